@@ -1,0 +1,115 @@
+// Frame throughput: pack (encipher + CRC) and unpack (check + decipher) in payload MB/s, beside
+// OpenSSL's AES-128-CBC over the same payloads with the same key and IV.
+#include "caes.h"
+#include "ekpackager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#ifdef EKVO_BENCH_OPENSSL
+#include <openssl/evp.h>
+#endif
+
+using namespace EKSDK_NAMESPACE;
+
+namespace {
+
+const qint64 kBytesPerRun = 256LL * 1024 * 1024;
+
+double megabytesPerSecond(qint64 bytes, qint64 nanoseconds)
+{
+    return nanoseconds > 0 ? (double(bytes) / (1024.0 * 1024.0)) / (double(nanoseconds) / 1e9) : 0;
+}
+
+QByteArray payloadOf(int size)
+{
+    QByteArray payload(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        payload[i] = char(i * 131 + 7);
+    return payload;
+}
+
+struct Figures
+{
+    double pack = 0;
+    double unpack = 0;
+};
+
+Figures measureFrame(int size)
+{
+    const QByteArray payload = payloadOf(size);
+    const int rounds = int(kBytesPerRun / size);
+    EkPackager sender, receiver;
+    QByteArray frame;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rounds; ++i)
+        frame = sender.pack(payload);
+    Figures figures;
+    figures.pack = megabytesPerSecond(qint64(rounds) * size, timer.nsecsElapsed());
+    qint64 delivered = 0;
+    timer.restart();
+    for (int i = 0; i < rounds; ++i) {
+        receiver.appendData(frame);
+        delivered += receiver.unpack().size();
+    }
+    figures.unpack = megabytesPerSecond(delivered, timer.nsecsElapsed());
+    return figures;
+}
+
+#ifdef EKVO_BENCH_OPENSSL
+Figures measureOpenSsl(int size)
+{
+    const QByteArray payload = payloadOf(size);
+    const QByteArray key = CAes::configuredKey();
+    const QByteArray iv = CAes::configuredIv();
+    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+    const auto *v = reinterpret_cast<const unsigned char *>(iv.constData());
+    const int rounds = int(kBytesPerRun / size);
+    QByteArray cipher(size + 16, Qt::Uninitialized);
+    QByteArray plain(size + 32, Qt::Uninitialized);
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    int written = 0, tail = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rounds; ++i) {
+        EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, k, v);
+        EVP_EncryptUpdate(context, reinterpret_cast<unsigned char *>(cipher.data()), &written,
+                          reinterpret_cast<const unsigned char *>(payload.constData()), size);
+        EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char *>(cipher.data()) + written, &tail);
+    }
+    Figures figures;
+    figures.pack = megabytesPerSecond(qint64(rounds) * size, timer.nsecsElapsed());
+    const int cipherSize = written + tail;
+    timer.restart();
+    for (int i = 0; i < rounds; ++i) {
+        EVP_DecryptInit_ex(context, EVP_aes_128_cbc(), nullptr, k, v);
+        EVP_DecryptUpdate(context, reinterpret_cast<unsigned char *>(plain.data()), &written,
+                          reinterpret_cast<const unsigned char *>(cipher.constData()), cipherSize);
+        EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char *>(plain.data()) + written, &tail);
+    }
+    figures.unpack = megabytesPerSecond(qint64(rounds) * size, timer.nsecsElapsed());
+    EVP_CIPHER_CTX_free(context);
+    return figures;
+}
+#endif
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    out << "payload   frame pack   frame unpack   openssl enc   openssl dec   (MB/s of payload)\n";
+    for (int size : {1024, 32000}) {
+        const Figures frame = measureFrame(size);
+        Figures openssl;
+#ifdef EKVO_BENCH_OPENSSL
+        openssl = measureOpenSsl(size);
+#endif
+        out << QString::asprintf("%7d   %10.1f   %12.1f   %11.1f   %11.1f\n", size, frame.pack, frame.unpack,
+                                 openssl.pack, openssl.unpack);
+    }
+    return 0;
+}

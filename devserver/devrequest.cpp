@@ -1,0 +1,40 @@
+#include "devrequest.h"
+
+#include "devserver.h"
+#include "devsession.h"
+
+DevRequest::DevRequest(DevServer &server, Transport transport, const QByteArray &payload, DevSession *session,
+    const QHostAddress &peerAddress, quint16 peerPort)
+    : m_server(server)
+    , m_transport(transport)
+    , m_payload(payload)
+    , m_session(session)
+    , m_peerAddress(peerAddress)
+    , m_peerPort(peerPort)
+{
+}
+
+QString DevRequest::origin() const
+{
+    if (m_session)
+        return m_session->origin();
+    return QStringLiteral("udp %1:%2").arg(m_peerAddress.toString()).arg(m_peerPort);
+}
+
+DevState &DevRequest::state() const
+{
+    return m_server.state();
+}
+
+QList<DevSession *> DevRequest::sessions() const
+{
+    return m_server.sessions();
+}
+
+void DevRequest::reply(const QByteArray &payload) const
+{
+    if (m_session)
+        m_session->send(payload);
+    else
+        m_server.sendDatagram(payload, m_peerAddress, m_peerPort);
+}

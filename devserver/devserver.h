@@ -1,0 +1,65 @@
+#pragma once
+
+#include "devcommandregistry.h"
+#include "devserversettings.h"
+#include "devsession.h"
+#include "devstate.h"
+#include "ekpackager.h"
+
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUdpSocket>
+
+class DevRequest;
+
+// The stand-in service on 127.0.0.1: the log-in server port and the sub-server port (TCP and UDP
+// on one number). Every packet goes through the command registry by its first byte.
+class DevServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DevServer(const DevServerSettings &settings, QObject *parent = nullptr);
+    ~DevServer() override;
+
+    // Opens the listeners; on failure the error says which and why.
+    bool listen(QString *error);
+
+    quint16 loginPort() const;
+    quint16 subPort() const;
+    // {"login":..,"sub":..,"file":..,"http":..,"relay":..,"data":".."}
+    QJsonObject portsJson() const;
+
+    DevCommandRegistry &commands() { return m_commands; }
+    DevState &state() { return m_state; }
+    QList<DevSession *> sessions() const { return m_sessions; }
+
+    // Cuts every TCP connection; returns how many there were.
+    int dropSessions();
+    // Frames the payload and sends it as one datagram from the sub-server port.
+    void sendDatagram(const QByteArray &payload, const QHostAddress &address, quint16 port);
+
+    // Logs the packet and runs its handler; a byte without one is logged and dropped.
+    void handle(const DevRequest &request);
+
+    // Every whole payload in the packager's buffer; partial frames stay for the next bytes.
+    static QList<QByteArray> takePayloads(EKSDK_NAMESPACE::EkPackager &packager);
+
+private:
+    void registerCommands();
+    bool listenSub(QString *error);
+    void acceptConnections(QTcpServer *listener, DevSession::Listener kind);
+    void forget(DevSession *session);
+    void readDatagrams();
+
+    DevServerSettings m_settings;
+    DevState m_state;
+    DevCommandRegistry m_commands;
+    QTcpServer m_loginListener;
+    QTcpServer m_subListener;
+    QUdpSocket m_udp;
+    QList<DevSession *> m_sessions;
+    int m_nextSessionId = 1;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The stand-in's command line. Every port is a setting; 0 lets the system pick a free one.
+class DevServerSettings
+{
+public:
+    enum Outcome { Run, ShowHelp, Invalid };
+
+    // Fills the settings from the program's arguments; message holds the help or the error text.
+    Outcome parse(const QStringList &arguments, QString *message);
+
+    quint16 loginPort = 4666;
+    quint16 subPort = 4668; // one number for TCP and UDP
+    quint16 filePort = 4667;
+    quint16 httpPort = 2339;
+    quint16 relayPort = 7080;
+    QString dataFolder; // absolute, created by parse
+    double timeScale = 1.0; // --time-scale, else EKVO_TIMING_SCALE, else 1
+    int employees = 20; // size of the seeded directory
+};

@@ -1,0 +1,57 @@
+#include "devsession.h"
+
+#include "devlog.h"
+#include "devrequest.h"
+#include "devserver.h"
+
+#include <QTcpSocket>
+
+DevSession::DevSession(DevServer &server, QTcpSocket *socket, Listener listener, int id)
+    : m_server(server)
+    , m_socket(socket)
+    , m_listener(listener)
+    , m_id(id)
+{
+    m_socket->setParent(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &DevSession::readAvailable);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] { emit closed(this); });
+}
+
+DevSession::~DevSession()
+{
+    m_socket->disconnect(this);
+}
+
+QString DevSession::origin() const
+{
+    const QString transport = m_listener == Login ? QStringLiteral("tcp/login") : QStringLiteral("tcp/sub");
+    return QStringLiteral("%1 %2:%3").arg(transport, m_socket->peerAddress().toString()).arg(m_socket->peerPort());
+}
+
+void DevSession::send(const QByteArray &payload)
+{
+    const QByteArray frame = m_packager.pack(payload);
+    if (frame.isNull()) {
+        DevLog::write(
+            DevLog::packet(QStringLiteral("send"), origin(), payload) + QStringLiteral(" refused: too large"));
+        return;
+    }
+    DevLog::write(DevLog::packet(QStringLiteral("send"), origin(), payload));
+    m_socket->write(frame);
+}
+
+void DevSession::close()
+{
+    m_socket->abort();
+}
+
+void DevSession::readAvailable()
+{
+    m_packager.appendData(m_socket->readAll());
+    for (const QByteArray &payload : DevServer::takePayloads(m_packager)) {
+        m_server.handle(
+            DevRequest(m_server, DevRequest::Tcp, payload, this, m_socket->peerAddress(), m_socket->peerPort()));
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            break;
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ekpackager.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class DevServer;
+class QTcpSocket;
+
+// One client TCP connection to the log-in or the sub-server port, with its own frame buffer.
+class DevSession : public QObject
+{
+    Q_OBJECT
+public:
+    enum Listener { Login, Sub };
+
+    DevSession(DevServer &server, QTcpSocket *socket, Listener listener, int id);
+    ~DevSession() override;
+
+    int id() const { return m_id; }
+    Listener listener() const { return m_listener; }
+    // "tcp/login 127.0.0.1:40112"
+    QString origin() const;
+
+    // Frames the payload and queues it on the connection.
+    void send(const QByteArray &payload);
+    // Cuts the connection at once.
+    void close();
+
+signals:
+    // The connection is gone; the server forgets the session.
+    void closed(DevSession *session);
+
+private:
+    void readAvailable();
+
+    DevServer &m_server;
+    QTcpSocket *m_socket;
+    Listener m_listener;
+    int m_id;
+    EKSDK_NAMESPACE::EkPackager m_packager;
+};

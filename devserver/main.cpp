@@ -1,0 +1,53 @@
+#include "devcontrol.h"
+#include "devlog.h"
+#include "devserver.h"
+#include "devserversettings.h"
+#include "ektimings.h"
+#include "stdiochannel.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ekvo-devserver"));
+
+    DevServerSettings settings;
+    QString message;
+    switch (settings.parse(QCoreApplication::arguments(), &message)) {
+    case DevServerSettings::ShowHelp:
+        std::fputs(qPrintable(message), stdout);
+        return 0;
+    case DevServerSettings::Invalid:
+        DevLog::write(QStringLiteral("ekvo-devserver: %1").arg(message));
+        return 2;
+    case DevServerSettings::Run:
+        break;
+    }
+    EKSDK_NAMESPACE::EkTimings::setScale(settings.timeScale);
+
+    DevServer server(settings);
+    if (!server.listen(&message)) {
+        DevLog::write(QStringLiteral("ekvo-devserver: %1").arg(message));
+        return 1;
+    }
+
+    DevControl control(server);
+    StdioChannel channel;
+    QObject::connect(&channel, &StdioChannel::lineReceived, &server,
+        [&control](const QByteArray &line) { StdioChannel::writeLine(control.execute(QString::fromUtf8(line))); });
+    // A test that dies closes our stdin: never outlive it.
+    QObject::connect(&channel, &StdioChannel::closed, &app, [] {
+        DevLog::write(QStringLiteral("control: end of input, quitting"));
+        QCoreApplication::exit(0);
+    });
+
+    StdioChannel::writeLine(server.portsJson());
+    DevLog::write(QStringLiteral("listening login=%1 sub=%2 data=%3")
+                      .arg(server.loginPort())
+                      .arg(server.subPort())
+                      .arg(settings.dataFolder));
+    return app.exec();
+}

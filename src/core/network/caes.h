@@ -1,0 +1,59 @@
+#pragma once
+
+#include "eksdk_global.h"
+
+#include <QByteArray>
+#include <QString>
+
+EKSDK_BEGIN_NAMESPACE
+
+// The packet cipher: AES-128 in CBC mode with PKCS#7 padding, one key and one IV for the whole
+// system. Every call starts the chain from the IV again, so equal payloads give equal cipher texts.
+// The key (16 printable characters) and the IV (32 hexadecimal digits) are settings of config.ini,
+// group "cipher", keys "key" and "iv"; their defaults are the service's built-in values.
+class EKSDK_PRIVATE_EXPORT CAes
+{
+public:
+    struct Block
+    {
+        unsigned char bytes[16];
+        unsigned char *data() { return bytes; }
+        const unsigned char *data() const { return bytes; }
+    };
+
+    CAes();
+    virtual ~CAes();
+
+    QByteArray EncryptArray(const QByteArray &plain);
+    QByteArray Encrypt(const QString &text);
+    QByteArray Decrypt(const QByteArray &cipher);
+
+    // CBC over whole blocks; aesEncrypt first clears outSize bytes of the output.
+    void aesEncrypt(const unsigned char *in, int length, const unsigned char *key, unsigned char *out, int outSize);
+    void aesDecrypt(const unsigned char *in, int length, const unsigned char *key, unsigned char *out);
+
+    void makeKeys(const Block &key);
+    void getRndKeys(int round, Block *out) const;
+    void blockEnc(Block *block) const;
+    void blockDec(Block *block) const;
+
+    void aesSetIV(const unsigned char *iv);
+    Block aesGetIV() const;
+
+    // The configured key and IV (read once per process).
+    static QByteArray configuredKey();
+    static QByteArray configuredIv();
+    // The built-in values, the defaults of the settings.
+    static QByteArray builtInKey();
+    static QByteArray builtInIv();
+
+private:
+    void useKey(const unsigned char *key);
+
+    Block m_key;
+    Block m_iv;
+    quint32 m_encKeys[44];
+    quint32 m_decKeys[44];
+};
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "eksdk_global.h"
+
+#include <QByteArray>
+#include <QObject>
+
+EKSDK_BEGIN_NAMESPACE
+
+class CAes;
+
+// The service frame: 0x02, version (u16), length L (u16), cipher text, CRC-32 of the cipher text
+// (u32), 0x03; little-endian; L counts the bytes after the length field. Cuts frames from a
+// receive buffer that may hold partial frames, several frames or garbage.
+class EKSDK_PRIVATE_EXPORT EkPackager : public QObject
+{
+public:
+    explicit EkPackager(QObject *parent = nullptr);
+    ~EkPackager() override;
+
+    // The whole frame for one payload; null when the payload is too large for the length field.
+    QByteArray pack(const QByteArray &payload);
+
+    void appendData(const QByteArray &bytes);
+    int recvLength() const;
+
+    // Null: no complete frame yet, wait for more bytes. Empty (not null): a bad frame start was
+    // skipped or an empty payload consumed, call again. Otherwise one deciphered payload.
+    QByteArray unpack();
+
+    static unsigned long getChecksum(const QByteArray &bytes);
+
+    // The largest payload pack() accepts.
+    static int maxPayloadSize();
+
+private:
+    QByteArray takeFrame(QByteArray &buffer, bool *badFrame);
+    QByteArray unwrapNested(const QByteArray &plain);
+
+    QByteArray m_buffer;
+    CAes *m_aes;
+};
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,171 @@
+#include "caes.h"
+#include "ekpackager.h"
+#include "ektest.h"
+#include "sdkdatamanager.h"
+
+#include <QSettings>
+
+using namespace EKSDK_NAMESPACE;
+
+namespace {
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+CAes::Block blockOf(const QByteArray &bytes)
+{
+    CAes::Block block;
+    memcpy(block.bytes, bytes.constData(), 16);
+    return block;
+}
+
+QByteArray bytesOf(const CAes::Block &block) { return QByteArray(reinterpret_cast<const char *>(block.bytes), 16); }
+} // namespace
+
+class TestCAes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fips197Block();
+    void cbcVectors();
+    void roundTrip_data();
+    void roundTrip();
+    void padding_data();
+    void padding();
+    void equalPayloadsGiveEqualCipherTexts();
+    void crcCheckValue();
+    void keyAndIvFromConfiguration();
+};
+
+void TestCAes::initTestCase()
+{
+    // The cipher settings are read once per process, at the first cipher built.
+    QSettings config(DataManager::getConfigureFileDir(), QSettings::IniFormat);
+    config.setValue(QStringLiteral("cipher/key"), QStringLiteral("0123456789abcdef"));
+    config.setValue(QStringLiteral("cipher/iv"), QStringLiteral("000102030405060708090a0b0c0d0e0f"));
+}
+
+void TestCAes::fips197Block()
+{
+    CAes aes;
+    aes.makeKeys(blockOf(hex("000102030405060708090a0b0c0d0e0f")));
+    CAes::Block block = blockOf(hex("00112233445566778899aabbccddeeff"));
+    aes.blockEnc(&block);
+    QCOMPARE(bytesOf(block).toHex(), QByteArray("69c4e0d86a7b0430d8cdb78070b4c55a"));
+    aes.blockDec(&block);
+    QCOMPARE(bytesOf(block).toHex(), QByteArray("00112233445566778899aabbccddeeff"));
+
+    CAes::Block last;
+    aes.getRndKeys(10, &last);
+    QCOMPARE(bytesOf(last).toHex(), QByteArray("13111d7fe3944a17f307a78b4d2b30c5"));
+}
+
+void TestCAes::cbcVectors()
+{
+    const QByteArray key = hex("2b7e151628aed2a6abf7158809cf4f3c");
+    const QByteArray plain = hex("6bc1bee22e409f96e93d7e117393172a" "ae2d8a571e03ac9c9eb76fac45af8e51"
+                                 "30c81c46a35ce411e5fbc1191a0a52ef" "f69f2445df4f9b17ad2b417be66c3710");
+    const QByteArray expected = hex("7649abac8119b246cee98e9b12e9197d" "5086cb9b507219ee95db113a917678b2"
+                                    "73bed6b8e3c1743b7116e69e22229516" "3ff1caa1681fac09120eca307586e1a7");
+    CAes aes;
+    aes.aesSetIV(reinterpret_cast<const unsigned char *>(hex("000102030405060708090a0b0c0d0e0f").constData()));
+    QByteArray cipher(plain.size() + 1, 'x');
+    aes.aesEncrypt(reinterpret_cast<const unsigned char *>(plain.constData()), plain.size(),
+                   reinterpret_cast<const unsigned char *>(key.constData()),
+                   reinterpret_cast<unsigned char *>(cipher.data()), cipher.size());
+    QCOMPARE(cipher.left(plain.size()).toHex(), expected.toHex());
+    QCOMPARE(cipher.at(plain.size()), '\0'); // the whole output buffer is cleared first
+
+    QByteArray back(plain.size(), Qt::Uninitialized);
+    aes.aesDecrypt(reinterpret_cast<const unsigned char *>(expected.constData()), expected.size(),
+                   reinterpret_cast<const unsigned char *>(key.constData()),
+                   reinterpret_cast<unsigned char *>(back.data()));
+    QCOMPARE(back.toHex(), plain.toHex());
+}
+
+void TestCAes::roundTrip_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {1, 15, 16, 17, 31, 32, 1000, 32000})
+        QTest::addRow("%d bytes", size) << size;
+}
+
+void TestCAes::roundTrip()
+{
+    QFETCH(int, size);
+    QByteArray plain(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        plain[i] = char(i * 7 + 3);
+    CAes aes;
+    const QByteArray cipher = aes.EncryptArray(plain);
+    QCOMPARE(cipher.size(), (size / 16 + 1) * 16);
+    QCOMPARE(aes.Decrypt(cipher), plain);
+}
+
+void TestCAes::padding_data()
+{
+    QTest::addColumn<QByteArray>("lastBlock");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("expectEmpty");
+    const QByteArray text = "abcdefghijklmno";
+    QTest::newRow("pad 1") << text + char(1) << text << false;
+    QTest::newRow("pad 16 removes the block") << QByteArray(16, char(16)) << QByteArray() << true;
+    QTest::newRow("pad above size") << text + char(40) << QByteArray() << true;
+    QTest::newRow("pad 0 keeps everything") << text + char(0) << text + char(0) << false;
+    QTest::newRow("negative pad keeps everything") << text + char(0x80) << text + char(0x80) << false;
+}
+
+void TestCAes::padding()
+{
+    QFETCH(QByteArray, lastBlock);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, expectEmpty);
+    CAes aes;
+    const QByteArray key = CAes::configuredKey();
+    QByteArray cipher(16, Qt::Uninitialized);
+    aes.aesEncrypt(reinterpret_cast<const unsigned char *>(lastBlock.constData()), 16,
+                   reinterpret_cast<const unsigned char *>(key.constData()),
+                   reinterpret_cast<unsigned char *>(cipher.data()), 16);
+    const QByteArray plain = aes.Decrypt(cipher);
+    QCOMPARE(plain, expected);
+    QCOMPARE(plain.isEmpty(), expectEmpty);
+    QVERIFY(!plain.isNull());
+}
+
+void TestCAes::equalPayloadsGiveEqualCipherTexts()
+{
+    CAes aes;
+    QCOMPARE(aes.EncryptArray("same text, twice"), aes.EncryptArray("same text, twice"));
+    QVERIFY(aes.EncryptArray(QByteArray()).isNull());
+    QVERIFY(aes.Decrypt(QByteArray()).isNull());
+    QCOMPARE(aes.Encrypt(QStringLiteral("中文")), aes.EncryptArray(QStringLiteral("中文").toUtf8()));
+}
+
+void TestCAes::crcCheckValue()
+{
+    QCOMPARE(EkPackager::getChecksum("123456789"), 0xCBF43926UL);
+    QCOMPARE(EkPackager::getChecksum(QByteArray()), 0UL);
+}
+
+void TestCAes::keyAndIvFromConfiguration()
+{
+    QCOMPARE(CAes::configuredKey(), QByteArray("0123456789abcdef"));
+    QCOMPARE(CAes::configuredIv().toHex(), QByteArray("000102030405060708090a0b0c0d0e0f"));
+    QCOMPARE(CAes::builtInKey().size(), 16);
+    QCOMPARE(CAes::builtInIv().size(), 16);
+    QVERIFY(!CAes::builtInIv().contains('\0'));
+
+    CAes aes;
+    QCOMPARE(bytesOf(aes.aesGetIV()), CAes::configuredIv());
+    // One block with the configured key and IV, checked against an independent CBC step.
+    CAes reference;
+    reference.makeKeys(blockOf("0123456789abcdef"));
+    CAes::Block block = blockOf(QByteArray("fifteen bytes..") + char(1));
+    for (int i = 0; i < 16; ++i)
+        block.bytes[i] ^= uchar(i);
+    reference.blockEnc(&block);
+    QCOMPARE(aes.EncryptArray("fifteen bytes.."), bytesOf(block));
+}
+
+EK_TEST_GUILESS_MAIN(TestCAes)
+#include "tst_caes.moc"

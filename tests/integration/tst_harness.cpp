@@ -1,0 +1,232 @@
+#include "ekpackager.h"
+#include "ektest.h"
+#include "harness.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <QUuid>
+
+using EKSDK_NAMESPACE::EkPackager;
+
+namespace {
+
+QByteArray payload(quint8 command, const char *text)
+{
+    return QByteArray(1, char(command)) + text;
+}
+
+bool connectTo(QTcpSocket &socket, quint16 port)
+{
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return EkTest::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+}
+
+// The command bytes of the stand-in's "recv" lines, in order.
+QList<int> receivedCommands(const DevServerProcess &server, const QString &transport)
+{
+    const QRegularExpression pattern(QStringLiteral("^recv %1 \\S+ cmd=(\\d+) len=\\d+$").arg(transport));
+    QList<int> commands;
+    for (const QString &line : server.logLines()) {
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (match.hasMatch())
+            commands.append(match.captured(1).toInt());
+    }
+    return commands;
+}
+
+} // namespace
+
+class TestHarness : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void peersAnswerFromTheirOwnHomes();
+    void sharedHomeSharesDeviceId();
+    void portsLineAndControl();
+    void framedPacketsReachTheStandIn();
+    void dropClosesConnections();
+    void processesEndWithExitCodeZero_data();
+    void processesEndWithExitCodeZero();
+};
+
+void TestHarness::peersAnswerFromTheirOwnHomes()
+{
+    Harness harness;
+    QVERIFY2(harness.start(2), qPrintable(harness.errorText()));
+
+    // Both calls are out before either answer is awaited.
+    const int ping1 = harness.peer(0).call(QStringLiteral("peer.ping"));
+    const int ping2 = harness.peer(1).call(QStringLiteral("peer.ping"));
+    for (const auto &[peer, id] : { std::make_pair(0, ping1), std::make_pair(1, ping2) }) {
+        const PeerReply reply = harness.peer(peer).waitForReply(id);
+        QVERIFY2(reply.ok(), qPrintable(reply.describe()));
+        QCOMPARE(reply.result.toString(), QStringLiteral("pong"));
+    }
+
+    QStringList homes;
+    for (int i = 0; i < 2; ++i) {
+        PeerProcess &peer = harness.peer(i);
+        const PeerReply env = peer.invoke(QStringLiteral("peer.env"));
+        QVERIFY2(env.ok(), qPrintable(env.describe()));
+        const QJsonObject values = env.result.toObject();
+        QCOMPARE(values.value(QStringLiteral("home")).toString(), peer.home());
+        QCOMPARE(values.value(QStringLiteral("tz")).toString(), QStringLiteral("Asia/Shanghai"));
+        QCOMPARE(values.value(QStringLiteral("timingScale")).toDouble(), 0.02);
+        QCOMPARE(values.value(QStringLiteral("loginHost")).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(values.value(QStringLiteral("loginPort")).toInt(), int(harness.server().loginPort()));
+        homes.append(peer.home());
+    }
+    QVERIFY(homes.at(0) != homes.at(1));
+}
+
+void TestHarness::sharedHomeSharesDeviceId()
+{
+    Harness harness;
+    QVERIFY2(harness.start(1), qPrintable(harness.errorText()));
+    PeerOptions sameHome;
+    sameHome.home = harness.peer(0).home();
+    QVERIFY2(harness.addPeer(sameHome), qPrintable(harness.errorText()));
+    QVERIFY2(harness.addPeer(), qPrintable(harness.errorText()));
+
+    // The two peers of one HOME ask at the same time, as two clients starting together would.
+    QList<int> calls;
+    for (int i = 0; i < 3; ++i)
+        calls.append(harness.peer(i).call(QStringLiteral("DataManager.createUuid")));
+    QStringList devices;
+    for (int i = 0; i < 3; ++i) {
+        const PeerReply reply = harness.peer(i).waitForReply(calls.at(i));
+        QVERIFY2(reply.ok(), qPrintable(reply.describe()));
+        QVERIFY(!QUuid(reply.result.toString()).isNull());
+        devices.append(reply.result.toString());
+    }
+    QCOMPARE(devices.at(1), devices.at(0));
+    QVERIFY(devices.at(2) != devices.at(0));
+
+    QStringList sessions;
+    for (int i = 0; i < 2; ++i) {
+        const PeerReply reply = harness.peer(i).invoke(QStringLiteral("DataManager.sessionUuid"));
+        QVERIFY2(reply.ok(), qPrintable(reply.describe()));
+        QVERIFY(!QUuid(reply.result.toString()).isNull());
+        sessions.append(reply.result.toString());
+    }
+    QVERIFY(sessions.at(0) != sessions.at(1));
+}
+
+void TestHarness::portsLineAndControl()
+{
+    Harness harness;
+    QVERIFY2(harness.start(0), qPrintable(harness.errorText()));
+    DevServerProcess &server = harness.server();
+
+    const QJsonObject ports = server.ports();
+    QVERIFY(server.loginPort() != 0);
+    QVERIFY(server.port(QStringLiteral("sub")) != 0);
+    QVERIFY(server.loginPort() != server.port(QStringLiteral("sub")));
+    for (const char *key : { "file", "http", "relay" })
+        QVERIFY2(ports.value(QLatin1String(key)).isDouble(), key);
+    QVERIFY(QDir(ports.value(QStringLiteral("data")).toString()).exists());
+    QCOMPARE(server.control(QStringLiteral("ports")), ports);
+
+    QCOMPARE(server.control(QStringLiteral("sessions")).value(QStringLiteral("sessions")).toInt(-1), 0);
+    QTcpSocket login;
+    QTcpSocket sub;
+    QVERIFY(connectTo(login, server.loginPort()));
+    QVERIFY(connectTo(sub, server.port(QStringLiteral("sub"))));
+    QVERIFY2(
+        server.waitForLog(QRegularExpression(QStringLiteral("^open tcp/(login|sub) ")), 2), qPrintable(server.log()));
+    QCOMPARE(server.control(QStringLiteral("sessions")).value(QStringLiteral("sessions")).toInt(-1), 2);
+
+    QVERIFY(server.control(QStringLiteral("no-such-command")).contains(QStringLiteral("error")));
+    QVERIFY(server.isRunning());
+}
+
+void TestHarness::framedPacketsReachTheStandIn()
+{
+    Harness harness;
+    QVERIFY2(harness.start(0), qPrintable(harness.errorText()));
+    DevServerProcess &server = harness.server();
+    EkPackager packager;
+
+    QTcpSocket socket;
+    QVERIFY(connectTo(socket, server.loginPort()));
+    // Two frames in one write, then garbage and a third frame cut in two.
+    socket.write(packager.pack(payload(102, "secret-first")) + packager.pack(payload(44, "secret-second")));
+    const QByteArray third = packager.pack(payload(39, "secret-third"));
+    socket.write("garbage!" + third.left(7));
+    QVERIFY(EkTest::waitUntil([&] { return socket.bytesToWrite() == 0; }, 5000));
+    socket.write(third.mid(7));
+
+    QVERIFY2(server.waitForLog(QRegularExpression(QStringLiteral("^recv tcp/login .* cmd=39 len=13$"))),
+        qPrintable(server.log()));
+    QCOMPARE(receivedCommands(server, QStringLiteral("tcp/login")), (QList<int> { 102, 44, 39 }));
+    QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("cmd=102 len=13$"))), 1);
+
+    // The sub-server's UDP socket shares the TCP number.
+    QUdpSocket udp;
+    udp.writeDatagram(
+        packager.pack(payload(44, "secret-udp")), QHostAddress::LocalHost, server.port(QStringLiteral("sub")));
+    QVERIFY2(server.waitForLog(QRegularExpression(QStringLiteral("^recv udp 127\\.0\\.0\\.1:\\d+ cmd=44 len=11$"))),
+        qPrintable(server.log()));
+
+    QVERIFY2(!server.log().contains(QStringLiteral("secret")), "payload bytes reached the log");
+}
+
+void TestHarness::dropClosesConnections()
+{
+    Harness harness;
+    QVERIFY2(harness.start(0), qPrintable(harness.errorText()));
+    DevServerProcess &server = harness.server();
+
+    QTcpSocket socket;
+    QSignalSpy disconnected(&socket, &QTcpSocket::disconnected);
+    QVERIFY(connectTo(socket, server.loginPort()));
+    QVERIFY(server.waitForLog(QRegularExpression(QStringLiteral("^open tcp/login "))));
+
+    QCOMPARE(server.control(QStringLiteral("drop")).value(QStringLiteral("dropped")).toInt(-1), 1);
+    QVERIFY(disconnected.count() == 1 || disconnected.wait(5000));
+    QCOMPARE(server.control(QStringLiteral("sessions")).value(QStringLiteral("sessions")).toInt(-1), 0);
+
+    // The listeners stay open.
+    QTcpSocket again;
+    QVERIFY(connectTo(again, server.loginPort()));
+    QVERIFY(server.waitForLog(QRegularExpression(QStringLiteral("^open tcp/login ")), 2));
+    QCOMPARE(server.control(QStringLiteral("sessions")).value(QStringLiteral("sessions")).toInt(-1), 1);
+}
+
+void TestHarness::processesEndWithExitCodeZero_data()
+{
+    QTest::addColumn<bool>("byCommand");
+    QTest::newRow("quit command") << true;
+    QTest::newRow("end of stdin") << false;
+}
+
+void TestHarness::processesEndWithExitCodeZero()
+{
+    QFETCH(bool, byCommand);
+    Harness harness;
+    QVERIFY2(harness.start(1), qPrintable(harness.errorText()));
+    DevServerProcess &server = harness.server();
+    PeerProcess &peer = harness.peer(0);
+
+    if (byCommand) {
+        const PeerReply reply = peer.invoke(QStringLiteral("peer.quit"));
+        QVERIFY2(reply.ok(), qPrintable(reply.describe()));
+        QCOMPARE(server.control(QStringLiteral("quit")).value(QStringLiteral("quit")).toBool(), true);
+    } else {
+        peer.process().closeWriteChannel();
+        server.closeInput();
+    }
+    QVERIFY(peer.waitForFinished());
+    QVERIFY(server.waitForFinished());
+    QCOMPARE(peer.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(peer.process().exitCode(), 0);
+    QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.process().exitCode(), 0);
+}
+
+EK_TEST_GUILESS_MAIN(TestHarness)
+#include "tst_harness.moc"

@@ -1,0 +1,123 @@
+#include "devserverprocess.h"
+
+#include "ektest.h"
+
+#include <QDir>
+#include <QJsonDocument>
+
+DevServerProcess::DevServerProcess(QObject *parent)
+    : QObject(parent)
+    , m_folder(QDir::tempPath() + QStringLiteral("/ekvo-devserver-XXXXXX"))
+{
+    if (qEnvironmentVariableIsSet("EKVO_KEEP_TEST_HOME"))
+        m_folder.setAutoRemove(false);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, &DevServerProcess::readOutput);
+    connect(&m_process, &QProcess::readyReadStandardError, this, &DevServerProcess::readLog);
+}
+
+DevServerProcess::~DevServerProcess()
+{
+    if (isRunning())
+        stop();
+}
+
+bool DevServerProcess::start(const QStringList &extraArguments, double timingScale, int timeoutMs)
+{
+    const QString data = m_folder.path() + QStringLiteral("/data");
+    QStringList arguments = { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--sub-port"),
+        QStringLiteral("0"), QStringLiteral("--file-port"), QStringLiteral("0"), QStringLiteral("--http-port"),
+        QStringLiteral("0"), QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--data"), data,
+        QStringLiteral("--time-scale"), QString::number(timingScale) };
+    arguments += extraArguments;
+
+    m_process.setProcessEnvironment(EkTest::childEnvironment(m_folder.path() + QStringLiteral("/home")));
+    m_process.start(QStringLiteral(EKVO_DEVSERVER_PROGRAM), arguments);
+    EkTest::waitUntil([this] { return !m_lines.isEmpty() || !isRunning(); }, timeoutMs);
+    if (m_lines.isEmpty()) {
+        m_error = QStringLiteral("ekvo-devserver gave no ports line (%1)").arg(m_process.errorString());
+        return false;
+    }
+    m_ports = m_lines.first();
+    if (loginPort() == 0 || port(QStringLiteral("sub")) == 0) {
+        m_error = QStringLiteral("ekvo-devserver: bad ports line: %1")
+                      .arg(QString::fromUtf8(QJsonDocument(m_ports).toJson(QJsonDocument::Compact)));
+        return false;
+    }
+    return true;
+}
+
+quint16 DevServerProcess::port(const QString &name) const
+{
+    return quint16(m_ports.value(name).toInt());
+}
+
+QJsonObject DevServerProcess::control(const QString &command, int timeoutMs)
+{
+    const int answered = m_lines.size();
+    m_process.write(command.toUtf8() + '\n');
+    EkTest::waitUntil([&] { return m_lines.size() > answered || !isRunning(); }, timeoutMs);
+    return m_lines.size() > answered ? m_lines.at(answered) : QJsonObject();
+}
+
+void DevServerProcess::closeInput()
+{
+    m_process.closeWriteChannel();
+}
+
+int DevServerProcess::countLogLines(const QRegularExpression &pattern) const
+{
+    int count = 0;
+    for (const QString &line : m_logLines)
+        count += pattern.match(line).hasMatch() ? 1 : 0;
+    return count;
+}
+
+bool DevServerProcess::waitForLog(const QRegularExpression &pattern, int count, int timeoutMs)
+{
+    return EkTest::waitUntil([&] { return countLogLines(pattern) >= count; }, timeoutMs);
+}
+
+bool DevServerProcess::waitForFinished(int timeoutMs)
+{
+    return EkTest::waitUntil([this] { return !isRunning(); }, timeoutMs);
+}
+
+bool DevServerProcess::stop(int timeoutMs)
+{
+    if (!isRunning())
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    m_process.write("quit\n");
+    if (!waitForFinished(timeoutMs)) {
+        closeInput();
+        if (!waitForFinished(timeoutMs)) {
+            m_process.kill();
+            m_process.waitForFinished(timeoutMs);
+        }
+        return false;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+void DevServerProcess::readOutput()
+{
+    m_outBuffer += m_process.readAllStandardOutput();
+    for (const QByteArray &line : EkTest::takeLines(m_outBuffer)) {
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        if (document.isObject())
+            m_lines.append(document.object());
+        else
+            m_logLines.append(QStringLiteral("(stdout, not JSON) ") + QString::fromUtf8(line));
+    }
+}
+
+void DevServerProcess::readLog()
+{
+    m_logBuffer += m_process.readAllStandardError();
+    for (const QByteArray &line : EkTest::takeLines(m_logBuffer))
+        m_logLines.append(QString::fromUtf8(line));
+}
+
+void DevServerProcess::dumpLog() const
+{
+    qInfo().noquote() << QStringLiteral("--- ekvo-devserver log ---\n") + log();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// ekvo-devserver as a child process of a test: every port 0, a temporary data folder, the ports
+// line read at start, control commands on its stdin, its log (stderr) kept for failure messages.
+class DevServerProcess : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kWaitMs = 10000;
+
+    explicit DevServerProcess(QObject *parent = nullptr);
+    ~DevServerProcess() override;
+
+    // Waits for the ports line; false (see errorText) when none came in time.
+    bool start(const QStringList &extraArguments = {}, double timingScale = 0.02, int timeoutMs = kWaitMs);
+
+    QJsonObject ports() const { return m_ports; }
+    quint16 port(const QString &name) const;
+    quint16 loginPort() const { return port(QStringLiteral("login")); }
+
+    // Sends one control line and returns the answer; empty when none came in time.
+    QJsonObject control(const QString &command, int timeoutMs = kWaitMs);
+    // Ends stdin, which the stand-in takes as quit.
+    void closeInput();
+
+    QStringList logLines() const { return m_logLines; }
+    QString log() const { return m_logLines.join(QLatin1Char('\n')); }
+    int countLogLines(const QRegularExpression &pattern) const;
+    // Waits until at least count log lines match.
+    bool waitForLog(const QRegularExpression &pattern, int count = 1, int timeoutMs = kWaitMs);
+
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    bool waitForFinished(int timeoutMs = kWaitMs);
+    // Asks it to quit; kills it when it does not end in time. True when it ended by itself with 0.
+    bool stop(int timeoutMs = kWaitMs);
+
+    // Prints the log into the test's output (for a failed test).
+    void dumpLog() const;
+
+    QString errorText() const { return m_error; }
+    QProcess &process() { return m_process; }
+
+private:
+    void readOutput();
+    void readLog();
+
+    QProcess m_process;
+    QTemporaryDir m_folder;
+    QByteArray m_outBuffer;
+    QByteArray m_logBuffer;
+    QList<QJsonObject> m_lines;
+    QStringList m_logLines;
+    QJsonObject m_ports;
+    QString m_error;
+};

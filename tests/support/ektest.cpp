@@ -1,0 +1,100 @@
+#include "ektest.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <ctime>
+
+namespace EkTest {
+
+namespace {
+QString g_home;
+
+// HOME and the XDG folders under home, created; the runtime folder 0700.
+QList<QPair<QString, QString>> prepareHome(const QString &home)
+{
+    QDir().mkpath(home);
+    QList<QPair<QString, QString>> variables = {{QStringLiteral("HOME"), home}};
+    const QStringList xdg = {QStringLiteral("XDG_CONFIG_HOME=.config"), QStringLiteral("XDG_DATA_HOME=.local/share"),
+                             QStringLiteral("XDG_CACHE_HOME=.cache"), QStringLiteral("XDG_RUNTIME_DIR=.runtime")};
+    for (const QString &entry : xdg) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        const QString path = home + QLatin1Char('/') + entry.section(QLatin1Char('='), 1);
+        QDir().mkpath(path);
+        variables.append({name, path});
+    }
+    QFile::setPermissions(home + QStringLiteral("/.runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return variables;
+}
+} // namespace
+
+void useHome(const QString &home)
+{
+    g_home = home;
+    for (const auto &variable : prepareHome(home))
+        qputenv(variable.first.toLatin1().constData(), QFile::encodeName(variable.second));
+}
+
+QProcessEnvironment childEnvironment(const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto &variable : prepareHome(home))
+        environment.insert(variable.first, variable.second);
+    environment.insert(QStringLiteral("TZ"), QString::fromLatin1(timeZone()));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    // Wakes the wait at the deadline even when nothing else happens.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!done()) {
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0)
+            return done();
+        wake.start(int(remaining));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QList<QByteArray> takeLines(QByteArray &buffer)
+{
+    QList<QByteArray> lines;
+    int end;
+    while ((end = buffer.indexOf('\n')) >= 0) {
+        lines.append(buffer.left(end));
+        buffer.remove(0, end + 1);
+    }
+    return lines;
+}
+
+TestEnvironment::TestEnvironment()
+    : m_dir(QDir::tempPath() + QStringLiteral("/ekvo-test-XXXXXX"))
+{
+    qputenv("TZ", timeZone());
+    tzset();
+    qputenv("LANG", "C.UTF-8");
+    qputenv("LC_ALL", "C.UTF-8");
+    if (qEnvironmentVariableIsSet("EKVO_KEEP_TEST_HOME"))
+        m_dir.setAutoRemove(false);
+    useHome(m_dir.path());
+}
+
+TestEnvironment::~TestEnvironment() = default;
+
+QString TestEnvironment::home()
+{
+    return g_home;
+}
+
+} // namespace EkTest

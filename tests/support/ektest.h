@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace EkTest {
+
+// Gives the test process a fresh HOME with its own XDG folders, a fixed time zone and locale,
+// before any Qt object reads them. The folder is removed at exit unless EKVO_KEEP_TEST_HOME is set.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+    TestEnvironment(const TestEnvironment &) = delete;
+    TestEnvironment &operator=(const TestEnvironment &) = delete;
+
+    static QString home();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Points HOME and the XDG folders of this process at the given folder (created when missing).
+void useHome(const QString &home);
+
+// The fixed zone and locale of every test and child process.
+inline const char *timeZone() { return "Asia/Shanghai"; }
+
+// The environment of a child process whose HOME and XDG folders are under home (created, the
+// runtime folder 0700), with the fixed zone and locale and the offscreen platform.
+QProcessEnvironment childEnvironment(const QString &home);
+
+// Runs the event loop until done() holds or timeoutMs pass; returns done(). No busy wait: it
+// wakes on each event (process output, socket data, timers).
+bool waitUntil(const std::function<bool()> &done, int timeoutMs);
+
+// Cuts the complete lines (without their line ends) from the front of buffer.
+QList<QByteArray> takeLines(QByteArray &buffer);
+
+} // namespace EkTest
+
+#define EK_TEST_GUILESS_MAIN(TestObject)                                                                         \
+    int main(int argc, char *argv[])                                                                             \
+    {                                                                                                            \
+        EkTest::TestEnvironment environment;                                                                     \
+        QCoreApplication app(argc, argv);                                                                        \
+        TestObject tc;                                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                               \
+        return QTest::qExec(&tc, argc, argv);                                                                    \
+    }

@@ -1,0 +1,160 @@
+#include "peerprocess.h"
+
+#include "ektest.h"
+
+#include <QDir>
+#include <QJsonDocument>
+
+QString PeerReply::describe() const
+{
+    if (!answered)
+        return QStringLiteral("no answer");
+    if (!error.isEmpty())
+        return QStringLiteral("error: ") + error;
+    return QStringLiteral("result: ")
+        + QString::fromUtf8(QJsonDocument(QJsonArray { result }).toJson(QJsonDocument::Compact));
+}
+
+PeerProcess::PeerProcess(const QString &name, QObject *parent)
+    : QObject(parent)
+    , m_name(name)
+{
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, &PeerProcess::readOutput);
+    connect(&m_process, &QProcess::readyReadStandardError, this, [this] { m_log += m_process.readAllStandardError(); });
+}
+
+PeerProcess::~PeerProcess()
+{
+    if (isRunning())
+        stop();
+}
+
+bool PeerProcess::start(const PeerOptions &options, int timeoutMs)
+{
+    m_home = options.home;
+    if (m_home.isEmpty()) {
+        m_ownHome = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ekvo-peer-XXXXXX"));
+        if (qEnvironmentVariableIsSet("EKVO_KEEP_TEST_HOME"))
+            m_ownHome->setAutoRemove(false);
+        m_home = m_ownHome->path();
+    }
+
+    QProcessEnvironment environment = EkTest::childEnvironment(m_home);
+    environment.insert(QStringLiteral("EKVO_TIMING_SCALE"), QString::number(options.timingScale));
+    QStringList arguments = { QStringLiteral("--login-host"), options.loginHost };
+    if (options.loginPort != 0)
+        arguments += { QStringLiteral("--login-port"), QString::number(options.loginPort) };
+    arguments += options.extraArguments;
+
+    m_process.setProcessEnvironment(environment);
+    m_process.start(QStringLiteral(EKVO_TESTPEER_PROGRAM), arguments);
+    EkTest::waitUntil([this] { return m_process.state() != QProcess::Starting; }, timeoutMs);
+    if (m_process.state() != QProcess::Running) {
+        m_error = QStringLiteral("%1 did not start: %2").arg(m_name, m_process.errorString());
+        return false;
+    }
+    return true;
+}
+
+int PeerProcess::call(const QString &method, const QJsonArray &args)
+{
+    const int id = m_nextId++;
+    const QJsonObject request { { QStringLiteral("id"), id }, { QStringLiteral("call"), method },
+        { QStringLiteral("args"), args } };
+    m_process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    return id;
+}
+
+PeerReply PeerProcess::waitForReply(int id, int timeoutMs)
+{
+    const auto find = [this, id]() -> const QJsonObject * {
+        for (const QJsonObject &line : qAsConst(m_lines)) {
+            if (line.value(QStringLiteral("id")) == QJsonValue(id))
+                return &line;
+        }
+        return nullptr;
+    };
+    EkTest::waitUntil([&] { return find() || !isRunning(); }, timeoutMs);
+
+    PeerReply reply;
+    if (const QJsonObject *line = find()) {
+        reply.answered = true;
+        reply.result = line->value(QStringLiteral("result"));
+        reply.error = line->value(QStringLiteral("error")).toString();
+    }
+    return reply;
+}
+
+PeerReply PeerProcess::invoke(const QString &method, const QJsonArray &args, int timeoutMs)
+{
+    return waitForReply(call(method, args), timeoutMs);
+}
+
+std::optional<QJsonArray> PeerProcess::waitForSignal(
+    const QString &name, const std::function<bool(const QJsonArray &)> &accept, int timeoutMs)
+{
+    int index = -1;
+    EkTest::waitUntil([&] { return (index = findSignal(name, accept)) >= 0 || !isRunning(); }, timeoutMs);
+    if (index < 0)
+        index = findSignal(name, accept);
+    if (index < 0)
+        return std::nullopt;
+    m_taken[index] = true;
+    return m_lines.at(index).value(QStringLiteral("args")).toArray();
+}
+
+int PeerProcess::findSignal(const QString &name, const std::function<bool(const QJsonArray &)> &accept) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QJsonObject &line = m_lines.at(i);
+        if (m_taken.at(i) || line.value(QStringLiteral("signal")).toString() != name)
+            continue;
+        if (!accept || accept(line.value(QStringLiteral("args")).toArray()))
+            return i;
+    }
+    return -1;
+}
+
+bool PeerProcess::waitForFinished(int timeoutMs)
+{
+    return EkTest::waitUntil([this] { return !isRunning(); }, timeoutMs);
+}
+
+bool PeerProcess::stop(int timeoutMs)
+{
+    if (!isRunning())
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    call(QStringLiteral("peer.quit"));
+    if (!waitForFinished(timeoutMs)) {
+        m_process.closeWriteChannel();
+        if (!waitForFinished(timeoutMs)) {
+            m_process.kill();
+            m_process.waitForFinished(timeoutMs);
+        }
+        return false;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+void PeerProcess::readOutput()
+{
+    m_outBuffer += m_process.readAllStandardOutput();
+    for (const QByteArray &text : EkTest::takeLines(m_outBuffer)) {
+        const QJsonDocument document = QJsonDocument::fromJson(text);
+        if (!document.isObject()) {
+            m_log += "(stdout, not JSON) " + text + '\n';
+            continue;
+        }
+        m_lines.append(document.object());
+        m_taken.append(false);
+    }
+}
+
+void PeerProcess::dumpLog() const
+{
+    QString output;
+    for (const QJsonObject &line : m_lines)
+        output += QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+    qInfo().noquote()
+        << QStringLiteral("--- %1 (HOME %2) stderr ---\n%3--- %1 output ---\n%4").arg(m_name, m_home, log(), output);
+}

@@ -1,0 +1,99 @@
+#include "ektimings.h"
+#include "peerdispatcher.h"
+#include "sdkdatamanager.h"
+#include "stdiochannel.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+
+#include <cstdio>
+
+using EKSDK_NAMESPACE::DataManager;
+using EKSDK_NAMESPACE::EkTimings;
+
+namespace {
+
+bool setLoginServer(const QString &host, const QJsonValue &port, QString &error)
+{
+    const int number = port.toInt(-1);
+    if (host.isEmpty() || !port.isDouble() || number < 1 || number > 65535) {
+        error = QStringLiteral("expects a host and a port number");
+        return false;
+    }
+    DataManager::getInstance()->loginHost = host;
+    DataManager::getInstance()->loginPort = quint16(number);
+    return true;
+}
+
+void registerPeerCalls(PeerDispatcher &dispatcher)
+{
+    dispatcher.registerFunction(
+        QStringLiteral("peer.ping"), [](const QJsonArray &, QString &) { return QJsonValue(QStringLiteral("pong")); });
+    dispatcher.registerFunction(QStringLiteral("peer.env"), [](const QJsonArray &, QString &) {
+        return QJsonValue(QJsonObject {
+            { QStringLiteral("home"), QDir::homePath() },
+            { QStringLiteral("tz"), qEnvironmentVariable("TZ") },
+            { QStringLiteral("timingScale"), EkTimings::scale() },
+            { QStringLiteral("loginHost"), DataManager::getInstance()->loginHost.get() },
+            { QStringLiteral("loginPort"), int(DataManager::getInstance()->loginPort) },
+        });
+    });
+    dispatcher.registerFunction(QStringLiteral("peer.quit"), [](const QJsonArray &, QString &) {
+        // After this call's answer is written.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        return QJsonValue(true);
+    });
+}
+
+void registerSessionCalls(PeerDispatcher &dispatcher)
+{
+    dispatcher.registerFunction(QStringLiteral("DataManager.createUuid"),
+        [](const QJsonArray &, QString &) { return QJsonValue(DataManager::getInstance()->createUuid()); });
+    dispatcher.registerFunction(QStringLiteral("DataManager.sessionUuid"),
+        [](const QJsonArray &, QString &) { return QJsonValue(DataManager::getInstance()->sessionUuid); });
+    dispatcher.registerFunction(QStringLiteral("DataManager.setServer"), [](const QJsonArray &args, QString &error) {
+        if (PeerDispatcher::expectArguments(args, 2, error))
+            setLoginServer(args.at(0).toString(), args.at(1), error);
+        return QJsonValue();
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ekvo-testpeer"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Drives the Ekvo library by JSON lines on stdin and stdout."));
+    parser.addHelpOption();
+    const QCommandLineOption host(QStringLiteral("login-host"), QStringLiteral("Log-in server host."),
+        QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port(
+        QStringLiteral("login-port"), QStringLiteral("Log-in server port."), QStringLiteral("port"));
+    parser.addOptions({ host, port });
+    parser.process(app);
+    // The peer talks to the loopback stand-in unless told otherwise, never to a real service.
+    QString error;
+    const QJsonValue portValue = parser.isSet(port) ? QJsonValue(parser.value(port).toInt())
+                                                    : QJsonValue(int(DataManager::getInstance()->loginPort));
+    if (!setLoginServer(parser.value(host), portValue, error)) {
+        std::fprintf(stderr, "ekvo-testpeer: --login-host/--login-port: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    PeerDispatcher dispatcher([](const QJsonObject &line) { StdioChannel::writeLine(line); });
+    registerPeerCalls(dispatcher);
+    registerSessionCalls(dispatcher);
+    // The library's facades, one line each: dispatcher.registerObject("EkMessage", EkMessage::getInstance());
+
+    StdioChannel channel;
+    QObject::connect(&channel, &StdioChannel::lineReceived, &app,
+        [&dispatcher](const QByteArray &line) { StdioChannel::writeLine(dispatcher.handleLine(line)); });
+    QObject::connect(&channel, &StdioChannel::closed, &app, [] { QCoreApplication::exit(0); });
+    return app.exec();
+}
