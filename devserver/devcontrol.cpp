@@ -4,6 +4,7 @@
 #include "devserver.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QMetaObject>
 
 DevControl::DevControl(DevServer &server)
@@ -21,11 +22,48 @@ void DevControl::registerCommands()
     add(QStringLiteral("drop"), [this](const QString &) {
         return QJsonObject { { QStringLiteral("dropped"), m_server.dropSessions() } };
     });
+    add(QStringLiteral("mute-heartbeat"), [this](const QString &) { return setHeartbeatMuted(true); });
+    add(QStringLiteral("unmute-heartbeat"), [this](const QString &) { return setHeartbeatMuted(false); });
+    add(QStringLiteral("accounts"), [this](const QString &) { return accounts(); });
+    add(QStringLiteral("logins"), [this](const QString &) { return logins(); });
     add(QStringLiteral("quit"), [](const QString &) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         return QJsonObject { { QStringLiteral("quit"), true } };
     });
+}
+
+QJsonObject DevControl::setHeartbeatMuted(bool muted)
+{
+    m_server.setHeartbeatMuted(muted);
+    return { { QStringLiteral("heartbeatMuted"), muted } };
+}
+
+// The seeded accounts without their passwords: {"accounts":[{"ekid":..,"phone":..,"name":..,"orgid":..}]}
+QJsonObject DevControl::accounts() const
+{
+    QJsonArray list;
+    for (const DevAccount &account : m_server.state().accounts()) {
+        list.append(
+            QJsonObject { { QStringLiteral("ekid"), double(account.ekid) }, { QStringLiteral("phone"), account.phone },
+                { QStringLiteral("name"), account.name }, { QStringLiteral("orgid"), double(account.orgId) } });
+    }
+    return { { QStringLiteral("accounts"), list } };
+}
+
+// The logged-in connections: {"logins":[{"session":..,"ekid":..,"udp":"udp 127.0.0.1:port" or ""}]}
+QJsonObject DevControl::logins() const
+{
+    QJsonArray list;
+    for (const DevSession *session : m_server.sessions()) {
+        if (session->account() == 0)
+            continue;
+        const DevEndpoint udp = session->udpEndpoint();
+        list.append(QJsonObject { { QStringLiteral("session"), session->id() },
+            { QStringLiteral("ekid"), double(session->account()) },
+            { QStringLiteral("udp"), udp.isValid() ? udp.text() : QString() } });
+    }
+    return { { QStringLiteral("logins"), list } };
 }
 
 void DevControl::add(const QString &name, Command command)

@@ -23,6 +23,9 @@ public:
 
 private:
     void registerCommands();
+    QJsonObject setHeartbeatMuted(bool muted);
+    QJsonObject accounts() const;
+    QJsonObject logins() const;
 
     DevServer &m_server;
     QMap<QString, Command> m_commands;

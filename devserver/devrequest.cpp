@@ -21,6 +21,14 @@ QString DevRequest::origin() const
     return QStringLiteral("udp %1:%2").arg(m_peerAddress.toString()).arg(m_peerPort);
 }
 
+quint32 DevRequest::account() const
+{
+    if (m_session)
+        return m_session->account();
+    const DevSession *session = m_server.sessionAt(endpoint());
+    return session ? session->account() : 0;
+}
+
 DevState &DevRequest::state() const
 {
     return m_server.state();

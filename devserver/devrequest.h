@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devendpoint.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -28,6 +30,11 @@ public:
     quint16 peerPort() const { return m_peerPort; }
     // "tcp/login 127.0.0.1:40112" or "udp 127.0.0.1:40112", for log lines.
     QString origin() const;
+    DevEndpoint endpoint() const { return { m_peerAddress, m_peerPort }; }
+
+    // The account acting in this request: the one logged in on its connection, or for a datagram
+    // the one whose UDP endpoint sent it; 0 when none. Never an account the packet names.
+    quint32 account() const;
 
     DevServer &server() const { return m_server; }
     DevState &state() const;

@@ -1,9 +1,17 @@
 #include "devserver.h"
 
+#include "devccreplycommand.h"
+#include "devheartcommand.h"
 #include "devlog.h"
+#include "devlogincommand.h"
+#include "devmessagecommand.h"
+#include "devpushcommand.h"
 #include "devrequest.h"
+#include "devseed.h"
 #include "devsession.h"
 #include "ekpackager.h"
+#include "ekwirewriter.h"
+#include "protocol.h"
 
 #include <QNetworkDatagram>
 #include <QTcpSocket>
@@ -11,6 +19,8 @@
 #include <utility>
 
 using EKSDK_NAMESPACE::EkPackager;
+using EKSDK_NAMESPACE::EkWireWriter;
+using EKSDK_NAMESPACE::Protocol;
 
 namespace {
 // Tries for a sub-server number that is free for both TCP and UDP.
@@ -27,6 +37,7 @@ DevServer::DevServer(const DevServerSettings &settings, QObject *parent)
     connect(&m_subListener, &QTcpServer::newConnection, this,
         [this] { acceptConnections(&m_subListener, DevSession::Sub); });
     connect(&m_udp, &QUdpSocket::readyRead, this, &DevServer::readDatagrams);
+    DevSeed::seed(m_state, settings.seedPassword);
     registerCommands();
 }
 
@@ -38,7 +49,28 @@ DevServer::~DevServer()
 
 void DevServer::registerCommands()
 {
-    // The service's commands, one registration each, come here.
+    // The log-in server names the sub-server: [102][host, 32-bit length][port, 32 bits].
+    m_commands.add(Protocol::GetSubServer, [this](const DevRequest &r) {
+        if (!r.session() || r.session()->listener() != DevSession::Login) {
+            DevLog::write(QStringLiteral("sub-server look-up not on the log-in port, dropped"));
+            return;
+        }
+        r.reply(EkWireWriter().u8(Protocol::GetSubServer).text32("127.0.0.1").u32(subPort()).packet());
+    });
+    m_commands.add(std::make_unique<DevLoginCommand>());
+    m_commands.add(std::make_unique<DevHeartCommand>());
+    m_commands.add(std::make_unique<DevMessageCommand>());
+    m_commands.add(std::make_unique<DevCcReplyCommand>());
+    m_commands.add(std::make_unique<DevPushCommand>());
+    // The log-out ends the connection's log-in; the connection stays.
+    m_commands.add(Protocol::Logout, [](const DevRequest &r) {
+        if (!r.session() || r.session()->account() == 0) {
+            DevLog::write(QStringLiteral("log-out from a client not logged in, dropped"));
+            return;
+        }
+        DevLog::write(QStringLiteral("logout ekid=%1 %2").arg(r.session()->account()).arg(r.origin()));
+        r.session()->unbindAccount();
+    });
 }
 
 bool DevServer::listen(QString *error)
@@ -86,6 +118,48 @@ QJsonObject DevServer::portsJson() const
         { QStringLiteral("relay"), m_settings.relayPort },
         { QStringLiteral("data"), m_settings.dataFolder },
     };
+}
+
+QList<DevSession *> DevServer::sessionsOf(quint32 ekid) const
+{
+    QList<DevSession *> found;
+    if (ekid == 0)
+        return found;
+    for (DevSession *session : m_sessions) {
+        if (session->account() == ekid)
+            found.append(session);
+    }
+    return found;
+}
+
+DevSession *DevServer::sessionAt(const DevEndpoint &endpoint) const
+{
+    for (DevSession *session : m_sessions) {
+        if (session->account() != 0 && session->udpEndpoint() == endpoint)
+            return session;
+    }
+    return nullptr;
+}
+
+int DevServer::sendToAccount(quint32 ekid, const QByteArray &payload)
+{
+    const QList<DevSession *> sessions = sessionsOf(ekid);
+    for (DevSession *session : sessions)
+        session->send(payload);
+    return sessions.size();
+}
+
+int DevServer::sendDatagramToAccount(quint32 ekid, const QByteArray &payload)
+{
+    QList<DevEndpoint> endpoints;
+    for (DevSession *session : sessionsOf(ekid)) {
+        const DevEndpoint endpoint = session->udpEndpoint();
+        if (endpoint.isValid() && !endpoints.contains(endpoint))
+            endpoints.append(endpoint);
+    }
+    for (const DevEndpoint &endpoint : endpoints)
+        sendDatagram(payload, endpoint.address, endpoint.port);
+    return endpoints.size();
 }
 
 int DevServer::dropSessions()

@@ -36,6 +36,20 @@ public:
     DevState &state() { return m_state; }
     QList<DevSession *> sessions() const { return m_sessions; }
 
+    // Live connections logged in as that account.
+    QList<DevSession *> sessionsOf(quint32 ekid) const;
+    // The logged-in connection whose client sends its datagrams from there; null when none.
+    DevSession *sessionAt(const DevEndpoint &endpoint) const;
+    // Sends the payload on every connection logged in as that account; returns how many.
+    int sendToAccount(quint32 ekid, const QByteArray &payload);
+    // Sends the payload as one datagram to each UDP endpoint of the account's connections (each
+    // endpoint once); returns how many endpoints.
+    int sendDatagramToAccount(quint32 ekid, const QByteArray &payload);
+
+    // Muted, the heartbeats are received and logged but not answered.
+    bool heartbeatMuted() const { return m_heartbeatMuted; }
+    void setHeartbeatMuted(bool muted) { m_heartbeatMuted = muted; }
+
     // Cuts every TCP connection; returns how many there were.
     int dropSessions();
     // Frames the payload and sends it as one datagram from the sub-server port.
@@ -62,4 +76,5 @@ private:
     QUdpSocket m_udp;
     QList<DevSession *> m_sessions;
     int m_nextSessionId = 1;
+    bool m_heartbeatMuted = false;
 };

@@ -54,7 +54,9 @@ DevServerSettings::Outcome DevServerSettings::parse(const QStringList &arguments
         QStringLiteral("time-scale"), QStringLiteral("Factor for every timer."), QStringLiteral("factor"));
     const QCommandLineOption employees(QStringLiteral("employees"), QStringLiteral("Employees to seed."),
         QStringLiteral("count"), QString::number(this->employees));
-    parser.addOptions({ data, scale, employees });
+    const QCommandLineOption seedPassword(QStringLiteral("seed-password"),
+        QStringLiteral("Password of every seeded account."), QStringLiteral("password"), this->seedPassword);
+    parser.addOptions({ data, scale, employees, seedPassword });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -90,6 +92,12 @@ DevServerSettings::Outcome DevServerSettings::parse(const QStringList &arguments
     this->employees = parser.value(employees).toInt(&ok);
     if (!ok || this->employees < 0) {
         *message = QStringLiteral("--employees: not a count: %1").arg(parser.value(employees));
+        return Invalid;
+    }
+
+    this->seedPassword = parser.value(seedPassword);
+    if (this->seedPassword.isEmpty()) {
+        *message = QStringLiteral("--seed-password: must not be empty");
         return Invalid;
     }
 

@@ -20,4 +20,5 @@ public:
     QString dataFolder; // absolute, created by parse
     double timeScale = 1.0; // --time-scale, else EKVO_TIMING_SCALE, else 1
     int employees = 20; // size of the seeded directory
+    QString seedPassword = QStringLiteral("123456"); // of every seeded account
 };

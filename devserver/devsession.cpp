@@ -28,6 +28,24 @@ QString DevSession::origin() const
     return QStringLiteral("%1 %2:%3").arg(transport, m_socket->peerAddress().toString()).arg(m_socket->peerPort());
 }
 
+QHostAddress DevSession::peerAddress() const
+{
+    return m_socket->peerAddress();
+}
+
+void DevSession::bindAccount(quint32 ekid)
+{
+    if (ekid != m_account)
+        m_udpEndpoint = DevEndpoint();
+    m_account = ekid;
+}
+
+void DevSession::unbindAccount()
+{
+    m_account = 0;
+    m_udpEndpoint = DevEndpoint();
+}
+
 void DevSession::send(const QByteArray &payload)
 {
     const QByteArray frame = m_packager.pack(payload);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devendpoint.h"
 #include "ekpackager.h"
 
 #include <QByteArray>
@@ -24,6 +25,17 @@ public:
     // "tcp/login 127.0.0.1:40112"
     QString origin() const;
 
+    QHostAddress peerAddress() const;
+
+    // The account logged in on this connection; 0 when none.
+    quint32 account() const { return m_account; }
+    void bindAccount(quint32 ekid);
+    // Log-out: the account and its UDP endpoint are forgotten.
+    void unbindAccount();
+    // Where the client's datagrams come from, learnt from its UDP heartbeat; invalid until then.
+    DevEndpoint udpEndpoint() const { return m_udpEndpoint; }
+    void setUdpEndpoint(const DevEndpoint &endpoint) { m_udpEndpoint = endpoint; }
+
     // Frames the payload and queues it on the connection.
     void send(const QByteArray &payload);
     // Cuts the connection at once.
@@ -41,4 +53,6 @@ private:
     Listener m_listener;
     int m_id;
     EKSDK_NAMESPACE::EkPackager m_packager;
+    quint32 m_account = 0;
+    DevEndpoint m_udpEndpoint;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 // An account of an organisation as the stand-in keeps it.
@@ -9,6 +11,8 @@ struct DevAccount
     quint32 ekid = 0;
     QString phone;
     QString password;
+    QString name;
+    quint32 orgId = 0;
 };
 
 // One organisation with its accounts.
@@ -34,8 +38,21 @@ public:
     const DevOrganisation *findOrganisation(quint32 orgId) const;
     QList<quint32> organisationIds() const;
 
+    // Adds the account to its organisation (orgId), replacing one of the same ekid.
+    void addAccount(const DevAccount &account);
+    // The account in whichever organisation holds it; null when none does.
+    const DevAccount *findAccount(quint32 ekid) const;
+    const DevAccount *findAccountByPhone(const QString &phone) const;
+    // Every account, by organisation and ekid.
+    QList<DevAccount> accounts() const;
+
+    // Packets for an account that was not logged in, kept until it logs in; oldest first.
+    void keepForAccount(quint32 ekid, const QByteArray &payload);
+    QList<QByteArray> takeKeptForAccount(quint32 ekid);
+
 private:
     QString m_dataFolder;
     int m_employees;
     QHash<quint32, DevOrganisation> m_organisations;
+    QHash<quint32, QList<QByteArray>> m_kept; // by ekid
 };

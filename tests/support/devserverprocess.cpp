@@ -77,6 +77,31 @@ bool DevServerProcess::waitForLog(const QRegularExpression &pattern, int count, 
     return EkTest::waitUntil([&] { return countLogLines(pattern) >= count; }, timeoutMs);
 }
 
+QList<DevReceived> DevServerProcess::received(int fromLine) const
+{
+    static const QRegularExpression pattern(QStringLiteral("^recv (\\S+ \\S+) cmd=(\\d+) len=\\d+$"));
+    QList<DevReceived> packets;
+    for (int i = qMax(fromLine, 0); i < m_logLines.size(); ++i) {
+        const QRegularExpressionMatch match = pattern.match(m_logLines.at(i));
+        if (match.hasMatch())
+            packets.append({ i, match.captured(1), match.captured(2).toInt() });
+    }
+    return packets;
+}
+
+int DevServerProcess::countReceived(const QString &origin, int command, int fromLine) const
+{
+    int count = 0;
+    for (const DevReceived &packet : received(fromLine))
+        count += packet.origin == origin && packet.command == command ? 1 : 0;
+    return count;
+}
+
+bool DevServerProcess::waitForReceived(const QString &origin, int command, int count, int fromLine, int timeoutMs)
+{
+    return EkTest::waitUntil([&] { return countReceived(origin, command, fromLine) >= count; }, timeoutMs);
+}
+
 bool DevServerProcess::waitForFinished(int timeoutMs)
 {
     return EkTest::waitUntil([this] { return !isRunning(); }, timeoutMs);

@@ -8,6 +8,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// A packet the stand-in logged as received ("recv <origin> cmd=<byte> len=<size>").
+struct DevReceived
+{
+    int line = 0; // index in logLines()
+    QString origin; // "tcp/login 127.0.0.1:40112", "tcp/sub ...", "udp 127.0.0.1:40112"
+    int command = 0;
+};
+
 // ekvo-devserver as a child process of a test: every port 0, a temporary data folder, the ports
 // line read at start, control commands on its stdin, its log (stderr) kept for failure messages.
 class DevServerProcess : public QObject
@@ -36,6 +44,11 @@ public:
     int countLogLines(const QRegularExpression &pattern) const;
     // Waits until at least count log lines match.
     bool waitForLog(const QRegularExpression &pattern, int count = 1, int timeoutMs = kWaitMs);
+    // The packets received, in the order logged, from that log line on.
+    QList<DevReceived> received(int fromLine = 0) const;
+    int countReceived(const QString &origin, int command, int fromLine = 0) const;
+    // Waits until at least count packets of that command came from that origin since fromLine.
+    bool waitForReceived(const QString &origin, int command, int count = 1, int fromLine = 0, int timeoutMs = kWaitMs);
 
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     bool waitForFinished(int timeoutMs = kWaitMs);

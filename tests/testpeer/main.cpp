@@ -1,5 +1,6 @@
 #include "ektimings.h"
 #include "peerdispatcher.h"
+#include "peerrecords.h"
 #include "sdkdatamanager.h"
 #include "stdiochannel.h"
 
@@ -89,7 +90,8 @@ int main(int argc, char *argv[])
     PeerDispatcher dispatcher([](const QJsonObject &line) { StdioChannel::writeLine(line); });
     registerPeerCalls(dispatcher);
     registerSessionCalls(dispatcher);
-    // The library's facades, one line each: dispatcher.registerObject("EkMessage", EkMessage::getInstance());
+    PeerRecords::registerConverters(dispatcher.converters());
+    PeerRecords::registerObjects(dispatcher);
 
     StdioChannel channel;
     QObject::connect(&channel, &StdioChannel::lineReceived, &app,

@@ -1,0 +1,26 @@
+#include "csocket.h"
+
+#include "ekpackager.h"
+
+#include <QAbstractSocket>
+#include <QMetaType>
+
+EKSDK_BEGIN_NAMESPACE
+
+CSocket::CSocket(I_Network *network)
+    : m_network(network)
+    , m_packager(new EkPackager)
+{
+    // The error and state slots run queued on the creating thread.
+    qRegisterMetaType<QAbstractSocket::SocketError>("SocketError");
+    qRegisterMetaType<QAbstractSocket::SocketState>("SocketState");
+    qRegisterMetaType<QAbstractSocket::SocketError>();
+    qRegisterMetaType<QAbstractSocket::SocketState>();
+}
+
+CSocket::~CSocket()
+{
+    delete m_packager;
+}
+
+EKSDK_END_NAMESPACE

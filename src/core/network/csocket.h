@@ -1,0 +1,38 @@
+#pragma once
+
+#include "eksdk_global.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+EKSDK_BEGIN_NAMESPACE
+
+class EkPackager;
+class I_Network;
+
+// Base of the TCP pair and the UDP socket: queues unframed packets with sendData() and hands
+// every received packet to its I_Network.
+class EKSDK_PRIVATE_EXPORT CSocket : public QThread
+{
+    Q_OBJECT
+public:
+    explicit CSocket(I_Network *network);
+    ~CSocket() override;
+
+    // Callable from any thread; returns at once. An empty packet is ignored.
+    virtual void sendData(const QByteArray &packet, const QString &host, quint16 port) = 0;
+    virtual void close() = 0;
+    // Packets waiting in the send queue.
+    virtual int queueSize() const = 0;
+
+signals:
+    // Emitted by the core when it retires the object: its connections and timers go.
+    void deleted();
+
+protected:
+    I_Network *m_network;
+    EkPackager *m_packager;
+};
+
+EKSDK_END_NAMESPACE

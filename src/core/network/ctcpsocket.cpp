@@ -1,0 +1,441 @@
+#include "ctcpsocket.h"
+
+#include "eklog.h"
+#include "ekpackager.h"
+#include "ektimings.h"
+#include "ekutils.h"
+#include "ekwirewriter.h"
+#include "i_network.h"
+#include "protocol.h"
+#include "sdkdatamanager.h"
+#include "tcpsocket.h"
+
+#include <QHostInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QTimer>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+
+const QString kModule = QStringLiteral("CTcpSocket");
+const int kBufferSize = 65535;
+const int kPlatform = 54;
+const quint8 kOrgLoginSubCommand = 12;
+const quint8 kOrgLoginConstant = 5;
+
+QString threadIdText()
+{
+    return QString::number(quintptr(QThread::currentThreadId()));
+}
+
+void setBufferOptions(QTcpSocket *connection)
+{
+    connection->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kBufferSize);
+    connection->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kBufferSize);
+}
+
+quint8 commandOf(const QByteArray &packet)
+{
+    return quint8(packet.at(0));
+}
+
+} // namespace
+
+CTcpSocket::CTcpSocket(I_Network *network)
+    : CSocket(network)
+{
+    start();
+}
+
+CTcpSocket::~CTcpSocket()
+{
+    EkLog_Debug(QStringLiteral("eksdk"),
+                QStringLiteral(":::::::::::::::::::::::释放~CTcpSocket:::::::::::::::::::::::%1").arg(threadIdText()));
+    _emptyQueue();
+    quit();
+    wait();
+}
+
+void CTcpSocket::sendData(const QByteArray &packet, const QString &, quint16)
+{
+    if (packet.isEmpty())
+        return;
+    QMutexLocker locker(&m_queueMutex);
+    m_queue.append(packet);
+}
+
+void CTcpSocket::close()
+{
+    EkLog_Debug(QStringLiteral("eksdk"),
+                QStringLiteral(":::::::::::::::::::::子线程调用close:::::::::::::::::::::::%1").arg(threadIdText()));
+    // The connections belong to the socket thread: its next tick closes them.
+    m_closeRequested = true;
+    _emptyQueue();
+}
+
+int CTcpSocket::queueSize() const
+{
+    QMutexLocker locker(&m_queueMutex);
+    return m_queue.size();
+}
+
+QByteArray CTcpSocket::subServerRequest()
+{
+    return EkWireWriter().u8(Protocol::GetSubServer).i32(0).packet();
+}
+
+QByteArray CTcpSocket::reconnectLoginRequest()
+{
+    DataManager *data = DataManager::getInstance();
+    QJsonObject json;
+    json.insert(QStringLiteral("uuid"), data->createUuid());
+    json.insert(QStringLiteral("platform"), kPlatform);
+    json.insert(QStringLiteral("version"), data->appVersion.get());
+    json.insert(QStringLiteral("mac"), EkUtils::currentMacAddress());
+    json.insert(QStringLiteral("name"), QHostInfo::localHostName());
+
+    EkWireWriter body(kModule, QStringLiteral("_reconnect"));
+    body.i32(data->orgIdText.get().toInt())
+        .u8(kOrgLoginConstant)
+        .text8(data->orgUserNo.get().toUtf8())
+        .text8(data->orgPassword.get().toUtf8())
+        .text32(QJsonDocument(json).toJson());
+    if (body.failed())
+        return QByteArray();
+    return EkWireWriter()
+        .u8(Protocol::Enterprise)
+        .u32(data->user.get().getEkid())
+        .u8(kOrgLoginSubCommand)
+        .i32(body.size())
+        .bytes(body.packet())
+        .packet();
+}
+
+void CTcpSocket::run()
+{
+    m_mainPackager = new EkPackager;
+    _createConnections();
+    m_waitTimer = new QTimer;
+    m_waitTimer->setSingleShot(true);
+    connect(m_waitTimer, &QTimer::timeout, m_waitTimer, [this] { _failWait(); });
+    m_timer = new QTimer;
+    m_timer->setInterval(EkTimings::ms(EkTimings::SendTick));
+    connect(m_timer, &QTimer::timeout, this, &CTcpSocket::slot_onSend, Qt::DirectConnection);
+    connect(this, &CSocket::deleted, m_timer, &QObject::deleteLater);
+    m_timer->start();
+
+    exec();
+
+    delete m_timer;
+    delete m_waitTimer;
+    _deleteConnections();
+    delete m_mainPackager;
+    m_mainPackager = nullptr;
+}
+
+void CTcpSocket::_createConnections()
+{
+    m_main = new TcpSocket;
+    setBufferOptions(m_main);
+    connect(m_main, &QIODevice::readyRead, this, &CTcpSocket::slot_onMainReceive, Qt::DirectConnection);
+    connect(m_main, &QAbstractSocket::errorOccurred, this, &CTcpSocket::slot_onMainError);
+    connect(m_main, &QAbstractSocket::connected, m_main, [this] { _onMainConnected(); });
+    connect(m_main, &QAbstractSocket::errorOccurred, m_main, [this] { _onMainLost(); });
+    connect(m_main, &QAbstractSocket::disconnected, m_main, [this] { _onMainLost(); });
+    connect(this, &CSocket::deleted, m_main, &TcpSocket::slot_onDeleted);
+
+    m_sub = new TcpSocket;
+    setBufferOptions(m_sub);
+    connect(m_sub, &QIODevice::readyRead, this, &CTcpSocket::slot_onSubReceive, Qt::DirectConnection);
+    connect(m_sub, &QAbstractSocket::errorOccurred, this, &CTcpSocket::slot_onSubError);
+    connect(m_sub, &QAbstractSocket::disconnected, this, &CTcpSocket::slot_onDisconnected);
+    connect(m_sub, &QAbstractSocket::stateChanged, this, &CTcpSocket::slot_onStateChanged);
+    connect(m_sub, &QAbstractSocket::connected, m_sub, [this] { _onSubConnected(); });
+    connect(m_sub, &QAbstractSocket::errorOccurred, m_sub, [this] { _onSubFailed(); });
+    connect(this, &CSocket::deleted, m_sub, &TcpSocket::slot_onDeleted);
+}
+
+void CTcpSocket::_deleteConnections()
+{
+    delete m_main;
+    delete m_sub;
+}
+
+void CTcpSocket::slot_onSend()
+{
+    if (m_closeRequested.exchange(false))
+        _closeConnections();
+    if (!m_main || !m_sub) {
+        if (!m_nullLogged)
+            EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("mainSocket is null or subSocket is null"));
+        m_nullLogged = true;
+        return;
+    }
+    if (m_wait != Wait::None)
+        return;
+    QByteArray packet;
+    {
+        QMutexLocker locker(&m_queueMutex);
+        if (m_queue.isEmpty())
+            return;
+        packet = m_queue.takeFirst();
+    }
+    if (!packet.isEmpty())
+        _dispatch(packet);
+}
+
+void CTcpSocket::_dispatch(const QByteArray &packet)
+{
+    switch (commandOf(packet)) {
+    case Protocol::GetSubServer:
+        _getSubserverAddress(packet);
+        break;
+    case Protocol::PcLogin:
+    case Protocol::GetAuthCode:
+    case Protocol::Register:
+    case Protocol::Enterprise:
+        _sendOnSub(packet);
+        break;
+    default:
+        if (m_sub->state() == QAbstractSocket::ConnectedState)
+            writeBuffer(m_sub, packet);
+        else
+            _reconnect(packet);
+        break;
+    }
+}
+
+void CTcpSocket::_getSubserverAddress(const QByteArray &packet)
+{
+    if (m_main->state() == QAbstractSocket::ConnectedState) {
+        writeBuffer(m_main, packet);
+        return;
+    }
+    if (m_main->state() != QAbstractSocket::UnconnectedState)
+        m_main->abort();
+    DataManager *data = DataManager::getInstance();
+    _startWait(Wait::MainConnect, packet);
+    m_main->connectToHost(data->loginHost.get(), data->loginPort);
+}
+
+// Commands 39, 52, 53 and 87, and any request that goes without a log-in in front.
+void CTcpSocket::_sendOnSub(const QByteArray &packet)
+{
+    DataManager *data = DataManager::getInstance();
+    if (m_sub->state() == QAbstractSocket::ConnectedState) {
+        if (commandOf(packet) == Protocol::PcLogin && data->loginState == 1) {
+            EkLog_Trace(kModule, QStringLiteral("log-in dropped: already logged in"));
+            return;
+        }
+        writeBuffer(m_sub, packet);
+        return;
+    }
+    const QString host = data->subServerHost;
+    if (host.isEmpty()) {
+        _putInFront({subServerRequest(), packet});
+        return;
+    }
+    if (m_sub->state() != QAbstractSocket::UnconnectedState)
+        m_sub->abort();
+    _startWait(Wait::SubConnect, packet);
+    m_sub->connectToHost(host, data->subServerPort);
+}
+
+void CTcpSocket::_reconnect(const QByteArray &packet)
+{
+    // A log-out on a new connection would first log in again; the server already lost the
+    // session with the old connection.
+    if (commandOf(packet) == Protocol::Logout) {
+        EkLog_Debug(kModule, QStringLiteral("_reconnect: log-out dropped, the sub connection is down"));
+        return;
+    }
+    // Not logged in (never, or logged out): no log-in is made up on the user's behalf.
+    if (DataManager::getInstance()->loginState == 2) {
+        _sendOnSub(packet);
+        return;
+    }
+    const QByteArray login = reconnectLoginRequest();
+    if (login.isNull())
+        return; // refused and logged by the writer; the request needs the log-in
+    _putInFront({login, packet});
+}
+
+void CTcpSocket::_onMainConnected()
+{
+    if (m_wait != Wait::MainConnect)
+        return;
+    const QByteArray packet = m_waitingPacket;
+    _startWait(Wait::SubServerAnswer, QByteArray());
+    writeBuffer(m_main, packet);
+}
+
+void CTcpSocket::_onMainLost()
+{
+    if (m_wait == Wait::MainConnect || m_wait == Wait::SubServerAnswer)
+        _failWait();
+}
+
+void CTcpSocket::_onSubConnected()
+{
+    if (m_wait != Wait::SubConnect)
+        return;
+    const QByteArray packet = m_waitingPacket;
+    _endWait();
+    writeBuffer(m_sub, packet);
+}
+
+void CTcpSocket::_onSubFailed()
+{
+    if (m_wait == Wait::SubConnect)
+        _failWait();
+}
+
+void CTcpSocket::_startWait(Wait wait, const QByteArray &packet)
+{
+    m_wait = wait;
+    m_waitingPacket = packet;
+    m_waitTimer->start(EkTimings::ms(EkTimings::ConnectWait));
+}
+
+void CTcpSocket::_endWait()
+{
+    m_wait = Wait::None;
+    m_waitingPacket.clear();
+    if (m_waitTimer)
+        m_waitTimer->stop();
+}
+
+// A connect or a look-up failed or timed out: the whole queue goes.
+void CTcpSocket::_failWait()
+{
+    const Wait wait = m_wait;
+    const QByteArray packet = m_waitingPacket;
+    _endWait();
+    switch (wait) {
+    case Wait::None:
+        return;
+    case Wait::MainConnect:
+        EkLog_Error(kModule, QStringLiteral("mainSocket timeout"));
+        if (m_main)
+            m_main->abort();
+        break;
+    case Wait::SubServerAnswer:
+        EkLog_Error(kModule, QStringLiteral("get subServer address timeout"));
+        break;
+    case Wait::SubConnect:
+        if (!packet.isEmpty() && commandOf(packet) == Protocol::PcLogin)
+            EkLog_Error(QStringLiteral("CTcpSocket::_loginOnPC"),
+                        QStringLiteral("subSocket error:") + (m_sub ? m_sub->errorString() : QString()));
+        else
+            EkLog_Error(kModule, QStringLiteral("subSocket timeout"));
+        if (m_sub)
+            m_sub->abort();
+        break;
+    }
+    _emptyQueue();
+}
+
+void CTcpSocket::_putInFront(const QList<QByteArray> &packets)
+{
+    QMutexLocker locker(&m_queueMutex);
+    for (int i = packets.size() - 1; i >= 0; --i)
+        m_queue.prepend(packets.at(i));
+}
+
+void CTcpSocket::_emptyQueue()
+{
+    QMutexLocker locker(&m_queueMutex);
+    m_queue.clear();
+}
+
+void CTcpSocket::_closeConnections()
+{
+    _endWait();
+    for (TcpSocket *connection : {m_main.data(), m_sub.data()}) {
+        if (connection) {
+            connection->close();
+            connection->deleteLater();
+        }
+    }
+    m_main.clear();
+    m_sub.clear();
+}
+
+void CTcpSocket::_resetMainBuffer()
+{
+    delete m_mainPackager;
+    m_mainPackager = new EkPackager;
+}
+
+void CTcpSocket::writeBuffer(QTcpSocket *connection, const QByteArray &packet)
+{
+    const QByteArray frame = m_packager->pack(packet);
+    if (!frame.isNull())
+        connection->write(frame);
+}
+
+int CTcpSocket::parseBuffer(EkPackager *packager)
+{
+    int handedOn = 0;
+    while (packager->recvLength() > 0) {
+        const QByteArray payload = packager->unpack();
+        if (payload.isNull())
+            break;
+        if (payload.isEmpty())
+            continue;
+        ++handedOn;
+        m_network->onReceive(payload);
+    }
+    return handedOn;
+}
+
+void CTcpSocket::slot_onMainReceive()
+{
+    EkLog_Trace(kModule, QStringLiteral("mainSocket receive"));
+    if (!m_main)
+        return;
+    m_mainPackager->appendData(m_main->readAll());
+    // The look-up answer may come in several reads: the connection stays open until it is whole.
+    if (parseBuffer(m_mainPackager) == 0)
+        return;
+    if (m_wait == Wait::SubServerAnswer)
+        _endWait();
+    m_main->close();
+    _resetMainBuffer();
+}
+
+void CTcpSocket::slot_onSubReceive()
+{
+    EkLog_Trace(kModule, QStringLiteral("subSocket receive"));
+    if (!m_sub)
+        return;
+    m_packager->appendData(m_sub->readAll());
+    parseBuffer(m_packager);
+}
+
+void CTcpSocket::slot_onDisconnected()
+{
+    EkLog_Trace(kModule, QStringLiteral("subSocket disconnected"));
+}
+
+void CTcpSocket::slot_onStateChanged(QAbstractSocket::SocketState state)
+{
+    EkLog_Trace(kModule, QStringLiteral("subSocket state changed:%1").arg(int(state)));
+}
+
+void CTcpSocket::slot_onMainError(QAbstractSocket::SocketError error)
+{
+    EkLog_Error(kModule, QStringLiteral("mainSocket error:%1").arg(int(error)));
+    m_network->onError(error);
+}
+
+void CTcpSocket::slot_onSubError(QAbstractSocket::SocketError error)
+{
+    EkLog_Error(kModule, QStringLiteral("subSocket error:%1").arg(int(error)));
+    m_network->onError(error);
+}
+
+EKSDK_END_NAMESPACE

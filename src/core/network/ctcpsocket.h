@@ -1,0 +1,93 @@
+#pragma once
+
+#include "csocket.h"
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+
+#include <atomic>
+
+class QTcpSocket;
+class QTimer;
+
+EKSDK_BEGIN_NAMESPACE
+
+class TcpSocket;
+
+// The TCP connection pair on a thread of its own: the main connection to the log-in server for
+// the sub-server look-up (command 102) and the sub connection to the sub-server for everything
+// else. One queued packet leaves per send tick. A connection is opened on demand, and the look-up
+// and organisation log-in that a packet needs are put in front of it. A connect or a look-up
+// pauses the ticks until it ends; it never holds the queue, so sendData() returns at once.
+class EKSDK_PRIVATE_EXPORT CTcpSocket : public CSocket
+{
+    Q_OBJECT
+public:
+    explicit CTcpSocket(I_Network *network);
+    ~CTcpSocket() override;
+
+    void sendData(const QByteArray &packet, const QString &host, quint16 port) override;
+    void close() override;
+    int queueSize() const override;
+
+    // The sub-server look-up: [102][0 as i32].
+    static QByteArray subServerRequest();
+    // The organisation log-in (87, sub-command 12) from the session data, put in front of a
+    // request while the sub connection is down; null when a text does not fit its length byte.
+    static QByteArray reconnectLoginRequest();
+
+protected:
+    void run() override;
+
+private slots:
+    void slot_onSend();
+    void slot_onMainReceive();
+    void slot_onSubReceive();
+    void slot_onDisconnected();
+    void slot_onStateChanged(QAbstractSocket::SocketState state);
+    void slot_onMainError(QAbstractSocket::SocketError error);
+    void slot_onSubError(QAbstractSocket::SocketError error);
+
+private:
+    // What the ticks wait for; no packet leaves the queue meanwhile.
+    enum class Wait { None, MainConnect, SubServerAnswer, SubConnect };
+
+    void _createConnections();
+    void _deleteConnections();
+    void _dispatch(const QByteArray &packet);
+    void _getSubserverAddress(const QByteArray &packet);
+    void _sendOnSub(const QByteArray &packet);
+    void _reconnect(const QByteArray &packet);
+    void _onMainConnected();
+    void _onMainLost();
+    void _onSubConnected();
+    void _onSubFailed();
+    void _startWait(Wait wait, const QByteArray &packet);
+    void _endWait();
+    void _failWait();
+    void _putInFront(const QList<QByteArray> &packets);
+    void _emptyQueue();
+    void _closeConnections();
+    void _resetMainBuffer();
+    void writeBuffer(QTcpSocket *connection, const QByteArray &packet);
+    // Hands every whole packet in the buffer on; the number handed on.
+    int parseBuffer(EkPackager *packager);
+
+    // Socket thread only, from run() on.
+    QPointer<QTimer> m_timer;
+    QPointer<QTimer> m_waitTimer;
+    QPointer<TcpSocket> m_main;
+    QPointer<TcpSocket> m_sub;
+    EkPackager *m_mainPackager = nullptr; // the sub connection reads through the base's packager
+    Wait m_wait = Wait::None;
+    QByteArray m_waitingPacket;
+    bool m_nullLogged = false;
+
+    mutable QMutex m_queueMutex;
+    QList<QByteArray> m_queue;
+    std::atomic<bool> m_closeRequested{false};
+};
+
+EKSDK_END_NAMESPACE

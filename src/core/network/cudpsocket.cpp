@@ -1,0 +1,150 @@
+#include "cudpsocket.h"
+
+#include "eklog.h"
+#include "ekpackager.h"
+#include "ektimings.h"
+#include "i_network.h"
+#include "protocol.h"
+#include "sdkdatamanager.h"
+#include "udpsocket.h"
+
+#include <QMutexLocker>
+#include <QNetworkDatagram>
+#include <QTimer>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+const QString kModule = QStringLiteral("CUdpSocket");
+} // namespace
+
+CUdpSocket::CUdpSocket(I_Network *network)
+    : CSocket(network)
+{
+    run();
+}
+
+CUdpSocket::~CUdpSocket()
+{
+    // Normally gone already after deleted(); both live on this object's thread.
+    delete m_timer;
+    delete m_socket;
+}
+
+void CUdpSocket::run()
+{
+    EkLog_Trace(kModule, QStringLiteral("run"));
+    m_socket = new UdpSocket;
+    connect(m_socket, &QIODevice::readyRead, this, &CUdpSocket::slot_onReceive, Qt::DirectConnection);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &CUdpSocket::slot_onError);
+    connect(this, &CSocket::deleted, m_socket, &UdpSocket::slot_onDeleted);
+    m_socket->bind(0);
+
+    m_timer = new QTimer;
+    m_timer->setInterval(EkTimings::ms(EkTimings::SendTick));
+    connect(m_timer, &QTimer::timeout, this, &CUdpSocket::slot_onSend, Qt::DirectConnection);
+    connect(this, &CSocket::deleted, m_timer, &QObject::deleteLater);
+    m_timer->start();
+}
+
+void CUdpSocket::sendData(const QByteArray &packet, const QString &host, quint16 port)
+{
+    if (packet.isEmpty())
+        return;
+    QMutexLocker locker(&m_queueMutex);
+    m_queue.append(UdpBuff{packet, host, port});
+}
+
+void CUdpSocket::close()
+{
+    if (m_socket) {
+        m_socket->close();
+        m_socket->deleteLater();
+    }
+    m_socket.clear();
+}
+
+int CUdpSocket::queueSize() const
+{
+    QMutexLocker locker(&m_queueMutex);
+    return m_queue.size();
+}
+
+quint16 CUdpSocket::localPort() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+void CUdpSocket::slot_onSend()
+{
+    UdpBuff buff;
+    {
+        QMutexLocker locker(&m_queueMutex);
+        if (m_queue.isEmpty())
+            return;
+        buff = m_queue.takeFirst();
+    }
+    const QByteArray &packet = buff.packet;
+    QString line = QStringLiteral("send %1").arg(quint8(packet.at(0)));
+    if (quint8(packet.at(0)) == Protocol::Enterprise && packet.size() > 5)
+        line += QStringLiteral(" subtype%1").arg(quint8(packet.at(5)));
+    else if (quint8(packet.at(0)) == Protocol::Audio && packet.size() > 9)
+        line += QStringLiteral(" %1").arg(quint8(packet.at(9)));
+    EkLog_Trace(kModule, line);
+
+    if (!m_socket)
+        return;
+    const QByteArray frame = m_packager->pack(packet);
+    DataManager *data = DataManager::getInstance();
+    const bool ownDestination = !buff.host.isEmpty();
+    // A numeric address only: no name look-up on this thread.
+    const QHostAddress address(ownDestination ? buff.host : data->subServerHost.get());
+    const quint16 port = ownDestination ? buff.port : quint16(data->subServerPort);
+    if (frame.isNull() || address.isNull())
+        return; // lost: no destination known yet, or too large to frame
+    m_socket->writeDatagram(frame, address, port);
+}
+
+void CUdpSocket::slot_onReceive()
+{
+    EkLog_Trace(kModule, QStringLiteral("slot_onReceive"));
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        // Takes every datagram off the socket, also an empty or unreadable one.
+        const QNetworkDatagram datagram = m_socket->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        if (datagram.data().isEmpty() || !_fromSubServer(datagram.senderAddress(), quint16(datagram.senderPort())))
+            continue;
+        _unpackDatagram(datagram.data());
+    }
+}
+
+// Each datagram on its own: what is left of a truncated frame goes with it.
+void CUdpSocket::_unpackDatagram(const QByteArray &datagram)
+{
+    EkPackager packager;
+    packager.appendData(datagram);
+    while (packager.recvLength() > 0) {
+        const QByteArray payload = packager.unpack();
+        if (payload.isNull())
+            break;
+        if (!payload.isEmpty())
+            m_network->onReceive(payload);
+    }
+}
+
+bool CUdpSocket::_fromSubServer(const QHostAddress &sender, quint16 senderPort)
+{
+    DataManager *data = DataManager::getInstance();
+    const QHostAddress subServer(data->subServerHost.get());
+    return !subServer.isNull() && senderPort == data->subServerPort
+           && sender.isEqual(subServer, QHostAddress::TolerantConversion);
+}
+
+void CUdpSocket::slot_onError(QAbstractSocket::SocketError error)
+{
+    EkLog_Error(kModule, QStringLiteral("udpSocket Error:") + (m_socket ? m_socket->errorString() : QString()));
+    m_network->onError(error);
+}
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "eksdk_global.h"
+#include "eksingleton.h"
+#include "i_network.h"
+#include "protocol.h"
+
+#include <QAbstractSocket>
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <atomic>
+
+EKSDK_BEGIN_NAMESPACE
+
+class CSocket;
+
+// The library's hub, one per process: the registry of command handlers by command byte, the
+// current TCP socket thread and UDP socket object, and the dispatch of every received packet to
+// its handler. Built on first use, on the thread that will run the UDP socket and the handlers'
+// timers (the main thread).
+class EKSDK_PRIVATE_EXPORT Core : public QObject, public I_Network, public EkSingleton<Core>
+{
+    Q_OBJECT
+    friend class EkSingleton<Core>;
+
+public:
+    ~Core() override;
+
+    // The handler registered for the byte, or null.
+    Protocol *getProtocol(Protocol::ProtocolDefine command) const;
+    // The handler for the byte as its own class, or null.
+    template <typename Handler>
+    Handler *protocol(Protocol::ProtocolDefine command) const
+    {
+        return dynamic_cast<Handler *>(getProtocol(command));
+    }
+
+    // The current socket objects; fetch them anew for every request.
+    CSocket *getTcp() const;
+    CSocket *getUdp() const;
+    // sendData(packet, "", 0) on the current socket; nothing once the sockets are stopped at exit.
+    void sendTcp(const QByteArray &packet) const;
+    void sendUdp(const QByteArray &packet) const;
+
+    // Replaces the sockets named by the flags (1 the TCP thread, 2 the UDP socket; -1 both). The
+    // replaced ones keep serving until the next clean-up run, then are deleted with their queues.
+    void recreateSocket(int flags);
+
+    // Hands the packet to the handler of its first byte; an unknown byte is dropped.
+    void onReceive(QByteArray packet) override;
+    void onError(QAbstractSocket::SocketError error) override;
+
+    // Socket objects replaced and not yet deleted.
+    int retiredSocketCount() const;
+
+private slots:
+    void slot_onClearDeleateSockets();
+
+private:
+    explicit Core(QObject *parent = nullptr);
+
+    void initLogModules();
+    void initProtocols();
+    void addProtocol(Protocol *handler);
+    void addProtocol(Protocol::ProtocolDefine command, Protocol *handler);
+    void stopSockets();
+    static void stopSocketsAtExit();
+
+    QHash<quint8, Protocol *> m_protocols;
+    std::atomic<CSocket *> m_tcp{nullptr};
+    std::atomic<CSocket *> m_udp{nullptr};
+    QList<CSocket *> m_retired;
+};
+
+EKSDK_END_NAMESPACE

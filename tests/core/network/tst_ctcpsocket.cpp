@@ -1,0 +1,277 @@
+#include "ctcpsocket.h"
+#include "ektest.h"
+#include "ektimings.h"
+#include "ekwirewriter.h"
+#include "i_network.h"
+#include "loopbackserver.h"
+#include "protocol_getsubserver.h"
+#include "sdkdatamanager.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <memory>
+
+using namespace EKSDK_NAMESPACE;
+
+namespace {
+
+// Send tick 5 ms, connect and look-up limit 1000 ms.
+const double kScale = 0.1;
+
+DataManager *data()
+{
+    return DataManager::getInstance();
+}
+
+// Stands in for the core: keeps every packet and stores look-up answers as the core's handler
+// does. Called on the socket thread.
+class Receiver : public I_Network
+{
+public:
+    void onReceive(QByteArray packet) override
+    {
+        QMutexLocker locker(&mutex);
+        packets.append(packet);
+        if (quint8(packet.at(0)) == 102)
+            subServer.parse(packet);
+    }
+    void onError(QAbstractSocket::SocketError) override {}
+
+    int count() const
+    {
+        QMutexLocker locker(&mutex);
+        return packets.size();
+    }
+
+    mutable QMutex mutex;
+    QList<QByteArray> packets;
+    Protocol_getSubServer subServer;
+};
+
+QByteArray request(quint8 command, const QByteArray &tail = QByteArray("x"))
+{
+    return QByteArray(1, char(command)) + tail;
+}
+
+QByteArray subServerAnswer(quint16 port)
+{
+    return EkWireWriter().u8(102).text32("127.0.0.1").u32(port).packet();
+}
+
+} // namespace
+
+class TestCTcpSocket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void lookUpAndLogInGoInFront();
+    void twoRequestsWhileDownGetOneLogIn();
+    void splitSubServerAnswerIsReadWhole();
+    void sendDataNeverWaitsOnTheSocketThread();
+    void failedConnectEmptiesTheQueue_data();
+    void failedConnectEmptiesTheQueue();
+    void logInDroppedWhileLoggedIn();
+    void logOutWhileDownLogsNothingIn_data();
+    void logOutWhileDownLogsNothingIn();
+    void refusedLogInTakesItsRequestAlong();
+
+private:
+    void sendAll(const QList<QByteArray> &packets);
+
+    std::unique_ptr<Receiver> m_receiver;
+    std::unique_ptr<CTcpSocket> m_socket;
+    std::unique_ptr<LoopbackServer> m_login;
+    std::unique_ptr<LoopbackServer> m_sub;
+};
+
+void TestCTcpSocket::initTestCase()
+{
+    EkTimings::setScale(kScale);
+}
+
+void TestCTcpSocket::init()
+{
+    m_login.reset(new LoopbackServer(false));
+    m_sub.reset(new LoopbackServer(false));
+    QVERIFY(m_login->port() && m_sub->port());
+    // The log-in server names the sub-server.
+    const quint16 subPort = m_sub->port();
+    m_login->setAnswerer([subPort](LoopbackServer &server, const QByteArray &packet, QTcpSocket *connection) {
+        if (quint8(packet.at(0)) == 102)
+            server.writeFrame(connection, subServerAnswer(subPort));
+    });
+    data()->loginHost = QStringLiteral("127.0.0.1");
+    data()->loginPort = m_login->port();
+    data()->clearSubServer();
+    data()->loginState = 0;
+    data()->orgIdText = QStringLiteral("9");
+    data()->orgUserNo = QStringLiteral("u1");
+    data()->orgPassword = QStringLiteral("pw");
+    m_receiver.reset(new Receiver);
+    m_socket.reset(new CTcpSocket(m_receiver.get()));
+}
+
+void TestCTcpSocket::cleanup()
+{
+    m_socket.reset();
+    m_receiver.reset();
+    m_login.reset();
+    m_sub.reset();
+}
+
+void TestCTcpSocket::sendAll(const QList<QByteArray> &packets)
+{
+    for (const QByteArray &packet : packets)
+        m_socket->sendData(packet, QString(), 0);
+}
+
+void TestCTcpSocket::lookUpAndLogInGoInFront()
+{
+    sendAll({request(14)});
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({87, 14}));
+    QCOMPARE(m_login->tcpCommands(), QList<int>({102}));
+    QCOMPARE(m_login->tcpPackets.at(0), QByteArray::fromHex("6600000000"));
+    QCOMPARE(m_sub->tcpPackets.at(0), CTcpSocket::reconnectLoginRequest());
+    QCOMPARE(m_sub->tcpPackets.at(1), request(14));
+    QCOMPARE(data()->subServerPort.load(), m_sub->port());
+    // The main connection goes once its answer is read; the sub connection stays.
+    QTRY_COMPARE(m_login->disconnectionCount, 1);
+    QCOMPARE(m_sub->disconnectionCount, 0);
+    QCOMPARE(m_receiver->count(), 1);
+}
+
+void TestCTcpSocket::twoRequestsWhileDownGetOneLogIn()
+{
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    sendAll({request(14, "a"), request(14, "b")});
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({87, 14, 14}));
+    QCOMPARE(m_sub->tcpPackets.at(1), request(14, "a"));
+    QCOMPARE(m_sub->tcpPackets.at(2), request(14, "b"));
+    QCOMPARE(m_login->connectionCount, 0);
+}
+
+void TestCTcpSocket::splitSubServerAnswerIsReadWhole()
+{
+    const quint16 subPort = m_sub->port();
+    m_login->setAnswerer([subPort](LoopbackServer &, const QByteArray &, QTcpSocket *connection) {
+        const QByteArray frame = LoopbackServer::frame(subServerAnswer(subPort));
+        connection->write(frame.left(7));
+        connection->flush();
+        QTimer::singleShot(100, connection, [connection, frame] { connection->write(frame.mid(7)); });
+    });
+    sendAll({request(52)});
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({52}));
+    QCOMPARE(m_receiver->count(), 1);
+    QCOMPARE(data()->subServerHost.get(), QStringLiteral("127.0.0.1"));
+}
+
+void TestCTcpSocket::sendDataNeverWaitsOnTheSocketThread()
+{
+    // The log-in server takes the look-up and never answers: the socket thread waits for it.
+    m_login->setAnswerer(nullptr);
+    sendAll({request(52, "first")});
+    QTRY_COMPARE(m_login->tcpCommands(), QList<int>({102}));
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 50; ++i)
+        m_socket->sendData(request(14, QByteArray::number(i)), QString(), 0);
+    QVERIFY2(clock.elapsed() < EkTimings::ms(EkTimings::ConnectWait) / 4,
+             qPrintable(QStringLiteral("sendData took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(m_socket->queueSize(), 51); // the request and the fifty behind it
+
+    // The look-up times out: everything queued meanwhile goes, nothing reaches the sub-server.
+    QTRY_COMPARE(m_socket->queueSize(), 0);
+    QCOMPARE(m_sub->connectionCount, 0);
+    QCOMPARE(m_receiver->count(), 0);
+}
+
+void TestCTcpSocket::failedConnectEmptiesTheQueue_data()
+{
+    QTest::addColumn<bool>("subServerKnown");
+    QTest::newRow("log-in server refuses") << false;
+    QTest::newRow("sub-server refuses") << true;
+}
+
+void TestCTcpSocket::failedConnectEmptiesTheQueue()
+{
+    QFETCH(bool, subServerKnown);
+    if (subServerKnown) {
+        data()->subServerHost = QStringLiteral("127.0.0.1");
+        data()->subServerPort = LoopbackServer::closedPort();
+    } else {
+        data()->loginPort = LoopbackServer::closedPort();
+    }
+    sendAll({request(87), request(14), request(15)});
+    QTRY_COMPARE(m_socket->queueSize(), 0);
+    // A request after the failure tries again.
+    data()->loginPort = m_login->port();
+    data()->clearSubServer();
+    sendAll({request(53)});
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({53}));
+}
+
+void TestCTcpSocket::logInDroppedWhileLoggedIn()
+{
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    data()->loginState = 1;
+    // Closed connection: sent after connecting.
+    sendAll({request(39, "a")});
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({39}));
+    // Open connection and logged in: dropped.
+    sendAll({request(39, "b"), request(52)});
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({39, 52}));
+    data()->loginState = 0;
+    sendAll({request(39, "c")});
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({39, 52, 39}));
+    QCOMPARE(m_sub->tcpPackets.at(2), request(39, "c"));
+}
+
+void TestCTcpSocket::logOutWhileDownLogsNothingIn_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QList<QByteArray>>("queued");
+    QTest::addColumn<QList<int>>("arrived");
+    QTest::newRow("log-out taken before the state changed") << 1 << QList<QByteArray>({request(35), request(52)})
+                                                            << QList<int>({52});
+    QTest::newRow("log-out, logged out") << 2 << QList<QByteArray>({request(35), request(52)}) << QList<int>({52});
+    QTest::newRow("heartbeat after log-out") << 2 << QList<QByteArray>({request(44), request(52)})
+                                             << QList<int>({44, 52});
+}
+
+void TestCTcpSocket::logOutWhileDownLogsNothingIn()
+{
+    QFETCH(int, state);
+    QFETCH(QList<QByteArray>, queued);
+    QFETCH(QList<int>, arrived);
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    data()->loginState = state;
+    sendAll(queued);
+    QTRY_COMPARE(m_sub->tcpCommands(), arrived);
+    QCOMPARE(m_socket->queueSize(), 0);
+    QVERIFY(!m_sub->tcpCommands().contains(87));
+}
+
+void TestCTcpSocket::refusedLogInTakesItsRequestAlong()
+{
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    data()->orgPassword = QString(256, QLatin1Char('p'));
+    sendAll({request(14), request(52)});
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({52}));
+    QCOMPARE(m_socket->queueSize(), 0);
+}
+
+EK_TEST_GUILESS_MAIN(TestCTcpSocket)
+#include "tst_ctcpsocket.moc"

@@ -1,0 +1,143 @@
+#include "cudpsocket.h"
+#include "ektest.h"
+#include "ektimings.h"
+#include "i_network.h"
+#include "loopbackserver.h"
+#include "sdkdatamanager.h"
+
+#include <QUdpSocket>
+
+#include <memory>
+
+using namespace EKSDK_NAMESPACE;
+
+namespace {
+
+DataManager *data()
+{
+    return DataManager::getInstance();
+}
+
+// Stands in for the core; called on this (the main) thread.
+class Receiver : public I_Network
+{
+public:
+    void onReceive(QByteArray packet) override { packets.append(packet); }
+    void onError(QAbstractSocket::SocketError) override {}
+    QList<QByteArray> packets;
+};
+
+} // namespace
+
+class TestCUdpSocket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sendsToTheSubServerOnceKnown();
+    void sendsToAnOwnDestination();
+    void takesDatagramsOnlyFromTheSubServer();
+    void eachDatagramIsUnpackedOnItsOwn();
+    void twoFramesInOneDatagram();
+    void emptyDatagramIsDropped();
+
+private:
+    void fromSubServer(const QByteArray &bytes);
+
+    std::unique_ptr<Receiver> m_receiver;
+    std::unique_ptr<CUdpSocket> m_socket;
+    std::unique_ptr<LoopbackServer> m_sub;
+};
+
+void TestCUdpSocket::initTestCase()
+{
+    EkTimings::setScale(0.1);
+}
+
+void TestCUdpSocket::init()
+{
+    m_sub.reset(new LoopbackServer(true));
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    m_receiver.reset(new Receiver);
+    m_socket.reset(new CUdpSocket(m_receiver.get()));
+    QVERIFY(m_socket->localPort() != 0);
+}
+
+void TestCUdpSocket::cleanup()
+{
+    m_socket.reset();
+    m_receiver.reset();
+    m_sub.reset();
+}
+
+void TestCUdpSocket::fromSubServer(const QByteArray &bytes)
+{
+    m_sub->sendDatagram(bytes, m_socket->localPort());
+}
+
+void TestCUdpSocket::sendsToTheSubServerOnceKnown()
+{
+    data()->clearSubServer();
+    m_socket->sendData(QByteArray("\x2c" "lost"), QString(), 0);
+    QTRY_COMPARE(m_socket->queueSize(), 0);
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    m_socket->sendData(QByteArray("\x2c" "kept"), QString(), 0);
+    QTRY_COMPARE(m_sub->udpPackets, QList<QByteArray>({QByteArray("\x2c" "kept")}));
+    QCOMPARE(m_sub->lastUdpSenderPort, m_socket->localPort());
+}
+
+void TestCUdpSocket::sendsToAnOwnDestination()
+{
+    LoopbackServer other(true);
+    data()->clearSubServer();
+    m_socket->sendData(QByteArray("\x05" "voice"), QStringLiteral("127.0.0.1"), other.port());
+    QTRY_COMPARE(other.udpPackets.size(), 1);
+    QCOMPARE(other.udpPackets.at(0), QByteArray("\x05" "voice"));
+}
+
+void TestCUdpSocket::takesDatagramsOnlyFromTheSubServer()
+{
+    // The sub-server's address with another port.
+    LoopbackServer stranger(true);
+    stranger.sendDatagram(LoopbackServer::frame("\x13" "foreign"), m_socket->localPort());
+    fromSubServer(LoopbackServer::frame("\x13" "ours"));
+    QTRY_COMPARE(m_receiver->packets.size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_receiver->packets, QList<QByteArray>({QByteArray("\x13" "ours")}));
+}
+
+void TestCUdpSocket::eachDatagramIsUnpackedOnItsOwn()
+{
+    // The start of a long frame must not take the following datagram's frame as its rest.
+    const QByteArray longFrame = LoopbackServer::frame(QByteArray(300, '\x05'));
+    fromSubServer(longFrame.left(20));
+    fromSubServer(LoopbackServer::frame("\x13" "next"));
+    QTRY_COMPARE(m_receiver->packets, QList<QByteArray>({QByteArray("\x13" "next")}));
+    // The rest of the cut frame arriving later is no frame of its own either.
+    fromSubServer(longFrame.mid(20));
+    fromSubServer(LoopbackServer::frame("\x13" "last"));
+    QTRY_COMPARE(m_receiver->packets.size(), 2);
+    QCOMPARE(m_receiver->packets.at(1), QByteArray("\x13" "last"));
+}
+
+void TestCUdpSocket::twoFramesInOneDatagram()
+{
+    fromSubServer(LoopbackServer::frame("\x10" "one") + LoopbackServer::frame("\x10" "two"));
+    QTRY_COMPARE(m_receiver->packets, QList<QByteArray>({QByteArray("\x10" "one"), QByteArray("\x10" "two")}));
+}
+
+void TestCUdpSocket::emptyDatagramIsDropped()
+{
+    fromSubServer(QByteArray());
+    fromSubServer(LoopbackServer::frame("\x13" "after"));
+    QTRY_COMPARE(m_receiver->packets, QList<QByteArray>({QByteArray("\x13" "after")}));
+}
+
+EK_TEST_GUILESS_MAIN(TestCUdpSocket)
+#include "tst_cudpsocket.moc"
