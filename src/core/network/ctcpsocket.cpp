@@ -2,6 +2,7 @@
 
 #include "eklog.h"
 #include "ekpackager.h"
+#include "ekpacketorigin.h"
 #include "ektimings.h"
 #include "ekutils.h"
 #include "ekwirewriter.h"
@@ -413,6 +414,7 @@ void CTcpSocket::slot_onSubReceive()
     if (!m_sub)
         return;
     m_packager->appendData(m_sub->readAll());
+    const EkPacketOrigin::Scope origin(this);
     parseBuffer(m_packager);
 }
 

@@ -1,8 +1,19 @@
 #include "ekglobal.h"
 
 #include "ekargs.h"
+#include "ekcallargs.h"
+#include "ekcard.h"
+#include "ekcardmsgargs.h"
+#include "ekcardmsgexchangeargs.h"
+#include "ekcardmsgresultargs.h"
+#include "ekcirclemessageargs.h"
 #include "ekcontact.h"
+#include "ekcontactlistargs.h"
+#include "ek_file_thransfer_item.h"
+#include "ekfiletransitem.h"
 #include "ekglobal_p.h"
+#include "ekmessageargs.h"
+#include "ekmessagestatusargs.h"
 #include "ekmetatypes.h"
 #include "protocol_getsubserver.h"
 #include "protocol_heart.h"
@@ -81,7 +92,20 @@ void EkGlobal::initGlobalContext(QString context)
     ekRegisterMetaType<EkLoginResultArgs>("EkLoginResultArgs");
     ekRegisterMetaType<EkArgs>("EkArgs");
     ekRegisterMetaType<EkObject>("EkObject");
+    ekRegisterMetaType<EkMessageArgs>("EkMessageArgs");
+    ekRegisterMetaType<STR_CIRCLE_MESSAGE_ARGS>("EkCircleMessageArgs");
+    qRegisterMetaType<STR_CIRCLE_MESSAGE_ARGS>("eksdk::EkCircleMessageArgs");
+    ekRegisterMetaType<EkMessageStatusArgs>("EkMessageStatusArgs");
     ekRegisterMetaType<EkContact>("EkContact");
+    ekRegisterMetaType<EkCard>("EkCard");
+    ekRegisterMetaType<EkCallArgs>("EkCallArgs");
+    ekRegisterMetaType<EkContactListArgs>("EkContactListArgs");
+    ekRegisterMetaType<EkCardMsgResultArgs>("EkCardMsgResultArgs");
+    ekRegisterMetaType<EkCardMsgArgs>("EkCardMsgArgs");
+    ekRegisterMetaType<EkCardMsgExchangeArgs>("EkCardMsgExchangeArgs");
+    ekRegisterMetaType<EkFileTransItem>("EkFileTransItem");
+    qRegisterMetaType<EK_FILE_THRANSFER_ITEM>("EKFileTransferItem");
+    ekRegisterMetaType<EK_FILE_THRANSFER_ITEM>("EK_FILE_THRANSFER_ITEM");
     data()->contextText = context;
 }
 

@@ -72,7 +72,7 @@ void EkPackager::appendData(const QByteArray &bytes)
 
 int EkPackager::recvLength() const
 {
-    return m_buffer.size();
+    return m_buffer.size() - m_offset;
 }
 
 unsigned long EkPackager::getChecksum(const QByteArray &bytes)
@@ -82,67 +82,92 @@ unsigned long EkPackager::getChecksum(const QByteArray &bytes)
 
 QByteArray EkPackager::unpack()
 {
-    bool badFrame = false;
-    const QByteArray cipher = takeFrame(m_buffer, &badFrame);
-    if (badFrame)
-        return QByteArray("");
-    if (cipher.isNull())
-        return QByteArray();
-    if (cipher.isEmpty())
-        return QByteArray(""); // an empty payload: consumed, the caller goes on with what follows
-    return unwrapNested(m_aes->Decrypt(cipher));
+    const FrameScan scan = scanFrame(m_buffer.constData() + m_offset, m_buffer.size() - m_offset);
+    m_offset += scan.skipped;
+    QByteArray result;
+    switch (scan.kind) {
+    case FrameScan::NoStart:
+        break;
+    case FrameScan::Wait:
+        break;
+    case FrameScan::Bad:
+        m_offset += 1; // only the start byte: the next call searches what followed it
+        result = QByteArray("");
+        break;
+    case FrameScan::Frame:
+        m_offset += scan.frameSize;
+        // An empty payload is consumed too; the caller goes on with what follows.
+        result = scan.cipher.isEmpty() ? QByteArray("") : unwrapNested(m_aes->Decrypt(scan.cipher));
+        break;
+    }
+    compactBuffer();
+    return result;
 }
 
-// Cuts the next frame from the front of buffer and returns its cipher text (empty, not null, for
-// an empty payload). Null with badFrame false: wait for more bytes. badFrame: the start byte was
-// dropped, call again.
-QByteArray EkPackager::takeFrame(QByteArray &buffer, bool *badFrame)
+// Consumed bytes are dropped from the front only now and then, so a buffer holding many frames
+// is not copied once per frame.
+void EkPackager::compactBuffer()
 {
-    *badFrame = false;
-    const int start = buffer.indexOf(kStart);
-    if (start < 0) {
-        buffer.clear();
+    if (m_offset >= m_buffer.size()) {
+        m_buffer.clear();
+        m_offset = 0;
+    } else if (m_offset > 65536 && m_offset > m_buffer.size() / 2) {
+        m_buffer.remove(0, m_offset);
+        m_offset = 0;
+    }
+}
+
+// Looks for the next frame in size bytes at data. skipped counts the leading bytes before the
+// start byte (all of them when there is none).
+EkPackager::FrameScan EkPackager::scanFrame(const char *data, int size)
+{
+    FrameScan scan;
+    const char *start = static_cast<const char *>(memchr(data, kStart, size_t(qMax(size, 0))));
+    if (!start) {
+        scan.skipped = size;
+        scan.kind = FrameScan::NoStart;
         debug(QStringLiteral("not found header"));
-        return QByteArray();
+        return scan;
     }
-    if (start > 0)
-        buffer.remove(0, start);
-    if (buffer.size() <= 2) {
-        debug(QStringLiteral("wait for version..."));
-        return QByteArray();
-    }
-    const quint16 version = readUInt16(buffer.constData() + 1);
-    auto dropStart = [&buffer, badFrame](const QString &why) {
+    scan.skipped = int(start - data);
+    const int available = size - scan.skipped;
+    auto bad = [&scan](const QString &why) {
         debug(why);
-        buffer.remove(0, 1);
-        *badFrame = true;
-        return QByteArray();
+        scan.kind = FrameScan::Bad;
+        return scan;
     };
-    if (version >= 2)
-        return dropStart(QStringLiteral("packager version is unprocessable: %1").arg(version));
-    if (buffer.size() <= 4) {
-        debug(QStringLiteral("wait for length..."));
-        return QByteArray();
+    if (available <= 2) {
+        debug(QStringLiteral("wait for version..."));
+        return scan;
     }
-    const int length = readUInt16(buffer.constData() + 3);
+    const quint16 version = readUInt16(start + 1);
+    if (version >= 2)
+        return bad(QStringLiteral("packager version is unprocessable: %1").arg(version));
+    if (available <= 4) {
+        debug(QStringLiteral("wait for length..."));
+        return scan;
+    }
+    const int length = readUInt16(start + 3);
     if (length < kTrailerSize)
-        return dropStart(QStringLiteral("length is too small: %1").arg(length));
-    if (buffer.size() < length + kHeaderSize) {
-        debug(QStringLiteral("wait for data..., length: %1, recved: %2").arg(length).arg(buffer.size() - 5));
-        return QByteArray();
+        return bad(QStringLiteral("length is too small: %1").arg(length));
+    if (available < length + kHeaderSize) {
+        debug(QStringLiteral("wait for data..., length: %1, recved: %2").arg(length).arg(available - 5));
+        return scan;
     }
     const int cipherSize = length - kTrailerSize;
-    const char *cipherBytes = buffer.constData() + kHeaderSize;
+    const char *cipherBytes = start + kHeaderSize;
     const quint32 checksum = readUInt32(cipherBytes + cipherSize);
     if (cipherBytes[cipherSize + 4] != kEnd)
-        return dropStart(QStringLiteral("end charactor is error"));
+        return bad(QStringLiteral("end charactor is error"));
     QByteArray cipher(cipherBytes, cipherSize);
     if (!cipher.isEmpty() && getChecksum(cipher) != checksum)
-        return dropStart(QStringLiteral("checksum error"));
+        return bad(QStringLiteral("checksum error"));
     if (cipher.size() % 16 != 0)
-        return dropStart(QStringLiteral("cipher text is not whole blocks: %1").arg(cipher.size()));
-    buffer.remove(0, length + kHeaderSize);
-    return cipher;
+        return bad(QStringLiteral("cipher text is not whole blocks: %1").arg(cipher.size()));
+    scan.kind = FrameScan::Frame;
+    scan.frameSize = length + kHeaderSize;
+    scan.cipher = cipher;
+    return scan;
 }
 
 // A plain text that is exactly one valid frame is unwrapped (also repeatedly); a frame found
@@ -150,14 +175,11 @@ QByteArray EkPackager::takeFrame(QByteArray &buffer, bool *badFrame)
 QByteArray EkPackager::unwrapNested(const QByteArray &plain)
 {
     QByteArray current = plain;
-    while (current.size() >= kHeaderSize + kTrailerSize && current.at(0) == kStart
-           && readUInt16(current.constData() + 3) + kHeaderSize == current.size()) {
-        QByteArray inner = current;
-        bool badFrame = false;
-        const QByteArray cipher = takeFrame(inner, &badFrame);
-        if (badFrame || cipher.isNull() || !inner.isEmpty())
+    while (current.size() >= kHeaderSize + kTrailerSize && current.at(0) == kStart) {
+        const FrameScan scan = scanFrame(current.constData(), current.size());
+        if (scan.kind != FrameScan::Frame || scan.frameSize != current.size())
             break;
-        const QByteArray innerPlain = m_aes->Decrypt(cipher);
+        const QByteArray innerPlain = m_aes->Decrypt(scan.cipher);
         if (innerPlain.isEmpty())
             break;
         current = innerPlain;

@@ -34,10 +34,20 @@ public:
     static int maxPayloadSize();
 
 private:
-    QByteArray takeFrame(QByteArray &buffer, bool *badFrame);
+    struct FrameScan
+    {
+        enum Kind { NoStart, Wait, Bad, Frame };
+        Kind kind = Wait;
+        int skipped = 0;
+        int frameSize = 0;
+        QByteArray cipher;
+    };
+    static FrameScan scanFrame(const char *data, int size);
     QByteArray unwrapNested(const QByteArray &plain);
+    void compactBuffer();
 
     QByteArray m_buffer;
+    int m_offset = 0; // bytes at the front of m_buffer already consumed
     CAes *m_aes;
 };
 

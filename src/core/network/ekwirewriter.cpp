@@ -95,9 +95,43 @@ EkWireWriter &EkWireWriter::text32(const QByteArray &text)
     return i32(qint32(text.size())).bytes(text);
 }
 
+EkWireWriter &EkWireWriter::text8Cut(const QByteArray &utf8)
+{
+    return text8(utf8Prefix(utf8, 0xFF));
+}
+
+EkWireWriter &EkWireWriter::text16Cut(const QByteArray &utf8)
+{
+    return text16(utf8Prefix(utf8, 0xFFFF));
+}
+
+QByteArray EkWireWriter::utf8Prefix(const QByteArray &utf8, int limit)
+{
+    if (utf8.size() <= limit)
+        return utf8;
+    int cut = qMax(limit, 0);
+    // Back off the continuation bytes (10xxxxxx) of the character the limit falls into.
+    while (cut > 0 && (uchar(utf8.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return utf8.left(cut);
+}
+
 EkWireWriter &EkWireWriter::uuid(const QUuid &value)
 {
     return bytes(value.toRfc4122());
+}
+
+EkWireWriter &EkWireWriter::block32(const EkWireWriter &fields)
+{
+    if (m_failed)
+        return *this;
+    if (fields.failed()) {
+        // The fields' writer has logged the refusal.
+        m_failed = true;
+        m_bytes.clear();
+        return *this;
+    }
+    return i32(qint32(fields.size())).bytes(fields.m_bytes);
 }
 
 void EkWireWriter::setI32At(int offset, qint32 value)

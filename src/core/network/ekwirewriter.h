@@ -32,7 +32,16 @@ public:
     EkWireWriter &text16(const QByteArray &text);
     // Signed 32-bit length.
     EkWireWriter &text32(const QByteArray &text);
+    // For display texts whose end may go: UTF-8 longer than the field holds is cut at the last
+    // character boundary that fits (255 or 65535 bytes), never refused.
+    EkWireWriter &text8Cut(const QByteArray &utf8);
+    EkWireWriter &text16Cut(const QByteArray &utf8);
+    // The longest start of the UTF-8 bytes that holds whole characters and at most limit bytes.
+    static QByteArray utf8Prefix(const QByteArray &utf8, int limit);
     EkWireWriter &uuid(const QUuid &value);
+    // The byte count of the fields as a signed 32-bit number, then the fields, which a writer of
+    // their own built first. A field refused there refuses this packet as well.
+    EkWireWriter &block32(const EkWireWriter &fields);
 
     // Overwrites four bytes already written (a length known only at the end).
     void setI32At(int offset, qint32 value);

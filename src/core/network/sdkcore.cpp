@@ -3,15 +3,40 @@
 #include "ctcpsocket.h"
 #include "cudpsocket.h"
 #include "ekloggermanager.h"
+#include "ekpacketorigin.h"
 #include "ektimings.h"
+#include "protocol_applycircle.h"
+#include "protocol_audio.h"
+#include "protocol_cancelcircle.h"
+#include "protocol_cardmsg.h"
 #include "protocol_ccreply.h"
+#include "protocol_circlemsg.h"
+#include "protocol_diary.h"
+#include "protocol_enterprise.h"
+#include "protocol_getcard.h"
+#include "protocol_getcircle.h"
+#include "protocol_getcircleuser.h"
+#include "protocol_getcontactbackup.h"
+#include "protocol_getpartuserstatus.h"
+#include "protocol_getphonebyekid.h"
 #include "protocol_getsubserver.h"
 #include "protocol_heart.h"
 #include "protocol_logout.h"
+#include "protocol_managecircle.h"
+#include "protocol_managecircleuser.h"
 #include "protocol_message.h"
+#include "protocol_note.h"
 #include "protocol_pclogin.h"
+#include "protocol_projectplan.h"
 #include "protocol_push.h"
+#include "protocol_quitcircle.h"
+#include "protocol_relogin.h"
 #include "protocol_reply.h"
+#include "protocol_savecard.h"
+#include "protocol_savecircle.h"
+#include "protocol_schedule.h"
+#include "protocol_searchcircle.h"
+#include "protocol_serverinfo.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -102,13 +127,39 @@ void Core::initLogModules()
 // In the registry's order; each later command adds its one line where it stands in that order.
 void Core::initProtocols()
 {
+    auto *audio = new Protocol_audio;
+    addProtocol(Protocol::Audio, audio);
+    addProtocol(Protocol::AudioExtra, audio);
     addProtocol(new Protocol_getSubServer);
     addProtocol(new Protocol_pcLogin);
+    addProtocol(new Protocol_reLogin);
     addProtocol(new Protocol_heart);
     addProtocol(new Protocol_message);
     addProtocol(new Protocol_reply);
     addProtocol(new Protocol_ccReply);
     addProtocol(new Protocol_push);
+    addProtocol(new Protocol_getContactBackup);
+    addProtocol(new Protocol_getCard);
+    addProtocol(new Protocol_saveCard);
+    addProtocol(new Protocol_cardMsg);
+    addProtocol(new Protocol_getPartUserStatus);
+    addProtocol(new Protocol_GetPhoneByEkid);
+    addProtocol(new Protocol_Enterprise);
+    addProtocol(new Protocol_Note);
+    addProtocol(new Protocol_Diary);
+    addProtocol(new Protocol_ProjectPlan);
+    addProtocol(new Protocol_Schedule);
+    addProtocol(new Protocol_applyCircle);
+    addProtocol(new Protocol_circleMsg);
+    addProtocol(new Protocol_getCircle);
+    addProtocol(new Protocol_getCircleUser);
+    addProtocol(new Protocol_manageCircle);
+    addProtocol(new Protocol_manageCircleUser);
+    addProtocol(new Protocol_quitCircle);
+    addProtocol(new Protocol_cancelCircle);
+    addProtocol(new Protocol_saveCircle);
+    addProtocol(new Protocol_searchCircle);
+    addProtocol(new Protocol_ServerInfo);
     addProtocol(new Protocol_logout);
 }
 
@@ -191,6 +242,12 @@ void Core::onReceive(QByteArray packet)
     EkLog_Trace(QStringLiteral("Core"), QString::number(command));
     if (Protocol *handler = m_protocols.value(command, nullptr))
         handler->parse(packet);
+}
+
+bool Core::receivedOnSubConnection() const
+{
+    const CSocket *origin = EkPacketOrigin::subConnectionOf();
+    return origin && origin == getTcp();
 }
 
 void Core::onError(QAbstractSocket::SocketError) {}

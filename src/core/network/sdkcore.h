@@ -50,6 +50,10 @@ public:
 
     // Hands the packet to the handler of its first byte; an unknown byte is dropped.
     void onReceive(QByteArray packet) override;
+    // While a handler parses: whether the packet came on the current TCP socket's sub connection,
+    // the session's own. False for datagrams, the main connection, a replaced socket and direct
+    // calls of onReceive.
+    bool receivedOnSubConnection() const;
     void onError(QAbstractSocket::SocketError error) override;
 
     // Socket objects replaced and not yet deleted.

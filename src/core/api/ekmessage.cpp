@@ -1,0 +1,233 @@
+#include "ekmessage.h"
+
+#include "ekglobal.h"
+#include "ekmessage_p.h"
+#include "ekmetatypes.h"
+#include "ektimings.h"
+#include "ekutils.h"
+#include "protocol_enterprise.h"
+#include "sdkcore.h"
+
+#include <QDateTime>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+const int kMaxResends = 3;
+
+// Looked up at each call: nothing happens while command 87 has no handler.
+Protocol_Enterprise *enterprise()
+{
+    return Core::getInstance()->protocol<Protocol_Enterprise>(Protocol::Enterprise);
+}
+
+double now()
+{
+    return EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+}
+
+QString keyOf(const QUuid &uuid)
+{
+    return uuid.toString();
+}
+} // namespace
+
+EkMessagePrivate::EkMessagePrivate(EkMessage *q)
+    : resendTimer(this)
+    , q(q)
+{
+    resendTimer.setInterval(EkTimings::ms(EkTimings::MessageResend));
+    connect(&resendTimer, &QTimer::timeout, this, &EkMessagePrivate::slot_onTimer);
+    if (Protocol_Enterprise *handler = enterprise()) {
+        connect(handler, &Protocol_Enterprise::recvMsg, this, &EkMessagePrivate::slot_onGetMessage);
+        connect(handler, &Protocol_Enterprise::recvReply, this, &EkMessagePrivate::slot_onGetReply);
+        connect(handler, &Protocol_Enterprise::recvCCReply, this, &EkMessagePrivate::slot_onGetCCReply);
+        connect(handler, &Protocol_Enterprise::recvRoamMsg, this, &EkMessagePrivate::slot_onGetRoamMsg);
+    }
+}
+
+EkMessagePrivate::~EkMessagePrivate() = default;
+
+void EkMessagePrivate::_reportStatus(int status, const EkContact &contact, const QUuid &uuid, double time)
+{
+    EkMessageStatusArgs args;
+    args.sender = q;
+    args.status = status;
+    args.contact = contact;
+    args.uuid = uuid;
+    args.time = time;
+    emit q->onGetMessageStatus(args);
+}
+
+void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
+{
+    if (!args.extraMap.isEmpty())
+        MapToList(args.extraMap, args.extraList);
+    Protocol_Enterprise *handler = enterprise();
+    if (!handler)
+        return;
+    const bool queued = handler->sendMsg(
+        args.contact.ekid, args.uuid, args.msg, quint8(args.type), args.extraList, args.uuidList, args.sign);
+    if (!first)
+        return;
+    // A request that cannot be built is reported as not sent and is not kept.
+    if (!queued) {
+        _reportStatus(6, args.contact, args.uuid, now());
+        return;
+    }
+    _reportStatus(0, args.contact, args.uuid, now());
+    if (!autoResend)
+        return;
+    pendingMessages.insert(keyOf(args.uuid), args);
+    if (!resendTimer.isActive())
+        resendTimer.start();
+}
+
+void EkMessagePrivate::sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid)
+{
+    if (Protocol_Enterprise *handler = enterprise())
+        handler->sendCCReply(toEkid, type, uuid, msgid);
+}
+
+void EkMessagePrivate::getRoamMessage(QVariantMap map)
+{
+    if (Protocol_Enterprise *handler = enterprise())
+        handler->getRoamMessage(map);
+}
+
+void EkMessagePrivate::setIsAutoResend(bool on)
+{
+    autoResend = on;
+    if (on)
+        return;
+    pendingMessages.clear();
+    resendTimer.stop();
+}
+
+void EkMessagePrivate::MapToList(QMap<QString, QString> &map, QStringList &list)
+{
+    list.clear();
+    for (auto entry = map.constBegin(); entry != map.constEnd(); ++entry)
+        list << entry.key() << entry.value();
+}
+
+void EkMessagePrivate::ListToMap(const QStringList &list, QMap<QString, QString> &map)
+{
+    map.clear();
+    for (int i = 0; i < list.size(); i += 2)
+        map.insert(list.at(i), i + 1 < list.size() ? list.at(i + 1) : QString());
+}
+
+void EkMessagePrivate::slot_onTimer()
+{
+    if (pendingMessages.isEmpty()) {
+        resendTimer.stop();
+        return;
+    }
+    QStringList spent;
+    for (auto entry = pendingMessages.begin(); entry != pendingMessages.end(); ++entry) {
+        if (entry->getTag() >= kMaxResends) {
+            spent << entry.key();
+            continue;
+        }
+        entry->setTag(entry->getTag() + 1);
+        sendMessage(*entry, false);
+    }
+    for (const QString &key : qAsConst(spent))
+        pendingMessages.remove(key);
+}
+
+void EkMessagePrivate::slot_onGetReply(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    if (map.value(QStringLiteral("type")).toInt() != 0)
+        return;
+    const int status = map.value(QStringLiteral("subtype")).toInt() == 0 ? 4 : 2;
+    const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
+    pendingMessages.remove(keyOf(uuid));
+    _reportStatus(status, EkContact(map.value(QStringLiteral("toekid")).toUInt()), uuid,
+        map.value(QStringLiteral("senddate")).toDouble());
+}
+
+void EkMessagePrivate::slot_onGetCCReply(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    static const QMap<int, int> statusOfType = { { 0, 1 }, { 1, 9 }, { 2, 10 } };
+    const int type = map.value(QStringLiteral("type")).toInt();
+    if (!statusOfType.contains(type))
+        return;
+    const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
+    pendingMessages.remove(keyOf(uuid));
+    _reportStatus(statusOfType.value(type), EkContact(map.value(QStringLiteral("toekid")).toUInt()), uuid,
+        map.value(QStringLiteral("senddate")).toDouble());
+}
+
+void EkMessagePrivate::slot_onGetMessage(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    EkMessageArgs args(q, EkContact(map.value(QStringLiteral("ekid")).toUInt()),
+        map.value(QStringLiteral("msgid")).toUuid(), map.value(QStringLiteral("uuid")).toString(),
+        map.value(QStringLiteral("type")).toInt(), map.value(QStringLiteral("msg")).toString(),
+        EkUtils::doubleToDateTime(map.value(QStringLiteral("senddate")).toDouble()));
+    // Unsigned: account numbers above 2^31 keep their value.
+    args.toEkid = QString::number(map.value(QStringLiteral("toekid")).toUInt());
+    args.setExtraList(map.value(QStringLiteral("extra")).toStringList());
+    args.sign = map.value(QStringLiteral("sign")).toInt();
+    ListToMap(args.extraList, args.extraMap);
+    emit q->onGetMessage(args);
+}
+
+void EkMessagePrivate::slot_onGetRoamMsg(QVariantMap variant)
+{
+    emit q->recvRoamMsg(variant);
+}
+
+EkMessage::EkMessage()
+    : d(new EkMessagePrivate(this))
+{
+    // Lets invokable methods take a message type.
+    qRegisterMetaType<EkMessageType>("EkMessageType");
+    qRegisterMetaType<EkMessageType>("eksdk::EkMessageType");
+}
+
+EkMessage::~EkMessage()
+{
+    delete d;
+}
+
+void EkMessage::sendMessage(EkMessageArgs args)
+{
+    if (EkGlobal::getInstance()->getLoginStatus() == 1) {
+        d->sendMessage(args, true);
+        return;
+    }
+    EkMessageStatusArgs status;
+    status.sender = this;
+    status.status = 6;
+    status.contact = args.contact;
+    status.uuid = args.uuid;
+    status.time = now();
+    emit onGetMessageStatus(status);
+}
+
+void EkMessage::sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid)
+{
+    d->sendCCReply(toEkid, type, uuid, msgid);
+}
+
+void EkMessage::getRoamMessage(QVariantMap map)
+{
+    d->getRoamMessage(map);
+}
+
+void EkMessage::setIsAutoResend(bool on)
+{
+    d->setIsAutoResend(on);
+}
+
+bool EkMessage::getIsAudoResend()
+{
+    return d->autoResend;
+}
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ekobject.h"
+#include "eksingleton.h"
+
+#include <QObject>
+#include <QVariant>
+
+EKSDK_BEGIN_NAMESPACE
+
+class EkRegisterPrivate;
+
+// Registration of a new account by phone number and verification code (commands 52 and 53).
+// Answers arrive as signals on the main thread, each with the service's reply map; the requests
+// come with their handlers.
+class EKSDK_EXPORT EkRegister : public QObject, public EkObject, public EkSingleton<EkRegister>
+{
+    Q_OBJECT
+    friend class EkSingleton<EkRegister>;
+
+public:
+    ~EkRegister() override;
+
+signals:
+    void recvAuthCode(QVariant variant);
+    void registerResult(QVariant variant);
+
+private:
+    EkRegister();
+
+    EkRegisterPrivate *d;
+};
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,149 @@
+#include "ekfilemessage.h"
+
+#include "ekwirereader.h"
+#include "ekwirewriter.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+const QString kAction = QStringLiteral("action");
+
+void setError(EkFileMessage::DecodeError *error, EkFileMessage::DecodeError value)
+{
+    if (error)
+        *error = value;
+}
+
+// The JSON text of a payload and where its data length begins; false when J is unusable.
+bool readJsonText(EkWireReader &reader, QByteArray *text, EkFileMessage::DecodeError *error)
+{
+    if (reader.size() < 2) {
+        setError(error, EkFileMessage::TooShort);
+        return false;
+    }
+    *text = reader.text16();
+    if (reader.failed()) {
+        setError(error, EkFileMessage::TruncatedJson);
+        return false;
+    }
+    if (text->isEmpty()) {
+        setError(error, EkFileMessage::ZeroJsonLength);
+        return false;
+    }
+    if (text->endsWith('\0'))
+        text->chop(1);
+    return true;
+}
+
+bool parseObject(const QByteArray &text, QJsonObject *object, EkFileMessage::DecodeError *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        setError(error, EkFileMessage::BadJson);
+        return false;
+    }
+    if (!document.isObject() || document.object().isEmpty()) {
+        setError(error, EkFileMessage::NotAnObject);
+        return false;
+    }
+    *object = document.object();
+    return true;
+}
+} // namespace
+
+EkFileMessage::EkFileMessage() = default;
+
+EkFileMessage::EkFileMessage(const QJsonObject &json, const QByteArray &data)
+    : m_json(json)
+    , m_data(data)
+{
+}
+
+EkFileMessage::EkFileMessage(int action, const QJsonObject &fields, const QByteArray &data)
+    : m_json(fields)
+    , m_data(data)
+{
+    m_json.insert(kAction, action);
+}
+
+int EkFileMessage::action() const
+{
+    return int(number(kAction));
+}
+
+EkFileMessage &EkFileMessage::insert(const QString &key, const QJsonValue &value)
+{
+    m_json.insert(key, value);
+    return *this;
+}
+
+qint64 EkFileMessage::number(const QString &key) const
+{
+    const QJsonValue value = m_json.value(key);
+    return value.isDouble() ? qint64(value.toDouble()) : 0;
+}
+
+qint64 EkFileMessage::decimal(const QString &key) const
+{
+    const QJsonValue value = m_json.value(key);
+    return value.isString() ? value.toString().trimmed().toLongLong() : 0;
+}
+
+QString EkFileMessage::text(const QString &key) const
+{
+    return m_json.value(key).toString();
+}
+
+bool EkFileMessage::flag(const QString &key) const
+{
+    return m_json.value(key).toBool();
+}
+
+QByteArray EkFileMessage::jsonText(const QJsonObject &json)
+{
+    return QJsonDocument(json).toJson(QJsonDocument::Indented);
+}
+
+QByteArray EkFileMessage::encode() const
+{
+    const QByteArray text = jsonText(m_json);
+    if (text.size() > MaxPartSize || m_data.size() > MaxPartSize)
+        return QByteArray();
+    EkWireWriter writer(QStringLiteral("EkFileMessage"), QStringLiteral("encode"));
+    writer.text16(text).text16(m_data);
+    return writer.packet();
+}
+
+EkFileMessage EkFileMessage::decode(const QByteArray &payload, DecodeError *error)
+{
+    setError(error, NoError);
+    EkWireReader reader(payload);
+    QByteArray text;
+    if (!readJsonText(reader, &text, error))
+        return EkFileMessage();
+    QJsonObject object;
+    if (!parseObject(text, &object, error))
+        return EkFileMessage();
+    const QByteArray data = reader.text16();
+    if (reader.failed()) {
+        setError(error, TruncatedData);
+        return EkFileMessage();
+    }
+    return EkFileMessage(object, data);
+}
+
+int EkFileMessage::peekAction(const QByteArray &payload)
+{
+    EkWireReader reader(payload);
+    QByteArray text;
+    QJsonObject object;
+    if (!readJsonText(reader, &text, nullptr) || !parseObject(text, &object, nullptr))
+        return -1;
+    return EkFileMessage(object).action();
+}
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ekfiletranstypes.h"
+#include "eksdk_global.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+EKSDK_BEGIN_NAMESPACE
+
+// One action message of the file-server protocol, the payload of one service frame, spoken with
+// the file server and between two clients on a direct link. Little-endian:
+//   u16 J | J bytes JSON text (UTF-8, one object) | u16 D | D bytes data (file bytes of a chunk)
+// The JSON text is written indented (four spaces, one member per line, keys in ascending order,
+// a line feed after the closing brace); any valid JSON object text is read.
+class EKSDK_PRIVATE_EXPORT EkFileMessage
+{
+public:
+    enum DecodeError {
+        NoError = 0,
+        TooShort, // fewer than two bytes
+        ZeroJsonLength,
+        TruncatedJson, // J runs past the payload
+        TruncatedData, // no data length, or D runs past the payload
+        BadJson, // not parseable
+        NotAnObject, // valid JSON, but an array, or an object without members
+    };
+
+    // Largest data part of a chunk, and the "packageSize" every announcement carries.
+    static constexpr int ChunkSize = 32000;
+    // Largest JSON text and data part the 16-bit length fields can carry.
+    static constexpr int MaxPartSize = 0xFFFF;
+
+    EkFileMessage();
+    explicit EkFileMessage(const QJsonObject &json, const QByteArray &data = QByteArray());
+    // The fields with "action" set to action.
+    EkFileMessage(int action, const QJsonObject &fields, const QByteArray &data = QByteArray());
+
+    // "action" as an integer; missing or not a number reads as 0.
+    int action() const;
+
+    const QJsonObject &json() const { return m_json; }
+    void setJson(const QJsonObject &json) { m_json = json; }
+    const QByteArray &data() const { return m_data; }
+    void setData(const QByteArray &data) { m_data = data; }
+
+    bool contains(const QString &key) const { return m_json.contains(key); }
+    QJsonValue value(const QString &key) const { return m_json.value(key); }
+    EkFileMessage &insert(const QString &key, const QJsonValue &value);
+
+    // Typed reads, each in the one form the protocol gives the member; any other form reads as 0,
+    // the empty text or false.
+    qint64 number(const QString &key) const; // a JSON number
+    qint64 decimal(const QString &key) const; // a decimal text, e.g. "startPos" in an answer
+    QString text(const QString &key) const;
+    bool flag(const QString &key) const;
+
+    // The payload bytes; null when the JSON text or the data part is longer than 65535 bytes.
+    QByteArray encode() const;
+
+    // One received payload. A JSON text ending in one NUL byte is accepted; bytes after the data
+    // part are ignored. On an error the result holds no members and error says why.
+    static EkFileMessage decode(const QByteArray &payload, DecodeError *error = nullptr);
+
+    // The indented JSON text of an object, as encode() writes it.
+    static QByteArray jsonText(const QJsonObject &json);
+
+    // The action of an encoded message without decoding the data part; -1 when unreadable.
+    static int peekAction(const QByteArray &payload);
+
+    bool operator==(const EkFileMessage &other) const { return m_json == other.m_json && m_data == other.m_data; }
+
+private:
+    QJsonObject m_json;
+    QByteArray m_data;
+};
+
+EKSDK_END_NAMESPACE

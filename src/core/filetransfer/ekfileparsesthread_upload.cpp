@@ -1,0 +1,251 @@
+#include "ekfileparsesthread.h"
+
+#include "ekfilemessage.h"
+#include "eklog.h"
+#include "filetcpsocket.h"
+#include "protocol_fileparses.h"
+#include "sdkdatamanager.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+const QString kModule = QStringLiteral("eksdk");
+const int kPlatform = 54;
+const int kBatchRounds = 100;
+const int kQueueLimit = 19;
+
+QString fileTime(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString creationTime(const QFileInfo &info)
+{
+    const QDateTime birth = info.birthTime();
+    return fileTime(birth.isValid() ? birth : info.lastModified());
+}
+} // namespace
+
+void EkFileParsesThread::getFileInfo()
+{
+    setStatusAndReport(StatusPreparing);
+    const QString md5 = EkFileUtils::md5(m_item.localPath, &m_keepRunning);
+    if (keepRunning() && !md5.isEmpty())
+        m_item.remoteName = md5;
+}
+
+QString EkFileParsesThread::getMd5(QString path)
+{
+    return EkFileUtils::md5(path, &m_keepRunning);
+}
+
+void EkFileParsesThread::startLogin()
+{
+    DataManager *session = DataManager::getInstance();
+    FileEvent event { QJsonObject { { QStringLiteral("action"), ActionLogin }, { QStringLiteral("ekid"), m_item.ekid },
+                          { QStringLiteral("password"), session->orgPassword.get() },
+                          { QStringLiteral("platform"), kPlatform }, { QStringLiteral("sessionid"), m_item.cid },
+                          { QStringLiteral("orgid"), orgId() }, { QStringLiteral("filetrantype"), m_item.transType },
+                          { QStringLiteral("loadType"), int(m_item.mode) } },
+        QByteArray(), nullptr };
+    if (m_item.transType == TransferOffline)
+        startTimer(m_connectTimer);
+    m_driver->SendLogin(event);
+}
+
+void EkFileParsesThread::_onLoginAction(FileEvent &event)
+{
+    const EkFileMessage answer(event.json);
+    m_loggedIn = true;
+    m_speedClock.start();
+    if (answer.number(QStringLiteral("error")) != 0) {
+        onStatus(StatusFailed, ResultLoginRefused);
+        return;
+    }
+    if (m_item.transType == TransferOffline) {
+        m_item.serverTime = answer.text(QStringLiteral("servertime"));
+        m_item.serverTimeDate = QDateTime::currentDateTime();
+        FileEvent ask { QJsonObject { { QStringLiteral("action"), ActionAsk },
+                            { QStringLiteral("remoteName"), m_item.remoteName }, { QStringLiteral("cid"), m_item.cid },
+                            { QStringLiteral("loadType"), int(m_item.mode) },
+                            { QStringLiteral("filetrantype"), m_item.transType } },
+            QByteArray(), event.socket };
+        m_driver->SendAsk(ask);
+        m_item.status = StatusConnecting;
+    } else {
+        m_item.status = StatusOnlineLoggedIn;
+    }
+    report();
+}
+
+qint64 EkFileParsesThread::localFileSize() const
+{
+    // QFileInfo follows a symbolic link to the file it leads to.
+    return QFileInfo(m_item.localPath).size();
+}
+
+void EkFileParsesThread::sendOfflineLogout(FileEvent &event, int loadType)
+{
+    FileEvent logout {
+        QJsonObject { { QStringLiteral("action"), ActionLogout }, { QStringLiteral("loadType"), loadType },
+            { QStringLiteral("filetrantype"), m_item.transType }, { QStringLiteral("cid"), m_item.cid } },
+        QByteArray(), event.socket
+    };
+    m_driver->SendLogout(logout);
+}
+
+void EkFileParsesThread::_onAskAction(FileEvent &event)
+{
+    const bool onServer = EkFileMessage(event.json).number(QStringLiteral("error")) == 0;
+    if (m_item.mode == ModeDownload) {
+        if (!onServer) {
+            onStatus(StatusFailed, ResultNotOnServer);
+            return;
+        }
+        FileEvent download { QJsonObject { { QStringLiteral("action"), ActionDownload },
+                                 { QStringLiteral("remoteName"), m_item.remoteName },
+                                 { QStringLiteral("filetrantype"), m_item.transType },
+                                 { QStringLiteral("cid"), m_item.cid } },
+            QByteArray(), event.socket };
+        m_driver->SendDownLoad(download);
+        return;
+    }
+    if (m_item.mode != ModeUpload)
+        return;
+    m_size = localFileSize();
+    if (onServer) {
+        onBytesPorgress(ActionAsk, m_size, 0);
+        sendOfflineLogout(event, m_item.mode);
+        return;
+    }
+    const QFileInfo info(m_item.localPath);
+    FileEvent upload { QJsonObject { { QStringLiteral("action"), ActionUpload },
+                           { QStringLiteral("remoteName"), m_item.remoteName }, { QStringLiteral("totalSize"), m_size },
+                           { QStringLiteral("packageSize"), EkFileMessage::ChunkSize },
+                           { QStringLiteral("createtime"), creationTime(info) },
+                           { QStringLiteral("lastmodifiedtime"), fileTime(info.lastModified()) },
+                           { QStringLiteral("filename"), info.fileName() }, { QStringLiteral("cid"), m_item.cid },
+                           { QStringLiteral("filetrantype"), m_item.transType },
+                           { QStringLiteral("ekid"), m_item.ekid }, { QStringLiteral("orgid"), orgId() } },
+        QByteArray(), event.socket };
+    m_driver->SendUpLoad(upload);
+}
+
+void EkFileParsesThread::_onUploadAction(FileEvent &event)
+{
+    const EkFileMessage answer(event.json);
+    if (answer.number(QStringLiteral("error")) != 0) {
+        onStatus(StatusFailed, ResultUploadRefused);
+        return;
+    }
+    m_idText = answer.text(QStringLiteral("cid"));
+    const qint64 startPos = answer.decimal(QStringLiteral("startPos"));
+    if (startPos < 0 || startPos > m_size) {
+        EkLog_Error(kModule,
+            QStringLiteral("EkFileParsesThread::_onUploadAction: start position %1 outside the file").arg(startPos));
+        onStatus(StatusFailed, ResultUploadRefused);
+        return;
+    }
+    m_sendPos = startPos;
+    m_startPos = startPos;
+    if (startPos > 0)
+        EkLog_Error(kModule,
+            QStringLiteral("Receive Server Start Position is: %1; total size is: %2").arg(startPos).arg(m_size));
+    if (m_idText.isEmpty()) {
+        EkLog_Error(kModule, QStringLiteral("client missing the UUID connected with server."));
+        onStatus(StatusFailed, ResultNoUploadId);
+        return;
+    }
+    readFile(event);
+}
+
+void EkFileParsesThread::_onUploadDataAction(FileEvent &event)
+{
+    startTimer(m_connectTimer);
+    if (EkFileMessage(event.json).number(QStringLiteral("error")) != 0) {
+        onStatus(StatusFailed, ResultUploadDataRefused);
+        return;
+    }
+    readFile(event);
+}
+
+bool EkFileParsesThread::openSendFile()
+{
+    QString path = m_item.localPath;
+    if (m_item.isFolder) {
+        path = m_item.currentEntryPath;
+        m_entryClosed = false;
+    }
+    m_file = new QFile(path, this);
+    if (!m_file->open(QIODevice::ReadOnly)) {
+        delete m_file;
+        m_file = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void EkFileParsesThread::readFile(FileEvent &event)
+{
+    const EkFileMessage cue(event.json);
+    if (cue.text(QStringLiteral("cid")) != m_idText || !keepRunning() || isFinal() || m_sendPos >= m_size)
+        return;
+    if (!m_file && !openSendFile()) {
+        EkLog_Warning(kModule, QStringLiteral("When readed cannot open file:") + m_item.localPath);
+        onStatus(StatusFailed, ResultReadFailed);
+        return;
+    }
+    if (m_file->pos() != m_sendPos && !m_file->seek(m_sendPos)) {
+        onStatus(StatusFailed, ResultReadFailed);
+        return;
+    }
+    const int dataAction = m_item.transType == TransferOffline ? ActionUploadData : ActionOnlineData;
+    for (int round = 0; round < kBatchRounds; ++round) {
+        if (m_sendPos >= m_size || (event.socket && event.socket->queueLength() > kQueueLimit))
+            break;
+        ++m_packetCounter;
+        const qint64 wanted = qMin<qint64>(m_size - m_sendPos, EkFileMessage::ChunkSize);
+        const QByteArray chunk = m_file->read(wanted);
+        if (chunk.isEmpty()) {
+            // The file shrank or cannot be read any more.
+            EkLog_Warning(kModule, QStringLiteral("When readed cannot open file:") + m_item.localPath);
+            onStatus(StatusFailed, ResultReadFailed);
+            return;
+        }
+        const qint64 chunkPos = m_sendPos;
+        m_sendPos += chunk.size();
+        m_folderSent += chunk.size();
+        m_entryCounted += chunk.size();
+        const bool last = m_sendPos == m_size;
+        // Every tenth chunk, and the last, so that a finished record shows all bytes done.
+        if (round % 10 == 0 || last) {
+            if (m_item.isFolder)
+                onBytesPorgress(dataAction, m_folderSent, m_folderBase);
+            else
+                onBytesPorgress(dataAction, m_sendPos, m_startPos);
+        }
+        if (last)
+            closeFile();
+        FileEvent data {
+            QJsonObject { { QStringLiteral("action"), dataAction }, { QStringLiteral("cid"), m_idText },
+                { QStringLiteral("packid"), m_packetCounter }, { QStringLiteral("packageSize"), chunk.size() },
+                { QStringLiteral("startPos"), chunkPos }, { QStringLiteral("filetrantype"), m_item.transType },
+                { QStringLiteral("loadType"), int(m_item.mode) }, { QStringLiteral("ekid"), m_item.ekid },
+                { QStringLiteral("orgid"), orgId() }, { QStringLiteral("totalSize"), m_size },
+                { QStringLiteral("remoteName"), m_item.remoteName }, { QStringLiteral("finish"), last ? 0 : 1 } },
+            chunk, event.socket
+        };
+        m_driver->SendUpData(data);
+        if (last) {
+            if (m_item.transType == TransferOffline)
+                sendOfflineLogout(event, ModeUpload);
+            break;
+        }
+    }
+}
+
+EKSDK_END_NAMESPACE

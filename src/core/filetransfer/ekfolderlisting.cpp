@@ -1,0 +1,62 @@
+#include "ekfolderlisting.h"
+
+#include "ekfileutils.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+EKSDK_BEGIN_NAMESPACE
+
+qint64 EkFolderListing::fileSize(const QFileInfo &info)
+{
+    return info.isSymLink() ? QFileInfo(info.canonicalFilePath()).size() : info.size();
+}
+
+bool EkFolderListing::hasSubFolders(const QString &folder)
+{
+    return !QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+}
+
+qint64 EkFolderListing::filesSize(const QString &folder)
+{
+    qint64 total = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+    for (const QFileInfo &file : files)
+        total += fileSize(file);
+    return total;
+}
+
+bool EkFolderListing::list(
+    const QString &folder, QList<Entry> *entries, qint64 *totalFileBytes, const std::atomic<bool> *keepRunning)
+{
+    const QString base = QDir(folder).absolutePath();
+    QDirIterator walk(base, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    *totalFileBytes = 0;
+    while (walk.hasNext()) {
+        if (keepRunning && !keepRunning->load())
+            return false;
+        const QString path = walk.next();
+        const QFileInfo info = walk.fileInfo();
+        Entry entry;
+        entry.absolutePath = info.absoluteFilePath();
+        entry.relativePath = entry.absolutePath.mid(base.size() + 1);
+        if (info.isDir()) {
+            const bool linked = info.isSymLink();
+            if (!linked && hasSubFolders(path))
+                continue;
+            entry.itemType = 1;
+            entry.size = linked ? 0 : filesSize(path);
+        } else {
+            entry.remoteName = EkFileUtils::md5(path, keepRunning);
+            if (keepRunning && !keepRunning->load())
+                return false;
+            entry.size = fileSize(info);
+            *totalFileBytes += entry.size;
+        }
+        entries->append(entry);
+    }
+    return true;
+}
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,37 @@
+#include "ektransferpath.h"
+
+#include <QDir>
+
+EKSDK_BEGIN_NAMESPACE
+
+bool EkTransferPath::isBareName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString EkTransferPath::confinedEntryPath(const QString &folder, const QString &relativePath)
+{
+    QString relative = relativePath;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (relative.isEmpty() || relative.contains(QChar(0)) || QDir::isAbsolutePath(relative))
+        return QString();
+    const QString cleaned = QDir::cleanPath(relative);
+    if (cleaned.isEmpty() || cleaned == QLatin1String(".") || cleaned == QLatin1String("..")
+        || cleaned.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(cleaned))
+        return QString();
+    const QString base = QDir::cleanPath(QDir(folder).absolutePath());
+    return QDir::cleanPath(base + QLatin1Char('/') + cleaned);
+}
+
+QString EkTransferPath::listForm(const QString &path)
+{
+    QString form = path;
+    // "file:///tmp/a" names "/tmp/a": the path keeps its root.
+    form.remove(QStringLiteral("file://"));
+    form.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return form;
+}
+
+EKSDK_END_NAMESPACE

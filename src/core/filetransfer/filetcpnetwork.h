@@ -1,0 +1,85 @@
+#pragma once
+
+#include "eksdk_global.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+class QTimer;
+
+EKSDK_BEGIN_NAMESPACE
+
+class EkPackager;
+class P2pTcpNetwork;
+
+// The file-server connection of one worker of the pooled stack, on the worker's thread: connects
+// on demand, frames action messages and writes one at a time (the rest wait in a queue), sends a
+// heartbeat {"action": 16, "cid"} after 2000 ms of idle writing, and reports a lost link as
+// sigNetworkTimeOut: true when the connection failed (it could not be made, a write failed, the
+// server closed it), false when nothing arrived for 12000 ms after the last message sent or
+// received. The log-in of an online transfer carries the local end of this connection, on which
+// the direct link then listens and connects out; once the worker switches to it, every message
+// goes there. A machine that goes off line shows as a failed or silent connection (Qt's bearer
+// watch is not used: it is deprecated and its plug-in thread outlives the application).
+class EKSDK_PRIVATE_EXPORT FileTcpNetwork : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FileTcpNetwork(QObject *parent = nullptr);
+    ~FileTcpNetwork() override;
+
+    void sendData(const QByteArray &data);
+    void closeTcpSocket();
+    // Leaves online mode: clears the on-line and direct flags and stops the direct link (what it
+    // still has queued is written first).
+    void closeOnlineTcpSocket();
+    void startP2pConnect(const QString &intranetAddress, const QString &extranetAddress, quint16 intranetPort,
+        quint16 extranetPort, bool asynchronous);
+    // From now on every message goes to the direct link; what waits for the server goes there too,
+    // then the server connection closes.
+    void switchToDirect();
+
+    bool isOnline() const { return m_bOnline; }
+    void setOnline(bool online) { m_bOnline = online; }
+    bool isDirect() const { return m_bDirect; }
+    bool isServerConnected() const;
+    bool isDirectConnected() const;
+    QString sessionId() const { return m_strSessionId; }
+
+signals:
+    void sigParseData(const QByteArray &data);
+    void sigP2pConnected();
+    void sigNetworkTimeOut(bool bNatvie);
+
+private slots:
+    void _onReadReady();
+    void _onError(QAbstractSocket::SocketError error);
+    void _onDisconnect();
+    void _onbytesWritten(qint64 nWrittenLength);
+    void _onReceiveTimeout();
+    void _onSendHeartBeatPackage();
+
+private:
+    void _initP2pTcpNetwork();
+    QByteArray _setP2pLoginData(const QByteArray &data);
+    bool _writeBuffer(const QByteArray &data);
+    bool connectToServer();
+    void failConnection();
+
+    QTcpSocket *m_pTcpSocket;
+    EkPackager *m_pPackager;
+    QList<QByteArray> m_listSendData;
+    bool m_bReady = true;
+    bool m_bOnline = false;
+    bool m_bDirect = false;
+    P2pTcpNetwork *m_pP2pNetwork = nullptr;
+    QTimer *m_pHeartbeatTimer;
+    QTimer *m_pReceiveTimer;
+    QString m_strSessionId;
+};
+
+EKSDK_END_NAMESPACE

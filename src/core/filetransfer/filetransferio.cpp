@@ -1,0 +1,286 @@
+#include "filetransferio.h"
+
+#include "ekfiletranstypes.h"
+#include "ekfileutils.h"
+#include "ekfolderlisting.h"
+#include "eklockedfile.h"
+#include "eklog.h"
+#include "ekloggermanager.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+const QString kModule = QStringLiteral("eksdk");
+const qint64 kHashBlock = 4096;
+
+void logError(const QString &text)
+{
+    EkLog_Error(kModule, text);
+}
+} // namespace
+
+FileTransferIO::FileTransferIO(QObject *parent)
+    : QObject(parent)
+    , m_pLockedFile(new EkLockedFile(this))
+{
+    EkLoggerManager::getInstance()->addDestination(
+        QStringLiteral("eksdk.log"), { QStringLiteral("FileTransferIO") }, Trace);
+}
+
+FileTransferIO::~FileTransferIO()
+{
+    closeFile(true);
+}
+
+bool FileTransferIO::openLocked(
+    const QString &path, bool forWriting, const QString &openFailure, const QString &lockFailure)
+{
+    closeFile(false);
+    m_pLockedFile->setFileName(path);
+    // ReadWrite: QFile empties a file opened write-only, and append mode would put every block at
+    // the end whatever position it is written at.
+    if (!m_pLockedFile->open(forWriting ? QIODevice::ReadWrite : QIODevice::ReadOnly)) {
+        logError(openFailure);
+        m_pLockedFile->setFileName(QString());
+        return false;
+    }
+    if (!m_pLockedFile->lock(forWriting ? EkLockedFile::WriteLock : EkLockedFile::ReadLock, true)) {
+        logError(lockFailure);
+        return false;
+    }
+    return true;
+}
+
+bool FileTransferIO::initReadFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        logError(QStringLiteral("FileTransferIO::initReadFile: file is not exisits!"));
+        return false;
+    }
+    m_strPath = path;
+    if (info.isDir()) {
+        _getFolderInfo();
+        m_bFolder = true;
+        return true;
+    }
+    return openLocked(path, false, QStringLiteral("FileTransferIO::initReadFile: Read open file failed"),
+        QStringLiteral("FileTransferIO::initReadFile: Read lock file failed"));
+}
+
+bool FileTransferIO::initReadFolderFile(quint32 index)
+{
+    const EK_FOLDER_SUB_FILE_INFO entry = getSubFileInfo(index);
+    if (entry.strLocalPath.isEmpty() || !QFileInfo::exists(entry.strLocalPath)) {
+        logError(QStringLiteral("FileTransferIO::initReadFolderFile: file is not exisits!"));
+        return false;
+    }
+    return openLocked(entry.strLocalPath, false,
+        QStringLiteral("FileTransferIO::initReadFolderFile: Read open file failed"),
+        QStringLiteral("FileTransferIO::setPinitReadFolderFile: Read lock file failed"));
+}
+
+bool FileTransferIO::initWriteFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const bool existed = info.exists();
+    const bool wasFolder = info.isDir();
+    if (!existed) {
+        QFile created(path);
+        if (created.open(QIODevice::WriteOnly))
+            created.close();
+    }
+    if (wasFolder)
+        return true;
+    return openLocked(path, true, QStringLiteral("FileTransferIO::setPath: Write open file failed"),
+        QStringLiteral("FileTransferIO::setPath: Write lock file failed"));
+}
+
+void FileTransferIO::_getFolderInfo()
+{
+    m_nTotalSize = 0;
+    m_mapSubFiles.clear();
+    QList<EkFolderListing::Entry> entries;
+    qint64 fileBytes = 0;
+    EkFolderListing::list(m_strPath, &entries, &fileBytes);
+    for (const EkFolderListing::Entry &found : entries) {
+        EK_FOLDER_SUB_FILE_INFO entry;
+        entry.strRemoteName = found.remoteName;
+        entry.strRelativePath = found.relativePath;
+        entry.strLocalPath = found.absolutePath;
+        entry.nItemType = quint32(found.itemType);
+        // A folder carries no data of its own: its files are entries of their own.
+        entry.nTotalSize = found.itemType == SingleFile ? quint64(found.size) : 0;
+        m_mapSubFiles.insert(quint32(m_mapSubFiles.size()), entry);
+        m_nTotalSize += entry.nTotalSize;
+    }
+    if (!m_mapSubFiles.isEmpty())
+        m_mapSubFiles.last().bHasNext = false;
+    m_nCurrentIndex = 0;
+}
+
+QString FileTransferIO::getRemoteName()
+{
+    if (m_bFolder) {
+        const QFileInfo folder(m_strPath);
+        if (!folder.exists()) {
+            logError(QStringLiteral("FileTransferIO::getRemoteName: file is not exisits!"));
+            return QString();
+        }
+        return QDir(folder.absoluteFilePath()).dirName();
+    }
+    return encryptFile(m_strPath);
+}
+
+QString FileTransferIO::encryptFile(const QString &path)
+{
+    if (m_pLockedFile->isOpen() && !path.isEmpty()
+        && QFileInfo(path).absoluteFilePath() == QFileInfo(m_pLockedFile->fileName()).absoluteFilePath())
+        return hashOpenFile();
+    const QString digest = QFileInfo(path).isFile() ? EkFileUtils::md5(path) : QString();
+    if (digest.isEmpty())
+        logError(QStringLiteral("FileTransferIO::_encryptFile : file is not exists or open failed!"));
+    return digest;
+}
+
+// Through the locked open, from its start; the position is kept.
+QString FileTransferIO::hashOpenFile()
+{
+    const qint64 position = m_pLockedFile->pos();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const qint64 size = m_pLockedFile->size();
+    qint64 done = 0;
+    if (m_pLockedFile->seek(0)) {
+        while (done < size) {
+            const QByteArray block = m_pLockedFile->read(qMin(kHashBlock, size - done));
+            if (block.isEmpty())
+                break; // the file shrank while it was read
+            hash.addData(block);
+            done += block.size();
+        }
+    }
+    m_pLockedFile->seek(position);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+qint64 FileTransferIO::totalSize() const
+{
+    return m_bFolder ? qint64(m_nTotalSize) : m_pLockedFile->size();
+}
+
+bool FileTransferIO::readFile(quint64 nStartPos, quint64 nReadSize, QByteArray &data)
+{
+    if (!m_pLockedFile->isOpen()) {
+        logError(QStringLiteral("FileTransferIO::readFile: m_pLockedFile is null or isnot Open!"));
+        return false;
+    }
+    if (!m_pLockedFile->seek(qint64(nStartPos))) {
+        logError(QStringLiteral("FileTransferIO::readFile: m_pLockedFile->seek(nStartPos) failed!"));
+        return false;
+    }
+    const qint64 fileSize = m_pLockedFile->size();
+    if (quint64(fileSize) < nStartPos + nReadSize) {
+        logError(QStringLiteral("FileTransferIO::readFile: m_nTotalSize < nReadSize + nStartPos! %1 %2 %3")
+                     .arg(nReadSize)
+                     .arg(nStartPos)
+                     .arg(fileSize));
+        return false;
+    }
+    data = m_pLockedFile->read(qint64(nReadSize));
+    if (quint64(data.size()) != nReadSize) {
+        logError(QStringLiteral("FileTransferIO::readFile: read %1 of %2 bytes").arg(data.size()).arg(nReadSize));
+        return false;
+    }
+    return true;
+}
+
+qint64 FileTransferIO::writeFile(quint64 nStartPos, const QByteArray &data)
+{
+    if (!m_pLockedFile->isOpen()) {
+        logError(QStringLiteral("FileTransferIO::writeFile: m_pLockedFile is null or isnot Open!"));
+        return 0;
+    }
+    if (!m_pLockedFile->seek(qint64(nStartPos))) {
+        logError(QStringLiteral("FileTransferIO::writeFile: m_pLockedFile->seek(nStartPos) failed!"));
+        return 0;
+    }
+    const qint64 written = m_pLockedFile->write(data);
+    // Written through, so that a break leaves on disk what was counted.
+    if (written > 0 && !m_pLockedFile->flush())
+        return -1;
+    return written;
+}
+
+bool FileTransferIO::renameFile(const QString &newName)
+{
+    if (!m_pLockedFile->isOpen()) {
+        logError(QStringLiteral("FileTransferIO::renameFile: m_pLockedFile is null or isnot Open!"));
+        return false;
+    }
+    return m_pLockedFile->rename(newName);
+}
+
+bool FileTransferIO::resizeFile(qint64 size)
+{
+    return m_pLockedFile->isOpen() && m_pLockedFile->resize(size);
+}
+
+void FileTransferIO::closeFile(bool reset)
+{
+    if (m_pLockedFile->isOpen()) {
+        m_pLockedFile->unlock();
+        m_pLockedFile->close();
+    }
+    m_pLockedFile->setFileName(QString());
+    if (!reset)
+        return;
+    m_strPath.clear();
+    m_bFolder = false;
+    m_nTotalSize = 0;
+    m_mapSubFiles.clear();
+    m_nCurrentIndex = 0;
+}
+
+void FileTransferIO::updateFolderFileInfo(quint32 index, const EK_FOLDER_SUB_FILE_INFO &info)
+{
+    const auto found = m_mapSubFiles.find(index);
+    if (found != m_mapSubFiles.end())
+        *found = info;
+}
+
+bool FileTransferIO::isOpenLockFile() const
+{
+    return m_pLockedFile->isOpen();
+}
+
+EK_FOLDER_SUB_FILE_INFO FileTransferIO::getSubFileInfo(quint32 index) const
+{
+    return m_mapSubFiles.value(index, EK_FOLDER_SUB_FILE_INFO());
+}
+
+quint32 FileTransferIO::insertSubFileInfo(const EK_FOLDER_SUB_FILE_INFO &info)
+{
+    const quint32 key = quint32(m_mapSubFiles.size());
+    m_mapSubFiles.insert(key, info);
+    return key;
+}
+
+QString FileTransferIO::getIOFilePath()
+{
+    if (!m_bFolder)
+        return m_strPath;
+    const EK_FOLDER_SUB_FILE_INFO entry = getSubFileInfo(m_nCurrentIndex);
+    return !entry.strLocalPath.isEmpty() && m_pLockedFile->fileName() == entry.strLocalPath ? entry.strLocalPath
+                                                                                            : QString();
+}
+
+QString FileTransferIO::openFileName() const
+{
+    return m_pLockedFile->isOpen() ? m_pLockedFile->fileName() : QString();
+}
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,160 @@
+#include "directoryrecords.h"
+
+#include "ekwirereader.h"
+#include "enterprisepacket.h"
+
+#include <QJsonDocument>
+
+#include <cmath>
+#include <limits>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+// Three text length bytes, the user count and the long text's length.
+const int kDepartmentFullSize = 3 + 4 + 4;
+// The account number, six text length bytes, the user type and the long text's length.
+const int kEmployeeFullSize = 4 + 6 + 1 + 4;
+
+bool shortText(EkWireReader &reader, const QByteArray &data, QVariantMap &record, const QString &key)
+{
+    uchar length = 0;
+    if (!EnterprisePacket::byte(reader, data, length))
+        return false;
+    record.insert(key, EnterprisePacket::text(reader, length));
+    return true;
+}
+
+bool byteField(EkWireReader &reader, const QByteArray &data, QVariantMap &record, const QString &key)
+{
+    uchar value = 0;
+    if (!EnterprisePacket::byte(reader, data, value))
+        return false;
+    record.insert(key, int(value));
+    return true;
+}
+
+// False with the error line once a negative length failed the reader.
+bool checked(const EkWireReader &reader, const QByteArray &data)
+{
+    if (!reader.failed())
+        return true;
+    EnterprisePacket::logMalformed(data, reader.pos());
+    return false;
+}
+
+bool isIntegral(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    return std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 9.0e18;
+}
+} // namespace
+
+bool DirectoryRecords::readDepartment(EkWireReader &reader, const QByteArray &data, Form form, QVariantMap &record)
+{
+    if (!shortText(reader, data, record, QStringLiteral("parentno"))
+        || !shortText(reader, data, record, QStringLiteral("deptno"))
+        || !shortText(reader, data, record, QStringLiteral("name")))
+        return false;
+    record.insert(QStringLiteral("usercount"), int(reader.i32Padded()));
+    if (form == Change && !byteField(reader, data, record, QStringLiteral("edittype")))
+        return false;
+    record.insert(QStringLiteral("extra"), EnterprisePacket::text(reader, reader.i32Padded()));
+    return checked(reader, data);
+}
+
+bool DirectoryRecords::readEmployee(EkWireReader &reader, const QByteArray &data, Form form, QVariantMap &record)
+{
+    const quint32 ekid = reader.u32Padded();
+    record.insert(QStringLiteral("ekid"), ekid == 0 ? QString() : QString::number(ekid));
+    const QStringList texts = { QStringLiteral("deptno"), QStringLiteral("userid"), QStringLiteral("name"),
+        QStringLiteral("phone"), QStringLiteral("tel"), QStringLiteral("post") };
+    for (const QString &key : texts) {
+        if (!shortText(reader, data, record, key))
+            return false;
+    }
+    if (!byteField(reader, data, record, QStringLiteral("usertype")))
+        return false;
+    if (form == Full) {
+        record.insert(QStringLiteral("extra"), EnterprisePacket::text(reader, reader.i32Padded()));
+        return checked(reader, data);
+    }
+    if (!byteField(reader, data, record, QStringLiteral("edittype")))
+        return false;
+    const QByteArray json = reader.bytesCut(reader.i32Padded());
+    if (!checked(reader, data))
+        return false;
+    putEmployeeJson(EnterprisePacket::jsonObject(json), record);
+    return true;
+}
+
+int DirectoryRecords::minimumDepartmentSize(Form form)
+{
+    return kDepartmentFullSize + (form == Change ? 1 : 0);
+}
+
+int DirectoryRecords::minimumEmployeeSize(Form form)
+{
+    return kEmployeeFullSize + (form == Change ? 1 : 0);
+}
+
+void DirectoryRecords::putEmployeeJson(const QJsonObject &json, QVariantMap &record)
+{
+    record.insert(QStringLiteral("address"), jsonString(json, QStringLiteral("address")));
+    record.insert(QStringLiteral("email"), jsonString(json, QStringLiteral("email")));
+    record.insert(QStringLiteral("extra"), integralText(json.value(QStringLiteral("order"))));
+    record.insert(QStringLiteral("company"), jsonString(json, QStringLiteral("company")));
+    record.insert(QStringLiteral("signed"), jsonString(json, QStringLiteral("signed")));
+}
+
+QVariantMap DirectoryRecords::employeeFromJson(const QJsonObject &json, bool full)
+{
+    QVariantMap record;
+    record.insert(QStringLiteral("ekid"), integralText(json.value(QStringLiteral("ekid"))));
+    const QStringList texts = { QStringLiteral("deptno"), QStringLiteral("userid"), QStringLiteral("name"),
+        QStringLiteral("phone"), QStringLiteral("tel") };
+    for (const QString &key : texts)
+        record.insert(key, jsonString(json, key));
+    record.insert(QStringLiteral("post"), jsonString(json, QStringLiteral("job")));
+    record.insert(QStringLiteral("usertype"), jsonInt(json, QStringLiteral("usertype")));
+    if (full)
+        record.insert(QStringLiteral("edittype"), jsonInt(json, QStringLiteral("edittype")));
+    putEmployeeJson(json, record);
+    if (!full)
+        record.remove(QStringLiteral("signed"));
+    return record;
+}
+
+QString DirectoryRecords::jsonString(const QJsonObject &json, const QString &key)
+{
+    return json.value(key).toString();
+}
+
+int DirectoryRecords::jsonInt(const QJsonObject &json, const QString &key)
+{
+    const QJsonValue value = json.value(key);
+    if (!isIntegral(value))
+        return 0;
+    const double number = value.toDouble();
+    const bool fits = number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+    return fits ? int(number) : 0;
+}
+
+QString DirectoryRecords::integralText(const QJsonValue &value)
+{
+    return isIntegral(value) ? QString::number(qint64(value.toDouble())) : QStringLiteral("0");
+}
+
+QVariant DirectoryRecords::integralNumber(const QJsonValue &value)
+{
+    if (!isIntegral(value))
+        return 0;
+    const qint64 number = qint64(value.toDouble());
+    if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+        return int(number);
+    return qlonglong(number);
+}
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "eksdk_global.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+EKSDK_BEGIN_NAMESPACE
+
+class EkWireReader;
+
+// The directory records shared by the organisation answers: the department and employee records
+// of the downloads in their full and change forms, and the employee members that travel as JSON.
+class EKSDK_PRIVATE_EXPORT DirectoryRecords
+{
+public:
+    enum Form { Full, Change };
+
+    // One record from the reader's position. False (one error line naming data, the bytes read)
+    // when a one-byte field lies beyond the data or a long text has a negative length.
+    static bool readDepartment(EkWireReader &reader, const QByteArray &data, Form form, QVariantMap &record);
+    static bool readEmployee(EkWireReader &reader, const QByteArray &data, Form form, QVariantMap &record);
+
+    // A record of the given form has at least this many bytes.
+    static int minimumDepartmentSize(Form form);
+    static int minimumEmployeeSize(Form form);
+
+    // "address", "email", "company", "signed" and "extra" (the member "order") of an employee's
+    // JSON members.
+    static void putEmployeeJson(const QJsonObject &json, QVariantMap &record);
+    // An employee object of the search answer or the HTTP service as a record of the change form
+    // (wire "job" as "post", "order" as "extra", the account number as text); without "edittype"
+    // and "signed" unless full is true.
+    static QVariantMap employeeFromJson(const QJsonObject &json, bool full);
+
+    // A string member, else the empty text.
+    static QString jsonString(const QJsonObject &json, const QString &key);
+    // An integral number in the int range, else 0.
+    static int jsonInt(const QJsonObject &json, const QString &key);
+    // An integral number as decimal text, else "0".
+    static QString integralText(const QJsonValue &value);
+    // An integral number: an int when it fits, else a 64-bit integer; 0 otherwise.
+    static QVariant integralNumber(const QJsonValue &value);
+};
+
+EKSDK_END_NAMESPACE

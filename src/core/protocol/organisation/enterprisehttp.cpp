@@ -1,0 +1,142 @@
+#include "enterprisehttp.h"
+
+#include "eklog.h"
+#include "ekutils.h"
+#include "sdkdatamanager.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QUrlQuery>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+const char kGroup[] = "orghttp";
+const char kGuidKey[] = "guid";
+const char kPortKey[] = "port";
+const char kGuidItem[] = "GUID";
+const int kListed = 100;
+const int kNotServed = -1;
+
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+} // namespace
+
+QString EnterpriseHttp::builtInGuid()
+{
+    return QStringLiteral("9B2E5A10-E8C4-4F6D-B95A-C3E1D0F7A2B6");
+}
+
+quint16 EnterpriseHttp::builtInPort()
+{
+    return 2339;
+}
+
+QString EnterpriseHttp::guid()
+{
+    const QString value = DataManager::getValue(QLatin1String(kGuidKey), QLatin1String(kGroup)).toString().trimmed();
+    return value.isEmpty() ? builtInGuid() : value;
+}
+
+quint16 EnterpriseHttp::port()
+{
+    const QVariant value = DataManager::getValue(QLatin1String(kPortKey), QLatin1String(kGroup));
+    if (!value.isValid())
+        return builtInPort();
+    bool isNumber = false;
+    const uint number = value.toString().trimmed().toUInt(&isNumber);
+    if (!isNumber || number == 0 || number > 0xFFFF) {
+        EkLog_Warning(QStringLiteral("eksdk"),
+            QStringLiteral("EnterpriseHttp::port: orghttp/port is not a port number; %1 is used").arg(builtInPort()));
+        return builtInPort();
+    }
+    return quint16(number);
+}
+
+QUrl EnterpriseHttp::url(const QString &path, const Parameters &parameters)
+{
+    QUrlQuery query;
+    query.addQueryItem(QLatin1String(kGuidItem), encoded(guid()));
+    for (const auto &item : parameters) {
+        if (item.first.compare(QLatin1String(kGuidItem), Qt::CaseInsensitive) != 0)
+            query.addQueryItem(encoded(item.first), encoded(item.second));
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(DataManager::getInstance()->subServerHost.get());
+    url.setPort(port());
+    url.setPath(QLatin1Char('/') + path);
+    url.setQuery(query);
+    return url;
+}
+
+bool EnterpriseHttp::splitQuery(const QString &query, Parameters *out, const QString &method)
+{
+    Parameters parameters;
+    QSet<QString> keys;
+    const QStringList items = query.split(QLatin1Char('&'), Qt::SkipEmptyParts);
+    for (const QString &item : items) {
+        const int equals = item.indexOf(QLatin1Char('='));
+        const QString key = QUrl::fromPercentEncoding((equals < 0 ? item : item.left(equals)).toUtf8());
+        const QString value = equals < 0 ? QString() : QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8());
+        const QString folded = key.toUpper();
+        if (keys.contains(folded)) {
+            EkLog_Warning(QStringLiteral("eksdk"),
+                QStringLiteral("%1: the query names %2 twice; not sent").arg(method, key.left(32)));
+            return false;
+        }
+        keys.insert(folded);
+        parameters.append({ key, value });
+    }
+    *out = parameters;
+    return true;
+}
+
+bool EnterpriseHttp::successfulReply(const QByteArray &body, QJsonObject *reply)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    *reply = document.isObject() ? document.object() : QJsonObject();
+    return reply->value(QStringLiteral("success")).toBool(false);
+}
+
+double EnterpriseHttp::sendDate(const QJsonObject &reply)
+{
+    const QDateTime date = QDateTime::fromString(
+        reply.value(QStringLiteral("Senddate")).toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return date.isValid() ? EkUtils::datetimeToDouble(date) : 0.0;
+}
+
+bool EnterpriseHttp::directoryPage(const QByteArray &body, const QString &replyListKey, const QString &mapListKey,
+    const EntryReader &readEntry, QVariantMap *page)
+{
+    if (body.isEmpty())
+        return false;
+    QJsonObject reply;
+    if (!successfulReply(body, &reply)) {
+        page->insert(QStringLiteral("result"), kNotServed);
+        return true;
+    }
+    const int status = reply.value(QStringLiteral("status")).toInt();
+    page->insert(QStringLiteral("result"), status);
+    if (status != kListed) {
+        page->insert(QStringLiteral("message"), reply.value(QStringLiteral("message")).toVariant());
+        return true;
+    }
+    const double lastDate = sendDate(reply);
+    page->insert(QStringLiteral("orgid"), reply.value(QStringLiteral("orgid")).toInt());
+    QVariantList entries;
+    QString parentNo;
+    const QJsonArray elements = reply.value(replyListKey).toArray();
+    for (const QJsonValue &element : elements)
+        entries.append(readEntry(element.toObject(), lastDate, &parentNo));
+    page->insert(mapListKey, entries);
+    if (!entries.isEmpty())
+        page->insert(QStringLiteral("parentno"), parentNo);
+    return true;
+}
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "eksdk_global.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+
+EKSDK_BEGIN_NAMESPACE
+
+// The organisation HTTP service: its address (the sub-server's host, the port and access GUID of
+// config.ini) and the form of its queries and replies, shared by every query of the service.
+// Settings: "orghttp/port" (default 2339) and "orghttp/guid" (default the service's own GUID).
+class EKSDK_PRIVATE_EXPORT EnterpriseHttp
+{
+public:
+    // Query items in order: key, then the plain (not encoded) value.
+    using Parameters = QList<QPair<QString, QString>>;
+
+    static QString builtInGuid();
+    static quint16 builtInPort();
+    // The settings, read at each call; a value that is empty or not a port gives the default.
+    static QString guid();
+    static quint16 port();
+
+    // http://<sub-server host>:<port>/<path>?GUID=<guid>&<parameters>. Every key and value is
+    // percent-encoded whole, so a value holding "&" or "=" stays one value; a "GUID" among the
+    // parameters is left out.
+    static QUrl url(const QString &path, const Parameters &parameters);
+
+    // A query composed by the caller ("TYPE=1&EKID=101&..."), split at "&" and at the first "="
+    // of each item, percent-encoded values decoded. False (one log line, method names it) when a
+    // key occurs twice: a value that smuggled a second "&ORGID=" in would otherwise override it.
+    static bool splitQuery(const QString &query, Parameters *out, const QString &method);
+
+    // The reply body as one JSON object: "success" true gives the object, anything else (not
+    // JSON, not an object, no "success") an empty object and false.
+    static bool successfulReply(const QByteArray &body, QJsonObject *reply);
+    // The reply's "Senddate" ("yyyy-MM-dd hh:mm:ss") as a day number; 0 when it is missing or
+    // not in that form.
+    static double sendDate(const QJsonObject &reply);
+
+    // One entry map of a directory page from one element of its list; sets the page's parent.
+    using EntryReader = std::function<QVariantMap(const QJsonObject &element, double lastDate, QString *parentNo)>;
+    // A directory page: {"result": -1} unless "success"; with "status" 100 "orgid", the entries
+    // of the reply's replyListKey under mapListKey and "parentno" of the last; else "message".
+    // False for an empty body, which reports nothing.
+    static bool directoryPage(const QByteArray &body, const QString &replyListKey, const QString &mapListKey,
+        const EntryReader &readEntry, QVariantMap *page);
+};
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,86 @@
+#include "enterprisepacket.h"
+
+#include "eklog.h"
+#include "ekwirereader.h"
+#include "ekwirewriter.h"
+#include "protocol.h"
+#include "sdkdatamanager.h"
+
+#include <QJsonDocument>
+
+EKSDK_BEGIN_NAMESPACE
+
+QByteArray EnterprisePacket::request(quint8 subCommand, const EkWireWriter &body)
+{
+    return request(subCommand, body, ownEkid());
+}
+
+QByteArray EnterprisePacket::request(quint8 subCommand, const EkWireWriter &body, quint32 ekid)
+{
+    if (body.failed())
+        return QByteArray();
+    return EkWireWriter()
+        .u8(Protocol::Enterprise)
+        .u32(ekid)
+        .u8(subCommand)
+        .i32(body.size())
+        .bytes(body.packet())
+        .packet();
+}
+
+quint32 EnterprisePacket::ownEkid()
+{
+    return DataManager::getInstance()->user.get().getEkid();
+}
+
+qint32 EnterprisePacket::orgId()
+{
+    return orgIdOf(DataManager::getInstance()->orgIdText.get());
+}
+
+qint32 EnterprisePacket::orgIdOf(const QString &text)
+{
+    bool isNumber = false;
+    const qint32 value = text.toInt(&isNumber);
+    if (isNumber)
+        return value;
+    // An id above the signed range keeps its bits.
+    const uint unsignedValue = text.toUInt(&isNumber);
+    return isNumber ? qint32(unsignedValue) : 0;
+}
+
+QByteArray EnterprisePacket::jsonText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QJsonObject EnterprisePacket::jsonObject(const QByteArray &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+QString EnterprisePacket::text(EkWireReader &reader, int count)
+{
+    return QString::fromUtf8(reader.textUntilZero(count));
+}
+
+bool EnterprisePacket::byte(EkWireReader &reader, const QByteArray &packet, uchar &out)
+{
+    if (reader.failed()) {
+        logMalformed(packet, reader.pos());
+        return false;
+    }
+    return reader.byte(out, Protocol::Enterprise);
+}
+
+void EnterprisePacket::logMalformed(const QByteArray &packet, int offset)
+{
+    EkLog_Error(QStringLiteral("eksdk"),
+        QStringLiteral("protocol:%1 length:%2 offset:%3")
+            .arg(int(Protocol::Enterprise))
+            .arg(packet.size())
+            .arg(offset));
+}
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,70 @@
+#include "protocol_e_getdept_http.h"
+
+#include "directoryrecords.h"
+#include "enterprisepacket.h"
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+QVariantMap departmentEntry(const QJsonObject &element, double lastDate, QString *parentNo)
+{
+    using R = DirectoryRecords;
+    QVariantMap entry;
+    entry.insert(QStringLiteral("edittype"), R::jsonInt(element, QStringLiteral("edittype")));
+    entry.insert(QStringLiteral("name"), R::jsonString(element, QStringLiteral("name")));
+    entry.insert(QStringLiteral("parentno"), R::jsonString(element, QStringLiteral("parentno")));
+    entry.insert(QStringLiteral("deptno"), R::jsonString(element, QStringLiteral("deptno")));
+    QJsonObject order;
+    order.insert(QStringLiteral("order"), R::jsonInt(element, QStringLiteral("order")));
+    entry.insert(QStringLiteral("extra"), EnterprisePacket::jsonText(order));
+    entry.insert(QStringLiteral("usercount"), R::jsonInt(element, QStringLiteral("usercount")));
+    entry.insert(QStringLiteral("subdeptcount"), R::jsonInt(element, QStringLiteral("subdeptcount")));
+    entry.insert(QStringLiteral("lastdate"), lastDate);
+    *parentNo = entry.value(QStringLiteral("parentno")).toString();
+    return entry;
+}
+} // namespace
+
+Protocol_E_getDept_Http::Protocol_E_getDept_Http(QObject *parent)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager)
+{
+    connect(m_manager.get(), &QNetworkAccessManager::finished, this, &Protocol_E_getDept_Http::replyFinished);
+}
+
+Protocol_E_getDept_Http::~Protocol_E_getDept_Http() = default;
+
+bool Protocol_E_getDept_Http::getDeptHttp(QString query)
+{
+    EnterpriseHttp::Parameters parameters;
+    if (!EnterpriseHttp::splitQuery(query, &parameters, QStringLiteral("Protocol_Enterprise::getDeptHttp")))
+        return false;
+    getDeptHttp(parameters);
+    return true;
+}
+
+void Protocol_E_getDept_Http::getDeptHttp(const EnterpriseHttp::Parameters &parameters)
+{
+    m_manager->get(QNetworkRequest(EnterpriseHttp::url(QStringLiteral("getorgdept"), parameters)));
+}
+
+bool Protocol_E_getDept_Http::pageOf(const QByteArray &body, QVariantMap *page)
+{
+    return EnterpriseHttp::directoryPage(
+        body, QStringLiteral("dept"), QStringLiteral("deptlist"), departmentEntry, page);
+}
+
+void Protocol_E_getDept_Http::replyFinished(QNetworkReply *reply)
+{
+    QVariantMap page;
+    if (pageOf(reply->readAll(), &page))
+        emit recvDeptHttp(QVariant(page));
+    reply->deleteLater();
+}
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,93 @@
+#include "protocol_e_getdeptemp.h"
+
+#include "directoryrecords.h"
+#include "ekwirereader.h"
+#include "ekwirewriter.h"
+#include "enterprisefields.h"
+#include "enterprisepacket.h"
+#include "sdkdatamanager.h"
+
+#include <QVariantList>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+const quint8 kSubCommand = 14;
+const quint8 kEmployeeBatch = 15;
+const int kSubCommandOffset = 5;
+const int kResultOffset = 6;
+const int kUnreadHeaderField = 4;
+
+// The batch header after the result byte; false with one error line when it cannot be read.
+bool readBatchHeader(EkWireReader &reader, const QByteArray &packet, QVariantMap &map, uchar &count)
+{
+    map.insert(QStringLiteral("orgid"), int(reader.i32Padded()));
+    map.insert(QStringLiteral("version"), int(reader.i32Padded()));
+    map.insert(QStringLiteral("lastdate"), reader.f64Padded());
+    map.insert(QStringLiteral("extra"), EnterprisePacket::text(reader, reader.i32Padded()));
+    reader.bytesCut(kUnreadHeaderField);
+    return EnterprisePacket::byte(reader, packet, count);
+}
+} // namespace
+
+Protocol_E_getDeptEmp::Protocol_E_getDeptEmp(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QByteArray Protocol_E_getDeptEmp::deptEmpRequest(const QVariantMap &map)
+{
+    DataManager *data = DataManager::getInstance();
+    EkWireWriter body(QStringLiteral("Protocol_Enterprise"), QStringLiteral("getDeptEmp"));
+    body.u8(EnterpriseFields::byte(map, QStringLiteral("usernotype")))
+        .text8(EnterpriseFields::text(map, QStringLiteral("userid")))
+        .text8(data->orgPassword.get().toUtf8())
+        .i32(EnterprisePacket::orgId())
+        .text8(EnterpriseFields::text(map, QStringLiteral("deptno")))
+        .f64(map.value(QStringLiteral("lastdate")).toDouble())
+        .text32(EnterpriseFields::text(map, QStringLiteral("extra")));
+    return EnterprisePacket::request(kSubCommand, body);
+}
+
+bool Protocol_E_getDeptEmp::getDeptEmp(QVariant variant)
+{
+    return EnterpriseFields::send(deptEmpRequest(variant.toMap()));
+}
+
+// [87][ekid][14|15][result][orgid][version][lastdate f64][extra t32][4 unread][count][records]
+bool Protocol_E_getDeptEmp::parse(QByteArray packet)
+{
+    if (!Protocol::parse(packet))
+        return false;
+    EkWireReader reader(packet, qMin(kResultOffset, packet.size()));
+    uchar result = 0;
+    if (!EnterprisePacket::byte(reader, packet, result))
+        return false;
+    const bool employees = quint8(packet.at(kSubCommandOffset)) == kEmployeeBatch;
+    QVariantMap map;
+    if (result == 0) {
+        uchar count = 0;
+        if (!readBatchHeader(reader, packet, map, count))
+            return false;
+        QVariantList records;
+        for (int i = 0; i < count; ++i) {
+            QVariantMap record;
+            const bool read = employees
+                ? DirectoryRecords::readEmployee(reader, packet, DirectoryRecords::Change, record)
+                : DirectoryRecords::readDepartment(reader, packet, DirectoryRecords::Change, record);
+            if (!read)
+                return false;
+            records.append(record);
+        }
+        map.insert(QStringLiteral("count"), int(count));
+        map.insert(employees ? QStringLiteral("emplist") : QStringLiteral("deptlist"), records);
+    }
+    map.insert(QStringLiteral("result"), int(result));
+    if (employees)
+        emit recvEmp(QVariant(map));
+    else
+        emit recvDept(QVariant(map));
+    return true;
+}
+
+EKSDK_END_NAMESPACE

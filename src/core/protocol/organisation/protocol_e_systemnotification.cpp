@@ -1,0 +1,37 @@
+#include "protocol_e_systemnotification.h"
+
+#include "ekwirereader.h"
+#include "enterprisepacket.h"
+#include "orgcrmpacket.h"
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+const int kLengthOffset = 10;
+const int kJsonOffset = 12;
+// The service's shortest push: a header and at least one byte after it.
+const int kShortest = 13;
+} // namespace
+
+Protocol_E_SystemNotification::Protocol_E_SystemNotification(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool Protocol_E_SystemNotification::parse(QByteArray packet)
+{
+    QVariantMap map;
+    EkWireReader reader(packet, qMin(kLengthOffset, packet.size()));
+    const int length = reader.u16Padded();
+    if (packet.size() < kShortest || packet.size() < kJsonOffset + length) {
+        OrgCrmPacket::logRefused(packet, qMax(kShortest, kJsonOffset + length));
+        map.insert(QStringLiteral("result"), 1);
+    } else {
+        map.insert(QStringLiteral("result"), 0);
+        map.insert(QStringLiteral("datajson"), EnterprisePacket::jsonObject(packet.mid(kJsonOffset, length)));
+    }
+    emit recvPushSystemNotifications(map);
+    return true;
+}
+
+EKSDK_END_NAMESPACE

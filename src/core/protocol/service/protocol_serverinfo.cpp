@@ -1,0 +1,67 @@
+#include "protocol_serverinfo.h"
+
+#include "eklog.h"
+#include "sdkcore.h"
+#include "sdkdatamanager.h"
+#include "servicereply.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+
+const quint16 kLowestPort = 1001;
+
+// "ftpport" as a JSON number or a text of decimal digits; 0 for anything else.
+qint64 portNumber(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return qint64(value.toDouble());
+    const QString text = value.toString();
+    bool isNumber = !text.isEmpty();
+    for (const QChar c : text)
+        isNumber = isNumber && c.isDigit() && c.unicode() < 128;
+    return isNumber ? text.toLongLong() : 0;
+}
+
+} // namespace
+
+Protocol_ServerInfo::Protocol_ServerInfo(QObject *parent)
+    : QObject(parent)
+{
+}
+
+// [126][4 not read][json32]. An empty or unreadable object names the log-in server's host and the
+// default port; a port of 1000 or less (or one no port can be) gives the default port too.
+bool Protocol_ServerInfo::parse(QByteArray packet)
+{
+    if (!Protocol::parse(packet))
+        return false;
+    if (!Core::getInstance()->receivedOnSubConnection()) {
+        EkLog_Warning(QStringLiteral("Protocol_serverInfo"),
+            QStringLiteral("Protocol_ServerInfo::parse: not from the session's sub-server connection, ignored"));
+        return false;
+    }
+    ServiceReply reply(packet, ServerInfo);
+    reply.skip(4);
+    QByteArray text;
+    if (!reply.block32(text))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
+    DataManager *data = DataManager::getInstance();
+    if (object.isEmpty()) {
+        data->fileServerHost = data->loginHost.get();
+        data->fileServerPort = kDefaultFilePort;
+    } else {
+        const qint64 port = portNumber(object.value(QStringLiteral("ftpport")));
+        data->fileServerHost = object.value(QStringLiteral("ftpip")).toString();
+        data->fileServerPort = port >= kLowestPort && port <= 65535 ? quint16(port) : kDefaultFilePort;
+    }
+    emit recvServerInfo(QVariant::fromValue(document));
+    return true;
+}
+
+EKSDK_END_NAMESPACE
