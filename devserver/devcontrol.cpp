@@ -1,7 +1,11 @@
 #include "devcontrol.h"
 
+#include "devdirectorycommands.h"
 #include "devlog.h"
+#include "devofficewire.h"
 #include "devserver.h"
+#include "devservicepushes.h"
+#include "devsystemnotices.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -26,6 +30,21 @@ void DevControl::registerCommands()
     add(QStringLiteral("unmute-heartbeat"), [this](const QString &) { return setHeartbeatMuted(false); });
     add(QStringLiteral("accounts"), [this](const QString &) { return accounts(); });
     add(QStringLiteral("logins"), [this](const QString &) { return logins(); });
+    add(QStringLiteral("file-silence"),
+        [this](const QString &a) { return m_server.fileServer().faults().setSilent(a); });
+    add(QStringLiteral("file-error"),
+        [this](const QString &a) { return m_server.fileServer().faults().setErrorAnswer(a); });
+    add(QStringLiteral("file-cut"), [this](const QString &a) { return m_server.fileServer().faults().setCut(a); });
+    add(QStringLiteral("file-no-cid"), [this](const QString &a) { return m_server.fileServer().faults().setNoCid(a); });
+    add(QStringLiteral("file-direct"),
+        [this](const QString &a) { return m_server.fileServer().faults().setDirect(a); });
+    add(QStringLiteral("file-stored"), [this](const QString &a) { return m_server.fileServer().storedFile(a); });
+    add(QStringLiteral("file-drop"), [this](const QString &) { return m_server.fileServer().dropSessions(); });
+    add(QStringLiteral("directory-mode"),
+        [this](const QString &a) { return DevDirectoryCommands::setDownloadMode(m_server.state(), a); });
+    DevSystemNotices::registerControl(*this, m_server); // push-notice
+    DevServicePushes::addTo(*this, m_server);
+    add(QStringLiteral("office-send"), [this](const QString &a) { return DevOfficeWire::sendRaw(m_server, a); });
     add(QStringLiteral("quit"), [](const QString &) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);

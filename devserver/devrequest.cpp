@@ -1,7 +1,9 @@
 #include "devrequest.h"
 
+#include "devlog.h"
 #include "devserver.h"
 #include "devsession.h"
+#include "devstate.h"
 
 DevRequest::DevRequest(DevServer &server, Transport transport, const QByteArray &payload, DevSession *session,
     const QHostAddress &peerAddress, quint16 peerPort)
@@ -27,6 +29,20 @@ quint32 DevRequest::account() const
         return m_session->account();
     const DevSession *session = m_server.sessionAt(endpoint());
     return session ? session->account() : 0;
+}
+
+quint32 DevRequest::actingAccount(const QString &what) const
+{
+    const quint32 ekid = account();
+    if (ekid == 0)
+        DevLog::write(QStringLiteral("%1 from a client not logged in, dropped").arg(what));
+    return ekid;
+}
+
+quint32 DevRequest::organisation() const
+{
+    const DevAccount *acting = state().findAccount(account());
+    return acting ? acting->orgId : 0;
 }
 
 DevState &DevRequest::state() const

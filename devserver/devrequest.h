@@ -35,6 +35,10 @@ public:
     // The account acting in this request: the one logged in on its connection, or for a datagram
     // the one whose UDP endpoint sent it; 0 when none. Never an account the packet names.
     quint32 account() const;
+    // account(), or 0 after the log line "<what> from a client not logged in, dropped".
+    quint32 actingAccount(const QString &what) const;
+    // The organisation the acting account belongs to; 0 when none acts.
+    quint32 organisation() const;
 
     DevServer &server() const { return m_server; }
     DevState &state() const;

@@ -4,16 +4,32 @@
 
 class DevState;
 
-// The accounts the stand-in starts with, so that a client can log in at once: one organisation
-// with a few accounts of known ekids and phone numbers, all with the one seed password.
+// What the stand-in starts with, so that a client can log in at once: organisation 1001 with a
+// few departments and employees of known ekids, phone numbers and user numbers, all with the one
+// seed password, one employee who has left, and a phone book stored by the first account that
+// is too large for one packet.
 class DevSeed
 {
 public:
     static const quint32 kOrgId = 1001;
     static const quint32 kFirstEkid = 10001;
-    static const int kAccountCount = 4;
+    static constexpr int kAccountCount = 4;
+    // An employee who has left the organisation: known, but its log-in is refused.
+    static const quint32 kDepartedEkid = 10005;
+    // The seeded phone book of the first account.
+    static constexpr int kBackupId = 1;
+    static constexpr int kBackupContacts = 2000;
 
     static void seed(DevState &state, const QString &password);
     // "13800010001" for the first account, and so on.
     static QString phoneOf(quint32 ekid);
+    // The user number the first account logs in to its organisation with ("zhangwei", ...).
+    static QString userNoOf(quint32 ekid);
+    // Entry i of the seeded phone book: "phone1^#phone2;name;group" (every third has two phones).
+    static QString backupEntry(int index);
+
+private:
+    static void seedDepartments(DevState &state);
+    static void seedAccounts(DevState &state, const QString &password);
+    static void seedBackup(DevState &state);
 };

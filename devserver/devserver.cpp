@@ -1,14 +1,33 @@
 #include "devserver.h"
 
+#include "devaudiocommand.h"
+#include "devcardmsgcommand.h"
 #include "devccreplycommand.h"
+#include "devcircleapplycommand.h"
+#include "devcircleeditcommands.h"
+#include "devcirclelistcommands.h"
+#include "devcirclemessagecommand.h"
+#include "devcontactbackupcommand.h"
+#include "devcustomersearch.h"
+#include "devdiarycommand.h"
+#include "devdirectoryhttp.h"
+#include "deventerprisecommand.h"
+#include "devgetcardcommand.h"
 #include "devheartcommand.h"
 #include "devlog.h"
 #include "devlogincommand.h"
 #include "devmessagecommand.h"
+#include "devnotecommand.h"
+#include "devorgnotices.h"
+#include "devphonecommand.h"
+#include "devplancommand.h"
 #include "devpushcommand.h"
 #include "devrequest.h"
+#include "devsavecardcommand.h"
+#include "devschedulecommand.h"
 #include "devseed.h"
 #include "devsession.h"
+#include "devuserstatuscommand.h"
 #include "ekpackager.h"
 #include "ekwirewriter.h"
 #include "protocol.h"
@@ -31,6 +50,9 @@ DevServer::DevServer(const DevServerSettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_state(settings.dataFolder, settings.employees)
+    , m_fileServer(m_state, settings.dataFolder, settings.filePort)
+    , m_relay(settings.relayPort)
+    , m_http(settings.httpPort, settings.httpGuid)
 {
     connect(&m_loginListener, &QTcpServer::newConnection, this,
         [this] { acceptConnections(&m_loginListener, DevSession::Login); });
@@ -38,7 +60,10 @@ DevServer::DevServer(const DevServerSettings &settings, QObject *parent)
         [this] { acceptConnections(&m_subListener, DevSession::Sub); });
     connect(&m_udp, &QUdpSocket::readyRead, this, &DevServer::readDatagrams);
     DevSeed::seed(m_state, settings.seedPassword);
+    m_state.organisation(DevSeed::kOrgId).downloadType = settings.directoryOverHttp ? 1 : 0;
     registerCommands();
+    DevDirectoryHttp::addTo(m_http, *this);
+    DevCustomerSearch::addTo(m_http, *this);
 }
 
 DevServer::~DevServer()
@@ -62,6 +87,22 @@ void DevServer::registerCommands()
     m_commands.add(std::make_unique<DevMessageCommand>());
     m_commands.add(std::make_unique<DevCcReplyCommand>());
     m_commands.add(std::make_unique<DevPushCommand>());
+    m_commands.add(std::make_unique<DevAudioCommand>());
+    m_commands.add(std::make_unique<DevEnterpriseCommand>());
+    m_commands.add(std::make_unique<DevContactBackupCommand>());
+    m_commands.add(std::make_unique<DevUserStatusCommand>());
+    m_commands.add(std::make_unique<DevPhoneCommand>());
+    m_commands.add(std::make_unique<DevGetCardCommand>());
+    m_commands.add(std::make_unique<DevSaveCardCommand>());
+    m_commands.add(std::make_unique<DevCardMsgCommand>());
+    DevCircleEditCommands::addTo(m_commands);
+    DevCircleListCommands::addTo(m_commands);
+    m_commands.add(std::make_unique<DevCircleMessageCommand>());
+    m_commands.add(std::make_unique<DevCircleApplyCommand>());
+    m_commands.add(std::make_unique<DevNoteCommand>());
+    m_commands.add(std::make_unique<DevDiaryCommand>());
+    m_commands.add(std::make_unique<DevPlanCommand>());
+    m_commands.add(std::make_unique<DevScheduleCommand>());
     // The log-out ends the connection's log-in; the connection stays.
     m_commands.add(Protocol::Logout, [](const DevRequest &r) {
         if (!r.session() || r.session()->account() == 0) {
@@ -69,6 +110,7 @@ void DevServer::registerCommands()
             return;
         }
         DevLog::write(QStringLiteral("logout ekid=%1 %2").arg(r.session()->account()).arg(r.origin()));
+        DevOrgNotices::announceDevice(r.server(), *r.session(), DevOrgNotices::Offline);
         r.session()->unbindAccount();
     });
 }
@@ -79,7 +121,17 @@ bool DevServer::listen(QString *error)
         *error = QStringLiteral("log-in port %1: %2").arg(m_settings.loginPort).arg(m_loginListener.errorString());
         return false;
     }
-    return listenSub(error);
+    if (!listenSub(error) || !m_fileServer.listen(error))
+        return false;
+    // Remote-desktop help only: a stand-in without its relay still serves everything else.
+    QString relayError;
+    if (!m_relay.listen(&relayError))
+        DevLog::write(QStringLiteral("no remote-desktop relay: %1").arg(relayError));
+    // Directory pages only (the ports line then shows 0): the same.
+    QString httpError;
+    if (!m_http.listen(&httpError))
+        DevLog::write(QStringLiteral("no organisation HTTP service: %1").arg(httpError));
+    return true;
 }
 
 bool DevServer::listenSub(QString *error)
@@ -113,9 +165,9 @@ QJsonObject DevServer::portsJson() const
     return {
         { QStringLiteral("login"), loginPort() },
         { QStringLiteral("sub"), subPort() },
-        { QStringLiteral("file"), m_settings.filePort },
-        { QStringLiteral("http"), m_settings.httpPort },
-        { QStringLiteral("relay"), m_settings.relayPort },
+        { QStringLiteral("file"), m_fileServer.port() },
+        { QStringLiteral("http"), m_http.port() },
+        { QStringLiteral("relay"), m_relay.port() },
         { QStringLiteral("data"), m_settings.dataFolder },
     };
 }
@@ -224,6 +276,7 @@ void DevServer::forget(DevSession *session)
 {
     if (!m_sessions.removeOne(session))
         return;
+    DevOrgNotices::announceDevice(*this, *session, DevOrgNotices::Offline);
     DevLog::write(QStringLiteral("closed session=%1").arg(session->id()));
     session->deleteLater();
 }

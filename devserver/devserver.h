@@ -1,6 +1,9 @@
 #pragma once
 
 #include "devcommandregistry.h"
+#include "devfileserver.h"
+#include "devhttpservice.h"
+#include "devrelayservice.h"
 #include "devserversettings.h"
 #include "devsession.h"
 #include "devstate.h"
@@ -34,6 +37,9 @@ public:
 
     DevCommandRegistry &commands() { return m_commands; }
     DevState &state() { return m_state; }
+    DevFileServer &fileServer() { return m_fileServer; }
+    // The organisation HTTP service; a path is one route (DevHttpService::add).
+    DevHttpService &httpService() { return m_http; }
     QList<DevSession *> sessions() const { return m_sessions; }
 
     // Live connections logged in as that account.
@@ -71,6 +77,9 @@ private:
     DevServerSettings m_settings;
     DevState m_state;
     DevCommandRegistry m_commands;
+    DevFileServer m_fileServer;
+    DevRelayService m_relay;
+    DevHttpService m_http;
     QTcpServer m_loginListener;
     QTcpServer m_subListener;
     QUdpSocket m_udp;

@@ -56,7 +56,12 @@ DevServerSettings::Outcome DevServerSettings::parse(const QStringList &arguments
         QStringLiteral("count"), QString::number(this->employees));
     const QCommandLineOption seedPassword(QStringLiteral("seed-password"),
         QStringLiteral("Password of every seeded account."), QStringLiteral("password"), this->seedPassword);
-    parser.addOptions({ data, scale, employees, seedPassword });
+    const QCommandLineOption httpGuid(QStringLiteral("http-guid"),
+        QStringLiteral("Access GUID the organisation HTTP service asks for."), QStringLiteral("guid"), this->httpGuid);
+    const QCommandLineOption directoryMode(QStringLiteral("directory-mode"),
+        QStringLiteral("How clients download the directory: tcp or http (pages)."), QStringLiteral("mode"),
+        QStringLiteral("tcp"));
+    parser.addOptions({ data, scale, employees, seedPassword, httpGuid, directoryMode });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -100,6 +105,14 @@ DevServerSettings::Outcome DevServerSettings::parse(const QStringList &arguments
         *message = QStringLiteral("--seed-password: must not be empty");
         return Invalid;
     }
+
+    this->httpGuid = parser.value(httpGuid);
+    const QString mode = parser.value(directoryMode);
+    if (mode != QLatin1String("tcp") && mode != QLatin1String("http")) {
+        *message = QStringLiteral("--directory-mode: tcp or http, not %1").arg(mode);
+        return Invalid;
+    }
+    directoryOverHttp = mode == QLatin1String("http");
 
     dataFolder = QDir(parser.value(data)).absolutePath();
     if (!QDir().mkpath(dataFolder)) {

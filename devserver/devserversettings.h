@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devhttpservice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,4 +23,6 @@ public:
     double timeScale = 1.0; // --time-scale, else EKVO_TIMING_SCALE, else 1
     int employees = 20; // size of the seeded directory
     QString seedPassword = QStringLiteral("123456"); // of every seeded account
+    QString httpGuid = QString::fromLatin1(DevHttpService::kDefaultGuid); // of the organisation HTTP service
+    bool directoryOverHttp = false; // --directory-mode http: clients download the directory page by page
 };

@@ -35,15 +35,26 @@ QHostAddress DevSession::peerAddress() const
 
 void DevSession::bindAccount(quint32 ekid)
 {
-    if (ekid != m_account)
+    if (ekid != m_account) {
         m_udpEndpoint = DevEndpoint();
+        m_orgId = 0;
+        m_device = DevDevice();
+    }
     m_account = ekid;
 }
 
 void DevSession::unbindAccount()
 {
     m_account = 0;
+    m_orgId = 0;
+    m_device = DevDevice();
     m_udpEndpoint = DevEndpoint();
+}
+
+void DevSession::bindOrganisation(quint32 orgId, const DevDevice &device)
+{
+    m_orgId = orgId;
+    m_device = device;
 }
 
 void DevSession::send(const QByteArray &payload)

@@ -10,6 +10,14 @@
 class DevServer;
 class QTcpSocket;
 
+// The device a client logged in to its organisation from, as its log-in names it.
+struct DevDevice
+{
+    QString uuid;
+    QString name;
+    QString platform;
+};
+
 // One client TCP connection to the log-in or the sub-server port, with its own frame buffer.
 class DevSession : public QObject
 {
@@ -30,8 +38,12 @@ public:
     // The account logged in on this connection; 0 when none.
     quint32 account() const { return m_account; }
     void bindAccount(quint32 ekid);
-    // Log-out: the account and its UDP endpoint are forgotten.
+    // Log-out: the account, its organisation log-in and its UDP endpoint are forgotten.
     void unbindAccount();
+    // The organisation log-in on this connection (after bindAccount); 0 and no device when none.
+    void bindOrganisation(quint32 orgId, const DevDevice &device);
+    quint32 organisation() const { return m_orgId; }
+    DevDevice device() const { return m_device; }
     // Where the client's datagrams come from, learnt from its UDP heartbeat; invalid until then.
     DevEndpoint udpEndpoint() const { return m_udpEndpoint; }
     void setUdpEndpoint(const DevEndpoint &endpoint) { m_udpEndpoint = endpoint; }
@@ -54,5 +66,7 @@ private:
     int m_id;
     EKSDK_NAMESPACE::EkPackager m_packager;
     quint32 m_account = 0;
+    quint32 m_orgId = 0;
+    DevDevice m_device;
     DevEndpoint m_udpEndpoint;
 };

@@ -57,6 +57,20 @@ const DevAccount *DevState::findAccountByPhone(const QString &phone) const
     return nullptr;
 }
 
+const DevAccount *DevState::findEmployee(quint32 orgId, const QString &userText) const
+{
+    const DevOrganisation *organisation = findOrganisation(orgId);
+    if (!organisation || userText.isEmpty())
+        return nullptr;
+    for (const DevAccount &account : organisation->accounts) {
+        if (account.deleted)
+            continue;
+        if (account.userNo == userText || account.phone == userText || QString::number(account.ekid) == userText)
+            return &account;
+    }
+    return nullptr;
+}
+
 QList<DevAccount> DevState::accounts() const
 {
     QList<DevAccount> all;
@@ -76,4 +90,92 @@ void DevState::keepForAccount(quint32 ekid, const QByteArray &payload)
 QList<QByteArray> DevState::takeKeptForAccount(quint32 ekid)
 {
     return m_kept.take(ekid);
+}
+
+bool DevState::addMessage(const DevChatMessage &message)
+{
+    if (findMessage(message.from, message.uuid))
+        return false;
+    m_messages.append(message);
+    return true;
+}
+
+const DevChatMessage *DevState::findMessage(quint32 from, const QUuid &uuid) const
+{
+    for (const DevChatMessage &message : m_messages) {
+        if (message.from == from && message.uuid == uuid)
+            return &message;
+    }
+    return nullptr;
+}
+
+bool DevState::raiseMessageStatus(quint32 from, quint32 to, const QUuid &uuid, int status)
+{
+    for (DevChatMessage &message : m_messages) {
+        if (message.from == from && message.to == to && message.uuid == uuid) {
+            message.status = std::max(message.status, status);
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<DevChatMessage> DevState::conversation(quint32 account, quint32 peer) const
+{
+    QList<DevChatMessage> found;
+    for (const DevChatMessage &message : m_messages) {
+        const bool sent = message.from == account && (peer == 0 || message.to == peer);
+        const bool received = message.to == account && (peer == 0 || message.from == peer);
+        if (sent || received)
+            found.append(message);
+    }
+    return found;
+}
+
+void DevState::addBackup(quint32 ekid, const DevContactBackup &backup)
+{
+    m_backups[ekid].append(backup);
+}
+
+const DevContactBackup *DevState::findBackup(quint32 ekid, int id) const
+{
+    const auto found = m_backups.constFind(ekid);
+    if (found == m_backups.constEnd() || found->isEmpty())
+        return nullptr;
+    if (id == 0)
+        return &found->last();
+    for (const DevContactBackup &backup : *found) {
+        if (backup.id == id)
+            return &backup;
+    }
+    return nullptr;
+}
+
+DevCard &DevState::card(quint32 ekid)
+{
+    return m_cards[ekid];
+}
+
+const DevCard *DevState::findCard(quint32 ekid) const
+{
+    const auto found = m_cards.constFind(ekid);
+    return found == m_cards.constEnd() ? nullptr : &*found;
+}
+
+DevPicture &DevState::picture(quint32 ekid)
+{
+    return m_pictures[ekid];
+}
+
+const DevPicture *DevState::findPicture(quint32 ekid) const
+{
+    const auto found = m_pictures.constFind(ekid);
+    return found == m_pictures.constEnd() ? nullptr : &*found;
+}
+
+QList<quint32> DevState::pictureOwners() const
+{
+    QList<quint32> owners = m_pictures.keys();
+    std::sort(owners.begin(), owners.end());
+    return owners;
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "devcirclestore.h"
+#include "devofficestore.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
 
-// An account of an organisation as the stand-in keeps it.
+// An account of an organisation as the stand-in keeps it: the person's log-in and, as an
+// employee, its place in the directory.
 struct DevAccount
 {
     quint32 ekid = 0;
@@ -13,14 +19,91 @@ struct DevAccount
     QString password;
     QString name;
     quint32 orgId = 0;
+    QString userNo; // the employee's user number within the organisation
+    QString deptNo;
+    QString post;
+    bool administrator = false;
+    bool active = true; // false: left the organisation, its log-in is refused
+    // The rest of the directory record.
+    QString tel;
+    QString address;
+    QString email;
+    QString company;
+    QString signature; // the signature line ("signed")
+    int order = 0; // serial number in the directory
+    double created = 0; // day number it entered the directory
+    double changed = 0; // day number of its last change
+    bool deleted = false; // removed from the directory; kept for the change lists
 };
 
-// One organisation with its accounts.
+// One department of the directory; the top departments have the parent "0".
+struct DevDepartment
+{
+    QString deptNo;
+    QString name;
+    QString parentNo;
+    int order = 0;
+    double created = 0; // day number it entered the directory
+    double changed = 0; // day number of its last change
+    bool deleted = false; // removed; kept for the change lists
+};
+
+// One organisation with its departments and accounts.
 struct DevOrganisation
 {
     quint32 orgId = 0;
     QString name;
+    QString shortName;
+    int version = 1; // of the directory
+    QString defaultPassword; // of new employees, as registered
+    QString orgType; // the type chosen at registration
+    quint8 downloadType = 0; // how clients download the directory: 0 the organisation command, 1 HTTP pages
+    QList<DevDepartment> departments;
     QHash<quint32, DevAccount> accounts; // by ekid
+};
+
+// A one-to-one message as the stand-in stored it when it took it.
+struct DevChatMessage
+{
+    // How far it went: taken, handed to the addressee's client, read there.
+    enum Status { Stored = 1, Delivered = 2, Read = 3 };
+
+    quint32 orgId = 0;
+    quint32 from = 0;
+    quint32 to = 0;
+    QUuid uuid; // the identity the sender chose
+    QString text;
+    quint8 type = 0;
+    QStringList extra;
+    double sendDate = 0; // day number of the moment the stand-in took it
+    QString device; // identifier of the sending device
+    int sign = 0;
+    int status = Stored;
+};
+
+// One stored phone book of an account: entries "phone1^#phone2;name;group".
+struct DevContactBackup
+{
+    int id = 0;
+    double date = 0; // day number
+    QStringList entries;
+};
+
+// The picture an employee's record carries: its bytes (type 0) or a built-in picture's name
+// (type 2).
+struct DevPicture
+{
+    quint8 type = 0;
+    QByteArray data;
+    int version = 0; // raised by every store
+    double changed = 0; // day number
+};
+
+// The own card an account saved, by kind (texts, picture, built-in picture name).
+struct DevCard
+{
+    QHash<quint8, QByteArray> data;
+    int version = 0; // raised by every save
 };
 
 // What the stand-in keeps of what clients send, per organisation and account. Lives on the
@@ -43,6 +126,8 @@ public:
     // The account in whichever organisation holds it; null when none does.
     const DevAccount *findAccount(quint32 ekid) const;
     const DevAccount *findAccountByPhone(const QString &phone) const;
+    // The employee of that organisation (not deleted) whose user number, phone or ekid text is the text.
+    const DevAccount *findEmployee(quint32 orgId, const QString &userText) const;
     // Every account, by organisation and ekid.
     QList<DevAccount> accounts() const;
 
@@ -50,9 +135,43 @@ public:
     void keepForAccount(quint32 ekid, const QByteArray &payload);
     QList<QByteArray> takeKeptForAccount(quint32 ekid);
 
+    // Stores the message; false when the sender already sent one with that uuid.
+    bool addMessage(const DevChatMessage &message);
+    const DevChatMessage *findMessage(quint32 from, const QUuid &uuid) const;
+    // Raises the status of the message from -> to with that uuid (never lowers it); false when
+    // there is no such message.
+    bool raiseMessageStatus(quint32 from, quint32 to, const QUuid &uuid, int status);
+    // The messages between the account and the peer in either direction, oldest first; with
+    // peer 0 every message of the account.
+    QList<DevChatMessage> conversation(quint32 account, quint32 peer) const;
+
+    void addBackup(quint32 ekid, const DevContactBackup &backup);
+    // The backup of that id; id 0 names the newest. Null when there is none.
+    const DevContactBackup *findBackup(quint32 ekid, int id) const;
+
+    DevCard &card(quint32 ekid);
+    const DevCard *findCard(quint32 ekid) const;
+
+    DevPicture &picture(quint32 ekid);
+    const DevPicture *findPicture(quint32 ekid) const;
+    // The accounts that have a picture.
+    QList<quint32> pictureOwners() const;
+
+    // The circles of every organisation, their join requests and messages.
+    DevCircleStore &circles() { return m_circles; }
+
+    // Notes, schedules, project plans and diaries.
+    DevOfficeStore &office() { return m_office; }
+
 private:
     QString m_dataFolder;
     int m_employees;
     QHash<quint32, DevOrganisation> m_organisations;
     QHash<quint32, QList<QByteArray>> m_kept; // by ekid
+    QList<DevChatMessage> m_messages; // in the order taken
+    QHash<quint32, QList<DevContactBackup>> m_backups; // by ekid, oldest first
+    QHash<quint32, DevCard> m_cards; // by ekid
+    QHash<quint32, DevPicture> m_pictures; // by ekid
+    DevCircleStore m_circles;
+    DevOfficeStore m_office;
 };

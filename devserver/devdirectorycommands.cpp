@@ -1,0 +1,284 @@
+#include "devdirectorycommands.h"
+
+#include "devdirectory.h"
+#include "devdirectorywire.h"
+#include "deventerprisecommand.h"
+#include "devlog.h"
+#include "devorgcaller.h"
+#include "devrequest.h"
+#include "devstate.h"
+#include "ekwirereader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+using EKSDK_NAMESPACE::EkWireReader;
+
+namespace {
+
+void malformed(const QString &what)
+{
+    DevLog::write(QStringLiteral("malformed %1, dropped").arg(what));
+}
+
+void refused(const DevOrgCaller &caller, const QString &what, qint32 orgId)
+{
+    DevLog::write(QStringLiteral("%1 ekid=%2 for org=%3 refused: not the caller's organisation")
+                      .arg(what)
+                      .arg(caller.ekid())
+                      .arg(orgId));
+}
+
+bool matches(const DevAccount &account, const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    for (const QString &field :
+        { account.name, account.userNo, account.phone, account.tel, account.post, account.email }) {
+        if (field.contains(text, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void DevDirectoryCommands::addTo(DevEnterpriseCommand &command)
+{
+    command.add(Departments, &DevDirectoryCommands::departments);
+    command.add(Employees, &DevDirectoryCommands::employees);
+    command.add(Changes, &DevDirectoryCommands::changes);
+    command.add(DownloadMode, &DevDirectoryCommands::downloadMode);
+    command.add(EmployeeDetails, &DevDirectoryCommands::employeeDetails);
+    command.add(Search, &DevDirectoryCommands::search);
+}
+
+QJsonObject DevDirectoryCommands::setDownloadMode(DevState &state, const QString &mode)
+{
+    if (mode != QLatin1String("tcp") && mode != QLatin1String("http"))
+        return { { QStringLiteral("error"), QStringLiteral("directory-mode: tcp or http") } };
+    for (const quint32 orgId : state.organisationIds())
+        state.organisation(orgId).downloadType = mode == QLatin1String("http") ? 1 : 0;
+    return { { QStringLiteral("directoryMode"), mode } };
+}
+
+// [orgid][extra, 32-bit length]
+void DevDirectoryCommands::departments(const DevRequest &request, const QByteArray &body)
+{
+    const DevOrgCaller caller = DevOrgCaller::of(request, QStringLiteral("department download"));
+    if (!caller.isValid())
+        return;
+    EkWireReader reader(body);
+    const qint32 orgId = reader.i32();
+    reader.text32();
+    if (reader.failed())
+        return malformed(QStringLiteral("department download"));
+    if (!caller.belongsTo(orgId)) {
+        refused(caller, QStringLiteral("department download"), orgId);
+        return request.reply(DevDirectoryWire::failure(caller.ekid(), Departments, NotOwnOrganisation));
+    }
+    const DevOrganisation &organisation = caller.organisation();
+    const QHash<QString, int> counts = DevDirectory::userCounts(organisation);
+    QList<QByteArray> records;
+    for (const DevDepartment *department : DevDirectory::departments(organisation))
+        records.append(DevDirectoryWire::departmentFull(*department, counts.value(department->deptNo)));
+    const QList<QByteArray> pieces = DevDirectoryWire::fullPieces(caller.ekid(), Departments, organisation, records);
+    for (const QByteArray &piece : pieces)
+        request.reply(piece);
+    DevLog::write(QStringLiteral("departments ekid=%1 records=%2 pieces=%3")
+                      .arg(caller.ekid())
+                      .arg(records.size())
+                      .arg(pieces.size()));
+}
+
+// [orgid][deptno, one length byte][extra, 32-bit length]; an empty department number asks for
+// every employee.
+void DevDirectoryCommands::employees(const DevRequest &request, const QByteArray &body)
+{
+    const DevOrgCaller caller = DevOrgCaller::of(request, QStringLiteral("employee download"));
+    if (!caller.isValid())
+        return;
+    EkWireReader reader(body);
+    const qint32 orgId = reader.i32();
+    const QString deptNo = QString::fromUtf8(reader.text8());
+    reader.text32();
+    if (reader.failed())
+        return malformed(QStringLiteral("employee download"));
+    if (!caller.belongsTo(orgId)) {
+        refused(caller, QStringLiteral("employee download"), orgId);
+        return request.reply(DevDirectoryWire::failure(caller.ekid(), Employees, NotOwnOrganisation));
+    }
+    const DevOrganisation &organisation = caller.organisation();
+    if (!deptNo.isEmpty() && !DevDirectory::findDepartment(organisation, deptNo)) {
+        DevLog::write(
+            QStringLiteral("employee download ekid=%1 dept=%2: no such department").arg(caller.ekid()).arg(deptNo));
+        return request.reply(DevDirectoryWire::failure(caller.ekid(), Employees, UnknownDepartment));
+    }
+    QList<QByteArray> records;
+    for (const DevAccount *account : DevDirectory::employees(organisation, deptNo))
+        records.append(DevDirectoryWire::employeeFull(*account));
+    const QList<QByteArray> pieces = DevDirectoryWire::fullPieces(caller.ekid(), Employees, organisation, records);
+    for (const QByteArray &piece : pieces)
+        request.reply(piece);
+    DevLog::write(QStringLiteral("employees ekid=%1 dept=%2 records=%3 pieces=%4")
+                      .arg(caller.ekid())
+                      .arg(deptNo)
+                      .arg(records.size())
+                      .arg(pieces.size()));
+}
+
+// [user number type][userid, one length byte][password, one length byte][orgid]
+// [deptno, one length byte][lastdate][extra, 32-bit length]. The session's password must come
+// with it; the organisation must be the caller's.
+void DevDirectoryCommands::changes(const DevRequest &request, const QByteArray &body)
+{
+    const DevOrgCaller caller = DevOrgCaller::of(request, QStringLiteral("directory changes request"));
+    if (!caller.isValid())
+        return;
+    EkWireReader reader(body);
+    reader.u8(); // user number type
+    reader.text8(); // the user number the client logged in with
+    const QString password = QString::fromUtf8(reader.text8());
+    const qint32 orgId = reader.i32();
+    const QString deptNo = QString::fromUtf8(reader.text8());
+    double since = reader.f64();
+    reader.text32();
+    if (reader.failed())
+        return malformed(QStringLiteral("directory changes request"));
+
+    quint8 result = Ok;
+    if (!caller.belongsTo(orgId))
+        result = NotOwnOrganisation;
+    else if (password != caller.account().password)
+        result = WrongPassword;
+    if (result != Ok) {
+        DevLog::write(QStringLiteral("directory changes ekid=%1 org=%2 refused result=%3")
+                          .arg(caller.ekid())
+                          .arg(orgId)
+                          .arg(result));
+        request.reply(DevDirectoryWire::failure(caller.ekid(), Changes, result));
+        request.reply(DevDirectoryWire::failure(caller.ekid(), EmployeeChanges, result));
+        return;
+    }
+    if (!std::isfinite(since) || since < 0)
+        since = 0;
+
+    const double moment = DevDirectory::now();
+    const DevOrganisation &organisation = caller.organisation();
+    const QHash<QString, int> counts = DevDirectory::userCounts(organisation);
+    QList<QByteArray> departments;
+    for (const DevDepartment *department : DevDirectory::changedDepartments(organisation, since, deptNo)) {
+        departments.append(DevDirectoryWire::departmentChange(
+            *department, counts.value(department->deptNo), DevDirectory::editTypeSince(*department, since)));
+    }
+    QList<QByteArray> employees;
+    for (const DevAccount *account : DevDirectory::changedEmployees(organisation, since, deptNo))
+        employees.append(DevDirectoryWire::employeeChange(*account, DevDirectory::editTypeSince(*account, since)));
+
+    const QList<QByteArray> batches
+        = DevDirectoryWire::changeBatches(caller.ekid(), Changes, organisation, moment, departments)
+        + DevDirectoryWire::changeBatches(caller.ekid(), EmployeeChanges, organisation, moment, employees);
+    for (const QByteArray &batch : batches)
+        request.reply(batch);
+    DevLog::write(QStringLiteral("directory changes ekid=%1 departments=%2 employees=%3 batches=%4")
+                      .arg(caller.ekid())
+                      .arg(departments.size())
+                      .arg(employees.size())
+                      .arg(batches.size()));
+}
+
+// [orgid][extra, 32-bit length] -> [87][ekid][40][result][orgid][json, 16-bit length]
+void DevDirectoryCommands::downloadMode(const DevRequest &request, const QByteArray &body)
+{
+    const DevOrgCaller caller = DevOrgCaller::of(request, QStringLiteral("directory count request"));
+    if (!caller.isValid())
+        return;
+    EkWireReader reader(body);
+    const qint32 orgId = reader.i32();
+    reader.text32();
+    if (reader.failed())
+        return malformed(QStringLiteral("directory count request"));
+    if (!caller.belongsTo(orgId)) {
+        refused(caller, QStringLiteral("directory count request"), orgId);
+        return request.reply(DevDirectoryWire::failure(caller.ekid(), DownloadMode, NotOwnOrganisation));
+    }
+    const DevOrganisation &organisation = caller.organisation();
+    const QJsonObject json { { QStringLiteral("getguid"), 0 },
+        { QStringLiteral("gettype"), organisation.downloadType } };
+    request.reply(DevEnterpriseCommand::answer(caller.ekid(), DownloadMode)
+                      .u8(Ok)
+                      .i32(qint32(organisation.orgId))
+                      .text16(QJsonDocument(json).toJson(QJsonDocument::Compact))
+                      .packet());
+}
+
+// [orgid][getekid][ex, 32-bit length] -> [87][ekid][41][orgid][result][json, 16-bit length]
+void DevDirectoryCommands::employeeDetails(const DevRequest &request, const QByteArray &body)
+{
+    const DevOrgCaller caller = DevOrgCaller::of(request, QStringLiteral("employee details request"));
+    if (!caller.isValid())
+        return;
+    EkWireReader reader(body);
+    const qint32 orgId = reader.i32();
+    const quint32 wanted = reader.u32();
+    reader.text32();
+    if (reader.failed())
+        return malformed(QStringLiteral("employee details request"));
+
+    const DevOrganisation &organisation = caller.organisation();
+    const auto found = organisation.accounts.constFind(wanted);
+    const bool listed
+        = caller.belongsTo(orgId) && found != organisation.accounts.constEnd() && DevDirectory::isListed(*found);
+    auto answer = DevEnterpriseCommand::answer(caller.ekid(), EmployeeDetails).i32(qint32(caller.orgId()));
+    if (!listed) {
+        DevLog::write(QStringLiteral("employee details ekid=%1 of %2: not found").arg(caller.ekid()).arg(wanted));
+        return request.reply(answer.u8(NotFound).packet());
+    }
+    const QByteArray json = QJsonDocument(DevDirectoryWire::employeeDetails(*found)).toJson(QJsonDocument::Compact);
+    request.reply(answer.u8(Found).text16(json).packet());
+}
+
+// [orgid][json {"search"}, 16-bit length] -> [87][ekid][27][orgid][json {"allcount","userlist"}]
+void DevDirectoryCommands::search(const DevRequest &request, const QByteArray &body)
+{
+    const DevOrgCaller caller = DevOrgCaller::of(request, QStringLiteral("directory search"));
+    if (!caller.isValid())
+        return;
+    EkWireReader reader(body);
+    const qint32 orgId = reader.i32();
+    const QJsonObject query = QJsonDocument::fromJson(reader.text16()).object();
+    if (reader.failed())
+        return malformed(QStringLiteral("directory search"));
+
+    int matched = 0;
+    int bytes = 0;
+    QJsonArray users;
+    if (caller.belongsTo(orgId)) {
+        const QString text = query.value(QStringLiteral("search")).toString().trimmed();
+        for (const DevAccount *account : DevDirectory::employees(caller.organisation())) {
+            if (!matches(*account, text))
+                continue;
+            ++matched;
+            const QJsonObject entry = DevDirectoryWire::employeeDetails(*account);
+            const int size = QJsonDocument(entry).toJson(QJsonDocument::Compact).size() + 1;
+            if (bytes + size <= kMaxSearchJson) {
+                users.append(entry);
+                bytes += size;
+            }
+        }
+    } else {
+        refused(caller, QStringLiteral("directory search"), orgId);
+    }
+    const QJsonObject json { { QStringLiteral("allcount"), matched }, { QStringLiteral("userlist"), users } };
+    request.reply(DevEnterpriseCommand::answer(caller.ekid(), Search)
+                      .i32(qint32(caller.orgId()))
+                      .text16(QJsonDocument(json).toJson(QJsonDocument::Compact))
+                      .packet());
+    DevLog::write(QStringLiteral("directory search ekid=%1 matched=%2 sent=%3")
+                      .arg(caller.ekid())
+                      .arg(matched)
+                      .arg(users.size()));
+}

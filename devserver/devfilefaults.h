@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+// The file server's fault switches, set through the control channel. Each setter takes the text
+// after the command's name and answers with the switch's new state as JSON (or an "error").
+class DevFileFaults
+{
+public:
+    enum CutUnit { CutOff, CutChunks, CutBytes };
+
+    // "on" | "off": received messages are logged, nothing is answered, relayed or sent.
+    QJsonObject setSilent(const QString &arguments);
+    // "<action> [code]" | "off": answers to that action carry the code (default 1) as "error" and
+    // the action has no effect.
+    QJsonObject setErrorAnswer(const QString &arguments);
+    // "chunks N" | "bytes N" | "off": the next connection whose file data (in either direction)
+    // reaches N chunks or N bytes is closed there, once.
+    QJsonObject setCut(const QString &arguments);
+    // "on" | "off": answers carry no "cid".
+    QJsonObject setNoCid(const QString &arguments);
+    // "on" | "off": whether the two clients of an online transfer of type 0 get the direct-link
+    // message (on by default).
+    QJsonObject setDirect(const QString &arguments);
+
+    bool silent() const { return m_silent; }
+    bool noCid() const { return m_noCid; }
+    bool direct() const { return m_direct; }
+    // The error code forced on answers to the action; 0 when none is.
+    int errorFor(int action) const { return m_errors.value(action, 0); }
+
+    CutUnit cutUnit() const { return m_cutUnit; }
+    qint64 cutAfter() const { return m_cutAfter; }
+    // True once the counts reach the armed cut; the cut is then disarmed.
+    bool takeCut(qint64 chunks, qint64 bytes);
+
+private:
+    static bool parseSwitch(const QString &arguments, bool *value);
+
+    bool m_silent = false;
+    bool m_noCid = false;
+    bool m_direct = true;
+    QHash<int, int> m_errors;
+    CutUnit m_cutUnit = CutOff;
+    qint64 m_cutAfter = 0;
+};

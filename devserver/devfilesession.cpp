@@ -1,0 +1,574 @@
+#include "devfilesession.h"
+
+#include "devfileserver.h"
+#include "devfilestore.h"
+#include "devlog.h"
+#include "devserver.h"
+#include "devstate.h"
+#include "ekfilemessage.h"
+#include "ekfiletranstypes.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QTcpSocket>
+
+#include <cmath>
+
+using namespace EKSDK_NAMESPACE;
+
+namespace {
+
+const int kChunkSize = EkFileMessage::ChunkSize;
+// Download chunks are framed while the connection holds less than this.
+const qint64 kMaxBuffered = 2 * 1024 * 1024;
+const qint64 kReadPiece = 64 * 1024;
+const int kRefused = 1;
+
+QString text(const QJsonObject &json, const char *key)
+{
+    return json.value(QLatin1String(key)).toString();
+}
+
+// A whole non-negative number, given as a JSON number or as decimal text.
+qint64 integerOf(const QJsonValue &value, bool *ok)
+{
+    if (value.isString()) {
+        const qint64 number = value.toString().toLongLong(ok);
+        *ok = *ok && number >= 0;
+        return *ok ? number : 0;
+    }
+    const double number = value.toDouble(-1);
+    *ok = value.isDouble() && number >= 0 && number < 9.0e15 && std::floor(number) == number;
+    return *ok ? qint64(number) : 0;
+}
+
+QString serverTime()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// The members worth a log line: everything but the password, as compact JSON.
+QString summary(QJsonObject json)
+{
+    json.remove(QStringLiteral("password"));
+    json.remove(QStringLiteral("action"));
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+void DevFileSession::log(QString line)
+{
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    DevLog::write(line);
+}
+
+DevFileSession::DevFileSession(DevFileServer &server, QTcpSocket *socket, int id)
+    : m_server(server)
+    , m_socket(socket)
+    , m_id(id)
+    , m_origin(QStringLiteral("tcp/file %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()))
+{
+    m_socket->setParent(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &DevFileSession::readAvailable);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &DevFileSession::sendDownloadChunks);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        resetLogin();
+        emit closed(this);
+    });
+}
+
+// The server forgets what the session held before it lets it go.
+DevFileSession::~DevFileSession()
+{
+    m_socket->disconnect(this);
+}
+
+QString DevFileSession::origin() const
+{
+    return m_origin;
+}
+
+QString DevFileSession::intranetAddress() const
+{
+    return m_reportedAddress.isEmpty() ? peerAddress() : m_reportedAddress;
+}
+
+quint16 DevFileSession::intranetPort() const
+{
+    return m_reportedPort == 0 ? peerPort() : m_reportedPort;
+}
+
+QString DevFileSession::peerAddress() const
+{
+    return m_socket->peerAddress().toString();
+}
+
+quint16 DevFileSession::peerPort() const
+{
+    return m_socket->peerPort();
+}
+
+void DevFileSession::send(const QJsonObject &json, const QByteArray &data)
+{
+    const QByteArray message = EkFileMessage(json, data).encode();
+    const QByteArray frame = message.isNull() ? QByteArray() : m_packager.pack(message);
+    if (frame.isNull()) {
+        log(QStringLiteral("file send %1 action=%2 refused: too large")
+                .arg(m_origin)
+                .arg(json.value(QStringLiteral("action")).toInt()));
+        return;
+    }
+    m_socket->write(frame);
+}
+
+void DevFileSession::close()
+{
+    m_socket->abort();
+}
+
+// The packager drops each frame from the front of its buffer; fed a few frames at a time it never
+// moves much.
+void DevFileSession::readAvailable()
+{
+    while (!m_cutDone && m_socket->bytesAvailable() > 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_packager.appendData(m_socket->read(kReadPiece));
+        for (const QByteArray &payload : DevServer::takePayloads(m_packager)) {
+            handle(payload);
+            if (m_cutDone || m_socket->state() != QAbstractSocket::ConnectedState)
+                return;
+        }
+    }
+}
+
+void DevFileSession::handle(const QByteArray &payload)
+{
+    EkFileMessage::DecodeError error = EkFileMessage::NoError;
+    const EkFileMessage message = EkFileMessage::decode(payload, &error);
+    if (error != EkFileMessage::NoError) {
+        log(QStringLiteral("file recv %1 malformed message of %2 bytes (error %3), dropped")
+                .arg(m_origin)
+                .arg(payload.size())
+                .arg(int(error)));
+        return;
+    }
+    const QJsonObject &json = message.json();
+    const QByteArray &data = message.data();
+    const int action = json.value(QStringLiteral("action")).toInt(-1);
+    log(QStringLiteral("file recv %1 action=%2 data=%3 %4")
+            .arg(m_origin)
+            .arg(action)
+            .arg(data.size())
+            .arg(summary(json)));
+    if (m_server.faults().silent())
+        return;
+    dispatch(action, json, data);
+}
+
+void DevFileSession::dispatch(int action, const QJsonObject &json, const QByteArray &data)
+{
+    if (action == ActionLogin) {
+        onLogin(json);
+        return;
+    }
+    if (action == ActionHeartbeat || action == ActionTimeoutReport)
+        return; // logged, never answered
+    if (!loggedIn()) {
+        answerRefused(action, QStringLiteral("not logged in"));
+        return;
+    }
+    switch (action) {
+    case ActionLogout:
+        onLogout();
+        break;
+    case ActionAsk:
+        onAsk(json);
+        break;
+    case ActionUpload:
+        onUpload(json);
+        break;
+    case ActionUploadData:
+        onUploadData(json, data);
+        break;
+    case ActionDownload:
+        onDownload(json);
+        break;
+    case ActionDownloadData:
+        onDownloadData(json);
+        break;
+    case ActionCancel:
+        onCancel();
+        break;
+    case ActionOnlineConnect:
+    case ActionOnlineTransfer:
+    case ActionOnlineData:
+    case ActionOnlineLogout:
+        onOnline(action, json, data);
+        break;
+    default:
+        log(QStringLiteral("file %1 action=%2 has no handler, dropped").arg(m_origin).arg(action));
+        break;
+    }
+}
+
+QJsonObject DevFileSession::answer(int action) const
+{
+    QJsonObject json { { QStringLiteral("action"), action },
+        { QStringLiteral("error"), m_server.faults().errorFor(action) } };
+    if (!m_server.faults().noCid())
+        json.insert(QStringLiteral("cid"), m_sessionId);
+    return json;
+}
+
+// Actions that have an answer get one with an error; the others are dropped.
+void DevFileSession::answerRefused(int action, const QString &reason)
+{
+    log(QStringLiteral("file %1 action=%2 refused: %3").arg(m_origin).arg(action).arg(reason));
+    static const QList<int> answered
+        = { ActionLogout, ActionAsk, ActionUpload, ActionUploadData, ActionDownload, ActionCancel };
+    if (!answered.contains(action))
+        return;
+    QJsonObject json = answer(action);
+    if (json.value(QStringLiteral("error")).toInt() == 0)
+        json.insert(QStringLiteral("error"), kRefused);
+    if (action == ActionLogout || action == ActionCancel)
+        json.insert(QStringLiteral("servertime"), serverTime());
+    send(json);
+}
+
+void DevFileSession::onLogin(const QJsonObject &json)
+{
+    resetLogin();
+    QString refusal = refusalOf(json);
+    const int forced = m_server.faults().errorFor(ActionLogin);
+    if (refusal.isEmpty() && forced != 0)
+        refusal = QStringLiteral("error answer switched on");
+    const quint32 ekid = text(json, "ekid").toUInt();
+    const int loadType = json.value(QStringLiteral("loadType")).toInt();
+    m_sessionId = text(json, "sessionid");
+    if (refusal.isEmpty()) {
+        m_ekid = ekid;
+        m_orgId = text(json, "orgid").toUInt();
+        m_transferType = json.value(QStringLiteral("filetrantype")).toInt(-1);
+        m_loadType = loadType;
+        const bool sending = loadType == 1;
+        m_reportedAddress = text(json, sending ? "sendp2pip" : "recvp2pip");
+        m_reportedPort = quint16(json.value(QLatin1String(sending ? "sendp2pport" : "recvp2pport")).toInt());
+    }
+    log(QStringLiteral("file login ekid=%1 org=%2 type=%3 load=%4 %5 %6")
+            .arg(ekid)
+            .arg(text(json, "orgid").toUInt())
+            .arg(json.value(QStringLiteral("filetrantype")).toInt(-1))
+            .arg(loadType)
+            .arg(refusal.isEmpty() ? QStringLiteral("accepted") : QStringLiteral("refused: ") + refusal, m_origin));
+
+    QJsonObject reply = answer(ActionLogin);
+    reply.insert(QStringLiteral("error"), refusal.isEmpty() ? 0 : (forced != 0 ? forced : kRefused));
+    reply.insert(QStringLiteral("servertime"), serverTime());
+    send(reply);
+    if (loggedIn() && m_transferType != 2)
+        m_server.joinOnline(this);
+}
+
+// Why the log-in cannot be accepted; empty when it can. The account must exist, be active, belong
+// to the named organisation and have that password.
+QString DevFileSession::refusalOf(const QJsonObject &json) const
+{
+    bool ekidOk = false, orgOk = false;
+    const quint32 ekid = text(json, "ekid").toUInt(&ekidOk);
+    const quint32 orgId = text(json, "orgid").toUInt(&orgOk);
+    const DevAccount *account = ekidOk ? m_server.state().findAccount(ekid) : nullptr;
+    if (!account)
+        return QStringLiteral("unknown account");
+    if (!orgOk || account->orgId != orgId)
+        return QStringLiteral("not in that organisation");
+    if (!account->active)
+        return QStringLiteral("account not active");
+    if (account->password != text(json, "password"))
+        return QStringLiteral("wrong password");
+    if (text(json, "sessionid").isEmpty())
+        return QStringLiteral("no session id");
+    const int loadType = json.value(QStringLiteral("loadType")).toInt();
+    if (loadType != 1 && loadType != 2)
+        return QStringLiteral("bad loadType");
+    return QString();
+}
+
+void DevFileSession::onLogout()
+{
+    log(QStringLiteral("file logout ekid=%1 %2").arg(m_ekid).arg(m_origin));
+    QJsonObject reply = answer(ActionLogout);
+    reply.insert(QStringLiteral("servertime"), serverTime());
+    send(reply);
+    resetLogin();
+}
+
+void DevFileSession::onAsk(const QJsonObject &json)
+{
+    const QString name = text(json, "remoteName");
+    if (!DevFileStore::isValidName(name)) {
+        answerRefused(ActionAsk, QStringLiteral("bad name"));
+        return;
+    }
+    const bool present = m_server.store().exists(m_orgId, name);
+    log(QStringLiteral("file ask name=%1 present=%2 %3").arg(name).arg(present).arg(m_origin));
+    QJsonObject reply = answer(ActionAsk);
+    if (reply.value(QStringLiteral("error")).toInt() == 0 && !present)
+        reply.insert(QStringLiteral("error"), kRefused);
+    send(reply);
+}
+
+void DevFileSession::onUpload(const QJsonObject &json)
+{
+    const QString name = text(json, "remoteName");
+    bool sizeOk = false;
+    const qint64 total = integerOf(json.value(QStringLiteral("totalSize")), &sizeOk);
+    if (!DevFileStore::isValidName(name) || !sizeOk) {
+        answerRefused(ActionUpload, QStringLiteral("bad name or size"));
+        return;
+    }
+    if (m_server.faults().errorFor(ActionUpload) != 0) {
+        answerRefused(ActionUpload, QStringLiteral("error answer switched on"));
+        return;
+    }
+    dropUpload();
+    if (!m_server.claimUpload(m_orgId, name, this)) {
+        answerRefused(ActionUpload, QStringLiteral("%1 is being uploaded on another connection").arg(name));
+        return;
+    }
+    m_upload = std::make_unique<DevFileUpload>(m_server.store(), m_orgId, name, total);
+    QString error;
+    if (!m_upload->open(&error)) {
+        dropUpload();
+        answerRefused(ActionUpload, error);
+        return;
+    }
+    log(QStringLiteral("file upload name=%1 total=%2 start=%3 %4")
+            .arg(name)
+            .arg(total)
+            .arg(m_upload->position())
+            .arg(m_origin));
+    if (m_upload->finished()) {
+        log(QStringLiteral("file stored name=%1 size=0 org=%2").arg(name).arg(m_orgId));
+        dropUpload();
+    }
+    QJsonObject reply = answer(ActionUpload);
+    reply.insert(QStringLiteral("startPos"), QString::number(m_upload ? m_upload->position() : 0));
+    send(reply);
+}
+
+void DevFileSession::onUploadData(const QJsonObject &json, const QByteArray &data)
+{
+    if (!m_upload) {
+        answerRefused(ActionUploadData, QStringLiteral("no upload announced"));
+        return;
+    }
+    const QString name = text(json, "remoteName");
+    bool posOk = false;
+    const qint64 startPos = integerOf(json.value(QStringLiteral("startPos")), &posOk);
+    const QJsonValue packageSize = json.value(QStringLiteral("packageSize"));
+    QString error;
+    if (m_server.faults().errorFor(ActionUploadData) != 0)
+        error = QStringLiteral("error answer switched on");
+    else if (!name.isEmpty() && name != m_upload->name())
+        error = QStringLiteral("chunk of %1 while %2 is being uploaded").arg(name, m_upload->name());
+    else if (!posOk)
+        error = QStringLiteral("no startPos");
+    else if (!packageSize.isUndefined() && packageSize.toInt(-1) != data.size())
+        error = QStringLiteral("packageSize %1 but %2 bytes").arg(packageSize.toInt(-1)).arg(data.size());
+    else if (data.size() > kChunkSize)
+        error = QStringLiteral("chunk of %1 bytes").arg(data.size());
+    else if (json.value(QStringLiteral("finish")).toInt(1) == 0 && startPos + data.size() != m_upload->totalSize())
+        error = QStringLiteral("last chunk ends at %1 of %2 bytes")
+                    .arg(startPos + data.size())
+                    .arg(m_upload->totalSize());
+
+    DevFileUpload::Outcome outcome = DevFileUpload::Refused;
+    if (error.isEmpty())
+        outcome = m_upload->append(startPos, data, &error);
+    QJsonObject reply = answer(ActionUploadData);
+    reply.insert(QStringLiteral("startPos"), QString::number(m_upload->position()));
+    if (outcome == DevFileUpload::Refused) {
+        log(QStringLiteral("file %1 chunk refused: %2").arg(m_origin, error));
+        if (reply.value(QStringLiteral("error")).toInt() == 0)
+            reply.insert(QStringLiteral("error"), kRefused);
+    } else if (outcome == DevFileUpload::Stored) {
+        log(QStringLiteral("file stored name=%1 size=%2 org=%3")
+                .arg(m_upload->name())
+                .arg(m_upload->totalSize())
+                .arg(m_orgId));
+    }
+    if (m_upload->finished())
+        dropUpload();
+    if (!countData(data.size()))
+        send(reply);
+}
+
+void DevFileSession::onDownload(const QJsonObject &json)
+{
+    const QString name = text(json, "remoteName");
+    if (m_server.faults().errorFor(ActionDownload) != 0) {
+        answerRefused(ActionDownload, QStringLiteral("error answer switched on"));
+        return;
+    }
+    if (!openDownload(name)) {
+        answerRefused(ActionDownload, QStringLiteral("%1 is not stored").arg(name));
+        return;
+    }
+    log(QStringLiteral("file download name=%1 size=%2 %3").arg(name).arg(m_download->size()).arg(m_origin));
+    QJsonObject reply = answer(ActionDownload);
+    reply.insert(QStringLiteral("totalSize"), QString::number(m_download->size()));
+    send(reply);
+}
+
+void DevFileSession::onDownloadData(const QJsonObject &json)
+{
+    const QString name = text(json, "remoteName");
+    bool posOk = false;
+    const qint64 startPos = integerOf(json.value(QStringLiteral("startPos")), &posOk);
+    QString error;
+    if (m_server.faults().errorFor(ActionDownloadData) != 0)
+        error = QStringLiteral("error answer switched on");
+    else if ((!m_download || (!name.isEmpty() && name != m_downloadName)) && !openDownload(name))
+        error = QStringLiteral("%1 is not stored").arg(name);
+    else if (!posOk || startPos > m_download->size())
+        error = QStringLiteral("bad startPos");
+    if (!error.isEmpty()) {
+        log(QStringLiteral("file %1 action=6 refused: %2").arg(m_origin, error));
+        QJsonObject reply = answer(ActionDownloadData);
+        if (reply.value(QStringLiteral("error")).toInt() == 0)
+            reply.insert(QStringLiteral("error"), kRefused);
+        reply.insert(QStringLiteral("finish"), 0);
+        reply.insert(QStringLiteral("packid"), ++m_packId);
+        send(reply);
+        return;
+    }
+    log(QStringLiteral("file send name=%1 from=%2 size=%3 %4")
+            .arg(m_downloadName)
+            .arg(startPos)
+            .arg(m_download->size())
+            .arg(m_origin));
+    m_downloadPos = startPos;
+    m_sentFrom = startPos;
+    m_download->seek(startPos);
+    m_streaming = true;
+    sendDownloadChunks();
+}
+
+bool DevFileSession::openDownload(const QString &name)
+{
+    stopDownload();
+    const QString path = DevFileStore::isValidName(name) ? m_server.store().resolve(m_orgId, name) : QString();
+    if (path.isEmpty())
+        return false;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return false;
+    m_download = std::move(file);
+    m_downloadName = name;
+    return true;
+}
+
+// Frames chunks while the connection's buffer has room; the rest follows as it drains.
+void DevFileSession::sendDownloadChunks()
+{
+    while (m_streaming && !m_cutDone && !m_server.faults().silent() && m_socket->bytesToWrite() < kMaxBuffered) {
+        const qint64 length = qMin<qint64>(kChunkSize, m_download->size() - m_downloadPos);
+        const QByteArray data = m_download->read(length);
+        if (data.size() != length) {
+            log(QStringLiteral("file %1 read of %2 failed at %3").arg(m_origin, m_downloadName).arg(m_downloadPos));
+            stopDownload();
+            return;
+        }
+        const bool last = m_downloadPos + length == m_download->size();
+        QJsonObject chunk = answer(ActionDownloadData);
+        chunk.remove(QStringLiteral("error"));
+        chunk.insert(QStringLiteral("packid"), ++m_packId);
+        chunk.insert(QStringLiteral("finish"), last ? 0 : 1);
+        chunk.insert(QStringLiteral("startPos"), double(m_downloadPos));
+        chunk.insert(QStringLiteral("packageSize"), int(length));
+        send(chunk, data);
+        m_downloadPos += length;
+        if (last) {
+            log(QStringLiteral("file sent name=%1 bytes=%2 %3")
+                    .arg(m_downloadName)
+                    .arg(m_downloadPos - m_sentFrom)
+                    .arg(m_origin));
+            stopDownload();
+        }
+        if (countData(length))
+            return;
+    }
+}
+
+void DevFileSession::stopDownload()
+{
+    m_streaming = false;
+    m_download.reset();
+    m_downloadName.clear();
+    m_downloadPos = 0;
+}
+
+void DevFileSession::onCancel()
+{
+    log(QStringLiteral("file cancel ekid=%1 %2").arg(m_ekid).arg(m_origin));
+    stopDownload();
+    dropUpload();
+    QJsonObject reply = answer(ActionCancel);
+    reply.insert(QStringLiteral("servertime"), serverTime());
+    send(reply);
+}
+
+void DevFileSession::onOnline(int action, const QJsonObject &json, const QByteArray &data)
+{
+    if (m_transferType == 2) {
+        answerRefused(action, QStringLiteral("online message on a transfer through the file server"));
+        return;
+    }
+    m_server.relay(this, json, data);
+    if (!data.isEmpty())
+        countData(data.size());
+}
+
+void DevFileSession::dropUpload()
+{
+    if (!m_upload)
+        return;
+    m_server.releaseUpload(m_orgId, m_upload->name(), this);
+    m_upload.reset();
+}
+
+void DevFileSession::resetLogin()
+{
+    stopDownload();
+    dropUpload();
+    m_server.leaveOnline(this);
+    m_ekid = 0;
+    m_orgId = 0;
+    m_transferType = -1;
+    m_loadType = 0;
+    m_reportedAddress.clear();
+    m_reportedPort = 0;
+}
+
+bool DevFileSession::countData(qint64 bytes)
+{
+    ++m_dataChunks;
+    m_dataBytes += bytes;
+    if (!m_server.faults().takeCut(m_dataChunks, m_dataBytes))
+        return false;
+    cut();
+    return true;
+}
+
+// Whatever was framed still goes out, then the connection ends.
+void DevFileSession::cut()
+{
+    log(QStringLiteral("file cut %1 after chunks=%2 bytes=%3").arg(m_origin).arg(m_dataChunks).arg(m_dataBytes));
+    m_cutDone = true;
+    m_streaming = false;
+    m_socket->disconnectFromHost();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ekpackager.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class DevFileServer;
+class DevFileUpload;
+class QTcpSocket;
+
+// One client connection to the file server: action messages in service frames, checked against
+// the connection's log-in (account, organisation, session id), never against what a later
+// message names.
+class DevFileSession : public QObject
+{
+    Q_OBJECT
+public:
+    DevFileSession(DevFileServer &server, QTcpSocket *socket, int id);
+    ~DevFileSession() override;
+
+    int id() const { return m_id; }
+    // "tcp/file 127.0.0.1:40112"
+    QString origin() const;
+
+    bool loggedIn() const { return m_ekid != 0; }
+    quint32 ekid() const { return m_ekid; }
+    quint32 orgId() const { return m_orgId; }
+    QString sessionId() const { return m_sessionId; }
+    int transferType() const { return m_transferType; }
+    // 1 the sending side, 2 the receiving side.
+    int loadType() const { return m_loadType; }
+
+    // The client's own address of this connection as it reported it at log-in, else as seen here.
+    QString intranetAddress() const;
+    quint16 intranetPort() const;
+    QString peerAddress() const;
+    quint16 peerPort() const;
+
+    // A line of the stand-in's log; control characters a client sent become '?'.
+    static void log(QString line);
+
+    // Frames one message and writes it.
+    void send(const QJsonObject &json, const QByteArray &data = QByteArray());
+    // Cuts the connection at once.
+    void close();
+
+signals:
+    void closed(DevFileSession *session);
+
+private:
+    void readAvailable();
+    void handle(const QByteArray &payload);
+    void dispatch(int action, const QJsonObject &json, const QByteArray &data);
+    // The answer skeleton: "action", "error" (a forced fault or 0) and "cid" (unless switched off).
+    QJsonObject answer(int action) const;
+    void answerRefused(int action, const QString &reason);
+
+    void onLogin(const QJsonObject &json);
+    QString refusalOf(const QJsonObject &json) const;
+    void onLogout();
+    void onAsk(const QJsonObject &json);
+    void onUpload(const QJsonObject &json);
+    void onUploadData(const QJsonObject &json, const QByteArray &data);
+    void onDownload(const QJsonObject &json);
+    void onDownloadData(const QJsonObject &json);
+    void onCancel();
+    void onOnline(int action, const QJsonObject &json, const QByteArray &data);
+
+    bool openDownload(const QString &name);
+    void sendDownloadChunks();
+    void stopDownload();
+    void dropUpload();
+    void resetLogin();
+    // Counts file data through the connection; true when an armed cut closed it.
+    bool countData(qint64 bytes);
+    void cut();
+
+    DevFileServer &m_server;
+    QTcpSocket *m_socket;
+    int m_id;
+    QString m_origin;
+    EKSDK_NAMESPACE::EkPackager m_packager;
+    bool m_cutDone = false;
+
+    quint32 m_ekid = 0;
+    quint32 m_orgId = 0;
+    QString m_sessionId;
+    int m_transferType = -1;
+    int m_loadType = 0;
+    QString m_reportedAddress;
+    quint16 m_reportedPort = 0;
+
+    std::unique_ptr<DevFileUpload> m_upload;
+
+    std::unique_ptr<QFile> m_download;
+    QString m_downloadName;
+    qint64 m_downloadPos = 0;
+    bool m_streaming = false;
+    qint64 m_sentFrom = 0;
+    int m_packId = 0;
+
+    qint64 m_dataChunks = 0;
+    qint64 m_dataBytes = 0;
+};

@@ -1,0 +1,133 @@
+#include "devhttpservice.h"
+
+#include "devlog.h"
+
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QUrl>
+
+const char *const DevHttpService::kDefaultGuid = "9B2E5A10-E8C4-4F6D-B95A-C3E1D0F7A2B6";
+
+namespace {
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 431:
+        return "Request Header Fields Too Large";
+    default:
+        return "Error";
+    }
+}
+
+} // namespace
+
+DevHttpService::DevHttpService(quint16 port, const QString &guid, QObject *parent)
+    : QObject(parent)
+    , m_requestedPort(port)
+    , m_guid(guid)
+{
+    connect(&m_listener, &QTcpServer::newConnection, this, &DevHttpService::acceptConnections);
+}
+
+bool DevHttpService::listen(QString *error)
+{
+    if (m_listener.listen(QHostAddress::LocalHost, m_requestedPort))
+        return true;
+    *error = QStringLiteral("HTTP port %1: %2").arg(m_requestedPort).arg(m_listener.errorString());
+    return false;
+}
+
+quint16 DevHttpService::port() const
+{
+    return m_listener.isListening() ? m_listener.serverPort() : 0;
+}
+
+void DevHttpService::add(const QString &path, Route route)
+{
+    m_routes.insert(path, std::move(route));
+}
+
+DevHttpReply DevHttpService::failure(int status, const QString &message)
+{
+    return { status, { { QStringLiteral("success"), false }, { QStringLiteral("message"), message } } };
+}
+
+DevHttpReply DevHttpService::handle(const QByteArray &method, const QByteArray &target, const QHostAddress &peer) const
+{
+    if (method != "GET")
+        return failure(405, QStringLiteral("only GET is served"));
+    const QUrl url(QString::fromLatin1(target), QUrl::TolerantMode);
+    if (!url.isValid() || !target.startsWith('/'))
+        return failure(400, QStringLiteral("bad request target"));
+    DevHttpRequest request { url.path().mid(1), QUrlQuery(url), peer };
+    if (request.value(QStringLiteral("GUID")) != m_guid)
+        return failure(403, QStringLiteral("wrong access GUID"));
+    const auto route = m_routes.constFind(request.path);
+    if (route == m_routes.constEnd())
+        return failure(404, QStringLiteral("no such service"));
+    return (*route)(request);
+}
+
+void DevHttpService::acceptConnections()
+{
+    while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+// "GET /path?query HTTP/1.1" and headers up to the empty line; no body is read.
+void DevHttpService::readRequest(QTcpSocket *socket)
+{
+    if (socket->property("answered").toBool()) {
+        socket->readAll();
+        return;
+    }
+    QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+    const int end = head.indexOf("\r\n\r\n");
+    if (end < 0 && head.size() <= kMaxHeadBytes) {
+        socket->setProperty("head", head);
+        return;
+    }
+    socket->setProperty("answered", true);
+    socket->setProperty("head", QVariant());
+    if (end < 0) {
+        DevLog::write(QStringLiteral("http request head too long, refused"));
+        return send(socket, failure(431, QStringLiteral("request head too long")));
+    }
+    const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+    if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
+        DevLog::write(QStringLiteral("http malformed request line, refused"));
+        return send(socket, failure(400, QStringLiteral("malformed request line")));
+    }
+    const DevHttpReply reply = handle(requestLine.at(0), requestLine.at(1), socket->peerAddress());
+    // The query carries the access GUID: only the path goes into the log.
+    const QByteArray path = requestLine.at(1).left(requestLine.at(1).indexOf('?'));
+    DevLog::write(QStringLiteral("http %1 %2 status=%3 success=%4")
+                      .arg(QString::fromLatin1(requestLine.at(0)), QString::fromLatin1(path))
+                      .arg(reply.status)
+                      .arg(reply.body.value(QStringLiteral("success")).toBool() ? 1 : 0));
+    send(socket, reply);
+}
+
+void DevHttpService::send(QTcpSocket *socket, const DevHttpReply &reply)
+{
+    const QByteArray body = QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
+    response += "Content-Type: application/json; charset=utf-8\r\n";
+    response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    response += "Connection: close\r\n\r\n";
+    socket->write(response + body);
+    socket->disconnectFromHost();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+#include <functional>
+
+class QTcpSocket;
+
+// One GET the organisation HTTP service was asked: the path without its slash ("getorgdept") and
+// the decoded query.
+struct DevHttpRequest
+{
+    QString path;
+    QUrlQuery query;
+    QHostAddress peer;
+
+    // The query value of that key, decoded; empty when missing.
+    QString value(const QString &key) const { return query.queryItemValue(key, QUrl::FullyDecoded); }
+};
+
+// The answer to one request: an HTTP status and a JSON body.
+struct DevHttpReply
+{
+    int status = 200;
+    QJsonObject body;
+};
+
+// The organisation HTTP service on 127.0.0.1: plain HTTP/1.1 GET, one request per connection,
+// JSON answers. Every query must carry the service's access GUID ("GUID=..."); a path is one
+// route in the table. Wrong GUID: 403, unknown path: 404, anything but GET: 405, all with
+// {"success":false,"message":...}.
+class DevHttpService : public QObject
+{
+    Q_OBJECT
+public:
+    using Route = std::function<DevHttpReply(const DevHttpRequest &request)>;
+
+    // The GUID the library sends unless configured otherwise.
+    static const char *const kDefaultGuid;
+    // A request head longer than this is refused (431).
+    static constexpr int kMaxHeadBytes = 16 * 1024;
+
+    DevHttpService(quint16 port, const QString &guid, QObject *parent = nullptr);
+
+    bool listen(QString *error);
+    // The port listened on; 0 when not listening.
+    quint16 port() const;
+    QString guid() const { return m_guid; }
+
+    // The handler of a path ("getorgdept"); replaces an earlier one.
+    void add(const QString &path, Route route);
+    bool contains(const QString &path) const { return m_routes.contains(path); }
+
+    // The reply to one request line's method and target ("/getorgdept?GUID=...&TYPE=1").
+    DevHttpReply handle(const QByteArray &method, const QByteArray &target, const QHostAddress &peer) const;
+    // {"success":false,"message":...} with the status.
+    static DevHttpReply failure(int status, const QString &message);
+
+private:
+    void acceptConnections();
+    void readRequest(QTcpSocket *socket);
+    static void send(QTcpSocket *socket, const DevHttpReply &reply);
+
+    quint16 m_requestedPort;
+    QString m_guid;
+    QTcpServer m_listener;
+    QHash<QString, Route> m_routes;
+};

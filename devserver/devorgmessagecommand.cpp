@@ -1,0 +1,138 @@
+#include "devorgmessagecommand.h"
+
+#include "deventerprisecommand.h"
+#include "devlog.h"
+#include "devrequest.h"
+#include "devserver.h"
+#include "devsession.h"
+#include "devstate.h"
+#include "ekutils.h"
+#include "ekwirereader.h"
+#include "ekwirewriter.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using EKSDK_NAMESPACE::EkUtils;
+using EKSDK_NAMESPACE::EkWireReader;
+using EKSDK_NAMESPACE::EkWireWriter;
+
+namespace {
+
+struct Request
+{
+    DevChatMessage message;
+    QByteArray extraBlock;
+    QByteArray json;
+};
+
+// The extra block: each item a 32-bit length and its bytes, nothing left over.
+bool readExtra(const QByteArray &block, QStringList &items)
+{
+    EkWireReader reader(block);
+    while (!reader.atEnd() && !reader.failed())
+        items.append(QString::fromUtf8(reader.text32()));
+    return !reader.failed();
+}
+
+// [orgid][addressee][uuid][text, 32-bit length][type][extra block, 32-bit length][json, 16-bit length]
+bool readMessage(const QByteArray &body, Request &request)
+{
+    EkWireReader reader(body);
+    reader.i32(); // the organisation the client names; the sender's is used
+    request.message.to = reader.u32();
+    request.message.uuid = reader.uuid();
+    request.message.text = QString::fromUtf8(reader.text32());
+    request.message.type = reader.u8();
+    request.extraBlock = reader.text32();
+    request.json = reader.text16();
+    if (reader.failed() || !readExtra(request.extraBlock, request.message.extra))
+        return false;
+    request.message.sign = QJsonDocument::fromJson(request.json).object().value(QStringLiteral("sign")).toInt();
+    return true;
+}
+
+// [87][sender][20][length of the rest][addressee][uuid][text][type][send date][extra block]
+// [device, one length byte][json, 16-bit length]
+QByteArray relayedMessage(const Request &request)
+{
+    const DevChatMessage &message = request.message;
+    const QByteArray rest = EkWireWriter(QStringLiteral("DevOrgMessageCommand"), QStringLiteral("relay"))
+                                .u32(message.to)
+                                .uuid(message.uuid)
+                                .text32(message.text.toUtf8())
+                                .u8(message.type)
+                                .f64(message.sendDate)
+                                .text32(request.extraBlock)
+                                .text8(message.device.toUtf8())
+                                .text16(request.json)
+                                .packet();
+    return rest.isNull() ? QByteArray()
+                         : DevEnterpriseCommand::relayed(message.from, DevEnterpriseCommand::Message, rest);
+}
+
+// [87][sender][17][length of the rest][addressee][type 0][subtype][send date][uuid]
+QByteArray receipt(const DevChatMessage &message, DevOrgMessageCommand::Delivery delivery)
+{
+    const QByteArray rest
+        = EkWireWriter().u32(message.to).u8(0).u8(delivery).f64(message.sendDate).uuid(message.uuid).packet();
+    return DevEnterpriseCommand::relayed(message.from, DevEnterpriseCommand::Reply, rest);
+}
+
+} // namespace
+
+quint8 DevOrgMessageCommand::subCommand() const
+{
+    return DevEnterpriseCommand::Message;
+}
+
+void DevOrgMessageCommand::handle(const DevRequest &request, const QByteArray &body)
+{
+    const quint32 sender = request.actingAccount(QStringLiteral("organisation message"));
+    if (sender == 0)
+        return;
+    Request parsed;
+    if (!readMessage(body, parsed)) {
+        DevLog::write(QStringLiteral("malformed organisation message, dropped"));
+        return;
+    }
+    DevChatMessage &message = parsed.message;
+    const DevAccount *addressee = request.state().findAccount(message.to);
+    if (!addressee || addressee->orgId != request.organisation()) {
+        DevLog::write(QStringLiteral("organisation message to unknown ekid=%1, dropped").arg(message.to));
+        return;
+    }
+    if (const DevChatMessage *stored = request.state().findMessage(sender, message.uuid)) {
+        DevLog::write(QStringLiteral("organisation message ekid=%1 to=%2 again").arg(sender).arg(message.to));
+        request.reply(receipt(*stored, request.server().sessionsOf(stored->to).isEmpty() ? Kept : Delivered));
+        return;
+    }
+    message.orgId = request.organisation();
+    message.from = sender;
+    message.sendDate = EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+    message.device = request.session() ? request.session()->device().uuid : QString();
+    const QByteArray relayed = relayedMessage(parsed);
+    if (relayed.isEmpty()) {
+        DevLog::write(QStringLiteral("organisation message too large to pass on, dropped"));
+        return;
+    }
+    request.state().addMessage(message);
+
+    const int sessions = request.server().sendToAccount(message.to, relayed);
+    if (sessions == 0)
+        request.state().keepForAccount(message.to, relayed);
+    int echoes = 0;
+    for (DevSession *session : request.server().sessionsOf(sender)) {
+        if (session != request.session() && message.to != sender) {
+            session->send(relayed);
+            ++echoes;
+        }
+    }
+    DevLog::write(QStringLiteral("organisation message ekid=%1 to=%2 sessions=%3 echoes=%4")
+                      .arg(sender)
+                      .arg(message.to)
+                      .arg(sessions)
+                      .arg(echoes));
+    request.reply(receipt(message, sessions > 0 ? Delivered : Kept));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "devorgcommand.h"
+
+// Sub-command 20 of command 87, a one-to-one message: stored for the history, passed on to the
+// addressee's logged-in connections with the sender's account, the time the stand-in took it and
+// the sending device, or kept until the addressee logs in; echoed to the sender's other
+// connections; the sending connection gets the service's receipt (sub-command 17). A message
+// sent again with the same uuid (a resend) is acknowledged again but not passed on twice.
+class DevOrgMessageCommand : public DevOrgCommand
+{
+public:
+    // Receipt subtypes: handed to a live connection, or kept for later.
+    enum Delivery : quint8 { Delivered = 0, Kept = 1 };
+
+    quint8 subCommand() const override;
+    void handle(const DevRequest &request, const QByteArray &body) override;
+};

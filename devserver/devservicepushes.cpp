@@ -1,0 +1,72 @@
+#include "devservicepushes.h"
+
+#include "devcontrol.h"
+#include "devlog.h"
+#include "devserver.h"
+#include "ekwirewriter.h"
+
+#include <QJsonDocument>
+
+using EKSDK_NAMESPACE::EkWireWriter;
+
+namespace {
+
+const quint8 kOnlineStat = 22;
+const quint8 kReLogin = 45;
+const quint8 kServerInfo = 126;
+
+} // namespace
+
+void DevServicePushes::addTo(DevControl &control, DevServer &server)
+{
+    control.add(QStringLiteral("server-info"), [&server](const QString &arguments) {
+        return push(server, arguments, [&server](quint32 ekid, const QString &rest) {
+            return serverInfo(ekid, rest.isEmpty() ? fileServerJson(server.fileServer().port()) : rest.toUtf8());
+        });
+    });
+    control.add(QStringLiteral("relogin"), [&server](const QString &arguments) {
+        return push(server, arguments,
+            [](quint32 ekid, const QString &) { return EkWireWriter().u8(kReLogin).u32(ekid).packet(); });
+    });
+    control.add(QStringLiteral("online-stat"), [&server](const QString &arguments) {
+        return push(server, arguments, [](quint32 ekid, const QString &rest) {
+            return EkWireWriter().u8(kOnlineStat).u32(ekid).u8(quint8(rest.toUInt())).packet();
+        });
+    });
+}
+
+QByteArray DevServicePushes::serverInfo(quint32 ekid, const QByteArray &json)
+{
+    return EkWireWriter().u8(kServerInfo).u32(ekid).text32(json).packet();
+}
+
+QByteArray DevServicePushes::fileServerJson(quint16 filePort)
+{
+    const QJsonObject info { { QStringLiteral("ftpip"), QStringLiteral("127.0.0.1") },
+        { QStringLiteral("ftpport"), int(filePort) } };
+    return QJsonDocument(info).toJson(QJsonDocument::Compact);
+}
+
+// "<ekid> [udp] [rest]"
+QJsonObject DevServicePushes::push(DevServer &server, const QString &arguments,
+    const std::function<QByteArray(quint32 ekid, const QString &rest)> &payload)
+{
+    QString rest = arguments;
+    const QString ekidText = rest.section(QLatin1Char(' '), 0, 0);
+    rest = rest.section(QLatin1Char(' '), 1).trimmed();
+    bool isNumber = false;
+    const quint32 ekid = ekidText.toUInt(&isNumber);
+    if (!isNumber || ekid == 0)
+        return { { QStringLiteral("error"), QStringLiteral("expects an account number") } };
+    const bool udp = rest.section(QLatin1Char(' '), 0, 0) == QLatin1String("udp");
+    if (udp)
+        rest = rest.section(QLatin1Char(' '), 1).trimmed();
+    const QByteArray packet = payload(ekid, rest);
+    const int sent = udp ? server.sendDatagramToAccount(ekid, packet) : server.sendToAccount(ekid, packet);
+    DevLog::write(QStringLiteral("push cmd=%1 ekid=%2 %3 sent=%4")
+                      .arg(quint8(packet.at(0)))
+                      .arg(ekid)
+                      .arg(udp ? QStringLiteral("udp") : QStringLiteral("tcp"))
+                      .arg(sent));
+    return { { QStringLiteral("sent"), sent } };
+}

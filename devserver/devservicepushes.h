@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+class DevControl;
+class DevServer;
+
+// Pushes of the service on demand, through the control channel; each answers {"sent": the
+// number of connections (or UDP endpoints) reached}. "udp" after the account sends them as
+// datagrams instead of on the account's connections.
+//   server-info <ekid> [udp] [json]  126: the file server, by default {"ftpip":"127.0.0.1",
+//                                     "ftpport": the stand-in's file-server port}
+//   relogin <ekid> [udp]             45: log in again
+//   online-stat <ekid> [udp] [state] 22: a colleague's state (the client keeps no handler for it)
+class DevServicePushes
+{
+public:
+    static void addTo(DevControl &control, DevServer &server);
+
+    // [126][ekid][json i32 length][json]
+    static QByteArray serverInfo(quint32 ekid, const QByteArray &json);
+    // The default JSON of server-info.
+    static QByteArray fileServerJson(quint16 filePort);
+
+private:
+    static QJsonObject push(DevServer &server, const QString &arguments,
+        const std::function<QByteArray(quint32 ekid, const QString &rest)> &payload);
+};
