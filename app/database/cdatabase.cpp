@@ -1,0 +1,112 @@
+#include "cdatabase.h"
+
+#include "accounttablemodel.h"
+#include "contacttablemodel.h"
+#include "databaseschema.h"
+#include "datamanager.h"
+#include "eklog.h"
+#include "ekloggermanager.h"
+#include "msgrecordtablemodel.h"
+#include "phonetablemodel.h"
+#include "sqlconnections.h"
+
+#include <QSqlError>
+#include <QTemporaryDir>
+
+namespace {
+const QString LogModule = QStringLiteral("CDatabase");
+}
+
+CDatabase::CDatabase(QObject *parent)
+    : QObject(parent)
+    , m_mutex(SqlConnections::writeMutex())
+{
+    EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
+        QStringLiteral("eksdk.log"), { LogModule }, EKSDK_NAMESPACE::Trace);
+    m_databaseFile = DataManager::getInstance()->getDatabaseFile();
+    EkLog_Trace(LogModule, QStringLiteral("CDatabase::CDatabase: %1").arg(m_databaseFile));
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_databaseFile);
+    if (!openFile(m_databaseFile)) {
+        EkLog_Error(LogModule, QStringLiteral("open database failed!"));
+    } else {
+        EkLog_Trace(LogModule, QStringLiteral("open database success!"));
+        m_open = updateDatabase();
+    }
+    if (!m_open) {
+        // The file stays as it is for the next start; this session runs on a stand-in.
+        m_standIn = std::make_unique<QTemporaryDir>();
+        if (openFile(m_standIn->filePath(QStringLiteral("ekvo.db"))))
+            updateDatabase();
+        EkLog_Error(LogModule, QStringLiteral("running on a temporary database: %1").arg(m_openedFile));
+    }
+    createModels();
+}
+
+CDatabase::~CDatabase() = default;
+
+bool CDatabase::openFile(const QString &file)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_databaseFile, false);
+    db.close();
+    db.setDatabaseName(file);
+    m_openedFile = file;
+    if (!SqlConnections::open(db)) {
+        EkLog_Error(LogModule, db.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool CDatabase::updateDatabase()
+{
+    if (DatabaseSchema::upgrade(connection()))
+        return true;
+    EkLog_Error(LogModule, QStringLiteral("upgrade database failed!"));
+    return false;
+}
+
+void CDatabase::createModels()
+{
+    // One model per table, found by its table name; the models of later tables join in the
+    // registry's order (contact, phone, msgrecord, cardmsg, filemsg, mapmsg, enterprise, dept, emp,
+    // diary, plan, note, account, ...).
+    const QSqlDatabase db = QSqlDatabase::database(m_databaseFile, true);
+    m_models << new ContactTableModel(db, nullptr);
+    m_models << new PhoneTableModel(db, nullptr);
+    m_models << new MsgRecordTableModel(db, nullptr);
+    m_models << new AccountTableModel(db, nullptr);
+}
+
+CSqlTableModel *CDatabase::getModel(const QString &tableName) const
+{
+    for (CSqlTableModel *model : m_models) {
+        if (model->tableName() == tableName)
+            return model;
+    }
+    return nullptr;
+}
+
+bool CDatabase::transaction()
+{
+    return SqlConnections::begin(m_openedFile);
+}
+
+bool CDatabase::commit()
+{
+    return SqlConnections::commit(m_openedFile);
+}
+
+void CDatabase::rollback()
+{
+    SqlConnections::rollback(m_openedFile);
+}
+
+QSqlDatabase CDatabase::connection() const
+{
+    return SqlConnections::forThread(m_openedFile);
+}
+
+bool CDatabase::isOpen() const
+{
+    return m_open;
+}

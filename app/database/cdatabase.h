@@ -1,0 +1,80 @@
+#pragma once
+
+#include "csqltablemodel.h"
+#include "eksingleton.h"
+
+#include <QList>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+class QTemporaryDir;
+
+// The program's local database (ekvo.db under the data folder) and the registry of its table
+// models, looked up by table name.
+//
+// Threads and the one file: the GUI thread, the shell's worker threads, the history threads and
+// the library's task threads all use the models. Qt lets a connection be used only on the thread
+// that opened it, so each thread gets its own connection to the file, made on first use and
+// closed when the thread ends (SqlConnections); the file runs in WAL mode with a busy timeout.
+// The connection named after the file path is the GUI thread's and serves the item views only
+// (QSqlDatabase::database(path) for list models' private table models). Writers are serialised
+// by m_mutex, the process's one writer lock: a single write holds it while it runs, a transaction
+// from transaction() to commit()/rollback(), so a transaction never mixes with another thread's
+// statements and no writer waits on SQLite while holding a lock of ours. Readers take no lock and
+// see the last committed rows. Lock order: m_mutex before any model's own lock; the table models
+// never take their own lock around a statement. A bulk writer on another thread changes only the
+// file; a model a view shows is selected again on the GUI thread (CSqlTableModel::refreshLater).
+//
+// When the file cannot be opened or upgraded it is left as it is, the error is logged, and the
+// program runs on a temporary database for this session, so no model is ever missing.
+class CDatabase : public QObject, public EkSingleton<CDatabase>
+{
+    Q_OBJECT
+    friend class EkSingleton<CDatabase>;
+
+public:
+    ~CDatabase() override;
+
+    // The registered model of that table (exact name), null when no model serves the name.
+    CSqlTableModel *getModel(const QString &tableName) const;
+
+    // Begins a transaction on the calling thread's connection and holds m_mutex until the
+    // matching commit() or rollback(); they nest. False when it could not begin (it must still be
+    // ended).
+    bool transaction();
+    // Commits, or rolls back when a statement inside failed; true only when it was committed.
+    bool commit();
+    // Abandons the transaction: nothing of it is kept.
+    void rollback();
+
+    // The calling thread's connection to the database.
+    QSqlDatabase connection() const;
+    // Whether the program's own file is open and at the current version (not the stand-in).
+    bool isOpen() const;
+    // The path of the program's database file, also the name of the GUI thread's connection.
+    QString databaseFile() const { return m_databaseFile; }
+    // The file actually in use: the program's, or the temporary one standing in for it.
+    QString openedFile() const { return m_openedFile; }
+
+    // The writer lock, recursive; bulk writers may hold it around transaction() ... commit().
+    QRecursiveMutex &m_mutex;
+
+private:
+    explicit CDatabase(QObject *parent = nullptr);
+
+    bool openFile(const QString &file);
+    // Brings the open file to the current version; false when that failed.
+    bool updateDatabase();
+    void createModels();
+
+    QString m_databaseFile;
+    QString m_openedFile;
+    // The program's own file is open and current.
+    bool m_open = false;
+    std::unique_ptr<QTemporaryDir> m_standIn;
+    QList<CSqlTableModel *> m_models;
+};

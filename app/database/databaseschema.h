@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The layout of the local database and its upgrade, step by step, from a new file (version 0 in
+// PRAGMA user_version) to CurrentVersion. Step N takes a file from version N to N + 1; each step
+// runs in a transaction of its own that also writes the new version, so a step either happens
+// whole or not at all, and a step that fails leaves the file at the version before it.
+class DatabaseSchema
+{
+public:
+    static const int CurrentVersion = 43;
+
+    // PRAGMA user_version; *ok false when it cannot be read (not a database, unreadable file).
+    static int version(QSqlDatabase db, bool *ok = nullptr);
+    // Runs every step from the file's version on. A version of CurrentVersion or more, or a
+    // negative one, is left alone. False when the version cannot be read or a step failed.
+    static bool upgrade(QSqlDatabase db);
+    // One step: its statements and the new version, in one transaction.
+    static bool runStep(QSqlDatabase db, int step);
+    // The statements of a step, without the version stamp.
+    static QStringList stepStatements(int step);
+};

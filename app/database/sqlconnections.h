@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QRecursiveMutex>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+class QSqlQuery;
+
+// Per-thread SQLite connections and the process's one writer lock.
+//
+// Qt lets a connection be used only on the thread that opened it, so every thread that touches a
+// database file gets a connection of its own to that file, opened on first use and closed when the
+// thread ends. The file runs in WAL mode: readers on any connection never wait for a writer and
+// see the last committed state. Writers are serialised by writeMutex() (recursive): a single
+// statement holds it while it runs, a transaction from begin() to commit() or rollback(), so no
+// writer ever waits on SQLite's own lock while holding one of ours, and a transaction never mixes
+// with another thread's statements. The busy timeout only covers what the lock cannot (WAL
+// checkpoints, another process on the same file).
+//
+// Transactions nest per thread and file: only the outermost begin() and commit() reach SQLite. A
+// statement that fails while a transaction is open spoils it; its commit() then rolls everything
+// back and answers false.
+class SqlConnections
+{
+public:
+    static const int BusyTimeoutMs = 10000;
+
+    // The calling thread's connection to file; closed (open() failed) when the file cannot be
+    // opened. The same file name always gives the same connection on one thread.
+    static QSqlDatabase forThread(const QString &file);
+    // Opens a connection added elsewhere (the one the item views read through) the way every
+    // connection here is opened: busy timeout, WAL journal.
+    static bool open(QSqlDatabase &db);
+
+    static QRecursiveMutex &writeMutex();
+
+    // Locks writeMutex() until the matching commit() or rollback(); false when the transaction
+    // could not begin (it still has to be ended).
+    static bool begin(const QString &file);
+    // Ends one level; the outermost commits, or rolls back when anything inside failed. True only
+    // when everything was committed (or, inside, nothing has failed so far).
+    static bool commit(const QString &file);
+    // Ends one level and spoils the whole transaction.
+    static void rollback(const QString &file);
+    static bool inTransaction(const QString &file);
+
+    // Prepares sql on the query's connection, binds values in order and runs it. A failure is
+    // logged under module with the SQL error text (never the values) and spoils the thread's open
+    // transaction on file.
+    static bool exec(
+        QSqlQuery &query, const QString &sql, const QVariantList &values, const QString &file, const QString &module);
+    // The same for a statement that returns no rows, prepared once per thread and kept.
+    static bool execWrite(const QString &sql, const QVariantList &values, const QString &file, const QString &module);
+};

@@ -1,0 +1,10 @@
+// ekvo-launcher: started by ekvo when it restarts; starts ekvo again once the old copy is gone.
+#include "restartlauncher.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    return RestartLauncher::restart();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "csqltablemodel.h"
+#include "recordmsg.h"
+
+#include <QUuid>
+#include <QVariantMap>
+#include <QVector>
+
+// One-to-one chat records of every account on the machine (table msgrecord), and the group-sending
+// records (category 2). The registry's instance runs the statements for everyone; each chat list
+// model keeps a private instance whose loaded-record list (a window of records of one peer, loaded
+// page by page) the model's rows then show instead of the table's selected rows.
+//
+// A record is visible when msgstate is not -1 and nodesplay is 0 or null. Statements keep to the
+// logged-in account and the current organisation, except those by row id that say otherwise.
+class MsgRecordTableModel : public CSqlTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles {
+        IdRole = Qt::UserRole + 1,
+        LoginEkidRole,
+        MsgTypeRole,
+        MsgIdRole,
+        SendRole,
+        ReadRole,
+        EkidRole,
+        NameRole,
+        ContentRole,
+        DatetimeRole,
+        MsgStateRole,
+        OrgIdRole,
+        NoDisplayRole,
+        CategoryRole,
+        GTEkidListRole,
+        UuidRole,
+        SignRole,
+    };
+
+    MsgRecordTableModel(QSqlDatabase db, QObject *parent);
+    ~MsgRecordTableModel() override;
+
+    QHash<int, QByteArray> roleNames() const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+    // The loaded-record list: a first page (every unread record of the peer, at least 3), or a
+    // reload back to the oldest record loaded so far.
+    void getMsgRecords(QString ekid, QString orgid, int category);
+    bool hasMoreRecords(QString ekid, int category);
+    // Loads count more; the number of records added.
+    int getMoreRecords(QString ekid, int category, int count);
+    // A sent record's time (DatetimeRole) or state (MsgStateRole), in the loaded list only.
+    void changeMsgStatus(int role, QVariant value, QString msgid);
+
+    // Duplicate test (send 1 sent, 0 received, anything else both) and message ids.
+    bool containsMsgId(QUuid msgid, QString ekid, int send);
+    Q_INVOKABLE int getMsgId();
+    bool findMessageSendRoleByMsgId(QString msgid, int category, int send);
+
+    // Unread records; an empty ekid means every peer.
+    int getUnReadCount(QString ekid, int category);
+    void readMsgRecord(QString ekid, int category);
+    QVariantMap getLastUnreadMsgByEkid(QString ekid);
+
+    // Clearing (nodesplay 1) and deleting (nodesplay 2).
+    void cleanMsgRecord(QString ekid, int category);
+    void delAllMsgRecord(QString ekid, int category);
+    void delMsgRecord(QString ekid, int category);
+    void delMsgRecordById(int id, bool remove);
+
+    // Updates of one record.
+    void updateStateById(int id, int msgstate, bool hidden);
+    void updateMsgContentById(int id, QString content);
+    void updateMsgIdById(int id, QString msgid);
+    void updateSignById(int id, int sign);
+    void updateMsgNameByEkid(QString ekid, QString name, int read);
+    void changeSendingToFailed(QString ekid);
+
+    // Look-ups by row id.
+    QVariantMap getMsgRecordById(int id);
+    QString getDateTimeById(int id);
+    int getSignById(int id);
+    QString getMsgIdById(int id);
+    QString getSenderNameById(int id);
+
+private:
+    // Replaces the loaded list with the rows of a query (newest first).
+    void loadRecords(const QString &sql, const QVariantList &values, bool oldestFirst);
+    void clearRecords();
+    RecordMsg readRecord(const QSqlQuery &query, const QVector<int> &columns);
+    void lowerOldestMark(const QString &datetime);
+    bool write(const QString &sql, const QVariantList &values);
+    // The first row of a statement, by column name; empty when none.
+    QVariantMap firstRow(const QString &sql, const QVariantList &values);
+    static QVariant fieldOf(const RecordMsg &record, int role);
+    static bool setFieldOf(RecordMsg &record, int role, const QVariant &value);
+    static QString orgId();
+
+    QVector<RecordMsg> m_records;
+    QString m_oldestDatetime;
+};

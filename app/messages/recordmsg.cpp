@@ -1,0 +1,5 @@
+#include "recordmsg.h"
+
+RecordMsg::RecordMsg() = default;
+
+RecordMsg::~RecordMsg() = default;

@@ -1,0 +1,144 @@
+#include "core.h"
+
+#include "cdatabase.h"
+#include "csystemtrayicon.h"
+#include "ekglobal.h"
+#include "logincontroller.h"
+#include "loginwindow.h"
+#include "messagelistcontroller.h"
+#include "messagelistmodel.h"
+#include "onlinestatcontroller.h"
+#include "orgarchcontroller.h"
+#include "screenimageprovider.h"
+#include "settingscontroller.h"
+#include "updater.h"
+#include "userpicimageprovider.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+
+namespace {
+const char BuildNumber[] = "2148";
+const char BuildDate[] = "2016-01-18_16:14:36";
+// The library only keeps it.
+const char LibraryContext[] = "100000";
+const quint16 DefaultLoginPort = 4666;
+} // namespace
+
+Core::Core(QObject *)
+    : QWidget(nullptr)
+{
+    m_skinColorImage.load(QStringLiteral(":/qml/ekvo/images/skin/color.bmp"));
+}
+
+Core::~Core()
+{
+    tearDown();
+}
+
+void Core::tearDown()
+{
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
+}
+
+QString Core::buildInfo()
+{
+    return QStringLiteral("BUILD: %1,%2\n%3").arg(QLatin1String(BuildNumber), QLatin1String(BuildDate), QString());
+}
+
+void Core::_publish(const QString &name, QObject *object)
+{
+    m_rootContext->setContextProperty(name, object);
+    m_published.append(name);
+}
+
+void Core::_setUpLibrary()
+{
+    auto *library = EKSDK_NAMESPACE::EkGlobal::getInstance();
+    library->initGlobalContext(QLatin1String(LibraryContext));
+    Utils *utils = Utils::getInstance();
+    const QString address = utils
+                                ->readConfig(QStringLiteral("address"), QStringLiteral("login"),
+                                    LoginController::getInstance()->getDefaultServerAddress())
+                                .toString();
+    const quint16 port
+        = quint16(utils->readConfig(QStringLiteral("port"), QStringLiteral("login"), DefaultLoginPort).toInt());
+    library->setServerAddress(address, port);
+    library->setApplicationVersion(QCoreApplication::applicationVersion());
+}
+
+void Core::init(QQmlApplicationEngine *engine)
+{
+    m_engine = engine;
+    m_rootContext = engine->rootContext();
+    m_rootContext->setContextProperty(QStringLiteral("buildinfo"), buildInfo());
+    m_published.append(QStringLiteral("buildinfo"));
+    _publish(QStringLiteral("core"), this);
+    _publish(QStringLiteral("uitls"), Utils::getInstance());
+    _publish(QStringLiteral("loginController"), LoginController::getInstance());
+    _setUpLibrary();
+    CDatabase::getInstance();
+
+    SettingsController *settings = SettingsController::getInstance();
+    _publish(QStringLiteral("settings"), settings);
+    _publish(QStringLiteral("updater"), Updater::getInstance());
+    if (settings->getValue(QStringLiteral("autoUpdate"), QStringLiteral("Settings"), true).toBool())
+        Updater::getInstance()->checkUpdate(true);
+
+    WindowController *windows = WindowController::getInstance();
+    _publish(QStringLiteral("windowcontroller"), windows);
+    _publish(QStringLiteral("chatwindowmanager"), windows->getChatWindowManager());
+    _publish(QStringLiteral("circlechatwindowmanager"), windows->getCircleChatWindowManager());
+    _publish(QStringLiteral("cardwindowmanager"), windows->getCardWindowManager());
+    _publish(QStringLiteral("crmcardwindowmanager"), windows->getCrmCardWindowManager());
+    _publish(QStringLiteral("onlinestatcontroller"), OnlineStatController::getInstance());
+
+    _publish(QStringLiteral("orgarchcontroller"), OrgArchController::getInstance());
+    MessageListController *messages = MessageListController::getInstance();
+    _publish(QStringLiteral("messagelistcontroller"), messages);
+    _publish(QStringLiteral("messagelistmodel"), messages->model());
+    _publish(QStringLiteral("unreadmessagelistmodel"), messages->unReadModel());
+
+    m_trayIcon = new CSystemTrayIcon(QIcon(QStringLiteral(":/resources/EKVON.ico")), nullptr);
+    _publish(QStringLiteral("systemtrayicon"), m_trayIcon);
+    m_trayIcon->setVisible(true);
+
+    engine->addImageProvider(QStringLiteral("screen"), new ScreenImageProvider);
+    m_userPicProvider = new UserPicImageProvider;
+    engine->addImageProvider(QStringLiteral("userpic"), m_userPicProvider);
+
+    engine->load(QUrl(QStringLiteral("qrc:///qml/ekvo/main.qml")));
+    _showFirstWindow();
+}
+
+void Core::_showFirstWindow()
+{
+    if (!Utils::getInstance()->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool())
+        return;
+    WindowController *windows = WindowController::getInstance();
+    QWidget *login = windows->getWidgetLoginWindow();
+    if (!login) {
+        login = new LoginWindow(false, nullptr);
+        windows->setLoginWindow(login);
+    }
+    login->show();
+}
+
+CSystemTrayIcon *Core::getSystemTrayIcon()
+{
+    return m_trayIcon;
+}
+
+QQmlApplicationEngine *Core::getQmlApplicationEngine()
+{
+    return m_engine;
+}
+
+void Core::changeSkinColor(QColor color)
+{
+    emit sig_changeSkinColor(color);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QSystemTrayIcon>
+
+class QAction;
+class QMenu;
+class QQuickWindow;
+class QTimer;
+
+// The program's tray icon, shared by both interfaces: own presence (coloured online, grey
+// otherwise), blinking with the first unread entry, the pop-up of unread entries while the cursor
+// rests on it, the tray and main-window menus, and the ways a session or the process ends
+// (log-out, quit, restart, interface switch, hardware-acceleration switch).
+class CSystemTrayIcon : public QSystemTrayIcon
+{
+    Q_OBJECT
+
+public:
+    CSystemTrayIcon(const QIcon &icon, QObject *parent = nullptr);
+    ~CSystemTrayIcon() override;
+
+    void createActions();
+    // Rebuilds the tray menu for the current log-in state.
+    void setAction();
+    // Blinks while something is unread.
+    void startGlitterIcon();
+    void setTooltipWindowGeometry(QQuickWindow *window);
+    void setWidgetTooltipWindowGeometry(QWidget *window);
+    void clearUimd();
+    void openWidgetSettingWindow();
+    void openWidgetWorkBoardWindow();
+    void openMenuFromMainWindow();
+
+    // The presence icon: grey unless the own presence is online.
+    void showPresenceIcon();
+    // Where the pop-up of unread entries goes: available area, whole desktop, pop-up size, cursor.
+    static QPoint tooltipPosition(
+        const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor);
+    // Fixed height of the widget pop-up for that many unread entries.
+    static int tooltipHeight(int rows);
+
+    QMenu *trayMenu() const { return m_contextMenu; }
+    QMenu *mainWindowMenu() const { return m_mainWindowMenu; }
+    QTimer *blinkTimer() const { return m_blinkTimer; }
+    QTimer *hoverTimer() const { return m_hoverTimer; }
+    QString blinkPicturePath() const { return m_blinkPicturePath; }
+
+    Q_INVOKABLE void stopRemind();
+    Q_INVOKABLE void onOpenMainWindow();
+    Q_INVOKABLE void onMenuButtonClicked();
+    Q_INVOKABLE void onOnlineStateMenuClicked();
+    Q_INVOKABLE void onEnableHardwareAcceleration();
+    Q_INVOKABLE void onEmptyWorkingSet();
+    Q_INVOKABLE void onChangeModel();
+
+signals:
+    void openSettingWindow();
+    void logout();
+    void openAboutWindow();
+    void warnStartAgain();
+    void openWorkBoardWindow();
+    void openMobileDownloadWindow();
+
+public slots:
+    void slot_onActivated(QSystemTrayIcon::ActivationReason reason);
+    void slot_onLogout();
+    void slot_not_online();
+    void slot_online();
+    void slot_onTimeout();
+    void slot_onHoverTimeout();
+    void slot_onOpenMainWindow();
+    void slot_onQuit();
+    void slot_offlineAction();
+    void slot_onReboot(bool isChangeModel = false);
+    void slot_onWarn();
+    void slot_onWebManage();
+
+private:
+    static bool _widgetInterface();
+    static bool _logined();
+    void _showUnreadPicture();
+    QString _senderPicture(const QString &ekid);
+    void _stopTimers();
+    // Leaves the library's log-in, hides the pop-up, closes the running interface's windows and
+    // stops the timers.
+    void _endSession(bool isChangeModel);
+    void _hidePopup(bool widgetInterface);
+    // Starts a program beside ekvo that takes over (after this copy has released its
+    // single-instance socket) and quits.
+    void _handOver(const char *program, const QStringList &arguments);
+
+    QAction *m_onlineAction = nullptr;
+    QAction *m_offlineAction = nullptr;
+    QAction *m_openMainAction = nullptr;
+    QAction *m_settingAction = nullptr;
+    QAction *m_aboutAction = nullptr;
+    QAction *m_logoutAction = nullptr;
+    QAction *m_quitAction = nullptr;
+    QAction *m_workBoardAction = nullptr;
+    QAction *m_changeModelAction = nullptr;
+    QAction *m_webManageAction = nullptr;
+    QAction *m_mobileDownloadAction = nullptr;
+    QTimer *m_blinkTimer = nullptr;
+    QTimer *m_hoverTimer = nullptr;
+    QString m_senderEkid;
+    QString m_blinkPicturePath;
+    QMenu *m_mainWindowMenu = nullptr;
+    QMenu *m_contextMenu = nullptr;
+};

@@ -1,0 +1,139 @@
+#include "csystemtrayicon.h"
+
+#include "ekglobal.h"
+#include "eklog.h"
+#include "logincontroller.h"
+#include "loginwindow.h"
+#include "mymessagebox.h"
+#include "orgarchcontroller.h"
+#include "settingscontroller.h"
+#include "shellplatform.h"
+#include "singleapplication.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+
+void leaveLibrarySession()
+{
+    LoginController *login = LoginController::getInstance();
+    if (!login->getLogined())
+        return;
+    EKSDK_NAMESPACE::EkGlobal::getInstance()->logout();
+    login->setLogined(false);
+}
+
+} // namespace
+
+void CSystemTrayIcon::_stopTimers()
+{
+    m_blinkTimer->stop();
+    m_hoverTimer->stop();
+}
+
+void CSystemTrayIcon::_hidePopup(bool widgetInterface)
+{
+    WindowController *windows = WindowController::getInstance();
+    if (widgetInterface) {
+        if (QWidget *popup = windows->getWidgetTooltipWindow(); popup && popup->isVisible())
+            popup->hide();
+    } else if (QWindow *popup = windows->getTooltipWindow(); popup && popup->isVisible()) {
+        popup->hide();
+    }
+}
+
+void CSystemTrayIcon::_endSession(bool isChangeModel)
+{
+    leaveLibrarySession();
+    // After an interface switch the setting already names the next interface.
+    const bool runningWidget = isChangeModel != _widgetInterface();
+    _hidePopup(runningWidget);
+    WindowController::getInstance()->destoryWindow(isChangeModel);
+    _stopTimers();
+}
+
+void CSystemTrayIcon::_handOver(const char *program, const QStringList &arguments)
+{
+    // The successor must find no running copy.
+    if (auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance()))
+        application->releaseInstance();
+    if (!ShellPlatform::startBeside(QLatin1String(program), arguments))
+        EkLog_Warning(QStringLiteral("eksdk"),
+            QStringLiteral("CSystemTrayIcon::_handOver: %1 did not start").arg(QLatin1String(program)));
+    QCoreApplication::quit();
+}
+
+void CSystemTrayIcon::slot_onLogout()
+{
+    OrgArchController::getInstance()->setFirstLogin(true);
+    if (!_logined())
+        return;
+    const bool widget = _widgetInterface();
+    emit logout();
+    if (_logined()) {
+        EKSDK_NAMESPACE::EkGlobal::getInstance()->logout();
+        LoginController::getInstance()->setLogined(false);
+        setAction();
+    }
+    WindowController *windows = WindowController::getInstance();
+    windows->destoryWindow(false);
+    _stopTimers();
+    m_senderEkid.clear();
+    setIcon(QIcon(QStringLiteral(":/resources/EKVON.ico")));
+    if (widget) {
+        if (QWidget *popup = windows->getWidgetTooltipWindow())
+            popup->hide();
+        QWidget *login = windows->getWidgetLoginWindow();
+        if (!login) {
+            login = new LoginWindow(true, nullptr);
+            windows->setLoginWindow(login);
+        }
+        login->show();
+        if (QWidget *main = windows->getWidgetMainWindow()) {
+            main->deleteLater();
+            windows->setMainWindow(nullptr);
+        }
+    } else if (QWindow *popup = windows->getTooltipWindow()) {
+        popup->hide();
+    }
+    OrgArchController::getInstance()->closeImageDisplayWindow();
+}
+
+void CSystemTrayIcon::slot_onQuit()
+{
+    _endSession(false);
+    QCoreApplication::quit();
+}
+
+void CSystemTrayIcon::slot_onReboot(bool isChangeModel)
+{
+    _endSession(isChangeModel);
+    _handOver(ShellPlatform::LauncherName, QStringList());
+}
+
+void CSystemTrayIcon::onChangeModel()
+{
+    Utils *utils = Utils::getInstance();
+    const bool widget = utils->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
+    utils->writeConfig(QStringLiteral("showwidget"), QStringLiteral("model"), !widget);
+    slot_onReboot(true);
+}
+
+void CSystemTrayIcon::onEnableHardwareAcceleration()
+{
+    const bool enable = SettingsController::getInstance()
+                            ->getValue(QStringLiteral("accelerationHardWare"), QStringLiteral("hardware"), true)
+                            .toBool();
+    const QString text = enable ? QStringLiteral("启用硬件加速需要重启应用程序，\n是否立即启用？")
+                                : QStringLiteral("停用硬件加速需要重启应用程序，\n是否立即停用？");
+    if (MyMessageBox::question(
+            nullptr, QStringLiteral("提示"), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        != QMessageBox::Ok)
+        return;
+    _endSession(false);
+    _handOver(
+        ShellPlatform::AccelerationName, QStringList { enable ? QStringLiteral("start") : QStringLiteral("stop") });
+}

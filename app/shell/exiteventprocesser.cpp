@@ -1,0 +1,8 @@
+#include "exiteventprocesser.h"
+
+ExitEventProcesser::~ExitEventProcesser() = default;
+
+bool ExitEventProcesser::nativeEventFilter(const QByteArray &, void *, long *)
+{
+    return false;
+}

@@ -1,0 +1,77 @@
+#include "shellstartup.h"
+
+#include "clipboard.h"
+#include "exiteventprocesser.h"
+#include "profileoption.h"
+#include "shelltesthook.h"
+#include "singleapplication.h"
+#include "utils.h"
+
+#include <QFile>
+#include <QFont>
+#include <QTimer>
+#include <QtQml>
+#include <cstdio>
+#include <memory>
+
+const char *const ShellStartup::ApplicationName = "Ekvo";
+const char *const ShellStartup::ApplicationVersion = "5.6.20170118";
+
+void ShellStartup::registerResources()
+{
+    Q_INIT_RESOURCE(ekvoresources);
+    Q_INIT_RESOURCE(ekvoqml);
+    Q_INIT_RESOURCE(ekvoqss);
+}
+
+namespace {
+// The bundles are there as soon as the program is loaded, as with resources linked into it.
+const struct ResourceRegistration
+{
+    ResourceRegistration() { ShellStartup::registerResources(); }
+} resourceRegistration;
+} // namespace
+
+QString ShellStartup::styleSheetText(const QByteArray &bytes)
+{
+    const int nul = bytes.indexOf('\0');
+    return QString::fromUtf8(nul >= 0 ? bytes.left(nul) : bytes);
+}
+
+void ShellStartup::prepare(SingleApplication &application)
+{
+    registerResources();
+    QFont font;
+    font.setFamily(Utils::getInstance()->getFontFamily());
+    QApplication::setFont(font);
+    QApplication::setApplicationName(QLatin1String(ApplicationName));
+    QApplication::setApplicationVersion(QLatin1String(ApplicationVersion));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QFile styleSheet(QStringLiteral(":/qss/ekvowidget.qss"));
+    styleSheet.open(QIODevice::ReadOnly);
+    application.setStyleSheet(styleSheetText(styleSheet.readAll()));
+    styleSheet.close();
+    qmlRegisterType<Clipboard>("CustomControls", 1, 0, "Clipboard");
+    QTimer::singleShot(1, &application, SLOT(GlobalInitPlace()));
+    static ExitEventProcesser exitEventProcesser;
+    application.installNativeEventFilter(&exitEventProcesser);
+    qputenv("QSG_RENDER_LOOP", "threaded");
+}
+
+int ShellStartup::run(int argc, char *argv[])
+{
+    ProfileOption::apply(argc, argv);
+    std::printf("argc:%d\n", argc);
+    std::fflush(stdout);
+    SingleApplication application(argc, argv);
+    if (application.isRunning())
+        return 0;
+    prepare(application);
+    std::unique_ptr<ShellTestHook> hook;
+    if (ShellTestHook::enabled())
+        hook.reset(new ShellTestHook(&application));
+    const int status = application.exec();
+    if (hook)
+        hook->finished(status);
+    return status;
+}

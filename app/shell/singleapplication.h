@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QString>
+#include <QTimer>
+
+class CSystemTrayIcon;
+class QLocalServer;
+
+// The application object: one running copy per user and data folder (a local socket), the QML
+// engine, the queued global initialisation and the QML garbage collection once a second. A
+// second start only wakes the running copy, which warns and then brings its window up.
+class SingleApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    SingleApplication(int &argc, char **argv);
+    ~SingleApplication() override;
+
+    // True when another copy answered: this process must end.
+    bool isRunning();
+    void initLocalConnection();
+    QQmlApplicationEngine *engine();
+    QString serverName() const;
+    // Closes the single-instance server, so that a copy started from now on becomes the running
+    // one; used before handing over to the launcher.
+    void releaseInstance();
+
+signals:
+    // The global initialisation has run.
+    void globalInitDone();
+
+private slots:
+    void onNewLocalConnection();
+    void GlobalInitPlace();
+    void onCollectGarbage();
+    void onWarnStartAgain();
+
+private:
+    bool m_running = false;
+    QLocalServer *m_localServer = nullptr;
+    QString m_serverName;
+    CSystemTrayIcon *m_trayIcon = nullptr;
+    QQmlApplicationEngine m_engine;
+    QTimer m_collectTimer;
+    QTimer m_startAgainTimer;
+};

@@ -1,0 +1,102 @@
+#include "utils.h"
+
+#include "datamanager.h"
+#include "eklog.h"
+#include "ekpaths.h"
+#include "keyring.h"
+
+#include <QFontDatabase>
+#include <QNetworkProxy>
+#include <QSettings>
+#include <QUuid>
+
+namespace {
+const QString ProxyPasswordConfigKey = QStringLiteral("proxy/password");
+
+// The proxy password: one found in config.ini goes to the keyring and leaves the file; otherwise
+// the keyring's, read only when the proxy is to be used.
+QString takeProxyPassword(QSettings &settings, bool enabled)
+{
+    const QString key = Utils::proxyPasswordKey();
+    QString password;
+    if (settings.contains(ProxyPasswordConfigKey)) {
+        password = settings.value(ProxyPasswordConfigKey).toString();
+        settings.remove(ProxyPasswordConfigKey);
+        settings.sync();
+        const Keyring::Result stored = password.isEmpty() ? Keyring::remove(key) : Keyring::write(key, password);
+        if (stored != Keyring::Ok)
+            EkLog_Warning(QStringLiteral("eksdk"),
+                QStringLiteral("Utils::loadProxy: no keyring, the proxy password is not remembered"));
+        return password;
+    }
+    if (enabled)
+        Keyring::read(key, &password);
+    return password;
+}
+} // namespace
+
+Utils::Utils(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Utils::~Utils() = default;
+
+QVariant Utils::readConfig(const QString &key, const QString &group, const QVariant &defaultValue) const
+{
+    QSettings settings(DataManager::getInstance()->getConfigFile(), QSettings::IniFormat);
+    return settings.value(group + QLatin1Char('/') + key, defaultValue);
+}
+
+void Utils::writeConfig(const QString &key, const QString &group, const QVariant &value)
+{
+    QSettings settings(DataManager::getInstance()->getConfigFile(), QSettings::IniFormat);
+    settings.beginGroup(group);
+    settings.setValue(key, value);
+    settings.endGroup();
+}
+
+QString Utils::proxyPasswordKey()
+{
+    return QStringLiteral("proxy/password:") + DataManager::getInstance()->getConfigFile();
+}
+
+void Utils::loadProxy()
+{
+    QSettings settings(DataManager::getInstance()->getConfigFile(), QSettings::IniFormat);
+    QNetworkProxy proxy(QNetworkProxy::Socks5Proxy);
+    proxy.setHostName(settings.value(QStringLiteral("proxy/hostname"), QStringLiteral("127.0.0.1")).toString());
+    proxy.setPort(quint16(settings.value(QStringLiteral("proxy/port"), QStringLiteral("1080")).toInt()));
+    proxy.setUser(settings.value(QStringLiteral("proxy/user"), QString()).toString());
+    const bool enabled = settings.value(QStringLiteral("proxy/enabled")).toBool();
+    proxy.setPassword(takeProxyPassword(settings, enabled));
+    if (enabled)
+        QNetworkProxy::setApplicationProxy(proxy);
+}
+
+QString Utils::getLocalUuid()
+{
+    QSettings settings(EKSDK_NAMESPACE::EkPaths::uuidFile(), QSettings::IniFormat);
+    return settings.value(QStringLiteral("Settings/uuid")).toUuid().toString();
+}
+
+QStringList Utils::getFontFamilies()
+{
+    return QFontDatabase().families();
+}
+
+QString Utils::getFontFamily()
+{
+    const QString stored = readConfig(QStringLiteral("fontfamily"), QStringLiteral("AppFont")).toString();
+    if (!stored.isEmpty())
+        return stored;
+    const QString preferred = QStringLiteral("微软雅黑");
+    const QString family = getFontFamilies().contains(preferred) ? preferred : QStringLiteral("宋体");
+    writeConfig(QStringLiteral("fontfamily"), QStringLiteral("AppFont"), family);
+    return family;
+}
+
+int Utils::getFontFamilyIndex()
+{
+    return qMax(0, getFontFamilies().indexOf(getFontFamily()));
+}

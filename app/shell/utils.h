@@ -1,0 +1,75 @@
+#pragma once
+
+#include "eksingleton.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+// The program's helpers: configuration access (config.ini), the start-up proxy, the device
+// identifier, and small text, date and picture utilities shared by both interfaces and the
+// models. Published to QML as "uitls".
+class Utils : public QObject, public EkSingleton<Utils>
+{
+    Q_OBJECT
+    friend class EkSingleton<Utils>;
+
+public:
+    ~Utils() override;
+
+    // Configuration: the value under group/key of config.ini, or defaultValue when absent.
+    QVariant readConfig(const QString &key, const QString &group, const QVariant &defaultValue = QVariant()) const;
+    // Writes at once.
+    void writeConfig(const QString &key, const QString &group, const QVariant &value);
+
+    // Makes the configured SOCKS5 proxy the application proxy when proxy/enabled is true. A
+    // password found in config.ini is moved to the keyring (removed from the file); without a
+    // keyring it serves this run only.
+    void loadProxy();
+    // The keyring entry of the proxy password of this data folder.
+    static QString proxyPasswordKey();
+
+    // The device identifier of uuid.ini; the null identifier's text when there is none.
+    QString getLocalUuid();
+
+    // Phone number reduced to its digits, a leading "+86" dropped.
+    QString simplifiedPhone(QString phone);
+    // Business-card text (14 fields joined by ":") to a map of the field names.
+    QVariantMap parseCard(QString text);
+    static const QStringList CardFields;
+    // Turns plain message text into HTML: everything escaped, and every http, https, ftp or www.
+    // address wrapped in a link. Emoticon signs pass through unchanged for the emoticon mark-up.
+    void coverLink(QString &text);
+
+    // Gives a picture file the suffix of its real type; the new file URL text, or the
+    // failed-picture path.
+    Q_INVOKABLE QString defineImageFormat(QString filePath);
+    static const char *const FailedPicturePath;
+
+    Q_INVOKABLE bool regExpForEmail(QString email);
+    Q_INVOKABLE bool regExpForIP(QString ip);
+    Q_INVOKABLE bool regExpForDomainName(QString dn);
+
+    Q_INVOKABLE QString formatForDateTime(QString strDateTime, QString outFormat);
+    QDateTime formatStr2DateTime(QString text);
+    // Oldest "editdate" first.
+    void sortByDateTimeAsc(QList<QVariant> &list);
+
+    Q_INVOKABLE QStringList getFontFamilies();
+    // The configured family; on first use "微软雅黑" when installed, else "宋体", stored.
+    Q_INVOKABLE QString getFontFamily();
+    Q_INVOKABLE int getFontFamilyIndex();
+
+    // Square avatar of side 2 x radius with cut corners, in colour or grey.
+    QPixmap PixmapToRound(QString path, int radius, bool inColour);
+    QImage toGreyImage(QImage image);
+    QString getPixmapIconPath(QString suffix);
+
+private:
+    explicit Utils(QObject *parent = nullptr);
+};

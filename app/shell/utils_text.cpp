@@ -1,0 +1,120 @@
+#include "utils.h"
+
+#include "ekutils.h"
+
+#include <QRegExp>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+// A web address: a scheme or "www.", then word characters and the punctuation of addresses. ASCII
+// only, so that text written right after an address (Chinese, most often) stays outside the link,
+// and without blanks, quotes or angle brackets.
+const QString LinkPattern
+    = QStringLiteral("(((http|https|ftp)://)|(www\\.))([a-z0-9_]+)?([a-z0-9_.\\-{},!@?^=%&:/~+#]+[-]?)*");
+const QString EmailPattern
+    = QStringLiteral("^[a-z0-9]+([._\\-]*[a-z0-9])*@([a-z0-9]+[-a-z0-9]*[a-z0-9]+.){1,63}[a-z0-9]+$");
+const QString IpPattern = QStringLiteral("^(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9])."
+                                         "(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9]|0)."
+                                         "(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9]|0)."
+                                         "(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9])$");
+const QString DomainPattern = QStringLiteral(
+    "^((https?|ftp|news):\\/\\/)?([a-z]([a-z0-9\\-]*[\\.。])+([a-z]{2}|aero|arpa|biz|com|coop|edu|gov|info|int|jobs|"
+    "mil|museum|name|nato|net|org|pro|travel)|(([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])\\.){3}([0-9]|[1-9][0-9]"
+    "|"
+    "1[0-9]{2}|2[0-4][0-9]|25[0-5]))(\\/[a-z0-9_\\-\\.~]+)*(\\/([a-z0-9_\\-\\.]*)(\\?[a-z0-9+_\\-\\.%=&]*)?)?"
+    "(#[a-z][a-z0-9_]*)?$");
+
+bool wholeMatch(const QString &pattern, const QString &text)
+{
+    QRegExp expression(pattern, Qt::CaseSensitive, QRegExp::RegExp);
+    return expression.exactMatch(text);
+}
+} // namespace
+
+const QStringList Utils::CardFields = {
+    QStringLiteral("name"),
+    QStringLiteral("sex"),
+    QStringLiteral("post"),
+    QStringLiteral("company"),
+    QStringLiteral("address"),
+    QStringLiteral("phone"),
+    QStringLiteral("tel"),
+    QStringLiteral("email"),
+    QStringLiteral("notes"),
+    QStringLiteral("profession"),
+    QStringLiteral("homepage"),
+    QStringLiteral("fax"),
+    QStringLiteral("age"),
+    QStringLiteral("nickname"),
+};
+
+QString Utils::simplifiedPhone(QString phone)
+{
+    if (phone.startsWith(QLatin1String("+86")))
+        phone.remove(0, 3);
+    phone.remove(QRegularExpression(QStringLiteral("[^0-9]*")));
+    return phone;
+}
+
+QVariantMap Utils::parseCard(QString text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    QVariantMap card;
+    for (int i = 0; i < CardFields.size(); ++i)
+        card.insert(CardFields.at(i), i < parts.size() ? QVariant(parts.at(i)) : QVariant(QString()));
+    return card;
+}
+
+void Utils::coverLink(QString &text)
+{
+    QRegExp link(LinkPattern, Qt::CaseInsensitive, QRegExp::RegExp);
+    QString html;
+    int from = 0;
+    int pos;
+    while ((pos = link.indexIn(text, from)) != -1) {
+        const QString address = link.cap(0);
+        const QString href = (link.cap(2).isEmpty() ? QStringLiteral("http://") : QString()) + address;
+        html += text.mid(from, pos - from).toHtmlEscaped();
+        html += QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toHtmlEscaped(), address.toHtmlEscaped());
+        from = pos + address.length();
+    }
+    html += text.mid(from).toHtmlEscaped();
+    text = html;
+}
+
+bool Utils::regExpForEmail(QString email)
+{
+    return wholeMatch(EmailPattern, email);
+}
+
+bool Utils::regExpForIP(QString ip)
+{
+    return wholeMatch(IpPattern, ip);
+}
+
+bool Utils::regExpForDomainName(QString dn)
+{
+    return wholeMatch(DomainPattern, dn);
+}
+
+QDateTime Utils::formatStr2DateTime(QString text)
+{
+    return EKSDK_NAMESPACE::EkUtils::formatStr2DateTime(text);
+}
+
+QString Utils::formatForDateTime(QString strDateTime, QString outFormat)
+{
+    const QString formatted = formatStr2DateTime(strDateTime).toString(outFormat);
+    return formatted.isEmpty() ? strDateTime : formatted;
+}
+
+void Utils::sortByDateTimeAsc(QList<QVariant> &list)
+{
+    const auto editDate = [](const QVariant &item) {
+        return QDateTime::fromString(
+            item.toMap().value(QStringLiteral("editdate")).toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    };
+    std::sort(
+        list.begin(), list.end(), [&](const QVariant &a, const QVariant &b) { return editDate(a) < editDate(b); });
+}
