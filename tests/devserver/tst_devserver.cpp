@@ -89,6 +89,7 @@ void TestDevServer::init()
     DevLog::setSink([this](const QString &line) { m_log.append(line); });
     DevServerSettings settings;
     settings.loginPort = 0;
+    settings.filePort = 0;
     settings.subPort = 0;
     settings.dataFolder = EkTest::TestEnvironment::home() + QStringLiteral("/devserver");
     m_server = std::make_unique<DevServer>(settings);
@@ -170,6 +171,7 @@ void TestDevServer::subPortTakenForUdpIsRefused()
         other.bind(QHostAddress(QHostAddress::LocalHost), 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     DevServerSettings settings;
     settings.loginPort = 0;
+    settings.filePort = 0;
     settings.subPort = other.localPort();
     DevServer server(settings);
     QString error;

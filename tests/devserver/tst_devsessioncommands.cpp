@@ -185,6 +185,7 @@ void TestDevSessionCommands::init()
     DevLog::setSink([this](const QString &line) { m_log.append(line); });
     DevServerSettings settings;
     settings.loginPort = 0;
+    settings.filePort = 0;
     settings.subPort = 0;
     settings.seedPassword = kPassword;
     settings.dataFolder = EkTest::TestEnvironment::home() + QStringLiteral("/devserver");

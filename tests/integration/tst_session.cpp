@@ -269,7 +269,8 @@ void TestSession::requestWhileDisconnectedFollowsLookupAndOrganisationLogin()
     QVERIFY(packets.at(0).origin.startsWith(QLatin1String("tcp/login ")));
     QVERIFY(packets.at(1).origin.startsWith(QLatin1String("tcp/sub ")));
     QCOMPARE(packets.at(2).origin, packets.at(1).origin);
-    // The organisation log-in is not answered yet, so the message finds no logged-in sender.
+    // The session holds no organisation, so that log-in is refused and the message finds no
+    // logged-in sender.
     QVERIFY2(server.waitForLog(QRegularExpression(QStringLiteral("^message from a client not logged in, dropped$"))),
         qPrintable(server.log()));
 }

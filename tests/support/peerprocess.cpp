@@ -100,6 +100,7 @@ std::optional<QJsonArray> PeerProcess::waitForSignal(
     if (index < 0)
         return std::nullopt;
     m_taken[index] = true;
+    m_lastSignalLine = index;
     return m_lines.at(index).value(QStringLiteral("args")).toArray();
 }
 

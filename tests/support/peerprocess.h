@@ -61,6 +61,9 @@ public:
     std::optional<QJsonArray> waitForSignal(
         const QString &name, const std::function<bool(const QJsonArray &)> &accept = {}, int timeoutMs = kWaitMs);
 
+    // Where in lines() the signal the last successful waitForSignal() returned stands; -1 before.
+    int lastSignalLine() const { return m_lastSignalLine; }
+
     QList<QJsonObject> lines() const { return m_lines; }
     QString log() const { return QString::fromUtf8(m_log); }
 
@@ -88,5 +91,6 @@ private:
     QList<QJsonObject> m_lines;
     QVector<bool> m_taken;
     int m_nextId = 1;
+    int m_lastSignalLine = -1;
     QString m_error;
 };

@@ -1,6 +1,10 @@
 #include "ektimings.h"
 #include "peerdispatcher.h"
+#include "peermedia.h"
+#include "peerorgrecords.h"
 #include "peerrecords.h"
+#include "peerpooledtransfer.h"
+#include "peertransfer.h"
 #include "sdkdatamanager.h"
 #include "stdiochannel.h"
 
@@ -55,6 +59,12 @@ void registerSessionCalls(PeerDispatcher &dispatcher)
         [](const QJsonArray &, QString &) { return QJsonValue(DataManager::getInstance()->createUuid()); });
     dispatcher.registerFunction(QStringLiteral("DataManager.sessionUuid"),
         [](const QJsonArray &, QString &) { return QJsonValue(DataManager::getInstance()->sessionUuid); });
+    // The organisation log-in values re-login sends (the password stays inside).
+    dispatcher.registerFunction(QStringLiteral("DataManager.orgLogin"), [](const QJsonArray &, QString &) {
+        const DataManager *data = DataManager::getInstance();
+        return QJsonValue(QJsonObject { { QStringLiteral("orgid"), data->orgIdText.get() },
+            { QStringLiteral("userno"), data->orgUserNo.get() } });
+    });
     dispatcher.registerFunction(QStringLiteral("DataManager.setServer"), [](const QJsonArray &args, QString &error) {
         if (PeerDispatcher::expectArguments(args, 2, error))
             setLoginServer(args.at(0).toString(), args.at(1), error);
@@ -92,6 +102,14 @@ int main(int argc, char *argv[])
     registerSessionCalls(dispatcher);
     PeerRecords::registerConverters(dispatcher.converters());
     PeerRecords::registerObjects(dispatcher);
+    PeerOrgRecords::registerConverters(dispatcher.converters());
+    PeerOrgRecords::registerObjects(dispatcher);
+    PeerTransfer::registerConverters(dispatcher.converters());
+    PeerTransfer::registerObjects(dispatcher);
+    PeerTransfer::registerFunctions(dispatcher);
+    PeerPooledTransfer::registerConverters(dispatcher.converters());
+    PeerPooledTransfer::registerObjects(dispatcher);
+    PeerMedia::registerWith(dispatcher);
 
     StdioChannel channel;
     QObject::connect(&channel, &StdioChannel::lineReceived, &app,

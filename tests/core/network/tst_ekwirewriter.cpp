@@ -29,6 +29,8 @@ private slots:
     void lengthLimits();
     void refusalIsStickyAndLoggedOnce();
     void setI32AtPatchesInPlace();
+    void cutTextsEndOnACharacterBoundary_data();
+    void cutTextsEndOnACharacterBoundary();
 };
 
 void TestEkWireWriter::initTestCase()
@@ -129,6 +131,43 @@ void TestEkWireWriter::setI32AtPatchesInPlace()
     writer.setI32At(5, 7); // would run past the end: ignored
     writer.setI32At(-1, 7);
     QCOMPARE(writer.packet(), QByteArray::fromHex("5703000000026162"));
+}
+
+void TestEkWireWriter::cutTextsEndOnACharacterBoundary_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QByteArray>("kept");
+
+    const QByteArray han = QString::fromUtf8("\xe5\x91\xa8").toUtf8(); // three bytes
+    const QByteArray face = QString::fromUtf8("\xf0\x9f\x98\x80").toUtf8(); // four bytes
+    QTest::newRow("fits") << QByteArray("abc") << 3 << QByteArray("abc");
+    QTest::newRow("ASCII") << QByteArray("abcd") << 3 << QByteArray("abc");
+    QTest::newRow("limit after a whole character") << "a" + han + han << 4 << "a" + han;
+    QTest::newRow("limit inside a character") << "a" + han + han << 5 << "a" + han;
+    QTest::newRow("limit on its last byte") << "a" + han + han << 6 << "a" + han;
+    QTest::newRow("four-byte character") << face + face << 7 << face;
+    QTest::newRow("nothing whole fits") << han << 2 << QByteArray();
+    QTest::newRow("two-byte character") << QByteArray("\xc3\xa9\xc3\xa9") << 3 << QByteArray("\xc3\xa9");
+}
+
+void TestEkWireWriter::cutTextsEndOnACharacterBoundary()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, limit);
+    QFETCH(QByteArray, kept);
+
+    QCOMPARE(EkWireWriter::utf8Prefix(text, limit).toHex(), kept.toHex());
+    // As a field: never refused, the length counts what was kept.
+    const QByteArray long8 = QByteArray(250, 'x') + text.repeated(90);
+    EkWireWriter writer(kModule, QStringLiteral("cut"));
+    writer.text8Cut(long8).text16Cut(QByteArray(65530, 'x') + text.repeated(90));
+    QVERIFY(!writer.failed());
+    const QByteArray packet = writer.packet();
+    const int first = quint8(packet.at(0));
+    QCOMPARE(packet.mid(1, first), EkWireWriter::utf8Prefix(long8, 255));
+    QCOMPARE(QString::fromUtf8(packet.mid(1, first)).toUtf8(), packet.mid(1, first));
+    QCOMPARE(packet.size(), 1 + first + 2 + qFromLittleEndian<quint16>(packet.constData() + 1 + first));
 }
 
 EK_TEST_GUILESS_MAIN(TestEkWireWriter)

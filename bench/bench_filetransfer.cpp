@@ -1,0 +1,303 @@
+// File-transfer throughput on loopback: upload and download of one file through the stand-in's
+// file server with the library's per-transfer stack, beside a plain loopback copy of the same
+// bytes (QTcpSocket to QTcpServer, file to file) and the frame alone (pack and unpack of 32000-byte
+// chunks), all in the same run. Usage: bench_filetransfer [megabytes] (default 100).
+#include "devlog.h"
+#include "devserver.h"
+#include "devserversettings.h"
+#include "ekfiletrans.h"
+#include "ekfiletransitem.h"
+#include "ekglobal.h"
+#include "ekmetatypes.h"
+#include "ekpackager.h"
+#include "sdkdatamanager.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+using namespace EKSDK_NAMESPACE;
+
+namespace {
+
+const int kChunk = 32000;
+const int kRounds = 3;
+const qint64 kMaxBuffered = 4 * 1024 * 1024;
+const int kTransferTimeoutMs = 300000;
+
+double megabytesPerSecond(qint64 bytes, qint64 nanoseconds)
+{
+    return nanoseconds > 0 ? (double(bytes) / (1024.0 * 1024.0)) / (double(nanoseconds) / 1e9) : 0;
+}
+
+// The bench writes only below a temporary HOME of its own.
+void useTemporaryHome(const QString &home)
+{
+    QDir().mkpath(home + QStringLiteral("/.config"));
+    QDir().mkpath(home + QStringLiteral("/.local/share"));
+    QDir().mkpath(home + QStringLiteral("/.cache"));
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+}
+
+bool writeSource(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (qint64 written = 0; written < size; written += block.size()) {
+        block.resize(int(qMin<qint64>(1 << 20, size - written)));
+        for (char &byte : block) {
+            state = state * 1664525u + 1013904223u;
+            byte = char(state >> 24);
+        }
+        if (file.write(block) != block.size())
+            return false;
+    }
+    return true;
+}
+
+QString md5Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Reads the file in chunks and writes them to a loopback connection, as fast as it drains.
+class CopySender : public QObject
+{
+public:
+    CopySender(const QString &path, quint16 port)
+        : m_file(path)
+        , m_port(port)
+    {
+    }
+    void start()
+    {
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QTcpSocket::connected, this, &CopySender::pump);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &CopySender::pump);
+        m_file.open(QIODevice::ReadOnly);
+        m_socket->connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+private:
+    void pump()
+    {
+        while (!m_file.atEnd() && m_socket->bytesToWrite() < kMaxBuffered)
+            m_socket->write(m_file.read(kChunk));
+        if (m_file.atEnd() && m_socket->bytesToWrite() == 0)
+            m_socket->disconnectFromHost();
+    }
+
+    QFile m_file;
+    quint16 m_port;
+    QTcpSocket *m_socket = nullptr;
+};
+
+// The baseline: the same bytes from file to file over a loopback TCP connection, the sender on a
+// thread of its own like a transfer session.
+double measureLoopbackCopy(const QString &source, const QString &target, qint64 size)
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    QFile out(target);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    qint64 received = 0;
+    QEventLoop loop;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] {
+            const QByteArray bytes = socket->readAll();
+            out.write(bytes);
+            received += bytes.size();
+            if (received >= size)
+                loop.quit();
+        });
+    });
+    QThread thread;
+    CopySender sender(source, server.serverPort());
+    sender.moveToThread(&thread);
+    QElapsedTimer timer;
+    timer.start();
+    thread.start();
+    QMetaObject::invokeMethod(
+        &sender, [&sender] { sender.start(); }, Qt::QueuedConnection);
+    QTimer::singleShot(kTransferTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    out.close();
+    const qint64 elapsed = timer.nsecsElapsed();
+    QMetaObject::invokeMethod(
+        &sender, [&sender] { sender.moveToThread(QCoreApplication::instance()->thread()); },
+        Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    return received == size ? megabytesPerSecond(size, elapsed) : 0;
+}
+
+struct FrameFigures
+{
+    double pack = 0;
+    double unpack = 0;
+};
+
+// The frame alone over the same number of bytes in 32000-byte chunks.
+FrameFigures measureFrame(qint64 size)
+{
+    QByteArray payload(kChunk, Qt::Uninitialized);
+    for (int i = 0; i < kChunk; ++i)
+        payload[i] = char(i * 131 + 7);
+    const int rounds = int(size / kChunk);
+    EkPackager sender, receiver;
+    QByteArray frame;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rounds; ++i)
+        frame = sender.pack(payload);
+    FrameFigures figures;
+    figures.pack = megabytesPerSecond(qint64(rounds) * kChunk, timer.nsecsElapsed());
+    qint64 delivered = 0;
+    timer.restart();
+    for (int i = 0; i < rounds; ++i) {
+        receiver.appendData(frame);
+        delivered += receiver.unpack().size();
+    }
+    figures.unpack = megabytesPerSecond(delivered, timer.nsecsElapsed());
+    return figures;
+}
+
+// Runs one transfer of the facade to its final report; the record of that report.
+EkFileTransItem runTransfer(const std::function<int()> &start)
+{
+    EkFileTrans *facade = EkFileTrans::getInstance();
+    EkFileTransItem last;
+    QEventLoop loop;
+    int id = -1;
+    const QMetaObject::Connection connection
+        = QObject::connect(facade, &EkFileTrans::onTransStatusChanged, &loop, [&](const EkFileTransItem &item) {
+              if (item.transId != id)
+                  return;
+              last = item;
+              if (isFinalStatus(item.status))
+                  loop.quit();
+          });
+    id = start();
+    if (id >= 0) {
+        QTimer::singleShot(kTransferTimeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        facade->remove(id);
+    }
+    QObject::disconnect(connection);
+    return last;
+}
+
+double best(const QList<double> &figures)
+{
+    return figures.isEmpty() ? 0 : *std::max_element(figures.begin(), figures.end());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir folder;
+    useTemporaryHome(folder.path() + QStringLiteral("/home"));
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
+    const qint64 size = megabytes * 1024 * 1024;
+
+    DevLog::setSink([](const QString &) {});
+    DevServerSettings settings;
+    settings.loginPort = 0;
+    settings.subPort = 0;
+    settings.filePort = 0;
+    settings.dataFolder = folder.path() + QStringLiteral("/server");
+    QDir().mkpath(settings.dataFolder);
+    DevServer server(settings);
+    QString error;
+    if (!server.listen(&error)) {
+        out << "stand-in: " << error << Qt::endl;
+        return 1;
+    }
+
+    EkGlobal::getInstance()->initGlobalContext(QStringLiteral("bench"));
+    ekRegisterMetaType<EkFileTransItem>("EkFileTransItem");
+    // The session a signed-in client has: what the transfers read of it.
+    DataManager *session = DataManager::getInstance();
+    EkUser user;
+    user.setEkid(10001);
+    session->user = user;
+    session->orgIdText = QStringLiteral("1001");
+    session->orgPassword = settings.seedPassword;
+    session->fileServerHost = QStringLiteral("127.0.0.1");
+    session->fileServerPort = server.fileServer().port();
+    session->loginState = 1;
+
+    const QString source = folder.path() + QStringLiteral("/source.bin");
+    if (!writeSource(source, size)) {
+        out << "cannot write " << source << Qt::endl;
+        return 1;
+    }
+    const QString md5 = md5Of(source);
+    const QString stored = server.fileServer().store().completePath(1001, md5);
+    const QString target = folder.path() + QStringLiteral("/download.bin");
+
+    QList<double> copy, upload, download;
+    bool intact = true;
+    for (int round = 0; round < kRounds; ++round) {
+        copy.append(measureLoopbackCopy(source, folder.path() + QStringLiteral("/copy.bin"), size));
+
+        QFile::remove(stored);
+        QElapsedTimer timer;
+        timer.start();
+        EkFileTransItem item = runTransfer(
+            [&] { return EkFileTrans::getInstance()->uploadFile(source, md5, QUuid::createUuid().toString(), 2); });
+        upload.append(item.status == StatusFinished ? megabytesPerSecond(size, timer.nsecsElapsed()) : 0);
+        intact = intact && server.fileServer().store().md5Of(1001, md5) == md5;
+
+        QFile::remove(target);
+        timer.restart();
+        item = runTransfer([&] {
+            return EkFileTrans::getInstance()->downloadFile(false, md5, target, QUuid::createUuid().toString(), 2);
+        });
+        download.append(item.status == StatusFinished ? megabytesPerSecond(size, timer.nsecsElapsed()) : 0);
+        intact = intact && md5Of(target) == md5;
+    }
+    const FrameFigures frame = measureFrame(size);
+
+    out << "file of " << megabytes << " MiB, best of " << kRounds << " rounds, payload MB/s\n";
+    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("loopback copy (QTcpSocket)"), -34).arg(best(copy), 8, 'f', 0);
+    out << QStringLiteral("%1 %2\n")
+               .arg(QStringLiteral("upload through the stand-in"), -34)
+               .arg(best(upload), 8, 'f', 0);
+    out << QStringLiteral("%1 %2\n")
+               .arg(QStringLiteral("download through the stand-in"), -34)
+               .arg(best(download), 8, 'f', 0);
+    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("frame pack, 32000 B"), -34).arg(frame.pack, 8, 'f', 0);
+    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("frame unpack, 32000 B"), -34).arg(frame.unpack, 8, 'f', 0);
+    out << (intact ? "files intact (MD5 equal)" : "FILES DIFFER") << Qt::endl;
+    return intact ? 0 : 1;
+}

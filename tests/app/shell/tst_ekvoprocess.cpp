@@ -1,0 +1,288 @@
+#include "ektestgui.h"
+
+#include <QFileSystemWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+
+namespace {
+
+const int StartMs = 30000;
+
+qint64 pidOf(const QJsonObject &event)
+{
+    return qint64(event.value("pid").toDouble());
+}
+
+// One data folder (HOME) for ekvo processes and the events they report through the test hook.
+class EkvoHome
+{
+public:
+    EkvoHome()
+        : m_dir(QDir::tempPath() + "/ekvo-process-XXXXXX")
+    {
+        QFile(hookFile()).open(QIODevice::WriteOnly);
+        m_watcher.addPath(hookFile());
+    }
+
+    ~EkvoHome()
+    {
+        // Whatever is still running of this folder ends with the test.
+        for (const QJsonObject &event : events()) {
+            const qint64 pid = pidOf(event);
+            if (event.value("event").toString() == "started" && !exited(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        for (QProcess *process : m_processes) {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+    }
+
+    QString home() const { return m_dir.path() + "/home"; }
+    QString hookFile() const { return m_dir.path() + "/hook.jsonl"; }
+    QString root() const { return home() + "/Documents/Ekvo Enterprise"; }
+    QString configFile() const { return root() + "/config/config.ini"; }
+
+    void setConfig(const QString &key, const QVariant &value)
+    {
+        QDir().mkpath(root() + "/config");
+        QSettings(configFile(), QSettings::IniFormat).setValue(key, value);
+    }
+
+    QProcess *start()
+    {
+        auto *process = new QProcess;
+        QProcessEnvironment environment = EkTest::childEnvironment(home());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+        environment.insert("EKVO_TEST_HOOK", hookFile());
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir.path() + "/no-bus");
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(EKVO_PROGRAM), { "--profile", home() });
+        m_processes.append(process);
+        return process;
+    }
+
+    QList<QJsonObject> events() const
+    {
+        QFile file(hookFile());
+        file.open(QIODevice::ReadOnly);
+        QList<QJsonObject> parsed;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                parsed.append(QJsonDocument::fromJson(line).object());
+        }
+        return parsed;
+    }
+
+    // The first event (from the index on) that matches.
+    QJsonObject find(const std::function<bool(const QJsonObject &)> &match, int from = 0) const
+    {
+        const QList<QJsonObject> all = events();
+        for (int i = from; i < all.size(); ++i) {
+            if (match(all.at(i)))
+                return all.at(i);
+        }
+        return QJsonObject();
+    }
+
+    // Waits for a matching event; gives up early once the process it comes from has ended.
+    QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &match, int timeoutMs = StartMs, int from = 0,
+        QProcess *source = nullptr)
+    {
+        QJsonObject found;
+        QTimer recheck;
+        recheck.start(100);
+        EkTest::waitUntil(
+            [&] {
+                found = find(match, from);
+                return !found.isEmpty() || (source && source->state() == QProcess::NotRunning);
+            },
+            timeoutMs);
+        return found.isEmpty() ? find(match, from) : found;
+    }
+
+    QJsonObject waitForEvent(const QString &name, qint64 pid, QProcess *source = nullptr)
+    {
+        return waitFor(
+            [&](const QJsonObject &e) { return e.value("event") == name && pidOf(e) == pid; }, StartMs, 0, source);
+    }
+
+    bool exited(qint64 pid) const
+    {
+        return !find([&](const QJsonObject &e) { return e.value("event") == "exit" && pidOf(e) == pid; }).isEmpty();
+    }
+
+    QJsonObject control(const QString &command)
+    {
+        QLocalSocket socket;
+        socket.connectToServer(hookFile() + ".ctl");
+        if (!socket.waitForConnected(5000))
+            return { { "error", socket.errorString() } };
+        socket.write(command.toUtf8() + '\n');
+        QByteArray reply;
+        while (!reply.contains('\n') && socket.waitForReadyRead(10000))
+            reply += socket.readAll();
+        return QJsonDocument::fromJson(reply).object();
+    }
+
+    int eventCount() const { return events().size(); }
+
+private:
+    QTemporaryDir m_dir;
+    QFileSystemWatcher m_watcher;
+    QList<QProcess *> m_processes;
+};
+
+bool isShown(const QJsonObject &event, const QString &object)
+{
+    return event.value("event") == "shown" && event.value("object") == object;
+}
+
+// Everything the process printed so far (kept on the process, so reading never loses any).
+QString output(QProcess *process)
+{
+    const QByteArray seen = process->property("printed").toByteArray() + process->readAllStandardOutput();
+    const QByteArray errors = process->property("errors").toByteArray() + process->readAllStandardError();
+    process->setProperty("printed", seen);
+    process->setProperty("errors", errors);
+    return QString::fromLocal8Bit(seen + errors);
+}
+
+} // namespace
+
+// ekvo as a process with a HOME of its own, on an X server of the test's own; driven through its
+// test hook (EKVO_TEST_HOOK).
+class TestEkvoProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartAndQuit()
+    {
+        EkvoHome folder;
+        QProcess *ekvo = folder.start();
+        QVERIFY(ekvo->waitForStarted());
+        const qint64 pid = ekvo->processId();
+        const QJsonObject started = folder.waitForEvent("started", pid, ekvo);
+        QVERIFY2(!started.isEmpty(), qPrintable(output(ekvo)));
+        QCOMPARE(started.value("interface").toString(), QString("widget"));
+        QVERIFY(!folder.waitFor([](const QJsonObject &e) { return isShown(e, "loginWindow"); }).isEmpty());
+        QVERIFY(QFile::exists(folder.configFile()));
+        QVERIFY(QFile::exists(folder.root() + "/data/ekvo.db"));
+        const QString server = started.value("server").toString();
+        QVERIFY(QFile::exists(server));
+
+        QCOMPARE(folder.control("quit").value("ok").toBool(), true);
+        QVERIFY(ekvo->waitForFinished(StartMs));
+        QCOMPARE(ekvo->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ekvo->exitCode(), 0);
+        QVERIFY(output(ekvo).startsWith("argc:3\n"));
+        QCOMPARE(folder.waitForEvent("exit", pid).value("status").toInt(-1), 0);
+        QVERIFY(!QFile::exists(server));
+    }
+
+    void secondStartWakesTheFirst()
+    {
+        EkvoHome folder;
+        folder.setConfig("Settings/autoUpdate", false);
+        QProcess *first = folder.start();
+        QVERIFY(first->waitForStarted());
+        const qint64 pid = first->processId();
+        QVERIFY2(!folder.waitForEvent("started", pid, first).isEmpty(), qPrintable(output(first)));
+        QVERIFY(!folder.waitFor([](const QJsonObject &e) { return isShown(e, "loginWindow"); }).isEmpty());
+        QVERIFY(folder.control("hide").value("hidden").toInt() >= 1);
+        const int before = folder.eventCount();
+
+        QProcess *second = folder.start();
+        QVERIFY(second->waitForFinished(StartMs));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(output(second), QString("argc:3\n"));
+
+        QVERIFY(!folder.waitFor([&](const QJsonObject &e) { return e.value("event") == "warned"; }, StartMs, before)
+                     .isEmpty());
+        QVERIFY(
+            !folder.waitFor([](const QJsonObject &e) { return isShown(e, "loginWindow"); }, StartMs, before).isEmpty());
+        // The second process never came up.
+        QVERIFY(folder.find([&](const QJsonObject &e) { return pidOf(e) != pid; }).isEmpty());
+
+        QVERIFY(!folder.control("quit").isEmpty());
+        QVERIFY(first->waitForFinished(StartMs));
+        QCOMPARE(first->exitCode(), 0);
+    }
+
+    // Two data folders, two running copies.
+    void twoProfilesSideBySide()
+    {
+        EkvoHome one;
+        EkvoHome two;
+        QProcess *a = one.start();
+        QProcess *b = two.start();
+        QVERIFY(a->waitForStarted() && b->waitForStarted());
+        QVERIFY2(!one.waitForEvent("started", a->processId(), a).isEmpty(), qPrintable(output(a)));
+        QVERIFY2(!two.waitForEvent("started", b->processId(), b).isEmpty(), qPrintable(output(b)));
+        QVERIFY(one.control("quit").value("ok").toBool());
+        QVERIFY(two.control("quit").value("ok").toBool());
+        QVERIFY(a->waitForFinished(StartMs) && b->waitForFinished(StartMs));
+        QCOMPARE(a->exitCode() + b->exitCode(), 0);
+    }
+
+    // A copy that crashed leaves its socket behind; the next start takes it over.
+    void staleSocketAfterCrash()
+    {
+        EkvoHome folder;
+        QProcess *crashed = folder.start();
+        QVERIFY(crashed->waitForStarted());
+        const QJsonObject started = folder.waitForEvent("started", crashed->processId(), crashed);
+        QVERIFY2(!started.isEmpty(), qPrintable(output(crashed)));
+        crashed->kill();
+        QVERIFY(crashed->waitForFinished(StartMs));
+        QVERIFY(QFile::exists(started.value("server").toString()));
+
+        QProcess *next = folder.start();
+        QVERIFY(next->waitForStarted());
+        QVERIFY2(!folder.waitForEvent("started", next->processId(), next).isEmpty(), qPrintable(output(next)));
+        QVERIFY(folder.control("quit").value("ok").toBool());
+        QVERIFY(next->waitForFinished(StartMs));
+        QCOMPARE(next->exitCode(), 0);
+    }
+
+    // The switch writes the other interface and the launcher brings the program back in it.
+    void interfaceSwitchRestarts()
+    {
+        EkvoHome folder;
+        folder.setConfig("Settings/autoUpdate", false);
+        QProcess *widget = folder.start();
+        QVERIFY(widget->waitForStarted());
+        const qint64 oldPid = widget->processId();
+        QVERIFY2(!folder.waitForEvent("started", oldPid, widget).isEmpty(), qPrintable(output(widget)));
+
+        QVERIFY(folder.control("changeModel").value("ok").toBool());
+        QVERIFY(widget->waitForFinished(StartMs));
+        QCOMPARE(widget->exitCode(), 0);
+        QCOMPARE(QSettings(folder.configFile(), QSettings::IniFormat).value("model/showwidget").toString(),
+            QString("false"));
+
+        const QJsonObject restarted
+            = folder.waitFor([&](const QJsonObject &e) { return e.value("event") == "started" && pidOf(e) != oldPid; });
+        QVERIFY2(!restarted.isEmpty(), qPrintable(output(widget)));
+        QCOMPARE(restarted.value("interface").toString(), QString("qml"));
+        const qint64 newPid = pidOf(restarted);
+        QVERIFY(!folder.waitFor([&](const QJsonObject &e) { return isShown(e, "loginView") && pidOf(e) == newPid; })
+                     .isEmpty());
+
+        QVERIFY(folder.control("quit").value("ok").toBool());
+        QCOMPARE(folder.waitForEvent("exit", newPid).value("status").toInt(-1), 0);
+    }
+};
+
+EK_TEST_WINDOW_MAIN(TestEkvoProcess)
+#include "tst_ekvoprocess.moc"

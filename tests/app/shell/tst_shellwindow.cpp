@@ -1,0 +1,155 @@
+#include "cdatabase.h"
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "ekpaths.h"
+#include "ektestgui.h"
+#include "loginwindow.h"
+#include "shellstartup.h"
+#include "singleapplication.h"
+#include "windowcontroller.h"
+
+#include <QLocalSocket>
+#include <QMenu>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QScreen>
+#include <QSettings>
+
+// The program started in this process as main starts it, on an X server of its own; built once
+// for each interface (model/showwidget true and false).
+class TestShellWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    SingleApplication *application() { return qobject_cast<SingleApplication *>(QCoreApplication::instance()); }
+
+    static bool widgetInterface()
+    {
+#ifdef SHELL_QML_INTERFACE
+        return false;
+#else
+        return true;
+#endif
+    }
+
+    // The window of the running interface that start-up shows first.
+    QWindow *firstWindow()
+    {
+        WindowController *windows = WindowController::getInstance();
+        if (widgetInterface()) {
+            QWidget *login = windows->getWidgetLoginWindow();
+            return login ? login->windowHandle() : nullptr;
+        }
+        return windows->getLoginWindow();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(application());
+        QVERIFY(!application()->isRunning());
+        // Nothing of the initialisation has run before the event loop.
+        QVERIFY(Core::getInstance()->getSystemTrayIcon() == nullptr);
+        QSignalSpy done(application(), &SingleApplication::globalInitDone);
+        QVERIFY(done.wait(30000));
+    }
+
+    void processLook()
+    {
+        QCOMPARE(QCoreApplication::applicationName(), QString("Ekvo"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QString("5.6.20170118"));
+        QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+        QVERIFY(application()->styleSheet().contains("loginWindow"));
+        QCOMPARE(qgetenv("QSG_RENDER_LOOP"), QByteArray("threaded"));
+        QQmlComponent component(application()->engine());
+        component.setData("import CustomControls 1.0\nClipboard {}", QUrl());
+        QScopedPointer<QObject> clipboard(component.create());
+        QVERIFY2(clipboard, qPrintable(component.errorString()));
+        QVERIFY(clipboard->metaObject()->indexOfMethod("hasFiles()") >= 0);
+    }
+
+    void publishedAndSetUp()
+    {
+        const QStringList names = Core::getInstance()->publishedNames();
+        QCOMPARE(names.mid(0, 4), (QStringList { "buildinfo", "core", "uitls", "loginController" }));
+        for (const char *name : { "settings", "updater", "windowcontroller", "chatwindowmanager",
+                 "onlinestatcontroller", "orgarchcontroller", "unreadmessagelistmodel", "systemtrayicon" })
+            QVERIFY2(names.contains(QLatin1String(name)), name);
+        QVERIFY(!names.contains("utils"));
+        QQmlContext *context = application()->engine()->rootContext();
+        QVERIFY(context->contextProperty("buildinfo").toString().endsWith('\n'));
+        QCOMPARE(context->contextProperty("core").value<QObject *>(), static_cast<QObject *>(Core::getInstance()));
+        QCOMPARE(application()->engine()->rootObjects().size(), 1);
+
+        CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
+        QVERIFY(tray);
+        QVERIFY(tray->isVisible());
+        QCOMPARE(tray->trayMenu()->actions().at(2)->text(),
+            widgetInterface() ? QString("切换到聊天模式") : QString("切换到办公模式"));
+
+        const QString root = EKSDK_NAMESPACE::EkPaths::appRoot();
+        QVERIFY(QFile::exists(root + "/config/config.ini"));
+        QVERIFY(QFile::exists(root + "/data/ekvo.db"));
+        QVERIFY(CDatabase::getInstance()->isOpen());
+    }
+
+    void firstWindowShown()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(firstWindow() && firstWindow()->isExposed(), 20000);
+        if (widgetInterface()) {
+            QVERIFY(qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow()));
+            QVERIFY(WindowController::getInstance()->getLoginWindow() == nullptr);
+        } else {
+            QVERIFY(WindowController::getInstance()->getWidgetLoginWindow() == nullptr);
+        }
+        const QString shot
+            = EkTest::screenshotPath(widgetInterface() ? "ekvo-widget-first-window.png" : "ekvo-qml-first-window.png");
+        // The window is painted: its middle has the interface's colour.
+        const QColor expected = widgetInterface() ? QColor("#0067b8") : QColor("#54b3e1");
+        const QRect frame = firstWindow()->geometry();
+        QImage screen;
+        QTRY_VERIFY_WITH_TIMEOUT((screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                     screen.pixelColor(frame.center().x(), frame.bottom() - 20) == expected),
+            10000);
+        QVERIFY(screen.save(shot));
+        qInfo("screenshot: %s", qPrintable(shot));
+    }
+
+    // A second start (a connection on the single-instance socket) warns and brings the window back.
+    void secondStartRaisesWindow()
+    {
+        CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
+        QSignalSpy warned(tray, &CSystemTrayIcon::warnStartAgain);
+        firstWindow()->hide();
+        QLocalSocket second;
+        second.connectToServer(application()->serverName());
+        QVERIFY(second.waitForConnected(5000));
+        QVERIFY(warned.wait(5000));
+        second.disconnectFromServer();
+        QTRY_VERIFY_WITH_TIMEOUT(firstWindow()->isVisible(), 5000);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    EkTest::TestEnvironment environment;
+    EkTest::VirtualDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
+        return 1;
+    }
+#ifdef SHELL_QML_INTERFACE
+    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
+#endif
+    SingleApplication application(argc, argv);
+    if (application.isRunning())
+        return 1;
+    ShellStartup::prepare(application);
+    TestShellWindow tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_shellwindow.moc"

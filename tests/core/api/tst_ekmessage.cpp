@@ -1,0 +1,432 @@
+#include "ekglobal.h"
+#include "ekmessage.h"
+#include "ekmessage_p.h"
+#include "ektest.h"
+#include "ektimings.h"
+#include "ekutils.h"
+#include "ekwirereader.h"
+#include "ekwirewriter.h"
+#include "loopbackserver.h"
+#include "protocol_e_message.h"
+#include "sdkcore.h"
+#include "sdkdatamanager.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace EKSDK_NAMESPACE;
+
+namespace {
+
+// Send tick 2 ms, resend every 200 ms, connect limit 800 ms.
+const double kScale = 0.04;
+const quint32 kOwnAccount = 1001;
+const quint32 kPeer = 3000000000u; // above 2^31
+
+DataManager *data()
+{
+    return DataManager::getInstance();
+}
+
+EkMessage *facade()
+{
+    return EkMessage::getInstance();
+}
+
+EkMessagePrivate *d()
+{
+    return facade()->privateHalf();
+}
+
+int resendInterval()
+{
+    return EkTimings::ms(EkTimings::MessageResend);
+}
+
+quint8 subCommandOf(const QByteArray &packet)
+{
+    return packet.size() > 5 && quint8(packet.at(0)) == 87 ? quint8(packet.at(5)) : 0;
+}
+
+// A message request as the far end reads it.
+struct SentMessage
+{
+    explicit SentMessage(const QByteArray &packet)
+    {
+        EkWireReader reader(packet, 14);
+        toEkid = reader.u32();
+        uuid = reader.uuid();
+        msg = QString::fromUtf8(reader.text32());
+        type = reader.u8();
+        const QByteArray block = reader.text32();
+        extra = Protocol_E_message::splitExtraBlock(block, block.size());
+    }
+
+    quint32 toEkid = 0;
+    QUuid uuid;
+    QString msg;
+    quint8 type = 0;
+    QStringList extra;
+};
+
+EkMessageArgs message(const QUuid &uuid = QUuid::createUuid(), const QString &text = QStringLiteral("hello"))
+{
+    EkMessageArgs args(nullptr, EkContact(kPeer), uuid, QString(), 0, text, QDateTime());
+    return args;
+}
+
+QByteArray serviceReceipt(const SentMessage &sent, quint8 type, quint8 subtype)
+{
+    return EkWireWriter()
+        .u8(87)
+        .u32(kOwnAccount)
+        .u8(17)
+        .i32(0)
+        .u32(sent.toEkid)
+        .u8(type)
+        .u8(subtype)
+        .f64(42736.5)
+        .uuid(sent.uuid)
+        .packet();
+}
+
+QByteArray peerReceipt(const SentMessage &sent, quint8 type)
+{
+    return EkWireWriter()
+        .u8(87)
+        .u32(sent.toEkid)
+        .u8(18)
+        .i32(0)
+        .u32(7)
+        .u32(kOwnAccount)
+        .u8(type)
+        .uuid(sent.uuid)
+        .u8(0)
+        .packet();
+}
+
+} // namespace
+
+class TestEkMessage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void notLoggedInReportsStatus6AndSendsNothing_data();
+    void notLoggedInReportsStatus6AndSendsNothing();
+    void unacknowledgedMessageGoesOutFourTimes();
+    void receiptsSetTheStatus_data();
+    void receiptsSetTheStatus();
+    void autoResendOffKeepsNothing();
+    void sameUuidTwiceKeepsTheSecond();
+    void extraMapWinsOverTheList();
+    void requestThatCannotBeBuiltIsNotSent();
+    void receivedMessage();
+    void receiptToThePeerAndHistory();
+
+private:
+    QList<QByteArray> requests(quint8 subCommand) const;
+    // Sends a receipt request behind everything queued and waits until it arrives, so that what
+    // arrived before it is all that was sent.
+    bool flush();
+
+    std::unique_ptr<LoopbackServer> m_sub;
+    QTcpSocket *m_connection = nullptr;
+};
+
+void TestEkMessage::initTestCase()
+{
+    EkTimings::setScale(kScale);
+    EkGlobal::getInstance()->initGlobalContext(QStringLiteral("100001"));
+    QVERIFY(facade());
+}
+
+void TestEkMessage::init()
+{
+    m_sub.reset(new LoopbackServer(true));
+    m_connection = nullptr;
+    m_sub->setAnswerer([this](LoopbackServer &, const QByteArray &, QTcpSocket *connection) {
+        if (connection)
+            m_connection = connection;
+    });
+    Core::getInstance()->recreateSocket(-1);
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    data()->user.update([](EkUser &user) { user.setEkid(kOwnAccount); });
+    data()->orgIdText = QStringLiteral("7");
+    data()->loginState = 1;
+    facade()->setIsAutoResend(false);
+    facade()->setIsAutoResend(true);
+}
+
+void TestEkMessage::cleanup()
+{
+    facade()->setIsAutoResend(false);
+    m_sub.reset();
+}
+
+QList<QByteArray> TestEkMessage::requests(quint8 subCommand) const
+{
+    QList<QByteArray> found;
+    for (const QByteArray &packet : m_sub->tcpPackets) {
+        if (subCommandOf(packet) == subCommand)
+            found << packet;
+    }
+    return found;
+}
+
+bool TestEkMessage::flush()
+{
+    const int before = requests(18).size();
+    facade()->sendCCReply(5, 0, QUuid::createUuid(), QStringLiteral("flush"));
+    return QTest::qWaitFor([&] { return requests(18).size() > before; }, 5000);
+}
+
+void TestEkMessage::notLoggedInReportsStatus6AndSendsNothing_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::newRow("never logged in") << 2;
+    QTest::newRow("logging in or lost") << 0;
+}
+
+void TestEkMessage::notLoggedInReportsStatus6AndSendsNothing()
+{
+    QFETCH(int, state);
+    data()->loginState = state;
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    const EkMessageArgs args = message();
+    const double before = EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+    facade()->sendMessage(args);
+    const double after = EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+    QCOMPARE(statuses.count(), 1); // at once, in the caller's thread
+    const EkMessageStatusArgs status = statuses.at(0).at(0).value<EkMessageStatusArgs>();
+    QCOMPARE(status.status, 6);
+    QCOMPARE(status.contact.ekid, kPeer);
+    QCOMPARE(status.uuid, args.uuid);
+    QVERIFY(status.time >= before && status.time <= after);
+    QCOMPARE(status.sender, static_cast<EkObject *>(facade()));
+    QVERIFY(d()->pendingMessages.isEmpty());
+    QVERIFY(flush());
+    QCOMPARE(requests(20).size(), 0);
+}
+
+void TestEkMessage::unacknowledgedMessageGoesOutFourTimes()
+{
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    const EkMessageArgs args = message();
+    facade()->sendMessage(args);
+    QCOMPARE(statuses.count(), 1);
+    QCOMPARE(statuses.at(0).at(0).value<EkMessageStatusArgs>().status, 0);
+    QCOMPARE(d()->pendingMessages.keys(), QStringList { args.uuid.toString() });
+    QVERIFY(d()->resendTimer.isActive());
+
+    // The first send and three resends, then it is dropped without a word.
+    QTRY_COMPARE_WITH_TIMEOUT(requests(20).size(), 4, 8 * resendInterval());
+    QTRY_VERIFY_WITH_TIMEOUT(d()->pendingMessages.isEmpty(), 3 * resendInterval());
+    QTRY_VERIFY_WITH_TIMEOUT(!d()->resendTimer.isActive(), 3 * resendInterval());
+    QVERIFY(flush());
+    QCOMPARE(requests(20).size(), 4);
+    for (const QByteArray &packet : requests(20))
+        QCOMPARE(SentMessage(packet).uuid, args.uuid);
+    QCOMPARE(statuses.count(), 1);
+}
+
+void TestEkMessage::receiptsSetTheStatus_data()
+{
+    QTest::addColumn<bool>("fromService"); // 17, else the peer's 18
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("subtype");
+    QTest::addColumn<int>("status"); // -1: none
+    QTest::addColumn<double>("time");
+    QTest::newRow("service, subtype 0") << true << 0 << 0 << 4 << 42736.5;
+    QTest::newRow("service, subtype 1") << true << 0 << 1 << 2 << 42736.5;
+    QTest::newRow("service, type 1: ignored") << true << 1 << 0 << -1 << 0.0;
+    QTest::newRow("peer, arrived") << false << 0 << 0 << 1 << 0.0;
+    QTest::newRow("peer, type 1") << false << 1 << 0 << 9 << 0.0;
+    QTest::newRow("peer, read") << false << 2 << 0 << 10 << 0.0;
+    QTest::newRow("peer, type 3: ignored") << false << 3 << 0 << -1 << 0.0;
+}
+
+void TestEkMessage::receiptsSetTheStatus()
+{
+    QFETCH(bool, fromService);
+    QFETCH(int, type);
+    QFETCH(int, subtype);
+    QFETCH(int, status);
+    QFETCH(double, time);
+    // The far end answers the first sending of every message with one receipt.
+    m_sub->setAnswerer([&](LoopbackServer &server, const QByteArray &packet, QTcpSocket *connection) {
+        if (!connection || subCommandOf(packet) != 20 || requests(20).size() != 1)
+            return;
+        const SentMessage sent(packet);
+        server.writeFrame(connection,
+            fromService ? serviceReceipt(sent, quint8(type), quint8(subtype)) : peerReceipt(sent, quint8(type)));
+    });
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    const EkMessageArgs args = message();
+    facade()->sendMessage(args);
+
+    if (status < 0) {
+        // No status, still pending: it goes out again.
+        QTRY_COMPARE_WITH_TIMEOUT(requests(20).size(), 2, 4 * resendInterval());
+        QCOMPARE(statuses.count(), 1);
+        QVERIFY(d()->pendingMessages.contains(args.uuid.toString()));
+        return;
+    }
+    QTRY_COMPARE(statuses.count(), 2);
+    const EkMessageStatusArgs reported = statuses.at(1).at(0).value<EkMessageStatusArgs>();
+    QCOMPARE(reported.status, status);
+    QCOMPARE(reported.contact.ekid, kPeer);
+    QCOMPARE(reported.contact.status, 2);
+    QCOMPARE(reported.uuid, args.uuid);
+    QCOMPARE(reported.time, time);
+    QVERIFY(d()->pendingMessages.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!d()->resendTimer.isActive(), 3 * resendInterval());
+    QVERIFY(flush());
+    QCOMPARE(requests(20).size(), 1);
+}
+
+void TestEkMessage::autoResendOffKeepsNothing()
+{
+    facade()->setIsAutoResend(false);
+    QVERIFY(!facade()->getIsAudoResend());
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    facade()->sendMessage(message());
+    QCOMPARE(statuses.count(), 1);
+    QCOMPARE(statuses.at(0).at(0).value<EkMessageStatusArgs>().status, 0);
+    QVERIFY(d()->pendingMessages.isEmpty());
+    QVERIFY(!d()->resendTimer.isActive());
+    QVERIFY(flush());
+    QCOMPARE(requests(20).size(), 1);
+}
+
+void TestEkMessage::sameUuidTwiceKeepsTheSecond()
+{
+    const QUuid uuid = QUuid::createUuid();
+    facade()->sendMessage(message(uuid, QStringLiteral("one")));
+    EkMessageArgs second = message(uuid, QStringLiteral("two"));
+    second.setTag(2); // one resend left
+    facade()->sendMessage(second);
+    QCOMPARE(d()->pendingMessages.size(), 1);
+    QCOMPARE(d()->pendingMessages.first().msg, QStringLiteral("two"));
+    QCOMPARE(d()->pendingMessages.first().getTag(), 2);
+
+    QTRY_VERIFY_WITH_TIMEOUT(d()->pendingMessages.isEmpty(), 6 * resendInterval());
+    QVERIFY(flush());
+    QStringList texts;
+    for (const QByteArray &packet : requests(20))
+        texts << SentMessage(packet).msg;
+    QCOMPARE(texts, QStringList({ "one", "two", "two" }));
+}
+
+void TestEkMessage::extraMapWinsOverTheList()
+{
+    facade()->setIsAutoResend(false);
+    EkMessageArgs args = message();
+    args.extraMap = { { QStringLiteral("b"), QStringLiteral("2") }, { QStringLiteral("a"), QStringLiteral("1") } };
+    args.setExtraList({ QStringLiteral("x") });
+    args.type = 5;
+    facade()->sendMessage(args);
+    QVERIFY(flush());
+    QCOMPARE(requests(20).size(), 1);
+    const SentMessage sent(requests(20).first());
+    QCOMPARE(sent.extra, QStringList({ "a", "1", "b", "2" }));
+    QCOMPARE(sent.type, quint8(5));
+    QCOMPARE(sent.toEkid, kPeer);
+    QCOMPARE(sent.msg, QStringLiteral("hello"));
+    // The caller's record is not changed.
+    QCOMPARE(args.extraList, QStringList { QStringLiteral("x") });
+}
+
+void TestEkMessage::requestThatCannotBeBuiltIsNotSent()
+{
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    EkMessageArgs args = message();
+    // Device identifiers whose JSON does not fit its 16-bit length.
+    for (int i = 0; i < 70; ++i)
+        args.uuidList << QString(1000, QLatin1Char('d'));
+    facade()->sendMessage(args);
+    QCOMPARE(statuses.count(), 1);
+    QCOMPARE(statuses.at(0).at(0).value<EkMessageStatusArgs>().status, 6);
+    QVERIFY(d()->pendingMessages.isEmpty());
+    QVERIFY(flush());
+    QCOMPARE(requests(20).size(), 0);
+}
+
+void TestEkMessage::receivedMessage()
+{
+    QVERIFY(flush()); // opens the sub connection the far end pushes on
+    QVERIFY(m_connection);
+    QSignalSpy messages(facade(), &EkMessage::onGetMessage);
+    const QUuid uuid = QUuid::createUuid();
+    EkWireWriter extra;
+    for (const char *item : { "alpha", "one", "beta" })
+        extra.text32(item);
+    m_sub->writeFrame(m_connection,
+        EkWireWriter()
+            .u8(87)
+            .u32(kPeer)
+            .u8(20)
+            .i32(0)
+            .u32(3000000000u)
+            .uuid(uuid)
+            .text32("hi there")
+            .u8(9)
+            .f64(42736.5)
+            .text32(extra.packet())
+            .text8("dev-1")
+            .text16("{\"sign\":1}")
+            .packet());
+    QTRY_COMPARE(messages.count(), 1);
+    const EkMessageArgs received = messages.at(0).at(0).value<EkMessageArgs>();
+    QCOMPARE(received.sender, static_cast<EkObject *>(facade()));
+    QCOMPARE(received.contact.ekid, kPeer);
+    QCOMPARE(received.uuid, uuid);
+    QCOMPARE(received.msgid, QStringLiteral("dev-1"));
+    QCOMPARE(received.type, 9);
+    QCOMPARE(received.msg, QStringLiteral("hi there"));
+    QCOMPARE(received.sendDate, EkUtils::doubleToDateTime(42736.5));
+    QCOMPARE(received.toEkid, QStringLiteral("3000000000"));
+    QCOMPARE(received.sign, 1);
+    QCOMPARE(received.status, 8);
+    QCOMPARE(received.extraList, QStringList({ "alpha", "one", "beta" }));
+    const QMap<QString, QString> map { { QStringLiteral("alpha"), QStringLiteral("one") },
+        { QStringLiteral("beta"), {} } };
+    QCOMPARE(received.extraMap, map);
+}
+
+void TestEkMessage::receiptToThePeerAndHistory()
+{
+    const QUuid uuid = QUuid::createUuid();
+    facade()->sendCCReply(kPeer, 2, uuid, QStringLiteral("dev-1"));
+    // A device text beyond its length byte: nothing goes out.
+    facade()->sendCCReply(kPeer, 2, uuid, QString(256, QLatin1Char('d')));
+    m_sub->setAnswerer([](LoopbackServer &server, const QByteArray &packet, QTcpSocket *connection) {
+        if (connection && subCommandOf(packet) == 29)
+            server.writeFrame(
+                connection, EkWireWriter().u8(87).u32(kOwnAccount).u8(29).u32(7).text16("{\"result\":0}").packet());
+    });
+    QSignalSpy history(facade(), &EkMessage::recvRoamMsg);
+    facade()->getRoamMessage({ { QStringLiteral("toekid"), kPeer }, { QStringLiteral("count"), 20 } });
+    QTRY_COMPARE(history.count(), 1);
+    const QVariantMap answer = history.at(0).at(0).toMap();
+    QCOMPARE(answer.value(QStringLiteral("result")), QVariant(0));
+    QCOMPARE(answer.value(QStringLiteral("orgid")), QVariant(7u));
+
+    QCOMPARE(requests(18).size(), 1);
+    EkWireReader receipt(requests(18).first(), 14);
+    QCOMPARE(receipt.u32(), kPeer);
+    QCOMPARE(receipt.u8(), quint8(2));
+    QCOMPARE(receipt.uuid(), uuid);
+    QCOMPARE(receipt.text8(), QByteArray("dev-1"));
+    QCOMPARE(requests(29).size(), 1);
+    QVERIFY(requests(29).first().contains("\"toekid\": \"3000000000\""));
+}
+
+EK_TEST_GUILESS_MAIN(TestEkMessage)
+#include "tst_ekmessage.moc"

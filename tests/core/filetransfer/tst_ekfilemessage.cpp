@@ -1,0 +1,182 @@
+#include "ekfilemessage.h"
+#include "ekfiletranstypes.h"
+#include "ektest.h"
+
+using namespace EKSDK_NAMESPACE;
+
+namespace {
+
+QByteArray le16(int value)
+{
+    return QByteArray(1, char(value & 0xff)) + QByteArray(1, char((value >> 8) & 0xff));
+}
+
+QByteArray payload(const QByteArray &json, const QByteArray &data = QByteArray())
+{
+    return le16(json.size()) + json + le16(data.size()) + data;
+}
+
+} // namespace
+
+class TestEkFileMessage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void encode_data();
+    void encode();
+    void decodeReadsWhatEncodeWrote();
+    void malformed_data();
+    void malformed();
+    void trailingNulAccepted();
+    void typedReads();
+    void oversizedPartsAreNotEncoded();
+    void peekAction();
+};
+
+// The documented messages, byte for byte: indented text, keys in order, whole numbers bare.
+void TestEkFileMessage::encode_data()
+{
+    QTest::addColumn<QJsonObject>("fields");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("log-in through the file server") << QJsonObject { { "ekid", "10001" }, { "password", "pw" },
+        { "platform", 54 }, { "sessionid", "c-1" }, { "orgid", "1001" }, { "filetrantype", 2 }, { "loadType", 1 } }
+                                                    << int(ActionLogin) << QByteArray()
+                                                    << payload("{\n"
+                                                               "    \"action\": 0,\n"
+                                                               "    \"ekid\": \"10001\",\n"
+                                                               "    \"filetrantype\": 2,\n"
+                                                               "    \"loadType\": 1,\n"
+                                                               "    \"orgid\": \"1001\",\n"
+                                                               "    \"password\": \"pw\",\n"
+                                                               "    \"platform\": 54,\n"
+                                                               "    \"sessionid\": \"c-1\"\n"
+                                                               "}\n");
+    QTest::newRow("upload data with its chunk")
+        << QJsonObject { { "cid", "s" }, { "packid", 3 }, { "packageSize", 4 }, { "startPos", 64000 }, { "finish", 0 } }
+        << int(ActionUploadData) << QByteArray("\x00\x01\xfe\xff", 4)
+        << payload("{\n"
+                   "    \"action\": 4,\n"
+                   "    \"cid\": \"s\",\n"
+                   "    \"finish\": 0,\n"
+                   "    \"packageSize\": 4,\n"
+                   "    \"packid\": 3,\n"
+                   "    \"startPos\": 64000\n"
+                   "}\n",
+               QByteArray("\x00\x01\xfe\xff", 4));
+    QTest::newRow("online connect with wait")
+        << QJsonObject { { "error", 0 }, { "cid", "c" }, { "filetrantype", 0 }, { "wait", true } }
+        << int(ActionOnlineConnect) << QByteArray()
+        << payload("{\n"
+                   "    \"action\": 9,\n"
+                   "    \"cid\": \"c\",\n"
+                   "    \"error\": 0,\n"
+                   "    \"filetrantype\": 0,\n"
+                   "    \"wait\": true\n"
+                   "}\n");
+    QTest::newRow("answer to upload: start position as text")
+        << QJsonObject { { "error", 0 }, { "cid", "x" }, { "startPos", "5000000000" } } << int(ActionUpload)
+        << QByteArray()
+        << payload("{\n"
+                   "    \"action\": 3,\n"
+                   "    \"cid\": \"x\",\n"
+                   "    \"error\": 0,\n"
+                   "    \"startPos\": \"5000000000\"\n"
+                   "}\n");
+}
+
+void TestEkFileMessage::encode()
+{
+    QFETCH(QJsonObject, fields);
+    QFETCH(int, action);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(EkFileMessage(action, fields, data).encode(), expected);
+}
+
+void TestEkFileMessage::decodeReadsWhatEncodeWrote()
+{
+    const QByteArray chunk(EkFileMessage::ChunkSize, 'z');
+    const EkFileMessage sent(ActionOnlineData, { { "cid", "abc" }, { "totalSize", qint64(5000000000LL) } }, chunk);
+    EkFileMessage::DecodeError error = EkFileMessage::TooShort;
+    const EkFileMessage got = EkFileMessage::decode(sent.encode(), &error);
+    QCOMPARE(error, EkFileMessage::NoError);
+    QCOMPARE(got, sent);
+    QCOMPARE(got.action(), int(ActionOnlineData));
+    QCOMPARE(got.number("totalSize"), qint64(5000000000LL));
+
+    // A JSON text written by another writer is read as well.
+    const EkFileMessage compact = EkFileMessage::decode(payload("{\"action\":12,\"error\":24}"));
+    QCOMPARE(compact.action(), int(ActionOnlineLogout));
+    QCOMPARE(compact.number("error"), qint64(24));
+}
+
+void TestEkFileMessage::malformed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+
+    const QByteArray object("{\"action\":1}");
+    QTest::newRow("empty") << QByteArray() << int(EkFileMessage::TooShort);
+    QTest::newRow("one byte") << QByteArray(1, 'x') << int(EkFileMessage::TooShort);
+    QTest::newRow("json length 0") << QByteArray(4, '\0') << int(EkFileMessage::ZeroJsonLength);
+    QTest::newRow("json length past the end") << le16(200) + object << int(EkFileMessage::TruncatedJson);
+    QTest::newRow("no data length") << le16(object.size()) + object << int(EkFileMessage::TruncatedData);
+    QTest::newRow("data length past the end")
+        << le16(object.size()) + object + le16(10) + "abc" << int(EkFileMessage::TruncatedData);
+    QTest::newRow("not json") << payload("{action:") << int(EkFileMessage::BadJson);
+    QTest::newRow("two NUL bytes") << payload(object + QByteArray(2, '\0')) << int(EkFileMessage::BadJson);
+    QTest::newRow("an array") << payload("[1,2]") << int(EkFileMessage::NotAnObject);
+    QTest::newRow("an empty object") << payload("{}") << int(EkFileMessage::NotAnObject);
+}
+
+void TestEkFileMessage::malformed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    EkFileMessage::DecodeError got = EkFileMessage::NoError;
+    const EkFileMessage message = EkFileMessage::decode(bytes, &got);
+    QCOMPARE(int(got), error);
+    QVERIFY(message.json().isEmpty());
+    QVERIFY(message.data().isEmpty());
+    // A peek reads the JSON part only.
+    if (error != EkFileMessage::TruncatedData)
+        QCOMPARE(EkFileMessage::peekAction(bytes), -1);
+}
+
+void TestEkFileMessage::trailingNulAccepted()
+{
+    const EkFileMessage message = EkFileMessage::decode(payload(QByteArray("{\"action\":6}") + '\0', "xy"));
+    QCOMPARE(message.action(), int(ActionDownloadData));
+    QCOMPARE(message.data(), QByteArray("xy"));
+}
+
+// Each member is read in the one form the protocol gives it; the other form reads as 0.
+void TestEkFileMessage::typedReads()
+{
+    const EkFileMessage message(QJsonObject { { "startPos", "64000" }, { "totalSize", 100000 }, { "wait", true } });
+    QCOMPARE(message.decimal("startPos"), qint64(64000));
+    QCOMPARE(message.number("startPos"), qint64(0));
+    QCOMPARE(message.number("totalSize"), qint64(100000));
+    QCOMPARE(message.decimal("totalSize"), qint64(0));
+    QVERIFY(message.flag("wait"));
+    QCOMPARE(message.action(), 0); // missing action reads as 0
+}
+
+void TestEkFileMessage::oversizedPartsAreNotEncoded()
+{
+    QVERIFY(EkFileMessage(ActionUploadData, {}, QByteArray(EkFileMessage::MaxPartSize + 1, 'a')).encode().isNull());
+    QVERIFY(EkFileMessage(ActionLogin, { { "t", QString(70000, 'a') } }).encode().isNull());
+    QVERIFY(!EkFileMessage(ActionUploadData, {}, QByteArray(EkFileMessage::MaxPartSize, 'a')).encode().isNull());
+}
+
+void TestEkFileMessage::peekAction()
+{
+    QCOMPARE(EkFileMessage::peekAction(EkFileMessage(ActionLogin, { { "ekid", "1" } }).encode()), 0);
+    QCOMPARE(EkFileMessage::peekAction(EkFileMessage(ActionOnlineData, {}, "data").encode()), 11);
+}
+
+EK_TEST_GUILESS_MAIN(TestEkFileMessage)
+#include "tst_ekfilemessage.moc"

@@ -1,0 +1,138 @@
+#include "ekfileutils.h"
+#include "ekfolderlisting.h"
+#include "ektest.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace EKSDK_NAMESPACE;
+
+namespace {
+const QString kEmptyMd5 = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QString md5Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+} // namespace
+
+class TestEkFolderListing : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nestedFolder();
+    void emptyFolder();
+    void stopsWhenCancelled();
+    void md5Worker_data();
+    void md5Worker();
+    void copyLeavesExistingTarget();
+};
+
+// x.txt, an empty folder e, s/t/u.bin and a hidden file: s is made by the receiver as a parent,
+// s/t is a leaf whose size is the sum of its files.
+void TestEkFolderListing::nestedFolder()
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("send");
+    writeFile(root + "/x.txt", "hello");
+    QDir().mkpath(root + "/e");
+    writeFile(root + "/s/t/u.bin", QByteArray(70000, 'u'));
+    writeFile(root + "/zero.dat", QByteArray());
+    writeFile(root + "/.hidden", "secret");
+
+    QList<EkFolderListing::Entry> entries;
+    qint64 total = -1;
+    QVERIFY(EkFolderListing::list(root, &entries, &total));
+    QMap<QString, EkFolderListing::Entry> byPath;
+    for (const EkFolderListing::Entry &entry : entries)
+        byPath.insert(entry.relativePath, entry);
+    QCOMPARE(byPath.keys(), (QStringList { "e", "s/t", "s/t/u.bin", "x.txt", "zero.dat" }));
+    QCOMPARE(byPath["x.txt"].itemType, 0);
+    QCOMPARE(byPath["x.txt"].remoteName, md5Of("hello"));
+    QCOMPARE(byPath["x.txt"].absolutePath, QDir(root).absoluteFilePath("x.txt"));
+    QCOMPARE(byPath["e"].itemType, 1);
+    QCOMPARE(byPath["e"].size, qint64(0));
+    QVERIFY(byPath["e"].remoteName.isEmpty());
+    QCOMPARE(byPath["s/t"].itemType, 1);
+    QCOMPARE(byPath["s/t"].size, qint64(70000));
+    QCOMPARE(byPath["s/t/u.bin"].size, qint64(70000));
+    QCOMPARE(byPath["zero.dat"].remoteName, kEmptyMd5);
+    QCOMPARE(byPath["zero.dat"].size, qint64(0));
+    QCOMPARE(total, qint64(70005));
+}
+
+void TestEkFolderListing::emptyFolder()
+{
+    QTemporaryDir dir;
+    QList<EkFolderListing::Entry> entries;
+    qint64 total = -1;
+    QVERIFY(EkFolderListing::list(dir.path(), &entries, &total));
+    QVERIFY(entries.isEmpty());
+    QCOMPARE(total, qint64(0));
+}
+
+void TestEkFolderListing::stopsWhenCancelled()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("a"), "a");
+    std::atomic<bool> keepRunning { false };
+    QList<EkFolderListing::Entry> entries;
+    qint64 total = 0;
+    QVERIFY(!EkFolderListing::list(dir.path(), &entries, &total, &keepRunning));
+    QVERIFY(entries.isEmpty());
+}
+
+void TestEkFolderListing::md5Worker_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("blocks and a tail") << QByteArray(3 * 4096 + 17, 'm') << true;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("missing file") << QByteArray() << false;
+}
+
+void TestEkFolderListing::md5Worker()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    if (exists)
+        writeFile(path, bytes);
+    EkFileUtils worker;
+    QSignalSpy finished(&worker, &QThread::finished);
+    worker.startGetMd5ForThread(path);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(worker.md5Result(), exists ? md5Of(bytes) : QString());
+    QCOMPARE(worker.getMd5(path), worker.md5Result());
+    if (exists && bytes.isEmpty())
+        QCOMPARE(worker.md5Result(), kEmptyMd5);
+}
+
+void TestEkFolderListing::copyLeavesExistingTarget()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("source"), "new");
+    writeFile(dir.filePath("target"), "old");
+    EkFileUtils worker;
+    QSignalSpy finished(&worker, &QThread::finished);
+    worker.startCopyFileForThread(dir.filePath("source"), dir.filePath("target"));
+    QVERIFY(finished.wait(5000));
+    QFile target(dir.filePath("target"));
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), QByteArray("old"));
+}
+
+EK_TEST_GUILESS_MAIN(TestEkFolderListing)
+#include "tst_ekfolderlisting.moc"

@@ -1,0 +1,92 @@
+#include "ektest.h"
+#include "ektransferpath.h"
+
+#include <QDir>
+
+using namespace EKSDK_NAMESPACE;
+
+class TestEkTransferPath : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bareName_data();
+    void bareName();
+    void entryPath_data();
+    void entryPath();
+    void listForm();
+};
+
+void TestEkTransferPath::bareName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("bare");
+    QTest::newRow("md5") << "0cc175b9c0f1b6a831c399e269772661" << true;
+    QTest::newRow("with a dot") << "report.v2" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("parent path") << "../x" << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+    QTest::newRow("nested") << "a/b" << false;
+    QTest::newRow("backslash") << "..\\x" << false;
+    QTest::newRow("NUL") << QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b") << false;
+}
+
+void TestEkTransferPath::bareName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, bare);
+    QCOMPARE(EkTransferPath::isBareName(name), bare);
+}
+
+void TestEkTransferPath::entryPath_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("expected"); // under the folder, or empty when refused
+    QTest::newRow("file") << "x.txt"
+                          << "x.txt";
+    QTest::newRow("nested") << "s/t/u.bin"
+                            << "s/t/u.bin";
+    QTest::newRow("cleaned inside") << "a/./b/../c"
+                                    << "a/c";
+    QTest::newRow("backslash separators") << "a\\b"
+                                          << "a/b";
+    QTest::newRow("parent") << "../x"
+                            << "";
+    QTest::newRow("absolute") << "/etc/passwd"
+                              << "";
+    QTest::newRow("climbs out") << "a/../../b"
+                                << "";
+    QTest::newRow("dot dot") << ".."
+                             << "";
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("the folder itself") << "a/.."
+                                       << "";
+    QTest::newRow("backslash parent") << "..\\x"
+                                      << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestEkTransferPath::entryPath()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, expected);
+    const QString folder = QDir::tempPath() + QStringLiteral("/target");
+    const QString got = EkTransferPath::confinedEntryPath(folder, relative);
+    if (expected.isEmpty())
+        QVERIFY2(got.isEmpty(), qPrintable(got));
+    else
+        QCOMPARE(got, QDir::cleanPath(folder) + QLatin1Char('/') + expected);
+}
+
+void TestEkTransferPath::listForm()
+{
+    QCOMPARE(EkTransferPath::listForm("file:///home/a/b.txt"), QStringLiteral("\\home\\a\\b.txt"));
+    QCOMPARE(EkTransferPath::listForm("/home/a/b.txt"), EkTransferPath::listForm("file:///home/a/b.txt"));
+    QCOMPARE(EkTransferPath::listForm("\\home\\a\\b.txt"), EkTransferPath::listForm("/home/a/b.txt"));
+}
+
+EK_TEST_GUILESS_MAIN(TestEkTransferPath)
+#include "tst_ektransferpath.moc"

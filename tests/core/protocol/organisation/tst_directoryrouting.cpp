@@ -1,0 +1,160 @@
+#include "ektest.h"
+#include "ekwirewriter.h"
+#include "protocol_enterprise.h"
+#include "sdkcore.h"
+#include "sdkdatamanager.h"
+
+#include <QMetaMethod>
+
+using namespace EKSDK_NAMESPACE;
+
+namespace {
+
+Protocol_Enterprise *dispatcher()
+{
+    return Core::getInstance()->protocol<Protocol_Enterprise>(Protocol::Enterprise);
+}
+
+EkWireWriter answer(quint8 subCommand)
+{
+    EkWireWriter writer;
+    writer.u8(87).u32(1001).u8(subCommand);
+    return writer;
+}
+
+// Records the dispatcher's signals in the order they are emitted.
+class SignalRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SignalRecorder(QObject *source)
+    {
+        const QMetaObject *meta = source->metaObject();
+        const QMetaMethod record = metaObject()->method(metaObject()->indexOfSlot("record()"));
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            if (meta->method(i).methodType() == QMetaMethod::Signal)
+                connect(source, meta->method(i), this, record);
+        }
+    }
+
+    QStringList names;
+
+public slots:
+    void record() { names << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name()); }
+};
+
+} // namespace
+
+class TestDirectoryRouting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void routesEachSubCommandToItsHandler_data();
+    void routesEachSubCommandToItsHandler();
+    void headerOnlyAnswers_data();
+    void headerOnlyAnswers();
+};
+
+void TestDirectoryRouting::initTestCase()
+{
+    QVERIFY(dispatcher());
+    DataManager::getInstance()->orgIdText = QStringLiteral("7");
+}
+
+void TestDirectoryRouting::routesEachSubCommandToItsHandler_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QByteArray>("handler");
+    QTest::addColumn<QStringList>("expected");
+    const QByteArray empty8 = QByteArray(6, '\0');
+    QTest::newRow("1 registration") << answer(1).u8(0).i32(7).i32(1).packet()
+                                    << QByteArray("eksdk::Protocol_E_register") << QStringList { "regResult" };
+    QTest::newRow("2 log-in answer") << answer(2).u8(1).packet() << QByteArray("eksdk::Protocol_E_login")
+                                     << QStringList { "loginResult" };
+    QTest::newRow("3 log-in answer") << answer(3).u8(1).packet() << QByteArray("eksdk::Protocol_E_login")
+                                     << QStringList { "loginResult" };
+    QTest::newRow("4 department edit") << answer(4).u8(3).packet() << QByteArray("eksdk::Protocol_E_editDept")
+                                       << QStringList { "editDeptResult" };
+    QTest::newRow("5 employee edit") << answer(5).u8(3).packet() << QByteArray("eksdk::Protocol_E_editEmp")
+                                     << QStringList { "editEmpResult" };
+    QTest::newRow("6 departments") << answer(6).u8(3).packet() << QByteArray("eksdk::Protocol_E_getDept")
+                                   << QStringList { "recvDeptAll" };
+    QTest::newRow("7 employees") << answer(7).u8(3).packet() << QByteArray("eksdk::Protocol_E_getEmp")
+                                 << QStringList { "recvEmpAll" };
+    QTest::newRow("8 organisations") << answer(8).u8(1).packet() << QByteArray("eksdk::Protocol_E_getEnterprise")
+                                     << QStringList { "recvEnList" };
+    QTest::newRow("9 password") << answer(9).i32(7).u8(0).u8(2).u8(0).packet()
+                                << QByteArray("eksdk::Protocol_E_changePassword")
+                                << QStringList { "changePasswordResult" };
+    QTest::newRow("14 department batch") << answer(14).u8(3).packet() << QByteArray("eksdk::Protocol_E_getDeptEmp")
+                                         << QStringList { "recvDept" };
+    QTest::newRow("15 employee batch") << answer(15).u8(3).packet() << QByteArray("eksdk::Protocol_E_getDeptEmp")
+                                       << QStringList { "recvEmp" };
+    QTest::newRow("16 employee push") << answer(16).u8(1).i32(7).bytes(empty8).u8(1).i32(0).packet()
+                                      << QByteArray("eksdk::Protocol_Enterprise") << QStringList { "recvEmpSingle" };
+    QTest::newRow("19 organisation types")
+        << answer(19).u8(1).packet() << QByteArray("eksdk::Protocol_E_getEnType") << QStringList { "recvEnType" };
+    QTest::newRow("21 department push") << answer(21).i32(7).text16("{\"deptno\":\"12\"}").packet()
+                                        << QByteArray("eksdk::Protocol_Enterprise") << QStringList { "recvDeptSingle" };
+    QTest::newRow("22 picture stored") << answer(22).i32(7).u32(5).u8(0).i32(9).u8(1).packet()
+                                       << QByteArray("eksdk::Protocol_E_editEmpPic")
+                                       << QStringList { "editEmpPicResult" };
+    QTest::newRow("23 picture") << answer(23).i32(7).u32(5).u8(0).packet() << QByteArray("eksdk::Protocol_E_getEmpPic")
+                                << QStringList { "recvEmpPic" };
+    QTest::newRow("24 picture list") << answer(24).i32(7).u8(0).i32(0).packet()
+                                     << QByteArray("eksdk::Protocol_E_getEmpPicList")
+                                     << QStringList { "recvEmpPicList" };
+    QTest::newRow("25 device notice") << answer(25).u8(0).i32(7).u8(0).u8(0).u8(0).packet()
+                                      << QByteArray("eksdk::Protocol_Enterprise") << QStringList { "recvOnOffNotice" };
+    QTest::newRow("26 platforms") << answer(26).packet() << QByteArray("eksdk::Protocol_E_getEmpState")
+                                  << QStringList { "recvEmpState", "sigOnlinePlatform" };
+    QTest::newRow("27 search") << answer(27).packet() << QByteArray("eksdk::Protocol_E_searchEnterpriseInfo")
+                               << QStringList { "recvEnterpriseInfo", "recvEmp" };
+    QTest::newRow("28 presence") << answer(28).i32(7).u16(0).packet() << QByteArray("eksdk::Protocol_E_StatOnline")
+                                 << QStringList { "statOnlineResult" };
+    QTest::newRow("40 download mode") << answer(40).u8(2).packet() << QByteArray("eksdk::Protocol_E_getDeptEmpCount")
+                                      << QStringList { "recvDeptEmpCount" };
+    QTest::newRow("41 employee details") << answer(41).i32(7).u8(1).packet()
+                                         << QByteArray("eksdk::Protocol_E_getEmpInfo") << QStringList { "recvEmpInfo" };
+}
+
+void TestDirectoryRouting::routesEachSubCommandToItsHandler()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(QByteArray, handler);
+    QFETCH(QStringList, expected);
+    QObject *target = dispatcher()->routeOf(quint8(packet.at(5)));
+    QVERIFY(target);
+    QCOMPARE(QByteArray(target->metaObject()->className()), handler);
+
+    SignalRecorder recorder(dispatcher());
+    QVERIFY(dispatcher()->parse(packet));
+    QCOMPARE(recorder.names, expected);
+}
+
+void TestDirectoryRouting::headerOnlyAnswers_data()
+{
+    QTest::addColumn<int>("subCommand");
+    QTest::addColumn<QStringList>("expected");
+    // A bare header is malformed for every sub-command that reads a byte; those that read none
+    // report zeros, and the organisation mismatch of 28 reports nothing.
+    for (int sub : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16, 19, 21, 22, 23, 24, 25, 40, 41 })
+        QTest::newRow(qPrintable(QString::number(sub))) << sub << QStringList();
+    QTest::newRow("26") << 26 << QStringList { "recvEmpState", "sigOnlinePlatform" };
+    QTest::newRow("27") << 27 << QStringList { "recvEnterpriseInfo", "recvEmp" };
+    QTest::newRow("28") << 28 << QStringList();
+}
+
+void TestDirectoryRouting::headerOnlyAnswers()
+{
+    QFETCH(int, subCommand);
+    QFETCH(QStringList, expected);
+    SignalRecorder recorder(dispatcher());
+    QVERIFY(dispatcher()->parse(answer(quint8(subCommand)).packet()));
+    QCOMPARE(recorder.names, expected);
+}
+
+EK_TEST_GUILESS_MAIN(TestDirectoryRouting)
+#include "tst_directoryrouting.moc"

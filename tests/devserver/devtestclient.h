@@ -1,0 +1,71 @@
+#pragma once
+
+#include "devserver.h"
+#include "ekpackager.h"
+#include "ektest.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+// A client TCP connection to an in-process stand-in; collects the payloads it receives.
+class DevTestClient
+{
+public:
+    explicit DevTestClient(quint16 port)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            packager.appendData(socket.readAll());
+            received += DevServer::takePayloads(packager);
+        });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    bool connected()
+    {
+        return EkTest::waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    void send(const QByteArray &payload) { socket.write(packager.pack(payload)); }
+    // The next payload not yet taken; null when none came in time.
+    QByteArray next(int timeoutMs = 5000)
+    {
+        EkTest::waitUntil([&] { return !received.isEmpty(); }, timeoutMs);
+        return received.isEmpty() ? QByteArray() : received.takeFirst();
+    }
+
+    QTcpSocket socket;
+    EKSDK_NAMESPACE::EkPackager packager;
+    QList<QByteArray> received;
+};
+
+// A client's UDP socket; collects the payloads of the datagrams it receives.
+class DevTestDatagrams
+{
+public:
+    explicit DevTestDatagrams(quint16 serverPort)
+        : port(serverPort)
+    {
+        socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams()) {
+                EKSDK_NAMESPACE::EkPackager packager;
+                packager.appendData(socket.receiveDatagram().data());
+                received += DevServer::takePayloads(packager);
+            }
+        });
+    }
+    void send(const QByteArray &payload)
+    {
+        socket.writeDatagram(EKSDK_NAMESPACE::EkPackager().pack(payload), QHostAddress::LocalHost, port);
+    }
+    QByteArray next(int timeoutMs = 5000)
+    {
+        EkTest::waitUntil([&] { return !received.isEmpty(); }, timeoutMs);
+        return received.isEmpty() ? QByteArray() : received.takeFirst();
+    }
+
+    QUdpSocket socket;
+    quint16 port;
+    QList<QByteArray> received;
+};

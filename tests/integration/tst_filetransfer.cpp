@@ -1,0 +1,569 @@
+#include "ektest.h"
+#include "filewireclient.h"
+#include "harness.h"
+#include "orgsteps.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace {
+
+const QString kPassword = QStringLiteral("transfer-seed");
+const QString kOrg = QStringLiteral("1001");
+const quint32 kAlice = 10001;
+const quint32 kBob = 10002;
+// The user numbers of the seeded accounts 10001, 10002.
+const QString kUserNumbers[] = { QStringLiteral("zhangwei"), QStringLiteral("wangfang") };
+// Transfers run with their timers at a tenth: a cut link is noticed after 500 ms.
+const double kTimingScale = 0.1;
+const int kTransferWaitMs = 60000;
+
+const int kOffline = 2;
+const int kOnlineRelayed = 1;
+const int kOnlineDirect = 0;
+
+const int kStatusLoggingIn = 1;
+const int kStatusConnecting = 2;
+const int kStatusTransferring = 3;
+const int kStatusFinished = 4;
+const int kStatusCancelled = 5;
+const int kStatusFailed = 6;
+const int kStatusPreparing = 7;
+const int kStatusSwitched = 8;
+const int kStatusOnlineLoggedIn = 9;
+
+bool isFinal(int status)
+{
+    return status == kStatusFinished || status == kStatusCancelled || status == kStatusFailed
+        || status == kStatusSwitched;
+}
+
+QString newCid()
+{
+    return QUuid::createUuid().toString();
+}
+
+// A call that must answer; its result.
+QJsonValue resultOf(PeerProcess &peer, const QString &method, const QJsonArray &args = {})
+{
+    const PeerReply reply = peer.invoke(method, args);
+    if (!reply.ok())
+        qWarning().noquote() << method << reply.describe();
+    return reply.result;
+}
+
+int statusOf(const QJsonObject &record)
+{
+    return record.value(QStringLiteral("status")).toInt(-1);
+}
+
+enum AtTheEnd { RemoveTransfer, KeepTransfer };
+
+// Every report of one transfer up to its first final status (or up to the deadline); then the
+// transfer is removed at once, as the program does, unless it is to be kept.
+QList<QJsonObject> reportsUntilFinal(PeerProcess &peer, int transId, AtTheEnd end = RemoveTransfer)
+{
+    QList<QJsonObject> reports;
+    for (;;) {
+        const auto args = peer.waitForSignal(
+            QStringLiteral("EkFileTrans.onTransStatusChanged"),
+            [transId](const QJsonArray &a) {
+                return a.at(0).toObject().value(QStringLiteral("transId")).toInt(-1) == transId;
+            },
+            kTransferWaitMs);
+        if (!args)
+            return reports;
+        reports.append(args->at(0).toObject());
+        if (isFinal(statusOf(reports.last()))) {
+            if (end == RemoveTransfer)
+                peer.invoke(QStringLiteral("EkFileTrans.remove"), { transId });
+            return reports;
+        }
+    }
+}
+
+// The statuses of the reports with repeats in a row folded.
+QList<int> statusSequence(const QList<QJsonObject> &reports)
+{
+    QList<int> statuses;
+    for (const QJsonObject &report : reports) {
+        if (statuses.isEmpty() || statuses.last() != statusOf(report))
+            statuses.append(statusOf(report));
+    }
+    return statuses;
+}
+
+bool waitForStatus(PeerProcess &peer, int transId, int status)
+{
+    return bool(peer.waitForSignal(QStringLiteral("EkFileTrans.onTransStatusChanged"), [=](const QJsonArray &a) {
+        const QJsonObject record = a.at(0).toObject();
+        return record.value(QStringLiteral("transId")).toInt(-1) == transId && statusOf(record) == status;
+    }));
+}
+
+// Whether the peer has reported a final status of the transfer, without taking the report.
+bool hasFinalReport(const PeerProcess &peer, int transId)
+{
+    for (const QJsonObject &line : peer.lines()) {
+        if (line.value(QStringLiteral("signal")).toString() != QLatin1String("EkFileTrans.onTransStatusChanged"))
+            continue;
+        const QJsonObject record = line.value(QStringLiteral("args")).toArray().at(0).toObject();
+        if (record.value(QStringLiteral("transId")).toInt(-1) == transId && isFinal(statusOf(record)))
+            return true;
+    }
+    return false;
+}
+
+QString describe(const QList<QJsonObject> &reports)
+{
+    QStringList lines;
+    for (const QJsonObject &report : reports)
+        lines.append(QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)));
+    return lines.join(QLatin1Char('\n'));
+}
+
+int countLog(const DevServerProcess &server, const QString &pattern, int fromLine = 0)
+{
+    const QRegularExpression expression(pattern);
+    int count = 0;
+    const QStringList lines = server.logLines();
+    for (int i = fromLine; i < lines.size(); ++i)
+        count += expression.match(lines.at(i)).hasMatch() ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestFileTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void uploadReportsItsStatusesAndTheServerHoldsTheFile();
+    void brokenDownloadResumesToAnEqualFile();
+    void onlineTransferDeliversTheFile_data();
+    void onlineTransferDeliversTheFile();
+    void senderEndsWhenTheFinishedReceiverIsRemovedAtOnce();
+    void folderArrivesWhole();
+    void hostileFolderEntryIsRefused_data();
+    void hostileFolderEntryIsRefused();
+    void serverFaultsEndTheUploadAsFailed_data();
+    void serverFaultsEndTheUploadAsFailed();
+
+private:
+    // The stand-in and count peers, peer i logged in as account 10001 + i, with the file server
+    // of the stand-in as theirs.
+    bool startSignedIn(Harness &harness, int count);
+    bool signIn(Harness &harness, PeerProcess &peer, quint32 ekid);
+    // Starts an upload or a download; its transfer id (negative when refused or no answer).
+    int upload(PeerProcess &peer, const QString &path, const QString &remoteName, const QString &cid, int type);
+    int download(
+        PeerProcess &peer, bool resume, const QString &remoteName, const QString &path, const QString &cid, int type);
+    QJsonObject stored(Harness &harness, const QString &name);
+
+    QString m_failure;
+};
+
+bool TestFileTransfer::startSignedIn(Harness &harness, int count)
+{
+    if (!harness.start(0, { QStringLiteral("--seed-password"), kPassword })) {
+        m_failure = harness.errorText();
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        PeerOptions options;
+        options.timingScale = kTimingScale;
+        PeerProcess *peer = harness.addPeer(options);
+        if (!peer || !signIn(harness, *peer, kAlice + quint32(i))) {
+            if (m_failure.isEmpty())
+                m_failure = harness.errorText();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The organisation log-in of the account (user number and password, as the program makes it),
+// then the stand-in's file server as the session's: no server here announces one.
+// The organisation log-in as the program makes it, then the stand-in announces its file server
+// to the session (server information, 126) as the service does.
+bool TestFileTransfer::signIn(Harness &harness, PeerProcess &peer, quint32 ekid)
+{
+    m_failure.clear();
+    const QJsonObject login = OrgSteps::logIn(peer, kUserNumbers[ekid - kAlice], kPassword);
+    if (login.value(QStringLiteral("result")).toInt(-1) != 0) {
+        m_failure = QStringLiteral("organisation log-in of %1 refused").arg(ekid);
+        return false;
+    }
+    const QJsonObject pushed = harness.server().control(QStringLiteral("server-info %1").arg(ekid));
+    const int filePort = harness.server().port(QStringLiteral("file"));
+    QJsonObject session;
+    const bool announced = pushed.value(QStringLiteral("sent")).toInt() == 1 && QTest::qWaitFor([&] {
+        session = resultOf(peer, QStringLiteral("DataManager.fileSession")).toObject();
+        return session.value(QStringLiteral("fileServerPort")).toInt() == filePort;
+    });
+    if (!announced || session.value(QStringLiteral("fileServerHost")).toString() != QLatin1String("127.0.0.1")
+        || session.value(QStringLiteral("ekid")).toDouble() != ekid
+        || session.value(QStringLiteral("orgId")).toString() != kOrg
+        || session.value(QStringLiteral("loginState")).toInt() != 1)
+        m_failure
+            = QStringLiteral("session after the log-in: %1").arg(QString::fromUtf8(QJsonDocument(session).toJson()));
+    return m_failure.isEmpty();
+}
+
+int TestFileTransfer::upload(
+    PeerProcess &peer, const QString &path, const QString &remoteName, const QString &cid, int type)
+{
+    return resultOf(peer, QStringLiteral("EkFileTrans.uploadFile"), { path, remoteName, cid, type }).toInt(-100);
+}
+
+int TestFileTransfer::download(
+    PeerProcess &peer, bool resume, const QString &remoteName, const QString &path, const QString &cid, int type)
+{
+    return resultOf(peer, QStringLiteral("EkFileTrans.downloadFile"), { resume, remoteName, path, cid, type })
+        .toInt(-100);
+}
+
+QJsonObject TestFileTransfer::stored(Harness &harness, const QString &name)
+{
+    return harness.server().control(QStringLiteral("file-stored %1 %2").arg(kOrg, name));
+}
+
+void TestFileTransfer::uploadReportsItsStatusesAndTheServerHoldsTheFile()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const qint64 size = 5 * 1024 * 1024;
+    const QJsonObject file
+        = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("up/five.bin"), double(size), 1 })
+              .toObject();
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    QCOMPARE(md5.size(), 32);
+
+    const int first = upload(alice, file.value(QStringLiteral("path")).toString(), QString(), newCid(), kOffline);
+    QVERIFY2(first >= 0, qPrintable(QString::number(first)));
+    QList<QJsonObject> reports = reportsUntilFinal(alice, first);
+    QVERIFY2(!reports.isEmpty(), "no report");
+    // Hashing, log-in, ask, then data (reported at most once a second), then the end.
+    QList<int> statuses = statusSequence(reports);
+    QVERIFY2(statuses.mid(0, 3) == (QList<int> { kStatusPreparing, kStatusLoggingIn, kStatusConnecting }),
+        qPrintable(describe(reports)));
+    QVERIFY2(statuses.last() == kStatusFinished, qPrintable(describe(reports)));
+    QVERIFY2(statuses.size() == 4 || statuses.mid(3) == (QList<int> { kStatusTransferring, kStatusFinished }),
+        qPrintable(describe(reports)));
+    const QJsonObject done = reports.last();
+    QCOMPARE(done.value(QStringLiteral("remoteName")).toString(), md5);
+    QCOMPARE(done.value(QStringLiteral("doneBytes")).toDouble(), double(size));
+    QCOMPARE(done.value(QStringLiteral("totalBytes")).toDouble(), double(size));
+    QVERIFY(!done.value(QStringLiteral("serverTime")).toString().isEmpty());
+
+    const QJsonObject kept = stored(harness, md5);
+    QCOMPARE(kept.value(QStringLiteral("md5")).toString(), md5);
+    QCOMPARE(kept.value(QStringLiteral("size")).toDouble(), double(size));
+    const int chunks = int((size + 31999) / 32000);
+    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=4 data=")), chunks);
+    // The account's password never reached the stand-in's log.
+    QVERIFY(!harness.server().log().contains(kPassword));
+
+    // The same file again: log-in, ask, log-out, and not one byte of data.
+    const int fromLine = harness.server().logLines().size();
+    const int second = upload(alice, file.value(QStringLiteral("path")).toString(), QString(), newCid(), kOffline);
+    QVERIFY(second > first);
+    reports = reportsUntilFinal(alice, second);
+    QVERIFY2(statusSequence(reports)
+            == (QList<int> { kStatusPreparing, kStatusLoggingIn, kStatusConnecting, kStatusFinished }),
+        qPrintable(describe(reports)));
+    QCOMPARE(reports.last().value(QStringLiteral("doneBytes")).toDouble(), double(size));
+    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=4 "), fromLine), 0);
+    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=3 "), fromLine), 0);
+    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=1 "), fromLine), 1);
+}
+
+void TestFileTransfer::brokenDownloadResumesToAnEqualFile()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const qint64 size = 10 * 1024 * 1024;
+    const QJsonObject file
+        = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("big.bin"), double(size), 2 }).toObject();
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    const int up = upload(alice, file.value(QStringLiteral("path")).toString(), md5, newCid(), kOffline);
+    QVERIFY(up >= 0);
+    QList<QJsonObject> reports = reportsUntilFinal(alice, up);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+
+    // The link breaks right after the 301st chunk, where the receiver has just kept its place.
+    QCOMPARE(
+        harness.server().control(QStringLiteral("file-cut chunks 301")).value(QStringLiteral("fileCut")).toString(),
+        QStringLiteral("chunks 301"));
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("down") });
+    const QString target = bob.home() + QStringLiteral("/down/big.bin");
+    const int broken = download(bob, true, md5, target, newCid(), kOffline);
+    QVERIFY(broken >= 0);
+    reports = reportsUntilFinal(bob, broken);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
+    QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file cut .* chunks=301 "))));
+    QVERIFY(!resultOf(bob, QStringLiteral("peer.fileInfo"), { target })
+                 .toObject()
+                 .value(QStringLiteral("exists"))
+                 .toBool());
+    // What came is kept beside the target: the partial data and the resume record.
+    QStringList kept;
+    for (const QJsonValue &entry : resultOf(bob, QStringLiteral("peer.tree"), { QStringLiteral("down") }).toArray())
+        kept.append(entry.toObject().value(QStringLiteral("path")).toString().section(QLatin1Char('.'), 1));
+    QCOMPARE(kept, (QStringList { QStringLiteral("ekdownloading"), QStringLiteral("ekdownloadingcfg") }));
+
+    const int fromLine = harness.server().logLines().size();
+    const int resumed = download(bob, true, md5, target, newCid(), kOffline);
+    QVERIFY(resumed > broken);
+    reports = reportsUntilFinal(bob, resumed);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    const QJsonObject received = resultOf(bob, QStringLiteral("peer.fileInfo"), { target }).toObject();
+    QCOMPARE(received.value(QStringLiteral("md5")).toString(), md5);
+    QCOMPARE(received.value(QStringLiteral("size")).toDouble(), double(size));
+
+    // The second download asked for the bytes from the place kept at the 301st chunk, and left no
+    // resume files behind.
+    const QRegularExpression sent(QStringLiteral("^file send name=%1 from=(\\d+) ").arg(md5));
+    qint64 from = -1;
+    for (const QString &line : harness.server().logLines().mid(fromLine)) {
+        const QRegularExpressionMatch match = sent.match(line);
+        if (match.hasMatch())
+            from = match.captured(1).toLongLong();
+    }
+    QCOMPARE(from, qint64(301) * 32000);
+    const QJsonArray folder = resultOf(bob, QStringLiteral("peer.tree"), { QStringLiteral("down") }).toArray();
+    QCOMPARE(folder.size(), 1);
+    QCOMPARE(folder.at(0).toObject().value(QStringLiteral("path")).toString(), QStringLiteral("big.bin"));
+}
+
+void TestFileTransfer::onlineTransferDeliversTheFile_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("relayed by the server") << kOnlineRelayed;
+    QTest::newRow("over the direct link") << kOnlineDirect;
+}
+
+void TestFileTransfer::onlineTransferDeliversTheFile()
+{
+    QFETCH(int, type);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const QJsonObject file = resultOf(
+        alice, QStringLiteral("peer.writeFile"), { QStringLiteral("out/online.bin"), double(3 * 1024 * 1024 + 123), 3 })
+                                 .toObject();
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    const QString cid = newCid();
+
+    const int sending = upload(alice, file.value(QStringLiteral("path")).toString(), QString(), cid, type);
+    QVERIFY(sending >= 0);
+    QVERIFY(waitForStatus(alice, sending, kStatusOnlineLoggedIn));
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
+    const QString target = bob.home() + QStringLiteral("/in/online.bin");
+    const int receiving = download(bob, true, md5, target, cid, type);
+    QVERIFY(receiving >= 0);
+    QVERIFY(waitForStatus(bob, receiving, kStatusOnlineLoggedIn));
+    if (type == kOnlineDirect) {
+        // Both sides left the server for the direct link before the transfer starts.
+        QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file logout ekid=")), 2));
+    }
+    QCOMPARE(resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt(), 1);
+
+    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving, KeepTransfer);
+    const QList<QJsonObject> sent = reportsUntilFinal(alice, sending);
+    EK_CALL(bob, "EkFileTrans.remove", { receiving });
+    QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
+    QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
+    QCOMPARE(
+        resultOf(bob, QStringLiteral("peer.fileInfo"), { target }).toObject().value(QStringLiteral("md5")).toString(),
+        md5);
+
+    const int relayedChunks = countLog(harness.server(), QStringLiteral("^file relay action=11 data=[1-9]"));
+    if (type == kOnlineDirect) {
+        QCOMPARE(relayedChunks, 0);
+        QCOMPARE(received.last().value(QStringLiteral("directLink")).toInt(), 1);
+        QCOMPARE(sent.last().value(QStringLiteral("directLink")).toInt(), 1);
+    } else {
+        QCOMPARE(relayedChunks, int((file.value(QStringLiteral("size")).toDouble() + 31999) / 32000));
+        QCOMPARE(countLog(harness.server(), QStringLiteral("^file direct link offered")), 0);
+    }
+}
+
+// The program removes a transfer as soon as it reports its end; the receiver's closing message
+// must still reach the sender, which otherwise waits for its time-out.
+void TestFileTransfer::senderEndsWhenTheFinishedReceiverIsRemovedAtOnce()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const QJsonObject file
+        = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("small.bin"), 100000, 8 }).toObject();
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    const QString cid = newCid();
+    const int sending = upload(alice, file.value(QStringLiteral("path")).toString(), md5, cid, kOnlineRelayed);
+    QVERIFY(waitForStatus(alice, sending, kStatusOnlineLoggedIn));
+    const QString target = bob.home() + QStringLiteral("/small.bin");
+    const int receiving = download(bob, true, md5, target, cid, kOnlineRelayed);
+    QVERIFY(waitForStatus(bob, receiving, kStatusOnlineLoggedIn));
+    QCOMPARE(resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt(), 1);
+
+    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving, RemoveTransfer);
+    QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
+    const QList<QJsonObject> sent = reportsUntilFinal(alice, sending);
+    QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
+    QCOMPARE(countLog(harness.server(), QStringLiteral("^file relay action=12 ")), 1);
+}
+
+void TestFileTransfer::folderArrivesWhole()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    EK_CALL(alice, "peer.writeFile", { QStringLiteral("tree/a.txt"), 1000, 4 });
+    EK_CALL(alice, "peer.writeFile", { QStringLiteral("tree/zero.bin"), 0, 0 });
+    EK_CALL(alice, "peer.writeFile", { QStringLiteral("tree/nested/b.txt"), 70000, 5 });
+    EK_CALL(alice, "peer.writeFile", { QStringLiteral("tree/nested/inner/deep.bin"), 100000, 6 });
+    EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/empty") });
+    EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/nested/inner/void") });
+    const QString cid = newCid();
+
+    const int sending = upload(alice, alice.home() + QStringLiteral("/tree"), QString(), cid, kOnlineRelayed);
+    QVERIFY(sending >= 0);
+    QVERIFY(waitForStatus(alice, sending, kStatusOnlineLoggedIn));
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
+    const QString target = bob.home() + QStringLiteral("/in/tree");
+    const int receiving = download(bob, true, QStringLiteral("tree"), target, cid, kOnlineRelayed);
+    QVERIFY(receiving >= 0);
+    QVERIFY(waitForStatus(bob, receiving, kStatusOnlineLoggedIn));
+    QCOMPARE(resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt(), 1);
+
+    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving, KeepTransfer);
+    const QList<QJsonObject> sent = reportsUntilFinal(alice, sending);
+    EK_CALL(bob, "EkFileTrans.remove", { receiving });
+    QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
+    QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
+    // Every file with its bytes, every folder (the empty ones too), and nothing else: no
+    // settings file, no partial file.
+    const QJsonArray original = resultOf(alice, QStringLiteral("peer.tree"), { QStringLiteral("tree") }).toArray();
+    const QJsonArray copy = resultOf(bob, QStringLiteral("peer.tree"), { target }).toArray();
+    QCOMPARE(original.size(), 8);
+    QVERIFY2(copy == original, QJsonDocument(copy).toJson().constData());
+}
+
+void TestFileTransfer::hostileFolderEntryIsRefused_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("escape"); // where the entry would land, from the receiver's HOME
+    QTest::newRow("parent") << QStringLiteral("../x") << QStringLiteral("in/x");
+    QTest::newRow("deeper parent") << QStringLiteral("a/../../../x") << QStringLiteral("x");
+    const QString absolute = QStringLiteral("/tmp/ekvo-hostile-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    QTest::newRow("absolute") << absolute << absolute;
+}
+
+// A sender that is not this system's: it announces a folder whose entry leaves the target.
+void TestFileTransfer::hostileFolderEntryIsRefused()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, escape);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    EK_CALL(alice, "peer.makeDir", { QStringLiteral("in") });
+    const QString target = alice.home() + QStringLiteral("/in/evil");
+    const QString cid = newCid();
+    const int receiving = download(alice, true, QStringLiteral("evil"), target, cid, kOnlineRelayed);
+    QVERIFY(receiving >= 0);
+    QVERIFY(waitForStatus(alice, receiving, kStatusOnlineLoggedIn));
+
+    FileWireClient rogue(harness.server().port(QStringLiteral("file")));
+    QVERIFY(rogue.connected());
+    QCOMPARE(rogue.login(kBob, kOrg.toUInt(), kPassword, cid, kOnlineRelayed, 1).number(QStringLiteral("error")), 0);
+    QCOMPARE(resultOf(alice, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt(), 1);
+    QCOMPARE(rogue.next().action(), 9);
+
+    const QByteArray bytes("hello");
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const auto announce = [&](int itemType, const QString &name, const QString &remoteName, qint64 size, bool more) {
+        rogue.send(10,
+            { { QStringLiteral("cid"), cid }, { QStringLiteral("filetrantype"), kOnlineRelayed },
+                { QStringLiteral("itemtype"), itemType }, { QStringLiteral("filename"), name },
+                { QStringLiteral("remoteName"), remoteName }, { QStringLiteral("totalSize"), QString::number(size) },
+                { QStringLiteral("packageSize"), 32000 }, { QStringLiteral("hasnextitem"), more },
+                { QStringLiteral("createtime"), time }, { QStringLiteral("lastmodifiedtime"), time } });
+    };
+    announce(2, QStringLiteral("evil"), QStringLiteral("evil"), bytes.size(), true);
+    QCOMPARE(rogue.next().action(), 10);
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    announce(0, entry, md5, bytes.size(), false);
+
+    // Whatever the receiver asks for, the rogue gives it, until the transfer ends.
+    int packId = 0;
+    QVERIFY(EkTest::waitUntil(
+        [&] {
+            while (!rogue.received.isEmpty()) {
+                if (rogue.received.takeFirst().action() == 11 && packId == 0) {
+                    rogue.send(11,
+                        { { QStringLiteral("cid"), cid }, { QStringLiteral("packid"), ++packId },
+                            { QStringLiteral("packageSize"), bytes.size() }, { QStringLiteral("startPos"), 0 },
+                            { QStringLiteral("totalSize"), bytes.size() }, { QStringLiteral("finish"), 0 },
+                            { QStringLiteral("filetrantype"), kOnlineRelayed }, { QStringLiteral("loadType"), 1 },
+                            { QStringLiteral("remoteName"), md5 } },
+                        bytes);
+                }
+            }
+            return hasFinalReport(alice, receiving);
+        },
+        kTransferWaitMs));
+    const QList<QJsonObject> reports = reportsUntilFinal(alice, receiving);
+    QVERIFY2(statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
+    const QString escaped = QDir::isAbsolutePath(escape) ? escape : alice.home() + QLatin1Char('/') + escape;
+    QVERIFY2(!resultOf(alice, QStringLiteral("peer.fileInfo"), { escaped })
+                  .toObject()
+                  .value(QStringLiteral("exists"))
+                  .toBool(),
+        qPrintable(escaped));
+    QCOMPARE(packId, 0);
+}
+
+void TestFileTransfer::serverFaultsEndTheUploadAsFailed_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("result");
+    QTest::newRow("log-in refused") << QStringLiteral("file-error 0") << 11;
+    QTest::newRow("upload refused") << QStringLiteral("file-error 3") << 12;
+    QTest::newRow("chunk refused") << QStringLiteral("file-error 4") << 13;
+    QTest::newRow("answers without cid") << QStringLiteral("file-no-cid on") << 16;
+    QTest::newRow("server silent") << QStringLiteral("file-silence on") << 4;
+    QTest::newRow("link cut part-way") << QStringLiteral("file-cut chunks 2") << 4;
+}
+
+void TestFileTransfer::serverFaultsEndTheUploadAsFailed()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, result);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const QJsonObject file
+        = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("f.bin"), 100000, 7 }).toObject();
+    QVERIFY(!harness.server().control(fault).contains(QStringLiteral("error")));
+    const int id = upload(alice, file.value(QStringLiteral("path")).toString(), QString(), newCid(), kOffline);
+    QVERIFY(id >= 0);
+    const QList<QJsonObject> reports = reportsUntilFinal(alice, id);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
+    QCOMPARE(reports.last().value(QStringLiteral("result")).toInt(), result);
+    QCOMPARE(
+        stored(harness, file.value(QStringLiteral("md5")).toString()).value(QStringLiteral("exists")).toBool(), false);
+}
+
+EK_TEST_GUILESS_MAIN(TestFileTransfer)
+#include "tst_filetransfer.moc"

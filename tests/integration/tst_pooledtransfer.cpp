@@ -1,0 +1,695 @@
+#include "ektest.h"
+#include "filewireclient.h"
+#include "harness.h"
+#include "orgsteps.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRegularExpression>
+#include <QUuid>
+
+// The transfer manager of the widget interface (the pooled stack) in test peers against the
+// stand-in's file server.
+namespace {
+
+const QString kPassword = QStringLiteral("pooled-seed");
+const QString kOrg = QStringLiteral("1001");
+const quint32 kAlice = 10001;
+const quint32 kBob = 10002;
+const QString kUserNumbers[] = { QStringLiteral("zhangwei"), QStringLiteral("wangfang") };
+const QString kSignal = QStringLiteral("EKFileTransferManager.sigTranferDataChanged");
+const int kTransferWaitMs = 90000;
+const double kDirectScale = 1.0;
+
+const int kOffline = 2;
+const int kOnlineRelayed = 1;
+const int kOnlineDirect = 0;
+
+const int kStatusNew = 0;
+const int kStatusLoggingIn = 1;
+const int kStatusConnecting = 2;
+const int kStatusTransferring = 3;
+const int kStatusFinished = 4;
+const int kStatusCancelled = 5;
+const int kStatusFailed = 6;
+const int kStatusPreparing = 7;
+const int kStatusSwitched = 8;
+const int kStatusOnlineLoggedIn = 9;
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString();
+}
+
+int statusOf(const QJsonObject &record)
+{
+    return record.value(QStringLiteral("eStatus")).toInt(-1);
+}
+
+int resultOf(const QJsonObject &record)
+{
+    return record.value(QStringLiteral("eResult")).toInt(-100);
+}
+
+uint idOf(const QJsonObject &record)
+{
+    return uint(record.value(QStringLiteral("nTransferId")).toDouble(-1));
+}
+
+// The end of a job: the switched sender's status 8 (transfer type 2) is not one, it goes on.
+bool endsTheJob(const QJsonObject &record)
+{
+    const int status = statusOf(record);
+    return status == kStatusFinished || status == kStatusCancelled || status == kStatusFailed
+        || (status == kStatusSwitched && record.value(QStringLiteral("eTransferType")).toInt() != kOffline);
+}
+
+QJsonValue callResult(PeerProcess &peer, const QString &method, const QJsonArray &args = {})
+{
+    const PeerReply reply = peer.invoke(method, args);
+    if (!reply.ok())
+        qWarning().noquote() << method << reply.describe();
+    return reply.result;
+}
+
+uint upload(PeerProcess &peer, const QString &path, const QString &uuid, int type)
+{
+    return uint(callResult(peer, QStringLiteral("EKFileTransferManager.uploadFile"), { path, uuid, type }).toDouble(0));
+}
+
+uint download(
+    PeerProcess &peer, const QString &path, const QString &uuid, bool resume, const QString &remoteName, int type)
+{
+    return uint(
+        callResult(peer, QStringLiteral("EKFileTransferManager.downloadFile"), { path, uuid, resume, remoteName, type })
+            .toDouble(0));
+}
+
+int transferStatus(PeerProcess &peer, uint id)
+{
+    return callResult(peer, QStringLiteral("EKFileTransferManager.transferStatus"), { double(id) }).toInt(-100);
+}
+
+// The next report of the transfer that accept() takes; empty when none came in time.
+QJsonObject nextReport(PeerProcess &peer, uint id, const std::function<bool(const QJsonObject &)> &accept = {})
+{
+    const auto args = peer.waitForSignal(
+        kSignal,
+        [&](const QJsonArray &a) {
+            const QJsonObject record = a.at(0).toObject();
+            return idOf(record) == id && (!accept || accept(record));
+        },
+        kTransferWaitMs);
+    return args ? args->at(0).toObject() : QJsonObject();
+}
+
+// Every report of the transfer up to the end of its job (or the deadline).
+QList<QJsonObject> reportsUntilEnd(PeerProcess &peer, uint id)
+{
+    QList<QJsonObject> reports;
+    for (;;) {
+        const QJsonObject record = nextReport(peer, id);
+        if (record.isEmpty())
+            return reports;
+        reports.append(record);
+        if (endsTheJob(record))
+            return reports;
+    }
+}
+
+QList<int> statusSequence(const QList<QJsonObject> &reports)
+{
+    QList<int> statuses;
+    for (const QJsonObject &report : reports) {
+        if (statuses.isEmpty() || statuses.last() != statusOf(report))
+            statuses.append(statusOf(report));
+    }
+    return statuses;
+}
+
+QString describe(const QList<QJsonObject> &reports)
+{
+    QStringList lines;
+    for (const QJsonObject &report : reports)
+        lines.append(QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Index in the peer's output of the first report of the transfer that accept() takes; -1 if none.
+int reportLine(const PeerProcess &peer, uint id, const std::function<bool(const QJsonObject &)> &accept)
+{
+    const QList<QJsonObject> lines = peer.lines();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).value(QStringLiteral("signal")).toString() != kSignal)
+            continue;
+        const QJsonObject record = lines.at(i).value(QStringLiteral("args")).toArray().at(0).toObject();
+        if (idOf(record) == id && accept(record))
+            return i;
+    }
+    return -1;
+}
+
+QStringList matchingLog(const DevServerProcess &server, const QString &pattern, int fromLine = 0)
+{
+    const QRegularExpression expression(pattern);
+    QStringList found;
+    const QStringList lines = server.logLines();
+    for (int i = fromLine; i < lines.size(); ++i) {
+        if (expression.match(lines.at(i)).hasMatch())
+            found.append(lines.at(i));
+    }
+    return found;
+}
+
+QJsonObject writeFile(PeerProcess &peer, const QString &path, qint64 size, int seed)
+{
+    return callResult(peer, QStringLiteral("peer.writeFile"), { path, double(size), seed }).toObject();
+}
+
+QJsonArray treeOf(PeerProcess &peer, const QString &path)
+{
+    return callResult(peer, QStringLiteral("peer.tree"), { path }).toArray();
+}
+
+bool exists(PeerProcess &peer, const QString &path)
+{
+    return callResult(peer, QStringLiteral("peer.fileInfo"), { path })
+        .toObject()
+        .value(QStringLiteral("exists"))
+        .toBool();
+}
+
+} // namespace
+
+class TestPooledTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void uploadReportsTheStatusesAndTheServerHoldsAnEqualCopy();
+    void downloadBrokenByTheServerResumesToAnEqualFile();
+    void twentyFirstUploadWaitsForAFreeWorker();
+    void onlineFolderArrivesWhole_data();
+    void onlineFolderArrivesWhole();
+    void switchToTheServerMidTransferFinishesThere();
+    void switchedSendKeepsItsIdUntilItEnds();
+    void hostileFolderEntryIsRefused_data();
+    void hostileFolderEntryIsRefused();
+    void nextJobAfterAFailedDirectReceiveReachesTheServer();
+
+private:
+    // The stand-in and count peers, peer i logged in as 10001 + i with the stand-in's file server.
+    bool startSignedIn(Harness &harness, int count, double timingScale);
+    QJsonObject stored(Harness &harness, const QString &name);
+    // Uploads through the file server and waits for its end; the final report.
+    QJsonObject uploadThroughServer(PeerProcess &peer, const QString &path);
+    // Both clients of an online transfer logged in (status 9): the receiver's transfer id.
+    uint pairOnline(Harness &harness, PeerProcess &sender, PeerProcess &receiver, const QString &source,
+        const QString &target, const QString &remoteName, int type, uint *sendId);
+
+    QString m_failure;
+};
+
+bool TestPooledTransfer::startSignedIn(Harness &harness, int count, double timingScale)
+{
+    m_failure.clear();
+    if (!harness.start(0, { QStringLiteral("--seed-password"), kPassword })) {
+        m_failure = harness.errorText();
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        PeerOptions options;
+        options.timingScale = timingScale;
+        PeerProcess *peer = harness.addPeer(options);
+        if (!peer) {
+            m_failure = harness.errorText();
+            return false;
+        }
+        const QJsonObject login = OrgSteps::logIn(*peer, kUserNumbers[i], kPassword);
+        if (login.value(QStringLiteral("result")).toInt(-1) != 0) {
+            m_failure = QStringLiteral("organisation log-in of %1 refused").arg(kAlice + quint32(i));
+            return false;
+        }
+        m_failure = OrgSteps::callFails(*peer, QStringLiteral("DataManager.setFileServer"),
+            { QStringLiteral("127.0.0.1"), int(harness.server().port(QStringLiteral("file"))) });
+        if (!m_failure.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QJsonObject TestPooledTransfer::stored(Harness &harness, const QString &name)
+{
+    return harness.server().control(QStringLiteral("file-stored %1 %2").arg(kOrg, name));
+}
+
+QJsonObject TestPooledTransfer::uploadThroughServer(PeerProcess &peer, const QString &path)
+{
+    const uint id = upload(peer, path, newUuid(), kOffline);
+    const QList<QJsonObject> reports = id ? reportsUntilEnd(peer, id) : QList<QJsonObject>();
+    return reports.isEmpty() ? QJsonObject() : reports.last();
+}
+
+uint TestPooledTransfer::pairOnline(Harness &harness, PeerProcess &sender, PeerProcess &receiver, const QString &source,
+    const QString &target, const QString &remoteName, int type, uint *sendId)
+{
+    const QString uuid = newUuid();
+    const int fromLine = harness.server().logLines().size();
+    *sendId = upload(sender, source, uuid, type);
+    if (!*sendId || nextReport(sender, *sendId, [](const QJsonObject &r) {
+            return statusOf(r) == kStatusOnlineLoggedIn;
+        }).isEmpty())
+        return 0;
+    const uint receiveId = download(receiver, target, uuid, true, remoteName, type);
+    if (!receiveId || nextReport(receiver, receiveId, [](const QJsonObject &r) {
+            return statusOf(r) == kStatusOnlineLoggedIn;
+        }).isEmpty())
+        return 0;
+    if (type == kOnlineDirect) {
+        // Both sides have left the server for the direct link.
+        const QRegularExpression logout(QStringLiteral("^file logout ekid="));
+        if (!EkTest::waitUntil(
+                [&] {
+                    int count = 0;
+                    const QStringList lines = harness.server().logLines();
+                    for (int i = fromLine; i < lines.size(); ++i)
+                        count += logout.match(lines.at(i)).hasMatch() ? 1 : 0;
+                    return count >= 2;
+                },
+                kTransferWaitMs))
+            return 0;
+    }
+    return receiveId;
+}
+
+void TestPooledTransfer::uploadReportsTheStatusesAndTheServerHoldsAnEqualCopy()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1, 0.1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const qint64 size = 64001;
+    const QJsonObject file = writeFile(alice, QStringLiteral("up/f.bin"), size, 1);
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    QCOMPARE(md5.size(), 32);
+
+    const uint id = upload(alice, file.value(QStringLiteral("path")).toString(), newUuid(), kOffline);
+    QVERIFY(id > 0);
+    QList<QJsonObject> reports = reportsUntilEnd(alice, id);
+    QVERIFY2(!reports.isEmpty(), "no report");
+    // Digest, log-in, ask; data (reported by the progress tick, once a second at most); the end.
+    const QList<int> statuses = statusSequence(reports);
+    QVERIFY2(statuses.mid(0, 3) == (QList<int> { kStatusPreparing, kStatusLoggingIn, kStatusConnecting }),
+        qPrintable(describe(reports)));
+    QVERIFY2(statuses.mid(3) == QList<int> { kStatusFinished }
+            || statuses.mid(3) == (QList<int> { kStatusTransferring, kStatusFinished }),
+        qPrintable(describe(reports)));
+    const QJsonObject done = reports.last();
+    QCOMPARE(resultOf(done), 0);
+    QCOMPARE(done.value(QStringLiteral("strRemoteName")).toString(), md5);
+    QCOMPARE(done.value(QStringLiteral("nTransferredSize")).toDouble(), double(size));
+    QCOMPARE(done.value(QStringLiteral("nTotalSize")).toDouble(), double(size));
+    QVERIFY(!done.value(QStringLiteral("dtTime")).toString().isEmpty());
+
+    const QJsonObject copy = stored(harness, md5);
+    QCOMPARE(copy.value(QStringLiteral("md5")).toString(), md5);
+    QCOMPARE(copy.value(QStringLiteral("size")).toDouble(), double(size));
+    // Three chunks, one per answer, numbered from 1; the log-out right after the last.
+    const QStringList chunks = matchingLog(harness.server(), QStringLiteral("^file recv .* action=[41] "));
+    QCOMPARE(chunks.size(), 4);
+    const QRegularExpression chunk(QStringLiteral("action=4 data=(\\d+) .*\"packid\":(\\d+)"));
+    const QList<int> lengths { 32000, 32000, 1 };
+    for (int i = 0; i < 3; ++i) {
+        const QRegularExpressionMatch match = chunk.match(chunks.at(i));
+        QVERIFY2(match.hasMatch(), qPrintable(chunks.at(i)));
+        QCOMPARE(match.captured(1).toInt(), lengths.at(i));
+        QCOMPARE(match.captured(2).toInt(), i + 1);
+    }
+    QVERIFY2(chunks.at(3).contains(QStringLiteral("action=1 ")), qPrintable(chunks.at(3)));
+    QVERIFY(!harness.server().log().contains(kPassword));
+
+    // Again: log-in, ask, log-out; not one byte of data.
+    const int fromLine = harness.server().logLines().size();
+    const uint again = upload(alice, file.value(QStringLiteral("path")).toString(), newUuid(), kOffline);
+    QVERIFY(again > 0);
+    reports = reportsUntilEnd(alice, again);
+    QVERIFY2(statusSequence(reports)
+            == (QList<int> { kStatusPreparing, kStatusLoggingIn, kStatusConnecting, kStatusFinished }),
+        qPrintable(describe(reports)));
+    QCOMPARE(resultOf(reports.last()), 0);
+    QCOMPARE(reports.last().value(QStringLiteral("nTransferredSize")).toDouble(), double(size));
+    QCOMPARE(matchingLog(harness.server(), QStringLiteral("^file recv .* action=[34] "), fromLine).size(), 0);
+    QCOMPARE(matchingLog(harness.server(), QStringLiteral("^file recv .* action=1 "), fromLine).size(), 1);
+}
+
+void TestPooledTransfer::downloadBrokenByTheServerResumesToAnEqualFile()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2, 0.1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const qint64 size = 500 * 32000;
+    const QJsonObject file = writeFile(alice, QStringLiteral("big.bin"), size, 2);
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    QCOMPARE(statusOf(uploadThroughServer(alice, file.value(QStringLiteral("path")).toString())), kStatusFinished);
+
+    // The server drops the link at the 400th chunk; the receiver kept its place at the 1st and
+    // the 302nd.
+    QCOMPARE(
+        harness.server().control(QStringLiteral("file-cut chunks 400")).value(QStringLiteral("fileCut")).toString(),
+        QStringLiteral("chunks 400"));
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("down") });
+    const QString target = bob.home() + QStringLiteral("/down/big.bin");
+    const uint broken = download(bob, target, newUuid(), true, md5, kOffline);
+    QVERIFY(broken > 0);
+    QList<QJsonObject> reports = reportsUntilEnd(bob, broken);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
+    QCOMPARE(resultOf(reports.last()), 27);
+    QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file cut .* chunks=400 "))));
+    QVERIFY(!exists(bob, target));
+    QStringList kept;
+    for (const QJsonValue &entry : treeOf(bob, QStringLiteral("down")))
+        kept.append(entry.toObject().value(QStringLiteral("path")).toString().section(QLatin1Char('.'), 1));
+    QCOMPARE(kept, (QStringList { QStringLiteral("ekdownloading"), QStringLiteral("ekdownloadingcfg") }));
+
+    const int fromLine = harness.server().logLines().size();
+    const uint resumed = download(bob, target, newUuid(), true, md5, kOffline);
+    QVERIFY(resumed > 0);
+    reports = reportsUntilEnd(bob, resumed);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    QCOMPARE(resultOf(reports.last()), 1);
+    const QJsonObject received = callResult(bob, QStringLiteral("peer.fileInfo"), { target }).toObject();
+    QCOMPARE(received.value(QStringLiteral("md5")).toString(), md5);
+    QCOMPARE(received.value(QStringLiteral("size")).toDouble(), double(size));
+    const QStringList sent
+        = matchingLog(harness.server(), QStringLiteral("^file send name=%1 from=").arg(md5), fromLine);
+    QCOMPARE(sent.size(), 1);
+    QVERIFY2(sent.first().contains(QStringLiteral(" from=%1 ").arg(302 * 32000)), qPrintable(sent.first()));
+    const QJsonArray folder = treeOf(bob, QStringLiteral("down"));
+    QCOMPARE(folder.size(), 1);
+    QCOMPARE(folder.at(0).toObject().value(QStringLiteral("path")).toString(), QStringLiteral("big.bin"));
+}
+
+void TestPooledTransfer::twentyFirstUploadWaitsForAFreeWorker()
+{
+    Harness harness;
+    // Silence is noticed after 6 s: long after everything below.
+    QVERIFY2(startSignedIn(harness, 1, 0.5), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    QStringList paths;
+    for (int i = 0; i < 22; ++i)
+        paths.append(writeFile(alice, QStringLiteral("many/f%1.bin").arg(i), 1000 + i, 100 + i)
+                         .value(QStringLiteral("path"))
+                         .toString());
+
+    // Twenty uploads hold the twenty workers at their log-in; the 21st finds none free.
+    QVERIFY(!harness.server().control(QStringLiteral("file-silence on")).contains(QStringLiteral("error")));
+    QList<uint> ids;
+    for (int i = 0; i < 21; ++i)
+        ids.append(upload(alice, paths.at(i), newUuid(), kOffline));
+    for (int i = 0; i < 21; ++i)
+        QCOMPARE(ids.at(i), uint(i + 1));
+    QCOMPARE(transferStatus(alice, ids.at(20)), kStatusNew);
+    QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file recv .* action=0 ")), 20));
+    QCOMPARE(transferStatus(alice, ids.at(20)), kStatusNew);
+    QCOMPARE(reportLine(alice, ids.at(20), [](const QJsonObject &) { return true; }), -1);
+    // One more waits too; cancelled while waiting it is reported without any worker.
+    const uint extra = upload(alice, paths.at(21), newUuid(), kOffline);
+    QCOMPARE(extra, uint(22));
+    QCOMPARE(transferStatus(alice, extra), kStatusNew);
+    QVERIFY(callResult(alice, QStringLiteral("EKFileTransferManager.cancelTransfer"), { double(extra) }).toBool());
+    const QJsonObject dropped = nextReport(alice, extra);
+    QCOMPARE(statusOf(dropped), kStatusCancelled);
+    QCOMPARE(resultOf(dropped), 2);
+    QCOMPARE(transferStatus(alice, extra), -1);
+    QVERIFY(!harness.server().control(QStringLiteral("file-silence off")).contains(QStringLiteral("error")));
+
+    // A freed worker takes the 21st: it runs to its end through the file server.
+    QVERIFY(callResult(alice, QStringLiteral("EKFileTransferManager.cancelTransfer"), { double(ids.at(0)) }).toBool());
+    const QJsonObject cancelled = nextReport(alice, ids.at(0), endsTheJob);
+    QCOMPARE(statusOf(cancelled), kStatusCancelled);
+    QCOMPARE(resultOf(cancelled), 2);
+    const QList<QJsonObject> reports = reportsUntilEnd(alice, ids.at(20));
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    QVERIFY(reportLine(alice, ids.at(0), endsTheJob)
+        < reportLine(alice, ids.at(20), [](const QJsonObject &) { return true; }));
+    const QString md5 = reports.last().value(QStringLiteral("strRemoteName")).toString();
+    QCOMPARE(stored(harness, md5).value(QStringLiteral("size")).toDouble(), double(1020));
+
+    // The smallest free id is taken again.
+    const uint next = upload(alice, paths.at(21), newUuid(), kOffline);
+    QCOMPARE(next, uint(1));
+    QCOMPARE(statusOf(nextReport(alice, next, endsTheJob)), kStatusFinished);
+    for (int i = 1; i < 20; ++i)
+        callResult(alice, QStringLiteral("EKFileTransferManager.cancelTransfer"), { double(ids.at(i)) });
+}
+
+void TestPooledTransfer::onlineFolderArrivesWhole_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<double>("scale");
+    // The direct link's timings are left longer: both sides connect out to each other, the sending
+    // side after a delay that keeps the two attempts apart.
+    QTest::newRow("over the direct link") << kOnlineDirect << false << kDirectScale;
+    QTest::newRow("relayed by the server") << kOnlineRelayed << false << 0.25;
+    QTest::newRow("an empty folder") << kOnlineDirect << true << kDirectScale;
+}
+
+void TestPooledTransfer::onlineFolderArrivesWhole()
+{
+    QFETCH(int, type);
+    QFETCH(bool, empty);
+    QFETCH(double, scale);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2, scale), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree") });
+    int entries = 0;
+    if (!empty) {
+        // Entries that need no data between the others: an empty file, empty folders, and a file
+        // the receiver holds already.
+        EK_CALL(alice, "peer.writeFile", { QStringLiteral("tree/a.txt"), 1000, 4 });
+        EK_CALL(alice, "peer.writeFile", { QStringLiteral("tree/zero.bin"), 0, 0 });
+        EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/empty") });
+        EK_CALL(alice, "peer.writeFile", { QStringLiteral("tree/nested/b.bin"), 1000000, 5 });
+        EK_CALL(alice, "peer.writeFile", { QStringLiteral("tree/nested/inner/deep.bin"), 100000, 6 });
+        EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/nested/inner/void") });
+        EK_CALL(bob, "peer.writeFile", { QStringLiteral("in/tree/a.txt"), 1000, 4 });
+        entries = 8;
+    }
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
+    const QString target = bob.home() + QStringLiteral("/in/tree");
+    uint sendId = 0;
+    const uint receiveId = pairOnline(
+        harness, alice, bob, alice.home() + QStringLiteral("/tree"), target, QStringLiteral("tree"), type, &sendId);
+    QVERIFY(receiveId > 0);
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), target })
+                .toBool());
+
+    const QList<QJsonObject> received = reportsUntilEnd(bob, receiveId);
+    const QList<QJsonObject> sent = reportsUntilEnd(alice, sendId);
+    QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
+    QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
+    QCOMPARE(resultOf(received.last()), 24);
+    QCOMPARE(resultOf(sent.last()), 24);
+    QCOMPARE(received.last().value(QStringLiteral("eFileType")).toInt(), 2);
+    // Every file with its bytes, every folder, and nothing else: no marker, no interim file.
+    const QJsonArray original = treeOf(alice, QStringLiteral("tree"));
+    const QJsonArray copy = treeOf(bob, target);
+    QCOMPARE(original.size(), entries);
+    QVERIFY2(copy == original, QJsonDocument(copy).toJson().constData());
+    QVERIFY(exists(bob, target));
+
+    const int relayedChunks = matchingLog(harness.server(), QStringLiteral("^file relay action=11 data=[1-9]")).size();
+    if (type == kOnlineDirect)
+        QCOMPARE(relayedChunks, 0);
+    else
+        QVERIFY(relayedChunks > 0);
+    // The worker that sent the folder takes the next job through the file server.
+    const QJsonObject next = uploadThroughServer(
+        alice, writeFile(alice, QStringLiteral("after.bin"), 5000, 9).value(QStringLiteral("path")).toString());
+    QCOMPARE(statusOf(next), kStatusFinished);
+}
+
+void TestPooledTransfer::switchToTheServerMidTransferFinishesThere()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2, 0.25), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const qint64 size = 1500 * 32000;
+    const QJsonObject file = writeFile(alice, QStringLiteral("big.bin"), size, 11);
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    const QString target = bob.home() + QStringLiteral("/big.bin");
+    uint sendId = 0;
+    const uint receiveId = pairOnline(
+        harness, alice, bob, file.value(QStringLiteral("path")).toString(), target, md5, kOnlineRelayed, &sendId);
+    QVERIFY(receiveId > 0);
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), target })
+                .toBool());
+    const QJsonObject moving = nextReport(
+        alice, sendId, [&](const QJsonObject &r) { return statusOf(r) == kStatusTransferring || endsTheJob(r); });
+    QCOMPARE(statusOf(moving), kStatusTransferring);
+    QVERIFY(moving.value(QStringLiteral("nTransferredSize")).toDouble() < double(size));
+
+    EK_CALL(alice, "EKFileTransferManager.switchOfflineSend", { double(sendId) });
+    const QJsonObject switched = nextReport(
+        alice, sendId, [](const QJsonObject &r) { return statusOf(r) == kStatusSwitched || endsTheJob(r); });
+    QCOMPARE(statusOf(switched), kStatusSwitched);
+    QCOMPARE(resultOf(switched), 26);
+    QCOMPARE(switched.value(QStringLiteral("eTransferType")).toInt(), kOffline);
+    QCOMPARE(switched.value(QStringLiteral("nTransferredSize")).toDouble(), 0.0);
+    const QJsonObject finished = nextReport(alice, sendId, endsTheJob);
+    QCOMPARE(statusOf(finished), kStatusFinished);
+    QCOMPARE(resultOf(finished), 0);
+    QCOMPARE(finished.value(QStringLiteral("nTransferredSize")).toDouble(), double(size));
+    const QJsonObject receiverEnd = nextReport(bob, receiveId, endsTheJob);
+    QCOMPARE(statusOf(receiverEnd), kStatusSwitched);
+    QCOMPARE(resultOf(receiverEnd), 26);
+    const QJsonObject copy = stored(harness, md5);
+    QCOMPARE(copy.value(QStringLiteral("md5")).toString(), md5);
+    QCOMPARE(copy.value(QStringLiteral("size")).toDouble(), double(size));
+
+    // The receiver forgets the switched transfer and fetches the file from the server.
+    EK_CALL(bob, "EKFileTransferManager.removeFileByUuid", { receiverEnd.value(QStringLiteral("strUuid")) });
+    QCOMPARE(transferStatus(bob, receiveId), -1);
+    const uint fetched = download(bob, target, newUuid(), true, md5, kOffline);
+    const QList<QJsonObject> fetching = reportsUntilEnd(bob, fetched);
+    QVERIFY2(!fetching.isEmpty() && statusOf(fetching.last()) == kStatusFinished, qPrintable(describe(fetching)));
+    QCOMPARE(
+        callResult(bob, QStringLiteral("peer.fileInfo"), { target }).toObject().value(QStringLiteral("md5")).toString(),
+        md5);
+}
+
+// Between the report of its switch and its next report a switched send is in neither map; its id
+// stays taken all the same.
+void TestPooledTransfer::switchedSendKeepsItsIdUntilItEnds()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1, 0.25), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const QString first
+        = writeFile(alice, QStringLiteral("one.bin"), 70000, 21).value(QStringLiteral("path")).toString();
+    const QString second
+        = writeFile(alice, QStringLiteral("two.bin"), 70000, 22).value(QStringLiteral("path")).toString();
+    const uint sendId = upload(alice, first, newUuid(), kOnlineRelayed);
+    QCOMPARE(sendId, uint(1));
+    QVERIFY(!nextReport(alice, sendId, [](const QJsonObject &r) {
+        return statusOf(r) == kStatusOnlineLoggedIn;
+    }).isEmpty());
+
+    // The file server keeps quiet: the switched send waits for its log-in answer.
+    QVERIFY(!harness.server().control(QStringLiteral("file-silence on")).contains(QStringLiteral("error")));
+    EK_CALL(alice, "EKFileTransferManager.switchOfflineSend", { double(sendId) });
+    const QJsonObject switched
+        = nextReport(alice, sendId, [](const QJsonObject &r) { return statusOf(r) == kStatusSwitched; });
+    QCOMPARE(switched.value(QStringLiteral("eTransferType")).toInt(), kOffline);
+    QCOMPARE(transferStatus(alice, sendId), -1);
+    const uint other = upload(alice, second, newUuid(), kOffline);
+    QCOMPARE(other, uint(2));
+
+    // Its end (the silence noticed) frees the id.
+    const QJsonObject end = nextReport(alice, sendId, endsTheJob);
+    QCOMPARE(statusOf(end), kStatusFailed);
+    QCOMPARE(resultOf(end), 4);
+    nextReport(alice, other, endsTheJob);
+    QVERIFY(!harness.server().control(QStringLiteral("file-silence off")).contains(QStringLiteral("error")));
+    QCOMPARE(upload(alice, first, newUuid(), kOffline), uint(1));
+}
+
+void TestPooledTransfer::hostileFolderEntryIsRefused_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("escape"); // where the entry would land, from the receiver's HOME
+    QTest::newRow("parent") << QStringLiteral("../x") << QStringLiteral("in/x");
+    QTest::newRow("deeper parent") << QStringLiteral("a/../../../x") << QStringLiteral("x");
+    const QString absolute
+        = QStringLiteral("/tmp/ekvo-pooled-hostile-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    QTest::newRow("absolute") << absolute << absolute;
+}
+
+// A sender that is not this system's announces a folder entry that leaves the target folder.
+void TestPooledTransfer::hostileFolderEntryIsRefused()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, escape);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1, 0.25), qPrintable(m_failure));
+    PeerProcess &bob = harness.peer(0);
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
+    const QString target = bob.home() + QStringLiteral("/in/evil");
+    const QString uuid = newUuid();
+    const uint receiveId = download(bob, target, uuid, true, QStringLiteral("evil"), kOnlineRelayed);
+    QVERIFY(receiveId > 0);
+    QVERIFY(!nextReport(bob, receiveId, [](const QJsonObject &r) {
+        return statusOf(r) == kStatusOnlineLoggedIn;
+    }).isEmpty());
+
+    FileWireClient rogue(harness.server().port(QStringLiteral("file")));
+    QVERIFY(rogue.connected());
+    QCOMPARE(rogue.login(kBob, kOrg.toUInt(), kPassword, uuid, kOnlineRelayed, 1).number(QStringLiteral("error")), 0);
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), target })
+                .toBool());
+    QCOMPARE(rogue.next().action(), 9);
+    const QByteArray bytes("hello");
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    const auto announce = [&](int itemType, const QString &name, const QString &remoteName, qint64 size, bool more) {
+        rogue.send(10,
+            { { QStringLiteral("cid"), uuid }, { QStringLiteral("filetrantype"), kOnlineRelayed },
+                { QStringLiteral("itemtype"), itemType }, { QStringLiteral("filename"), name },
+                { QStringLiteral("remoteName"), remoteName }, { QStringLiteral("totalSize"), QString::number(size) },
+                { QStringLiteral("packageSize"), 32000 }, { QStringLiteral("hasnextitem"), more } });
+    };
+    announce(2, QStringLiteral("evil"), QStringLiteral("evil"), bytes.size(), true);
+    QCOMPARE(rogue.next().action(), 10);
+    announce(0, entry, md5, bytes.size(), false);
+
+    // The receiver refuses: it tells the sender it cancelled, and asks for no data.
+    const FileWireClient::Message refusal = rogue.next();
+    QCOMPARE(refusal.action(), 12);
+    QCOMPARE(refusal.number(QStringLiteral("error")), 8);
+    const QJsonObject end = nextReport(bob, receiveId, endsTheJob);
+    QCOMPARE(statusOf(end), kStatusFailed);
+    QCOMPARE(resultOf(end), 19);
+    const QString escaped = QDir::isAbsolutePath(escape) ? escape : bob.home() + QLatin1Char('/') + escape;
+    QVERIFY2(!exists(bob, escaped), qPrintable(escaped));
+}
+
+// A receive over the direct link that fails on its own side ends its job; the next job of the same
+// worker logs in to the file server, not to the old peer.
+void TestPooledTransfer::nextJobAfterAFailedDirectReceiveReachesTheServer()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2, kDirectScale), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const QJsonObject stock = writeFile(alice, QStringLiteral("stock.bin"), 90000, 31);
+    QCOMPARE(statusOf(uploadThroughServer(alice, stock.value(QStringLiteral("path")).toString())), kStatusFinished);
+    const QJsonObject file = writeFile(alice, QStringLiteral("direct.bin"), 200000, 32);
+    uint sendId = 0;
+    const uint receiveId = pairOnline(harness, alice, bob, file.value(QStringLiteral("path")).toString(),
+        bob.home() + QStringLiteral("/direct.bin"), file.value(QStringLiteral("md5")).toString(), kOnlineDirect,
+        &sendId);
+    QVERIFY(receiveId > 0);
+    // Accepted into a folder that does not exist: the first data cannot be written.
+    const QString nowhere = bob.home() + QStringLiteral("/missing/direct.bin");
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), nowhere })
+                .toBool());
+    const QJsonObject failed = nextReport(bob, receiveId, endsTheJob);
+    QCOMPARE(statusOf(failed), kStatusFailed);
+    QCOMPARE(resultOf(failed), 19);
+    QCOMPARE(statusOf(nextReport(alice, sendId, endsTheJob)), kStatusFailed);
+
+    const QString target = bob.home() + QStringLiteral("/stock.bin");
+    const uint fetched
+        = download(bob, target, newUuid(), true, stock.value(QStringLiteral("md5")).toString(), kOffline);
+    const QList<QJsonObject> reports = reportsUntilEnd(bob, fetched);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    QCOMPARE(
+        callResult(bob, QStringLiteral("peer.fileInfo"), { target }).toObject().value(QStringLiteral("md5")).toString(),
+        stock.value(QStringLiteral("md5")).toString());
+}
+
+EK_TEST_GUILESS_MAIN(TestPooledTransfer)
+#include "tst_pooledtransfer.moc"

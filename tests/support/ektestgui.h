@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ektest.h"
+#include "virtualdisplay.h"
+
+#include <QApplication>
+#include <cstdio>
+
+// Main of a test that needs a GUI application: offscreen, with the temporary HOME of ektest.h.
+#define EK_TEST_MAIN(TestObject)                                                                                       \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        EkTest::TestEnvironment environment;                                                                           \
+        QApplication app(argc, argv);                                                                                  \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
+
+// Main of a window test: a real X server of its own (Xvfb), then as EK_TEST_MAIN.
+#define EK_TEST_WINDOW_MAIN(TestObject)                                                                                \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        EkTest::TestEnvironment environment;                                                                           \
+        EkTest::VirtualDisplay display;                                                                                \
+        if (!display.start()) {                                                                                        \
+            std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));                                             \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        QApplication app(argc, argv);                                                                                  \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }

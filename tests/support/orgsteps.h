@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class PeerProcess;
+
+// Steps that integration tests take with a peer against the stand-in's seeded organisation.
+class OrgSteps
+{
+public:
+    static const quint32 kOrgId = 1001;
+
+    // Runs a call that must succeed; the failure text otherwise (empty on success).
+    static QString callFails(PeerProcess &peer, const QString &method, const QJsonArray &args = {});
+    // The program's organisation log-in: initGlobalContext, then EkEnterprise.loginOrg with the
+    // user number and password; the loginOrgResult map, empty when none came in time.
+    static QJsonObject logIn(PeerProcess &peer, const QString &userNo, const QString &password, quint32 orgId = kOrgId);
+    // The first argument of a signal as an object (empty when none came).
+    static QJsonObject firstObject(const std::optional<QJsonArray> &args);
+};
+
+// A call that must succeed, as one test statement.
+#define EK_CALL(peer, method, ...)                                                                                     \
+    do {                                                                                                               \
+        const QString ekCallFailure = OrgSteps::callFails((peer), QStringLiteral(method), ##__VA_ARGS__);              \
+        QVERIFY2(ekCallFailure.isEmpty(), qPrintable(ekCallFailure));                                                  \
+    } while (0)

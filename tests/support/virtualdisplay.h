@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <sys/types.h>
+
+namespace EkTest {
+
+// An X server of the test's own (Xvfb, which picks a free display number itself), so that window
+// tests run side by side. start() points DISPLAY at it; the server ends with the object.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay &) = delete;
+    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+
+    // Runs before any Qt application object exists; the server is EKVO_XVFB or /usr/bin/Xvfb.
+    bool start(int timeoutMs = 20000);
+    QString display() const { return m_display; }
+    QString errorText() const { return m_error; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_display;
+    QString m_error;
+};
+
+// Where window tests save their screenshots: EKVO_SCREENSHOT_DIR (the build folder's
+// screenshots/, created), else the working directory.
+QString screenshotPath(const QString &fileName);
+
+} // namespace EkTest
