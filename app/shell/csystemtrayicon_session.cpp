@@ -1,6 +1,7 @@
 #include "csystemtrayicon.h"
 
 #include "ekglobal.h"
+#include "ekvnc.h"
 #include "eklog.h"
 #include "logincontroller.h"
 #include "loginwindow.h"
@@ -63,6 +64,7 @@ void CSystemTrayIcon::_handOver(const char *program, const QStringList &argument
     if (!ShellPlatform::startBeside(QLatin1String(program), arguments))
         EkLog_Warning(QStringLiteral("eksdk"),
             QStringLiteral("CSystemTrayIcon::_handOver: %1 did not start").arg(QLatin1String(program)));
+    EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
     QCoreApplication::quit();
 }
 
@@ -105,6 +107,7 @@ void CSystemTrayIcon::slot_onLogout()
 void CSystemTrayIcon::slot_onQuit()
 {
     _endSession(false);
+    EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
     QCoreApplication::quit();
 }
 
