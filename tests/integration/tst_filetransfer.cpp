@@ -142,6 +142,7 @@ class TestFileTransfer : public QObject
 
 private slots:
     void uploadReportsItsStatusesAndTheServerHoldsTheFile();
+    void emptyFileUploadEnds();
     void brokenDownloadResumesToAnEqualFile();
     void onlineTransferDeliversTheFile_data();
     void onlineTransferDeliversTheFile();
@@ -280,6 +281,25 @@ void TestFileTransfer::uploadReportsItsStatusesAndTheServerHoldsTheFile()
     QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=4 "), fromLine), 0);
     QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=3 "), fromLine), 0);
     QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=1 "), fromLine), 1);
+}
+
+void TestFileTransfer::emptyFileUploadEnds()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const QJsonObject file
+        = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("up/empty.bin"), 0.0, 1 }).toObject();
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    QCOMPARE(md5, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+
+    const int id = upload(alice, file.value(QStringLiteral("path")).toString(), QString(), newCid(), kOffline);
+    QVERIFY2(id >= 0, qPrintable(QString::number(id)));
+    const QList<QJsonObject> reports = reportsUntilFinal(alice, id);
+    QVERIFY2(!reports.isEmpty() && statusSequence(reports).last() == kStatusFinished, qPrintable(describe(reports)));
+    QCOMPARE(reports.last().value(QStringLiteral("remoteName")).toString(), md5);
+    QCOMPARE(stored(harness, md5).value(QStringLiteral("size")).toDouble(), 0.0);
+    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=4 ")), 0);
 }
 
 void TestFileTransfer::brokenDownloadResumesToAnEqualFile()

@@ -160,6 +160,12 @@ void EkFileParsesThread::_onUploadAction(FileEvent &event)
         onStatus(StatusFailed, ResultNoUploadId);
         return;
     }
+    if (m_sendPos >= m_size && m_item.transType == TransferOffline) {
+        // An empty file, or one the server already holds whole: nothing to send.
+        onBytesPorgress(ActionUploadData, m_size, m_startPos);
+        sendOfflineLogout(event, ModeUpload);
+        return;
+    }
     readFile(event);
 }
 
