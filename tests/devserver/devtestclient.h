@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devlog.h"
 #include "devserver.h"
 #include "ekpackager.h"
 #include "ektest.h"
@@ -7,8 +8,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkDatagram>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QUdpSocket>
+
+#include <memory>
 
 // A client TCP connection to an in-process stand-in; collects the payloads it receives.
 class DevTestClient
@@ -69,3 +73,34 @@ public:
     quint16 port;
     QList<QByteArray> received;
 };
+
+// Settings of an in-process stand-in on free loopback ports, its data in the test's HOME.
+inline DevServerSettings devTestSettings(const QString &seedPassword)
+{
+    DevServerSettings settings;
+    settings.loginPort = 0;
+    settings.subPort = 0;
+    settings.filePort = 0;
+    settings.httpPort = 0;
+    settings.relayPort = 0;
+    settings.seedPassword = seedPassword;
+    settings.dataFolder = EkTest::TestEnvironment::home() + QStringLiteral("/devserver");
+    return settings;
+}
+
+// Starts the stand-in with its log lines collected in log; null (and the reason) when it cannot listen.
+inline std::unique_ptr<DevServer> startDevTestServer(const DevServerSettings &settings, QStringList &log, QString *error)
+{
+    log.clear();
+    DevLog::setSink([&log](const QString &line) { log.append(line); });
+    auto server = std::make_unique<DevServer>(settings);
+    if (!server->listen(error))
+        server.reset();
+    return server;
+}
+
+inline void stopDevTestServer(std::unique_ptr<DevServer> &server)
+{
+    server.reset();
+    DevLog::setSink({});
+}

@@ -211,20 +211,11 @@ private:
 
 void TestDevDirectory::init()
 {
-    m_log.clear();
-    DevLog::setSink([this](const QString &line) { m_log.append(line); });
-    DevServerSettings settings;
-    settings.loginPort = 0;
-    settings.subPort = 0;
-    settings.filePort = 0;
-    settings.httpPort = 0;
-    settings.relayPort = 0;
+    DevServerSettings settings = devTestSettings(kPassword);
     settings.employees = kEmployees;
-    settings.seedPassword = kPassword;
-    settings.dataFolder = EkTest::TestEnvironment::home() + QStringLiteral("/devserver");
-    m_server = std::make_unique<DevServer>(settings);
     QString error;
-    QVERIFY2(m_server->listen(&error), qPrintable(error));
+    m_server = startDevTestServer(settings, m_log, &error);
+    QVERIFY2(m_server, qPrintable(error));
     QVERIFY(m_server->httpService().port() != 0);
 }
 
@@ -232,8 +223,7 @@ void TestDevDirectory::cleanup()
 {
     if (QTest::currentTestFailed())
         qInfo().noquote() << m_log.join(QLatin1Char('\n'));
-    m_server.reset();
-    DevLog::setSink({});
+    stopDevTestServer(m_server);
 }
 
 std::unique_ptr<DevTestClient> TestDevDirectory::orgLoggedIn(
