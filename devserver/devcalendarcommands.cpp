@@ -3,10 +3,10 @@
 #include "devcrmwire.h"
 #include "deventerprisecommand.h"
 #include "devlog.h"
-#include "devsystemnotices.h"
 #include "devrequest.h"
 #include "devsession.h"
 #include "devstate.h"
+#include "devsystemnotices.h"
 
 #include <QDateTime>
 
@@ -35,7 +35,8 @@ void DevCalendarCommands::addTo(DevEnterpriseCommand &command)
 {
     auto calendar = std::make_shared<DevCalendarCommands>();
     for (quint8 sub : { kManage, kGet }) {
-        command.add(sub, [calendar, sub](const DevRequest &r, const QByteArray &body) { calendar->handle(r, body, sub); });
+        command.add(
+            sub, [calendar, sub](const DevRequest &r, const QByteArray &body) { calendar->handle(r, body, sub); });
     }
 }
 
@@ -65,7 +66,8 @@ void DevCalendarCommands::handle(const DevRequest &request, const QByteArray &bo
             outcome.refusal = QStringLiteral("answer too large for its length field");
     }
     if (!outcome.accepted()) {
-        DevLog::write(QStringLiteral("calendar sub=%1 ekid=%2 refused: %3").arg(subCommand).arg(ekid).arg(outcome.refusal));
+        DevLog::write(
+            QStringLiteral("calendar sub=%1 ekid=%2 refused: %3").arg(subCommand).arg(ekid).arg(outcome.refusal));
         request.reply(DevCrmWire::calendarReply(ekid, subCommand, orgId, kRefused, QJsonObject()));
         return;
     }
@@ -93,8 +95,10 @@ DevCrmOutcome DevCalendarCommands::manage(
     }
 
     Organisation &organisation = m_organisations[orgId];
-    auto found = std::find_if(organisation.entries.begin(), organisation.entries.end(),
-        [&schedule](const Entry &entry) { return entry.fields.value(QStringLiteral("schedule")).toString() == schedule; });
+    auto found
+        = std::find_if(organisation.entries.begin(), organisation.entries.end(), [&schedule](const Entry &entry) {
+              return entry.fields.value(QStringLiteral("schedule")).toString() == schedule;
+          });
     const bool known = found != organisation.entries.end() && found->editType != kDelete;
     if (editType == kAdd && found != organisation.entries.end())
         return DevCrmOutcome::refused(QStringLiteral("identifier taken"));
@@ -127,9 +131,9 @@ DevCrmOutcome DevCalendarCommands::manage(
 
     Entry notified = *found;
     notified.shared = told;
-    DevCrmOutcome outcome = DevCrmOutcome::reply({ { QStringLiteral("id"), found->id },
-        { QStringLiteral("edittype"), editType }, { QStringLiteral("createdate"), found->createDate },
-        { QStringLiteral("schedule"), schedule } });
+    DevCrmOutcome outcome
+        = DevCrmOutcome::reply({ { QStringLiteral("id"), found->id }, { QStringLiteral("edittype"), editType },
+            { QStringLiteral("createdate"), found->createDate }, { QStringLiteral("schedule"), schedule } });
     outcome.notices = notices(notified, actor, editType);
     return outcome;
 }
@@ -139,13 +143,15 @@ QList<DevCrmNotice> DevCalendarCommands::notices(const Entry &entry, quint32 act
     QList<DevCrmNotice> list;
     const QJsonObject notice { { QStringLiteral("usertype"), 0 }, { QStringLiteral("createekid"), double(actor) },
         { QStringLiteral("schedule"), entry.fields.value(QStringLiteral("schedule")) },
-        { QStringLiteral("edittype"), editType }, { QStringLiteral("content"), entry.fields.value(QStringLiteral("content")) },
+        { QStringLiteral("edittype"), editType },
+        { QStringLiteral("content"), entry.fields.value(QStringLiteral("content")) },
         { QStringLiteral("createdate"), entry.createDate }, { QStringLiteral("editdate"), entry.editDate },
         { QStringLiteral("startdate"), entry.fields.value(QStringLiteral("startdate")) },
         { QStringLiteral("enddate"), entry.fields.value(QStringLiteral("enddate")) } };
     for (quint32 colleague : entry.shared) {
-        list.append({ colleague, QJsonObject { { QStringLiteral("type"), kNoticeCalendar },
-                                     { QStringLiteral("data"), QJsonArray { notice } } } });
+        list.append({ colleague,
+            QJsonObject {
+                { QStringLiteral("type"), kNoticeCalendar }, { QStringLiteral("data"), QJsonArray { notice } } } });
     }
     return list;
 }
@@ -153,8 +159,8 @@ QList<DevCrmNotice> DevCalendarCommands::notices(const Entry &entry, quint32 act
 QJsonObject DevCalendarCommands::entryJson(const Entry &entry)
 {
     QJsonObject json;
-    for (const char *key : { "schedule", "content", "startdate", "enddate", "sharetype", "sharelist", "status",
-             "important", "warn" })
+    for (const char *key :
+        { "schedule", "content", "startdate", "enddate", "sharetype", "sharelist", "status", "important", "warn" })
         json.insert(QLatin1String(key), entry.fields.value(QLatin1String(key)));
     json.insert(QStringLiteral("id"), entry.id);
     json.insert(QStringLiteral("edittype"), entry.editType);
@@ -181,5 +187,6 @@ DevCrmOutcome DevCalendarCommands::entries(quint32 orgId, quint32 actor, const Q
     QJsonArray data;
     for (int i = 0; i < found.size() && i < limit; ++i)
         data.append(entryJson(found.at(i)));
-    return DevCrmOutcome::reply({ { QStringLiteral("getdate"), DevCrmWire::nowText() }, { QStringLiteral("data"), data } });
+    return DevCrmOutcome::reply(
+        { { QStringLiteral("getdate"), DevCrmWire::nowText() }, { QStringLiteral("data"), data } });
 }

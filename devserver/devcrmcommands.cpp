@@ -4,9 +4,9 @@
 #include "devcrmvisitstore.h"
 #include "deventerprisecommand.h"
 #include "devlog.h"
-#include "devsystemnotices.h"
 #include "devrequest.h"
 #include "devsession.h"
+#include "devsystemnotices.h"
 
 DevCrmCommands::~DevCrmCommands() = default;
 

@@ -43,7 +43,8 @@ public:
 private:
     enum BodyForm { Edit, Fetch, Selector };
     enum ReplyForm { EditReply, FetchReply, LongFetchReply };
-    using Operation = std::function<DevCrmOutcome(DevCrmCommands &, quint32 orgId, quint32 actor, const DevCrmWire::Body &)>;
+    using Operation
+        = std::function<DevCrmOutcome(DevCrmCommands &, quint32 orgId, quint32 actor, const DevCrmWire::Body &)>;
 
     void handle(const DevRequest &request, const QByteArray &body, quint8 subCommand, BodyForm bodyForm,
         ReplyForm replyForm, const Operation &operation);

@@ -65,8 +65,8 @@ QList<quint32> DevCrmStore::participants(const Customer &customer) const
 
 DevCrmNotice DevCrmStore::notice(quint32 ekid, const QJsonObject &entry)
 {
-    return { ekid, QJsonObject { { QStringLiteral("type"), kNoticeCustomer },
-                       { QStringLiteral("data"), QJsonArray { entry } } } };
+    return { ekid,
+        QJsonObject { { QStringLiteral("type"), kNoticeCustomer }, { QStringLiteral("data"), QJsonArray { entry } } } };
 }
 
 QJsonObject DevCrmStore::customerNotice(const Customer &customer, quint32 actor, int userType, int editType)
@@ -195,7 +195,8 @@ QJsonObject DevCrmStore::listRecord(const Customer &customer, quint32 viewer, do
     const QJsonObject &card = customer.card;
     const bool unshared = customer.creator != viewer && !customer.shares.contains(viewer);
     QJsonObject record { { QStringLiteral("userid"), customer.userId },
-        { QStringLiteral("createekid"), double(customer.creator) }, { QStringLiteral("ekname"), card.value(QStringLiteral("name")) },
+        { QStringLiteral("createekid"), double(customer.creator) },
+        { QStringLiteral("ekname"), card.value(QStringLiteral("name")) },
         { QStringLiteral("telphone"), card.value(QStringLiteral("tel")) },
         { QStringLiteral("orderid"), card.value(QStringLiteral("order")).toInt() },
         { QStringLiteral("createdate"), customer.createDate }, { QStringLiteral("editdate"), customer.editDate },
@@ -235,9 +236,10 @@ DevCrmOutcome DevCrmStore::editShares(quint32 orgId, quint32 actor, const QJsonO
         = applyShares(orgId, *found, request.value(QStringLiteral("data")).toArray(), outcome.notices, actor);
     if (!error.isEmpty())
         return DevCrmOutcome::refused(error);
-    outcome.document = { { QStringLiteral("shareuserid"), userId }, { QStringLiteral("id"), request.value(QStringLiteral("id")) },
-        { QStringLiteral("editdate"), DevCrmWire::nowText() },
-        { QStringLiteral("data"), request.value(QStringLiteral("data")).toArray() } };
+    outcome.document
+        = { { QStringLiteral("shareuserid"), userId }, { QStringLiteral("id"), request.value(QStringLiteral("id")) },
+              { QStringLiteral("editdate"), DevCrmWire::nowText() },
+              { QStringLiteral("data"), request.value(QStringLiteral("data")).toArray() } };
     return outcome;
 }
 
@@ -248,8 +250,8 @@ DevCrmOutcome DevCrmStore::shareList(quint32 orgId, quint32 actor, const QJsonOb
         return DevCrmOutcome::refused(QStringLiteral("no such customer for the account"));
     QJsonArray data;
     for (auto share = customer->shares.constBegin(); share != customer->shares.constEnd(); ++share) {
-        data.append(QJsonObject { { QStringLiteral("ekid"), QString::number(share.key()) },
-            { QStringLiteral("sharetype"), share.value() } });
+        data.append(QJsonObject {
+            { QStringLiteral("ekid"), QString::number(share.key()) }, { QStringLiteral("sharetype"), share.value() } });
     }
     return DevCrmOutcome::reply({ { QStringLiteral("userid"), customer->userId }, { QStringLiteral("data"), data } });
 }
@@ -287,9 +289,9 @@ DevCrmOutcome DevCrmStore::editLabel(quint32 orgId, quint32 actor, const QJsonOb
     }
     found->editDate = now;
     found->editDay = DevCrmWire::nowDay();
-    return DevCrmOutcome::reply({ { QStringLiteral("id"), request.value(QStringLiteral("id")) },
-        { QStringLiteral("iedittype"), editType }, { QStringLiteral("lableno"), labelNo },
-        { QStringLiteral("editdate"), now } });
+    return DevCrmOutcome::reply(
+        { { QStringLiteral("id"), request.value(QStringLiteral("id")) }, { QStringLiteral("iedittype"), editType },
+            { QStringLiteral("lableno"), labelNo }, { QStringLiteral("editdate"), now } });
 }
 
 DevCrmOutcome DevCrmStore::labelList(quint32 orgId, double lastDate) const
@@ -298,12 +300,14 @@ DevCrmOutcome DevCrmStore::labelList(quint32 orgId, double lastDate) const
     for (const Label &label : m_organisations.value(orgId).labels) {
         if (!seenSince(label.editDay, label.deleted, lastDate))
             continue;
-        data.append(QJsonObject { { QStringLiteral("lableno"), label.labelNo }, { QStringLiteral("lablename"), label.name },
-            { QStringLiteral("orderid"), label.order }, { QStringLiteral("orgid"), double(orgId) },
-            { QStringLiteral("createdate"), label.createDate }, { QStringLiteral("editdate"), label.editDate },
-            { QStringLiteral("ieditype"), label.deleted ? kDelete : kAdd } });
+        data.append(
+            QJsonObject { { QStringLiteral("lableno"), label.labelNo }, { QStringLiteral("lablename"), label.name },
+                { QStringLiteral("orderid"), label.order }, { QStringLiteral("orgid"), double(orgId) },
+                { QStringLiteral("createdate"), label.createDate }, { QStringLiteral("editdate"), label.editDate },
+                { QStringLiteral("ieditype"), label.deleted ? kDelete : kAdd } });
     }
-    return DevCrmOutcome::reply({ { QStringLiteral("getdate"), DevCrmWire::nowText() }, { QStringLiteral("data"), data } });
+    return DevCrmOutcome::reply(
+        { { QStringLiteral("getdate"), DevCrmWire::nowText() }, { QStringLiteral("data"), data } });
 }
 
 DevCrmOutcome DevCrmStore::editCustomerLabels(quint32 orgId, quint32 actor, const QJsonObject &request)
@@ -331,8 +335,10 @@ DevCrmOutcome DevCrmStore::customerLabels(quint32 orgId, quint32 actor, const QJ
     std::stable_sort(given.begin(), given.end(), [](const Label &a, const Label &b) { return a.order < b.order; });
     QJsonArray data;
     for (const Label &label : given) {
-        data.append(QJsonObject { { QStringLiteral("lableno"), label.labelNo }, { QStringLiteral("lablename"), label.name },
-            { QStringLiteral("editdate"), customer->labels.value(label.labelNo) }, { QStringLiteral("orderid"), label.order } });
+        data.append(
+            QJsonObject { { QStringLiteral("lableno"), label.labelNo }, { QStringLiteral("lablename"), label.name },
+                { QStringLiteral("editdate"), customer->labels.value(label.labelNo) },
+                { QStringLiteral("orderid"), label.order } });
     }
     return DevCrmOutcome::reply({ { QStringLiteral("userid"), customer->userId }, { QStringLiteral("data"), data } });
 }

@@ -80,8 +80,8 @@ private:
     };
 
     QJsonObject editCustomer(quint32 orgId, quint32 actor, const QJsonObject &record, QList<DevCrmNotice> &notices);
-    QString applyShares(quint32 orgId, Customer &customer, const QJsonArray &entries, QList<DevCrmNotice> &notices,
-        quint32 actor);
+    QString applyShares(
+        quint32 orgId, Customer &customer, const QJsonArray &entries, QList<DevCrmNotice> &notices, quint32 actor);
     QString applyLabels(quint32 orgId, Customer &customer, const QJsonArray &entries);
     static QJsonObject listRecord(const Customer &customer, quint32 viewer, double lastDate);
     static QJsonObject customerNotice(const Customer &customer, quint32 actor, int userType, int editType);

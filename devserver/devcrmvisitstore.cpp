@@ -43,16 +43,29 @@ DevCrmVisitStore::Record *DevCrmVisitStore::visibleRecord(
     return &*found;
 }
 
-QList<DevCrmNotice> DevCrmVisitStore::visitNotices(quint32 orgId, const Record &record, quint32 actor, int editType) const
+DevCrmVisitStore::Record *DevCrmVisitStore::authorsRecord(
+    quint32 orgId, quint32 actor, const QJsonObject &request, QString *why)
+{
+    Record *record = visibleRecord(orgId, actor, request, why);
+    if (record && record->author != actor) {
+        *why = QStringLiteral("not the visit record's author");
+        return nullptr;
+    }
+    return record;
+}
+
+QList<DevCrmNotice> DevCrmVisitStore::visitNotices(
+    quint32 orgId, const Record &record, quint32 actor, int editType) const
 {
     QList<DevCrmNotice> notices;
     const DevCrmStore::Customer *customer = m_customers.visibleCustomer(orgId, record.customer, actor);
     if (!customer)
         return notices;
     const QString now = DevCrmWire::nowText();
-    const QJsonObject entry { { QStringLiteral("usertype"), kVisitNotice }, { QStringLiteral("createekid"), double(actor) },
-        { QStringLiteral("userid"), record.customer }, { QStringLiteral("packid"), record.packId },
-        { QStringLiteral("edittype"), editType }, { QStringLiteral("name"), customer->card.value(QStringLiteral("name")).toString() },
+    const QJsonObject entry { { QStringLiteral("usertype"), kVisitNotice },
+        { QStringLiteral("createekid"), double(actor) }, { QStringLiteral("userid"), record.customer },
+        { QStringLiteral("packid"), record.packId }, { QStringLiteral("edittype"), editType },
+        { QStringLiteral("name"), customer->card.value(QStringLiteral("name")).toString() },
         { QStringLiteral("msg"), record.fields.value(QStringLiteral("msg")).toString() },
         { QStringLiteral("createdate"), now }, { QStringLiteral("editdate"), now },
         { QStringLiteral("startdate"), QString() }, { QStringLiteral("enddate"), QString() } };
@@ -98,9 +111,9 @@ DevCrmOutcome DevCrmVisitStore::editRecord(quint32 orgId, quint32 actor, const Q
     }
     found->editDate = now;
     found->editType = known && editType == kAdd ? kChange : editType;
-    DevCrmOutcome outcome = DevCrmOutcome::reply({ { QStringLiteral("packid"), packId },
-        { QStringLiteral("crmuserid"), customer }, { QStringLiteral("iedittype"), editType },
-        { QStringLiteral("editdate"), now } });
+    DevCrmOutcome outcome
+        = DevCrmOutcome::reply({ { QStringLiteral("packid"), packId }, { QStringLiteral("crmuserid"), customer },
+            { QStringLiteral("iedittype"), editType }, { QStringLiteral("editdate"), now } });
     outcome.notices = visitNotices(orgId, *found, actor, editType);
     return outcome;
 }
@@ -108,11 +121,9 @@ DevCrmOutcome DevCrmVisitStore::editRecord(quint32 orgId, quint32 actor, const Q
 DevCrmOutcome DevCrmVisitStore::editEnclosures(quint32 orgId, quint32 actor, const QJsonObject &request)
 {
     QString why;
-    Record *record = visibleRecord(orgId, actor, request, &why);
+    Record *record = authorsRecord(orgId, actor, request, &why);
     if (!record)
         return DevCrmOutcome::refused(why);
-    if (record->author != actor)
-        return DevCrmOutcome::refused(QStringLiteral("not the visit record's author"));
     const QString now = DevCrmWire::nowText();
     QJsonArray added;
     for (const QJsonValue &value : request.value(QStringLiteral("data")).toArray()) {
@@ -151,9 +162,9 @@ DevCrmOutcome DevCrmVisitStore::addReviews(quint32 orgId, quint32 actor, const Q
         const QString reviewId = text(entry, "reviewpackid");
         if (reviewId.isEmpty())
             return DevCrmOutcome::refused(QStringLiteral("comment without its number"));
-        record->reviews.append(QJsonObject { { QStringLiteral("reviewpackid"), reviewId },
-            { QStringLiteral("reviewekid"), double(actor) }, { QStringLiteral("msg"), entry.value(QStringLiteral("msg")) },
-            { QStringLiteral("createdate"), now } });
+        record->reviews.append(
+            QJsonObject { { QStringLiteral("reviewpackid"), reviewId }, { QStringLiteral("reviewekid"), double(actor) },
+                { QStringLiteral("msg"), entry.value(QStringLiteral("msg")) }, { QStringLiteral("createdate"), now } });
         answered.append(QJsonObject { { QStringLiteral("packid"), record->packId },
             { QStringLiteral("reviewpackid"), reviewId }, { QStringLiteral("createdate"), now } });
     }
@@ -164,7 +175,8 @@ DevCrmOutcome DevCrmVisitStore::addReviews(quint32 orgId, quint32 actor, const Q
             { { QStringLiteral("usertype"), kReviewNotice }, { QStringLiteral("reviewekid"), double(actor) },
                 { QStringLiteral("userid"), record->customer }, { QStringLiteral("packid"), record->packId },
                 { QStringLiteral("edittype"), kAdd },
-                { QStringLiteral("name"), customer ? customer->card.value(QStringLiteral("name")).toString() : QString() },
+                { QStringLiteral("name"),
+                    customer ? customer->card.value(QStringLiteral("name")).toString() : QString() },
                 { QStringLiteral("createdate"), now }, { QStringLiteral("editdate"), now } }));
     }
     return outcome;
@@ -173,11 +185,9 @@ DevCrmOutcome DevCrmVisitStore::addReviews(quint32 orgId, quint32 actor, const Q
 DevCrmOutcome DevCrmVisitStore::setWarns(quint32 orgId, quint32 actor, const QJsonObject &request)
 {
     QString why;
-    Record *record = visibleRecord(orgId, actor, request, &why);
+    Record *record = authorsRecord(orgId, actor, request, &why);
     if (!record)
         return DevCrmOutcome::refused(why);
-    if (record->author != actor)
-        return DevCrmOutcome::refused(QStringLiteral("not the visit record's author"));
     QJsonArray warns;
     for (const QJsonValue &value : request.value(QStringLiteral("data")).toArray()) {
         const QJsonObject entry = value.toObject();

@@ -55,6 +55,8 @@ private:
 
     // The live record of that pack id on a customer the account sees; null otherwise (why says why).
     Record *visibleRecord(quint32 orgId, quint32 actor, const QJsonObject &request, QString *why);
+    // The same, when the account is also the record's author.
+    Record *authorsRecord(quint32 orgId, quint32 actor, const QJsonObject &request, QString *why);
     static QJsonObject recordJson(const Record &record);
     QList<DevCrmNotice> visitNotices(quint32 orgId, const Record &record, quint32 actor, int editType) const;
 

@@ -15,7 +15,8 @@ namespace {
 
 const double kEarthRadiusKm = 6371.0;
 
-DevHttpReply answer(int status, int type, const QJsonArray &customers = QJsonArray(), const QString &message = QString())
+DevHttpReply answer(
+    int status, int type, const QJsonArray &customers = QJsonArray(), const QString &message = QString())
 {
     QJsonObject body { { QStringLiteral("success"), true }, { QStringLiteral("status"), status },
         { QStringLiteral("type"), type }, { QStringLiteral("customer"), customers } };
@@ -48,7 +49,8 @@ QJsonObject companyJson(const DevCustomerSearch::Company &company, double distan
         { QStringLiteral("orgregion"), company.orgregion }, { QStringLiteral("orgdept"), company.orgdept },
         { QStringLiteral("orgjob"), company.orgjob }, { QStringLiteral("orgtrade"), company.orgtrade },
         { QStringLiteral("lng"), company.lng }, { QStringLiteral("lat"), company.lat } };
-    json.insert(QStringLiteral("distance"), distance < 0 ? QJsonValue(QString()) : QJsonValue(qRound(distance * 10) / 10.0));
+    json.insert(
+        QStringLiteral("distance"), distance < 0 ? QJsonValue(QString()) : QJsonValue(qRound(distance * 10) / 10.0));
     return json;
 }
 
@@ -83,7 +85,8 @@ const QList<DevCustomerSearch::Company> &DevCustomerSearch::companies()
                 QStringLiteral("深圳市南山区前海路9号"), QStringLiteral("深圳"), QStringLiteral("客户部"),
                 QStringLiteral("经理"), QStringLiteral("金融"), 113.8930, 22.5260 },
         };
-        std::sort(seeded.begin(), seeded.end(), [](const Company &a, const Company &b) { return a.orgname < b.orgname; });
+        std::sort(
+            seeded.begin(), seeded.end(), [](const Company &a, const Company &b) { return a.orgname < b.orgname; });
         return seeded;
     }();
     return list;
@@ -116,8 +119,8 @@ DevHttpReply DevCustomerSearch::search(DevServer &server, const DevHttpRequest &
     const int page = pageText.isEmpty() ? 0 : pageText.toInt(&pageOk);
     const int limit = limitText.isEmpty() ? kDefaultPageLimit : limitText.toInt(&limitOk);
     const QJsonDocument param = QJsonDocument::fromJson(request.value(QStringLiteral("PARAM")).toUtf8());
-    if (!typeOk || type < 0 || type > 3 || !pageOk || page < 0 || page > (1 << 20) || !limitOk || limit < 1 || limit > kMaxPageLimit
-        || !param.isObject()) {
+    if (!typeOk || type < 0 || type > 3 || !pageOk || page < 0 || page > (1 << 20) || !limitOk || limit < 1
+        || limit > kMaxPageLimit || !param.isObject()) {
         DevLog::write(QStringLiteral("searchcustomer bad query ekid=%1").arg(ekid));
         return answer(BadQuery, typeOk ? type : 0, {}, QStringLiteral("bad query"));
     }

@@ -47,7 +47,8 @@ void DevSignedCommand::handle(const DevRequest &request, const QByteArray &body)
     const auto account = organisation ? organisation->accounts.find(ekid) : QHash<quint32, DevAccount>::iterator();
     quint8 result = kRefused;
     if (!organisation || quint32(orgId) != sessionOrg || account == organisation->accounts.end())
-        DevLog::write(QStringLiteral("signature ekid=%1 refused: not logged in to organisation %2").arg(ekid).arg(orgId));
+        DevLog::write(
+            QStringLiteral("signature ekid=%1 refused: not logged in to organisation %2").arg(ekid).arg(orgId));
     else if (!validUtf8(text))
         DevLog::write(QStringLiteral("signature ekid=%1 refused: not UTF-8").arg(ekid));
     else
@@ -60,7 +61,7 @@ void DevSignedCommand::handle(const DevRequest &request, const QByteArray &body)
     request.reply(DevEnterpriseCommand::answer(ekid, kSubCommand).i32(qint32(sessionOrg)).u8(result).packet());
     // The directory record changed: the organisation's other clients hear of it.
     if (result == kKept) {
-        DevOrgNotices::toOrganisation(request.server(), sessionOrg,
-            DevOrgNotices::employeePush(*account, kModified), request.session());
+        DevOrgNotices::toOrganisation(
+            request.server(), sessionOrg, DevOrgNotices::employeePush(*account, kModified), request.session());
     }
 }

@@ -53,8 +53,8 @@ int DevSystemNotices::pushToOrganisation(DevServer &server, quint32 orgId, const
 int DevSystemNotices::announceOtherDevice(DevServer &server, const DevSession &session)
 {
     const DevDevice device = session.device();
-    const QJsonObject json { { QStringLiteral("statussub"), kSignedInElsewhere }, { QStringLiteral("uuid"), device.uuid },
-        { QStringLiteral("platform"), device.platform } };
+    const QJsonObject json { { QStringLiteral("statussub"), kSignedInElsewhere },
+        { QStringLiteral("uuid"), device.uuid }, { QStringLiteral("platform"), device.platform } };
     QList<DevSession *> others;
     for (DevSession *other : server.sessionsOf(session.account())) {
         if (other != &session && other->device().uuid != device.uuid && other->device().platform == device.platform)
@@ -74,7 +74,8 @@ void DevSystemNotices::registerControl(DevControl &control, DevServer &server)
         const quint32 orgId = arguments.left(space).toUInt(&isNumber);
         const QJsonDocument json = QJsonDocument::fromJson(arguments.mid(space + 1).toUtf8());
         if (space < 0 || !isNumber || !json.isObject())
-            return QJsonObject { { QStringLiteral("error"), QStringLiteral("usage: push-notice <orgid> <JSON object>") } };
+            return QJsonObject { { QStringLiteral("error"),
+                QStringLiteral("usage: push-notice <orgid> <JSON object>") } };
         return QJsonObject { { QStringLiteral("pushed"), pushToOrganisation(server, orgId, json.object()) } };
     });
 }

@@ -176,25 +176,15 @@ void TestDevCrmCommands::initTestCase()
 
 void TestDevCrmCommands::init()
 {
-    m_log.clear();
-    DevLog::setSink([this](const QString &line) { m_log.append(line); });
-    DevServerSettings settings;
-    settings.loginPort = 0;
-    settings.subPort = 0;
-    settings.filePort = 0;
-    settings.httpPort = 0;
-    settings.relayPort = 0;
-    settings.seedPassword = kPassword;
-    settings.dataFolder = EkTest::TestEnvironment::home() + QStringLiteral("/devserver");
-    m_server = std::make_unique<DevServer>(settings);
+    DevServerSettings settings = devTestSettings(kPassword);
     QString error;
-    QVERIFY2(m_server->listen(&error), qPrintable(error));
+    m_server = startDevTestServer(settings, m_log, &error);
+    QVERIFY2(m_server, qPrintable(error));
 }
 
 void TestDevCrmCommands::cleanup()
 {
-    m_server.reset();
-    DevLog::setSink({});
+    stopDevTestServer(m_server);
 }
 
 std::unique_ptr<DevTestClient> TestDevCrmCommands::orgLoggedIn(quint32 ekid, const QString &device, int platform)
@@ -217,8 +207,9 @@ Answer TestDevCrmCommands::ask(DevTestClient &client, const QByteArray &request,
 
 void TestDevCrmCommands::sharedCustomer(DevTestClient &alice, DevTestClient &bob)
 {
-    QCOMPARE(ask(alice, Protocol_E_OrgCrmUser::editRequest(customerRecord("c1", 0, "周明").toVariantMap(), "c1"), EditForm)
-                 .result,
+    QCOMPARE(
+        ask(alice, Protocol_E_OrgCrmUser::editRequest(customerRecord("c1", 0, "周明").toVariantMap(), "c1"), EditForm)
+            .result,
         0);
     QCOMPARE(ask(alice,
                  Protocol_E_OrgCrmShareUser::editRequest(
@@ -238,7 +229,8 @@ void TestDevCrmCommands::customerIsListedAndSharedWithANotice()
 
     // The header names Carol; the stand-in acts for the connection's account.
     const Answer created = ask(*alice,
-        orgRequest(kCarol, 42, Protocol_E_OrgCrmUser::editRequest(customerRecord("c1", 0, "周明").toVariantMap(), "c1").mid(10)),
+        orgRequest(kCarol, 42,
+            Protocol_E_OrgCrmUser::editRequest(customerRecord("c1", 0, "周明").toVariantMap(), "c1").mid(10)),
         EditForm);
     QVERIFY(created.whole);
     QCOMPARE(created.ekid, kAlice);
@@ -261,7 +253,8 @@ void TestDevCrmCommands::customerIsListedAndSharedWithANotice()
 
     // Shared with Bob: he hears of it and lists it.
     const Answer shared = ask(*alice,
-        Protocol_E_OrgCrmShareUser::editRequest(wrap("sharecrmuserjson", shareDocument("c1", { { QString::number(kBob), 0 } }))),
+        Protocol_E_OrgCrmShareUser::editRequest(
+            wrap("sharecrmuserjson", shareDocument("c1", { { QString::number(kBob), 0 } }))),
         EditForm);
     QCOMPARE(shared.result, 0);
     QCOMPARE(shared.json.value(QStringLiteral("shareuserid")).toString(), QStringLiteral("c1"));
@@ -275,14 +268,17 @@ void TestDevCrmCommands::customerIsListedAndSharedWithANotice()
     QCOMPARE(told.value(QStringLiteral("edittype")).toInt(-1), 0);
     QCOMPARE(told.value(QStringLiteral("userid")).toString(), QStringLiteral("c1"));
     QCOMPARE(told.value(QStringLiteral("createekid")).toDouble(), double(kAlice));
-    QCOMPARE(userIdsOf(ask(*bob, Protocol_E_OrgCrmUser::fetchRequest(everything), FetchForm).json), QStringList { "c1" });
+    QCOMPARE(
+        userIdsOf(ask(*bob, Protocol_E_OrgCrmUser::fetchRequest(everything), FetchForm).json), QStringList { "c1" });
 
     const Answer shares = ask(*bob,
-        Protocol_E_OrgCrmShareUser::fetchRequest(wrap("sharecrmuserjson", { { QStringLiteral("userid"), QStringLiteral("c1") } })),
+        Protocol_E_OrgCrmShareUser::fetchRequest(
+            wrap("sharecrmuserjson", { { QStringLiteral("userid"), QStringLiteral("c1") } })),
         FetchForm);
     QVERIFY(shares.whole);
     QCOMPARE(shares.json.value(QStringLiteral("data")).toArray(),
-        QJsonArray({ QJsonObject { { QStringLiteral("ekid"), QString::number(kBob) }, { QStringLiteral("sharetype"), 0 } } }));
+        QJsonArray(
+            { QJsonObject { { QStringLiteral("ekid"), QString::number(kBob) }, { QStringLiteral("sharetype"), 0 } } }));
 
     // Unshared: gone from his list, and the change list since then reports it.
     QCOMPARE(ask(*alice,
@@ -291,12 +287,21 @@ void TestDevCrmCommands::customerIsListedAndSharedWithANotice()
                  EditForm)
                  .result,
         0);
-    QCOMPARE(read(bob->next(), PushForm).json.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("edittype")).toInt(), 2);
+    QCOMPARE(read(bob->next(), PushForm)
+                 .json.value(QStringLiteral("data"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("edittype"))
+                 .toInt(),
+        2);
     QCOMPARE(userIdsOf(ask(*bob, Protocol_E_OrgCrmUser::fetchRequest(everything), FetchForm).json), QStringList());
-    const Answer lost
-        = ask(*bob, Protocol_E_OrgCrmUser::fetchRequest(QVariantMap { { QStringLiteral("lastdate"), 1.0 } }), FetchForm);
+    const Answer lost = ask(
+        *bob, Protocol_E_OrgCrmUser::fetchRequest(QVariantMap { { QStringLiteral("lastdate"), 1.0 } }), FetchForm);
     QCOMPARE(userIdsOf(lost.json), QStringList { "c1" });
-    QCOMPARE(lost.json.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("sedittype")).toInt(), 2);
+    QCOMPARE(
+        lost.json.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("sedittype")).toInt(),
+        2);
 }
 
 void TestDevCrmCommands::customerChecks_data()
@@ -311,21 +316,21 @@ void TestDevCrmCommands::customerChecks_data()
     QTest::newRow("colleague adds under a taken id") << 2 << 42 << customerRecord("c1", 0, "x") << 1;
     QTest::newRow("change of an unknown customer") << 0 << 42 << customerRecord("c9", 1, "x") << 1;
     QTest::newRow("customer without an id") << 0 << 42 << customerRecord(QString(), 0, "x") << 1;
-    QTest::newRow("shared colleague shares on") << 1 << 44
-                                                << shareDocument("c1", { { QString::number(kCarol), 0 } }) << 1;
+    QTest::newRow("shared colleague shares on")
+        << 1 << 44 << shareDocument("c1", { { QString::number(kCarol), 0 } }) << 1;
     QTest::newRow("share with someone who left")
         << 0 << 44 << shareDocument("c1", { { QString::number(DevSeed::kDepartedEkid), 0 } }) << 1;
-    QTest::newRow("share with an unknown account") << 0 << 44 << shareDocument("c1", { { QStringLiteral("424242"), 0 } })
-                                                   << 1;
+    QTest::newRow("share with an unknown account")
+        << 0 << 44 << shareDocument("c1", { { QStringLiteral("424242"), 0 } }) << 1;
     QTest::newRow("share with a text") << 0 << 44 << shareDocument("c1", { { QStringLiteral("bob"), 0 } }) << 1;
-    QTest::newRow("share of an unknown customer") << 0 << 44 << shareDocument("c9", { { QString::number(kCarol), 0 } })
-                                                  << 1;
+    QTest::newRow("share of an unknown customer")
+        << 0 << 44 << shareDocument("c9", { { QString::number(kCarol), 0 } }) << 1;
     QTest::newRow("shares of a customer not shared with the asker")
         << 2 << 54 << QJsonObject { { QStringLiteral("userid"), QStringLiteral("c1") } } << 1;
     QTest::newRow("visit record on a customer not shared with the author")
         << 2 << 49
-        << QJsonObject { { QStringLiteral("crmuserid"), QStringLiteral("c1") }, { QStringLiteral("packid"), QStringLiteral("p1") },
-               { QStringLiteral("edittype"), 0 } }
+        << QJsonObject { { QStringLiteral("crmuserid"), QStringLiteral("c1") },
+               { QStringLiteral("packid"), QStringLiteral("p1") }, { QStringLiteral("edittype"), 0 } }
         << 1;
 }
 
@@ -346,12 +351,18 @@ void TestDevCrmCommands::customerChecks()
         const Answer answer
             = ask(client, Protocol_E_OrgCrmUser::editRequest(document.toVariantMap(), QStringLiteral("c1")), EditForm);
         QCOMPARE(answer.result, 0);
-        QCOMPARE(answer.json.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("resultcode")).toInt(-1),
+        QCOMPARE(answer.json.value(QStringLiteral("data"))
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .value(QStringLiteral("resultcode"))
+                     .toInt(-1),
             result);
     } else {
-        const QByteArray request = sub == 44 ? Protocol_E_OrgCrmShareUser::editRequest(wrap("sharecrmuserjson", document))
-            : sub == 54                      ? Protocol_E_OrgCrmShareUser::fetchRequest(wrap("sharecrmuserjson", document))
-                                             : Protocol_E_OrgCrmMsg::request(quint8(sub), wrap("crmmsgjson", document));
+        const QByteArray request = sub == 44
+            ? Protocol_E_OrgCrmShareUser::editRequest(wrap("sharecrmuserjson", document))
+            : sub == 54 ? Protocol_E_OrgCrmShareUser::fetchRequest(wrap("sharecrmuserjson", document))
+                        : Protocol_E_OrgCrmMsg::request(quint8(sub), wrap("crmmsgjson", document));
         const Answer answer = ask(client, request, sub == 54 ? FetchForm : EditForm);
         QVERIFY(answer.whole);
         QCOMPARE(answer.sub, quint8(sub));
@@ -361,7 +372,8 @@ void TestDevCrmCommands::customerChecks()
     }
     // Alice's customer as it stands.
     const Answer list = ask(*alice, Protocol_E_OrgCrmUser::fetchRequest(QVariantMap()), FetchForm);
-    const QString name = list.json.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("ekname")).toString();
+    const QString name
+        = list.json.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("ekname")).toString();
     QCOMPARE(name, who == 0 && sub == 42 && result == 0 ? QStringLiteral("周明明") : QStringLiteral("周明"));
 }
 
@@ -377,16 +389,16 @@ void TestDevCrmCommands::requestsOutsideTheOrganisation_data()
         << "crm sub=43 ekid=10001 refused: not logged in to organisation 2002";
     QTest::newRow("not logged in") << list << false << -1 << "customer register request from a client not logged in";
     QTest::newRow("fetch body cut") << orgRequest(kAlice, 43, list.mid(10, 13)) << true << -1 << "malformed crm sub=43";
-    QTest::newRow("fetch body longer") << orgRequest(kAlice, 43, list.mid(10) + "x") << true << -1 << "malformed crm sub=43";
+    QTest::newRow("fetch body longer") << orgRequest(kAlice, 43, list.mid(10) + "x") << true << -1
+                                       << "malformed crm sub=43";
     QTest::newRow("JSON length beyond the body")
         << orgRequest(kAlice, 45, EkWireWriter().i32(qint32(kOrg)).u16(100).bytes("{}").packet()) << true << -1
         << "malformed crm sub=45";
     QTest::newRow("JSON that is no object")
         << orgRequest(kAlice, 45, EkWireWriter().i32(qint32(kOrg)).text16("[1]").packet()) << true << -1
         << "malformed crm sub=45";
-    QTest::newRow("calendar body cut")
-        << orgRequest(kAlice, 57, EkWireWriter().i32(qint32(kOrg)).u32(kAlice).packet()) << true << -1
-        << "malformed calendar sub=57";
+    QTest::newRow("calendar body cut") << orgRequest(kAlice, 57, EkWireWriter().i32(qint32(kOrg)).u32(kAlice).packet())
+                                       << true << -1 << "malformed calendar sub=57";
 }
 
 void TestDevCrmCommands::requestsOutsideTheOrganisation()
@@ -428,8 +440,9 @@ void TestDevCrmCommands::labelsRoundTrip()
     sharedCustomer(*alice, *bob);
 
     const QString labelNo = QUuid::createUuid().toString();
-    const QJsonObject label { { QStringLiteral("lableno"), QString() }, { QStringLiteral("lablename"), QStringLiteral("重要") },
-        { QStringLiteral("ordered"), 1 }, { QStringLiteral("iedittype"), 0 }, { QStringLiteral("id"), labelNo } };
+    const QJsonObject label { { QStringLiteral("lableno"), QString() },
+        { QStringLiteral("lablename"), QStringLiteral("重要") }, { QStringLiteral("ordered"), 1 },
+        { QStringLiteral("iedittype"), 0 }, { QStringLiteral("id"), labelNo } };
     const Answer added = ask(*alice, Protocol_E_OrgCrmLabel::request(45, wrap("crmlabeljson", label)), EditForm);
     QCOMPARE(added.result, 0);
     QCOMPARE(added.json.value(QStringLiteral("lableno")).toString(), labelNo);
@@ -445,14 +458,17 @@ void TestDevCrmCommands::labelsRoundTrip()
     QCOMPARE(listed.value(QStringLiteral("orgid")).toDouble(), double(kOrg));
 
     // Bob, who sees the customer, gives it the label; Alice reads it back.
-    const QJsonObject given { { QStringLiteral("id"), QStringLiteral("c1") }, { QStringLiteral("userid"), QStringLiteral("c1") },
+    const QJsonObject given {
+        { QStringLiteral("id"), QStringLiteral("c1") }, { QStringLiteral("userid"), QStringLiteral("c1") },
         { QStringLiteral("data"),
-            QJsonArray { QJsonObject { { QStringLiteral("lableno"), labelNo }, { QStringLiteral("edittype"), 0 } } } } };
+            QJsonArray { QJsonObject { { QStringLiteral("lableno"), labelNo }, { QStringLiteral("edittype"), 0 } } } }
+    };
     const Answer set = ask(*bob, Protocol_E_OrgCrmLabel::request(46, wrap("crmuserlabeljson", given)), EditForm);
     QCOMPARE(set.result, 0);
     QCOMPARE(set.json.value(QStringLiteral("userid")).toString(), QStringLiteral("c1"));
     const QJsonObject selector { { QStringLiteral("userid"), QStringLiteral("c1") } };
-    const Answer read48 = ask(*alice, Protocol_E_OrgCrmLabel::request(48, wrap("crmuserlabeljson", selector)), FetchForm);
+    const Answer read48
+        = ask(*alice, Protocol_E_OrgCrmLabel::request(48, wrap("crmuserlabeljson", selector)), FetchForm);
     QVERIFY(read48.whole);
     const QJsonArray customerLabels = read48.json.value(QStringLiteral("data")).toArray();
     QCOMPARE(customerLabels.size(), 1);
@@ -462,7 +478,8 @@ void TestDevCrmCommands::labelsRoundTrip()
     // A number the organisation does not have is refused.
     QJsonObject unknown = given;
     unknown.insert(QStringLiteral("data"),
-        QJsonArray { QJsonObject { { QStringLiteral("lableno"), QStringLiteral("nope") }, { QStringLiteral("edittype"), 0 } } });
+        QJsonArray {
+            QJsonObject { { QStringLiteral("lableno"), QStringLiteral("nope") }, { QStringLiteral("edittype"), 0 } } });
     QCOMPARE(ask(*alice, Protocol_E_OrgCrmLabel::request(46, wrap("crmuserlabeljson", unknown)), EditForm).result, 1);
 
     // Deleting the label takes it off the customer; the change list reports it deleted.
@@ -474,10 +491,12 @@ void TestDevCrmCommands::labelsRoundTrip()
                  .json.value(QStringLiteral("data"))
                  .toArray(),
         QJsonArray());
-    QCOMPARE(ask(*alice, Protocol_E_OrgCrmLabel::request(47, QVariantMap()), FetchForm).json.value(QStringLiteral("data")).toArray(),
+    QCOMPARE(ask(*alice, Protocol_E_OrgCrmLabel::request(47, QVariantMap()), FetchForm)
+                 .json.value(QStringLiteral("data"))
+                 .toArray(),
         QJsonArray());
-    const QJsonArray changes = ask(*alice, Protocol_E_OrgCrmLabel::request(47, QVariantMap { { QStringLiteral("lastdate"), 1.0 } }),
-        FetchForm)
+    const QJsonArray changes = ask(
+        *alice, Protocol_E_OrgCrmLabel::request(47, QVariantMap { { QStringLiteral("lastdate"), 1.0 } }), FetchForm)
                                    .json.value(QStringLiteral("data"))
                                    .toArray();
     QCOMPARE(changes.size(), 1);
@@ -492,9 +511,10 @@ void TestDevCrmCommands::visitRecordsRoundTrip()
     sharedCustomer(*alice, *bob);
 
     // Bob writes a visit record on Alice's customer; she hears of it.
-    const QJsonObject visit { { QStringLiteral("id"), QStringLiteral("p1") }, { QStringLiteral("crmuserid"), QStringLiteral("c1") },
-        { QStringLiteral("packid"), QStringLiteral("p1") }, { QStringLiteral("edittype"), 0 },
-        { QStringLiteral("msg"), QStringLiteral("拜访，谈合同") }, { QStringLiteral("runtime"), QStringLiteral("2024-01-02 10:00:00") },
+    const QJsonObject visit { { QStringLiteral("id"), QStringLiteral("p1") },
+        { QStringLiteral("crmuserid"), QStringLiteral("c1") }, { QStringLiteral("packid"), QStringLiteral("p1") },
+        { QStringLiteral("edittype"), 0 }, { QStringLiteral("msg"), QStringLiteral("拜访，谈合同") },
+        { QStringLiteral("runtime"), QStringLiteral("2024-01-02 10:00:00") },
         { QStringLiteral("address"), QStringLiteral("张江路100号") }, { QStringLiteral("longitude"), 121.59 },
         { QStringLiteral("latitude"), 31.2 }, { QStringLiteral("asl"), 0 }, { QStringLiteral("iswarn"), 1 } };
     const Answer written = ask(*bob, Protocol_E_OrgCrmMsg::request(49, wrap("crmmsgjson", visit)), EditForm);
@@ -512,40 +532,51 @@ void TestDevCrmCommands::visitRecordsRoundTrip()
     QCOMPARE(ask(*alice, Protocol_E_OrgCrmMsg::request(49, wrap("crmmsgjson", change)), EditForm).result, 1);
 
     // Attachments, reminders and a comment by Alice (whose claimed author is ignored).
-    const QJsonObject enclosures { { QStringLiteral("id"), QStringLiteral("p1") }, { QStringLiteral("packid"), QStringLiteral("p1") },
+    const QJsonObject enclosures {
+        { QStringLiteral("id"), QStringLiteral("p1") }, { QStringLiteral("packid"), QStringLiteral("p1") },
         { QStringLiteral("crmuserid"), QStringLiteral("c1") },
         { QStringLiteral("data"),
             QJsonArray { QJsonObject { { QStringLiteral("enclosuremd5"), QStringLiteral("md5-a") },
-                { QStringLiteral("enclosurename"), QStringLiteral("合同.pdf") }, { QStringLiteral("edittype"), 0 } } } } };
-    const Answer attached = ask(*bob, Protocol_E_OrgCrmMsg::request(50, wrap("crmmsgenclosurejson", enclosures)), EditForm);
+                { QStringLiteral("enclosurename"), QStringLiteral("合同.pdf") }, { QStringLiteral("edittype"), 0 } } } }
+    };
+    const Answer attached
+        = ask(*bob, Protocol_E_OrgCrmMsg::request(50, wrap("crmmsgenclosurejson", enclosures)), EditForm);
     QCOMPARE(attached.result, 0);
     const QJsonObject enclosure = attached.json.value(QStringLiteral("data")).toArray().at(0).toObject();
     QCOMPARE(enclosure.value(QStringLiteral("enclosuremd5")).toString(), QStringLiteral("md5-a"));
     QVERIFY(!enclosure.value(QStringLiteral("enclosureid")).toString().isEmpty());
 
-    const QJsonObject warns { { QStringLiteral("packid"), QStringLiteral("p1") }, { QStringLiteral("crmuserid"), QStringLiteral("c1") },
-        { QStringLiteral("count"), 1 },
+    const QJsonObject warns { { QStringLiteral("packid"), QStringLiteral("p1") },
+        { QStringLiteral("crmuserid"), QStringLiteral("c1") }, { QStringLiteral("count"), 1 },
         { QStringLiteral("data"),
             QJsonArray { QJsonObject { { QStringLiteral("warntime"), QStringLiteral("2024-01-03 09:00:00") },
                 { QStringLiteral("warnmsg"), QStringLiteral("回访") }, { QStringLiteral("edittype"), 0 } } } } };
     QCOMPARE(ask(*bob, Protocol_E_OrgCrmMsg::request(52, wrap("crmmsgwarnjson", warns)), EditForm).result, 0);
 
-    const QJsonObject review { { QStringLiteral("id"), QStringLiteral("r1") }, { QStringLiteral("crmuserid"), QStringLiteral("c1") },
-        { QStringLiteral("packid"), QStringLiteral("p1") }, { QStringLiteral("count"), 1 },
+    const QJsonObject review { { QStringLiteral("id"), QStringLiteral("r1") },
+        { QStringLiteral("crmuserid"), QStringLiteral("c1") }, { QStringLiteral("packid"), QStringLiteral("p1") },
+        { QStringLiteral("count"), 1 },
         { QStringLiteral("data"),
             QJsonArray { QJsonObject { { QStringLiteral("reviewpackid"), QStringLiteral("r1") },
                 { QStringLiteral("reviewekid"), double(kCarol) }, { QStringLiteral("msg"), QStringLiteral("很好") },
                 { QStringLiteral("edittype"), 0 } } } } };
     const Answer reviewed = ask(*alice, Protocol_E_OrgCrmMsg::request(51, wrap("crmmsgreviewjson", review)), EditForm);
     QCOMPARE(reviewed.result, 0);
-    QCOMPARE(reviewed.json.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("reviewpackid")).toString(),
+    QCOMPARE(reviewed.json.value(QStringLiteral("data"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("reviewpackid"))
+                 .toString(),
         QStringLiteral("r1"));
-    const QJsonObject reviewNotice = read(bob->next(), PushForm).json.value(QStringLiteral("data")).toArray().at(0).toObject();
+    const QJsonObject reviewNotice
+        = read(bob->next(), PushForm).json.value(QStringLiteral("data")).toArray().at(0).toObject();
     QCOMPARE(reviewNotice.value(QStringLiteral("usertype")).toInt(-1), 3);
     QCOMPARE(reviewNotice.value(QStringLiteral("reviewekid")).toDouble(), double(kAlice));
 
     // The record with all its parts, in the 32-bit form; one record by pack id or all of the customer.
-    const QJsonObject selector { { QStringLiteral("packid"), QString() }, { QStringLiteral("crmuserid"), QStringLiteral("c1") } };
+    const QJsonObject selector { { QStringLiteral("packid"), QString() },
+        { QStringLiteral("crmuserid"), QStringLiteral("c1") } };
     const Answer fetched = ask(*alice, Protocol_E_OrgCrmMsg::request(53, wrap("crmmsgjson", selector)), LongFetchForm);
     QVERIFY(fetched.whole);
     const QJsonArray records = fetched.json.value(QStringLiteral("data")).toArray();
@@ -554,7 +585,8 @@ void TestDevCrmCommands::visitRecordsRoundTrip()
     QCOMPARE(record.value(QStringLiteral("msg")).toString(), QStringLiteral("拜访，谈合同"));
     QCOMPARE(record.value(QStringLiteral("createekid")).toDouble(), double(kBob));
     QCOMPARE(record.value(QStringLiteral("dataenclosure")).toArray().size(), 1);
-    QCOMPARE(record.value(QStringLiteral("datawarn")).toArray().at(0).toObject().value(QStringLiteral("warnmsg")).toString(),
+    QCOMPARE(
+        record.value(QStringLiteral("datawarn")).toArray().at(0).toObject().value(QStringLiteral("warnmsg")).toString(),
         QStringLiteral("回访"));
     const QJsonObject comment = record.value(QStringLiteral("datareview")).toArray().at(0).toObject();
     QCOMPARE(comment.value(QStringLiteral("reviewekid")).toDouble(), double(kAlice));
@@ -579,9 +611,11 @@ void TestDevCrmCommands::calendarEntrySharedAndFetched()
     QVERIFY(alice && bob && carol);
 
     const QVariantMap entry { { QStringLiteral("edittype"), 0 }, { QStringLiteral("msgid"), QStringLiteral("s-1") },
-        { QStringLiteral("content"), QStringLiteral("周会") }, { QStringLiteral("startdate"), QStringLiteral("2024-01-02 09:00:00") },
+        { QStringLiteral("content"), QStringLiteral("周会") },
+        { QStringLiteral("startdate"), QStringLiteral("2024-01-02 09:00:00") },
         { QStringLiteral("enddate"), QStringLiteral("2024-01-02 10:00:00") },
-        { QStringLiteral("sharelist"), QStringLiteral("%1;").arg(kBob) }, { QStringLiteral("warn"), QStringLiteral("1;") } };
+        { QStringLiteral("sharelist"), QStringLiteral("%1;").arg(kBob) },
+        { QStringLiteral("warn"), QStringLiteral("1;") } };
     const Answer managed = ask(*alice, Protocol_E_calendar::manageRequest(entry), CalendarForm);
     QVERIFY(managed.whole);
     QCOMPARE(managed.result, 0);
@@ -601,7 +635,9 @@ void TestDevCrmCommands::calendarEntrySharedAndFetched()
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.at(0).toObject().value(QStringLiteral("createekid")).toDouble(), double(kAlice));
     QCOMPARE(entries.at(0).toObject().value(QStringLiteral("content")).toString(), QStringLiteral("周会"));
-    QCOMPARE(ask(*carol, Protocol_E_calendar::getRequest(QVariantMap()), CalendarForm).json.value(QStringLiteral("data")).toArray(),
+    QCOMPARE(ask(*carol, Protocol_E_calendar::getRequest(QVariantMap()), CalendarForm)
+                 .json.value(QStringLiteral("data"))
+                 .toArray(),
         QJsonArray());
 
     // Only its creator changes it; an identifier is taken once.
@@ -616,7 +652,8 @@ void TestDevCrmCommands::calendarEntrySharedAndFetched()
 
     // Changes since a date come again.
     const Answer since = ask(*bob,
-        Protocol_E_calendar::getRequest(QVariantMap { { QStringLiteral("lastdate"), fetched.json.value(QStringLiteral("getdate")).toString() } }),
+        Protocol_E_calendar::getRequest(
+            QVariantMap { { QStringLiteral("lastdate"), fetched.json.value(QStringLiteral("getdate")).toString() } }),
         CalendarForm);
     QCOMPARE(since.json.value(QStringLiteral("data")).toArray().size(), 1);
 }
@@ -626,8 +663,9 @@ void TestDevCrmCommands::signatureIsKeptAndPassedOn()
     auto alice = orgLoggedIn(kAlice);
     auto bob = orgLoggedIn(kBob);
     QVERIFY(alice && bob);
-    const Answer answer
-        = ask(*alice, Protocol_E_Signed::signedRequest(QVariantMap { { QStringLiteral("signed"), QStringLiteral("签名档") } }), CalendarForm);
+    const Answer answer = ask(*alice,
+        Protocol_E_Signed::signedRequest(QVariantMap { { QStringLiteral("signed"), QStringLiteral("签名档") } }),
+        CalendarForm);
     QCOMPARE(answer.sub, quint8(59));
     QCOMPARE(answer.result, 0);
     QCOMPARE(m_server->state().findAccount(kAlice)->signature, QStringLiteral("签名档"));
@@ -678,13 +716,15 @@ void TestDevCrmCommands::secondDeviceHearsOfTheOther()
     auto later = orgLoggedIn(kAlice, second);
     QVERIFY(later);
     for (DevTestClient *client : { earlier.get(), again.get() }) {
-        QVERIFY(EkTest::waitUntil([client] {
-            for (const QByteArray &payload : client->received) {
-                if (payload.size() > 5 && payload.at(5) == 61)
-                    return true;
-            }
-            return false;
-        }, 5000));
+        QVERIFY(EkTest::waitUntil(
+            [client] {
+                for (const QByteArray &payload : client->received) {
+                    if (payload.size() > 5 && payload.at(5) == 61)
+                        return true;
+                }
+                return false;
+            },
+            5000));
         QByteArray notice;
         for (const QByteArray &payload : client->received) {
             if (payload.at(5) == 61)
@@ -714,31 +754,32 @@ void TestDevCrmCommands::customerSearch_data()
     QTest::addColumn<QStringList>("names");
     DataManager::getInstance()->user.update([](EkUser &user) { user.setEkid(kAlice); });
     auto search = [](int type, const QJsonObject &param, int page = 0, int limit = 20) {
-        return Protocol_E_OrgCrmSearchUser::searchQuery(type, page, limit, QString::fromUtf8(QJsonDocument(param).toJson(QJsonDocument::Compact)));
+        return Protocol_E_OrgCrmSearchUser::searchQuery(
+            type, page, limit, QString::fromUtf8(QJsonDocument(param).toJson(QJsonDocument::Compact)));
     };
     QTest::newRow("text in a name") << search(0, { { QStringLiteral("param"), QStringLiteral("上海") } }) << true << 100
-                                    << QStringList { "Acme Trading Co.", "上海东方软件有限公司", "上海申江物流有限公司", "上海黄浦餐饮管理公司" };
-    QTest::newRow("text with a space")
-        << search(0, { { QStringLiteral("param"), QStringLiteral("Acme Trading") } }) << true << 100
-        << QStringList { "Acme Trading Co." };
+                                    << QStringList { "Acme Trading Co.", "上海东方软件有限公司", "上海申江物流有限公司",
+                                           "上海黄浦餐饮管理公司" };
+    QTest::newRow("text with a space") << search(0, { { QStringLiteral("param"), QStringLiteral("Acme Trading") } })
+                                       << true << 100 << QStringList { "Acme Trading Co." };
     QTest::newRow("an ampersand cannot name another account")
         << search(0, { { QStringLiteral("param"), QStringLiteral("x&EKID=10002") } }) << true << 101 << QStringList();
-    QTest::newRow("by trade and address")
-        << search(1, { { QStringLiteral("orgname"), QString() }, { QStringLiteral("orgaddress"), QStringLiteral("上海") },
-                         { QStringLiteral("trade"), QStringLiteral("物流") } })
-        << true << 100 << QStringList { "上海申江物流有限公司" };
-    QTest::newRow("near a place, nearest first")
-        << search(2, { { QStringLiteral("lng"), 121.48 }, { QStringLiteral("lat"), 31.237 }, { QStringLiteral("param"), QString() },
-                         { QStringLiteral("distance"), 3 } })
-        << true << 100 << QStringList { "上海黄浦餐饮管理公司", "Acme Trading Co." };
+    QTest::newRow("by trade and address") << search(1,
+        { { QStringLiteral("orgname"), QString() }, { QStringLiteral("orgaddress"), QStringLiteral("上海") },
+            { QStringLiteral("trade"), QStringLiteral("物流") } })
+                                          << true << 100 << QStringList { "上海申江物流有限公司" };
+    QTest::newRow("near a place, nearest first") << search(2,
+        { { QStringLiteral("lng"), 121.48 }, { QStringLiteral("lat"), 31.237 }, { QStringLiteral("param"), QString() },
+            { QStringLiteral("distance"), 3 } }) << true
+                                                 << 100 << QStringList { "上海黄浦餐饮管理公司", "Acme Trading Co." };
     QTest::newRow("recommendations, second page of three")
         << search(3, {}, 1, 3) << true << 100
         << QStringList { DevCustomerSearch::companies().at(3).orgname, DevCustomerSearch::companies().at(4).orgname,
                DevCustomerSearch::companies().at(5).orgname };
-    QTest::newRow("nothing found") << search(0, { { QStringLiteral("param"), QStringLiteral("不存在") } }) << true << 101
-                                   << QStringList();
-    QTest::newRow("PARAM that is no JSON object") << QStringLiteral("TYPE=0&EKID=10001&ORGID=1001&PARAM=%5B1%5D") << true
-                                                  << 102 << QStringList();
+    QTest::newRow("nothing found") << search(0, { { QStringLiteral("param"), QStringLiteral("不存在") } }) << true
+                                   << 101 << QStringList();
+    QTest::newRow("PARAM that is no JSON object")
+        << QStringLiteral("TYPE=0&EKID=10001&ORGID=1001&PARAM=%5B1%5D") << true << 102 << QStringList();
     QTest::newRow("not logged in") << search(0, {}) << false << 103 << QStringList();
 }
 
@@ -766,7 +807,9 @@ void TestDevCrmCommands::customerSearch()
     QCOMPARE(found, names);
 
     // Without the access GUID the service refuses.
-    QCOMPARE(m_server->httpService().handle("GET", "/searchcustomer?TYPE=3&EKID=10001&ORGID=1001", QHostAddress::LocalHost).status,
+    QCOMPARE(m_server->httpService()
+                 .handle("GET", "/searchcustomer?TYPE=3&EKID=10001&ORGID=1001", QHostAddress::LocalHost)
+                 .status,
         403);
 }
 

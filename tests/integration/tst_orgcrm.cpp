@@ -38,7 +38,8 @@ QJsonObject customer(const QString &userId, int editType, const QString &name)
         { QStringLiteral("name"), name }, { QStringLiteral("phone"), QStringLiteral("13912345678") },
         { QStringLiteral("tel"), QStringLiteral("021-5550") }, { QStringLiteral("job"), QStringLiteral("经理") },
         { QStringLiteral("usertype"), 0 }, { QStringLiteral("order"), 1 },
-        { QStringLiteral("address"), QStringLiteral("上海市浦东新区") }, { QStringLiteral("email"), QStringLiteral("zm@example.cn") },
+        { QStringLiteral("address"), QStringLiteral("上海市浦东新区") },
+        { QStringLiteral("email"), QStringLiteral("zm@example.cn") },
         { QStringLiteral("company"), QStringLiteral("东方软件") }, { QStringLiteral("remark"), QString() },
         { QStringLiteral("qq"), QString() }, { QStringLiteral("gender"), 0 } };
 }
@@ -106,13 +107,20 @@ void TestOrgCrm::shareCustomer(PeerProcess &alice, PeerProcess &bob)
     EK_CALL(alice, "EkEnterprise.editOrgCrmUserInfo", { customer("c1", 0, "周明"), QStringLiteral("c1") });
     const QJsonObject created = next(alice, "recvOrgCrmUserResult");
     QCOMPARE(created.value(QStringLiteral("result")).toInt(-1), 0);
-    QCOMPARE(created.value(QStringLiteral("crmuserjson")).toObject().value(QStringLiteral("data")).toArray().at(0)
-                 .toObject().value(QStringLiteral("resultcode")).toInt(-1),
+    QCOMPARE(created.value(QStringLiteral("crmuserjson"))
+                 .toObject()
+                 .value(QStringLiteral("data"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("resultcode"))
+                 .toInt(-1),
         0);
     EK_CALL(alice, "EkEnterprise.editOrgShareCrmUserInfo", { shareWith("c1", kBob) });
     const QJsonObject shared = next(alice, "recvOrgShareCrmUserResult");
     QCOMPARE(shared.value(QStringLiteral("result")).toInt(-1), 0);
-    QCOMPARE(shared.value(QStringLiteral("sharecrmuserjson")).toObject().value(QStringLiteral("shareuserid")).toString(),
+    QCOMPARE(
+        shared.value(QStringLiteral("sharecrmuserjson")).toObject().value(QStringLiteral("shareuserid")).toString(),
         QStringLiteral("c1"));
     const QJsonObject notice = next(bob, "recvPushSystemNotifications");
     QCOMPARE(notice.value(QStringLiteral("result")).toInt(-1), 0);
@@ -147,8 +155,15 @@ void TestOrgCrm::customerCreatedByOneIsListedAndSharedToAnother()
 
     // Bob may not change it.
     EK_CALL(bob, "EkEnterprise.editOrgCrmUserInfo", { customer("c1", 1, "改名"), QStringLiteral("c1") });
-    QCOMPARE(next(bob, "recvOrgCrmUserResult").value(QStringLiteral("crmuserjson")).toObject().value(QStringLiteral("data"))
-                 .toArray().at(0).toObject().value(QStringLiteral("resultcode")).toInt(-1),
+    QCOMPARE(next(bob, "recvOrgCrmUserResult")
+                 .value(QStringLiteral("crmuserjson"))
+                 .toObject()
+                 .value(QStringLiteral("data"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("resultcode"))
+                 .toInt(-1),
         1);
 
     EK_CALL(alice, "EkEnterprise.editOrgShareCrmUserInfo", { shareWith("c1", kBob) });
@@ -163,12 +178,19 @@ void TestOrgCrm::customerCreatedByOneIsListedAndSharedToAnother()
     const QJsonObject shares = next(bob, "recvOrgShareCrmUserInfo");
     QCOMPARE(shares.value(QStringLiteral("result")).toInt(-1), 0);
     QVERIFY(shares.value(QStringLiteral("senddate")).toDouble() > 40000);
-    QCOMPARE(shares.value(QStringLiteral("sharecrmuserjson")).toObject().value(QStringLiteral("data")).toArray().at(0)
-                 .toObject().value(QStringLiteral("ekid")).toString(),
+    QCOMPARE(shares.value(QStringLiteral("sharecrmuserjson"))
+                 .toObject()
+                 .value(QStringLiteral("data"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("ekid"))
+                 .toString(),
         QString::number(kBob));
     // Bob may not share it on: the refusal is a result byte, which reports nothing.
     EK_CALL(bob, "EkEnterprise.editOrgShareCrmUserInfo", { shareWith("c1", 10003) });
-    QVERIFY2(harness.server().waitForLog(QRegularExpression(QStringLiteral("^crm sub=44 ekid=10002 refused: not the customer's creator"))),
+    QVERIFY2(harness.server().waitForLog(
+                 QRegularExpression(QStringLiteral("^crm sub=44 ekid=10002 refused: not the customer's creator"))),
         qPrintable(harness.server().log()));
 }
 
@@ -185,13 +207,20 @@ void TestOrgCrm::labelsAndVisitRecordsRoundTrip()
     EK_CALL(alice, "EkEnterprise.editOrgCrmLabelInfo",
         { wrapped(QStringLiteral("crmlabeljson"),
             { { QStringLiteral("lableno"), QString() }, { QStringLiteral("lablename"), QStringLiteral("重点客户") },
-                { QStringLiteral("ordered"), 1 }, { QStringLiteral("iedittype"), 0 }, { QStringLiteral("id"), labelNo } }) });
+                { QStringLiteral("ordered"), 1 }, { QStringLiteral("iedittype"), 0 },
+                { QStringLiteral("id"), labelNo } }) });
     const QJsonObject added = next(alice, "recvOrgCrmLabelResult").value(QStringLiteral("crmlabeljson")).toObject();
     QCOMPARE(added.value(QStringLiteral("lableno")).toString(), labelNo);
     EK_CALL(bob, "EkEnterprise.getOrgCrmLabelInfo", { QJsonObject { { QStringLiteral("lastdate"), 0 } } });
     const QJsonObject labels = next(bob, "recvOrgCrmLabelInfo");
-    QCOMPARE(labels.value(QStringLiteral("crmlabeljson")).toObject().value(QStringLiteral("data")).toArray().at(0).toObject()
-                 .value(QStringLiteral("lablename")).toString(),
+    QCOMPARE(labels.value(QStringLiteral("crmlabeljson"))
+                 .toObject()
+                 .value(QStringLiteral("data"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("lablename"))
+                 .toString(),
         QStringLiteral("重点客户"));
 
     // Bob labels the customer; Alice reads the label back.
@@ -199,27 +228,36 @@ void TestOrgCrm::labelsAndVisitRecordsRoundTrip()
         { wrapped(QStringLiteral("crmuserlabeljson"),
             { { QStringLiteral("id"), QStringLiteral("c1") }, { QStringLiteral("userid"), QStringLiteral("c1") },
                 { QStringLiteral("data"),
-                    QJsonArray { QJsonObject { { QStringLiteral("lableno"), labelNo }, { QStringLiteral("edittype"), 0 } } } } }) });
-    QCOMPARE(next(bob, "recvOrgCrmUserLabelResult").value(QStringLiteral("crmuserlabeljson")).toObject()
-                 .value(QStringLiteral("userid")).toString(),
+                    QJsonArray { QJsonObject {
+                        { QStringLiteral("lableno"), labelNo }, { QStringLiteral("edittype"), 0 } } } } }) });
+    QCOMPARE(next(bob, "recvOrgCrmUserLabelResult")
+                 .value(QStringLiteral("crmuserlabeljson"))
+                 .toObject()
+                 .value(QStringLiteral("userid"))
+                 .toString(),
         QStringLiteral("c1"));
     EK_CALL(alice, "EkEnterprise.getOrgCrmUserLabelInfo",
         { wrapped(QStringLiteral("crmuserlabeljson"), { { QStringLiteral("userid"), QStringLiteral("c1") } }) });
-    const QJsonArray given = next(alice, "recvOrgCrmUserLabelInfo").value(QStringLiteral("crmuserlabeljson")).toObject()
-                                 .value(QStringLiteral("data")).toArray();
+    const QJsonArray given = next(alice, "recvOrgCrmUserLabelInfo")
+                                 .value(QStringLiteral("crmuserlabeljson"))
+                                 .toObject()
+                                 .value(QStringLiteral("data"))
+                                 .toArray();
     QCOMPARE(given.size(), 1);
     QCOMPARE(given.at(0).toObject().value(QStringLiteral("lableno")).toString(), labelNo);
 
     // Bob's visit record: Alice hears of it, comments; attachments and reminders; both read it whole.
-    const QJsonObject visit { { QStringLiteral("id"), QStringLiteral("p1") }, { QStringLiteral("crmuserid"), QStringLiteral("c1") },
-        { QStringLiteral("packid"), QStringLiteral("p1") }, { QStringLiteral("edittype"), 0 },
-        { QStringLiteral("msg"), QStringLiteral("首次拜访") }, { QStringLiteral("runtime"), QStringLiteral("2024-03-01 10:00:00") },
+    const QJsonObject visit { { QStringLiteral("id"), QStringLiteral("p1") },
+        { QStringLiteral("crmuserid"), QStringLiteral("c1") }, { QStringLiteral("packid"), QStringLiteral("p1") },
+        { QStringLiteral("edittype"), 0 }, { QStringLiteral("msg"), QStringLiteral("首次拜访") },
+        { QStringLiteral("runtime"), QStringLiteral("2024-03-01 10:00:00") },
         { QStringLiteral("address"), QStringLiteral("张江") }, { QStringLiteral("longitude"), 121.6 },
         { QStringLiteral("latitude"), 31.2 }, { QStringLiteral("asl"), 0 }, { QStringLiteral("iswarn"), 1 } };
     EK_CALL(bob, "EkEnterprise.editOrgCrmMsg", { wrapped(QStringLiteral("crmmsgjson"), visit) });
     const QJsonObject written = next(bob, "recvOrgCrmMsgResult");
     QCOMPARE(written.value(QStringLiteral("result")).toInt(-1), 0);
-    QCOMPARE(written.value(QStringLiteral("crmmsgjson")).toObject().value(QStringLiteral("packid")).toString(), QStringLiteral("p1"));
+    QCOMPARE(written.value(QStringLiteral("crmmsgjson")).toObject().value(QStringLiteral("packid")).toString(),
+        QStringLiteral("p1"));
     const QJsonObject told = noticeEntry(next(alice, "recvPushSystemNotifications"));
     QCOMPARE(told.value(QStringLiteral("usertype")).toInt(-1), 2);
     QCOMPARE(told.value(QStringLiteral("msg")).toString(), QStringLiteral("首次拜访"));
@@ -230,10 +268,17 @@ void TestOrgCrm::labelsAndVisitRecordsRoundTrip()
                 { QStringLiteral("crmuserid"), QStringLiteral("c1") },
                 { QStringLiteral("data"),
                     QJsonArray { QJsonObject { { QStringLiteral("enclosuremd5"), QStringLiteral("0cc175b9c0f1b6a8") },
-                        { QStringLiteral("enclosurename"), QStringLiteral("报价单.xlsx") }, { QStringLiteral("edittype"), 0 } } } } }) });
+                        { QStringLiteral("enclosurename"), QStringLiteral("报价单.xlsx") },
+                        { QStringLiteral("edittype"), 0 } } } } }) });
     const QJsonObject attached = next(bob, "recvOrgCrmMsgEnClosureResult");
-    QCOMPARE(attached.value(QStringLiteral("crmmsgjson")).toObject().value(QStringLiteral("data")).toArray().at(0).toObject()
-                 .value(QStringLiteral("enclosuremd5")).toString(),
+    QCOMPARE(attached.value(QStringLiteral("crmmsgjson"))
+                 .toObject()
+                 .value(QStringLiteral("data"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("enclosuremd5"))
+                 .toString(),
         QStringLiteral("0cc175b9c0f1b6a8"));
     EK_CALL(bob, "EkEnterprise.editOrgCrmMsgWarn",
         { wrapped(QStringLiteral("crmmsgwarnjson"),
@@ -241,7 +286,8 @@ void TestOrgCrm::labelsAndVisitRecordsRoundTrip()
                 { QStringLiteral("count"), 1 },
                 { QStringLiteral("data"),
                     QJsonArray { QJsonObject { { QStringLiteral("warntime"), QStringLiteral("2024-03-02 09:00:00") },
-                        { QStringLiteral("warnmsg"), QStringLiteral("回访") }, { QStringLiteral("edittype"), 0 } } } } }) });
+                        { QStringLiteral("warnmsg"), QStringLiteral("回访") },
+                        { QStringLiteral("edittype"), 0 } } } } }) });
     QCOMPARE(next(bob, "recvOrgCrmMsgWarnResult").value(QStringLiteral("result")).toInt(-1), 0);
     EK_CALL(alice, "EkEnterprise.editOrgCrmMsgReView",
         { wrapped(QStringLiteral("crmmsgreviewjson"),
@@ -249,12 +295,17 @@ void TestOrgCrm::labelsAndVisitRecordsRoundTrip()
                 { QStringLiteral("packid"), QStringLiteral("p1") }, { QStringLiteral("count"), 1 },
                 { QStringLiteral("data"),
                     QJsonArray { QJsonObject { { QStringLiteral("reviewpackid"), QStringLiteral("r1") },
-                        { QStringLiteral("reviewekid"), double(kAlice) }, { QStringLiteral("msg"), QStringLiteral("跟进") },
+                        { QStringLiteral("reviewekid"), double(kAlice) },
+                        { QStringLiteral("msg"), QStringLiteral("跟进") },
                         { QStringLiteral("edittype"), 0 } } } } }) });
     QCOMPARE(next(alice, "recvOrgCrmMsgReViewResult").value(QStringLiteral("result")).toInt(-1), 0);
-    QCOMPARE(noticeEntry(next(bob, "recvPushSystemNotifications", [](const QJsonArray &args) {
-        return noticeEntry(args.at(0).toObject()).value(QStringLiteral("usertype")).toInt() == 3;
-    })).value(QStringLiteral("reviewekid")).toDouble(),
+    QCOMPARE(noticeEntry(next(bob, "recvPushSystemNotifications",
+                             [](const QJsonArray &args) {
+                                 return noticeEntry(args.at(0).toObject()).value(QStringLiteral("usertype")).toInt()
+                                     == 3;
+                             }))
+                 .value(QStringLiteral("reviewekid"))
+                 .toDouble(),
         double(kAlice));
 
     for (PeerProcess *peer : { &alice, &bob }) {
@@ -263,13 +314,22 @@ void TestOrgCrm::labelsAndVisitRecordsRoundTrip()
                 { { QStringLiteral("packid"), QString() }, { QStringLiteral("crmuserid"), QStringLiteral("c1") } }) });
         const QJsonObject fetched = next(*peer, "recvOrgCrmMsg");
         QCOMPARE(fetched.value(QStringLiteral("result")).toInt(-1), 0);
-        const QJsonObject record = fetched.value(QStringLiteral("crmmsgjson")).toObject().value(QStringLiteral("data")).toArray()
-                                       .at(0).toObject();
+        const QJsonObject record = fetched.value(QStringLiteral("crmmsgjson"))
+                                       .toObject()
+                                       .value(QStringLiteral("data"))
+                                       .toArray()
+                                       .at(0)
+                                       .toObject();
         QCOMPARE(record.value(QStringLiteral("msg")).toString(), QStringLiteral("首次拜访"));
         QCOMPARE(record.value(QStringLiteral("createekid")).toDouble(), double(kBob));
         QCOMPARE(record.value(QStringLiteral("datawarn")).toArray().size(), 1);
         QCOMPARE(record.value(QStringLiteral("dataenclosure")).toArray().size(), 1);
-        QCOMPARE(record.value(QStringLiteral("datareview")).toArray().at(0).toObject().value(QStringLiteral("msg")).toString(),
+        QCOMPARE(record.value(QStringLiteral("datareview"))
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .value(QStringLiteral("msg"))
+                     .toString(),
             QStringLiteral("跟进"));
     }
 }
@@ -281,9 +341,11 @@ void TestOrgCrm::calendarEntryOfOneIsFetchedByAnother()
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
 
-    const QJsonObject entry { { QStringLiteral("orgid"), QString::number(OrgSteps::kOrgId) }, { QStringLiteral("edittype"), 0 },
+    const QJsonObject entry { { QStringLiteral("orgid"), QString::number(OrgSteps::kOrgId) },
+        { QStringLiteral("edittype"), 0 },
         { QStringLiteral("msgid"), QStringLiteral("{9f0e4c1a-2b3d-4e5f-8a9b-0c1d2e3f4a5b}") },
-        { QStringLiteral("content"), QStringLiteral("季度评审") }, { QStringLiteral("startdate"), QStringLiteral("2024-03-05 14:00:00") },
+        { QStringLiteral("content"), QStringLiteral("季度评审") },
+        { QStringLiteral("startdate"), QStringLiteral("2024-03-05 14:00:00") },
         { QStringLiteral("enddate"), QStringLiteral("2024-03-05 15:00:00") }, { QStringLiteral("important"), 1 },
         { QStringLiteral("sharetype"), 1 }, { QStringLiteral("sharelist"), QStringLiteral("%1;").arg(kBob) },
         { QStringLiteral("warn"), QStringLiteral("0;2;") }, { QStringLiteral("editstatus"), 0 } };
@@ -298,10 +360,12 @@ void TestOrgCrm::calendarEntryOfOneIsFetchedByAnother()
     QCOMPARE(notice.value(QStringLiteral("datajson")).toObject().value(QStringLiteral("type")).toInt(-1), 0);
     QCOMPARE(noticeEntry(notice).value(QStringLiteral("content")).toString(), QStringLiteral("季度评审"));
 
-    EK_CALL(bob, "EkEnterprise.getCalendars", { QJsonObject { { QStringLiteral("orgid"), QString::number(OrgSteps::kOrgId) } } });
+    EK_CALL(bob, "EkEnterprise.getCalendars",
+        { QJsonObject { { QStringLiteral("orgid"), QString::number(OrgSteps::kOrgId) } } });
     const QJsonObject fetched = next(bob, "recvCalendars");
     QCOMPARE(fetched.value(QStringLiteral("result")).toInt(-1), 0);
-    const QJsonArray entries = fetched.value(QStringLiteral("calendardata")).toObject().value(QStringLiteral("data")).toArray();
+    const QJsonArray entries
+        = fetched.value(QStringLiteral("calendardata")).toObject().value(QStringLiteral("data")).toArray();
     QCOMPARE(entries.size(), 1);
     const QJsonObject got = entries.at(0).toObject();
     QCOMPARE(got.value(QStringLiteral("schedule")).toString(), entry.value(QStringLiteral("msgid")).toString());
@@ -315,7 +379,18 @@ void TestOrgCrm::calendarEntryOfOneIsFetchedByAnother()
     QJsonObject change = entry;
     change.insert(QStringLiteral("edittype"), 1);
     EK_CALL(bob, "EkEnterprise.manageCalendars", { change });
-    QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^calendar sub=56 ekid=10002 refused: not the entry's creator"))));
+    QVERIFY(harness.server().waitForLog(
+        QRegularExpression(QStringLiteral("^calendar sub=56 ekid=10002 refused: not the entry's creator"))));
+    // Answers come in order on Bob's connection: once the next fetch is answered, the refusal has
+    // been read too, and it reported nothing; the entry is unchanged.
+    EK_CALL(bob, "EkEnterprise.getCalendars", { QJsonObject() });
+    const QJsonArray after = next(bob, "recvCalendars")
+                                 .value(QStringLiteral("calendardata"))
+                                 .toObject()
+                                 .value(QStringLiteral("data"))
+                                 .toArray();
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.at(0).toObject().value(QStringLiteral("edittype")).toInt(-1), 0);
     QVERIFY(!bob.waitForSignal(QStringLiteral("EkEnterprise.manageCalendarResult"), {}, 0));
 }
 
@@ -328,8 +403,10 @@ void TestOrgCrm::systemNoticeReachesEveryone()
             QJsonArray { QJsonObject { { QStringLiteral("usertype"), 0 }, { QStringLiteral("projectid"), 7 },
                 { QStringLiteral("etype"), 0 }, { QStringLiteral("sname"), QStringLiteral("新版本发布") },
                 { QStringLiteral("createekid"), double(kAlice) } } } } };
-    const QJsonObject pushed = harness.server().control(
-        QStringLiteral("push-notice %1 %2").arg(OrgSteps::kOrgId).arg(QString::fromUtf8(QJsonDocument(notice).toJson(QJsonDocument::Compact))));
+    const QJsonObject pushed
+        = harness.server().control(QStringLiteral("push-notice %1 %2")
+                                       .arg(OrgSteps::kOrgId)
+                                       .arg(QString::fromUtf8(QJsonDocument(notice).toJson(QJsonDocument::Compact))));
     QCOMPARE(pushed.value(QStringLiteral("pushed")).toInt(-1), 2);
     for (int i = 0; i < 2; ++i) {
         const QJsonObject received = next(harness.peer(i), "recvPushSystemNotifications");
@@ -354,13 +431,16 @@ void TestOrgCrm::secondLogInElsewhereTellsTheFirstDevice()
     QCOMPARE(elsewhere.value(QStringLiteral("uuid")).toString(), secondDevice);
     QCOMPARE(elsewhere.value(QStringLiteral("platform")).toString(), QStringLiteral("54"));
     QCOMPARE(elsewhere.value(QStringLiteral("statussub")).toInt(-1), 1);
-    // The new device and other accounts hear nothing of it; so does a third account that logs in.
-    QVERIFY(!second->waitForSignal(QStringLiteral("EkEnterprise.recvOtherLoading"), {}, 0));
-    QVERIFY(!bystander.waitForSignal(QStringLiteral("EkEnterprise.recvOtherLoading"), {}, 0));
+    // A third account's log-in tells nobody; by the time it is through, a notice to the new device
+    // or to another account would have arrived with the first one.
     PeerProcess *carol = harness.addPeer();
     QVERIFY2(carol, qPrintable(harness.errorText()));
     QCOMPARE(OrgSteps::logIn(*carol, kCarolUserNo, kPassword).value(QStringLiteral("result")).toInt(-1), 0);
     QCOMPARE(harness.server().countLogLines(QRegularExpression(QStringLiteral("^otherloading "))), 1);
+    for (PeerProcess *peer : { second, &bystander, carol })
+        QVERIFY(!peer->waitForSignal(QStringLiteral("EkEnterprise.recvOtherLoading"), {}, 0));
+    // The first device is told once.
+    QVERIFY(!first.waitForSignal(QStringLiteral("EkEnterprise.recvOtherLoading"), {}, 0));
 }
 
 void TestOrgCrm::signatureIsAnswered()
@@ -368,12 +448,15 @@ void TestOrgCrm::signatureIsAnswered()
     Harness harness;
     QVERIFY2(startTwo(harness), qPrintable(harness.errorText()));
     PeerProcess &alice = harness.peer(0);
-    EK_CALL(alice, "EkEnterprise.editEmpSigned", { QJsonObject { { QStringLiteral("signed"), QStringLiteral("今日事今日毕") } } });
+    EK_CALL(alice, "EkEnterprise.editEmpSigned",
+        { QJsonObject { { QStringLiteral("signed"), QStringLiteral("今日事今日毕") } } });
     QCOMPARE(next(alice, "recvEmpSignedResult").value(QStringLiteral("result")).toInt(-1), 0);
     QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^signature ekid=10001 org=1001 kept$"))));
     // Bob's client hears of the changed directory record.
-    const QJsonObject changed = next(harness.peer(1), "recvEmpSingle", with(QStringLiteral("ekid"), QString::number(kAlice)));
-    QCOMPARE(changed.value(QStringLiteral("emplist")).toArray().at(0).toObject().value(QStringLiteral("signed")).toString(),
+    const QJsonObject changed
+        = next(harness.peer(1), "recvEmpSingle", with(QStringLiteral("ekid"), QString::number(kAlice)));
+    QCOMPARE(
+        changed.value(QStringLiteral("emplist")).toArray().at(0).toObject().value(QStringLiteral("signed")).toString(),
         QStringLiteral("今日事今日毕"));
 }
 
@@ -383,7 +466,8 @@ void TestOrgCrm::customerSearchCarriesTheTextWhole()
     QVERIFY2(startTwo(harness), qPrintable(harness.errorText()));
     PeerProcess &alice = harness.peer(0);
     const QString configured = OrgSteps::callFails(alice, QStringLiteral("PeerMedia.setConfig"),
-        { QStringLiteral("orghttp"), QStringLiteral("port"), QString::number(harness.server().port(QStringLiteral("http"))) });
+        { QStringLiteral("orghttp"), QStringLiteral("port"),
+            QString::number(harness.server().port(QStringLiteral("http"))) });
     QVERIFY2(configured.isEmpty(), qPrintable(configured));
 
     // A text with a space, found as typed.
@@ -394,7 +478,12 @@ void TestOrgCrm::customerSearchCarriesTheTextWhole()
     const QJsonObject found = next(alice, "recvOrgCrmSearchUserInfo");
     QCOMPARE(found.value(QStringLiteral("result")).toInt(-1), 100);
     QCOMPARE(found.value(QStringLiteral("type")).toInt(-1), 0);
-    QCOMPARE(found.value(QStringLiteral("searchjson")).toArray().at(0).toObject().value(QStringLiteral("orgname")).toString(),
+    QCOMPARE(found.value(QStringLiteral("searchjson"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("orgname"))
+                 .toString(),
         QStringLiteral("Acme Trading Co."));
 
     // Quotes, an ampersand and a plus reach the service inside the text: it searches for the
@@ -405,7 +494,8 @@ void TestOrgCrm::customerSearchCarriesTheTextWhole()
     const QJsonObject none = next(alice, "recvOrgCrmSearchUserInfo");
     QCOMPARE(none.value(QStringLiteral("result")).toInt(-1), 101);
     QVERIFY(!none.contains(QStringLiteral("searchjson")));
-    QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^searchcustomer ekid=10001 type=0 found=0$"))));
+    QVERIFY(
+        harness.server().waitForLog(QRegularExpression(QStringLiteral("^searchcustomer ekid=10001 type=0 found=0$"))));
 }
 
 EK_TEST_GUILESS_MAIN(TestOrgCrm)

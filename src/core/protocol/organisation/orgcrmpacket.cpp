@@ -76,14 +76,17 @@ double OrgCrmPacket::lastDate(const QVariantMap &map)
     return isNumber ? value : 0.0;
 }
 
-bool OrgCrmPacket::header(const QByteArray &packet, uchar &result, uchar &subCommand)
+OrgCrmPacket::Header OrgCrmPacket::header(const QByteArray &packet, uchar &subCommand)
 {
-    return EkUtils::getOnebyte(packet, kResultOffset, result, Protocol::Enterprise)
-        && EkUtils::getOnebyte(packet, 5, subCommand, Protocol::Enterprise);
+    uchar result = 0;
+    if (!EkUtils::getOnebyte(packet, kResultOffset, result, Protocol::Enterprise)
+        || !EkUtils::getOnebyte(packet, 5, subCommand, Protocol::Enterprise))
+        return Unreadable;
+    return result == 0 ? Accepted : Refused;
 }
 
-void OrgCrmPacket::readDocument(const QByteArray &packet, Form form, Fit fit, const QString &dateKey,
-    const QString &documentKey, QVariantMap &map)
+void OrgCrmPacket::readDocument(
+    const QByteArray &packet, Form form, Fit fit, const QString &dateKey, const QString &documentKey, QVariantMap &map)
 {
     EkWireReader reader(packet, qMin(int(kFormOffset), packet.size()));
     if (form != EditReply) {

@@ -48,9 +48,13 @@ public:
     // The map's "lastdate" as a day number; 0 when missing or not a number.
     static double lastDate(const QVariantMap &map);
 
-    // The result byte (offset 6) and the sub-command (offset 5); false with the error line when
-    // the packet is too short for them.
-    static bool header(const QByteArray &packet, uchar &result, uchar &subCommand);
+    // What the result byte (offset 6) says of a reply, with its sub-command (offset 5).
+    enum Header {
+        Unreadable, // too short for either byte: the error line is written
+        Refused, // result byte not 0: nothing to report
+        Accepted,
+    };
+    static Header header(const QByteArray &packet, uchar &subCommand);
     // Adds to map the fetch date under dateKey (fetch forms), then "result": 0 with the document
     // under documentKey when the size fits, 1 and no document otherwise.
     static void readDocument(const QByteArray &packet, Form form, Fit fit, const QString &dateKey,

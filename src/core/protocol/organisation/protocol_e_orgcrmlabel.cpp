@@ -28,7 +28,8 @@ QByteArray Protocol_E_OrgCrmLabel::request(quint8 subCommand, const QVariant &va
     case kFetchLabels:
         return OrgCrmPacket::fetchRequest(subCommand, map);
     case kFetchUserLabels:
-        return OrgCrmPacket::selectorFetchRequest(subCommand, map, kUserLabels, QStringLiteral("getOrgCrmUserLabelInfo"));
+        return OrgCrmPacket::selectorFetchRequest(
+            subCommand, map, kUserLabels, QStringLiteral("getOrgCrmUserLabelInfo"));
     default:
         return QByteArray();
     }
@@ -57,12 +58,10 @@ void Protocol_E_OrgCrmLabel::getOrgCrmUserLabelInfo(QVariant map)
 // Trailing bytes after the document are ignored here; a reply shorter than its document is refused.
 bool Protocol_E_OrgCrmLabel::parse(QByteArray packet)
 {
-    uchar result = 0;
     uchar subCommand = 0;
-    if (!OrgCrmPacket::header(packet, result, subCommand))
-        return false;
-    if (result != 0)
-        return true;
+    const OrgCrmPacket::Header header = OrgCrmPacket::header(packet, subCommand);
+    if (header != OrgCrmPacket::Accepted)
+        return header == OrgCrmPacket::Refused;
     QVariantMap map;
     const OrgCrmPacket::Fit fit = OrgCrmPacket::TrailingIgnored;
     switch (subCommand) {

@@ -70,12 +70,10 @@ void Protocol_E_OrgCrmMsg::getOrgCrmMsg(QVariant map)
 
 bool Protocol_E_OrgCrmMsg::parse(QByteArray packet)
 {
-    uchar result = 0;
     uchar subCommand = 0;
-    if (!OrgCrmPacket::header(packet, result, subCommand))
-        return false;
-    if (result != 0)
-        return true;
+    const OrgCrmPacket::Header header = OrgCrmPacket::header(packet, subCommand);
+    if (header != OrgCrmPacket::Accepted)
+        return header == OrgCrmPacket::Refused;
     QVariantMap map;
     if (subCommand == kFetch) {
         OrgCrmPacket::readDocument(packet, OrgCrmPacket::LongFetchReply, OrgCrmPacket::WholeOnly,
@@ -85,7 +83,8 @@ bool Protocol_E_OrgCrmMsg::parse(QByteArray packet)
     }
     if (subCommand < kEdit || subCommand > kWarn)
         return true;
-    OrgCrmPacket::readDocument(packet, OrgCrmPacket::EditReply, OrgCrmPacket::WholeOnly, QString(), kReplyDocument, map);
+    OrgCrmPacket::readDocument(
+        packet, OrgCrmPacket::EditReply, OrgCrmPacket::WholeOnly, QString(), kReplyDocument, map);
     switch (subCommand) {
     case kEdit:
         emit recvOrgCrmMsgResult(map);

@@ -1,7 +1,7 @@
 #include "protocol_e_orgcrmsearchuser.h"
 
-#include "enterprisepacket.h"
 #include "enterprisehttp.h"
+#include "enterprisepacket.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,8 +18,8 @@ const int kFound = 100;
 // Every value percent-encoded, "+" and "%" included, so the service reads back the exact text.
 void addEncoded(QUrlQuery &query, const QString &key, const QString &value)
 {
-    query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(key)),
-        QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    query.addQueryItem(
+        QString::fromLatin1(QUrl::toPercentEncoding(key)), QString::fromLatin1(QUrl::toPercentEncoding(value)));
 }
 
 } // namespace
@@ -51,7 +51,8 @@ QString Protocol_E_OrgCrmSearchUser::searchQuery(int type, int page, int pageLim
 QUrl Protocol_E_OrgCrmSearchUser::searchUrl(const QString &query)
 {
     EnterpriseHttp::Parameters parameters;
-    if (!EnterpriseHttp::splitQuery(query, &parameters, QStringLiteral("Protocol_E_OrgCrmSearchUser::getOrgCrmSearchUserHttp")))
+    if (!EnterpriseHttp::splitQuery(
+            query, &parameters, QStringLiteral("Protocol_E_OrgCrmSearchUser::getOrgCrmSearchUserHttp")))
         return QUrl();
     return EnterpriseHttp::url(QStringLiteral("searchcustomer"), parameters);
 }

@@ -36,12 +36,10 @@ void Protocol_E_OrgCrmShareUser::getOrgShareCrmUserInfo(QVariant map)
 
 bool Protocol_E_OrgCrmShareUser::parse(QByteArray packet)
 {
-    uchar result = 0;
     uchar subCommand = 0;
-    if (!OrgCrmPacket::header(packet, result, subCommand))
-        return false;
-    if (result != 0)
-        return true;
+    const OrgCrmPacket::Header header = OrgCrmPacket::header(packet, subCommand);
+    if (header != OrgCrmPacket::Accepted)
+        return header == OrgCrmPacket::Refused;
     QVariantMap map;
     if (subCommand == kEdit) {
         OrgCrmPacket::readDocument(packet, OrgCrmPacket::EditReply, OrgCrmPacket::WholeOnly, QString(), kDocument, map);

@@ -44,12 +44,10 @@ void Protocol_E_OrgCrmUser::getOrgCrmUserInfo(QVariant map)
 
 bool Protocol_E_OrgCrmUser::parse(QByteArray packet)
 {
-    uchar result = 0;
     uchar subCommand = 0;
-    if (!OrgCrmPacket::header(packet, result, subCommand))
-        return false;
-    if (result != 0)
-        return true;
+    const OrgCrmPacket::Header header = OrgCrmPacket::header(packet, subCommand);
+    if (header != OrgCrmPacket::Accepted)
+        return header == OrgCrmPacket::Refused;
     QVariantMap map;
     EkWireReader reader(packet, OrgCrmPacket::kOrgIdOffset);
     map.insert(QStringLiteral("orgid"), int(reader.i32Padded()));

@@ -20,9 +20,7 @@ Protocol_E_Signed::Protocol_E_Signed(QObject *parent)
 QByteArray Protocol_E_Signed::signedRequest(const QVariant &map)
 {
     EkWireWriter body(QStringLiteral("Protocol_Enterprise"), QStringLiteral("editEmpSigned"));
-    body.i32(EnterprisePacket::orgId())
-        .text16(map.toMap().value(QStringLiteral("signed")).toString().toUtf8())
-        .u16(0);
+    body.i32(EnterprisePacket::orgId()).text16(map.toMap().value(QStringLiteral("signed")).toString().toUtf8()).u16(0);
     return EnterprisePacket::request(kSubCommand, body);
 }
 

@@ -17,21 +17,21 @@ void Protocol_Enterprise::_createCrmHandlers()
 {
     m_calendar.reset(new Protocol_E_calendar);
     connect(m_calendar.get(), &Protocol_E_calendar::recvCalendars, this, &Protocol_Enterprise::recvCalendars);
-    connect(m_calendar.get(), &Protocol_E_calendar::manageCalendarResult, this,
-        &Protocol_Enterprise::manageCalendarResult);
+    connect(
+        m_calendar.get(), &Protocol_E_calendar::manageCalendarResult, this, &Protocol_Enterprise::manageCalendarResult);
     route(Protocol_E_calendar::kManage, m_calendar.get());
     route(Protocol_E_calendar::kGet, m_calendar.get());
 
     m_otherLoading.reset(new Protocol_E_otherLoading);
-    connect(m_otherLoading.get(), &Protocol_E_otherLoading::recvOtherLoading, this,
-        &Protocol_Enterprise::recvOtherLoading);
+    connect(
+        m_otherLoading.get(), &Protocol_E_otherLoading::recvOtherLoading, this, &Protocol_Enterprise::recvOtherLoading);
     route(Protocol_E_otherLoading::kSubCommand, m_otherLoading.get());
 
     m_orgCrmUser.reset(new Protocol_E_OrgCrmUser);
     connect(m_orgCrmUser.get(), &Protocol_E_OrgCrmUser::recvOrgCrmUserResult, this,
         &Protocol_Enterprise::recvOrgCrmUserResult);
-    connect(m_orgCrmUser.get(), &Protocol_E_OrgCrmUser::recvOrgCrmUserInfo, this,
-        &Protocol_Enterprise::recvOrgCrmUserInfo);
+    connect(
+        m_orgCrmUser.get(), &Protocol_E_OrgCrmUser::recvOrgCrmUserInfo, this, &Protocol_Enterprise::recvOrgCrmUserInfo);
     route(Protocol_E_OrgCrmUser::kEdit, m_orgCrmUser.get());
     route(Protocol_E_OrgCrmUser::kFetch, m_orgCrmUser.get());
 
@@ -56,8 +56,8 @@ void Protocol_Enterprise::_createCrmHandlers()
         route(sub, m_orgCrmLabel.get());
 
     m_orgCrmMsg.reset(new Protocol_E_OrgCrmMsg);
-    connect(m_orgCrmMsg.get(), &Protocol_E_OrgCrmMsg::recvOrgCrmMsgResult, this,
-        &Protocol_Enterprise::recvOrgCrmMsgResult);
+    connect(
+        m_orgCrmMsg.get(), &Protocol_E_OrgCrmMsg::recvOrgCrmMsgResult, this, &Protocol_Enterprise::recvOrgCrmMsgResult);
     connect(m_orgCrmMsg.get(), &Protocol_E_OrgCrmMsg::recvOrgCrmMsgEnClosureResult, this,
         &Protocol_Enterprise::recvOrgCrmMsgEnClosureResult);
     connect(m_orgCrmMsg.get(), &Protocol_E_OrgCrmMsg::recvOrgCrmMsgReViewResult, this,

@@ -1,6 +1,6 @@
-#include "ekpaths.h"
 #include "ektest.h"
 #include "ekwirewriter.h"
+#include "orgcrmtestsupport.h"
 #include "protocol_e_orgcrmlabel.h"
 #include "protocol_e_orgcrmmsg.h"
 #include "protocol_e_orgcrmsearchuser.h"
@@ -10,8 +10,6 @@
 #include "sdkcore.h"
 #include "sdkdatamanager.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -27,21 +25,9 @@ namespace {
 const quint32 kOwnEkid = 10001;
 const char kOrgIdText[] = "81000001";
 
-Protocol_Enterprise *dispatcher()
-{
-    return Core::getInstance()->protocol<Protocol_Enterprise>(Protocol::Enterprise);
-}
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QString logText()
-{
-    QFile log(QDir(EkPaths::logFolder()).filePath(QStringLiteral("eksdk.log")));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-}
+using OrgCrmTestSupport::dispatcher;
+using OrgCrmTestSupport::hex;
+using OrgCrmTestSupport::logText;
 
 // [87][10001][sub][body length]: every request of this test is the own account's.
 QByteArray requestHeader(quint8 subCommand, int bodyLength)
@@ -63,12 +49,30 @@ QByteArray editReply(quint8 sub, const QByteArray &json, int declared, quint8 re
 
 QByteArray fetchReply(quint8 sub, double date, const QByteArray &json, int declared)
 {
-    return EkWireWriter().u8(87).u32(kOwnEkid).u8(sub).u8(0).i32(7).f64(date).u16(quint16(declared)).bytes(json).packet();
+    return EkWireWriter()
+        .u8(87)
+        .u32(kOwnEkid)
+        .u8(sub)
+        .u8(0)
+        .i32(7)
+        .f64(date)
+        .u16(quint16(declared))
+        .bytes(json)
+        .packet();
 }
 
 QByteArray longFetchReply(quint8 sub, double date, const QByteArray &json, qint64 declared)
 {
-    return EkWireWriter().u8(87).u32(kOwnEkid).u8(sub).u8(0).i32(7).f64(date).u32(quint32(declared)).bytes(json).packet();
+    return EkWireWriter()
+        .u8(87)
+        .u32(kOwnEkid)
+        .u8(sub)
+        .u8(0)
+        .i32(7)
+        .f64(date)
+        .u32(quint32(declared))
+        .bytes(json)
+        .packet();
 }
 
 // One spy per customer-register signal of the dispatcher.
@@ -106,7 +110,7 @@ public:
     {
         const auto found = m_spies.find(signal);
         return found != m_spies.end() && found->second->count() == 1 ? found->second->at(0).at(0).toMap()
-                                                                      : QVariantMap();
+                                                                     : QVariantMap();
     }
     int total() const
     {
@@ -238,20 +242,21 @@ void TestOrgCrmPackets::editRequests_data()
         { QStringLiteral("data"),
             QJsonArray { QJsonObject {
                 { QStringLiteral("lableno"), QStringLiteral("L1") }, { QStringLiteral("edittype"), 0 } } } } };
-    QTest::newRow("46 customer labels")
-        << 46 << QVariant(QVariantMap { { QStringLiteral("crmuserlabeljson"), userLabels } })
-        << QByteArray("{\n"
-                      "    \"data\": [\n"
-                      "        {\n"
-                      "            \"edittype\": 0,\n"
-                      "            \"lableno\": \"L1\"\n"
-                      "        }\n"
-                      "    ],\n"
-                      "    \"id\": \"c1\",\n"
-                      "    \"userid\": \"c1\"\n"
-                      "}\n");
-    const QJsonObject visit { { QStringLiteral("id"), QStringLiteral("p1") }, { QStringLiteral("crmuserid"), QStringLiteral("c1") },
-        { QStringLiteral("packid"), QStringLiteral("p1") }, { QStringLiteral("edittype"), 2 } };
+    QTest::newRow("46 customer labels") << 46
+                                        << QVariant(QVariantMap { { QStringLiteral("crmuserlabeljson"), userLabels } })
+                                        << QByteArray("{\n"
+                                                      "    \"data\": [\n"
+                                                      "        {\n"
+                                                      "            \"edittype\": 0,\n"
+                                                      "            \"lableno\": \"L1\"\n"
+                                                      "        }\n"
+                                                      "    ],\n"
+                                                      "    \"id\": \"c1\",\n"
+                                                      "    \"userid\": \"c1\"\n"
+                                                      "}\n");
+    const QJsonObject visit { { QStringLiteral("id"), QStringLiteral("p1") },
+        { QStringLiteral("crmuserid"), QStringLiteral("c1") }, { QStringLiteral("packid"), QStringLiteral("p1") },
+        { QStringLiteral("edittype"), 2 } };
     QTest::newRow("49 visit record") << 49 << QVariant(QVariantMap { { QStringLiteral("crmmsgjson"), visit } })
                                      << QByteArray("{\n"
                                                    "    \"crmuserid\": \"c1\",\n"
@@ -260,9 +265,9 @@ void TestOrgCrmPackets::editRequests_data()
                                                    "    \"packid\": \"p1\"\n"
                                                    "}\n");
     const QJsonObject enclosure { { QStringLiteral("packid"), QStringLiteral("p1") } };
-    QTest::newRow("50 attachments")
-        << 50 << QVariant(QVariantMap { { QStringLiteral("crmmsgenclosurejson"), enclosure } })
-        << QByteArray("{\n    \"packid\": \"p1\"\n}\n");
+    QTest::newRow("50 attachments") << 50
+                                    << QVariant(QVariantMap { { QStringLiteral("crmmsgenclosurejson"), enclosure } })
+                                    << QByteArray("{\n    \"packid\": \"p1\"\n}\n");
     const QJsonObject review { { QStringLiteral("count"), 1 } };
     QTest::newRow("51 comment") << 51 << QVariant(QVariantMap { { QStringLiteral("crmmsgreviewjson"), review } })
                                 << QByteArray("{\n    \"count\": 1\n}\n");
@@ -304,13 +309,15 @@ void TestOrgCrmPackets::selectorFetchRequests_data()
     QTest::newRow("48 customer labels since a day")
         << 48
         << QVariant(QVariantMap { { QStringLiteral("lastdate"), 2.0 },
-               { QStringLiteral("crmuserlabeljson"), QJsonObject { { QStringLiteral("userid"), QStringLiteral("c1") } } } })
+               { QStringLiteral("crmuserlabeljson"),
+                   QJsonObject { { QStringLiteral("userid"), QStringLiteral("c1") } } } })
         << hex("0000000000000040") << QByteArray("{\n    \"userid\": \"c1\"\n}\n");
     QTest::newRow("53 visit records of a customer")
         << 53
         << QVariant(QVariantMap { { QStringLiteral("lastdate"), QStringLiteral("not a number") },
                { QStringLiteral("crmmsgjson"),
-                   QJsonObject { { QStringLiteral("packid"), QString() }, { QStringLiteral("crmuserid"), QStringLiteral("c1") } } } })
+                   QJsonObject { { QStringLiteral("packid"), QString() },
+                       { QStringLiteral("crmuserid"), QStringLiteral("c1") } } } })
         << hex("0000000000000000") << QByteArray("{\n    \"crmuserid\": \"c1\",\n    \"packid\": \"\"\n}\n");
 }
 
@@ -356,7 +363,8 @@ void TestOrgCrmPackets::customerEditWrapsItsRecords()
     QCOMPARE(document.value(QStringLiteral("count")).toInt(-1), count);
     QCOMPARE(document.value(QStringLiteral("data")).toArray().size(), count);
     if (count > 0) {
-        QCOMPARE(document.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("name")).toString(),
+        QCOMPARE(
+            document.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("name")).toString(),
             QStringLiteral("华光"));
     }
     if (count == 1) {
@@ -387,11 +395,14 @@ void TestOrgCrmPackets::jsonTooLongForItsLengthIsRefused()
         case 42:
             return Protocol_E_OrgCrmUser::editRequest(QVariantList(), text);
         case 44:
-            return Protocol_E_OrgCrmShareUser::editRequest(QVariantMap { { QStringLiteral("sharecrmuserjson"), document } });
+            return Protocol_E_OrgCrmShareUser::editRequest(
+                QVariantMap { { QStringLiteral("sharecrmuserjson"), document } });
         case 54:
-            return Protocol_E_OrgCrmShareUser::fetchRequest(QVariantMap { { QStringLiteral("sharecrmuserjson"), document } });
+            return Protocol_E_OrgCrmShareUser::fetchRequest(
+                QVariantMap { { QStringLiteral("sharecrmuserjson"), document } });
         case 45:
-            return Protocol_E_OrgCrmLabel::request(subCommand, QVariantMap { { QStringLiteral("crmlabeljson"), document } });
+            return Protocol_E_OrgCrmLabel::request(
+                subCommand, QVariantMap { { QStringLiteral("crmlabeljson"), document } });
         case 46:
         case 48:
             return Protocol_E_OrgCrmLabel::request(
@@ -477,21 +488,21 @@ void TestOrgCrmPackets::replies_data()
     QTest::newRow("45") << editReply(45, json, l) << "recvOrgCrmLabelResult" << with({}, "crmlabeljson");
     QTest::newRow("46") << editReply(46, json, l) << "recvOrgCrmUserLabelResult" << with({}, "crmuserlabeljson");
     QTest::newRow("47") << fetchReply(47, 43000.5, json, l) << "recvOrgCrmLabelInfo" << with(last, "crmlabeljson");
-    QTest::newRow("47, two bytes after the document are ignored")
-        << fetchReply(47, 43000.5, json + QByteArray(2, '\0'), l) << "recvOrgCrmLabelInfo" << with(last, "crmlabeljson");
+    QTest::newRow("47, two bytes after the document are ignored") << fetchReply(47, 43000.5, json + QByteArray(2, '\0'),
+        l) << "recvOrgCrmLabelInfo" << with(last, "crmlabeljson");
     QTest::newRow("48") << fetchReply(48, 43000.5, json, l) << "recvOrgCrmUserLabelInfo"
                         << with(last, "crmuserlabeljson");
     QTest::newRow("49") << editReply(49, json, l) << "recvOrgCrmMsgResult" << with({}, "crmmsgjson");
-    QTest::newRow("50, under crmmsgjson") << editReply(50, json, l) << "recvOrgCrmMsgEnClosureResult"
-                                          << with({}, "crmmsgjson");
+    QTest::newRow("50, under crmmsgjson")
+        << editReply(50, json, l) << "recvOrgCrmMsgEnClosureResult" << with({}, "crmmsgjson");
     QTest::newRow("51") << editReply(51, json, l) << "recvOrgCrmMsgReViewResult" << with({}, "crmmsgjson");
     QTest::newRow("52") << editReply(52, json, l) << "recvOrgCrmMsgWarnResult" << with({}, "crmmsgjson");
     QTest::newRow("53, 32-bit length") << longFetchReply(53, 43000.5, json, l) << "recvOrgCrmMsg"
                                        << with(last, "crmmsgjson");
 
     QVariantMap empty { { QStringLiteral("result"), 0 }, { QStringLiteral("sharecrmuserjson"), QJsonObject() } };
-    QTest::newRow("44, JSON that does not parse") << editReply(44, "{\"shareuserid\":", 15)
-                                                 << "recvOrgShareCrmUserResult" << empty;
+    QTest::newRow("44, JSON that does not parse")
+        << editReply(44, "{\"shareuserid\":", 15) << "recvOrgShareCrmUserResult" << empty;
     QTest::newRow("44, a JSON array") << editReply(44, "[1,2]", 5) << "recvOrgShareCrmUserResult" << empty;
     QTest::newRow("44, no document") << editReply(44, QByteArray(), 0) << "recvOrgShareCrmUserResult" << empty;
 }
@@ -524,24 +535,27 @@ void TestOrgCrmPackets::malformedReplies_data()
 
     // Short: the document is cut; the declared length runs past the end.
     QTest::newRow("42 cut short") << editReply(42, json.left(l - 1), l) << "recvOrgCrmUserResult" << refusedOrg;
-    QTest::newRow("42 ends before its length") << editReply(42, QByteArray(), 0).left(11) << "recvOrgCrmUserResult"
-                                               << refusedOrg;
-    QTest::newRow("42 ends after the result byte") << editReply(42, QByteArray(), 0).left(7) << "recvOrgCrmUserResult"
-                                                   << QVariantMap { { QStringLiteral("orgid"), 0 }, { QStringLiteral("result"), 1 } };
+    QTest::newRow("42 ends before its length")
+        << editReply(42, QByteArray(), 0).left(11) << "recvOrgCrmUserResult" << refusedOrg;
+    QTest::newRow("42 ends after the result byte")
+        << editReply(42, QByteArray(), 0).left(7) << "recvOrgCrmUserResult"
+        << QVariantMap { { QStringLiteral("orgid"), 0 }, { QStringLiteral("result"), 1 } };
     QTest::newRow("43 cut in the date") << fetchReply(43, 43000.5, QByteArray(), 0).left(15) << "recvOrgCrmUserInfo"
-                                        << QVariantMap { { QStringLiteral("orgid"), 7 }, { QStringLiteral("senddate"), 0.0 },
-                                               { QStringLiteral("result"), 1 } };
-    QTest::newRow("43 declares 65535 bytes") << fetchReply(43, 43000.5, json, 0xFFFF) << "recvOrgCrmUserInfo"
-                                             << QVariantMap { { QStringLiteral("orgid"), 7 },
-                                                    { QStringLiteral("senddate"), 43000.5 }, { QStringLiteral("result"), 1 } };
+                                        << QVariantMap { { QStringLiteral("orgid"), 7 },
+                                               { QStringLiteral("senddate"), 0.0 }, { QStringLiteral("result"), 1 } };
+    QTest::newRow("43 declares 65535 bytes")
+        << fetchReply(43, 43000.5, json, 0xFFFF) << "recvOrgCrmUserInfo"
+        << QVariantMap { { QStringLiteral("orgid"), 7 }, { QStringLiteral("senddate"), 43000.5 },
+               { QStringLiteral("result"), 1 } };
     QTest::newRow("44 cut short") << editReply(44, json.left(l - 10), l) << "recvOrgShareCrmUserResult" << refused;
-    QTest::newRow("54 cut short") << fetchReply(54, 43000.5, json.left(1), l) << "recvOrgShareCrmUserInfo" << refusedSent;
+    QTest::newRow("54 cut short") << fetchReply(54, 43000.5, json.left(1), l) << "recvOrgShareCrmUserInfo"
+                                  << refusedSent;
     QTest::newRow("45 one byte short") << editReply(45, json.left(l - 1), l) << "recvOrgCrmLabelResult" << refused;
     QTest::newRow("46 length 1000") << editReply(46, json, 1000) << "recvOrgCrmUserLabelResult" << refused;
     QTest::newRow("47 one byte short") << fetchReply(47, 43000.5, json.left(l - 1), l) << "recvOrgCrmLabelInfo"
                                        << refusedLast;
-    QTest::newRow("48 cut in the length") << fetchReply(48, 43000.5, QByteArray(), 0).left(20) << "recvOrgCrmUserLabelInfo"
-                                          << refusedLast;
+    QTest::newRow("48 cut in the length")
+        << fetchReply(48, 43000.5, QByteArray(), 0).left(20) << "recvOrgCrmUserLabelInfo" << refusedLast;
     QTest::newRow("50 cut short") << editReply(50, json.left(3), l) << "recvOrgCrmMsgEnClosureResult" << refused;
     QTest::newRow("51 cut short") << editReply(51, QByteArray(), l) << "recvOrgCrmMsgReViewResult" << refused;
     QTest::newRow("52 cut short") << editReply(52, json.left(l / 2), l) << "recvOrgCrmMsgWarnResult" << refused;
@@ -550,15 +564,18 @@ void TestOrgCrmPackets::malformedReplies_data()
     QTest::newRow("42 one byte after") << editReply(42, json + "x", l) << "recvOrgCrmUserResult" << refusedOrg;
     QTest::newRow("43 one byte after") << fetchReply(43, 43000.5, json + "x", l) << "recvOrgCrmUserInfo"
                                        << QVariantMap { { QStringLiteral("orgid"), 7 },
-                                              { QStringLiteral("senddate"), 43000.5 }, { QStringLiteral("result"), 1 } };
+                                              { QStringLiteral("senddate"), 43000.5 },
+                                              { QStringLiteral("result"), 1 } };
     QTest::newRow("49 one byte after") << editReply(49, json + "x", l) << "recvOrgCrmMsgResult" << refused;
     QTest::newRow("44 length 0, a document after") << editReply(44, json, 0) << "recvOrgShareCrmUserResult" << refused;
 
     // 53: exactly 23 + L.
     const QByteArray hundred = "{\"data\":\"" + QByteArray(100 - 12, 'v') + "\"}\n";
     QCOMPARE(hundred.size(), 100);
-    QTest::newRow("53 of 122 bytes") << longFetchReply(53, 43000.5, hundred.left(99), 100) << "recvOrgCrmMsg" << refusedLast;
-    QTest::newRow("53 of 124 bytes") << longFetchReply(53, 43000.5, hundred + "x", 100) << "recvOrgCrmMsg" << refusedLast;
+    QTest::newRow("53 of 122 bytes") << longFetchReply(53, 43000.5, hundred.left(99), 100) << "recvOrgCrmMsg"
+                                     << refusedLast;
+    QTest::newRow("53 of 124 bytes") << longFetchReply(53, 43000.5, hundred + "x", 100) << "recvOrgCrmMsg"
+                                     << refusedLast;
     QTest::newRow("53 declares 4 GiB") << longFetchReply(53, 43000.5, hundred, 0xFFFFFFFFLL) << "recvOrgCrmMsg"
                                        << refusedLast;
     QTest::newRow("53 declares 2^31") << longFetchReply(53, 43000.5, hundred, 0x80000000LL) << "recvOrgCrmMsg"
@@ -615,19 +632,22 @@ void TestOrgCrmPackets::searchUrl_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("url"); // empty: nothing is sent
-    const QString head = QStringLiteral("http://127.0.0.1:2339/searchcustomer?GUID=9B2E5A10-E8C4-4F6D-B95A-C3E1D0F7A2B6&");
+    const QString head
+        = QStringLiteral("http://127.0.0.1:2339/searchcustomer?GUID=9B2E5A10-E8C4-4F6D-B95A-C3E1D0F7A2B6&");
     QTest::newRow("as the facade writes it")
         << Protocol_E_OrgCrmSearchUser::searchQuery(2, 1, 20, QStringLiteral("{\"lng\":121.5,\"distance\":5}"))
-        << head + QStringLiteral("TYPE=2&EKID=10001&ORGID=81000001&PAGE=1&PAGELIMIT=20&PARAM=%7B%22lng%22%3A121.5%2C%22distance%22%3A5%7D");
+        << head
+            + QStringLiteral("TYPE=2&EKID=10001&ORGID=81000001&PAGE=1&PAGELIMIT=20&PARAM=%7B%22lng%22%3A121.5%2C%"
+                             "22distance%22%3A5%7D");
     QTest::newRow("spaces, quotes and letters as typed")
         << QStringLiteral("TYPE=0&PARAM={\"param\":\"东方 软件\"}")
         << head + QStringLiteral("TYPE=0&PARAM=%7B%22param%22%3A%22%E4%B8%9C%E6%96%B9%20%E8%BD%AF%E4%BB%B6%22%7D");
-    QTest::newRow("a plus sign stays a plus sign") << QStringLiteral("TYPE=0&PARAM=1+1")
-                                                   << head + QStringLiteral("TYPE=0&PARAM=1%2B1");
+    QTest::newRow("a plus sign stays a plus sign")
+        << QStringLiteral("TYPE=0&PARAM=1+1") << head + QStringLiteral("TYPE=0&PARAM=1%2B1");
     QTest::newRow("a second account smuggled in")
         << QStringLiteral("TYPE=0&EKID=10001&PARAM={\"param\":\"x\"}&EKID=10002") << QString();
-    QTest::newRow("a GUID of the caller's is left out") << QStringLiteral("GUID=other&TYPE=3")
-                                                        << head + QStringLiteral("TYPE=3");
+    QTest::newRow("a GUID of the caller's is left out")
+        << QStringLiteral("GUID=other&TYPE=3") << head + QStringLiteral("TYPE=3");
 }
 
 void TestOrgCrmPackets::searchUrl()

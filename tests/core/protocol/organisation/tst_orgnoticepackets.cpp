@@ -1,14 +1,12 @@
-#include "ekpaths.h"
 #include "ektest.h"
 #include "ekwirewriter.h"
+#include "orgcrmtestsupport.h"
 #include "protocol_e_calendar.h"
 #include "protocol_e_signed.h"
 #include "protocol_enterprise.h"
 #include "sdkcore.h"
 #include "sdkdatamanager.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,21 +18,9 @@ namespace {
 
 const quint32 kOwnEkid = 10001;
 
-Protocol_Enterprise *dispatcher()
-{
-    return Core::getInstance()->protocol<Protocol_Enterprise>(Protocol::Enterprise);
-}
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QString logText()
-{
-    QFile log(QDir(EkPaths::logFolder()).filePath(QStringLiteral("eksdk.log")));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-}
+using OrgCrmTestSupport::dispatcher;
+using OrgCrmTestSupport::hex;
+using OrgCrmTestSupport::logText;
 
 QByteArray le16(int value)
 {
@@ -134,10 +120,11 @@ void TestOrgNoticePackets::calendarManageRequest()
     const QVariantMap map { { QStringLiteral("id"), 5 }, { QStringLiteral("edittype"), 1 },
         { QStringLiteral("editstatus"), 2 }, { QStringLiteral("content"), QStringLiteral("周会") },
         { QStringLiteral("startdate"), QStringLiteral("2024-01-02 09:00:00") },
-        { QStringLiteral("enddate"), QStringLiteral("2024-01-02 10:00:00") }, { QStringLiteral("msgid"), QStringLiteral("s-1") },
-        { QStringLiteral("important"), 1 }, { QStringLiteral("sharetype"), 1 },
-        { QStringLiteral("sharelist"), QStringLiteral("10002;10003;") }, { QStringLiteral("warn"), QStringLiteral("0;2;5") },
-        { QStringLiteral("orgid"), QStringLiteral("999") }, { QStringLiteral("extra"), QStringLiteral("x") } };
+        { QStringLiteral("enddate"), QStringLiteral("2024-01-02 10:00:00") },
+        { QStringLiteral("msgid"), QStringLiteral("s-1") }, { QStringLiteral("important"), 1 },
+        { QStringLiteral("sharetype"), 1 }, { QStringLiteral("sharelist"), QStringLiteral("10002;10003;") },
+        { QStringLiteral("warn"), QStringLiteral("0;2;5") }, { QStringLiteral("orgid"), QStringLiteral("999") },
+        { QStringLiteral("extra"), QStringLiteral("x") } };
     const QByteArray json = "{\n"
                             "    \"content\": \"周会\",\n"
                             "    \"edittype\": 1,\n"
@@ -298,8 +285,8 @@ void TestOrgNoticePackets::systemNotices_data()
     QTest::newRow("one byte short") << push(58, json.left(json.size() - 1), json.size()) << tooShort;
     QTest::newRow("declares 65535") << push(58, json, 0xFFFF) << tooShort;
     QTest::newRow("six bytes") << push(58, QByteArray(), 0).left(6) << tooShort;
-    QTest::newRow("not an object") << push(58, "[4]", 3)
-                                   << QVariantMap { { QStringLiteral("result"), 0 }, { QStringLiteral("datajson"), QJsonObject() } };
+    QTest::newRow("not an object") << push(
+        58, "[4]", 3) << QVariantMap { { QStringLiteral("result"), 0 }, { QStringLiteral("datajson"), QJsonObject() } };
 }
 
 void TestOrgNoticePackets::systemNotices()
@@ -332,10 +319,12 @@ void TestOrgNoticePackets::signatureTooLongIsRefused()
 {
     const QString refusal = QStringLiteral("Protocol_Enterprise::editEmpSigned: a text of 65536 bytes");
     const int before = logText().count(refusal);
-    QVERIFY(!Protocol_E_Signed::signedRequest(QVariantMap { { QStringLiteral("signed"), QString(65535, QLatin1Char('s')) } })
+    QVERIFY(!Protocol_E_Signed::signedRequest(
+        QVariantMap { { QStringLiteral("signed"), QString(65535, QLatin1Char('s')) } })
                  .isEmpty());
-    QVERIFY(Protocol_E_Signed::signedRequest(QVariantMap { { QStringLiteral("signed"), QString(65536, QLatin1Char('s')) } })
-                .isEmpty());
+    QVERIFY(
+        Protocol_E_Signed::signedRequest(QVariantMap { { QStringLiteral("signed"), QString(65536, QLatin1Char('s')) } })
+            .isEmpty());
     QCOMPARE(logText().count(refusal), before + 1);
 }
 
