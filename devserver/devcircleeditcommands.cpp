@@ -39,6 +39,31 @@ void dropMalformed(const QString &what)
     DevLog::write(QStringLiteral("malformed %1, dropped").arg(what));
 }
 
+// Whether the account may change the circle: only its administrator.
+DevCircleEditCommands::Result administeredBy(const DevCircle *circle, quint32 ekid)
+{
+    if (!circle)
+        return DevCircleEditCommands::NoCircle;
+    return circle->isAdministrator(ekid) ? DevCircleEditCommands::Ok : DevCircleEditCommands::NotAllowed;
+}
+
+// [command][ekid][0][circle i32]: the acting account and the circle; false (logged) when there is
+// no acting account or the request is cut short.
+bool readCircleRequest(const DevRequest &request, const QString &what, quint32 &ekid, qint32 &circleId)
+{
+    ekid = request.actingAccount(what);
+    if (ekid == 0)
+        return false;
+    EkWireReader reader(request.payload(), 5);
+    reader.u8();
+    circleId = reader.i32();
+    if (reader.failed()) {
+        dropMalformed(what);
+        return false;
+    }
+    return true;
+}
+
 // [position][ekid i32][role][name t32] each, nothing left over.
 bool readMembers(const QByteArray &block, int count, QList<DevCircleMember> &members)
 {
@@ -128,12 +153,8 @@ void DevCircleEditCommands::manageMembers(const DevRequest &request)
         return;
     }
     DevCircle *circle = circleOf(request, circleId);
-    Result result = Ok;
-    if (!circle)
-        result = NoCircle;
-    else if (!circle->isAdministrator(ekid))
-        result = NotAllowed;
-    else if (change > Remove || !allOfOrganisation(request, members))
+    Result result = administeredBy(circle, ekid);
+    if (result == Ok && (change > Remove || !allOfOrganisation(request, members)))
         result = Unknown;
     QList<QByteArray> notices;
     if (result == Ok) {
@@ -170,16 +191,10 @@ void DevCircleEditCommands::manageMembers(const DevRequest &request)
 // [96][ekid][0][circle i32] -> [96][ekid][0][circle][result]; the others get [96][ekid][1][circle][0]
 void DevCircleEditCommands::quitCircle(const DevRequest &request)
 {
-    const quint32 ekid = request.actingAccount(QStringLiteral("circle leave"));
-    if (ekid == 0)
+    quint32 ekid = 0;
+    qint32 circleId = 0;
+    if (!readCircleRequest(request, QStringLiteral("circle leave"), ekid, circleId))
         return;
-    EkWireReader reader(request.payload(), 5);
-    reader.u8();
-    const qint32 circleId = reader.i32();
-    if (reader.failed()) {
-        dropMalformed(QStringLiteral("circle leave"));
-        return;
-    }
     DevCircle *circle = circleOf(request, circleId);
     Result result = Ok;
     if (!circle || !circle->member(ekid))
@@ -214,12 +229,8 @@ void DevCircleEditCommands::manageCircle(const DevRequest &request)
         return;
     }
     DevCircle *circle = circleOf(request, circleId);
-    Result result = Ok;
-    if (!circle)
-        result = NoCircle;
-    else if (!circle->isAdministrator(ekid))
-        result = NotAllowed;
-    else if (what != kRename)
+    Result result = administeredBy(circle, ekid);
+    if (result == Ok && what != kRename)
         result = Unknown;
     if (result == Ok) {
         circle->name = value;
@@ -237,22 +248,12 @@ void DevCircleEditCommands::manageCircle(const DevRequest &request)
 // [112][ekid][1][circle][creator i32][circle name t8]
 void DevCircleEditCommands::cancelCircle(const DevRequest &request)
 {
-    const quint32 ekid = request.actingAccount(QStringLiteral("circle dissolution"));
-    if (ekid == 0)
+    quint32 ekid = 0;
+    qint32 circleId = 0;
+    if (!readCircleRequest(request, QStringLiteral("circle dissolution"), ekid, circleId))
         return;
-    EkWireReader reader(request.payload(), 5);
-    reader.u8();
-    const qint32 circleId = reader.i32();
-    if (reader.failed()) {
-        dropMalformed(QStringLiteral("circle dissolution"));
-        return;
-    }
     DevCircle *circle = circleOf(request, circleId);
-    Result result = Ok;
-    if (!circle)
-        result = NoCircle;
-    else if (!circle->isAdministrator(ekid))
-        result = NotAllowed;
+    const Result result = administeredBy(circle, ekid);
     DevLog::write(QStringLiteral("circle dissolve ekid=%1 circle=%2 result=%3").arg(ekid).arg(circleId).arg(result));
     request.reply(DevCircleWire::start(kCancelCircle, ekid).u8(0).i32(circleId).u8(result).packet());
     if (result != Ok)

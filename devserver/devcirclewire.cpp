@@ -14,17 +14,28 @@ EkWireWriter DevCircleWire::start(quint8 command, quint32 ekid)
     return writer;
 }
 
-void DevCircleWire::listEntry(EkWireWriter &writer, const DevCircle &circle, quint32 viewer)
+namespace {
+
+// What the entries of a list and of a search share: [0][id][version][name t8][type][property]
+// [creator][create time].
+EkWireWriter &entryHead(EkWireWriter &writer, const DevCircle &circle)
 {
-    const DevCircleMember *member = circle.member(viewer);
-    writer.u8(0)
+    return writer.u8(0)
         .i32(circle.id)
         .i32(circle.version)
         .text8(circle.name.toUtf8())
         .u8(circle.type)
         .u8(circle.property)
         .i32(qint32(circle.creator))
-        .f64(circle.createTime)
+        .f64(circle.createTime);
+}
+
+} // namespace
+
+void DevCircleWire::listEntry(EkWireWriter &writer, const DevCircle &circle, quint32 viewer)
+{
+    const DevCircleMember *member = circle.member(viewer);
+    entryHead(writer, circle)
         .u8(member ? member->role : kNoMember)
         .i32(circle.members.size())
         .text8(circle.profile.toUtf8());
@@ -32,15 +43,7 @@ void DevCircleWire::listEntry(EkWireWriter &writer, const DevCircle &circle, qui
 
 void DevCircleWire::searchEntry(EkWireWriter &writer, const DevCircle &circle)
 {
-    writer.u8(0)
-        .i32(circle.id)
-        .i32(circle.version)
-        .text8(circle.name.toUtf8())
-        .u8(circle.type)
-        .u8(circle.property)
-        .i32(qint32(circle.creator))
-        .f64(circle.createTime)
-        .i32(circle.members.size());
+    entryHead(writer, circle).i32(circle.members.size());
 }
 
 QByteArray DevCircleWire::membershipNotice(const DevState &state, quint32 member, quint8 change, qint32 circleId)

@@ -176,25 +176,15 @@ private:
 
 void TestDevCircles::init()
 {
-    m_log.clear();
-    DevLog::setSink([this](const QString &line) { m_log.append(line); });
-    DevServerSettings settings;
-    settings.loginPort = 0;
-    settings.subPort = 0;
-    settings.filePort = 0;
-    settings.httpPort = 0;
-    settings.relayPort = 0;
-    settings.seedPassword = kPassword;
-    settings.dataFolder = EkTest::TestEnvironment::home() + QStringLiteral("/devserver");
-    m_server = std::make_unique<DevServer>(settings);
+    DevServerSettings settings = devTestSettings(kPassword);
     QString error;
-    QVERIFY2(m_server->listen(&error), qPrintable(error));
+    m_server = startDevTestServer(settings, m_log, &error);
+    QVERIFY2(m_server, qPrintable(error));
 }
 
 void TestDevCircles::cleanup()
 {
-    m_server.reset();
-    DevLog::setSink({});
+    stopDevTestServer(m_server);
 }
 
 std::unique_ptr<DevTestClient> TestDevCircles::loggedIn(quint32 ekid)

@@ -83,16 +83,9 @@ bool Protocol_getCircle::parse(QByteArray packet)
     if (!reply.byte(result))
         return false;
     reply.skip(4);
-    int count = 0;
-    if (!reply.count(count, kEntryMinSize))
-        return false;
     QVariantList circles;
-    for (int i = 0; i < count; ++i) {
-        QVariantMap circle;
-        if (!readCircle(reply, circle))
-            return false;
-        circles.append(circle);
-    }
+    if (!reply.entries(circles, kEntryMinSize, readCircle))
+        return false;
     QVariantMap map;
     map.insert(QStringLiteral("type"), listType);
     map.insert(QStringLiteral("orgid"), orgId);

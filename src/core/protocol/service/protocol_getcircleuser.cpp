@@ -64,16 +64,9 @@ bool Protocol_getCircleUser::parse(QByteArray packet)
     if (!reply.byte(result))
         return false;
     const qint32 version = reply.int32();
-    int count = 0;
-    if (!reply.count(count, kEntryMinSize))
-        return false;
     QVariantList members;
-    for (int i = 0; i < count; ++i) {
-        QVariantMap member;
-        if (!readMember(reply, member))
-            return false;
-        members.append(member);
-    }
+    if (!reply.entries(members, kEntryMinSize, readMember))
+        return false;
     QVariantMap map;
     map.insert(QStringLiteral("circleid"), circleId);
     map.insert(QStringLiteral("result"), result);

@@ -99,16 +99,11 @@ bool Protocol_searchCircle::parse(QByteArray packet)
         return false;
     if (searchType != kCircles && searchType != kUsers)
         return true;
-    int count = 0;
-    if (!reply.count(count, searchType == kCircles ? kCircleMinSize : kUserMinSize))
-        return false;
     QVariantList entries;
-    for (int i = 0; i < count; ++i) {
-        QVariantMap entry;
-        if (!(searchType == kCircles ? readCircle(reply, entry) : readUser(reply, entry)))
-            return false;
-        entries.append(entry);
-    }
+    const bool read = searchType == kCircles ? reply.entries(entries, kCircleMinSize, readCircle)
+                                             : reply.entries(entries, kUserMinSize, readUser);
+    if (!read)
+        return false;
     QVariantMap map;
     map.insert(QStringLiteral("type"), searchType);
     map.insert(QStringLiteral("result"), result);

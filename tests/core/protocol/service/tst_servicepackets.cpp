@@ -848,8 +848,8 @@ void TestServicePackets::replies()
         QVERIFY(!log.contains(QString::fromLatin1(packet.toHex())));
 }
 
-// Every reply cut at every length, and with every byte set to 0xff in turn: never a crash,
-// never more than one signal.
+// Every reply whole, cut at every length, and with every byte set to 0xff in turn: never a
+// crash, never more than one signal.
 void TestServicePackets::everyCutOfEveryReplyIsSafe()
 {
     const QList<QPair<int, QByteArray>> replies = {
@@ -898,6 +898,32 @@ void TestServicePackets::everyCutOfEveryReplyIsSafe()
                 "00"
                 "07000000"
                 "01000000") },
+        { 99,
+            hex("6300000000"
+                "07000000"
+                "00000000"
+                "00") },
+        { 97,
+            hex("6100000000"
+                "07000000"
+                "00"
+                "03000000"
+                "11270000"
+                "02000000"
+                "6869"
+                + kCreateTime
+                + "02"
+                  "09000000"
+                  "0100000061"
+                  "00000000"
+                + kGuid.toRfc4122().toHex()) },
+        { 97,
+            hex("6100000000"
+                "07000000"
+                "02"
+                "03000000"
+                "00"
+                + kCreateTime + kGuid.toRfc4122().toHex()) },
         { 92,
             hex("5c00000000"
                 "02"
@@ -936,6 +962,8 @@ void TestServicePackets::everyCutOfEveryReplyIsSafe()
                 "0179") },
     };
     for (const auto &reply : replies) {
+        // The whole packet is a valid reply.
+        QCOMPARE(parseAndWatch(reply.first, reply.second).names.size(), 1);
         for (int size = 0; size <= reply.second.size(); ++size)
             QVERIFY(parseAndWatch(reply.first, reply.second.left(size)).names.size() <= 1);
         for (int at = 1; at < reply.second.size(); ++at) {
