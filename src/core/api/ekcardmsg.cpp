@@ -4,6 +4,7 @@
 #include "ekmetatypes.h"
 #include "protocol_cardmsg.h"
 #include "protocol_getcard.h"
+#include "protocol_getothercard.h"
 #include "protocol_savecard.h"
 #include "sdkcore.h"
 
@@ -42,6 +43,8 @@ EkCardMsgPrivate::EkCardMsgPrivate(EkCardMsg *q)
 {
     if (auto *getCard = core()->protocol<Protocol_getCard>(Protocol::GetCard))
         connect(getCard, &Protocol_getCard::result, this, &EkCardMsgPrivate::slot_onGetCard);
+    if (auto *otherCard = core()->protocol<Protocol_getOtherCard>(Protocol::GetOtherCard))
+        connect(otherCard, &Protocol_getOtherCard::recvOtherCard, this, &EkCardMsgPrivate::slot_onGetOtherCard);
     if (auto *saveCard = core()->protocol<Protocol_saveCard>(Protocol::SaveCard))
         connect(saveCard, &Protocol_saveCard::result, this, &EkCardMsgPrivate::slot_onGetSaveCardResult);
     if (auto *cardMsg = cardMsgHandler())
@@ -55,6 +58,14 @@ void EkCardMsgPrivate::slot_onGetCard(uint iEkid, int iRet, int iType, QString r
     card.parseString(raw_Cards, iEkid, kSeparator);
     emit q->onGetCard(EkCardMsgArgs(q, EkCardResult(iRet), EkCardType(iType), card, EkContact(iEkid, QString(), 2),
                                     pictureOf(varCard), version));
+}
+
+void EkCardMsgPrivate::slot_onGetOtherCard(uint iEkid, int iRet, int iType, QString raw_Cards, QVariant varCard)
+{
+    EkCard card;
+    card.parseOtherString(raw_Cards, iEkid, kSeparator);
+    emit q->onGetOtherCard(EkCardMsgArgs(q, EkCardResult(iRet), EkCardType(iType), card,
+                                         EkContact(iEkid, QString(), 2), pictureOf(varCard), 0));
 }
 
 void EkCardMsgPrivate::slot_onGetSaveCardResult(int iRet, int iType)
@@ -110,6 +121,12 @@ void EkCardMsg::getCard(EkContact contact, EkCardType type, int version)
 {
     if (auto *handler = core()->protocol<Protocol_getCard>(Protocol::GetCard))
         handler->getCard(contact.ekid, type, version);
+}
+
+void EkCardMsg::getOtherCard(EkContact contact, EkCardType type)
+{
+    if (auto *handler = core()->protocol<Protocol_getOtherCard>(Protocol::GetOtherCard))
+        handler->getOtherCard(contact.ekid, type);
 }
 
 void EkCardMsg::saveSelfCard(EkCard card)

@@ -30,6 +30,8 @@ public:
 
     // The card of contact.ekid in the given kind; answer: onGetCard (successful answers only).
     Q_INVOKABLE void getCard(EkContact contact, EkCardType type, int version);
+    // Another user's card as text or raw content; answer: onGetOtherCard (successful answers only).
+    Q_INVOKABLE void getOtherCard(EkContact contact, EkCardType type);
     // Answer of the three saves: onSaveSelfCardResult.
     Q_INVOKABLE void saveSelfCard(EkCard card);
     Q_INVOKABLE void saveSelfCardImage(QByteArray image);

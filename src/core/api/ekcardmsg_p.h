@@ -20,6 +20,7 @@ public:
 
 public slots:
     void slot_onGetCard(uint iEkid, int iRet, int iType, QString raw_Cards, QVariant varCard, int version);
+    void slot_onGetOtherCard(uint iEkid, int iRet, int iType, QString raw_Cards, QVariant varCard);
     void slot_onGetSaveCardResult(int iRet, int iType);
     void slot_onGetExchangeCard(int iType, int iMsgId, uint iEkid, QVariant varCaption,
                                 QVariant varContent = QVariant());

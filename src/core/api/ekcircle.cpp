@@ -10,6 +10,7 @@
 #include "protocol_getcircleuser.h"
 #include "protocol_managecircle.h"
 #include "protocol_managecircleuser.h"
+#include "protocol_notice.h"
 #include "protocol_quitcircle.h"
 #include "protocol_savecircle.h"
 #include "protocol_searchcircle.h"
@@ -89,6 +90,11 @@ void EkCirclePrivate::connectCircleHandlers()
     if (auto *search = handler<Protocol_searchCircle>(Protocol::SearchCircle)) {
         connect(search, &Protocol_searchCircle::searchCircleResult, this, &EkCirclePrivate::slot_searchCircleResult);
         connect(search, &Protocol_searchCircle::searchUserResult, this, &EkCirclePrivate::slot_searchUserResult);
+    }
+    if (auto *notice = handler<Protocol_Notice>(Protocol::Notice)) {
+        connect(notice, &Protocol_Notice::sendNoticeResult, q, &EkCircle::sendNoticeResult);
+        connect(notice, &Protocol_Notice::recvNotice, q, &EkCircle::recvNotice);
+        connect(notice, &Protocol_Notice::recvOtherNotice, q, &EkCircle::recvOtherNotice);
     }
 }
 
@@ -381,6 +387,18 @@ void EkCircle::saveCircle(QVariant map)
 void EkCircle::search(QVariant map)
 {
     d->search(map);
+}
+
+void EkCircle::sendNotice(QVariant map)
+{
+    if (auto *notice = handler<Protocol_Notice>(Protocol::Notice))
+        notice->sendNotice(completed(map, { { QStringLiteral("type"), int(Protocol_Notice::SaveCircleNotice) } }));
+}
+
+void EkCircle::getNotice(QVariant map)
+{
+    if (auto *notice = handler<Protocol_Notice>(Protocol::Notice))
+        notice->getNotice(completed(map, { { QStringLiteral("type"), int(Protocol_Notice::CircleNotice) } }));
 }
 
 EKSDK_END_NAMESPACE

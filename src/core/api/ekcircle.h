@@ -61,6 +61,11 @@ public:
     // Circles ("searchtype" 0) or users (1) by "wherecondition"; answers searchCircleResult and
     // searchUserResult.
     Q_INVOKABLE void search(QVariant map);
+    // The circle's notice: saves "notice" (a map with "gonggao") for "circleid" with the tag
+    // "packid" (answer sendNoticeResult; the other members get recvOtherNotice), or fetches it
+    // (answer recvNotice).
+    Q_INVOKABLE void sendNotice(QVariant map);
+    Q_INVOKABLE void getNotice(QVariant map);
 
 signals:
     void sigSendStatusChanged(EkCircleMessageArgs args);

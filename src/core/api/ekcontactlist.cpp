@@ -2,6 +2,7 @@
 
 #include "ekcontactlist_p.h"
 #include "ekmetatypes.h"
+#include "protocol_getbackuplist.h"
 #include "protocol_getcontactbackup.h"
 #include "protocol_getpartuserstatus.h"
 #include "protocol_getphonebyekid.h"
@@ -106,6 +107,12 @@ void EkContactList::getPhoneByEkid(uint ekid)
 {
     if (auto *handler = core()->protocol<Protocol_GetPhoneByEkid>(Protocol::GetPhoneByEkid))
         handler->getPhoneByEkid(ekid);
+}
+
+void EkContactList::getBackupList()
+{
+    if (auto *handler = core()->protocol<Protocol_getBackupList>(Protocol::GetBackupList))
+        handler->getBackupList();
 }
 
 EKSDK_END_NAMESPACE

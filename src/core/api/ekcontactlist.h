@@ -29,6 +29,8 @@ public:
     Q_INVOKABLE void getPartUserStatus(uchar kind, const QStringList &list);
     // Over UDP, no retry; answer: onGetPhoneByEkid.
     Q_INVOKABLE void getPhoneByEkid(uint ekid);
+    // The list of the own backups; the answer is read for the log only.
+    Q_INVOKABLE void getBackupList();
 
 signals:
     void onGetContactList(EkContactListArgs arg);

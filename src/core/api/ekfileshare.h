@@ -11,8 +11,9 @@ EKSDK_BEGIN_NAMESPACE
 class EkFileSharePrivate;
 
 // Shared files and folders of circles and of the organisation (command 137). Answers arrive as
-// signals on the main thread, each with the service's reply map; the requests come with their
-// handlers.
+// signals on the main thread, each with the service's reply map. The circle operations read
+// "circleid", the organisation ones "orgid"; the facade sets the operation type itself. The JSON
+// document of a file upload or file record travels under "fileinfo".
 class EKSDK_EXPORT EkFileShare : public QObject, public EkObject, public EkSingleton<EkFileShare>
 {
     Q_OBJECT
@@ -20,6 +21,23 @@ class EKSDK_EXPORT EkFileShare : public QObject, public EkObject, public EkSingl
 
 public:
     ~EkFileShare() override;
+
+    // "fileinfo" of the session's organisation share; answer existsResult.
+    Q_INVOKABLE void exists(QVariant map);
+    Q_INVOKABLE void uploadOrgFileinfo(QVariant map);
+    // "datetime" (changes after it; 0 for all) and optionally "getjson".
+    Q_INVOKABLE void downloadOrgFilelist(QVariant map);
+    Q_INVOKABLE void uploadOrgFileRecord(QVariant map);
+    Q_INVOKABLE void uploadFileinfo(QVariant map);
+    Q_INVOKABLE void downloadFilelist(QVariant map);
+    Q_INVOKABLE void uploadFileRecord(QVariant map);
+    // "jsondelete" of a circle share; answer deleteFileResult.
+    Q_INVOKABLE void deleteShareFile(QVariant map);
+    // The usage of every share space of the user; answer recvItemList.
+    Q_INVOKABLE void getItemlist();
+    // Folders of the session's organisation share.
+    Q_INVOKABLE void uploadFolderInfo(QVariant map);
+    Q_INVOKABLE void downloadFolderlist(QVariant map);
 
 signals:
     void existsResult(QVariant args);

@@ -6,6 +6,7 @@
 #include "ektimings.h"
 #include "ekutils.h"
 #include "protocol_enterprise.h"
+#include "protocol_groupmsg.h"
 #include "sdkcore.h"
 
 #include <QDateTime>
@@ -44,6 +45,8 @@ EkMessagePrivate::EkMessagePrivate(EkMessage *q)
         connect(handler, &Protocol_Enterprise::recvCCReply, this, &EkMessagePrivate::slot_onGetCCReply);
         connect(handler, &Protocol_Enterprise::recvRoamMsg, this, &EkMessagePrivate::slot_onGetRoamMsg);
     }
+    if (auto *group = Core::getInstance()->protocol<Protocol_groupMsg>(Protocol::GroupMsg))
+        connect(group, &Protocol_groupMsg::recvMsg, this, &EkMessagePrivate::slot_onGetGroupMessage);
 }
 
 EkMessagePrivate::~EkMessagePrivate() = default;
@@ -93,6 +96,12 @@ void EkMessagePrivate::getRoamMessage(QVariantMap map)
 {
     if (Protocol_Enterprise *handler = enterprise())
         handler->getRoamMessage(map);
+}
+
+void EkMessagePrivate::sendGroupMsg(QVariant map)
+{
+    if (auto *handler = Core::getInstance()->protocol<Protocol_groupMsg>(Protocol::GroupMsg))
+        handler->sendMsg(map);
 }
 
 void EkMessagePrivate::setIsAutoResend(bool on)
@@ -177,6 +186,15 @@ void EkMessagePrivate::slot_onGetMessage(QVariant variant)
     emit q->onGetMessage(args);
 }
 
+void EkMessagePrivate::slot_onGetGroupMessage(QVariant variant)
+{
+    QVariantMap map = variant.toMap();
+    const QByteArray guid = map.value(QStringLiteral("msgguid")).toByteArray();
+    map.insert(QStringLiteral("uuid"), QString::number(map.value(QStringLiteral("msgid")).toInt()));
+    map.insert(QStringLiteral("msgid"), guid.size() == 16 ? QUuid::fromRfc4122(guid) : QUuid());
+    slot_onGetMessage(map);
+}
+
 void EkMessagePrivate::slot_onGetRoamMsg(QVariantMap variant)
 {
     emit q->recvRoamMsg(variant);
@@ -218,6 +236,11 @@ void EkMessage::sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid)
 void EkMessage::getRoamMessage(QVariantMap map)
 {
     d->getRoamMessage(map);
+}
+
+void EkMessage::sendGroupMsg(QVariant map)
+{
+    d->sendGroupMsg(map);
 }
 
 void EkMessage::setIsAutoResend(bool on)

@@ -35,6 +35,9 @@ public:
     Q_INVOKABLE void sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid);
     // The answer comes as recvRoamMsg.
     Q_INVOKABLE void getRoamMessage(QVariantMap map);
+    // One message to a list of users: "ekidlist", "msgid", "msg", "msgtype", "extra" and "guid"
+    // (a new one when missing). No status is reported; each recipient gets it as onGetMessage.
+    Q_INVOKABLE void sendGroupMsg(QVariant map);
     // Off also forgets every pending message and stops resending.
     Q_INVOKABLE void setIsAutoResend(bool on);
     Q_INVOKABLE bool getIsAudoResend();

@@ -29,6 +29,7 @@ public:
     void sendMessage(EkMessageArgs args, bool first);
     void sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid);
     void getRoamMessage(QVariantMap map);
+    void sendGroupMsg(QVariant map);
     void setIsAutoResend(bool on);
 
     // Key, value, key, value ... in ascending key order.
@@ -42,6 +43,9 @@ public:
 
 public slots:
     void slot_onGetMessage(QVariant variant);
+    // A message delivered to a list of users: its 16-byte identifier becomes the record's uuid and
+    // its number the record's message id text, then it goes the one-to-one way.
+    void slot_onGetGroupMessage(QVariant variant);
     void slot_onGetReply(QVariant variant);
     void slot_onGetCCReply(QVariant variant);
     void slot_onGetRoamMsg(QVariantMap variant);

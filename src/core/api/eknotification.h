@@ -11,8 +11,7 @@ EKSDK_BEGIN_NAMESPACE
 class EkNotificationPrivate;
 
 // Organisation notifications, their signing and who has signed them (command 89). Answers arrive
-// as signals on the main thread, each with the service's reply map; the requests come with their
-// handlers.
+// as signals on the main thread, each with the service's reply map.
 class EKSDK_EXPORT EkNotification : public QObject, public EkObject, public EkSingleton<EkNotification>
 {
     Q_OBJECT
@@ -20,6 +19,16 @@ class EKSDK_EXPORT EkNotification : public QObject, public EkObject, public EkSi
 
 public:
     ~EkNotification() override;
+
+    // "orgid", "userlist" (the recipients' phones joined by ","), "msgtype", "msgid", "msg",
+    // "extra"; answer sendMsgResult. The recipients get it as recvMsg.
+    Q_INVOKABLE void sendMsg(QVariant variant);
+    // "orgid", "msgtype", "msgid", "extra"; answer signResult.
+    Q_INVOKABLE void signNotification(QVariant variant);
+    // "orgid", "msgtype", "msgid", "userlist"; answer recvDetails.
+    Q_INVOKABLE void signDetails(QVariant variant);
+    // "orgid", "lasttime"; answer recvNotifications.
+    Q_INVOKABLE void getNotifications(QVariant variant);
 
 signals:
     void recvMsg(QVariant variant);

@@ -13,20 +13,20 @@ namespace {
 
 const QString kModule = QStringLiteral("Protocol_getCard");
 
-// The fourteen positions of a card's text form.
-QVariantMap cardMap(const QString &text)
+} // namespace
+
+QVariantMap Protocol_getCard::cardMap(const QString &text, int fields)
 {
     static const char *const keys[] = {"name",       "sex",      "post", "company", "address", "phone", "tel",
                                        "email",      "notes",    "profession", "homepage", "fax", "age",
                                        "nickname"};
+    const int count = qBound(0, fields, int(sizeof(keys) / sizeof(keys[0])));
     const QStringList parts = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
     QVariantMap map;
-    for (int i = 0; i < int(sizeof(keys) / sizeof(keys[0])); ++i)
+    for (int i = 0; i < count; ++i)
         map.insert(QLatin1String(keys[i]), parts.value(i));
     return map;
 }
-
-} // namespace
 
 Protocol_getCard::Protocol_getCard(QObject *parent)
     : QObject(parent)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -21,6 +22,9 @@ public:
     // type: 0 texts, 1 picture, 2 built-in picture name; version is passed through.
     Q_INVOKABLE void getCard(quint32 ekid, int type, int version);
     static QByteArray cardRequest(quint32 ekid, int type, int version);
+    // The first fields (at most fourteen) of a card's text form by name: "name", "sex", "post",
+    // "company", "address", "phone", "tel" ...; missing fields are empty.
+    static QVariantMap cardMap(const QString &text, int fields = 14);
 
 signals:
     // Only successful answers. Kind 0: the text and a map of the fourteen positions; kind 1: the

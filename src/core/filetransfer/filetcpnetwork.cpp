@@ -233,13 +233,26 @@ void FileTcpNetwork::closeTcpSocket()
 {
     m_pReceiveTimer->stop();
     const QAbstractSocket::SocketState state = m_pTcpSocket->state();
-    if (state == QAbstractSocket::ConnectedState)
-        m_pTcpSocket->disconnectFromHost();
-    else if (state != QAbstractSocket::UnconnectedState && state != QAbstractSocket::ClosingState)
+    if (state == QAbstractSocket::ConnectedState) {
+        writeQueuedBeforeClosing();
+        m_pTcpSocket->disconnectFromHost(); // after what is written has gone out
+    } else if (state != QAbstractSocket::UnconnectedState && state != QAbstractSocket::ClosingState)
         m_pTcpSocket->abort();
     m_pHeartbeatTimer->stop();
     m_listSendData.clear();
     m_bReady = true;
+}
+
+void FileTcpNetwork::writeQueuedBeforeClosing()
+{
+    for (const QByteArray &message : qAsConst(m_listSendData)) {
+        const int action = EkFileMessage::peekAction(message);
+        if ((action == ActionUploadData || action == ActionOnlineData)
+            && !EkFileMessage::decode(message).data().isEmpty())
+            continue;
+        m_pTcpSocket->write(m_pPackager->pack(message));
+    }
+    m_listSendData.clear();
 }
 
 void FileTcpNetwork::closeOnlineTcpSocket()
@@ -259,13 +272,16 @@ void FileTcpNetwork::switchToDirect()
 {
     m_bDirect = true;
     m_bOnline = false;
-    const QList<QByteArray> waiting = m_listSendData;
-    closeTcpSocket();
-    for (const QByteArray &message : waiting) {
+    QList<QByteArray> forServer;
+    for (const QByteArray &message : qAsConst(m_listSendData)) {
         const int action = EkFileMessage::peekAction(message);
-        if (action != ActionLogin && action != ActionLogout)
+        if (action == ActionLogin || action == ActionLogout)
+            forServer.append(message);
+        else
             m_pP2pNetwork->sendData(message); // what the server would have relayed
     }
+    m_listSendData = forServer;
+    closeTcpSocket();
 }
 
 EKSDK_END_NAMESPACE

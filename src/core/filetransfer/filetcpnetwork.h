@@ -33,14 +33,16 @@ public:
     ~FileTcpNetwork() override;
 
     void sendData(const QByteArray &data);
+    // Ends the server link. Messages still waiting for their turn go out first, except chunks of
+    // file data: a cancel or log-out queued behind a write must reach the other end.
     void closeTcpSocket();
     // Leaves online mode: clears the on-line and direct flags and stops the direct link (what it
     // still has queued is written first).
     void closeOnlineTcpSocket();
     void startP2pConnect(const QString &intranetAddress, const QString &extranetAddress, quint16 intranetPort,
         quint16 extranetPort, bool asynchronous);
-    // From now on every message goes to the direct link; what waits for the server goes there too,
-    // then the server connection closes.
+    // From now on every message goes to the direct link; what waits for the server goes there too
+    // (a log-in or log-out stays for the server), then the server connection closes.
     void switchToDirect();
 
     bool isOnline() const { return m_bOnline; }
@@ -68,6 +70,7 @@ private:
     QByteArray _setP2pLoginData(const QByteArray &data);
     bool _writeBuffer(const QByteArray &data);
     bool connectToServer();
+    void writeQueuedBeforeClosing();
     void failConnection();
 
     QTcpSocket *m_pTcpSocket;

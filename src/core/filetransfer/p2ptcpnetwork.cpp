@@ -11,7 +11,6 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QDebug>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -64,7 +63,6 @@ P2pTcpNetwork::P2pTcpNetwork(QObject *parent)
     connect(m_writeTimer, &QTimer::timeout, this, &P2pTcpNetwork::_onWriteTimeout);
     connect(m_verifyTimer, &QTimer::timeout, this, [this] {
         EkLog_Error(kModule, QStringLiteral("P2pTcpNetwork: the peer did not greet on the direct link"));
-        qWarning() << "DBG p2p no greeting" << m_heartbeatSender;
         dropLink(false);
     });
 }
@@ -102,7 +100,6 @@ void P2pTcpNetwork::startP2pConnect(const QString &intranetAddress, const QStrin
     if (!m_p2p)
         return;
     m_heartbeatSender = asynchronous;
-    qWarning() << "DBG p2p start" << asynchronous << intranetAddress << intranetPort << extranetAddress << extranetPort;
     m_intranetAddress = intranetAddress;
     m_intranetPort = intranetPort;
     m_extranetAddress = extranetAddress;
@@ -127,11 +124,9 @@ bool P2pTcpNetwork::isAnnouncedEndpoint(const QTcpSocket *socket) const
 
 void P2pTcpNetwork::_onP2pConnected()
 {
-    qWarning() << "DBG p2p connected signal" << m_heartbeatSender << bool(m_socket);
     if (!m_p2p || m_socket)
         return;
     QTcpSocket *socket = m_p2p->getConnectedSocket();
-    if (socket) qWarning() << "DBG p2p peer" << socket->peerAddress().toString() << socket->peerPort() << "local" << socket->localPort() << "announced" << m_intranetAddress << m_intranetPort << m_extranetAddress << m_extranetPort;
     if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
         EkLog_Error(kModule, QStringLiteral("P2pTcpNetwork::_onP2pConnected: 获得p2pSocket失败"));
         return;
@@ -313,7 +308,6 @@ void P2pTcpNetwork::_onError(QAbstractSocket::SocketError error)
 // on the server.
 void P2pTcpNetwork::failLink(bool native)
 {
-    qWarning() << "DBG p2p fail" << native << m_verified << m_heartbeatSender;
     const bool wasUsed = m_socket && m_verified;
     dropLink(false);
     if (wasUsed)

@@ -13,23 +13,35 @@
 #include "protocol_circlemsg.h"
 #include "protocol_diary.h"
 #include "protocol_enterprise.h"
+#include "protocol_experience.h"
+#include "protocol_fileshare.h"
+#include "protocol_getauthcode.h"
+#include "protocol_getbackuplist.h"
 #include "protocol_getcard.h"
 #include "protocol_getcircle.h"
 #include "protocol_getcircleuser.h"
 #include "protocol_getcontactbackup.h"
+#include "protocol_getenterprisefuncicon.h"
+#include "protocol_getenterprisefunclist.h"
+#include "protocol_gethomepagefunclist.h"
+#include "protocol_getothercard.h"
 #include "protocol_getpartuserstatus.h"
 #include "protocol_getphonebyekid.h"
 #include "protocol_getsubserver.h"
+#include "protocol_groupmsg.h"
 #include "protocol_heart.h"
 #include "protocol_logout.h"
 #include "protocol_managecircle.h"
 #include "protocol_managecircleuser.h"
 #include "protocol_message.h"
 #include "protocol_note.h"
+#include "protocol_notice.h"
+#include "protocol_notification.h"
 #include "protocol_pclogin.h"
 #include "protocol_projectplan.h"
 #include "protocol_push.h"
 #include "protocol_quitcircle.h"
+#include "protocol_register.h"
 #include "protocol_relogin.h"
 #include "protocol_reply.h"
 #include "protocol_savecard.h"
@@ -37,6 +49,7 @@
 #include "protocol_schedule.h"
 #include "protocol_searchcircle.h"
 #include "protocol_serverinfo.h"
+#include "protocol_sethomepagefunclist.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -160,6 +173,19 @@ void Core::initProtocols()
     addProtocol(new Protocol_saveCircle);
     addProtocol(new Protocol_searchCircle);
     addProtocol(new Protocol_ServerInfo);
+    addProtocol(new Protocol_getAuthCode);
+    addProtocol(new Protocol_Register);
+    addProtocol(new Protocol_Experience);
+    addProtocol(new Protocol_notification);
+    addProtocol(new Protocol_Notice);
+    addProtocol(new Protocol_groupMsg);
+    addProtocol(new Protocol_FileShare);
+    addProtocol(new Protocol_getEnterpriseFuncList);
+    addProtocol(new Protocol_getEnterpriseFuncIcon);
+    addProtocol(new Protocol_setHomepageFuncList);
+    addProtocol(new Protocol_getHomepageFuncList);
+    addProtocol(new Protocol_getOtherCard);
+    addProtocol(new Protocol_getBackupList);
     addProtocol(new Protocol_logout);
 }
 

@@ -121,6 +121,56 @@ bool OfficeReply::json32(QJsonObject &out)
     return true;
 }
 
+bool OfficeReply::byte(const char *key, QVariantMap &map)
+{
+    int value = 0;
+    if (!byte(value))
+        return false;
+    map.insert(QString::fromLatin1(key), value);
+    return true;
+}
+
+bool OfficeReply::text8(const char *key, QVariantMap &map)
+{
+    QString text;
+    if (!text8(text))
+        return false;
+    map.insert(QString::fromLatin1(key), text);
+    return true;
+}
+
+bool OfficeReply::text32(const char *key, QVariantMap &map)
+{
+    QString text;
+    if (!text32(text))
+        return false;
+    map.insert(QString::fromLatin1(key), text);
+    return true;
+}
+
+bool OfficeReply::entries(const QString &listKey, EntryReader readEntry, QVariantMap &map)
+{
+    const int count = uint16();
+    QVariantList list;
+    for (int i = 0; i < count; ++i) {
+        QVariantMap entry;
+        if (!readEntry(*this, entry))
+            return false;
+        list.append(entry);
+    }
+    map.insert(listKey, list);
+    return true;
+}
+
+bool OfficeReply::editResult(const QString &idKey, QVariantMap &map)
+{
+    int editType = 0;
+    if (!byte(editType) || !numberedResult(idKey, map))
+        return false;
+    map.insert(QStringLiteral("edittype"), editType);
+    return true;
+}
+
 bool OfficeReply::numberedResult(const QString &idKey, QVariantMap &map)
 {
     const qint32 number = int32();

@@ -42,7 +42,19 @@ public:
     QJsonObject json16();
     bool json32(QJsonObject &out);
 
+    // One field into the map under the key: a byte, or a text after a one- or four-byte length;
+    // false as for the plain reads.
+    bool byte(const char *key, QVariantMap &map);
+    bool text8(const char *key, QVariantMap &map);
+    bool text32(const char *key, QVariantMap &map);
+
+    // [count u16][count entries, each read by readEntry] into {listKey: [entries]}.
+    using EntryReader = bool (*)(OfficeReply &reply, QVariantMap &entry);
+    bool entries(const QString &listKey, EntryReader readEntry, QVariantMap &map);
+
     // Shapes shared by the schedule and plan replies:
+    // [edittype][number i32][result] into {"edittype", idKey, "result"};
+    bool editResult(const QString &idKey, QVariantMap &map);
     // [number i32][result] into {idKey, "result"};
     bool numberedResult(const QString &idKey, QVariantMap &map);
     // [number i32][count u16][count x ([userid t8][refer t16][completionrate][referdate][isdiary]

@@ -35,33 +35,6 @@ quint32 authorOf(const QVariant &value)
     return ok ? quint32(ekid) : 0;
 }
 
-bool readByte(OfficeReply &reply, QVariantMap &map, const char *key)
-{
-    int value = 0;
-    if (!reply.byte(value))
-        return false;
-    map.insert(QString::fromLatin1(key), value);
-    return true;
-}
-
-bool readText8(OfficeReply &reply, QVariantMap &map, const char *key)
-{
-    QString text;
-    if (!reply.text8(text))
-        return false;
-    map.insert(QString::fromLatin1(key), text);
-    return true;
-}
-
-bool readText32(OfficeReply &reply, QVariantMap &map, const char *key)
-{
-    QString text;
-    if (!reply.text32(text))
-        return false;
-    map.insert(QString::fromLatin1(key), text);
-    return true;
-}
-
 bool readJson32(OfficeReply &reply, QVariantMap &map, const char *key)
 {
     QJsonObject json;
@@ -74,10 +47,10 @@ bool readJson32(OfficeReply &reply, QVariantMap &map, const char *key)
 // [edittype][diaryid i32][msgtype][result][createdate][extra json16]
 bool readManageResult(OfficeReply &reply, QVariantMap &map)
 {
-    if (!readByte(reply, map, "edittype"))
+    if (!reply.byte("edittype", map))
         return false;
     map.insert(QStringLiteral("diaryid"), reply.int32());
-    if (!readByte(reply, map, "msgtype") || !readByte(reply, map, "result"))
+    if (!reply.byte("msgtype", map) || !reply.byte("result", map))
         return false;
     map.insert(QStringLiteral("createdate"), reply.date());
     map.insert(QStringLiteral("extra"), reply.json16());
@@ -91,20 +64,20 @@ bool readDiaryStart(OfficeReply &reply, QVariantMap &entry)
     entry.insert(QStringLiteral("diaryid"), reply.int32());
     entry.insert(QStringLiteral("createdate"), reply.date());
     entry.insert(QStringLiteral("lastdate"), reply.date());
-    return readByte(reply, entry, "edittype") && readByte(reply, entry, "msgtype") && readText8(reply, entry, "caption")
-        && readText32(reply, entry, "content");
+    return reply.byte("edittype", entry) && reply.byte("msgtype", entry) && reply.text8("caption", entry)
+        && reply.text32("content", entry);
 }
 
 // Feed entry: [phone t8][diary start][extra json32]
 bool readFeedEntry(OfficeReply &reply, QVariantMap &entry)
 {
-    return readText8(reply, entry, "phone") && readDiaryStart(reply, entry) && readJson32(reply, entry, "extra");
+    return reply.text8("phone", entry) && readDiaryStart(reply, entry) && readJson32(reply, entry, "extra");
 }
 
 // Colleague entry: [diary start][selfrefer][refer t16][referdate][extra json32]
 bool readColleagueEntry(OfficeReply &reply, QVariantMap &entry)
 {
-    if (!readDiaryStart(reply, entry) || !readByte(reply, entry, "selfrefer"))
+    if (!readDiaryStart(reply, entry) || !reply.byte("selfrefer", entry))
         return false;
     entry.insert(QStringLiteral("refer"), reply.text16());
     entry.insert(QStringLiteral("referdate"), reply.date());
@@ -114,7 +87,7 @@ bool readColleagueEntry(OfficeReply &reply, QVariantMap &entry)
 // Own entry: [diary start][status][userlist t16][refercount u16][extra json32]
 bool readOwnEntry(OfficeReply &reply, QVariantMap &entry)
 {
-    if (!readDiaryStart(reply, entry) || !readByte(reply, entry, "status"))
+    if (!readDiaryStart(reply, entry) || !reply.byte("status", entry))
         return false;
     entry.insert(QStringLiteral("userlist"), reply.text16());
     entry.insert(QStringLiteral("refercount"), reply.uint16());
@@ -124,11 +97,11 @@ bool readOwnEntry(OfficeReply &reply, QVariantMap &entry)
 // Comment entry: [phone t8][refer t16][referdate][extra t32]
 bool readComment(OfficeReply &reply, QVariantMap &entry)
 {
-    if (!readText8(reply, entry, "phone"))
+    if (!reply.text8("phone", entry))
         return false;
     entry.insert(QStringLiteral("refer"), reply.text16());
     entry.insert(QStringLiteral("referdate"), reply.date());
-    return readText32(reply, entry, "extra");
+    return reply.text32("extra", entry);
 }
 
 using EntryReader = bool (*)(OfficeReply &, QVariantMap &);

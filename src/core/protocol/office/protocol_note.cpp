@@ -63,16 +63,7 @@ bool readNoteList(OfficeReply &reply, QVariantMap &map)
 {
     map.insert(QStringLiteral("lastdate"), reply.date());
     reply.skip(2);
-    const int count = reply.uint16();
-    QVariantList notes;
-    for (int i = 0; i < count; ++i) {
-        QVariantMap note;
-        if (!readNote(reply, note))
-            return false;
-        notes.append(note);
-    }
-    map.insert(QStringLiteral("notelist"), notes);
-    return true;
+    return reply.entries(QStringLiteral("notelist"), readNote, map);
 }
 
 } // namespace

@@ -26,71 +26,37 @@ QByteArray listRequest(SubCommand subCommand, const QVariant &variant, const cha
     return request(subCommand, variant, method).date("lastdate").uint16("page").byte("count").packet();
 }
 
-// [edittype][planid i32][result]
-bool readManageResult(OfficeReply &reply, QVariantMap &map)
-{
-    int editType = 0;
-    if (!reply.byte(editType) || !reply.numberedResult(QStringLiteral("planid"), map))
-        return false;
-    map.insert(QStringLiteral("edittype"), editType);
-    return true;
-}
-
-bool readByte(OfficeReply &reply, QVariantMap &entry, const char *key)
-{
-    int value = 0;
-    if (!reply.byte(value))
-        return false;
-    entry.insert(QString::fromLatin1(key), value);
-    return true;
-}
-
 // [edittype][planid i32][plantype][createekid u32][caption t8][content t16][startdate][enddate]
 // [srclist t16][userlist t16][referlist t16][completionrate][editstatus][createdate][lastdate]
 // [referstatus][extra t32]
 bool readPlan(OfficeReply &reply, QVariantMap &entry)
 {
-    if (!readByte(reply, entry, "edittype"))
+    if (!reply.byte("edittype", entry))
         return false;
     entry.insert(QStringLiteral("planid"), reply.int32());
-    if (!readByte(reply, entry, "plantype"))
+    if (!reply.byte("plantype", entry))
         return false;
     entry.insert(QStringLiteral("createekid"), reply.uint32());
-    QString caption;
-    if (!reply.text8(caption))
+    if (!reply.text8("caption", entry))
         return false;
-    entry.insert(QStringLiteral("caption"), caption);
     entry.insert(QStringLiteral("content"), reply.text16());
     entry.insert(QStringLiteral("startdate"), reply.date());
     entry.insert(QStringLiteral("enddate"), reply.date());
     entry.insert(QStringLiteral("srclist"), reply.text16());
     entry.insert(QStringLiteral("userlist"), reply.text16());
     entry.insert(QStringLiteral("referlist"), reply.text16());
-    if (!readByte(reply, entry, "completionrate") || !readByte(reply, entry, "editstatus"))
+    if (!reply.byte("completionrate", entry) || !reply.byte("editstatus", entry))
         return false;
     entry.insert(QStringLiteral("createdate"), reply.date());
     entry.insert(QStringLiteral("lastdate"), reply.date());
-    QString extra;
-    if (!readByte(reply, entry, "referstatus") || !reply.text32(extra))
-        return false;
-    entry.insert(QStringLiteral("extra"), extra);
-    return true;
+    return reply.byte("referstatus", entry) && reply.text32("extra", entry);
 }
 
 // [2 not read][count u16][plans]
 bool readPlanList(OfficeReply &reply, QVariantMap &map)
 {
     reply.skip(2);
-    const int count = reply.uint16();
-    QVariantList plans;
-    for (int i = 0; i < count; ++i) {
-        QVariantMap entry;
-        if (!readPlan(reply, entry))
-            return false;
-        plans.append(entry);
-    }
-    map.insert(QStringLiteral("planlist"), plans);
-    return true;
+    return reply.entries(QStringLiteral("planlist"), readPlan, map);
 }
 
 } // namespace
@@ -194,7 +160,7 @@ bool Protocol_ProjectPlan::parse(QByteArray packet)
     reply.skip(5);
     switch (subCommand) {
     case Manage:
-        if (!readManageResult(reply, map))
+        if (!reply.editResult(QStringLiteral("planid"), map))
             return false;
         emit manageResult(map);
         break;

@@ -21,16 +21,6 @@ OfficeRequest request(SubCommand subCommand, const QVariant &variant, const char
     return OfficeRequest(Protocol::Schedule, quint8(subCommand), variant, kClass, QString::fromLatin1(method));
 }
 
-// [edittype][msgid i32][result]
-bool readManageResult(OfficeReply &reply, QVariantMap &map)
-{
-    int editType = 0;
-    if (!reply.byte(editType) || !reply.numberedResult(QStringLiteral("msgid"), map))
-        return false;
-    map.insert(QStringLiteral("edittype"), editType);
-    return true;
-}
-
 // [msgid i32][createekid u32][caption t8][content t16][startdate][enddate][srclist t16]
 // [userlist t16][editstatus][createdate][lastdate][edittype][important][warn1][warn2][warn3]
 // [extra t32]
@@ -38,48 +28,29 @@ bool readSchedule(OfficeReply &reply, QVariantMap &entry)
 {
     entry.insert(QStringLiteral("msgid"), reply.int32());
     entry.insert(QStringLiteral("createekid"), reply.uint32());
-    QString caption;
-    if (!reply.text8(caption))
+    if (!reply.text8("caption", entry))
         return false;
-    entry.insert(QStringLiteral("caption"), caption);
     entry.insert(QStringLiteral("content"), reply.text16());
     entry.insert(QStringLiteral("startdate"), reply.date());
     entry.insert(QStringLiteral("enddate"), reply.date());
     entry.insert(QStringLiteral("srclist"), reply.text16());
     entry.insert(QStringLiteral("userlist"), reply.text16());
-    int editStatus = 0;
-    if (!reply.byte(editStatus))
+    if (!reply.byte("editstatus", entry))
         return false;
-    entry.insert(QStringLiteral("editstatus"), editStatus);
     entry.insert(QStringLiteral("createdate"), reply.date());
     entry.insert(QStringLiteral("lastdate"), reply.date());
     for (const char *key : { "edittype", "important", "warn1", "warn2", "warn3" }) {
-        int value = 0;
-        if (!reply.byte(value))
+        if (!reply.byte(key, entry))
             return false;
-        entry.insert(QString::fromLatin1(key), value);
     }
-    QString extra;
-    if (!reply.text32(extra))
-        return false;
-    entry.insert(QStringLiteral("extra"), extra);
-    return true;
+    return reply.text32("extra", entry);
 }
 
 // [2 not read][count u16][schedules]
 bool readScheduleList(OfficeReply &reply, QVariantMap &map)
 {
     reply.skip(2);
-    const int count = reply.uint16();
-    QVariantList schedules;
-    for (int i = 0; i < count; ++i) {
-        QVariantMap entry;
-        if (!readSchedule(reply, entry))
-            return false;
-        schedules.append(entry);
-    }
-    map.insert(QStringLiteral("schelist"), schedules);
-    return true;
+    return reply.entries(QStringLiteral("schelist"), readSchedule, map);
 }
 
 } // namespace
@@ -175,7 +146,7 @@ bool Protocol_Schedule::parse(QByteArray packet)
     reply.skip(5);
     switch (subCommand) {
     case Manage:
-        if (!readManageResult(reply, map))
+        if (!reply.editResult(QStringLiteral("msgid"), map))
             return false;
         emit manageResult(map);
         break;

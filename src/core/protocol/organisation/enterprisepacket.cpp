@@ -10,6 +10,11 @@
 
 EKSDK_BEGIN_NAMESPACE
 
+namespace {
+// [87][ekid][sub-command]
+const int kOrgIdOffset = 6;
+} // namespace
+
 QByteArray EnterprisePacket::request(quint8 subCommand, const EkWireWriter &body)
 {
     return request(subCommand, body, ownEkid());
@@ -72,6 +77,13 @@ bool EnterprisePacket::byte(EkWireReader &reader, const QByteArray &packet, ucha
         return false;
     }
     return reader.byte(out, Protocol::Enterprise);
+}
+
+void EnterprisePacket::readOrigin(EkWireReader &reader, const QByteArray &packet, QVariantMap &map)
+{
+    map.insert(QStringLiteral("ekid"), uint(reader.u32Padded()));
+    reader.seek(qMin(kOrgIdOffset, packet.size()));
+    map.insert(QStringLiteral("orgid"), int(reader.i32Padded()));
 }
 
 void EnterprisePacket::logMalformed(const QByteArray &packet, int offset)

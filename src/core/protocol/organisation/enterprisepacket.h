@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QVariantMap>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -38,6 +39,11 @@ public:
     // A single byte the answer must hold (reader.byte), false with one error line when it is
     // missing or an earlier field had a negative length.
     static bool byte(EkWireReader &reader, const QByteArray &packet, uchar &out);
+
+    // The start of an answer, [87][ekid][sub-command][orgid], read by a reader standing after the
+    // command byte: puts "ekid" (read unsigned) and "orgid" into the map and leaves the reader
+    // after them.
+    static void readOrigin(EkWireReader &reader, const QByteArray &packet, QVariantMap &map);
 
     // One error line for an answer that cannot be read: its length and the offset of the bad
     // field, never its bytes.

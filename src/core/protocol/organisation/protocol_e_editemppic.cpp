@@ -11,7 +11,6 @@ namespace {
 const quint8 kSubCommand = 22;
 const int kPictureBytes = 0;
 const int kSystemPicture = 2;
-const int kOrgIdOffset = 6;
 
 QByteArray pictureData(const QVariantMap &map)
 {
@@ -56,9 +55,7 @@ bool Protocol_E_editEmpPic::parse(QByteArray packet)
         return false;
     EkWireReader reader(packet, 1);
     QVariantMap map;
-    map.insert(QStringLiteral("ekid"), uint(reader.u32Padded()));
-    reader.seek(qMin(kOrgIdOffset, packet.size()));
-    map.insert(QStringLiteral("orgid"), int(reader.i32Padded()));
+    EnterprisePacket::readOrigin(reader, packet, map);
     map.insert(QStringLiteral("getekid"), uint(reader.u32Padded()));
     uchar pictureType = 0;
     if (!EnterprisePacket::byte(reader, packet, pictureType))

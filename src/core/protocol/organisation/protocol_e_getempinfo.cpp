@@ -12,7 +12,6 @@ EKSDK_BEGIN_NAMESPACE
 
 namespace {
 const quint8 kSubCommand = 41;
-const int kOrgIdOffset = 6;
 
 void putEmployee(const QJsonObject &json, QVariantMap &map)
 {
@@ -54,9 +53,7 @@ bool Protocol_E_getEmpInfo::parse(QByteArray packet)
         return false;
     EkWireReader reader(packet, 1);
     QVariantMap map;
-    map.insert(QStringLiteral("ekid"), uint(reader.u32Padded()));
-    reader.seek(qMin(kOrgIdOffset, packet.size()));
-    map.insert(QStringLiteral("orgid"), int(reader.i32Padded()));
+    EnterprisePacket::readOrigin(reader, packet, map);
     uchar result = 0;
     if (!EnterprisePacket::byte(reader, packet, result))
         return false;

@@ -9,7 +9,6 @@ EKSDK_BEGIN_NAMESPACE
 
 namespace {
 const quint8 kSubCommand = 23;
-const int kOrgIdOffset = 6;
 } // namespace
 
 Protocol_E_getEmpPic::Protocol_E_getEmpPic(QObject *parent)
@@ -42,9 +41,7 @@ bool Protocol_E_getEmpPic::parse(QByteArray packet)
         return false;
     EkWireReader reader(packet, 1);
     QVariantMap map;
-    map.insert(QStringLiteral("ekid"), uint(reader.u32Padded()));
-    reader.seek(qMin(kOrgIdOffset, packet.size()));
-    map.insert(QStringLiteral("orgid"), int(reader.i32Padded()));
+    EnterprisePacket::readOrigin(reader, packet, map);
     map.insert(QStringLiteral("getekid"), uint(reader.u32Padded()));
     uchar pictureType = 0;
     if (!EnterprisePacket::byte(reader, packet, pictureType))

@@ -13,7 +13,6 @@ EKSDK_BEGIN_NAMESPACE
 namespace {
 const quint8 kSubCommand = 24;
 const int kSinceDate = 1;
-const int kOrgIdOffset = 6;
 const int kAccountSize = 4;
 } // namespace
 
@@ -49,9 +48,7 @@ bool Protocol_E_getEmpPicList::parse(QByteArray packet)
         return false;
     EkWireReader reader(packet, 1);
     QVariantMap map;
-    map.insert(QStringLiteral("ekid"), uint(reader.u32Padded()));
-    reader.seek(qMin(kOrgIdOffset, packet.size()));
-    map.insert(QStringLiteral("orgid"), int(reader.i32Padded()));
+    EnterprisePacket::readOrigin(reader, packet, map);
     uchar listType = 0;
     if (!EnterprisePacket::byte(reader, packet, listType))
         return false;

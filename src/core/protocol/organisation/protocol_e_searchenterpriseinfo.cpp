@@ -14,7 +14,6 @@ EKSDK_BEGIN_NAMESPACE
 
 namespace {
 const quint8 kSubCommand = 27;
-const int kOrgIdOffset = 6;
 const int kListed = 100;
 } // namespace
 
@@ -46,9 +45,7 @@ bool Protocol_E_searchEnterpriseInfo::parse(QByteArray packet)
         return false;
     EkWireReader reader(packet, 1);
     QVariantMap map;
-    map.insert(QStringLiteral("ekid"), uint(reader.u32Padded()));
-    reader.seek(qMin(kOrgIdOffset, packet.size()));
-    map.insert(QStringLiteral("orgid"), int(reader.i32Padded()));
+    EnterprisePacket::readOrigin(reader, packet, map);
     const quint16 length = reader.u16Padded();
     if (length > 0) {
         const QJsonObject json = EnterprisePacket::jsonObject(reader.bytesCut(length));

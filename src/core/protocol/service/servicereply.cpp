@@ -52,6 +52,11 @@ qint32 ServiceReply::int32()
     return m_refused ? 0 : EkUtils::bytesToInt(take(4));
 }
 
+int ServiceReply::uint16()
+{
+    return m_refused ? 0 : int(EkUtils::bytesToUInt16(take(2)));
+}
+
 double ServiceReply::float64()
 {
     return m_refused ? 0.0 : EkUtils::bytesToDouble(take(8));
@@ -100,6 +105,16 @@ bool ServiceReply::block32(QByteArray &out)
     return true;
 }
 
+bool ServiceReply::block16(QByteArray &out)
+{
+    const int offset = pos();
+    const int n = uint16();
+    if (!length(n, offset))
+        return false;
+    out = take(n);
+    return true;
+}
+
 QUuid ServiceReply::uuid16()
 {
     const QByteArray bytes = m_refused ? QByteArray() : take(16);
@@ -115,6 +130,20 @@ bool ServiceReply::count(int &out, int minEntrySize)
     if (n < 0 || (n > 0 && n > remaining() / qMax(1, minEntrySize)))
         return refuse(offset);
     out = n;
+    return true;
+}
+
+bool ServiceReply::entries(QVariantList &out, int minEntrySize, const EntryReader &readEntry)
+{
+    int n = 0;
+    if (!count(n, minEntrySize))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        QVariantMap entry;
+        if (!readEntry(*this, entry))
+            return false;
+        out.append(entry);
+    }
     return true;
 }
 

@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -23,6 +27,8 @@ public:
     // A single byte 0..255; false (refused) when the packet has none there.
     bool byte(int &out);
     qint32 int32();
+    // An unsigned 16-bit number (a length or a count).
+    int uint16();
     double float64();
     // Skips bytes, also past the packet's end.
     void skip(int count);
@@ -32,11 +38,17 @@ public:
     bool text32(QString &out);
     // A signed 32-bit byte count, then the bytes.
     bool block32(QByteArray &out);
+    // An unsigned 16-bit byte count, then the bytes.
+    bool block16(QByteArray &out);
     // 16 bytes in RFC 4122 order; the null uuid when fewer are left.
     QUuid uuid16();
     // A signed 32-bit number of entries; refused when negative or when that many entries of at
     // least minEntrySize bytes cannot fit in what is left.
     bool count(int &out, int minEntrySize);
+    // Such a count, then that many entries, each read into a map of its own; false when the
+    // count or an entry is refused.
+    using EntryReader = std::function<bool(ServiceReply &reply, QVariantMap &entry)>;
+    bool entries(QVariantList &out, int minEntrySize, const EntryReader &readEntry);
 
     // The offset of the next field (past the end after lenient reads beyond it).
     int pos() const { return m_reader.pos() + m_overrun; }
