@@ -44,6 +44,7 @@ void DevControl::registerCommands()
         [this](const QString &a) { return DevDirectoryCommands::setDownloadMode(m_server.state(), a); });
     DevSystemNotices::registerControl(*this, m_server); // push-notice
     DevServicePushes::addTo(*this, m_server);
+    DevSiteService::registerControl(*this, m_server.site()); // update-version, log-uploads, log-upload-answer
     add(QStringLiteral("office-send"), [this](const QString &a) { return DevOfficeWire::sendRaw(m_server, a); });
     add(QStringLiteral("quit"), [](const QString &) {
         QMetaObject::invokeMethod(

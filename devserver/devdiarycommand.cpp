@@ -15,7 +15,6 @@ using EKSDK_NAMESPACE::EkWireWriter;
 namespace {
 
 enum SubCommand : quint8 { Manage = 0, Feed = 1, Colleague = 2, Own = 3, Refer = 4, Details = 5 };
-enum EditType : quint8 { Create = 0, Edit = 1, Delete = 2 };
 // [123][orgid][ekid][sub][2 bytes], before the count (the colleague list adds its phone)
 const int kListHeadSize = 12;
 // [123][orgid][ekid][5][diaryid], before the count
@@ -94,11 +93,6 @@ QByteArray commentEntry(const DevDiaryComment &comment)
         .packet();
 }
 
-bool sameOrganisation(const DevOfficeHead &head, const DevAccount &actor)
-{
-    return head.orgId == qint32(actor.orgId);
-}
-
 // The author's diary of that number, or (number 0 allowed) of that dailylogid; null when none.
 DevDiary *findDiary(QList<DevDiary> &diaries, quint32 author, qint32 id, const QString &logId = QString())
 {
@@ -128,24 +122,22 @@ bool listable(const DevDiary &diary, const QString &authorPhone)
 // Applies a change of the actor's diary; the result byte. change.id becomes the diary's number.
 quint8 applyChange(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, DevDiary &change)
 {
-    if (!sameOrganisation(head, actor) || change.editType > Delete)
+    if (!DevOfficeWire::sameOrganisation(head, actor) || change.editType > DevOfficeStore::Deleted)
         return DevOfficeWire::kRefused;
     DevOfficeStore &store = request.state().office();
     QList<DevDiary> &diaries = store.diaries(actor.orgId);
     DevDiary *stored = findDiary(diaries, actor.ekid, change.id, change.logId);
-    if (change.editType == Delete) {
+    if (change.editType == DevOfficeStore::Deleted) {
         if (!stored)
             return DevOfficeWire::kRefused;
         // A repeated deletion is answered like the first.
-        if (stored->editType != Delete) {
-            stored->editType = Delete;
-            stored->changed = store.stamp();
-        }
+        store.markDeleted(*stored);
         change.id = stored->id;
         change.created = stored->created;
         return DevOfficeWire::kOk;
     }
-    if ((change.editType == Edit && !stored) || (stored && stored->editType == Delete))
+    if ((change.editType == DevOfficeStore::Edited && !stored)
+        || (stored && stored->editType == DevOfficeStore::Deleted))
         return DevOfficeWire::kRefused;
     DevDiary updated = change;
     updated.author = actor.ekid;
@@ -155,7 +147,9 @@ quint8 applyChange(const DevRequest &request, const DevOfficeHead &head, const D
         updated.id = stored->id;
         updated.created = stored->created;
         updated.comments = stored->comments;
-        updated.editType = stored->editType == Create && change.editType == Create ? Create : Edit;
+        updated.editType = stored->editType == DevOfficeStore::Created && change.editType == DevOfficeStore::Created
+            ? DevOfficeStore::Created
+            : DevOfficeStore::Edited;
     } else {
         updated.id = store.nextId();
         updated.created = updated.changed;
@@ -215,7 +209,7 @@ void list(const DevRequest &request, const DevOfficeHead &head, const DevAccount
     const DevAccount *colleague
         = head.subCommand == Colleague ? request.state().findAccountByPhone(QString::fromUtf8(phone)) : &actor;
     QList<const DevDiary *> listed;
-    if (sameOrganisation(head, actor) && colleague && colleague->orgId == actor.orgId) {
+    if (DevOfficeWire::sameOrganisation(head, actor) && colleague && colleague->orgId == actor.orgId) {
         for (const DevDiary &diary : request.state().office().diaries(actor.orgId)) {
             if (head.subCommand == Feed || diary.author == colleague->ekid)
                 listed.append(&diary);
@@ -254,10 +248,10 @@ void refer(const DevRequest &request, const DevOfficeHead &head, const DevAccoun
         return;
     const DevAccount *author = request.state().findAccountByPhone(authorPhone);
     DevDiary *diary = nullptr;
-    if (sameOrganisation(head, actor) && author && author->orgId == actor.orgId)
+    if (DevOfficeWire::sameOrganisation(head, actor) && author && author->orgId == actor.orgId)
         diary = findDiary(request.state().office().diaries(actor.orgId), author->ekid, id);
     quint8 result = DevOfficeWire::kRefused;
-    if (diary && diary->editType != Delete
+    if (diary && diary->editType != DevOfficeStore::Deleted
         && DevOfficeWire::fitting(kDetailsHeadSize, { commentEntry(comment) }) == 1) {
         comment.date = request.state().office().stamp();
         diary->comments.append(comment);
@@ -276,7 +270,7 @@ void details(const DevRequest &request, const DevOfficeHead &head, const DevAcco
         return;
     const DevAccount *author = request.state().findAccount(head.ekid);
     DevDiary *diary = nullptr;
-    if (sameOrganisation(head, actor) && author && author->orgId == actor.orgId)
+    if (DevOfficeWire::sameOrganisation(head, actor) && author && author->orgId == actor.orgId)
         diary = findDiary(request.state().office().diaries(actor.orgId), author->ekid, id);
     QList<QByteArray> entries;
     if (diary) {

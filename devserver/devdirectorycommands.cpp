@@ -32,6 +32,23 @@ void refused(const DevOrgCaller &caller, const QString &what, qint32 orgId)
                       .arg(orgId));
 }
 
+// Whether the request was read whole and names the caller's organisation. A malformed one is
+// dropped; another organisation's is answered with the sub-command's failure.
+bool admitted(const DevRequest &request, const DevOrgCaller &caller, const EkWireReader &reader, qint32 orgId,
+    quint8 subCommand, const QString &what)
+{
+    if (reader.failed()) {
+        malformed(what);
+        return false;
+    }
+    if (!caller.belongsTo(orgId)) {
+        refused(caller, what, orgId);
+        request.reply(DevDirectoryWire::failure(caller.ekid(), subCommand, DevDirectoryCommands::NotOwnOrganisation));
+        return false;
+    }
+    return true;
+}
+
 bool matches(const DevAccount &account, const QString &text)
 {
     if (text.isEmpty())
@@ -74,12 +91,8 @@ void DevDirectoryCommands::departments(const DevRequest &request, const QByteArr
     EkWireReader reader(body);
     const qint32 orgId = reader.i32();
     reader.text32();
-    if (reader.failed())
-        return malformed(QStringLiteral("department download"));
-    if (!caller.belongsTo(orgId)) {
-        refused(caller, QStringLiteral("department download"), orgId);
-        return request.reply(DevDirectoryWire::failure(caller.ekid(), Departments, NotOwnOrganisation));
-    }
+    if (!admitted(request, caller, reader, orgId, Departments, QStringLiteral("department download")))
+        return;
     const DevOrganisation &organisation = caller.organisation();
     const QHash<QString, int> counts = DevDirectory::userCounts(organisation);
     QList<QByteArray> records;
@@ -105,12 +118,8 @@ void DevDirectoryCommands::employees(const DevRequest &request, const QByteArray
     const qint32 orgId = reader.i32();
     const QString deptNo = QString::fromUtf8(reader.text8());
     reader.text32();
-    if (reader.failed())
-        return malformed(QStringLiteral("employee download"));
-    if (!caller.belongsTo(orgId)) {
-        refused(caller, QStringLiteral("employee download"), orgId);
-        return request.reply(DevDirectoryWire::failure(caller.ekid(), Employees, NotOwnOrganisation));
-    }
+    if (!admitted(request, caller, reader, orgId, Employees, QStringLiteral("employee download")))
+        return;
     const DevOrganisation &organisation = caller.organisation();
     if (!deptNo.isEmpty() && !DevDirectory::findDepartment(organisation, deptNo)) {
         DevLog::write(
@@ -199,12 +208,8 @@ void DevDirectoryCommands::downloadMode(const DevRequest &request, const QByteAr
     EkWireReader reader(body);
     const qint32 orgId = reader.i32();
     reader.text32();
-    if (reader.failed())
-        return malformed(QStringLiteral("directory count request"));
-    if (!caller.belongsTo(orgId)) {
-        refused(caller, QStringLiteral("directory count request"), orgId);
-        return request.reply(DevDirectoryWire::failure(caller.ekid(), DownloadMode, NotOwnOrganisation));
-    }
+    if (!admitted(request, caller, reader, orgId, DownloadMode, QStringLiteral("directory count request")))
+        return;
     const DevOrganisation &organisation = caller.organisation();
     const QJsonObject json { { QStringLiteral("getguid"), 0 },
         { QStringLiteral("gettype"), organisation.downloadType } };

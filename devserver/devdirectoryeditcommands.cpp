@@ -17,7 +17,8 @@ using Result = DevDirectoryEditCommands::Result;
 
 namespace {
 
-const QString kTopParent = QStringLiteral("0");
+// The parent number of a top-level department.
+const QString kTopParent = QStringLiteral("");
 
 struct DepartmentEdit
 {
@@ -59,8 +60,6 @@ bool readDepartmentEdit(const QByteArray &body, DepartmentEdit &edit)
     edit.deptNo = QString::fromUtf8(reader.text8());
     edit.name = QString::fromUtf8(reader.text8());
     edit.order = QString::fromUtf8(reader.text32()).trimmed().toInt();
-    if (edit.parentNo.isEmpty())
-        edit.parentNo = kTopParent;
     return !reader.failed();
 }
 

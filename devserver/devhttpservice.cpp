@@ -8,9 +8,7 @@
 
 const char *const DevHttpService::kDefaultGuid = "9B2E5A10-E8C4-4F6D-B95A-C3E1D0F7A2B6";
 
-namespace {
-
-QByteArray reasonOf(int status)
+QByteArray DevHttpService::reasonOf(int status)
 {
     switch (status) {
     case 200:
@@ -23,14 +21,16 @@ QByteArray reasonOf(int status)
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
     case 431:
         return "Request Header Fields Too Large";
     default:
         return "Error";
     }
 }
-
-} // namespace
 
 DevHttpService::DevHttpService(quint16 port, const QString &guid, QObject *parent)
     : QObject(parent)

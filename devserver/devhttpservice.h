@@ -62,6 +62,8 @@ public:
     DevHttpReply handle(const QByteArray &method, const QByteArray &target, const QHostAddress &peer) const;
     // {"success":false,"message":...} with the status.
     static DevHttpReply failure(int status, const QString &message);
+    // The reason phrase of a status line ("Not Found").
+    static QByteArray reasonOf(int status);
 
 private:
     void acceptConnections();

@@ -12,7 +12,6 @@ using EKSDK_NAMESPACE::EkWireWriter;
 namespace {
 
 enum SubCommand : quint8 { Manage = 0, List = 1 };
-enum EditType : quint8 { Create = 0, Edit = 1, Delete = 2 };
 // [122][ekid][1][lastdate][2 bytes], before the count
 const int kListHeadSize = 16;
 
@@ -31,15 +30,6 @@ QByteArray noteEntry(const DevNote &note)
         .packet();
 }
 
-DevNote *findNote(QList<DevNote> &notes, qint32 id)
-{
-    for (DevNote &note : notes) {
-        if (note.id == id)
-            return &note;
-    }
-    return nullptr;
-}
-
 // [edittype][msgid i32][msgtype][caption t8][content t32][extra t32]
 // -> [122][ekid][0][edittype][msgid][msgtype][result][lastdate]
 void manage(const DevRequest &request, const DevAccount &actor, const DevOfficeHead &head, EkWireReader &body)
@@ -55,10 +45,11 @@ void manage(const DevRequest &request, const DevAccount &actor, const DevOfficeH
         return;
     DevOfficeStore &store = request.state().office();
     QList<DevNote> &notes = store.notes(actor.orgId, actor.ekid);
-    DevNote *note = change.editType == Create ? nullptr : findNote(notes, change.id);
+    DevNote *note = change.editType == DevOfficeStore::Created ? nullptr : DevOfficeStore::find(notes, change.id);
     quint8 result = DevOfficeWire::kRefused;
     double changed = 0;
-    if (change.editType == Create || (note && change.editType == Edit && note->editType != Delete)) {
+    if (change.editType == DevOfficeStore::Created
+        || (note && change.editType == DevOfficeStore::Edited && note->editType != DevOfficeStore::Deleted)) {
         const double now = store.stamp();
         DevNote updated = note ? *note : change;
         updated.type = change.type;
@@ -80,12 +71,9 @@ void manage(const DevRequest &request, const DevAccount &actor, const DevOfficeH
             changed = now;
             result = DevOfficeWire::kOk;
         }
-    } else if (note && change.editType == Delete) {
+    } else if (note && change.editType == DevOfficeStore::Deleted) {
         // A repeated deletion is answered like the first.
-        if (note->editType != Delete) {
-            note->editType = Delete;
-            note->changed = store.stamp();
-        }
+        store.markDeleted(*note);
         changed = note->changed;
         result = DevOfficeWire::kOk;
     }

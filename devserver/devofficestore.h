@@ -109,10 +109,32 @@ struct DevDiary
 class DevOfficeStore
 {
 public:
+    // The edit types of a record's last change.
+    enum EditType : quint8 { Created = 0, Edited = 1, Deleted = 2 };
+
     // The day number of now, later than every one given before.
     double stamp();
     // A new record number; numbers start at 1.
     qint32 nextId() { return ++m_lastId; }
+
+    // Marks the record deleted as of now; a repeated deletion changes nothing.
+    template <typename Record> void markDeleted(Record &record)
+    {
+        if (record.editType != Deleted) {
+            record.editType = Deleted;
+            record.changed = stamp();
+        }
+    }
+
+    // The record of that number; null when none.
+    template <typename Record> static Record *find(QList<Record> &records, qint32 id)
+    {
+        for (Record &record : records) {
+            if (record.id == id)
+                return &record;
+        }
+        return nullptr;
+    }
 
     QList<DevNote> &notes(quint32 orgId, quint32 ekid) { return m_notes[key(orgId, ekid)]; }
     QList<DevSchedule> &schedules(quint32 orgId) { return m_schedules[orgId]; }

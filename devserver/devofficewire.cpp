@@ -28,6 +28,11 @@ const DevAccount *DevOfficeWire::actor(const DevRequest &request)
     return ekid == 0 ? nullptr : request.state().findAccount(ekid);
 }
 
+bool DevOfficeWire::sameOrganisation(const DevOfficeHead &head, const DevAccount &actor)
+{
+    return head.orgId == qint32(actor.orgId);
+}
+
 bool DevOfficeWire::readHead(const DevRequest &request, DevOfficeHead &head, EkWireReader &body)
 {
     const QByteArray &payload = request.payload();
@@ -125,14 +130,32 @@ QByteArray DevOfficeWire::reportEntry(const DevOfficeReport &report)
         .packet();
 }
 
-QList<QByteArray> DevOfficeWire::reportsAfter(const QList<DevOfficeReport> &reports, double after)
+DevOfficeReport DevOfficeWire::readReport(EkWireReader &body, const DevAccount &actor)
+{
+    body.text8();
+    DevOfficeReport report;
+    report.ekid = actor.ekid;
+    report.userId = actor.userNo.toUtf8();
+    report.text = body.text16();
+    report.rate = body.u8();
+    report.status = body.u8();
+    report.diary = body.u8();
+    report.extra = body.text32();
+    return report;
+}
+
+QByteArray DevOfficeWire::reportsAnswer(
+    const DevOfficeHead &head, quint32 account, qint32 id, const QList<DevOfficeReport> *reports, double after)
 {
     QList<QByteArray> entries;
-    for (const DevOfficeReport &report : reports) {
+    for (const DevOfficeReport &report : reports ? *reports : QList<DevOfficeReport>()) {
         if (report.date > after)
             entries.append(reportEntry(report));
     }
-    return entries;
+    EkWireWriter answer = start(head, account);
+    answer.i32(id);
+    appendEntries(answer, entries);
+    return answer.packet();
 }
 
 bool DevOfficeWire::names(const QByteArray &list, const DevAccount &account)

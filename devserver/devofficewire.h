@@ -37,6 +37,8 @@ public:
     // The acting account (the session's, never one the packet names); null, with a log line, when
     // no-one is logged in on the connection.
     static const DevAccount *actor(const DevRequest &request);
+    // Whether the head names the actor's own organisation.
+    static bool sameOrganisation(const DevOfficeHead &head, const DevAccount &actor);
 
     // Reads the head; the body must be as long as its length field says. False (logged, nothing
     // answered) for a malformed head.
@@ -61,8 +63,13 @@ public:
     // A progress report of a schedule's or plan's details answer: [userid t8][refer t16]
     // [completionrate][referdate][isdiary][extra t32].
     static QByteArray reportEntry(const DevOfficeReport &report);
-    // The reports filed after the day number, in the order filed.
-    static QList<QByteArray> reportsAfter(const QList<DevOfficeReport> &reports, double after);
+    // A report as a client files it: [userid t8][refer t16][completionrate][isstatus][isdiary]
+    // [extra t32]. The reporter is the actor, not the user id the client wrote.
+    static DevOfficeReport readReport(EKSDK_NAMESPACE::EkWireReader &body, const DevAccount &actor);
+    // A details answer: [id][count u16][the reports filed after the day number, in the order
+    // filed]; none for a record the account may not see (null).
+    static QByteArray reportsAnswer(
+        const DevOfficeHead &head, quint32 account, qint32 id, const QList<DevOfficeReport> *reports, double after);
 
     // Whether the list (items separated by ";" or ",") names the account by user number, account
     // number or phone.

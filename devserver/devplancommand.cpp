@@ -1,6 +1,7 @@
 #include "devplancommand.h"
 
 #include "devlog.h"
+#include "devofficechange.h"
 #include "devofficestore.h"
 #include "devofficewire.h"
 #include "devrequest.h"
@@ -12,7 +13,6 @@ using EKSDK_NAMESPACE::EkWireWriter;
 namespace {
 
 enum SubCommand : quint8 { Manage = 0, OwnPlans = 1, OtherPlans = 2, Details = 3, Refer = 4, Read = 5 };
-enum EditType : quint8 { Create = 0, Edit = 1, Delete = 2 };
 // [124][orgid][ekid][sub][2 bytes], before the count
 const int kListHeadSize = 12;
 // [124][orgid][ekid][3][planid], before the count
@@ -56,21 +56,13 @@ QByteArray planEntry(const DevPlan &plan)
         .packet();
 }
 
-bool sameOrganisation(const DevOfficeHead &head, const DevAccount &actor)
-{
-    return head.orgId == qint32(actor.orgId);
-}
-
 // The plan of that number in the organisation that the account may see; null otherwise.
 DevPlan *visible(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, qint32 id)
 {
-    if (!sameOrganisation(head, actor))
+    if (!DevOfficeWire::sameOrganisation(head, actor))
         return nullptr;
-    for (DevPlan &plan : request.state().office().plans(actor.orgId)) {
-        if (plan.id == id)
-            return isOwn(plan, actor) || isReviewed(plan, actor) ? &plan : nullptr;
-    }
-    return nullptr;
+    DevPlan *plan = DevOfficeStore::find(request.state().office().plans(actor.orgId), id);
+    return plan && (isOwn(*plan, actor) || isReviewed(*plan, actor)) ? plan : nullptr;
 }
 
 void reply(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, const EkWireWriter &fields)
@@ -81,42 +73,11 @@ void reply(const DevRequest &request, const DevOfficeHead &head, const DevAccoun
 // Applies a creation or the creator's edit or deletion; the result byte.
 quint8 applyChange(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, DevPlan &change)
 {
-    if (!sameOrganisation(head, actor) || change.editType > Delete)
+    if (!DevOfficeWire::sameOrganisation(head, actor))
         return DevOfficeWire::kRefused;
     DevOfficeStore &store = request.state().office();
-    DevPlan *stored = change.editType == Create ? nullptr : visible(request, head, actor, change.id);
-    if (change.editType != Create && (!stored || stored->creator != actor.ekid))
-        return DevOfficeWire::kRefused;
-    if (change.editType == Delete) {
-        // A repeated deletion is answered like the first.
-        if (stored->editType != Delete) {
-            stored->editType = Delete;
-            stored->changed = store.stamp();
-        }
-        return DevOfficeWire::kOk;
-    }
-    if (stored && stored->editType == Delete)
-        return DevOfficeWire::kRefused;
-    DevPlan updated = change;
-    updated.changed = store.stamp();
-    if (stored) {
-        updated.creator = stored->creator;
-        updated.created = stored->created;
-        updated.reports = stored->reports;
-        updated.readers = stored->readers;
-    } else {
-        updated.id = store.nextId();
-        updated.creator = actor.ekid;
-        updated.created = updated.changed;
-    }
-    if (DevOfficeWire::fitting(kListHeadSize, { planEntry(updated) }) != 1)
-        return DevOfficeWire::kRefused;
-    if (stored)
-        *stored = updated;
-    else
-        store.plans(actor.orgId).append(updated);
-    change.id = updated.id;
-    return DevOfficeWire::kOk;
+    return DevOfficeChange::apply(store, store.plans(actor.orgId), visible(request, head, actor, change.id), actor.ekid,
+        change, kListHeadSize, planEntry, [](DevPlan &, const DevPlan &) {});
 }
 
 // [edittype][planid][plantype][caption t8][content t16][startdate][enddate][srclist t16]
@@ -155,7 +116,7 @@ void list(const DevRequest &request, const DevOfficeHead &head, const DevAccount
     if (!DevOfficeWire::finished(request, head, body))
         return;
     QList<const DevPlan *> listed;
-    if (sameOrganisation(head, actor)) {
+    if (DevOfficeWire::sameOrganisation(head, actor)) {
         for (const DevPlan &plan : request.state().office().plans(actor.orgId)) {
             if (head.subCommand == OwnPlans ? isOwn(plan, actor) : isReviewed(plan, actor))
                 listed.append(&plan);
@@ -181,36 +142,23 @@ void details(const DevRequest &request, const DevOfficeHead &head, const DevAcco
     if (!DevOfficeWire::finished(request, head, body))
         return;
     const DevPlan *plan = visible(request, head, actor, id);
-    EkWireWriter answer = DevOfficeWire::start(head, actor.ekid);
-    answer.i32(id);
-    DevOfficeWire::appendEntries(
-        answer, plan ? DevOfficeWire::reportsAfter(plan->reports, after) : QList<QByteArray>());
-    request.reply(answer.packet());
+    request.reply(DevOfficeWire::reportsAnswer(head, actor.ekid, id, plan ? &plan->reports : nullptr, after));
 }
 
 // [planid][userid t8][refer t16][completionrate][isstatus][isdiary][extra t32] -> [planid][result]
 void refer(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, EkWireReader &body)
 {
     const qint32 id = body.i32();
-    // The reporter is the session's account, not the user id the client wrote.
-    body.text8();
-    DevOfficeReport report;
-    report.ekid = actor.ekid;
-    report.userId = actor.userNo.toUtf8();
-    report.text = body.text16();
-    report.rate = body.u8();
-    report.status = body.u8();
-    report.diary = body.u8();
-    report.extra = body.text32();
+    DevOfficeReport report = DevOfficeWire::readReport(body, actor);
     if (!DevOfficeWire::finished(request, head, body))
         return;
     DevPlan *plan = visible(request, head, actor, id);
     quint8 result = DevOfficeWire::kRefused;
-    if (plan && isOwn(*plan, actor) && plan->editType != Delete
+    if (plan && isOwn(*plan, actor) && plan->editType != DevOfficeStore::Deleted
         && DevOfficeWire::fitting(kDetailsHeadSize, { DevOfficeWire::reportEntry(report) }) == 1) {
         report.date = request.state().office().stamp();
         plan->reports.append(report);
-        plan->editType = Edit;
+        plan->editType = DevOfficeStore::Edited;
         plan->changed = report.date;
         result = DevOfficeWire::kOk;
     }

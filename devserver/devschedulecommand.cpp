@@ -1,6 +1,7 @@
 #include "devschedulecommand.h"
 
 #include "devlog.h"
+#include "devofficechange.h"
 #include "devofficestore.h"
 #include "devofficewire.h"
 #include "devrequest.h"
@@ -12,7 +13,6 @@ using EKSDK_NAMESPACE::EkWireWriter;
 namespace {
 
 enum SubCommand : quint8 { Manage = 0, List = 1, Details = 2, Refer = 3, ReadAnswer = 4, Read = 5 };
-enum EditType : quint8 { Create = 0, Edit = 1, Delete = 2 };
 // [125][orgid][ekid][sub][2 bytes], before the count
 const int kListHeadSize = 12;
 // [125][orgid][ekid][2][msgid], before the count
@@ -50,21 +50,13 @@ bool concerns(const DevSchedule &schedule, const DevAccount &account)
     return schedule.creator == account.ekid || DevOfficeWire::names(schedule.users, account);
 }
 
-bool sameOrganisation(const DevOfficeHead &head, const DevAccount &actor)
-{
-    return head.orgId == qint32(actor.orgId);
-}
-
 // The schedule of that number in the organisation that concerns the account; null otherwise.
 DevSchedule *concerning(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, qint32 id)
 {
-    if (!sameOrganisation(head, actor))
+    if (!DevOfficeWire::sameOrganisation(head, actor))
         return nullptr;
-    for (DevSchedule &schedule : request.state().office().schedules(actor.orgId)) {
-        if (schedule.id == id)
-            return concerns(schedule, actor) ? &schedule : nullptr;
-    }
-    return nullptr;
+    DevSchedule *schedule = DevOfficeStore::find(request.state().office().schedules(actor.orgId), id);
+    return schedule && concerns(*schedule, actor) ? schedule : nullptr;
 }
 
 void reply(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, quint8 subCommand,
@@ -76,43 +68,12 @@ void reply(const DevRequest &request, const DevOfficeHead &head, const DevAccoun
 // Applies a creation or the creator's edit or deletion; the result byte.
 quint8 applyChange(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, DevSchedule &change)
 {
-    if (!sameOrganisation(head, actor) || change.editType > Delete)
+    if (!DevOfficeWire::sameOrganisation(head, actor))
         return DevOfficeWire::kRefused;
     DevOfficeStore &store = request.state().office();
-    DevSchedule *stored = change.editType == Create ? nullptr : concerning(request, head, actor, change.id);
-    if (change.editType != Create && (!stored || stored->creator != actor.ekid))
-        return DevOfficeWire::kRefused;
-    if (change.editType == Delete) {
-        // A repeated deletion is answered like the first.
-        if (stored->editType != Delete) {
-            stored->editType = Delete;
-            stored->changed = store.stamp();
-        }
-        return DevOfficeWire::kOk;
-    }
-    if (stored && stored->editType == Delete)
-        return DevOfficeWire::kRefused;
-    DevSchedule updated = change;
-    updated.changed = store.stamp();
-    if (stored) {
-        updated.creator = stored->creator;
-        updated.created = stored->created;
-        updated.state = stored->state;
-        updated.reports = stored->reports;
-        updated.readers = stored->readers;
-    } else {
-        updated.id = store.nextId();
-        updated.creator = actor.ekid;
-        updated.created = updated.changed;
-    }
-    if (DevOfficeWire::fitting(kListHeadSize, { scheduleEntry(updated) }) != 1)
-        return DevOfficeWire::kRefused;
-    if (stored)
-        *stored = updated;
-    else
-        store.schedules(actor.orgId).append(updated);
-    change.id = updated.id;
-    return DevOfficeWire::kOk;
+    return DevOfficeChange::apply(store, store.schedules(actor.orgId), concerning(request, head, actor, change.id),
+        actor.ekid, change, kListHeadSize, scheduleEntry,
+        [](DevSchedule &updated, const DevSchedule &stored) { updated.state = stored.state; });
 }
 
 // [edittype][msgid][caption t16][content t16][startdate][enddate][srclist t16][userlist t16]
@@ -152,7 +113,7 @@ void list(const DevRequest &request, const DevOfficeHead &head, const DevAccount
     if (!DevOfficeWire::finished(request, head, body))
         return;
     QList<const DevSchedule *> concerning;
-    if (sameOrganisation(head, actor)) {
+    if (DevOfficeWire::sameOrganisation(head, actor)) {
         for (const DevSchedule &schedule : request.state().office().schedules(actor.orgId)) {
             if (concerns(schedule, actor))
                 concerning.append(&schedule);
@@ -177,37 +138,24 @@ void details(const DevRequest &request, const DevOfficeHead &head, const DevAcco
     if (!DevOfficeWire::finished(request, head, body))
         return;
     const DevSchedule *schedule = concerning(request, head, actor, id);
-    EkWireWriter answer = DevOfficeWire::start(head, actor.ekid);
-    answer.i32(id);
-    DevOfficeWire::appendEntries(
-        answer, schedule ? DevOfficeWire::reportsAfter(schedule->reports, after) : QList<QByteArray>());
-    request.reply(answer.packet());
+    request.reply(DevOfficeWire::reportsAnswer(head, actor.ekid, id, schedule ? &schedule->reports : nullptr, after));
 }
 
 // [msgid][userid t8][refer t16][completionrate][isstatus][isdiary][extra t32] -> [msgid][result]
 void refer(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, EkWireReader &body)
 {
     const qint32 id = body.i32();
-    // The reporter is the session's account, not the user id the client wrote.
-    body.text8();
-    DevOfficeReport report;
-    report.ekid = actor.ekid;
-    report.userId = actor.userNo.toUtf8();
-    report.text = body.text16();
-    report.rate = body.u8();
-    report.status = body.u8();
-    report.diary = body.u8();
-    report.extra = body.text32();
+    DevOfficeReport report = DevOfficeWire::readReport(body, actor);
     if (!DevOfficeWire::finished(request, head, body))
         return;
     DevSchedule *schedule = concerning(request, head, actor, id);
     quint8 result = DevOfficeWire::kRefused;
-    if (schedule && schedule->editType != Delete
+    if (schedule && schedule->editType != DevOfficeStore::Deleted
         && DevOfficeWire::fitting(kDetailsHeadSize, { DevOfficeWire::reportEntry(report) }) == 1) {
         report.date = request.state().office().stamp();
         schedule->reports.append(report);
         schedule->state = report.status;
-        schedule->editType = Edit;
+        schedule->editType = DevOfficeStore::Edited;
         schedule->changed = report.date;
         result = DevOfficeWire::kOk;
     }

@@ -27,6 +27,7 @@ const SeedEmployee kEmployees[DevSeed::kAccountCount] = {
 };
 const SeedEmployee kDeparted = { "陈静", "chenjing", "3", "销售代表" };
 
+// Top-level departments have the empty parent number, as the service sends them.
 struct SeedDepartment
 {
     const char *deptNo;
@@ -35,9 +36,9 @@ struct SeedDepartment
 };
 
 const SeedDepartment kDepartments[] = {
-    { "1", "总经办", "0" },
-    { "2", "研发部", "0" },
-    { "3", "市场部", "0" },
+    { "1", "总经办", "" },
+    { "2", "研发部", "" },
+    { "3", "市场部", "" },
     { "4", "客户端组", "2" },
 };
 

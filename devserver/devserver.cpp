@@ -1,6 +1,7 @@
 #include "devserver.h"
 
 #include "devaudiocommand.h"
+#include "devbackuplistcommand.h"
 #include "devcardmsgcommand.h"
 #include "devccreplycommand.h"
 #include "devcircleapplycommand.h"
@@ -12,13 +13,19 @@
 #include "devdiarycommand.h"
 #include "devdirectoryhttp.h"
 #include "deventerprisecommand.h"
+#include "devfilesharecommand.h"
+#include "devfunclistcommands.h"
 #include "devgetcardcommand.h"
+#include "devgroupmessagecommand.h"
 #include "devheartcommand.h"
 #include "devlog.h"
 #include "devlogincommand.h"
 #include "devmessagecommand.h"
 #include "devnotecommand.h"
+#include "devnoticecommand.h"
+#include "devnotificationcommand.h"
 #include "devorgnotices.h"
+#include "devothercardcommand.h"
 #include "devphonecommand.h"
 #include "devplancommand.h"
 #include "devpushcommand.h"
@@ -27,6 +34,7 @@
 #include "devschedulecommand.h"
 #include "devseed.h"
 #include "devsession.h"
+#include "devsignupcommands.h"
 #include "devuserstatuscommand.h"
 #include "ekpackager.h"
 #include "ekwirewriter.h"
@@ -53,6 +61,7 @@ DevServer::DevServer(const DevServerSettings &settings, QObject *parent)
     , m_fileServer(m_state, settings.dataFolder, settings.filePort)
     , m_relay(settings.relayPort)
     , m_http(settings.httpPort, settings.httpGuid)
+    , m_site(settings.sitePort, settings.dataFolder)
 {
     connect(&m_loginListener, &QTcpServer::newConnection, this,
         [this] { acceptConnections(&m_loginListener, DevSession::Login); });
@@ -64,6 +73,7 @@ DevServer::DevServer(const DevServerSettings &settings, QObject *parent)
     registerCommands();
     DevDirectoryHttp::addTo(m_http, *this);
     DevCustomerSearch::addTo(m_http, *this);
+    m_site.setVersion(settings.updateVersion, settings.updateDescription);
 }
 
 DevServer::~DevServer()
@@ -103,6 +113,14 @@ void DevServer::registerCommands()
     m_commands.add(std::make_unique<DevDiaryCommand>());
     m_commands.add(std::make_unique<DevPlanCommand>());
     m_commands.add(std::make_unique<DevScheduleCommand>());
+    DevSignUpCommands::addTo(m_commands);
+    m_commands.add(std::make_unique<DevNotificationCommand>());
+    m_commands.add(std::make_unique<DevNoticeCommand>());
+    m_commands.add(std::make_unique<DevGroupMessageCommand>());
+    m_commands.add(std::make_unique<DevFileShareCommand>());
+    DevFuncListCommands::addTo(m_commands);
+    m_commands.add(std::make_unique<DevOtherCardCommand>());
+    m_commands.add(std::make_unique<DevBackupListCommand>());
     // The log-out ends the connection's log-in; the connection stays.
     m_commands.add(Protocol::Logout, [](const DevRequest &r) {
         if (!r.session() || r.session()->account() == 0) {
@@ -131,6 +149,10 @@ bool DevServer::listen(QString *error)
     QString httpError;
     if (!m_http.listen(&httpError))
         DevLog::write(QStringLiteral("no organisation HTTP service: %1").arg(httpError));
+    // Update check and log upload only: the same.
+    QString siteError;
+    if (!m_site.listen(&siteError))
+        DevLog::write(QStringLiteral("no web site: %1").arg(siteError));
     return true;
 }
 
@@ -168,6 +190,7 @@ QJsonObject DevServer::portsJson() const
         { QStringLiteral("file"), m_fileServer.port() },
         { QStringLiteral("http"), m_http.port() },
         { QStringLiteral("relay"), m_relay.port() },
+        { QStringLiteral("site"), m_site.port() },
         { QStringLiteral("data"), m_settings.dataFolder },
     };
 }

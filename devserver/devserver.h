@@ -6,6 +6,7 @@
 #include "devrelayservice.h"
 #include "devserversettings.h"
 #include "devsession.h"
+#include "devsiteservice.h"
 #include "devstate.h"
 #include "ekpackager.h"
 
@@ -32,7 +33,7 @@ public:
 
     quint16 loginPort() const;
     quint16 subPort() const;
-    // {"login":..,"sub":..,"file":..,"http":..,"relay":..,"data":".."}
+    // {"login":..,"sub":..,"file":..,"http":..,"relay":..,"site":..,"data":".."}
     QJsonObject portsJson() const;
 
     DevCommandRegistry &commands() { return m_commands; }
@@ -40,6 +41,8 @@ public:
     DevFileServer &fileServer() { return m_fileServer; }
     // The organisation HTTP service; a path is one route (DevHttpService::add).
     DevHttpService &httpService() { return m_http; }
+    // The product's web site: version file and log upload.
+    DevSiteService &site() { return m_site; }
     QList<DevSession *> sessions() const { return m_sessions; }
 
     // Live connections logged in as that account.
@@ -80,6 +83,7 @@ private:
     DevFileServer m_fileServer;
     DevRelayService m_relay;
     DevHttpService m_http;
+    DevSiteService m_site;
     QTcpServer m_loginListener;
     QTcpServer m_subListener;
     QUdpSocket m_udp;

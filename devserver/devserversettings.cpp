@@ -18,6 +18,7 @@ const PortOption kPortOptions[] = {
     { "file-port", "File server port.", &DevServerSettings::filePort },
     { "http-port", "Organisation HTTP service port.", &DevServerSettings::httpPort },
     { "relay-port", "Remote-desktop relay port.", &DevServerSettings::relayPort },
+    { "site-port", "Web site port: version file and log upload.", &DevServerSettings::sitePort },
 };
 
 bool parsePort(const QString &text, quint16 *port)
@@ -61,7 +62,12 @@ DevServerSettings::Outcome DevServerSettings::parse(const QStringList &arguments
     const QCommandLineOption directoryMode(QStringLiteral("directory-mode"),
         QStringLiteral("How clients download the directory: tcp or http (pages)."), QStringLiteral("mode"),
         QStringLiteral("tcp"));
-    parser.addOptions({ data, scale, employees, seedPassword, httpGuid, directoryMode });
+    const QCommandLineOption updateVersion(QStringLiteral("update-version"),
+        QStringLiteral("Version the update site offers."), QStringLiteral("version"), this->updateVersion);
+    const QCommandLineOption updateDescription(QStringLiteral("update-description"),
+        QStringLiteral("Release notes of that version."), QStringLiteral("text"), this->updateDescription);
+    parser.addOptions({ data, scale, employees, seedPassword, httpGuid, directoryMode, updateVersion,
+        updateDescription });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -113,6 +119,8 @@ DevServerSettings::Outcome DevServerSettings::parse(const QStringList &arguments
         return Invalid;
     }
     directoryOverHttp = mode == QLatin1String("http");
+    this->updateVersion = parser.value(updateVersion);
+    this->updateDescription = parser.value(updateDescription);
 
     dataFolder = QDir(parser.value(data)).absolutePath();
     if (!QDir().mkpath(dataFolder)) {

@@ -19,6 +19,9 @@ public:
     quint16 filePort = 4667;
     quint16 httpPort = 2339;
     quint16 relayPort = 7080;
+    quint16 sitePort = 2340; // update check and log upload (HTTP)
+    QString updateVersion = QStringLiteral("5.6.20170118"); // named by the version file
+    QString updateDescription; // its release notes
     QString dataFolder; // absolute, created by parse
     double timeScale = 1.0; // --time-scale, else EKVO_TIMING_SCALE, else 1
     int employees = 20; // size of the seeded directory

@@ -148,6 +148,8 @@ public:
     void addBackup(quint32 ekid, const DevContactBackup &backup);
     // The backup of that id; id 0 names the newest. Null when there is none.
     const DevContactBackup *findBackup(quint32 ekid, int id) const;
+    // Every backup of the account, oldest first.
+    QList<DevContactBackup> backups(quint32 ekid) const { return m_backups.value(ekid); }
 
     DevCard &card(quint32 ekid);
     const DevCard *findCard(quint32 ekid) const;
