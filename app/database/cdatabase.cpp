@@ -1,14 +1,21 @@
 #include "cdatabase.h"
 
 #include "accounttablemodel.h"
+#include "cardmsgtablemodel.h"
 #include "contacttablemodel.h"
 #include "databaseschema.h"
 #include "datamanager.h"
+#include "depttablemodel.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
+#include "emptablemodel.h"
+#include "enterprisetablemodel.h"
+#include "filemsgtablemodel.h"
+#include "mapmsgtablemodel.h"
 #include "msgrecordtablemodel.h"
 #include "phonetablemodel.h"
 #include "sqlconnections.h"
+#include "userpictablemodel.h"
 
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -74,7 +81,14 @@ void CDatabase::createModels()
     m_models << new ContactTableModel(db, nullptr);
     m_models << new PhoneTableModel(db, nullptr);
     m_models << new MsgRecordTableModel(db, nullptr);
+    m_models << new CardMsgTableModel(db, nullptr);
+    m_models << new FileMsgTableModel(db, nullptr);
+    m_models << new MapMsgTableModel(db, nullptr);
+    m_models << new EnterpriseTableModel(db, nullptr);
+    m_models << new DeptTableModel(db, nullptr);
+    m_models << new EmpTableModel(db, nullptr);
     m_models << new AccountTableModel(db, nullptr);
+    m_models << new UserPicTableModel(db, nullptr);
 }
 
 CSqlTableModel *CDatabase::getModel(const QString &tableName) const

@@ -23,6 +23,16 @@ bool isIdentifier(const QString &name)
     return true;
 }
 
+// "<verb> into <table>(<names>)values(?,...)": the values are bound, one mark a column.
+QString rowStatement(const QString &verb, const QString &table, const QStringList &names)
+{
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("%1 into %2(%3)values(%4)")
+        .arg(verb, table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
 } // namespace
 
 CSqlTableModel::CSqlTableModel(QString table, QSqlDatabase db, QObject *parent)
@@ -158,12 +168,7 @@ bool CSqlTableModel::insertOneRow(const QMap<int, QVariant> &row)
     QStringList names;
     if (!columnNames(row.keys(), &names))
         return false;
-    QStringList marks;
-    for (int i = 0; i < names.size(); ++i)
-        marks << QStringLiteral("?");
-    return runWrite(QStringLiteral("insert into %1(%2)values(%3)")
-                        .arg(tableName(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-        row.values());
+    return runWrite(rowStatement(QStringLiteral("insert"), tableName(), names), row.values());
 }
 
 bool CSqlTableModel::replaceOneRow(const QMap<int, QVariant> &row)
@@ -173,12 +178,7 @@ bool CSqlTableModel::replaceOneRow(const QMap<int, QVariant> &row)
     QStringList names;
     if (!columnNames(row.keys(), &names))
         return false;
-    QStringList marks;
-    for (int i = 0; i < names.size(); ++i)
-        marks << QStringLiteral("?");
-    return runWrite(QStringLiteral("replace into %1(%2)values(%3)")
-                        .arg(tableName(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-        row.values());
+    return runWrite(rowStatement(QStringLiteral("replace"), tableName(), names), row.values());
 }
 
 bool CSqlTableModel::deleteOneRow(const QMap<int, QVariant> &where)

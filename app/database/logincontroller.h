@@ -1,11 +1,22 @@
 #pragma once
 
+#include "ekgetloginserverargs.h"
+#include "ekloginresultargs.h"
 #include "eksingleton.h"
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 
-// The log-in controller: the program-wide logged-in flag and the default log-in server.
+namespace EKSDK_NAMESPACE {
+class EkGlobal;
+}
+class AccountTableModel;
+
+// The log-in controller of the QML interface: the program-wide logged-in flag, the remembered
+// accounts for the log-in view, the remember-password and auto-login choices, the log-in server,
+// the defaults of ekvologin.xml and the library's own account log-in road.
 class LoginController : public QObject, public EkSingleton<LoginController>
 {
     Q_OBJECT
@@ -14,9 +25,36 @@ class LoginController : public QObject, public EkSingleton<LoginController>
 public:
     ~LoginController() override;
 
+    // Records the five values and asks the log-in server for the sub-server; the account log-in
+    // follows.
+    Q_INVOKABLE void login(QString account, QString password, int type, bool rememberPassword = false,
+        bool autoLogin = false);
+    // Records the four values only (the QML log-in view, before the organisation log-in).
+    Q_INVOKABLE void setLoginState(
+        QString account, QString password, bool rememberPassword = false, bool autoLogin = false);
+
+    // The log-in view's checks of its two fields, in the view's order: {"message": the first
+    // failure} or, when both pass, {"account": the text completed with "@" and the default
+    // organisation, "userno", "orgid"}.
+    Q_INVOKABLE QVariantMap checkLoginInput(QString account, QString password);
+
+    Q_INVOKABLE QVariantList getAccount();
+    Q_INVOKABLE QVariantList getAccountByInputContent(QString strInputContent);
+    Q_INVOKABLE void delAccount(int id);
+    Q_INVOKABLE bool getRememberPassword();
+    Q_INVOKABLE bool getAutoLogin();
+    // Forgets the remembered passwords and auto-login of the logged-in account.
+    Q_INVOKABLE void cancelRememberPassword();
+    Q_INVOKABLE void setAutoLogin(bool autoLogin);
+
+    Q_INVOKABLE void setServerAddress(QString address, ushort port);
+    Q_INVOKABLE QVariantMap serverAddress();
+    Q_INVOKABLE QString getUuid();
+    // DefaultOrgId of ekvologin.xml in the program's folder; login/lastorgid when there is none.
+    Q_INVOKABLE QString getDefaultOrgId();
     // DefaultServerAddress of ekvologin.xml in the program's folder, else the service's own host.
     Q_INVOKABLE QString getDefaultServerAddress();
-    // The same, from the ekvologin.xml of the given folder.
+    static QString defaultOrgIdIn(const QString &folder);
     static QString defaultServerAddressIn(const QString &folder);
     // The text of an element under RootNode of the ekvologin.xml of a folder; empty when the file
     // is not a log-in file (no "</RootNode>", another root) or lacks the element.
@@ -25,8 +63,23 @@ public:
     Q_INVOKABLE bool getLogined();
     Q_INVOKABLE void setLogined(const bool &logined);
 
+signals:
+    void loginResult(int result, QString ekid, QString phone);
+
+public slots:
+    void slot_onGetLoginServer(EKSDK_NAMESPACE::EkGetLoginServerArgs args);
+    void slot_onLoginResult(EKSDK_NAMESPACE::EkLoginResultArgs args);
+
 private:
     explicit LoginController(QObject *parent = nullptr);
 
+    static AccountTableModel *accountModel();
+
+    EKSDK_NAMESPACE::EkGlobal *m_global;
+    QString m_account;
+    QString m_password;
+    int m_loginType = 0;
+    bool m_rememberPassword = false;
+    bool m_autoLogin = false;
     bool m_logined = false;
 };

@@ -1,28 +1,41 @@
 #include "messagelistcontroller.h"
 
+#include "cdatabase.h"
 #include "messagelistmodel.h"
+#include "msgrecordtablemodel.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
 
 namespace {
 
-bool isConversationOf(MessageListModel *model, int row, const QString &ekid)
+MsgRecordTableModel *recordModel()
 {
-    const QModelIndex index = model->index(row, 0);
-    if (model->data(index, MessageListModel::TypeRole).toInt() != 0)
-        return false;
-    return ekid.isEmpty()
-        || model->data(index, MessageListModel::ExtraRole).toMap().value(QStringLiteral("ekid")).toString() == ekid;
+    return qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
+}
+
+// The bubbles pass file URLs; a plain path is taken as it is.
+QString localPathOf(const QString &fileUrl)
+{
+    const QUrl url(fileUrl);
+    return url.isLocalFile() ? url.toLocalFile() : fileUrl;
 }
 
 } // namespace
 
 MessageListController::MessageListController(QObject *parent)
     : QObject(parent)
-    , m_model(new MessageListModel(this))
-    , m_unReadModel(new MessageListModel(this))
+    , m_model(new MessageListModel)
+    , m_unReadModel(new MessageListModel)
 {
 }
 
-MessageListController::~MessageListController() = default;
+MessageListController::~MessageListController()
+{
+    delete m_model;
+    delete m_unReadModel;
+}
 
 MessageListModel *MessageListController::model()
 {
@@ -34,14 +47,57 @@ MessageListModel *MessageListController::unReadModel()
     return m_unReadModel;
 }
 
+void MessageListController::refreshModel()
+{
+    m_model->refreshMessage(false);
+    refreshUnredModel();
+}
+
+void MessageListController::refreshUnredModel()
+{
+    const QVariantList counts = m_unReadModel->refreshMessage(true);
+    if (!counts.isEmpty())
+        emit sig_unreadMsgCountChanged(counts);
+}
+
+void MessageListController::delMsgRecord(QString strEkid)
+{
+    if (MsgRecordTableModel *records = recordModel())
+        records->delMsgRecord(strEkid, 0);
+    refreshModel();
+}
+
 void MessageListController::readMsgRecord(QString strEkid)
 {
-    for (int row = m_unReadModel->rowCount() - 1; row >= 0; --row) {
-        if (isConversationOf(m_unReadModel, row, strEkid))
-            m_unReadModel->removeRow(row);
-    }
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (isConversationOf(m_model, row, strEkid))
-            m_model->clearUnread(row);
-    }
+    if (MsgRecordTableModel *records = recordModel())
+        records->readMsgRecord(strEkid, 0);
+    refreshModel();
+}
+
+bool MessageListController::openFileDir(QString strFielPath)
+{
+    const QFileInfo file(localPathOf(strFielPath));
+    if (strFielPath.isEmpty() || !file.exists())
+        return false;
+    // The desktop's file manager, on the file's folder.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), { file.absolutePath() });
+}
+
+void MessageListController::updateOneIndexOfModel(const QString &id, int type, bool unreadOnly)
+{
+    (unreadOnly ? m_unReadModel : m_model)->updateOneIndexOfModel(id, type, unreadOnly);
+}
+
+void MessageListController::refreshSpecifiedMessage(QString id, int type)
+{
+    m_model->updateOneIndexOfModel(id, type, false);
+    m_unReadModel->updateOneIndexOfModel(id, type, true);
+}
+
+void MessageListController::delMessageItem(QString id, int type, bool unreadOnly)
+{
+    MessageListModel *target = unreadOnly ? m_unReadModel : m_model;
+    const QModelIndex row = target->indexById(id, type);
+    if (row.isValid())
+        target->removeRow(row.row(), QModelIndex());
 }

@@ -4,10 +4,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 class MessageListModel;
 
-// Owner of the two recent-conversation lists: every conversation, and the unread entries only.
+// Owner of the two recent-conversation lists: every one-to-one and circle conversation, and the
+// unread entries of every kind. Features that store, read or delete messages tell it which entry
+// to refresh. GUI thread only.
 class MessageListController : public QObject, public EkSingleton<MessageListController>
 {
     Q_OBJECT
@@ -18,8 +21,23 @@ public:
 
     MessageListModel *model();
     MessageListModel *unReadModel();
-    // Marks the one-to-one conversation of strEkid read (every one with the empty text).
+
+    // Rebuilds both lists (the unread one reports its counts).
+    Q_INVOKABLE void refreshModel();
+    Q_INVOKABLE void refreshUnredModel();
+    // Marks the peer's one-to-one records deleted / read (every peer's for the empty text), then rebuilds.
+    Q_INVOKABLE void delMsgRecord(QString strEkid);
     Q_INVOKABLE void readMsgRecord(QString strEkid = QString());
+    // Shows a received file (a file URL) in the file manager; false when it is missing or that failed.
+    Q_INVOKABLE bool openFileDir(QString strFielPath = QString());
+
+    void updateOneIndexOfModel(const QString &id, int type, bool unreadOnly);
+    void refreshSpecifiedMessage(QString id, int type);
+    void delMessageItem(QString id, int type, bool unreadOnly);
+
+signals:
+    // Four maps {"type", "count"} for the join requests, notifications, work and customer reminders.
+    void sig_unreadMsgCountChanged(QVariantList counts);
 
 private:
     explicit MessageListController(QObject *parent = nullptr);

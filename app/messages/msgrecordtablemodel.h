@@ -87,6 +87,23 @@ public:
     QString getMsgIdById(int id);
     QString getSenderNameById(int id);
 
+    // ---- attachments and history import ----
+    // Records joined with their attachment rows (filemsg).
+    QVariantList getRecvFailedFile(const QString &ekid, int category);
+    QVariantMap getFileInfoById(int id);
+    bool changeMsgStatusByMsgId(QString msgid);
+    QVariantList getPreImageFileList(QString ekid, QString id, int category);
+    QVariantList getNextImageFileList(QString ekid, QString id, int category);
+    // One sent offline file record per recipient, each with its attachment row.
+    Q_INVOKABLE void insertMultiMsgRecord(QVariant msgvariant, QStringList ekidlist);
+    // Server-side history: a new record (its id, -1 on failure) or a refresh of the stored one (0, -1).
+    int addRecvedRoamMsg(QMap<QString, QVariant> item);
+    int updateRecvedRoamMsg(QMap<QString, QVariant> item);
+
+private:
+    QVariantList imageFileList(const QString &ekid, const QString &id, int category, bool before);
+    // ---- end attachments and history import ----
+
 private:
     // Replaces the loaded list with the rows of a query (newest first).
     void loadRecords(const QString &sql, const QVariantList &values, bool oldestFirst);

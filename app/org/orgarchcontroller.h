@@ -1,12 +1,33 @@
 #pragma once
 
+#include "emprecord.h"
 #include "eksingleton.h"
 
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QModelIndex>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
 #include <QVariantMap>
 
-// The organisation log-in and chart controller.
+class QTimer;
+class TreeModel;
+class DeptTableModel;
+class EmpTableModel;
+class EnterpriseTableModel;
+EKSDK_BEGIN_NAMESPACE
+class EkAsyncTask;
+class EkEnterprise;
+EKSDK_END_NAMESPACE
+
+// The organisation chart controller: the organisation log-in that both interfaces use and its
+// completion, the directory download into the dept and emp tables, pushed changes and the user's
+// own edits, look-ups of the stored chart, and the device group of the chart. GUI thread only.
 class OrgArchController : public QObject, public EkSingleton<OrgArchController>
 {
     Q_OBJECT
@@ -15,22 +36,221 @@ class OrgArchController : public QObject, public EkSingleton<OrgArchController>
 public:
     ~OrgArchController() override;
 
-    // model/showwidget (default true).
-    Q_INVOKABLE bool getIsWidgetType();
+    // Log-in and session.
+    Q_INVOKABLE void loginOrg(QVariant variant);
+    Q_INVOKABLE void experienceAccount(bool flag);
+    Q_INVOKABLE int getUserType();
+    bool getIsExperience() const;
     // While set, the next successful organisation log-in is a first log-in.
     Q_INVOKABLE void setFirstLogin(bool firstLogin);
     bool firstLogin() const;
+    // Whether a password is the one typed for the current log-in (the password-change view's check).
+    bool isLoginPassword(const QString &password) const;
+    // The last organisation log-in answer, as emitted.
+    QVariantMap lastLoginResult() const;
+
+    // Organisation look-up, registration, credential log-in.
+    Q_INVOKABLE void regEnterprise(QVariant variant);
+    Q_INVOKABLE void getEnterprise(QVariant variant);
+    Q_INVOKABLE void loginEnterprise(QVariant variant);
+    // Passwords are kept in the keyring, never in the organisation table: nothing secret comes back.
+    Q_INVOKABLE QString getPassword(QString strOrgId);
+    Q_INVOKABLE void changeOrgShortName(QString shortName);
+    Q_INVOKABLE void onRegisterSuccess(QString orgid, QString orgname, QString phone);
+
+    // Directory download.
+    Q_INVOKABLE void getDept(QVariant variant);
+    Q_INVOKABLE void getEmp(QVariant variant);
+    Q_INVOKABLE void getDeptEmp(QVariant variant);
+    Q_INVOKABLE void getDeptEmpCount(QVariant variant);
+    Q_INVOKABLE void getDeptEmpHttp(QVariantMap map, int type = 0);
+    Q_INVOKABLE int getType();
+    Q_INVOKABLE int getEmpCountFormLocal();
+    Q_INVOKABLE void loadComplete();
+    void refreshOrgArch();
+    void refreshBtnClicked(QString deptno);
+    // The HTTP query text of one list (department list with dateKey "deptlastdate", employee list
+    // with "emplastdate").
+    static QString httpQuery(const QVariantMap &map, const QString &dateKey, quint32 ownEkid, const QString &orgId);
+
+    // Edits and own profile.
+    Q_INVOKABLE void editDept(QVariant variant);
+    Q_INVOKABLE void editEmp(QVariant variant);
+    Q_INVOKABLE void editEmpTel(QString strOrgId, QString strTel);
+    Q_INVOKABLE void getEnType();
+    Q_INVOKABLE void editEmpSigned(QString empsigned);
+    Q_INVOKABLE void getEmpInfo(QVariant variant);
+
+    // Device group.
+    Q_INVOKABLE QString getDeviceNameByUuid(QString uuid);
+    void initDeviceModel();
+    void insertMyPhoneDevice();
+
+    // Local look-ups.
+    Q_INVOKABLE bool findDeptByName(QString deptname);
+    Q_INVOKABLE QVariantList getEnterpriseFromLocal();
+    Q_INVOKABLE QVariantList getAllDeptFromLocal(QString strOrgId);
+    Q_INVOKABLE QVariantList getDeptFromLocal(QString strOrgId, QString strParentNo = QString());
+    Q_INVOKABLE QVariantList getEmpFromLocal(QString strOrgId, QString strDeptNo);
+    Q_INVOKABLE QVariantMap getEmpByPhone(QString strOrgId, QString strPhone);
+    Q_INVOKABLE QVariantMap getEmpByUserId(QString strOrgId, QString strUserId);
+    Q_INVOKABLE QVariantMap getEmpByEkid(int nOrgId, QString strEkid);
+    EmpRecord getEmpByEkidAndOrg(int orgId, const QString &ekid);
+    Q_INVOKABLE QString getDeptNameById(QString strDeptNo);
+    Q_INVOKABLE QVariantMap getDeptInfoById(QString strDeptNo);
+    Q_INVOKABLE QString getUseridByEkid(QString strEkid);
+    Q_INVOKABLE QString getSignByEkid(QString strEkid);
+    // model/showwidget (default true).
+    Q_INVOKABLE bool getIsWidgetType();
+    void changeMainViewModel();
+
+    // View requests.
+    void openMyColoudDiskView(QString roomId, QString shareType);
+    void openGroupTransView();
+    void openWebSettingView();
+    void openRegisterView();
+    void openMyCardView(QString strEkid, QString strPhone);
+    void openChangeSkinWindow();
+    void openImageDisplayWindow(QVariant variant, QList<QVariant> preList, QList<QVariant> nextList);
     Q_INVOKABLE void closeImageDisplayWindow();
-    // The stored department row; empty when the department is not stored.
-    Q_INVOKABLE QVariantMap getDeptInfoById(QString deptNo);
-    // The employee user number of an account number; empty when it is not stored.
-    Q_INVOKABLE QString getUseridByEkid(QString ekid);
+    void openCreateCircleView();
+    void openAddCircleUserView(QString strCircleId);
+    void openMyPhoneView();
+
+    // ---- tree and selection tree (orgarchcontroller_tree.cpp) ----
+    Q_INVOKABLE void initOrgArchModel(QVariantMap answer);
+    Q_INVOKABLE void initOrgCrmModel();
+    // Replaces the children of parent by page currentPage (from 1) of department parentno (empty:
+    // the organisation's top level): at most m_pageSize department and employee rows, then a
+    // page row when there are more pages.
+    Q_INVOKABLE void buildTreeModel(QString parentno, QModelIndex parent, int currentPage = 1);
+    Q_INVOKABLE void openTreeModel(QString parentno, QModelIndex parent);
+    Q_INVOKABLE void clearTreeModel(QString parentno, QModelIndex parent);
+    Q_INVOKABLE void prePage(QString parentno, QModelIndex parent, int currentPage = 1);
+    Q_INVOKABLE void nextPage(QString parentno, QModelIndex parent, int currentPage = 1);
+    // Default serial number of a new employee (at most 999).
+    Q_INVOKABLE int getSerialNumber();
+    Q_INVOKABLE void refreshSelectModel();
+    Q_INVOKABLE void buildSelecctedTreeModel(QString parentno, QModelIndex parent, int currentPage = 1);
+    Q_INVOKABLE void openSelectedTreeModel(QString parentno, QModelIndex parent);
+    Q_INVOKABLE void clearSelectedTreeModel(QString parentno, QModelIndex parent);
+    Q_INVOKABLE void prePageSelectedTreeModel(QString parentno, QModelIndex parent, int currentPage = 1);
+    Q_INVOKABLE void nextPageSelectedTreeModel(QString parentno, QModelIndex parent, int currentPage = 1);
+    // 1: more employees than maxCount; 2: none; 0: may be chosen (a download may have started).
+    Q_INVOKABLE int canSelectedEmp(QString parentno, int maxCount);
+    // The department's own stored employees as selection items.
+    Q_INVOKABLE QVariantList getSelectedEmp(QString parentno);
+    // HTTP mode: asks the service for a department's sub-departments and employees changed since
+    // the stored dates.
+    void requestChanges(const QString &parentno);
+    // ---- end tree ----
+
+public slots:
+    void slot_onLoginOrgResult(QVariant variant);
+    void slot_onLoginResult(QVariant variant);
+    void slot_onRecvEnList(QVariant variant);
+    void slot_onRecvDeptAll(QVariant variant);
+    void slot_onRecvEmpAll(QVariant variant);
+    void slot_onRecvDept(QVariant variant);
+    void slot_onRecvEmp(QVariant variant);
+    void slot_onLoadTreeModel();
+    void slot_onRecvDeptEmpCount(QVariant variant);
+    void slot_onRecvSearchInfoFinished();
+    void slot_onRecvOnOffNotice(QVariant variant);
+    void slot_onEditDeptResult(QVariant variant);
+    void slot_onEditEmpResult(QVariant variant);
+    void slot_onRecvDeptSingle(QVariant variant);
+    void slot_onRecvEmpSingle(QVariant variant);
+    void slot_onRecvEmpInfo(QVariant variant);
+    void slot_onRecvEmpSigned(QVariant variant);
+    void slot_onOnlineStatusChanged(QVariant variant);
+    void slot_onOnlineStatusChanged();
+    void slot_onSignTimeout();
+    // ---- tree and selection tree (orgarchcontroller_tree.cpp) ----
+    void slot_onLoadSelectedTreeModel();
+    void slot_onSelectEmp();
+    // ---- end tree ----
 
 signals:
+    void updateLoginEmpInfo(QVariant variant);
+    void regResult(QVariant variant);
+    void recvEnList(QVariant variant);
+    void loginResult(QVariant variant);
+    void loginOrgResult(QVariant variant);
+    void recvDeptAll(QVariant variant);
+    void recvEmpAll(QVariant variant);
+    void editDeptResult(QVariant variant);
+    void editEmpResult(QVariant variant);
+    void recvEnType(QVariant variant);
+    void addHomePageFunctionResult(int result);
+    void loadCompleteResult();
+    void deviceOnLine();
+    void updateSelectedTreeModel(QString parentno, QModelIndex parent);
+    void updateSelectedEmp(QString parentno);
+    void loadDeptEmpInfo();
+    void changedEmpSigned(QString strSigned);
+    void loginClicked();
+    void signal_openMyCloudDiskView(QString roomId, QString shareType);
+    void signal_openGroupTransView();
+    void signal_openWebSettingView();
+    void signal_openRegisterView();
+    void signal_onRegisterSuccess(QString orgid, QString orgname, QString phone);
+    void signal_openMyCardView(QString strEkid, QString strPhone);
+    void signal_openImageDisplayWindow(QVariant variant, QVariantList preList, QVariantList nextList);
     void sigCloseImageDisplayWindow();
+    void signal_openCreateCircleView();
+    void signal_openAddCircleUserView(QString strCircleId);
+    void openChangeSkinView();
+    void recvEditEmpSignedResult(int result);
+    void signal_openMyPhoneView();
+    // ---- tree and selection tree (orgarchcontroller_tree.cpp) ----
+    // ---- end tree ----
 
 private:
     explicit OrgArchController(QObject *parent = nullptr);
 
-    bool m_firstLogin = false;
+    void completeFirstLogin(const QVariantMap &answer, const QJsonObject &json);
+    void rememberAccount(const QVariantMap &answer);
+    // Widget interface: the log-in window gives way to the main window.
+    void showWidgetMainWindow();
+    void requestHistory();
+    // Merge task on the table model by method name; finishedSlot (SLOT() text) or nullptr.
+    void startMerge(const char *method, int orgid, const QVariant &list, const char *finishedSlot);
+    // Removes the finished task that sent the signal from m_taskList and releases it.
+    void finishTask();
+    void moveTcpCursor(const QVariantMap &page);
+    // Sends an employee delete held back to see whether an add of the same user follows.
+    void flushPendingDelete();
+    void emitOwnEmployee();
+    // Whether the logged-in user may make administrator edits.
+    bool mayAdminister() const;
+    static quint32 ownEkid();
+    static QString ownEkidText();
+    // The organisation tree and the selection tree of the shell; null before they exist.
+    static TreeModel *orgTree();
+    static TreeModel *selectedTree();
+    static EnterpriseTableModel *enterpriseModel();
+    static DeptTableModel *deptModel();
+    static EmpTableModel *empModel();
+
+    EKSDK_NAMESPACE::EkEnterprise *m_pEnterprise = nullptr;
+    QList<EKSDK_NAMESPACE::EkAsyncTask *> m_taskList;
+    QVariantMap m_loginInfo;
+    QVariantList m_uuidList;
+    bool m_bDeptLoading = false;
+    bool m_bDeptCleared = false;
+    bool m_bExperience = false;
+    QHash<QString, QPersistentModelIndex> m_treeIndexMap;
+    int m_syncType = 0;
+    QString m_curDeptNo;
+    int m_pageSize = 50;
+    int m_loadTarget = 0;
+    QHash<QString, QPersistentModelIndex> m_selectedIndexMap;
+    int m_selectedPage = 1;
+    QStringList m_selectDeptNos;
+    bool m_bFirstLogin = true;
+    QVariantMap m_loginResult;
+    int m_userType = 1;
+    QTimer *m_pSignTimer = nullptr;
+    QVariantMap m_pendingDelete;
 };

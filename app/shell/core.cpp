@@ -2,6 +2,9 @@
 
 #include "cdatabase.h"
 #include "csystemtrayicon.h"
+#include "dialpadcontroller.h"
+#include "experiencecontroller.h"
+#include "facecontroller.h"
 #include "ekglobal.h"
 #include "logincontroller.h"
 #include "loginwindow.h"
@@ -9,9 +12,13 @@
 #include "messagelistmodel.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
+#include "passwordcontroller.h"
+#include "registercontroller.h"
 #include "screenimageprovider.h"
 #include "settingscontroller.h"
+#include "treemodel.h"
 #include "updater.h"
+#include "userpiccontroller.h"
 #include "userpicimageprovider.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -30,6 +37,8 @@ const quint16 DefaultLoginPort = 4666;
 
 Core::Core(QObject *)
     : QWidget(nullptr)
+    , m_treeModel(new TreeModel)
+    , m_selectedTreeModel(new TreeModel)
 {
     m_skinColorImage.load(QStringLiteral(":/qml/ekvo/images/skin/color.bmp"));
 }
@@ -37,6 +46,8 @@ Core::Core(QObject *)
 Core::~Core()
 {
     tearDown();
+    delete m_treeModel;
+    delete m_selectedTreeModel;
 }
 
 void Core::tearDown()
@@ -98,6 +109,16 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("onlinestatcontroller"), OnlineStatController::getInstance());
 
     _publish(QStringLiteral("orgarchcontroller"), OrgArchController::getInstance());
+    _publish(QStringLiteral("treemodel"), m_treeModel);
+    _publish(QStringLiteral("selectedtreemodel"), m_selectedTreeModel);
+    _publish(QStringLiteral("userpiccontroller"), UserPicController::getInstance());
+    _publish(QStringLiteral("dialpadcontroller"), DialpadController::getInstance());
+    _publish(QStringLiteral("passwordcontroller"), PassWordController::getInstance());
+    _publish(QStringLiteral("experienceController"), ExperienceController::getInstance());
+    _publish(QStringLiteral("registercontroller"), RegisterController::getInstance());
+    FaceController *faces = FaceController::getInstance();
+    _publish(QStringLiteral("facecontroller"), faces);
+    _publish(QStringLiteral("facemodel"), faces->model());
     MessageListController *messages = MessageListController::getInstance();
     _publish(QStringLiteral("messagelistcontroller"), messages);
     _publish(QStringLiteral("messagelistmodel"), messages->model());
@@ -131,6 +152,16 @@ void Core::_showFirstWindow()
 CSystemTrayIcon *Core::getSystemTrayIcon()
 {
     return m_trayIcon;
+}
+
+TreeModel *Core::getTreeModel()
+{
+    return m_treeModel;
+}
+
+TreeModel *Core::getSelectedTreeModel()
+{
+    return m_selectedTreeModel;
 }
 
 QQmlApplicationEngine *Core::getQmlApplicationEngine()

@@ -18,6 +18,7 @@ class CSystemTrayIcon;
 class QMenu;
 class QQmlApplicationEngine;
 class QQmlContext;
+class TreeModel;
 class UserPicImageProvider;
 
 // The program's root object, published to QML as "core": it builds the interface at start-up
@@ -43,6 +44,10 @@ public:
 
     // Services.
     CSystemTrayIcon *getSystemTrayIcon();
+    // The organisation tree ("treemodel") and the selection tree ("selectedtreemodel"), both
+    // kept for the whole run; each root's mutex is that tree's lock.
+    TreeModel *getTreeModel();
+    TreeModel *getSelectedTreeModel();
     Q_INVOKABLE QUrl getApplicationPath();
     // 0 valid, 1 bad start, 2 bad end, 3 end not after start ("yyyy-MM-dd hh:mm:ss").
     Q_INVOKABLE int verifyDate(QString start, QString end);
@@ -218,6 +223,8 @@ private:
     QQmlApplicationEngine *m_engine = nullptr;
     QQmlContext *m_rootContext = nullptr;
     CSystemTrayIcon *m_trayIcon = nullptr;
+    TreeModel *m_treeModel = nullptr;
+    TreeModel *m_selectedTreeModel = nullptr;
     UserPicImageProvider *m_userPicProvider = nullptr;
     QImage m_skinColorImage;
     QStringList m_published;

@@ -15,11 +15,26 @@ SettingsController::SettingsController(QObject *parent)
 
 SettingsController::~SettingsController() = default;
 
+// A stored truth value or number reads back as the file holds it, as text, also while the
+// process still has the typed value it wrote in its settings cache; QML compares with "true".
 QVariant SettingsController::getValue(QString key, QString group, QVariant defaultValue)
 {
     if (key == QLatin1String(AutoStartKey))
         return ShellPlatform::autoStartRegistered();
-    return Utils::getInstance()->readConfig(key, group, defaultValue);
+    const QVariant stored = Utils::getInstance()->readConfig(key, group, QVariant());
+    if (!stored.isValid())
+        return defaultValue;
+    switch (stored.userType()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return stored.toString();
+    default:
+        return stored;
+    }
 }
 
 void SettingsController::setValue(QVariant value, QString key, QString group)

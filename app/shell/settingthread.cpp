@@ -3,19 +3,17 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ekutils.h"
+#include "emptablemodel.h"
 #include "logincontroller.h"
 #include "settingscontroller.h"
 #include "shellplatform.h"
-#include "sqlconnections.h"
 #include "utils.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QSqlQuery>
 #include <QSysInfo>
 
 namespace {
-const QString LogModule = QStringLiteral("SettingThread");
 const QString UploadPath = QStringLiteral("/ekvomanage/index.php?s=/home/user/webinserbuginfo");
 const QString DefaultUploadPort = QStringLiteral("80");
 } // namespace
@@ -40,20 +38,12 @@ void SettingThread::writeFileSavePath(QString strPath)
     Utils::getInstance()->writeConfig(QStringLiteral("uploadpath"), QStringLiteral("filetranspath"), strPath);
 }
 
-// The own name in the organisation's directory, read on this thread's own connection.
+// The own name in the organisation's directory, through an employee model of this thread's own
+// over the program's database.
 QString SettingThread::_selfName()
 {
-    CDatabase *database = CDatabase::getInstance();
-    DataManager *session = DataManager::getInstance();
-    QSqlQuery query(database->connection());
-    query.setForwardOnly(true);
-    const QString ekid = QString::number(session->getMyself()->ekid);
-    if (!SqlConnections::exec(query,
-            QStringLiteral("select name from emp where loginekid = ? and orgid = ? and ekid = ?"),
-            { ekid, session->orgId(), ekid }, database->openedFile(), LogModule)
-        || !query.next())
-        return QString();
-    return query.value(0).toString();
+    EmpTableModel employees(CDatabase::getInstance()->connection(), nullptr);
+    return employees.getSelfName();
 }
 
 QVariantMap SettingThread::logUploadFields()

@@ -1,10 +1,61 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
 
 // Root of the QML interface, loaded in both interfaces: the notice of a second start shows in
 // both, the log-in window only in the QML interface.
 Item {
     id: root
+
+    // A demo log-in is under way or running.
+    property bool experience: false
+    // The log-in answer asked for the initial-password prompt, shown once the chart is loaded.
+    property bool passwordPromptPending: false
+    property var registerWindow: null
+    property var experienceFrame: null
+    property var changePasswordWindow: null
+    // The last successful organisation log-in answer.
+    property var loginAnswer: ({})
+
+    function create(file) {
+        var component = Qt.createComponent(file)
+        return component.status === Component.Ready ? component.createObject(root) : null
+    }
+
+    function openRegisterWindow(name, phone) {
+        if (!registerWindow) {
+            registerWindow = create("RegisterWindow.qml")
+            if (!registerWindow)
+                return
+            registerWindow.registered.connect(function(orgid, orgname, phone) {
+                loginView.registered(orgid, orgname, phone)
+                orgarchcontroller.onRegisterSuccess(orgid, orgname, phone)
+            })
+        }
+        registerWindow.fill(name, phone)
+        registerWindow.show()
+    }
+
+    function openExperienceFrame() {
+        if (!experienceFrame) {
+            experienceFrame = create("ExperienceFrame.qml")
+            if (!experienceFrame)
+                return
+            experienceFrame.cancelled.connect(function() { root.experience = false })
+        }
+        experienceFrame.show()
+    }
+
+    function openChangePassword() {
+        if (!changePasswordWindow)
+            changePasswordWindow = create("ChangePassword.qml")
+        if (!changePasswordWindow || changePasswordWindow.visible)
+            return
+        changePasswordWindow.orgid = String(loginAnswer.orgid)
+        changePasswordWindow.ekid = String(loginAnswer.ekid)
+        changePasswordWindow.experience = root.experience
+        changePasswordWindow.show()
+    }
 
     Window {
         id: startAgainNotice
@@ -46,11 +97,12 @@ Item {
         y: (Screen.height - height) / 2
         color: "#54b3e1"
 
-        Text {
-            anchors.centerIn: parent
-            text: "Ekvo企业版"
-            font.pixelSize: 24
-            color: "#ffffff"
+        LoginView {
+            id: loginView
+            anchors.fill: parent
+            onRegisterClicked: root.openRegisterWindow("", "")
+            onExperienceClicked: root.openExperienceFrame()
+            onLoggedIn: loginWindow.hide()
         }
         Text {
             anchors.top: parent.top
@@ -72,11 +124,53 @@ Item {
             startAgainNotice.show()
             noticeTimer.restart()
         }
+        function onLogout() {
+            if (orgarchcontroller.getIsWidgetType())
+                return
+            var demo = root.experience
+            root.experience = false
+            loginView.prepare(true)
+            loginWindow.show()
+            if (demo) {
+                var last = experienceController.readExperienceAccount()
+                root.openRegisterWindow(last.expA || "", last.expP || "")
+            }
+        }
+    }
+
+    Connections {
+        target: orgarchcontroller
+        function onLoginOrgResult(answer) {
+            loginView.loginAnswer(answer)
+            if (answer.result !== 0)
+                return
+            root.loginAnswer = answer
+            if (answer.editpass === true && !passwordcontroller.getNoShowAgain())
+                root.passwordPromptPending = true
+        }
+        function onLoadCompleteResult() {
+            if (!root.passwordPromptPending)
+                return
+            root.passwordPromptPending = false
+            root.openChangePassword()
+        }
+        function onSignal_openRegisterView() {
+            root.openRegisterWindow("", "")
+        }
+    }
+
+    Connections {
+        target: experienceController
+        function onRegisteredExperienceSingle(answer) {
+            if (answer.result === 0 || answer.result === 2)
+                root.experience = true
+        }
     }
 
     Component.onCompleted: {
         if (!orgarchcontroller.getIsWidgetType()) {
             windowcontroller.setLoginWindow(loginWindow)
+            loginView.prepare(false)
             loginWindow.show()
         }
     }

@@ -1,0 +1,114 @@
+#include "userpictablemodel.h"
+
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "ekloggermanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+const char *const UserPicTableModel::DefaultPicUrl
+    = "qrc:///qml/ekvo/components/images/userpic/default-userpic-person.png";
+
+UserPicTableModel::UserPicTableModel(QSqlDatabase db, QObject *parent)
+    : CSqlTableModel(QStringLiteral("userpic"), db, parent)
+{
+    EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
+        QStringLiteral("eksdk.log"), { QStringLiteral("UserPicTableModel") }, EKSDK_NAMESPACE::Trace);
+}
+
+UserPicTableModel::~UserPicTableModel() = default;
+
+QHash<int, QByteArray> UserPicTableModel::roleNames() const
+{
+    static const QHash<int, QByteArray> names {
+        { IdRole, "id" },
+        { OrgIdRole, "orgid" },
+        { EkidRole, "ekid" },
+        { UserPicRole, "userpic" },
+        { LastDateRole, "lastdate" },
+        { VersionRole, "version" },
+    };
+    return names;
+}
+
+QMap<int, QVariant> UserPicTableModel::picRow(const QString &orgid, const QString &ekid)
+{
+    return selectOneRow({}, { { OrgIdRole, orgid }, { EkidRole, ekid } });
+}
+
+void UserPicTableModel::updateEmpPic(int orgid, QVariant variant)
+{
+    const QVariantMap answer = variant.toMap();
+    const QString lastDate = answer.value(QStringLiteral("lastdate")).toString();
+    const QString org = QString::number(orgid);
+    CDatabase *database = CDatabase::getInstance();
+    QMutexLocker writer(&database->m_mutex);
+    database->transaction();
+    for (const QVariant &account : answer.value(QStringLiteral("ekidlist")).toList()) {
+        const QString ekid = account.toString();
+        const QMap<int, QVariant> where { { OrgIdRole, org }, { EkidRole, ekid } };
+        const QMap<int, QVariant> values { { OrgIdRole, org }, { EkidRole, ekid }, { LastDateRole, lastDate },
+            { VersionRole, 1 } };
+        if (!selectOneRow({ IdRole }, where).isEmpty()) {
+            updateOneRow(values, where);
+        } else {
+            QMap<int, QVariant> row = values;
+            row.insert(UserPicRole, QStringLiteral(""));
+            insertOneRow(row);
+        }
+    }
+    database->commit();
+}
+
+QString UserPicTableModel::getUpdateLastDate()
+{
+    QSqlQuery query = newQuery();
+    if (!execQuery(query, QStringLiteral("select max(lastdate) from userpic where orgid = ?"),
+            { DataManager::getInstance()->orgId() })
+        || !query.next())
+        return QString();
+    return query.value(0).toString();
+}
+
+QString UserPicTableModel::getLoginUserPic()
+{
+    QSqlQuery query = newQuery();
+    if (!execQuery(query, QStringLiteral("select userpic from userpic where orgid = ? and ekid = ?"),
+            { DataManager::getInstance()->orgId(), DataManager::getInstance()->myselfText() })
+        || !query.next())
+        return QLatin1String(DefaultPicUrl);
+    return query.value(0).toString();
+}
+
+void UserPicTableModel::storePic(const QString &orgid, const QString &ekid, const QString &location)
+{
+    const QMap<int, QVariant> where { { OrgIdRole, orgid }, { EkidRole, ekid } };
+    const QMap<int, QVariant> values { { OrgIdRole, orgid }, { EkidRole, ekid }, { UserPicRole, location },
+        { VersionRole, 0 } };
+    QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
+    if (!picRow(orgid, ekid).isEmpty())
+        updateOneRow(values, where);
+    else
+        insertOneRow(values);
+}
+
+bool UserPicTableModel::markChanged(const QString &orgid, const QString &ekid)
+{
+    return updateOneRow({ { VersionRole, 1 } }, { { OrgIdRole, orgid }, { EkidRole, ekid } });
+}
+
+bool UserPicTableModel::removeEmpPic(const QString &orgid, const QString &ekid)
+{
+    const QString stored = picRow(orgid, ekid).value(UserPicRole).toString();
+    if (stored.startsWith(QLatin1String("file:///"))) {
+        // Only a file of the picture cache is ours to delete, whatever the row says.
+        const QFileInfo file(QUrl(stored).toLocalFile());
+        const QString cache = QDir(DataManager::getInstance()->getImageDir()).canonicalPath();
+        if (!cache.isEmpty() && file.exists() && file.isFile() && file.absoluteDir().canonicalPath() == cache)
+            QFile::remove(file.absoluteFilePath());
+    }
+    return deleteOneRow({ { OrgIdRole, orgid }, { EkidRole, ekid } });
+}

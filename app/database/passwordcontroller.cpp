@@ -1,0 +1,110 @@
+#include "passwordcontroller.h"
+
+#include "accounttablemodel.h"
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "ekenterprise.h"
+#include "orgarchcontroller.h"
+#include "utils.h"
+
+using EKSDK_NAMESPACE::EkEnterprise;
+
+namespace {
+const QString Group = QStringLiteral("password");
+// The service's initial password of new accounts, unless configured otherwise.
+const char InitialPassword[] = "907381";
+const int Administrator = 0;
+} // namespace
+
+PassWordController::PassWordController(QObject *parent)
+    : QObject(parent)
+    , m_enterprise(EkEnterprise::getInstance())
+{
+    connect(m_enterprise, &EkEnterprise::changePasswordResult, this, &PassWordController::changePassWordResult);
+}
+
+PassWordController::~PassWordController() = default;
+
+bool PassWordController::mayChange(const QVariantMap &request) const
+{
+    const QString ekid = request.value(QStringLiteral("ekid")).toString();
+    if (!ekid.isEmpty() && ekid == DataManager::getInstance()->myselfText())
+        return true;
+    return OrgArchController::getInstance()->getUserType() == Administrator;
+}
+
+void PassWordController::changePassWord(QVariant variant)
+{
+    QVariantMap request = variant.toMap();
+    if (!mayChange(request)) {
+        emit changePassWordResult(QVariant());
+        return;
+    }
+    if (request.value(QStringLiteral("userid")).toString().isEmpty()) {
+        CSqlTableModel *employees = CDatabase::getInstance()->getModel(QStringLiteral("emp"));
+        const QHash<int, QByteArray> names = employees ? employees->roleNames() : QHash<int, QByteArray>();
+        const int userIdRole = names.key("userid");
+        const QMap<int, QVariant> row = employees
+            ? employees->selectOneRow({}, { { names.key("loginekid"), DataManager::getInstance()->myselfText() },
+                { names.key("orgid"), request.value(QStringLiteral("orgid")).toString() },
+                { names.key("ekid"), request.value(QStringLiteral("ekid")).toString() } })
+            : QMap<int, QVariant>();
+        if (row.isEmpty()) {
+            emit changePassWordResult(QVariant());
+            return;
+        }
+        request.insert(QStringLiteral("userid"), row.value(userIdRole).toString());
+    }
+    m_enterprise->changePassword(request);
+}
+
+void PassWordController::changeAccountPassWord()
+{
+    auto *accounts = qobject_cast<AccountTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("account")));
+    const QString ekid = DataManager::getInstance()->myselfText();
+    if (accounts && !ekid.isEmpty())
+        accounts->forgetPasswords(ekid, DataManager::getInstance()->orgId());
+}
+
+bool PassWordController::getNoShowAgain()
+{
+    return Utils::getInstance()->readConfig(QStringLiteral("noshow"), Group, false).toBool();
+}
+
+void PassWordController::setNoShowAgain()
+{
+    Utils::getInstance()->writeConfig(QStringLiteral("noshow"), Group, true);
+}
+
+QString PassWordController::checkPassWordInput(
+    QString oldPassword, QString newPassword, QString confirmPassword, bool initialPrompt)
+{
+    if (oldPassword.isEmpty())
+        return QStringLiteral("请输入原密码");
+    if (newPassword.isEmpty())
+        return QStringLiteral("请输入新密码");
+    if (confirmPassword.isEmpty())
+        return QStringLiteral("请输入确认密码");
+    if (newPassword.size() < 6 || newPassword.size() > 16)
+        return QStringLiteral("新密码长度为6-16位");
+    if (initialPrompt && newPassword == oldPassword)
+        return QStringLiteral("新密码不能与原密码相同");
+    if (confirmPassword != newPassword)
+        return QStringLiteral("两次输入密码不相同");
+    if (initialPrompt && isInitialPassword(newPassword))
+        return QStringLiteral("新密码不能为初始密码");
+    if (!checkOldPassword(oldPassword))
+        return QStringLiteral("旧密码输入错误");
+    return QString();
+}
+
+bool PassWordController::checkOldPassword(QString oldPassword)
+{
+    return OrgArchController::getInstance()->isLoginPassword(oldPassword);
+}
+
+bool PassWordController::isInitialPassword(QString password)
+{
+    return password
+        == Utils::getInstance()->readConfig(QStringLiteral("initial"), Group, QLatin1String(InitialPassword)).toString();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "eksingleton.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+namespace EKSDK_NAMESPACE {
+class EkEnterprise;
+}
+
+// Password change for the QML views: the own password (the initial-password prompt and the
+// settings window) and, for administrators, a member's password. Relays the service's answer.
+class PassWordController : public QObject, public EkSingleton<PassWordController>
+{
+    Q_OBJECT
+    friend class EkSingleton<PassWordController>;
+
+public:
+    ~PassWordController() override;
+
+    // {"orgid", "ekid", "userid" (may be empty), "edittype": 2, "oldpassword", "password"}. A
+    // member's password (another account) is changed only by an administrator.
+    Q_INVOKABLE void changePassWord(QVariant variant);
+    // Forgets the remembered password of the current account in the current organisation.
+    Q_INVOKABLE void changeAccountPassWord();
+    Q_INVOKABLE bool getNoShowAgain();
+    Q_INVOKABLE void setNoShowAgain();
+    // The password views' checks in their order; the first failure's message, empty when all
+    // pass. The initial-password prompt also refuses the old and the initial password as new.
+    Q_INVOKABLE QString checkPassWordInput(
+        QString oldPassword, QString newPassword, QString confirmPassword, bool initialPrompt = false);
+    // Whether the text is the password of the current log-in (the old-password check of the views).
+    Q_INVOKABLE bool checkOldPassword(QString oldPassword);
+    // Whether the text is the initial password of new accounts (setting password/initial).
+    Q_INVOKABLE bool isInitialPassword(QString password);
+
+signals:
+    void changePassWordResult(QVariant variant);
+
+private:
+    explicit PassWordController(QObject *parent = nullptr);
+
+    bool mayChange(const QVariantMap &request) const;
+
+    EKSDK_NAMESPACE::EkEnterprise *m_enterprise;
+};

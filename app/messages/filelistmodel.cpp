@@ -1,0 +1,207 @@
+#include "filelistmodel.h"
+
+#include "cdatabase.h"
+#include "msgrecordtablemodel.h"
+
+#include <QMetaObject>
+
+FileListModel::FileListModel(const QString &id, unsigned char kind, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_id(id)
+    , m_kind(kind)
+{
+}
+
+FileListModel::~FileListModel()
+{
+    qDeleteAll(m_files);
+}
+
+int FileListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_files.size();
+}
+
+QVariant FileListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_files.size())
+        return QVariant();
+    const File *f = m_files.at(index.row());
+    switch (role) {
+    case TransIdRole: return f->m_transid;
+    case MsgIdRole: return f->m_msgid;
+    case SendRole: return f->m_send;
+    case FilePathRole: return f->m_filepath;
+    case LocalNameRole: return f->m_localname;
+    case RemoteNameRole: return f->m_remotename;
+    case CreateDateRole: return f->m_createdate;
+    case SuffixRole: return f->m_suffix;
+    case TotalSizeRole: return f->m_totalsize;
+    case DoneSizeRole: return f->m_donesize;
+    case SpeedRole: return f->m_speed;
+    case ProgressRole: return f->m_progress.toDouble();
+    case ExtraRole: return f->m_extra;
+    case ShareTypeRole: return f->m_sharetype;
+    case ShareListRole: return f->m_sharelist;
+    case EditTypeRole: return f->m_edittype;
+    case SharePathRole: return f->m_sharepath;
+    case FileTranTypeRole: return f->m_filetrantype;
+    case ClickBtnRole: return f->m_clickbtn;
+    case DownloadTypeRole: return f->m_downloadtype;
+    case ItemTypeIsDirRole: return f->m_itemtypeisdir;
+    case ImageTypeRole: return f->m_imagetype;
+    case UuidRole: return f->m_uuid;
+    case AudioSecondRole: return f->m_audiosecond;
+    case TransferResultRole: return f->m_transferresult;
+    default: return QVariant();
+    }
+}
+
+bool FileListModel::setField(File *f, int role, const QVariant &value)
+{
+    switch (role) {
+    case TransIdRole: f->m_transid = value.toInt(); break;
+    case MsgIdRole: f->m_msgid = value.toInt(); break;
+    case SendRole: f->m_send = value.toBool(); break;
+    case FilePathRole: f->m_filepath = value.toString(); break;
+    case LocalNameRole: f->m_localname = value.toString(); break;
+    case RemoteNameRole: f->m_remotename = value.toString(); break;
+    case CreateDateRole: f->m_createdate = value.toString(); break;
+    case SuffixRole: f->m_suffix = value.toString(); break;
+    case TotalSizeRole: f->m_totalsize = value.toString(); break;
+    case DoneSizeRole: f->m_donesize = value.toString(); break;
+    case SpeedRole: f->m_speed = value.toString(); break;
+    case ProgressRole: f->m_progress = value.toString(); break;
+    case ExtraRole: f->m_extra = value.toMap(); break;
+    case ShareTypeRole: f->m_sharetype = value.toInt(); break;
+    case ShareListRole: f->m_sharelist = value.toList(); break;
+    case EditTypeRole: f->m_edittype = value.toInt(); break;
+    case SharePathRole: f->m_sharepath = value.toString(); break;
+    case FileTranTypeRole: f->m_filetrantype = value.toInt(); break;
+    case ClickBtnRole: f->m_clickbtn = value.toBool(); break;
+    case DownloadTypeRole: f->m_downloadtype = value.toInt(); break;
+    case ItemTypeIsDirRole: f->m_itemtypeisdir = value.toBool(); break;
+    case ImageTypeRole: f->m_imagetype = value.toInt(); break;
+    case UuidRole: f->m_uuid = value.toString(); break;
+    case AudioSecondRole: f->m_audiosecond = value.toUInt(); break;
+    case TransferResultRole: f->m_transferresult = value.toInt(); break;
+    default: return false;
+    }
+    return true;
+}
+
+bool FileListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_files.size())
+        return false;
+    if (setField(m_files.at(index.row()), role, value))
+        emit dataChanged(index, index);
+    return true;
+}
+
+QHash<int, QByteArray> FileListModel::roleNames() const
+{
+    return { { TransIdRole, "transid" }, { MsgIdRole, "msgid" }, { SendRole, "send" }, { FilePathRole, "filepath" },
+        { LocalNameRole, "localname" }, { RemoteNameRole, "remotename" }, { CreateDateRole, "createdate" },
+        { SuffixRole, "suffix" }, { TotalSizeRole, "totalsize" }, { DoneSizeRole, "donesize" }, { SpeedRole, "speed" },
+        { ProgressRole, "progress" }, { ExtraRole, "extra" }, { FileTranTypeRole, "filetrantype" },
+        { ClickBtnRole, "clickbtn" }, { DownloadTypeRole, "downloadtype" }, { ItemTypeIsDirRole, "itemtypeisdir" },
+        { ImageTypeRole, "imagetype" }, { UuidRole, "uuid" }, { AudioSecondRole, "audiosecond" },
+        { TransferResultRole, "transferresult" } };
+}
+
+void FileListModel::addFile(File *file)
+{
+    if (m_msgIds.contains(file->MsgId())) {
+        delete file;
+        return;
+    }
+    beginInsertRows(QModelIndex(), m_files.size(), m_files.size());
+    m_msgIds << file->MsgId();
+    m_files << file;
+    endInsertRows();
+}
+
+void FileListModel::removeFile(const QModelIndex &index)
+{
+    const int row = index.row();
+    if (!index.isValid() || row < 0 || row >= m_files.size())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    File *file = m_files.takeAt(row);
+    m_msgIds.removeAll(file->MsgId());
+    delete file;
+    endRemoveRows();
+}
+
+void FileListModel::refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int FileListModel::rowOf(const std::function<bool(const File *)> &test) const
+{
+    for (int row = 0; row < m_files.size(); ++row) {
+        if (test(m_files.at(row)))
+            return row;
+    }
+    return -1;
+}
+
+QModelIndex FileListModel::modelIndexById(int transid)
+{
+    const int row = rowOf([transid](const File *f) { return f->Id() == transid; });
+    return row < 0 ? QModelIndex() : index(row, 0);
+}
+
+QModelIndex FileListModel::modelIndexByUuid(const QString &uuid)
+{
+    const int row = rowOf([&uuid](const File *f) { return f->m_uuid == uuid; });
+    return row < 0 ? QModelIndex() : index(row, 0);
+}
+
+bool FileListModel::findFile(int msgid)
+{
+    return indexByMsgId(msgid) >= 0;
+}
+
+int FileListModel::indexByMsgId(int msgid)
+{
+    return rowOf([msgid](const File *f) { return f->MsgId() == msgid; });
+}
+
+bool FileListModel::isContainsMessage(const QString &uuid)
+{
+    return modelIndexByUuid(uuid).isValid();
+}
+
+bool FileListModel::isContainTransferId(unsigned int transid)
+{
+    return rowOf([transid](const File *f) { return static_cast<unsigned int>(f->Id()) == transid; }) >= 0;
+}
+
+int FileListModel::createInitailMsgId()
+{
+    int candidate = -1;
+    while (m_msgIds.contains(candidate))
+        --candidate;
+    return candidate;
+}
+
+QString FileListModel::getSenderNameByMsgId(int msgid, int kind)
+{
+    if (kind == 0) {
+        auto *records = qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
+        return records ? records->getSenderNameById(msgid) : QString();
+    }
+    if (kind == 1) {
+        // The circle-message table answers once it is registered.
+        QObject *circle = CDatabase::getInstance()->getModel(QStringLiteral("circlemsg"));
+        QString name;
+        if (circle)
+            QMetaObject::invokeMethod(circle, "getSenderNameById", Q_RETURN_ARG(QString, name), Q_ARG(int, msgid));
+        return name;
+    }
+    return QString();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "file.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+#include <functional>
+
+// The transfer list beside a conversation or a shared space; owns its items.
+class FileListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles {
+        TransIdRole = Qt::UserRole + 1,
+        MsgIdRole,
+        SendRole,
+        FilePathRole,
+        LocalNameRole,
+        RemoteNameRole,
+        CreateDateRole,
+        SuffixRole,
+        TotalSizeRole,
+        DoneSizeRole,
+        SpeedRole,
+        ProgressRole,
+        ExtraRole,
+        ShareTypeRole,
+        ShareListRole,
+        EditTypeRole,
+        SharePathRole,
+        FileTranTypeRole,
+        ClickBtnRole,
+        DownloadTypeRole,
+        ItemTypeIsDirRole,
+        ImageTypeRole,
+        UuidRole,
+        AudioSecondRole,
+        TransferResultRole,
+    };
+
+    FileListModel(const QString &id, unsigned char kind, QObject *parent = nullptr);
+    ~FileListModel() override;
+
+    // The conversation (peer, circle, space) and the kind (1 voice, 2 picture, 3 file).
+    QString id() const { return m_id; }
+    unsigned char kind() const { return m_kind; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Takes ownership; an item whose message id was added before is destroyed instead.
+    void addFile(File *file);
+    void removeFile(const QModelIndex &index);
+    void refresh();
+
+    QModelIndex modelIndexById(int transid);
+    QModelIndex modelIndexByUuid(const QString &uuid);
+    bool findFile(int msgid);
+    int indexByMsgId(int msgid);
+    bool isContainsMessage(const QString &uuid);
+    bool isContainTransferId(unsigned int transid);
+    // A negative placeholder message id that no item was ever added with.
+    int createInitailMsgId();
+    // kind 0 a one-to-one record's sender, 1 a circle message's; empty otherwise.
+    QString getSenderNameByMsgId(int msgid, int kind);
+
+signals:
+    void sigRemoveFile(int nMsgId);
+
+private:
+    int rowOf(const std::function<bool(const File *)> &test) const;
+    static bool setField(File *file, int role, const QVariant &value);
+
+    QString m_id;
+    unsigned char m_kind;
+    QList<File *> m_files;
+    QList<int> m_msgIds;
+};

@@ -1,0 +1,363 @@
+// Filling the recent-conversation list from the local tables.
+#include "messagelistmodel.h"
+
+#include "cdatabase.h"
+#include "circleauthmsg.h"
+#include "circlemsg.h"
+#include "colleaguerecommendmsg.h"
+#include "datamanager.h"
+#include "ekutils.h"
+#include "emptablemodel.h"
+#include "facecontroller.h"
+#include "msgrecordtablemodel.h"
+#include "normalmsg.h"
+#include "notificationmsg.h"
+#include "orgcrmuseralertmsg.h"
+#include "workalertmsg.h"
+
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const QString NoticeDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+// nodesplay / nodisplay NULL means shown, like 0.
+const QString NotDeleted = QStringLiteral(" ifnull(nodesplay, 0) != 2 ");
+const QString CircleNotDeleted = QStringLiteral(" ifnull(nodisplay, 0) != 2 ");
+const QString TeamAccount = QStringLiteral("400");
+
+QString ownEkid()
+{
+    return QString::number(DataManager::getInstance()->getMyself()->ekid);
+}
+
+QString orgId()
+{
+    const QString id = DataManager::getInstance()->orgId();
+    return id.isNull() ? QStringLiteral("") : id;
+}
+
+// A failed statement yields no rows.
+QSqlQuery runQuery(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    if (!query.prepare(sql))
+        return query;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    query.exec();
+    return query;
+}
+
+int countOf(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = runQuery(sql, values);
+    return query.isActive() && query.next() ? query.value(0).toInt() : 0;
+}
+
+QString value(const QSqlQuery &query, const char *column)
+{
+    return query.value(QLatin1String(column)).toString();
+}
+
+QString facesAsNames(const QString &text)
+{
+    return FaceController::getInstance()->parseFace(text, 1);
+}
+
+// The one-line summary of a record by its type; other types show their stored text as it is.
+QString previewOf(int msgtype, const QString &content, bool circle)
+{
+    switch (msgtype) {
+    case 0:
+        return facesAsNames(content);
+    case 1:
+        return QStringLiteral("[语音]");
+    case 2:
+        return QStringLiteral("[图片]");
+    case 3:
+        return QStringLiteral("[文件]");
+    case 5:
+        return QStringLiteral("[位置]");
+    default:
+        return circle ? facesAsNames(content) : content;
+    }
+}
+
+EmpTableModel *empModel()
+{
+    return qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
+}
+
+MsgRecordTableModel *recordModel()
+{
+    return qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
+}
+
+QString empName(const QString &ekid)
+{
+    EmpTableModel *emps = empModel();
+    return emps ? emps->getEmpNameByEkid(ekid) : QString();
+}
+
+QString senderName(const QString &ekid, const QString &orgid)
+{
+    EmpTableModel *emps = empModel();
+    return emps ? emps->getEmpByEkid((orgid.isEmpty() ? orgId() : orgid).toInt(), ekid).name : QString();
+}
+
+struct StoredCircle
+{
+    bool found = false;
+    QString name;
+    int type = 0;
+    bool admin = false;
+};
+
+StoredCircle storedCircle(const QString &circleid)
+{
+    QSqlQuery query = runQuery(QStringLiteral("select circlename, circletype, usertype from circle "
+                                              "where loginekid = ? and orgid = ? and circleid = ?"),
+        { ownEkid(), orgId(), circleid });
+    StoredCircle circle;
+    if (query.isActive() && query.next()) {
+        circle.found = true;
+        circle.name = query.value(0).toString();
+        circle.type = query.value(1).toInt();
+        circle.admin = query.value(2).toInt() == 1;
+    }
+    return circle;
+}
+
+int circleUnread(const QString &circleid)
+{
+    return countOf(QStringLiteral("select count(*) from circlemsg where loginekid = ? and read = 0 and circleid = ?"),
+        { ownEkid(), circleid });
+}
+
+QDateTime noticeDate(const QString &text)
+{
+    return QDateTime::fromString(text, NoticeDateFormat);
+}
+
+} // namespace
+
+QVariantList MessageListModel::refreshMessage(bool bUnread)
+{
+    beginResetModel();
+    clearEntries();
+    getNormalMsg(bUnread);
+    getCircleMsg(bUnread);
+    QVariantList counts;
+    if (bUnread) {
+        const int requests = getCircleAuthMsg(true);
+        const int notifications = getNotificationMsg(true);
+        const int work = getWorkAlertMsg(true);
+        const int customers = getOrgCrmUserAlertMsg(true);
+        getColleagueRecommendMsg(true);
+        const int perType[] = { requests, notifications, work, customers };
+        for (int i = 0; i < 4; ++i)
+            counts.append(QVariantMap { { QStringLiteral("type"), i + 2 }, { QStringLiteral("count"), perType[i] } });
+    }
+    sortEntries();
+    endResetModel();
+    return counts;
+}
+
+NormalMsg *MessageListModel::normalMsgFromRow(const QSqlQuery &query, bool teamCaption)
+{
+    const QString ekid = value(query, "ekid");
+    QString caption = value(query, "name");
+    if (caption.isEmpty())
+        caption = teamCaption && ekid == TeamAccount ? tr("Ekvo团队") : empName(ekid);
+    const int msgtype = query.value(QStringLiteral("msgtype")).toInt();
+    MsgRecordTableModel *records = recordModel();
+    const int unread = records ? records->getUnReadCount(ekid, 0) : 0;
+    auto *entry = new NormalMsg(caption, previewOf(msgtype, value(query, "content"), false),
+        query.value(QStringLiteral("datetime")).toDateTime(), unread, ekid, msgtype);
+    entry->setUuid(value(query, "uuid"));
+    return entry;
+}
+
+CircleMsg *MessageListModel::circleMsgFromRow(const QSqlQuery &query)
+{
+    const QString circleid = value(query, "circleid");
+    const StoredCircle circle = storedCircle(circleid);
+    if (!circle.found)
+        return nullptr;
+    const QString text = previewOf(query.value(QStringLiteral("msgtype")).toInt(), value(query, "msg"), true);
+    const QString content = senderName(value(query, "ekid"), value(query, "orgid")) + QStringLiteral(" : ") + text;
+    return new CircleMsg(circle.name, content, query.value(QStringLiteral("datetime")).toDateTime(),
+        circleUnread(circleid), circleid, circle.admin, circle.type);
+}
+
+void MessageListModel::getNormalMsg(bool bUnread)
+{
+    // Bare columns of a group come from its row holding max(datetime): each row is a peer's newest.
+    QSqlQuery query = runQuery(QStringLiteral("select *, max(datetime) as lastdatetime from msgrecord "
+                                              "where loginekid = ?")
+            + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and orgid = ? and")
+            + NotDeleted + QStringLiteral("and ekid != '800' group by ekid order by lastdatetime desc"),
+        { ownEkid(), orgId() });
+    while (query.isActive() && query.next())
+        m_entries.append(normalMsgFromRow(query, true));
+}
+
+void MessageListModel::getCircleMsg(bool bUnread)
+{
+    QSqlQuery query = runQuery(QStringLiteral("select *, max(datetime) as lastdatetime from circlemsg "
+                                              "where loginekid = ? and orgid = ?")
+            + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and") + CircleNotDeleted
+            + QStringLiteral("group by circleid order by lastdatetime desc"),
+        { ownEkid(), orgId() });
+    while (query.isActive() && query.next()) {
+        if (CircleMsg *entry = circleMsgFromRow(query))
+            m_entries.append(entry);
+    }
+}
+
+int MessageListModel::getCircleAuthMsg(bool bUnread)
+{
+    Q_UNUSED(bUnread)
+    QSqlQuery query = runQuery(QStringLiteral("select circleid, authinfo, senddate from authmsg "
+                                              "where loginekid = ? and orgid = ? and read = 0 order by senddate desc"),
+        { ownEkid(), orgId() });
+    if (!query.isActive() || !query.next())
+        return 0;
+    const int unread
+        = countOf(QStringLiteral("select count(*) from authmsg where loginekid = ? and orgid = ? and read = 0"),
+            { ownEkid(), orgId() });
+    m_entries.append(new CircleAuthMsg(QStringLiteral("验证消息"), query.value(1).toString(),
+        query.value(2).toDateTime(), unread, query.value(0).toString()));
+    return unread;
+}
+
+int MessageListModel::getNotificationMsg(bool bUnread)
+{
+    Q_UNUSED(bUnread)
+    QSqlQuery query = runQuery(QStringLiteral("select msg, max(datetime) from notification "
+                                              "where loginekid = ? and orgid = ? and read = 0 group by loginekid"),
+        { ownEkid(), orgId() });
+    if (!query.isActive() || !query.next())
+        return 0;
+    const int unread
+        = countOf(QStringLiteral("select count(*) from notification where loginekid = ? and orgid = ? and read = 0"),
+            { ownEkid(), orgId() });
+    m_entries.append(new NotificationMsg(QStringLiteral("组织通知"), query.value(0).toString(),
+        EKSDK_NAMESPACE::EkUtils::doubleToDateTime(query.value(1).toDouble()), unread));
+    return unread;
+}
+
+int MessageListModel::appendNotice(const QString &categories, int type)
+{
+    QSqlQuery query = runQuery(QStringLiteral("select content, max(editdate) from systemnotification "
+                                              "where loginekid = ? and orgid = ? and read = 0 and ")
+            + categories + QStringLiteral(" group by loginekid"),
+        { ownEkid(), orgId() });
+    if (!query.isActive() || !query.next())
+        return 0;
+    const QDateTime datetime = noticeDate(query.value(1).toString());
+    if (type == 6) {
+        m_entries.append(new ColleagueRecommendMsg(
+            tr("新同事推荐"), QStringLiteral("新同事刚加入组织，赶快来打招呼吧！"), datetime, 0, QString()));
+        return 0;
+    }
+    const int unread = countOf(QStringLiteral("select count(*) from systemnotification "
+                                              "where loginekid = ? and orgid = ? and read = 0 and ")
+            + categories,
+        { ownEkid(), orgId() });
+    const QString content = query.value(0).toString();
+    if (type == 4)
+        m_entries.append(new WorkAlertMsg(tr("工作提醒"), content, datetime, unread));
+    else
+        m_entries.append(new OrgCrmUserAlertMsg(tr("客户提醒"), content, datetime, unread));
+    return unread;
+}
+
+int MessageListModel::getWorkAlertMsg(bool bUnread)
+{
+    Q_UNUSED(bUnread)
+    return appendNotice(QStringLiteral("(category = 0 or category = 1 or category = 2)"), 4);
+}
+
+int MessageListModel::getOrgCrmUserAlertMsg(bool bUnread)
+{
+    Q_UNUSED(bUnread)
+    return appendNotice(QStringLiteral("category = 4"), 5);
+}
+
+int MessageListModel::getColleagueRecommendMsg(bool bUnread)
+{
+    Q_UNUSED(bUnread)
+    return appendNotice(QStringLiteral("category = 3"), 6);
+}
+
+NormalMsg *MessageListModel::getLastMsgByEkid(QString ekid, bool bUnread)
+{
+    QSqlQuery query = runQuery(QStringLiteral("select * from msgrecord where loginekid = ?")
+            + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and orgid = ? and")
+            + NotDeleted + QStringLiteral("and ekid = ? order by datetime desc limit 1"),
+        { ownEkid(), orgId(), ekid });
+    return query.isActive() && query.next() ? normalMsgFromRow(query, false) : nullptr;
+}
+
+CircleMsg *MessageListModel::getLastCircleMsgByCircleId(QString circleid, bool bUnread)
+{
+    QSqlQuery query = runQuery(QStringLiteral("select * from circlemsg where loginekid = ? and orgid = ?")
+            + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and") + CircleNotDeleted
+            + QStringLiteral("and circleid = ? order by datetime desc limit 1"),
+        { ownEkid(), orgId(), circleid });
+    return query.isActive() && query.next() ? circleMsgFromRow(query) : nullptr;
+}
+
+void MessageListModel::updateOneIndexOfModel(const QString &id, int type, bool bUnread)
+{
+    if (type == 0 || type == 1) {
+        const QModelIndex row = indexById(id, type);
+        Message *fresh = type == 0 ? static_cast<Message *>(getLastMsgByEkid(id, bUnread))
+                                   : static_cast<Message *>(getLastCircleMsgByCircleId(id, bUnread));
+        if (!fresh)
+            return;
+        if (!row.isValid()) {
+            appendEntry(fresh);
+        } else {
+            setData(row, fresh->Caption(), CaptionRole);
+            setData(row, fresh->Content(), ContentRole);
+            setData(row, fresh->Datetime(), DatetimeRole);
+            setData(row, fresh->UnRead(), UnreadRole);
+            delete fresh;
+        }
+        sortByLastDate();
+    }
+    emit sigUnreadMessage(hasUnreadMessage());
+}
+
+void MessageListModel::getNoMessageName(int type)
+{
+    if (type != 0)
+        return; // Circle entries take their caption from the circle table on every rebuild.
+    MsgRecordTableModel *records = recordModel();
+    if (!records)
+        return;
+    for (Message *entry : qAsConst(m_entries)) {
+        if (entry->type() != 0 || !entry->Caption().isEmpty())
+            continue;
+        const QString ekid = static_cast<NormalMsg *>(entry)->Ekid();
+        records->updateMsgNameByEkid(ekid, empName(ekid), 0);
+    }
+}
+
+void MessageListModel::getUnRecvOfflineFileMsg()
+{
+    // Received file records (type 3, not sent) still waiting, whose offline attachment never arrived.
+    CDatabase *database = CDatabase::getInstance();
+    QMutexLocker writer(&database->m_mutex);
+    runQuery(QStringLiteral("update msgrecord set read = 0 where id in (select msgrecord.id from msgrecord, filemsg "
+                            "where msgrecord.loginekid = ? and msgrecord.loginekid = filemsg.loginekid "
+                            "and msgrecord.read = 1 and msgrecord.orgid = ? and ifnull(msgrecord.nodesplay, 0) != 2 "
+                            "and msgrecord.msgtype = 3 and msgrecord.send = 0 and filemsg.filetrantype = 2 "
+                            "and filemsg.msgid = msgrecord.id and ifnull(filemsg.category, 0) = 0 and "
+                            "msgrecord.msgstate = -1 and filemsg.filestate = -1)"),
+        { ownEkid(), orgId() });
+}

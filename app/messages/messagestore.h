@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// What the message tables read of the session: the logged-in account and organisation, and the
+// names of colleagues.
+namespace MessageStore {
+
+// The current organisation; the empty text (never NULL) before an organisation log-in.
+QString orgId();
+// The logged-in account in decimal; empty before a log-in.
+QString ownEkid();
+// A colleague's name from the directory of the current organisation; empty when unknown.
+QString employeeName(const QString &ekid);
+
+} // namespace MessageStore

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QDate>
+
+// Paging shared by the chat list models: pages of pageSize() rows, counted from 1, a fresh result
+// opening on its last page, and an optional day filter.
+class MsgAbstractListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    explicit MsgAbstractListModel(QObject *parent = nullptr);
+
+    Q_INVOKABLE void firstPage();
+    Q_INVOKABLE void prePage();
+    Q_INVOKABLE void nextPage();
+    Q_INVOKABLE void lastPage();
+    // An invalid date clears the filter.
+    Q_INVOKABLE void changeDate(QDate date);
+    Q_INVOKABLE int currentPage() const { return m_currentPage; }
+    Q_INVOKABLE int totalPage() const { return m_totalPage; }
+    int pageSize() const { return m_pageSize; }
+    int totalCount() const { return m_totalCount; }
+    QString date() const { return m_date; }
+
+    // Takes a new result of count rows; the number of pages.
+    int init(const int &count);
+
+    virtual void refresh() = 0;
+    virtual QModelIndex mapToSource(const QModelIndex &index) const = 0;
+
+private:
+    void showPage(int page);
+
+    const int m_pageSize = 10;
+    int m_totalCount = 0;
+    int m_currentPage = 0;
+    int m_totalPage = 0;
+    QString m_date;
+};

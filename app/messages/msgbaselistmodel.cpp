@@ -1,0 +1,135 @@
+#include "msgbaselistmodel.h"
+
+#include "cardmsgtablemodel.h"
+#include "cdatabase.h"
+#include "facecontroller.h"
+#include "filemsgtablemodel.h"
+#include "mapmsgtablemodel.h"
+#include "messagestore.h"
+#include "msgrecordtablemodel.h"
+#include "utils.h"
+
+namespace {
+
+using T = MsgRecordTableModel;
+
+template <typename Model>
+Model *registered(const char *table)
+{
+    return static_cast<Model *>(CDatabase::getInstance()->getModel(QLatin1String(table)));
+}
+
+} // namespace
+
+MsgBaseListModel::MsgBaseListModel(QString peerEkid, QObject *parent)
+    : MsgAbstractListModel(parent)
+    , m_peer(peerEkid)
+    , m_table(new MsgRecordTableModel(QSqlDatabase::database(CDatabase::getInstance()->databaseFile(), true), nullptr))
+{
+}
+
+MsgBaseListModel::~MsgBaseListModel()
+{
+    delete m_table;
+}
+
+QHash<int, QByteArray> MsgBaseListModel::roleNames() const
+{
+    return { { IdRole, "id" }, { MsgIdRole, "msgid" }, { MsgTypeRole, "msgtype" }, { MsgEkidRole, "msgekid" },
+        { SendRole, "send" }, { MsgNameRole, "msgname" }, { ContentRole, "content" }, { DatetimeRole, "datetime" },
+        { MsgStateRole, "msgstate" }, { DateRole, "date" }, { OrgIdRole, "orgid" }, { NoDisplayRole, "nodesplay" },
+        { CategoryRole, "category" }, { GTEkidListRole, "gtekidlist" }, { RealDatetimeRole, "realdatetime" },
+        { ReadRole, "read" }, { SignRole, "sign" } };
+}
+
+QString MsgBaseListModel::getDisplayTime(QDateTime datetime) const
+{
+    if (datetime.daysTo(QDateTime::currentDateTime()) == 0)
+        return datetime.toString(QStringLiteral("hh:mm:ss"));
+    return datetime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+QVariant MsgBaseListModel::senderName(const QModelIndex &source) const
+{
+    const bool sent = m_table->data(source, T::SendRole).toBool();
+    const QString stored = m_table->data(source, T::NameRole).toString();
+    if (!sent && !stored.isEmpty())
+        return stored;
+    return MessageStore::employeeName(sent ? MessageStore::ownEkid() : m_table->data(source, T::EkidRole).toString());
+}
+
+QVariant MsgBaseListModel::content(const QModelIndex &source) const
+{
+    const int id = m_table->data(source, T::IdRole).toInt();
+    switch (m_table->data(source, T::MsgTypeRole).toInt()) {
+    case 0:
+    case 7: {
+        QString text = m_table->data(source, T::ContentRole).toString();
+        Utils::getInstance()->coverLink(text);
+        return FaceController::getInstance()->parseFace(text, 0);
+    }
+    case 1:
+    case 3:
+        return registered<FileMsgTableModel>("filemsg")->getFileMsg(id, m_table->data(source, T::CategoryRole).toInt());
+    case 2:
+        return registered<FileMsgTableModel>("filemsg")
+            ->getImageFileMsg(id, false, m_table->data(source, T::CategoryRole).toInt());
+    case 5:
+        return registered<MapMsgTableModel>("mapmsg")->getMapMsg(id, 0);
+    case 8:
+    case 9:
+    case 11:
+        return m_table->data(source, T::ContentRole);
+    case -1:
+    case 255:
+        return registered<CardMsgTableModel>("cardmsg")->getCardMsg(id, CardMsgTableModel::ReceivedCategory);
+    case 10:
+        // Cards the user sent, and exchange answers, are stored under the sent category.
+        return registered<CardMsgTableModel>("cardmsg")->getCardMsg(id, CardMsgTableModel::SentCategory);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant MsgBaseListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
+        return QVariant();
+    const QModelIndex source = mapToSource(index);
+    switch (role) {
+    case IdRole: return m_table->data(source, T::IdRole);
+    case MsgIdRole: return m_table->data(source, T::MsgIdRole);
+    case MsgTypeRole: return m_table->data(source, T::MsgTypeRole);
+    case MsgEkidRole: return m_table->data(source, T::EkidRole);
+    case SendRole: return m_table->data(source, T::SendRole);
+    case MsgNameRole: return senderName(source);
+    case ContentRole: return content(source);
+    case DatetimeRole: return getDisplayTime(m_table->data(source, T::DatetimeRole).toDateTime());
+    case MsgStateRole: return m_table->data(source, T::MsgStateRole);
+    case DateRole: return m_table->data(source, T::DatetimeRole).toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case OrgIdRole: return m_table->data(source, T::OrgIdRole);
+    case NoDisplayRole: return m_table->data(source, T::NoDisplayRole);
+    case CategoryRole: return m_table->data(source, T::CategoryRole);
+    case GTEkidListRole: return m_table->data(source, T::GTEkidListRole);
+    case RealDatetimeRole: return m_table->data(source, T::DatetimeRole);
+    case ReadRole: return m_table->data(source, T::ReadRole);
+    case SignRole: return m_table->data(source, T::SignRole);
+    default: return QVariant();
+    }
+}
+
+bool MsgBaseListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    return m_table->setData(mapToSource(index), value, role);
+}
+
+void MsgBaseListModel::changeSendingToFailed()
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const QModelIndex index = this->index(row, 0);
+        if (data(index, MsgStateRole).toInt() == 0 && data(index, CategoryRole).toInt() != 2) {
+            setData(index, 3, T::MsgStateRole);
+            emit dataChanged(index, index, { MsgStateRole });
+        }
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "msgbaselistmodel.h"
+
+// The running conversation with one peer: the records its table loaded, revealed seven at a time
+// to views that fetch lazily.
+class MsgRecordListModel : public MsgBaseListModel
+{
+    Q_OBJECT
+
+public:
+    MsgRecordListModel(QString peerEkid, QObject *parent = nullptr);
+
+    void refresh() override;
+    // Group transmissions (category 2), revealed through fetchMore.
+    void refreshGroupTransModel();
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    QModelIndex mapToSource(const QModelIndex &index) const override;
+    bool hasMoreRecords(int category);
+    int getMoreRecords(int category, int count) override;
+    virtual void delAllMsgRecord(int category);
+};

@@ -1,0 +1,256 @@
+#include "depttablemodel.h"
+
+#include "datamanager.h"
+#include "eklog.h"
+#include "ekloggermanager.h"
+#include "sqltransaction.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+
+const QString kOrgId = QStringLiteral("orgid");
+const QString kDeptNo = QStringLiteral("deptno");
+const QString kParentNo = QStringLiteral("parentno");
+const QString kName = QStringLiteral("name");
+const QString kUserCount = QStringLiteral("usercount");
+const QString kExtra = QStringLiteral("extra");
+
+QString currentOrg()
+{
+    return DataManager::getInstance()->orgId();
+}
+
+// The "order" member of a JSON object text (the HTTP pages), or the number itself when the text
+// is a plain number (the pages over the service connection); 0 for anything else.
+QString sortNumber(const QVariant &extra)
+{
+    bool plain = false;
+    const int number = extra.toString().trimmed().toInt(&plain);
+    if (plain)
+        return QString::number(number);
+    const QJsonObject object = QJsonDocument::fromJson(extra.toString().toUtf8()).object();
+    return QString::number(object.value(QStringLiteral("order")).toInt());
+}
+
+QVariantList sorted(QVariantList list)
+{
+    std::sort(list.begin(), list.end(), &DeptTableModel::deptLessThan);
+    return list;
+}
+
+} // namespace
+
+DeptTableModel::DeptTableModel(QSqlDatabase db, QObject *parent)
+    : CSqlTableModel(QStringLiteral("dept"), db, parent)
+{
+    EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
+        QStringLiteral("eksdk.log"), { QStringLiteral("DeptTableModel") }, EKSDK_NAMESPACE::Trace);
+}
+
+DeptTableModel::~DeptTableModel() = default;
+
+QHash<int, QByteArray> DeptTableModel::roleNames() const
+{
+    static const QHash<int, QByteArray> names {
+        { IdRole, "id" },
+        { LoginEkidRole, "loginekid" },
+        { OrgIdRole, "orgid" },
+        { ParentNoRole, "parentno" },
+        { DeptNoRole, "deptno" },
+        { NameRole, "name" },
+        { UserCountRole, "usercount" },
+        { LastDateRole, "lastdate" },
+        { ExtraRole, "extra" },
+        { SubDeptCountRole, "subdeptcount" },
+    };
+    return names;
+}
+
+QMap<int, QVariant> DeptTableModel::key(const QString &orgId, const QString &deptNo) const
+{
+    return { { LoginEkidRole, ownEkid() }, { OrgIdRole, orgId }, { DeptNoRole, deptNo } };
+}
+
+void DeptTableModel::updateDept(int orgid, QVariant variant)
+{
+    EkLog_Trace(logModule(), QStringLiteral("updatedept"));
+    const QString orgId = QString::number(orgid);
+    SqlTransaction transaction(databaseFile());
+    const QVariantList entries = variant.toList();
+    for (const QVariant &item : entries) {
+        const QVariantMap entry = item.toMap();
+        const QString deptNo = entry.value(kDeptNo).toString();
+        if (deptNo.isEmpty())
+            continue;
+        const QMap<int, QVariant> where = key(orgId, deptNo);
+        if (entry.value(QStringLiteral("edittype")).toInt() == 2) {
+            if (!selectOneRow({ IdRole }, where).isEmpty())
+                deleteOneRow(where);
+            continue;
+        }
+        QMap<int, QVariant> row = where;
+        row.insert(ParentNoRole, entry.value(kParentNo));
+        row.insert(NameRole, entry.value(kName));
+        row.insert(UserCountRole, entry.value(kUserCount));
+        row.insert(LastDateRole, entry.value(QStringLiteral("lastdate")));
+        row.insert(SubDeptCountRole, entry.value(QStringLiteral("subdeptcount")));
+        row.insert(ExtraRole, sortNumber(entry.value(kExtra)));
+        replaceOneRow(row);
+    }
+    EkLog_Trace(logModule(), QStringLiteral("updatedept over"));
+    transaction.commit();
+}
+
+void DeptTableModel::updateDeptByServer_21(int orgid, QVariant variant)
+{
+    EkLog_Trace(logModule(), QStringLiteral("updateDeptByServer_21"));
+    const QString orgId = QString::number(orgid);
+    const QVariantMap entry = variant.toMap();
+    const QMap<int, QVariant> where = key(orgId, entry.value(kDeptNo).toString());
+    SqlTransaction transaction(databaseFile());
+    const QMap<int, QVariant> stored = selectOneRow({}, where);
+    if (entry.value(QStringLiteral("edittype")).toInt() == 2) {
+        if (!stored.isEmpty())
+            deleteOneRow(where);
+    } else {
+        const QString parentNo = entry.value(kParentNo).toString();
+        QMap<int, QVariant> row = where;
+        row.insert(ParentNoRole, parentNo.isEmpty() ? QStringLiteral("") : parentNo);
+        row.insert(NameRole, entry.value(kName));
+        row.insert(ExtraRole, entry.value(kExtra));
+        row.insert(UserCountRole, stored.value(UserCountRole, 0).toInt());
+        row.insert(LastDateRole, stored.value(LastDateRole, 0.0).toDouble());
+        row.insert(SubDeptCountRole, stored.value(SubDeptCountRole, 0).toInt());
+        replaceOneRow(row);
+    }
+    EkLog_Trace(logModule(), QStringLiteral("updateDeptByServer_21 over"));
+    transaction.commit();
+}
+
+void DeptTableModel::cleanAllDeptInfo()
+{
+    SqlTransaction transaction(databaseFile());
+    QSqlQuery query = newQuery();
+    execQuery(query, QStringLiteral("delete from dept where loginekid = ? and orgid = ? "), { ownEkid(), currentOrg() });
+    transaction.commit();
+}
+
+QVariantList DeptTableModel::getAllDept(QString orgId)
+{
+    QVariantList list;
+    QSqlQuery query = newQuery();
+    if (!execQuery(query,
+            QStringLiteral("select orgid, deptno, name, usercount, extra from dept where loginekid = ? and orgid = ? "),
+            { ownEkid(), orgId }))
+        return list;
+    while (query.next()) {
+        if (query.value(1).isNull() || query.value(3).toInt() < 0)
+            continue;
+        list << QVariantMap { { kOrgId, query.value(0) }, { kDeptNo, query.value(1) }, { kName, query.value(2) },
+            { kUserCount, query.value(3).toInt() }, { kExtra, query.value(4) } };
+    }
+    return sorted(list);
+}
+
+QVariantList DeptTableModel::getDept(QString orgId, QString parentNo)
+{
+    QVariantList list;
+    QSqlQuery query = newQuery();
+    if (!execQuery(query,
+            QStringLiteral("select orgid, deptno, parentno, name, usercount, extra from dept where loginekid = ? and "
+                           "orgid = ? and parentno = ? and name != '' "),
+            { ownEkid(), orgId, parentNo.isNull() ? QStringLiteral("") : parentNo }))
+        return list;
+    while (query.next()) {
+        if (query.value(1).toString().isEmpty())
+            continue;
+        list << QVariantMap { { kOrgId, query.value(0) }, { kDeptNo, query.value(1) }, { kParentNo, query.value(2) },
+            { kName, query.value(3) }, { kUserCount, query.value(4) }, { kExtra, query.value(5) } };
+    }
+    return sorted(list);
+}
+
+int DeptTableModel::count(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = newQuery();
+    if (execQuery(query, sql, values) && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
+int DeptTableModel::getUserCount(QString orgId, QString deptNo)
+{
+    return count(QStringLiteral("select count(*) from dept where loginekid = ? and orgid = ? and parentno = ? "),
+               { ownEkid(), orgId, deptNo })
+        + count(QStringLiteral("select count(*) from emp where loginekid = ? and orgid = ? and deptno = ? "),
+            { ownEkid(), orgId, deptNo });
+}
+
+QString DeptTableModel::getDeptNameById(QString deptNo)
+{
+    QSqlQuery query = newQuery();
+    if (execQuery(query, QStringLiteral("select name from dept where loginekid = ? and orgid = ? and deptno = ? "),
+            { ownEkid(), currentOrg(), deptNo })
+        && query.next())
+        return query.value(0).toString();
+    return deptNo;
+}
+
+double DeptTableModel::getLastDate(QString parentNo)
+{
+    QSqlQuery query = newQuery();
+    if (execQuery(query,
+            QStringLiteral("select max(lastdate) from dept where loginekid = ? and orgid = ? and parentno = ? "),
+            { ownEkid(), currentOrg(), parentNo.isNull() ? QStringLiteral("") : parentNo })
+        && query.next())
+        return query.value(0).toDouble();
+    return 0.0;
+}
+
+QVariantMap DeptTableModel::getTotalCount(QString deptNo)
+{
+    QSqlQuery query = newQuery();
+    if (!execQuery(query,
+            QStringLiteral("select subdeptcount,usercount from dept where loginekid = ? and orgid = ? and deptno = ? "),
+            { ownEkid(), currentOrg(), deptNo })
+        || !query.next())
+        return QVariantMap();
+    const int subDepts = query.value(0).toInt();
+    const int users = query.value(1).toInt();
+    return { { QStringLiteral("subdeptcount"), subDepts }, { kUserCount, users },
+        { QStringLiteral("totalcount"), subDepts + users } };
+}
+
+int DeptTableModel::getDeptCount(QString parentNo)
+{
+    return count(QStringLiteral("select count(*) from dept where loginekid = ? and orgid = ? and parentno = ? "),
+        { ownEkid(), currentOrg(), parentNo.isNull() ? QStringLiteral("") : parentNo });
+}
+
+QVariantMap DeptTableModel::getDeptInfoById(QString deptNo)
+{
+    QSqlQuery query = newQuery();
+    if (!execQuery(query,
+            QStringLiteral("select orgid, deptno, parentno, name, usercount, extra from dept where loginekid = ? and "
+                           "orgid = ? and deptno = ? "),
+            { ownEkid(), currentOrg(), deptNo })
+        || !query.next())
+        return QVariantMap();
+    return { { kOrgId, query.value(0) }, { kDeptNo, query.value(1) }, { kParentNo, query.value(2) },
+        { kName, query.value(3) }, { kUserCount, query.value(4) }, { kExtra, query.value(5) } };
+}
+
+bool DeptTableModel::deptLessThan(const QVariant &a, const QVariant &b)
+{
+    const QVariantMap left = a.toMap();
+    const QVariantMap right = b.toMap();
+    const int leftOrder = left.value(kExtra).toInt();
+    const int rightOrder = right.value(kExtra).toInt();
+    if (leftOrder != rightOrder)
+        return leftOrder < rightOrder;
+    return left.value(kName).toString() < right.value(kName).toString();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "csqltablemodel.h"
+
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+// The departments of each organisation as the service last reported them (table dept), per
+// logged-in account. Lists come back ordered by sort number, then name.
+class DeptTableModel : public CSqlTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        IdRole = 257,
+        LoginEkidRole,
+        OrgIdRole,
+        ParentNoRole,
+        DeptNoRole,
+        NameRole,
+        UserCountRole,
+        LastDateRole,
+        ExtraRole,
+        SubDeptCountRole,
+    };
+
+    DeptTableModel(QSqlDatabase db, QObject *parent);
+    ~DeptTableModel() override;
+
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Merges a downloaded department list; runs by name on a task thread.
+    Q_INVOKABLE void updateDept(int orgid, QVariant variant);
+    // One pushed change; keeps the stored counts and date.
+    void updateDeptByServer_21(int orgid, QVariant variant);
+    // Empties the departments of the current organisation.
+    void cleanAllDeptInfo();
+
+    QVariantList getAllDept(QString orgId);
+    QVariantList getDept(QString orgId, QString parentNo);
+    int getUserCount(QString orgId, QString deptNo);
+    QString getDeptNameById(QString deptNo);
+    double getLastDate(QString parentNo);
+    QVariantMap getTotalCount(QString deptNo);
+    int getDeptCount(QString parentNo);
+    QVariantMap getDeptInfoById(QString deptNo);
+
+    // Sort number, then name (UTF-16 code units).
+    static bool deptLessThan(const QVariant &a, const QVariant &b);
+
+private:
+    QMap<int, QVariant> key(const QString &orgId, const QString &deptNo) const;
+    int count(const QString &sql, const QVariantList &values);
+};

@@ -1,0 +1,343 @@
+#include "emptablemodel.h"
+
+#include "datamanager.h"
+#include "eklog.h"
+#include "ekloggermanager.h"
+#include "sqltransaction.h"
+
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace {
+
+const QString kEmpColumns = QStringLiteral("emp.orgid, emp.deptno, emp.userid, emp.usertype, emp.ekid, emp.name, "
+                                           "emp.phone, emp.tel, emp.post, emp.extra, emp.address, emp.email, "
+                                           "emp.company, emp.lastdate, emp.signed");
+
+QString currentOrg()
+{
+    return DataManager::getInstance()->orgId();
+}
+
+// The employee map of the current row of a query selecting kEmpColumns (and possibly more).
+QVariantMap employeeMap(const QSqlQuery &query)
+{
+    QVariantMap map;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        map.insert(record.fieldName(i), query.value(i));
+    return map;
+}
+
+} // namespace
+
+EmpTableModel::EmpTableModel(QSqlDatabase db, QObject *parent)
+    : CSqlTableModel(QStringLiteral("emp"), db, parent)
+{
+    EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
+        QStringLiteral("eksdk.log"), { QStringLiteral("EmpTableModel") }, EKSDK_NAMESPACE::Trace);
+}
+
+EmpTableModel::~EmpTableModel() = default;
+
+QHash<int, QByteArray> EmpTableModel::roleNames() const
+{
+    static const QHash<int, QByteArray> names {
+        { IdRole, "id" },
+        { LoginEkidRole, "loginekid" },
+        { OrgIdRole, "orgid" },
+        { DeptNoRole, "deptno" },
+        { UserIdRole, "userid" },
+        { UserTypeRole, "usertype" },
+        { EkidRole, "ekid" },
+        { NameRole, "name" },
+        { PhoneRole, "phone" },
+        { TelRole, "tel" },
+        { PostRole, "post" },
+        { ExtraRole, "extra" },
+        { AddressRole, "address" },
+        { EmailRole, "email" },
+        { CompanyRole, "company" },
+        { LastDateRole, "lastdate" },
+        { SignedRole, "signed" },
+        { CreateTypeRole, "createtype" },
+    };
+    return names;
+}
+
+void EmpTableModel::updateEmp(int orgid, QVariant variant)
+{
+    EkLog_Trace(logModule(), QStringLiteral("updateemp"));
+    const QString orgId = QString::number(orgid);
+    static const QList<QPair<int, QString>> copied { { DeptNoRole, QStringLiteral("deptno") },
+        { UserIdRole, QStringLiteral("userid") }, { UserTypeRole, QStringLiteral("usertype") },
+        { NameRole, QStringLiteral("name") }, { PhoneRole, QStringLiteral("phone") }, { TelRole, QStringLiteral("tel") },
+        { PostRole, QStringLiteral("post") }, { ExtraRole, QStringLiteral("extra") },
+        { AddressRole, QStringLiteral("address") }, { EmailRole, QStringLiteral("email") },
+        { CompanyRole, QStringLiteral("company") }, { LastDateRole, QStringLiteral("lastdate") },
+        { SignedRole, QStringLiteral("signed") } };
+    SqlTransaction transaction(databaseFile());
+    const QVariantList items = variant.toList();
+    for (const QVariant &value : items) {
+        const QVariantMap item = value.toMap();
+        const QString userId = item.value(QStringLiteral("userid")).toString();
+        // Without a user number the item has no key: it would add one more row at each merge.
+        if (userId.isEmpty())
+            continue;
+        const QMap<int, QVariant> key { { LoginEkidRole, ownEkid() }, { OrgIdRole, orgId }, { UserIdRole, userId } };
+        const QMap<int, QVariant> stored = selectOneRow({ EkidRole }, key);
+        if (item.value(QStringLiteral("edittype")).toInt() == 2) {
+            if (!stored.isEmpty())
+                deleteOneRow(key);
+            continue;
+        }
+        QMap<int, QVariant> row = key;
+        for (const auto &column : copied)
+            row.insert(column.first, item.contains(column.second) ? item.value(column.second) : QVariant());
+        const QString ekid = item.value(QStringLiteral("ekid")).toString();
+        row.insert(EkidRole, (!ekid.isEmpty() || stored.isEmpty()) ? item.value(QStringLiteral("ekid")) : stored.value(EkidRole));
+        replaceOneRow(row);
+    }
+    transaction.commit();
+    EkLog_Trace(logModule(), QStringLiteral("updateemp over"));
+}
+
+void EmpTableModel::deleteEmpByDeptno(int orgid, QVariant dept)
+{
+    SqlTransaction transaction(databaseFile());
+    deleteOneRow({ { LoginEkidRole, ownEkid() }, { OrgIdRole, QString::number(orgid) },
+        { DeptNoRole, dept.toMap().value(QStringLiteral("deptno")).toString() } });
+    transaction.commit();
+}
+
+QVariantList EmpTableModel::employeeMaps(const QString &sql, const QVariantList &values)
+{
+    QVariantList list;
+    QSqlQuery query = newQuery();
+    if (!execQuery(query, sql, values))
+        return list;
+    while (query.next())
+        list << employeeMap(query);
+    return list;
+}
+
+QVariant EmpTableModel::firstValue(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = newQuery();
+    if (execQuery(query, sql, values) && query.next())
+        return query.value(0);
+    return QVariant();
+}
+
+QVariantList EmpTableModel::getEmp(int orgid, QString deptNo)
+{
+    QVariantList list;
+    const QVariantList rows = employeeMaps(
+        QStringLiteral("select %1 from emp where loginekid = ? and orgid = ? and deptno = ? ").arg(kEmpColumns),
+        { ownEkid(), QString::number(orgid), deptNo });
+    for (const QVariant &row : rows) {
+        QVariantMap map = row.toMap();
+        if (map.value(QStringLiteral("ekid")).toString().isEmpty())
+            continue;
+        map.insert(QStringLiteral("ekid"), map.value(QStringLiteral("ekid")).toString());
+        list << map;
+    }
+    std::sort(list.begin(), list.end(), &EmpTableModel::ascendingLessThan);
+    return list;
+}
+
+QVariantMap EmpTableModel::getEmpByPhone(int orgid, QString phone)
+{
+    const QVariantList rows = employeeMaps(
+        QStringLiteral("select %1 from emp where loginekid = ? and orgid = ? and phone = ? ").arg(kEmpColumns),
+        { ownEkid(), QString::number(orgid), phone });
+    if (rows.isEmpty())
+        return { { QStringLiteral("phone"), phone }, { QStringLiteral("name"), phone } };
+    QVariantMap map = rows.first().toMap();
+    map.insert(QStringLiteral("phone"), phone);
+    return map;
+}
+
+QVariantMap EmpTableModel::getEmpByUserId(int orgid, QString userId)
+{
+    const QVariantList rows = employeeMaps(
+        QStringLiteral("select %1 from emp where loginekid = ? and orgid = ? and userid = ? ").arg(kEmpColumns),
+        { ownEkid(), QString::number(orgid), userId });
+    if (rows.isEmpty())
+        return { { QStringLiteral("userid"), userId }, { QStringLiteral("name"), userId } };
+    QVariantMap map = rows.first().toMap();
+    map.insert(QStringLiteral("userid"), userId);
+    return map;
+}
+
+QVariantMap EmpTableModel::rowByEkid(int orgid, const QString &ekid)
+{
+    const QVariantList values { ownEkid(), QString::number(orgid), ekid };
+    QVariantList rows = employeeMaps(
+        QStringLiteral("select %1, dept.name as deptname from emp,dept where emp.loginekid = dept.loginekid and "
+                       "emp.orgid = dept.orgid and emp.deptno = dept.deptno and emp.loginekid = ? and emp.orgid = ? "
+                       "and emp.ekid = ? ")
+            .arg(kEmpColumns),
+        values);
+    if (rows.isEmpty()) {
+        rows = employeeMaps(
+            QStringLiteral("select %1 from emp where loginekid = ? and orgid = ? and ekid = ? ").arg(kEmpColumns), values);
+        if (rows.isEmpty())
+            return QVariantMap();
+        QVariantMap map = rows.first().toMap();
+        map.insert(QStringLiteral("deptname"), QStringLiteral(""));
+        return map;
+    }
+    return rows.first().toMap();
+}
+
+QVariantMap EmpTableModel::getEmpByEkidOld(int orgid, QString ekid)
+{
+    QVariantMap map = rowByEkid(orgid, ekid);
+    if (map.isEmpty())
+        return { { QStringLiteral("ekid"), ekid }, { QStringLiteral("orgid"), orgid },
+            { QStringLiteral("name"), QStringLiteral("") } };
+    map.insert(QStringLiteral("ekid"), ekid);
+    map.insert(QStringLiteral("orgid"), orgid);
+    return map;
+}
+
+EmpRecord EmpTableModel::getEmpByEkid(int orgid, const QString &ekid)
+{
+    EmpRecord record;
+    record.orgid = orgid;
+    record.ekid = ekid.toInt();
+    const QVariantMap map = rowByEkid(orgid, ekid);
+    if (map.isEmpty())
+        return record;
+    record.deptno = map.value(QStringLiteral("deptno")).toInt();
+    record.deptname = map.value(QStringLiteral("deptname")).toString();
+    record.usertype = quint16(map.value(QStringLiteral("usertype")).toInt());
+    record.userid = map.value(QStringLiteral("userid")).toString();
+    record.name = map.value(QStringLiteral("name")).toString();
+    record.phone = map.value(QStringLiteral("phone")).toString();
+    record.tel = map.value(QStringLiteral("tel")).toString();
+    record.post = map.value(QStringLiteral("post")).toString();
+    record.extra = QStringList { map.value(QStringLiteral("extra")).toString() };
+    record.address = map.value(QStringLiteral("address")).toString();
+    record.email = map.value(QStringLiteral("email")).toString();
+    record.company = map.value(QStringLiteral("company")).toString();
+    record.lastdate = map.value(QStringLiteral("lastdate")).toString();
+    record.signedText = map.value(QStringLiteral("signed")).toString();
+    return record;
+}
+
+QVariantList EmpTableModel::getEmpByUserName(int orgid, QString name)
+{
+    return employeeMaps(
+        QStringLiteral("select %1 from emp where loginekid = ? and orgid = ? and name = ? order by extra ASC")
+            .arg(kEmpColumns),
+        { ownEkid(), QString::number(orgid), name });
+}
+
+QVariantList EmpTableModel::getAllEmpList()
+{
+    return employeeMaps(QStringLiteral("select ekid,name from emp where loginekid = ? and orgid = ? "),
+        { ownEkid(), currentOrg() });
+}
+
+QString EmpTableModel::getSelfName()
+{
+    return getEmpNameByEkid(ownEkid());
+}
+
+QString EmpTableModel::getEmpNameByEkid(QString ekid)
+{
+    return firstValue(QStringLiteral("select name from emp where loginekid = ? and orgid = ? and ekid = ? "),
+        { ownEkid(), currentOrg(), ekid })
+        .toString();
+}
+
+bool EmpTableModel::hasEmpByEkid(int orgid, QString ekid)
+{
+    return firstValue(QStringLiteral("select id from emp where loginekid = ? and orgid = ? and ekid = ? "),
+        { ownEkid(), QString::number(orgid), ekid })
+        .isValid();
+}
+
+QString EmpTableModel::getUserIdByEkid(QString ekid)
+{
+    return firstValue(QStringLiteral("select userid from emp where loginekid = ? and orgid = ? and ekid = ? "),
+        { ownEkid(), currentOrg(), ekid })
+        .toString();
+}
+
+QString EmpTableModel::getSignByEkid(QString ekid)
+{
+    return firstValue(QStringLiteral("select signed from emp where loginekid = ? and orgid = ? and ekid = ? "),
+        { ownEkid(), currentOrg(), ekid })
+        .toString();
+}
+
+int EmpTableModel::getMaxSerialNumber()
+{
+    return firstValue(QStringLiteral("select MAX(cast(extra as int)) from emp where loginekid = ? and orgid = ? "),
+        { ownEkid(), currentOrg() })
+        .toInt();
+}
+
+double EmpTableModel::getLastDate(QString deptNo)
+{
+    return firstValue(QStringLiteral("select MAX(lastdate) from emp where loginekid = ? and orgid = ? and deptno = ?"),
+        { ownEkid(), currentOrg(), deptNo.isNull() ? QStringLiteral("") : deptNo })
+        .toDouble();
+}
+
+int EmpTableModel::getEmpCount(QString deptNo)
+{
+    return firstValue(QStringLiteral("select count(*) from emp where loginekid = ? and orgid = ? and deptno = ?"),
+        { ownEkid(), currentOrg(), deptNo.isNull() ? QStringLiteral("") : deptNo })
+        .toInt();
+}
+
+int EmpTableModel::getAllUserCount()
+{
+    return firstValue(QStringLiteral("select count(*) from emp where loginekid = ? and orgid = ? "),
+        { ownEkid(), currentOrg() })
+        .toInt();
+}
+
+void EmpTableModel::cleanAllEmpInfo()
+{
+    SqlTransaction transaction(databaseFile());
+    QSqlQuery query = newQuery();
+    execQuery(query, QStringLiteral("delete from emp where loginekid = ? and orgid = ? "), { ownEkid(), currentOrg() });
+    transaction.commit();
+}
+
+bool EmpTableModel::updateEmpSign(QString text)
+{
+    SqlTransaction transaction(databaseFile());
+    QSqlQuery query = newQuery();
+    const bool ran = execQuery(query,
+        QStringLiteral("update emp set signed = ? where loginekid = ? and orgid = ? and ekid = ?"),
+        { text.isNull() ? QStringLiteral("") : text, ownEkid(), currentOrg(), ownEkid() });
+    return transaction.commit() && ran;
+}
+
+bool EmpTableModel::updateCreateType(int mark)
+{
+    SqlTransaction transaction(databaseFile());
+    QSqlQuery query = newQuery();
+    const bool ran = execQuery(query,
+        QStringLiteral("update emp set createtype = ? where loginekid = ? and orgid = ? and ekid = ?"),
+        { mark, ownEkid(), currentOrg(), ownEkid() });
+    return transaction.commit() && ran;
+}
+
+bool EmpTableModel::ascendingLessThan(const QVariant &a, const QVariant &b)
+{
+    const QVariantMap left = a.toMap();
+    const QVariantMap right = b.toMap();
+    const int leftOrder = left.value(QStringLiteral("extra")).toInt();
+    const int rightOrder = right.value(QStringLiteral("extra")).toInt();
+    if (leftOrder != rightOrder)
+        return leftOrder < rightOrder;
+    return left.value(QStringLiteral("name")).toString() < right.value(QStringLiteral("name")).toString();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "csqltablemodel.h"
+#include "emprecord.h"
+
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+// The employees of the organisations (table emp), per logged-in account: merged from downloaded
+// lists and pushes, and the program-wide look-ups of names, phones, user numbers and signatures.
+class EmpTableModel : public CSqlTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        IdRole = 257,
+        LoginEkidRole,
+        OrgIdRole,
+        DeptNoRole,
+        UserIdRole,
+        UserTypeRole,
+        EkidRole,
+        NameRole,
+        PhoneRole,
+        TelRole,
+        PostRole,
+        ExtraRole,
+        AddressRole,
+        EmailRole,
+        CompanyRole,
+        LastDateRole,
+        SignedRole,
+        CreateTypeRole,
+    };
+
+    EmpTableModel(QSqlDatabase db, QObject *parent);
+    ~EmpTableModel() override;
+
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Merges a list of server employee items; runs by name on a task thread.
+    Q_INVOKABLE void updateEmp(int orgid, QVariant variant);
+    void deleteEmpByDeptno(int orgid, QVariant dept);
+
+    QVariantList getEmp(int orgid, QString deptNo);
+    QVariantMap getEmpByPhone(int orgid, QString phone);
+    QVariantMap getEmpByUserId(int orgid, QString userId);
+    QVariantMap getEmpByEkidOld(int orgid, QString ekid);
+    EmpRecord getEmpByEkid(int orgid, const QString &ekid);
+    QVariantList getEmpByUserName(int orgid, QString name);
+    QVariantList getAllEmpList();
+    QString getSelfName();
+    QString getEmpNameByEkid(QString ekid);
+    bool hasEmpByEkid(int orgid, QString ekid);
+    QString getUserIdByEkid(QString ekid);
+    QString getSignByEkid(QString ekid);
+    int getMaxSerialNumber();
+    double getLastDate(QString deptNo);
+    int getEmpCount(QString deptNo);
+    int getAllUserCount();
+    void cleanAllEmpInfo();
+    bool updateEmpSign(QString text);
+    bool updateCreateType(int mark);
+
+    // Sort number as an integer, then name (UTF-16 code units).
+    static bool ascendingLessThan(const QVariant &a, const QVariant &b);
+
+private:
+    QVariantList employeeMaps(const QString &sql, const QVariantList &values);
+    QVariant firstValue(const QString &sql, const QVariantList &values);
+    // The employee row of an account number with its department name; empty when not stored.
+    QVariantMap rowByEkid(int orgid, const QString &ekid);
+};

@@ -1,0 +1,239 @@
+// Pushed directory changes, the administrator's edits and the user's own profile.
+#include "orgarchcontroller.h"
+
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "depttablemodel.h"
+#include "ekenterprise.h"
+#include "emptablemodel.h"
+#include "onlinestatcontroller.h"
+#include "userpictablemodel.h"
+
+#include <QTimer>
+
+namespace {
+
+const QString kResult = QStringLiteral("result");
+const QString kOrgId = QStringLiteral("orgid");
+const QString kEditType = QStringLiteral("edittype");
+const QString kUserId = QStringLiteral("userid");
+const int kSignTimeoutMs = 5000;
+
+QVariantMap refused()
+{
+    return { { kResult, 1 } };
+}
+
+UserPicTableModel *pictureModel()
+{
+    return qobject_cast<UserPicTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("userpic")));
+}
+
+} // namespace
+
+bool OrgArchController::mayAdminister() const
+{
+    return m_userType == 0;
+}
+
+void OrgArchController::editDept(QVariant variant)
+{
+    if (!mayAdminister()) {
+        emit editDeptResult(refused());
+        return;
+    }
+    const QVariantMap map = variant.toMap();
+    m_curDeptNo = map.value(QStringLiteral("parentno")).toString();
+    if (m_curDeptNo.isNull())
+        m_curDeptNo = QStringLiteral("");
+    m_pEnterprise->editDept(map);
+}
+
+void OrgArchController::editEmp(QVariant variant)
+{
+    if (!mayAdminister()) {
+        emit editEmpResult(refused());
+        return;
+    }
+    QVariantMap map = variant.toMap();
+    m_curDeptNo = map.value(QStringLiteral("deptno")).toString();
+    const int editType = map.value(kEditType).toInt();
+    // A phone change comes as a delete and an add of the same user number in a row: it is sent as
+    // one change, so that a refused add never leaves the employee deleted.
+    if (editType == 2) {
+        flushPendingDelete();
+        m_pendingDelete = map;
+        QTimer::singleShot(0, this, &OrgArchController::flushPendingDelete);
+        return;
+    }
+    if (editType == 0 && !m_pendingDelete.isEmpty()
+        && m_pendingDelete.value(kUserId).toString() == map.value(kUserId).toString()) {
+        m_pendingDelete.clear();
+        map.insert(kEditType, 1);
+    } else {
+        flushPendingDelete();
+    }
+    m_pEnterprise->editEmp(map);
+}
+
+void OrgArchController::flushPendingDelete()
+{
+    if (m_pendingDelete.isEmpty())
+        return;
+    const QVariantMap map = m_pendingDelete;
+    m_pendingDelete.clear();
+    m_pEnterprise->editEmp(map);
+}
+
+void OrgArchController::editEmpTel(QString strOrgId, QString strTel)
+{
+    EmpTableModel *model = empModel();
+    const QVariantMap own = model ? model->getEmpByEkidOld(strOrgId.toInt(), ownEkidText()) : QVariantMap();
+    // Without the stored row the edit would blank the employee on the service.
+    if (!own.contains(QStringLiteral("userid")) || own.value(QStringLiteral("userid")).toString().isEmpty()) {
+        emit editEmpResult(refused());
+        return;
+    }
+    QVariantMap map { { kEditType, 1 }, { kOrgId, strOrgId }, { QStringLiteral("tel"), strTel },
+        { QStringLiteral("ekid"), ownEkid() }, { QStringLiteral("password"), QStringLiteral("") } };
+    for (const char *key : { "deptno", "usertype", "userid", "name", "phone", "post", "address", "email", "company" })
+        map.insert(QLatin1String(key), own.value(QLatin1String(key)));
+    map.insert(QStringLiteral("deptno"), own.value(QStringLiteral("deptno")).toInt());
+    map.insert(QStringLiteral("usertype"), own.value(QStringLiteral("usertype")).toInt());
+    map.insert(QStringLiteral("extra"), own.value(QStringLiteral("extra")).toInt());
+    m_curDeptNo = own.value(QStringLiteral("deptno")).toString();
+    m_pEnterprise->editEmp(map);
+}
+
+void OrgArchController::getEnType()
+{
+    m_pEnterprise->getEnType();
+}
+
+void OrgArchController::getEmpInfo(QVariant variant)
+{
+    m_pEnterprise->getEmpInfo(variant);
+}
+
+void OrgArchController::editEmpSigned(QString empsigned)
+{
+    if (EmpTableModel *model = empModel())
+        model->updateEmpSign(empsigned);
+    m_pEnterprise->editEmpSigned(QVariantMap { { QStringLiteral("signed"), empsigned } });
+    emit changedEmpSigned(empsigned);
+    m_pSignTimer->stop();
+    m_pSignTimer->start(kSignTimeoutMs);
+}
+
+void OrgArchController::slot_onRecvEmpSigned(QVariant variant)
+{
+    m_pSignTimer->stop();
+    const int result = variant.toMap().value(kResult, 1).toInt();
+    if (result == 0) {
+        if (EmpTableModel *model = empModel())
+            model->updateCreateType(0);
+    }
+    emit recvEditEmpSignedResult(result);
+}
+
+void OrgArchController::slot_onSignTimeout()
+{
+    m_pSignTimer->stop();
+    emit recvEditEmpSignedResult(4);
+}
+
+void OrgArchController::slot_onEditDeptResult(QVariant variant)
+{
+    refreshBtnClicked(m_curDeptNo);
+    emit editDeptResult(variant);
+}
+
+void OrgArchController::slot_onEditEmpResult(QVariant variant)
+{
+    refreshBtnClicked(m_curDeptNo);
+    emit editEmpResult(variant);
+}
+
+void OrgArchController::slot_onRecvDeptSingle(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    if (map.value(QStringLiteral("deptno")).toString().isEmpty())
+        return;
+    const int orgid = map.value(kOrgId).toInt();
+    if (DeptTableModel *depts = deptModel())
+        depts->updateDeptByServer_21(orgid, variant);
+    if (map.value(kEditType).toInt() == 2) {
+        if (EmpTableModel *emps = empModel())
+            emps->deleteEmpByDeptno(orgid, variant);
+    }
+    OnlineStatController::getInstance()->clearRecordIndex();
+    refreshOrgArch();
+}
+
+void OrgArchController::slot_onRecvEmpSingle(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    const int editType = map.value(kEditType).toInt();
+    const QString orgId = map.value(kOrgId).toString();
+    EmpTableModel *emps = empModel();
+    if (!emps)
+        return;
+    const QMap<int, QVariant> key { { EmpTableModel::LoginEkidRole, ownEkidText() }, { EmpTableModel::OrgIdRole, orgId },
+        { EmpTableModel::UserIdRole, map.value(kUserId).toString() } };
+    if (editType == 1 || editType == 2) {
+        const QMap<int, QVariant> stored = emps->selectOneRow({ EmpTableModel::EkidRole }, key);
+        UserPicTableModel *pictures = pictureModel();
+        if (!stored.isEmpty() && pictures) {
+            const QString ekid = stored.value(EmpTableModel::EkidRole).toString();
+            if (editType == 1)
+                pictures->markChanged(orgId, ekid);
+            else
+                pictures->removeEmpPic(orgId, ekid);
+        }
+    }
+    emps->updateEmp(orgId.toInt(), map.value(QStringLiteral("emplist")));
+    refreshOrgArch();
+}
+
+void OrgArchController::slot_onRecvEmpInfo(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    if (!map.contains(kResult) || map.value(kResult).toInt() != 0)
+        return;
+    EmpTableModel *emps = empModel();
+    if (!emps)
+        return;
+    const QString orgId = map.value(kOrgId).toString();
+    const QString ekid = map.value(QStringLiteral("getekid")).toString();
+    const QMap<int, QVariant> key { { EmpTableModel::LoginEkidRole, ownEkidText() }, { EmpTableModel::OrgIdRole, orgId },
+        { EmpTableModel::EkidRole, ekid } };
+    if (!emps->selectOneRow({ EmpTableModel::IdRole }, key).isEmpty())
+        return;
+    // The details carry no user number: such a row is stored once, and replaced by the download.
+    QMap<int, QVariant> row = key;
+    row.insert(EmpTableModel::DeptNoRole, map.value(QStringLiteral("deptno")));
+    row.insert(EmpTableModel::UserIdRole, map.value(kUserId));
+    row.insert(EmpTableModel::UserTypeRole, map.value(QStringLiteral("usertype")));
+    row.insert(EmpTableModel::NameRole, map.value(QStringLiteral("name")));
+    row.insert(EmpTableModel::PhoneRole, map.value(QStringLiteral("phone")));
+    row.insert(EmpTableModel::TelRole, map.value(QStringLiteral("tel")));
+    row.insert(EmpTableModel::PostRole, map.value(QStringLiteral("job")));
+    row.insert(EmpTableModel::ExtraRole, map.value(QStringLiteral("order")));
+    row.insert(EmpTableModel::AddressRole, map.value(QStringLiteral("address")));
+    row.insert(EmpTableModel::EmailRole, map.value(QStringLiteral("email")));
+    row.insert(EmpTableModel::CompanyRole, map.value(QStringLiteral("company")));
+    emps->insertOneRow(row);
+    if (map.value(QStringLiteral("getekid")).toUInt() == ownEkid())
+        emit updateLoginEmpInfo(variant);
+}
+
+void OrgArchController::slot_onOnlineStatusChanged(QVariant variant)
+{
+    Q_UNUSED(variant)
+    refreshOrgArch();
+}
+
+void OrgArchController::slot_onOnlineStatusChanged()
+{
+    refreshOrgArch();
+}

@@ -1,0 +1,288 @@
+// Organisation log-in and its completion; organisation look-up, registration and credential log-in.
+#include "orgarchcontroller.h"
+
+#include "accounttablemodel.h"
+#include "cdatabase.h"
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "datamanager.h"
+#include "ekcircle.h"
+#include "ekenterprise.h"
+#include "ekglobal.h"
+#include "ekmessage.h"
+#include "emptablemodel.h"
+#include "enterprisetablemodel.h"
+#include "experiencecontroller.h"
+#include "keyring.h"
+#include "logincontroller.h"
+#include "messagelistcontroller.h"
+#include "messagelistmodel.h"
+#include "onlinestatcontroller.h"
+#include "settingscontroller.h"
+#include "treemodel.h"
+#include "userpiccontroller.h"
+#include "userpictablemodel.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QWidget>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+const QString kResult = QStringLiteral("result");
+const QString kOrgId = QStringLiteral("orgid");
+
+// Where a remembered credential log-in password of an organisation is kept.
+QString enterpriseKeyringKey(const QString &ekid, const QString &orgId)
+{
+    return QStringLiteral("enterprise/%1/%2").arg(ekid, orgId);
+}
+
+} // namespace
+
+void OrgArchController::loginOrg(QVariant variant)
+{
+    m_loginInfo = variant.toMap();
+    if (m_loginInfo.value(QStringLiteral("clearAll")).toBool())
+        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->clearAll();
+    m_pEnterprise->loginOrg(m_loginInfo);
+}
+
+void OrgArchController::experienceAccount(bool flag)
+{
+    m_bExperience = flag;
+}
+
+bool OrgArchController::getIsExperience() const
+{
+    return m_bExperience;
+}
+
+int OrgArchController::getUserType()
+{
+    return m_userType;
+}
+
+void OrgArchController::setFirstLogin(bool firstLogin)
+{
+    m_bFirstLogin = firstLogin;
+}
+
+bool OrgArchController::firstLogin() const
+{
+    return m_bFirstLogin;
+}
+
+QVariantMap OrgArchController::lastLoginResult() const
+{
+    return m_loginResult;
+}
+
+void OrgArchController::slot_onLoginOrgResult(QVariant variant)
+{
+    QVariantMap map = variant.toMap();
+    // An answer that carries no result is not a log-in.
+    const int result = map.contains(kResult) ? map.value(kResult).toInt() : -1;
+    const QJsonObject json = map.value(QStringLiteral("json")).toJsonObject();
+    if (result == 0) {
+        LoginController::getInstance()->setLogined(true);
+        map.insert(QStringLiteral("phone"), json.value(QStringLiteral("phone")).toVariant().toString());
+        // The typed password stays in m_loginInfo; it never goes out to the views.
+        map.insert(QStringLiteral("editpass"), json.value(QStringLiteral("editpass")).toInt() == 1);
+        EmpTableModel *emp = empModel();
+        map.insert(QStringLiteral("loginname"), emp ? emp->getSelfName() : QString());
+        auto *pictures = qobject_cast<UserPicTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("userpic")));
+        map.insert(QStringLiteral("loginuserpic"), pictures ? pictures->getLoginUserPic() : QString());
+        m_userType = map.value(QStringLiteral("usertype")).toInt();
+        const QStringList creator = map.value(QStringLiteral("extra")).toString().split(QLatin1Char(':'));
+        if (creator.size() >= 3) {
+            map.insert(QStringLiteral("createname"), creator.at(0));
+            map.insert(QStringLiteral("createtel"), creator.at(1));
+            map.insert(QStringLiteral("createphone"), creator.at(2));
+        }
+        if (m_bFirstLogin)
+            completeFirstLogin(map, json);
+        requestHistory();
+    }
+    emit loginOrgResult(map);
+    m_loginResult = map;
+    if (result == 0)
+        SettingsController::getInstance()->uploadLogFiles(false);
+}
+
+void OrgArchController::completeFirstLogin(const QVariantMap &answer, const QJsonObject &json)
+{
+    const bool widgetInterface = getIsWidgetType();
+    m_bFirstLogin = false;
+    const QString orgId = answer.value(kOrgId).toString();
+    const QString phone = json.value(QStringLiteral("phone")).toVariant().toString();
+    Utils::getInstance()->writeConfig(QStringLiteral("lastorgid"), QStringLiteral("login"), orgId);
+    DataManager *session = DataManager::getInstance();
+    session->setOrgId(orgId);
+    session->setAdministrator(answer.value(QStringLiteral("usertype")).toInt() == 0);
+    EKSDK_NAMESPACE::EkContact myself;
+    myself.ekid = answer.value(QStringLiteral("ekid")).toUInt();
+    myself.phone = phone;
+    myself.status = 2;
+    session->setMyself(myself);
+    session->initOrgMsgId(json.value(QStringLiteral("orgmsgid")).toVariant().toString().toInt());
+    m_loginInfo.insert(QStringLiteral("phone"), phone);
+
+    m_pEnterprise->getDeptEmpCount(QVariantMap { { kOrgId, m_loginInfo.value(kOrgId).toString() } });
+    m_curDeptNo = QStringLiteral("");
+    m_pEnterprise->getOrgCrmUserInfo(QVariantMap { { QStringLiteral("lastdate"), 0 } });
+    if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
+        tray->setAction();
+    rememberAccount(answer);
+
+    UserPicController *pictures = UserPicController::getInstance();
+    pictures->getEmpPic({ { kOrgId, session->orgId() }, { QStringLiteral("getekid"), answer.value(QStringLiteral("ekid")).toString() },
+        { QStringLiteral("packid"), 0 }, { QStringLiteral("type"), 0 } });
+    pictures->getEmpPicList(1);
+
+    m_uuidList = json.value(QStringLiteral("uuidlist")).toArray().toVariantList();
+    if (TreeModel *selected = selectedTree()) {
+        QMutexLocker lock(selected->mutex);
+        const int rows = selected->rowCount(QModelIndex());
+        if (rows > 0)
+            selected->removeRows(0, rows, QModelIndex());
+    }
+    initDeviceModel();
+    initOrgArchModel(answer);
+    initOrgCrmModel();
+    if (widgetInterface)
+        showWidgetMainWindow();
+    MessageListController *messages = MessageListController::getInstance();
+    messages->unReadModel()->getUnRecvOfflineFileMsg();
+    OnlineStatController::getInstance()->setonlineStat(0);
+    messages->refreshModel();
+    if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
+        tray->startGlitterIcon();
+    refreshOrgArch();
+}
+
+void OrgArchController::rememberAccount(const QVariantMap &answer)
+{
+    if (m_bExperience) {
+        ExperienceController::getInstance()->recordExperienceAccount(QString(), QString(), QStringLiteral("1"));
+        return;
+    }
+    auto *accounts = qobject_cast<AccountTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("account")));
+    if (!accounts)
+        return;
+    const QString orgId = m_loginInfo.value(kOrgId).toString();
+    accounts->addAccount(orgId, m_loginInfo.value(QStringLiteral("userno")).toString() + QLatin1Char('@') + orgId,
+        answer.value(QStringLiteral("ekid")).toString(), m_loginInfo.value(QStringLiteral("password")).toString(),
+        m_loginInfo.value(QStringLiteral("rememberpassword")).toBool(),
+        m_loginInfo.value(QStringLiteral("autologin")).toBool(), answer.value(QStringLiteral("name")).toString());
+}
+
+void OrgArchController::showWidgetMainWindow()
+{
+    WindowController *windows = WindowController::getInstance();
+    if (QWidget *login = windows->getWidgetLoginWindow()) {
+        login->hide();
+        windows->destroyLoginWindow();
+    }
+    if (QWidget *main = windows->getWidgetMainWindow())
+        main->show();
+}
+
+void OrgArchController::requestHistory()
+{
+    // What the chat and circle controllers of either interface forward to the library.
+    const QVariantMap map { { QStringLiteral("toekid"), 0 }, { QStringLiteral("count"), 20 },
+        { QStringLiteral("roomid"), 0 } };
+    EkSingleton<EKSDK_NAMESPACE::EkMessage>::getInstance()->getRoamMessage(map);
+    EkSingleton<EKSDK_NAMESPACE::EkCircle>::getInstance()->getCircelRoamMessage(map);
+}
+
+// ---- Organisation look-up, registration, credential log-in ---------------------------------
+
+void OrgArchController::getEnterprise(QVariant variant)
+{
+    m_pEnterprise->getEnterprise(variant);
+}
+
+void OrgArchController::slot_onRecvEnList(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    if (map.value(kResult).toInt() != 0)
+        return;
+    QVariantList list;
+    const QVariantList entries = map.value(QStringLiteral("orginfo")).toList();
+    for (const QVariant &entry : entries) {
+        const QVariantMap org = entry.toMap();
+        list << QVariantMap { { kOrgId, org.value(kOrgId).toString() },
+            { QStringLiteral("orgname"), org.value(QStringLiteral("shortname")).toString() } };
+    }
+    emit recvEnList(list);
+}
+
+void OrgArchController::regEnterprise(QVariant variant)
+{
+    m_pEnterprise->regEnterprise(variant.toMap());
+}
+
+void OrgArchController::onRegisterSuccess(QString orgid, QString orgname, QString phone)
+{
+    emit signal_onRegisterSuccess(orgid, orgname, phone);
+}
+
+void OrgArchController::changeOrgShortName(QString shortName)
+{
+    DataManager::getInstance()->setOrgName(shortName);
+    TreeModel *tree = orgTree();
+    if (!tree)
+        return;
+    QMutexLocker lock(tree->mutex);
+    const QModelIndex group = tree->index(1, 0, QModelIndex());
+    if (group.isValid())
+        tree->setData(group, shortName, TreeModel::OrgNameRole);
+}
+
+void OrgArchController::loginEnterprise(QVariant variant)
+{
+    m_loginInfo = variant.toMap();
+    m_pEnterprise->loginEnterprise(m_loginInfo);
+}
+
+void OrgArchController::slot_onLoginResult(QVariant variant)
+{
+    emit loginResult(variant);
+    const QVariantMap map = variant.toMap();
+    if (!map.contains(kResult) || map.value(kResult).toInt() != 0)
+        return;
+    const QString orgId = map.value(kOrgId).toString();
+    if (EnterpriseTableModel *model = enterpriseModel()) {
+        // The password column stays empty: a remembered password goes to the keyring.
+        model->updateOneRow({ { EnterpriseTableModel::NameRole, map.value(QStringLiteral("name")) },
+                                { EnterpriseTableModel::PasswordRole, QStringLiteral("") } },
+            { { EnterpriseTableModel::LoginEkidRole, ownEkidText() }, { EnterpriseTableModel::OrgIdRole, orgId } });
+    }
+    const QString key = enterpriseKeyringKey(ownEkidText(), orgId);
+    const QString password = m_loginInfo.value(QStringLiteral("password")).toString();
+    if (m_loginInfo.value(QStringLiteral("rememberpassword")).toBool() && !password.isEmpty())
+        Keyring::write(key, password);
+    else
+        Keyring::remove(key);
+    QJsonParseError error;
+    const QJsonObject json = QJsonDocument::fromJson(map.value(QStringLiteral("json")).toByteArray(), &error).object();
+    DataManager::getInstance()->initOrgMsgId(json.value(QStringLiteral("orgmsgid")).toVariant().toString().toInt());
+    Utils::getInstance()->writeConfig(QStringLiteral("lastorgid"), QStringLiteral("login"), orgId);
+}
+
+bool OrgArchController::isLoginPassword(const QString &password) const
+{
+    const QString typed = m_loginInfo.value(QStringLiteral("password")).toString();
+    return !typed.isEmpty() && password == typed;
+}
+
+QString OrgArchController::getPassword(QString strOrgId)
+{
+    Q_UNUSED(strOrgId)
+    return QString();
+}

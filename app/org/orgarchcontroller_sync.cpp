@@ -1,0 +1,375 @@
+// Directory download: mode choice, TCP and HTTP requests, page merges and their completion.
+#include "orgarchcontroller.h"
+
+#include "core.h"
+#include "datamanager.h"
+#include "depttablemodel.h"
+#include "ekasynctask.h"
+#include "ekasynctaskmanager.h"
+#include "ekenterprise.h"
+#include "ekutils.h"
+#include "emptablemodel.h"
+#include "enterprisetablemodel.h"
+#include "onlinestatcontroller.h"
+#include "treemodel.h"
+
+#include <QMutexLocker>
+
+using EKSDK_NAMESPACE::EkAsyncTask;
+
+namespace {
+
+const QString kResult = QStringLiteral("result");
+const QString kOrgId = QStringLiteral("orgid");
+const QString kLastDate = QStringLiteral("lastdate");
+const QString kDeptList = QStringLiteral("deptlist");
+const QString kEmpList = QStringLiteral("emplist");
+const QString kParentNo = QStringLiteral("parentno");
+const int kHttpListed = 100;
+
+} // namespace
+
+TreeModel *OrgArchController::orgTree()
+{
+    return Core::getInstance()->getTreeModel();
+}
+
+TreeModel *OrgArchController::selectedTree()
+{
+    return Core::getInstance()->getSelectedTreeModel();
+}
+
+void OrgArchController::getDeptEmpCount(QVariant variant)
+{
+    m_pEnterprise->getDeptEmpCount(variant);
+}
+
+int OrgArchController::getType()
+{
+    return m_syncType;
+}
+
+void OrgArchController::loadComplete()
+{
+    emit loadCompleteResult();
+}
+
+int OrgArchController::getEmpCountFormLocal()
+{
+    EmpTableModel *model = empModel();
+    return model ? model->getAllEmpList().size() : 0;
+}
+
+void OrgArchController::getDept(QVariant variant)
+{
+    m_pEnterprise->getDept(variant.toMap());
+}
+
+void OrgArchController::getEmp(QVariant variant)
+{
+    m_pEnterprise->getEmp(variant.toMap());
+}
+
+void OrgArchController::slot_onRecvDeptAll(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    const int result = map.value(kResult).toInt();
+    if (map.contains(kResult) && (result == 0 || result == kHttpListed))
+        emit recvDeptAll(map.value(kDeptList));
+}
+
+void OrgArchController::slot_onRecvEmpAll(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    if (map.contains(kResult) && map.value(kResult).toInt() == 0)
+        emit recvEmpAll(map.value(kEmpList));
+}
+
+void OrgArchController::slot_onRecvDeptEmpCount(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    if (map.contains(kResult) && map.value(kResult).toInt() == 0)
+        m_syncType = map.value(QStringLiteral("gettype")).toInt();
+    DeptTableModel *depts = deptModel();
+    EmpTableModel *emps = empModel();
+    if (m_syncType != 0) {
+        if (emps && emps->getEmpByEkid(DataManager::getInstance()->orgId().toInt(), ownEkidText()).name.isEmpty())
+            m_pEnterprise->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), ownEkidText() } });
+        getDeptEmpHttp({ { QStringLiteral("type"), 2 }, { QStringLiteral("deptno"), QStringLiteral("") },
+                           { QStringLiteral("deptlastdate"), depts ? depts->getLastDate(QStringLiteral("")) : 0.0 },
+                           { QStringLiteral("emplastdate"), emps ? emps->getLastDate(QStringLiteral("")) : 0.0 } },
+            0);
+    } else {
+        getDeptEmp(QVariantMap { { kOrgId, m_loginInfo.value(kOrgId).toString() },
+            { QStringLiteral("userid"), m_loginInfo.value(QStringLiteral("phone")).toString() } });
+    }
+    if (depts && depts->getDeptCount(QStringLiteral("")) > 0)
+        emit loadCompleteResult();
+}
+
+void OrgArchController::getDeptEmp(QVariant variant)
+{
+    QVariantMap map = variant.toMap();
+    EnterpriseTableModel *model = enterpriseModel();
+    const QMap<int, QVariant> key { { EnterpriseTableModel::LoginEkidRole, ownEkidText() },
+        { EnterpriseTableModel::OrgIdRole, map.value(kOrgId).toString() } };
+    const QMap<int, QVariant> stored
+        = model ? model->selectOneRow({ EnterpriseTableModel::LastDateRole }, key) : QMap<int, QVariant>();
+    if (!map.contains(kLastDate) || map.value(kLastDate).isNull()) {
+        if (!stored.isEmpty()) {
+            // One second earlier, so that the second at the boundary is fetched again.
+            map.insert(kLastDate, stored.value(EnterpriseTableModel::LastDateRole).toDouble() - 1.0 / 86400.0);
+        } else {
+            map.insert(kLastDate, 0.0);
+            m_bDeptCleared = false;
+        }
+    } else if (model) {
+        model->updateOneRow({ { EnterpriseTableModel::LastDateRole, map.value(kLastDate).toDouble() } }, key);
+    }
+    // A download from the beginning clears the departments once more, so that departments
+    // deleted on the service go too.
+    if (map.value(kLastDate).toDouble() <= 0.0)
+        m_bDeptCleared = false;
+    m_pEnterprise->getDeptEmp(map);
+}
+
+QString OrgArchController::httpQuery(const QVariantMap &map, const QString &dateKey, quint32 ownEkid, const QString &orgId)
+{
+    QString common = QStringLiteral("EKID=%1&ORGID=%2").arg(ownEkid == 0 ? QString() : QString::number(ownEkid), orgId);
+    const QString deptNo = map.value(QStringLiteral("deptno")).toString();
+    if (!deptNo.isEmpty())
+        common += QStringLiteral("&DEPTNO=") + deptNo;
+    common += QStringLiteral("&PAGELIMIT=200");
+    const int page = map.value(QStringLiteral("page")).toInt();
+    if (page > 0)
+        common += QStringLiteral("&PAGE=") + QString::number(page);
+    const int type = map.value(QStringLiteral("type")).toInt();
+    const double date = map.value(dateKey).toDouble();
+    if (date != 0.0) {
+        common += QStringLiteral("&DATETIME=")
+            + EKSDK_NAMESPACE::EkUtils::doubleToDateTime(date).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    const int sentType = (type == 2 && date == 0.0) ? 1 : type;
+    return QStringLiteral("TYPE=%1&").arg(sentType) + common;
+}
+
+void OrgArchController::getDeptEmpHttp(QVariantMap map, int type)
+{
+    // The pages answer this department (empty: the organisation's top level), whatever the last
+    // entry's parent is: a list of the whole organisation names other parents.
+    m_curDeptNo = map.value(QStringLiteral("deptno")).toString();
+    if (m_curDeptNo.isNull())
+        m_curDeptNo = QStringLiteral("");
+    const QString orgId = DataManager::getInstance()->orgId();
+    if (type != 2)
+        m_pEnterprise->getDeptHttp(httpQuery(map, QStringLiteral("deptlastdate"), ownEkid(), orgId));
+    if (type != 1)
+        m_pEnterprise->getEmpHttp(httpQuery(map, QStringLiteral("emplastdate"), ownEkid(), orgId));
+}
+
+void OrgArchController::startMerge(const char *method, int orgid, const QVariant &list, const char *finishedSlot)
+{
+    QObject *target = (qstrcmp(method, "updateDept") == 0) ? static_cast<QObject *>(deptModel())
+                                                          : static_cast<QObject *>(empModel());
+    if (!target)
+        return;
+    auto *task = new EkAsyncTask(target, QString::fromLatin1(method), true, QGenericReturnArgument(),
+        QGenericArgument("int", new int(orgid)), QGenericArgument("QVariant", new QVariant(list)));
+    m_taskList.append(task);
+    if (finishedSlot)
+        connect(task, SIGNAL(finished()), this, finishedSlot);
+    else
+        connect(task, &EkAsyncTask::finished, this, &OrgArchController::finishTask);
+    task->start(QThread::InheritPriority);
+}
+
+void OrgArchController::finishTask()
+{
+    auto *task = qobject_cast<EkAsyncTask *>(sender());
+    if (!task || !m_taskList.removeOne(task))
+        return;
+    task->wait();
+    task->deleteLater();
+}
+
+void OrgArchController::slot_onRecvDept(QVariant variant)
+{
+    const QVariantMap page = variant.toMap();
+    const int result = page.contains(kResult) ? page.value(kResult).toInt() : -2;
+    const QVariantList depts = page.value(kDeptList).toList();
+    const int orgid = page.value(kOrgId).toInt();
+    if (m_syncType == 0) {
+        if (result != 0)
+            return;
+        if (depts.isEmpty()) {
+            m_bDeptLoading = false;
+            return;
+        }
+        m_bDeptLoading = true;
+        EnterpriseTableModel *model = enterpriseModel();
+        const QMap<int, QVariant> stored = model
+            ? model->selectOneRow({ EnterpriseTableModel::LastDateRole },
+                  { { EnterpriseTableModel::LoginEkidRole, ownEkidText() },
+                      { EnterpriseTableModel::OrgIdRole, page.value(kOrgId).toString() } })
+            : QMap<int, QVariant>();
+        // A download from the beginning: no row yet, or a stored cursor of 0.
+        const bool fromStart = stored.isEmpty() || stored.value(EnterpriseTableModel::LastDateRole).toDouble() == 0.0;
+        if (fromStart && !m_bDeptCleared) {
+            m_bDeptCleared = true;
+            if (DeptTableModel *depts = deptModel())
+                depts->cleanAllDeptInfo();
+        }
+        // The department merge is awaited too: the tree is built once departments are stored.
+        startMerge("updateDept", orgid, depts, SLOT(slot_onLoadTreeModel()));
+        return;
+    }
+    if (result == -1) {
+        if (m_curDeptNo.isEmpty()) {
+            emitOwnEmployee();
+            refreshOrgArch();
+        }
+        emit loadCompleteResult();
+        return;
+    }
+    if (result != kHttpListed)
+        return;
+    if (depts.isEmpty()) {
+        m_bDeptLoading = false;
+        return;
+    }
+    m_bDeptLoading = true;
+    static const char *const targets[] = { SLOT(slot_onLoadTreeModel()), SLOT(slot_onLoadSelectedTreeModel()), nullptr };
+    const char *slot = (m_loadTarget >= 0 && m_loadTarget <= 2) ? targets[m_loadTarget] : nullptr;
+    startMerge("updateDept", orgid, depts, slot);
+}
+
+void OrgArchController::moveTcpCursor(const QVariantMap &page)
+{
+    EnterpriseTableModel *model = enterpriseModel();
+    if (!model)
+        return;
+    const QMap<int, QVariant> key { { EnterpriseTableModel::LoginEkidRole, ownEkidText() },
+        { EnterpriseTableModel::OrgIdRole, page.value(kOrgId).toString() } };
+    const QMap<int, QVariant> value { { EnterpriseTableModel::LastDateRole, page.value(kLastDate).toDouble() } };
+    const QMap<int, QVariant> stored = model->selectOneRow({ EnterpriseTableModel::LastDateRole }, key);
+    if (stored.isEmpty()) {
+        QMap<int, QVariant> row = key;
+        row.insert(EnterpriseTableModel::LastDateRole, value.value(EnterpriseTableModel::LastDateRole));
+        model->insertOneRow(row);
+        return;
+    }
+    if (stored.value(EnterpriseTableModel::LastDateRole).toDouble() == 0.0) {
+        if (EmpTableModel *emps = empModel())
+            emps->cleanAllEmpInfo();
+    }
+    model->updateOneRow(value, key);
+}
+
+void OrgArchController::slot_onRecvEmp(QVariant variant)
+{
+    const QVariantMap page = variant.toMap();
+    const int result = page.contains(kResult) ? page.value(kResult).toInt() : -2;
+    const QVariantList emps = page.value(kEmpList).toList();
+    const int orgid = page.value(kOrgId).toInt();
+    if (m_syncType == 0) {
+        if (result != 0)
+            return;
+        if (!emps.isEmpty())
+            m_bDeptLoading = true;
+        if (m_bDeptLoading)
+            moveTcpCursor(page);
+        startMerge("updateEmp", orgid, emps, SLOT(slot_onLoadTreeModel()));
+        return;
+    }
+    if (result == -1) {
+        emit loadCompleteResult();
+        return;
+    }
+    if (result != kHttpListed)
+        return;
+    const bool search = page.value(QStringLiteral("type")).toString() == QLatin1String("search");
+    static const char *const targets[]
+        = { SLOT(slot_onLoadTreeModel()), SLOT(slot_onLoadSelectedTreeModel()), SLOT(slot_onSelectEmp()) };
+    const char *slot = nullptr;
+    if (m_loadTarget == 0 && search)
+        slot = SLOT(slot_onRecvSearchInfoFinished());
+    else if (m_loadTarget >= 0 && m_loadTarget <= 2)
+        slot = targets[m_loadTarget];
+    startMerge("updateEmp", orgid, emps, slot);
+}
+
+void OrgArchController::slot_onRecvSearchInfoFinished()
+{
+    finishTask();
+}
+
+void OrgArchController::slot_onLoadTreeModel()
+{
+    finishTask();
+    if (m_syncType != 0 && !m_curDeptNo.isEmpty()) {
+        const QPersistentModelIndex node = m_treeIndexMap.value(m_curDeptNo);
+        if (node.isValid()) {
+            buildTreeModel(m_curDeptNo, QModelIndex(node), 1);
+            emit loadCompleteResult();
+        }
+        return;
+    }
+    if (!m_taskList.isEmpty())
+        return;
+    emitOwnEmployee();
+    refreshOrgArch();
+    emit loadCompleteResult();
+}
+
+void OrgArchController::emitOwnEmployee()
+{
+    EmpTableModel *model = empModel();
+    if (model)
+        emit updateLoginEmpInfo(model->getEmpByEkidOld(DataManager::getInstance()->orgId().toInt(), ownEkidText()));
+}
+
+void OrgArchController::refreshOrgArch()
+{
+    TreeModel *tree = orgTree();
+    if (!tree)
+        return;
+    QMutexLocker lock(tree->mutex);
+    if (tree->rowCount(QModelIndex()) < 3)
+        return;
+    const QModelIndex group = tree->index(1, 0, QModelIndex());
+    if (!group.isValid())
+        return;
+    const int rows = tree->rowCount(group);
+    if (rows > 0)
+        tree->removeRows(0, rows, group);
+    OnlineStatController::getInstance()->clearRecordIndex();
+    m_treeIndexMap.clear();
+    buildTreeModel(QStringLiteral(""), group, 1);
+    refreshSelectModel();
+}
+
+void OrgArchController::refreshBtnClicked(QString deptno)
+{
+    const EmpRecord own = getEmpByEkidAndOrg(DataManager::getInstance()->orgId().toInt(), ownEkidText());
+    if (m_syncType != 0) {
+        if (!deptno.isEmpty()) {
+            const QModelIndex node = OnlineStatController::getInstance()->getIndexOfDept(deptno);
+            if (node.isValid())
+                m_treeIndexMap.insert(deptno, node);
+            else
+                m_curDeptNo = QStringLiteral("");
+        }
+        if (own.name.isEmpty())
+            m_pEnterprise->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), ownEkidText() } });
+        if (!deptno.isEmpty()) {
+            getDeptEmpHttp({ { QStringLiteral("type"), 1 }, { QStringLiteral("deptno"), deptno } }, 0);
+        } else {
+            getDeptEmpHttp({ { QStringLiteral("type"), 2 }, { QStringLiteral("deptno"), QStringLiteral("") },
+                               { QStringLiteral("deptlastdate"), 0 }, { QStringLiteral("emplastdate"), 0 } },
+                0);
+        }
+        return;
+    }
+    getDeptEmp(QVariantMap { { kOrgId, DataManager::getInstance()->orgId() }, { QStringLiteral("userid"), own.phone },
+        { kLastDate, 0.0 } });
+}

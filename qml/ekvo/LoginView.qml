@@ -1,0 +1,256 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// The QML log-in form: remembered accounts, the account and password fields, the two choices,
+// and the organisation log-in through orgarchcontroller.loginOrg. The checks of the fields live
+// in loginController.checkLoginInput.
+Item {
+    id: view
+    objectName: "loginForm"
+
+    // Opened again by a log-out: a remembered auto-login does not start by itself.
+    property bool openedByLogout: false
+    property bool logining: false
+    property var accountList: []
+    property var enterpriseList: []
+
+    signal registerClicked()
+    signal experienceClicked()
+    signal loggedIn()
+
+    function fillFrom(entry) {
+        accountField.text = entry.userid
+        passwordField.text = entry.password
+        rememberBox.checked = entry.password !== ""
+        autoLoginBox.checked = entry.autologin
+    }
+
+    // When the view opens: the newest remembered account, logged in at once when it asks so.
+    function prepare(byLogout) {
+        openedByLogout = byLogout
+        logining = false
+        var accounts = loginController.getAccount()
+        if (accountField.text === "" && accounts.length > 0) {
+            fillFrom(accounts[0])
+            if (accounts[0].autologin && !openedByLogout)
+                login()
+        }
+    }
+
+    function showMessage(text) {
+        message.text = text
+    }
+
+    function login() {
+        if (logining) {
+            cancelLogin()
+            return
+        }
+        var checked = loginController.checkLoginInput(accountField.text, passwordField.text)
+        if (checked.message !== undefined) {
+            showMessage(checked.message)
+            return
+        }
+        accountField.text = checked.account
+        showMessage("")
+        loginController.setLoginState(checked.account, passwordField.text, rememberBox.checked, autoLoginBox.checked)
+        orgarchcontroller.experienceAccount(false)
+        logining = true
+        loginTimer.restart()
+        orgarchcontroller.loginOrg({ "userno": checked.userno, "orgid": checked.orgid,
+                                     "password": passwordField.text, "rememberpassword": rememberBox.checked,
+                                     "autologin": autoLoginBox.checked, "clearAll": true })
+    }
+
+    function cancelLogin() {
+        loginTimer.stop()
+        logining = false
+        systemtrayicon.slot_onLogout()
+    }
+
+    // The organisation log-in answer, as the root view receives it.
+    function loginAnswer(answer) {
+        loginTimer.stop()
+        logining = false
+        switch (answer.result) {
+        case 0: showMessage(""); loggedIn(); break
+        case 1: showMessage("登录失败"); break
+        case 2: showMessage("帐号不存在"); break
+        case 3: showMessage("密码错误"); passwordField.text = ""; break
+        case 4: showMessage("企业不存在"); break
+        default: showMessage("登录失败"); break
+        }
+    }
+
+    function registered(orgid, orgname, phone) {
+        accountField.text = phone + "@" + orgid
+        showMessage("注册\"%1\"组织成功，组织号%2，请登录后添加成员、移动办公".arg(orgname).arg(orgid))
+    }
+
+    Timer {
+        id: loginTimer
+        interval: 20000
+        onTriggered: {
+            view.logining = false
+            view.showMessage("连接服务器超时，请检查网络或重试")
+        }
+    }
+
+    Connections {
+        target: orgarchcontroller
+        function onRecvEnList(answer) {
+            var list = []
+            var orgs = answer.orginfo || []
+            for (var i = 0; i < orgs.length; ++i)
+                list.push({ "userid": accountField.text + "@" + orgs[i].orgid, "orgname": orgs[i].shortname,
+                            "password": "", "autologin": false, "id": -1 })
+            view.enterpriseList = list
+        }
+    }
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 40
+        spacing: 12
+
+        Text {
+            text: "Ekvo企业版"
+            font.pixelSize: 24
+            color: "#ffffff"
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+
+        TextField {
+            id: accountField
+            objectName: "accountField"
+            width: parent.width
+            placeholderText: "手机号/EK号@组织号"
+            selectByMouse: true
+            onTextEdited: {
+                view.enterpriseList = []
+                if (text.indexOf("@") < 0 && text.length >= 1 && text.length <= 12) {
+                    view.accountList = loginController.getAccountByInputContent(text)
+                    if (text.length === 11)
+                        orgarchcontroller.getEnterprise({ "content": text })
+                    for (var i = 0; i < view.accountList.length; ++i) {
+                        if (view.accountList[i].userid === text) {
+                            view.fillFrom(view.accountList[i])
+                            if (view.accountList[i].autologin && !view.openedByLogout)
+                                view.login()
+                        }
+                    }
+                } else {
+                    view.accountList = []
+                }
+            }
+        }
+
+        ListView {
+            id: accountDrop
+            objectName: "accountDrop"
+            width: parent.width
+            height: Math.min(count, 4) * 26
+            clip: true
+            model: view.accountList.concat(view.enterpriseList)
+            delegate: Rectangle {
+                width: accountDrop.width
+                height: 26
+                color: pick.containsMouse ? "#e0f0fa" : "#ffffff"
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 6
+                    text: modelData.userid + (modelData.orgname ? "  " + modelData.orgname : "")
+                    font.pixelSize: 12
+                }
+                MouseArea {
+                    id: pick
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: {
+                        view.fillFrom(modelData)
+                        view.accountList = []
+                        view.enterpriseList = []
+                    }
+                }
+                Text {
+                    visible: modelData.id >= 0
+                    anchors.right: parent.right
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "×"
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            loginController.delAccount(modelData.id)
+                            if (accountField.text === modelData.userid)
+                                accountField.text = ""
+                            view.accountList = loginController.getAccountByInputContent(accountField.text)
+                        }
+                    }
+                }
+            }
+        }
+
+        TextField {
+            id: passwordField
+            objectName: "passwordField"
+            width: parent.width
+            echoMode: TextInput.Password
+            placeholderText: "密码"
+            onAccepted: view.login()
+        }
+
+        Row {
+            spacing: 12
+            CheckBox {
+                id: rememberBox
+                objectName: "rememberBox"
+                text: "记住密码"
+                onToggled: if (!checked) autoLoginBox.checked = false
+            }
+            CheckBox {
+                id: autoLoginBox
+                objectName: "autoLoginBox"
+                text: "自动登录"
+                onToggled: if (checked) rememberBox.checked = true
+            }
+        }
+
+        Button {
+            id: loginButton
+            objectName: "loginButton"
+            width: parent.width
+            text: view.logining ? "取 消" : "登  录"
+            onClicked: view.login()
+        }
+
+        Text {
+            id: message
+            objectName: "loginMessage"
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: "#ffffff"
+            font.pixelSize: 13
+        }
+
+        Row {
+            spacing: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            Text {
+                objectName: "registerLink"
+                text: "注册组织"
+                color: "#ffffff"
+                font.underline: true
+                MouseArea { anchors.fill: parent; onClicked: view.registerClicked() }
+            }
+            Text {
+                objectName: "experienceLink"
+                text: "体验试用"
+                visible: false
+                color: "#ffffff"
+                font.underline: true
+                MouseArea { anchors.fill: parent; onClicked: view.experienceClicked() }
+            }
+        }
+    }
+}
