@@ -4,6 +4,7 @@
 // the organisation command (pieces joined), and the HTTP pages of 200. Beside them, in the same
 // run, QJsonDocument parsing the same records as one JSON text (the HTTP reply form), alone and
 // with the record maps built from it. Usage: bench_directory [employees].
+#include "benchsupport.h"
 #include "devdirectoryhttp.h"
 #include "devlog.h"
 #include "devserver.h"
@@ -30,6 +31,7 @@
 #include <functional>
 
 using namespace EKSDK_NAMESPACE;
+using BenchSupport::useTemporaryHome;
 
 namespace {
 
@@ -37,18 +39,6 @@ const int kRounds = 3;
 const int kPageLimit = 200;
 const int kWaitMs = 120000;
 const QString kPassword = QStringLiteral("bench-pw");
-
-// The bench writes only below a temporary HOME of its own.
-void useTemporaryHome(const QString &home)
-{
-    QDir().mkpath(home + QStringLiteral("/.config"));
-    QDir().mkpath(home + QStringLiteral("/.local/share"));
-    QDir().mkpath(home + QStringLiteral("/.cache"));
-    qputenv("HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
-}
 
 // Runs the event loop until done() holds (checked after each event) or the time is up.
 bool runUntil(const std::function<bool()> &done)

@@ -2,6 +2,7 @@
 // file server with the library's per-transfer stack, beside a plain loopback copy of the same
 // bytes (QTcpSocket to QTcpServer, file to file) and the frame alone (pack and unpack of 32000-byte
 // chunks), all in the same run. Usage: bench_filetransfer [megabytes] (default 100).
+#include "benchsupport.h"
 #include "devlog.h"
 #include "devserver.h"
 #include "devserversettings.h"
@@ -31,6 +32,7 @@
 #include <functional>
 
 using namespace EKSDK_NAMESPACE;
+using namespace BenchSupport;
 
 namespace {
 
@@ -38,23 +40,6 @@ const int kChunk = 32000;
 const int kRounds = 3;
 const qint64 kMaxBuffered = 4 * 1024 * 1024;
 const int kTransferTimeoutMs = 300000;
-
-double megabytesPerSecond(qint64 bytes, qint64 nanoseconds)
-{
-    return nanoseconds > 0 ? (double(bytes) / (1024.0 * 1024.0)) / (double(nanoseconds) / 1e9) : 0;
-}
-
-// The bench writes only below a temporary HOME of its own.
-void useTemporaryHome(const QString &home)
-{
-    QDir().mkpath(home + QStringLiteral("/.config"));
-    QDir().mkpath(home + QStringLiteral("/.local/share"));
-    QDir().mkpath(home + QStringLiteral("/.cache"));
-    qputenv("HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
-}
 
 bool writeSource(const QString &path, qint64 size)
 {
@@ -157,37 +142,6 @@ double measureLoopbackCopy(const QString &source, const QString &target, qint64 
     return received == size ? megabytesPerSecond(size, elapsed) : 0;
 }
 
-struct FrameFigures
-{
-    double pack = 0;
-    double unpack = 0;
-};
-
-// The frame alone over the same number of bytes in 32000-byte chunks.
-FrameFigures measureFrame(qint64 size)
-{
-    QByteArray payload(kChunk, Qt::Uninitialized);
-    for (int i = 0; i < kChunk; ++i)
-        payload[i] = char(i * 131 + 7);
-    const int rounds = int(size / kChunk);
-    EkPackager sender, receiver;
-    QByteArray frame;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < rounds; ++i)
-        frame = sender.pack(payload);
-    FrameFigures figures;
-    figures.pack = megabytesPerSecond(qint64(rounds) * kChunk, timer.nsecsElapsed());
-    qint64 delivered = 0;
-    timer.restart();
-    for (int i = 0; i < rounds; ++i) {
-        receiver.appendData(frame);
-        delivered += receiver.unpack().size();
-    }
-    figures.unpack = megabytesPerSecond(delivered, timer.nsecsElapsed());
-    return figures;
-}
-
 // Runs one transfer of the facade to its final report; the record of that report.
 EkFileTransItem runTransfer(const std::function<int()> &start)
 {
@@ -286,7 +240,8 @@ int main(int argc, char *argv[])
         download.append(item.status == StatusFinished ? megabytesPerSecond(size, timer.nsecsElapsed()) : 0);
         intact = intact && md5Of(target) == md5;
     }
-    const FrameFigures frame = measureFrame(size);
+    // The frame alone over the same number of bytes in 32000-byte chunks.
+    const FrameFigures frame = measureFrame(payloadOf(kChunk), int(size / kChunk));
 
     out << "file of " << megabytes << " MiB, best of " << kRounds << " rounds, payload MB/s\n";
     out << QStringLiteral("%1 %2\n").arg(QStringLiteral("loopback copy (QTcpSocket)"), -34).arg(best(copy), 8, 'f', 0);

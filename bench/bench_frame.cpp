@@ -1,5 +1,6 @@
 // Frame throughput: pack (encipher + CRC) and unpack (check + decipher) in payload MB/s, beside
 // OpenSSL's AES-128-CBC over the same payloads with the same key and IV.
+#include "benchsupport.h"
 #include "caes.h"
 #include "ekpackager.h"
 
@@ -12,54 +13,14 @@
 #endif
 
 using namespace EKSDK_NAMESPACE;
+using namespace BenchSupport;
 
 namespace {
 
 const qint64 kBytesPerRun = 256LL * 1024 * 1024;
 
-double megabytesPerSecond(qint64 bytes, qint64 nanoseconds)
-{
-    return nanoseconds > 0 ? (double(bytes) / (1024.0 * 1024.0)) / (double(nanoseconds) / 1e9) : 0;
-}
-
-QByteArray payloadOf(int size)
-{
-    QByteArray payload(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        payload[i] = char(i * 131 + 7);
-    return payload;
-}
-
-struct Figures
-{
-    double pack = 0;
-    double unpack = 0;
-};
-
-Figures measureFrame(int size)
-{
-    const QByteArray payload = payloadOf(size);
-    const int rounds = int(kBytesPerRun / size);
-    EkPackager sender, receiver;
-    QByteArray frame;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < rounds; ++i)
-        frame = sender.pack(payload);
-    Figures figures;
-    figures.pack = megabytesPerSecond(qint64(rounds) * size, timer.nsecsElapsed());
-    qint64 delivered = 0;
-    timer.restart();
-    for (int i = 0; i < rounds; ++i) {
-        receiver.appendData(frame);
-        delivered += receiver.unpack().size();
-    }
-    figures.unpack = megabytesPerSecond(delivered, timer.nsecsElapsed());
-    return figures;
-}
-
 #ifdef EKVO_BENCH_OPENSSL
-Figures measureOpenSsl(int size)
+FrameFigures measureOpenSsl(int size)
 {
     const QByteArray payload = payloadOf(size);
     const QByteArray key = CAes::configuredKey();
@@ -79,7 +40,7 @@ Figures measureOpenSsl(int size)
                           reinterpret_cast<const unsigned char *>(payload.constData()), size);
         EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char *>(cipher.data()) + written, &tail);
     }
-    Figures figures;
+    FrameFigures figures;
     figures.pack = megabytesPerSecond(qint64(rounds) * size, timer.nsecsElapsed());
     const int cipherSize = written + tail;
     timer.restart();
@@ -103,8 +64,8 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     out << "payload   frame pack   frame unpack   openssl enc   openssl dec   (MB/s of payload)\n";
     for (int size : {1024, 32000}) {
-        const Figures frame = measureFrame(size);
-        Figures openssl;
+        const FrameFigures frame = measureFrame(payloadOf(size), int(kBytesPerRun / size));
+        FrameFigures openssl;
 #ifdef EKVO_BENCH_OPENSSL
         openssl = measureOpenSsl(size);
 #endif

@@ -1,16 +1,22 @@
 #pragma once
 
 #include "devlog.h"
+#include "devseed.h"
 #include "devserver.h"
 #include "ekpackager.h"
 #include "ektest.h"
+#include "ekwirereader.h"
+#include "ekwirewriter.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QNetworkDatagram>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QUdpSocket>
+#include <QUuid>
 
 #include <memory>
 
@@ -36,6 +42,23 @@ public:
     {
         EkTest::waitUntil([&] { return !received.isEmpty(); }, timeoutMs);
         return received.isEmpty() ? QByteArray() : received.takeFirst();
+    }
+    // The next payload of that command, the others left in place; null when none came in time.
+    QByteArray take(quint8 command, int timeoutMs = 5000)
+    {
+        QByteArray found;
+        EkTest::waitUntil(
+            [&] {
+                for (int i = 0; i < received.size(); ++i) {
+                    if (quint8(received.at(i).at(0)) == command) {
+                        found = received.takeAt(i);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
     }
 
     QTcpSocket socket;
@@ -103,4 +126,33 @@ inline void stopDevTestServer(std::unique_ptr<DevServer> &server)
 {
     server.reset();
     DevLog::setSink({});
+}
+
+// The organisation login (87, sub-command 12) of a seeded account of the seeded organisation, by
+// its user number, from a new device.
+inline QByteArray devTestOrgLogin(quint32 ekid, const QString &password)
+{
+    const QJsonObject json { { QStringLiteral("uuid"), QUuid::createUuid().toString() },
+        { QStringLiteral("platform"), 54 }, { QStringLiteral("firstlogin"), 0 } };
+    const QByteArray body = EKSDK_NAMESPACE::EkWireWriter()
+                                .i32(qint32(DevSeed::kOrgId))
+                                .u8(5)
+                                .text8(DevSeed::userNoOf(ekid).toUtf8())
+                                .text8(password.toUtf8())
+                                .text32(QJsonDocument(json).toJson())
+                                .packet();
+    return EKSDK_NAMESPACE::EkWireWriter().u8(87).u32(0).u8(12).text32(body).packet();
+}
+
+// A connection to the stand-in on which that seeded account logged in to its organisation; null
+// when it could not connect or the login was not accepted.
+inline std::unique_ptr<DevTestClient> devTestLoggedIn(const DevServer &server, quint32 ekid, const QString &password)
+{
+    auto client = std::make_unique<DevTestClient>(server.subPort());
+    if (!client->connected())
+        return nullptr;
+    client->send(devTestOrgLogin(ekid, password));
+    EKSDK_NAMESPACE::EkWireReader reader(client->take(87));
+    const bool ok = reader.u8() == 87 && reader.u32() == ekid && reader.u8() == 12 && reader.u8() == 0;
+    return ok ? std::move(client) : nullptr;
 }

@@ -25,20 +25,6 @@ const quint32 kBob = DevSeed::kFirstEkid + 1;
 const quint32 kCarol = DevSeed::kFirstEkid + 2;
 const quint32 kDave = DevSeed::kFirstEkid + 3;
 
-QByteArray loginRequest(quint32 ekid)
-{
-    const QJsonObject json { { QStringLiteral("uuid"), QUuid::createUuid().toString() },
-        { QStringLiteral("platform"), 54 }, { QStringLiteral("firstlogin"), 0 } };
-    const QByteArray body = EkWireWriter()
-                                .i32(qint32(kOrg))
-                                .u8(5)
-                                .text8(DevSeed::userNoOf(ekid).toUtf8())
-                                .text8(kPassword.toUtf8())
-                                .text32(QJsonDocument(json).toJson())
-                                .packet();
-    return EkWireWriter().u8(87).u32(0).u8(12).text32(body).packet();
-}
-
 // [command][an account the stand-in must not trust]
 EkWireWriter request(quint8 command)
 {
@@ -158,9 +144,8 @@ private slots:
     void controlPushes();
 
 private:
-    std::unique_ptr<DevTestClient> loggedIn(quint32 ekid);
-    // The next payload of that command the client got, the others left in place; null when none came.
-    QByteArray take(DevTestClient &client, quint8 command);
+    std::unique_ptr<DevTestClient> loggedIn(quint32 ekid) { return devTestLoggedIn(*m_server, ekid, kPassword); }
+    static QByteArray take(DevTestClient &client, quint8 command) { return client.take(command); }
     // Whether the client got a payload of that command before the answer to a request it sends now.
     bool got(DevTestClient &client, quint8 command);
     // A circle of Alice's with these members besides her; its number.
@@ -185,34 +170,6 @@ void TestDevCircles::init()
 void TestDevCircles::cleanup()
 {
     stopDevTestServer(m_server);
-}
-
-std::unique_ptr<DevTestClient> TestDevCircles::loggedIn(quint32 ekid)
-{
-    auto client = std::make_unique<DevTestClient>(m_server->subPort());
-    if (!client->connected())
-        return nullptr;
-    client->send(loginRequest(ekid));
-    EkWireReader reader(take(*client, 87));
-    const bool ok = reader.u8() == 87 && reader.u32() == ekid && reader.u8() == 12 && reader.u8() == 0;
-    return ok ? std::move(client) : nullptr;
-}
-
-QByteArray TestDevCircles::take(DevTestClient &client, quint8 command)
-{
-    QByteArray found;
-    EkTest::waitUntil(
-        [&] {
-            for (int i = 0; i < client.received.size(); ++i) {
-                if (quint8(client.received.at(i).at(0)) == command) {
-                    found = client.received.takeAt(i);
-                    return true;
-                }
-            }
-            return false;
-        },
-        5000);
-    return found;
 }
 
 bool TestDevCircles::got(DevTestClient &client, quint8 command)

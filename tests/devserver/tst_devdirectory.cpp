@@ -430,7 +430,7 @@ void TestDevDirectory::fullDownloadsComeInPiecesThatJoin()
     const Joined departments = joinPieces({ admin->next() });
     QCOMPARE(departments.total, DevDirectory::departments(*m_server->state().findOrganisation(DevSeed::kOrgId)).size());
     EkWireReader reader(departments.records);
-    QCOMPARE(reader.text8(), QByteArray("0"));
+    QCOMPARE(reader.text8(), QByteArray()); // a top-level department: no parent number
     QCOMPARE(reader.text8(), QByteArray("1"));
     QCOMPARE(QString::fromUtf8(reader.text8()), QStringLiteral("总经办"));
     QCOMPARE(reader.i32(), 1); // zhangwei

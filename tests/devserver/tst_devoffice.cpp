@@ -29,20 +29,6 @@ const quint32 kDave = DevSeed::kFirstEkid + 3;
 // What every request writes as its account: the stand-in acts for the session instead.
 const quint32 kForged = 4242;
 
-QByteArray loginRequest(quint32 ekid)
-{
-    const QJsonObject json { { QStringLiteral("uuid"), QUuid::createUuid().toString() },
-        { QStringLiteral("platform"), 54 }, { QStringLiteral("firstlogin"), 0 } };
-    const QByteArray body = EkWireWriter()
-                                .i32(kOrg)
-                                .u8(5)
-                                .text8(DevSeed::userNoOf(ekid).toUtf8())
-                                .text8(kPassword.toUtf8())
-                                .text32(QJsonDocument(json).toJson())
-                                .packet();
-    return EkWireWriter().u8(87).u32(0).u8(12).text32(body).packet();
-}
-
 // [command][orgid][account][sub-command][body length][body]
 QByteArray office(
     quint8 command, quint8 subCommand, const EkWireWriter &body, qint32 orgId = kOrg, quint32 account = kForged)
@@ -146,8 +132,8 @@ private slots:
     void controlSendsRawOfficePackets();
 
 private:
-    std::unique_ptr<DevTestClient> loggedIn(quint32 ekid);
-    QByteArray take(DevTestClient &client, quint8 command);
+    std::unique_ptr<DevTestClient> loggedIn(quint32 ekid) { return devTestLoggedIn(*m_server, ekid, kPassword); }
+    static QByteArray take(DevTestClient &client, quint8 command) { return client.take(command); }
     QByteArray ask(DevTestClient &client, const QByteArray &request)
     {
         client.send(request);
@@ -169,34 +155,6 @@ void TestDevOffice::init()
 void TestDevOffice::cleanup()
 {
     stopDevTestServer(m_server);
-}
-
-std::unique_ptr<DevTestClient> TestDevOffice::loggedIn(quint32 ekid)
-{
-    auto client = std::make_unique<DevTestClient>(m_server->subPort());
-    if (!client->connected())
-        return nullptr;
-    client->send(loginRequest(ekid));
-    EkWireReader reader(take(*client, 87));
-    const bool ok = reader.u8() == 87 && reader.u32() == ekid && reader.u8() == 12 && reader.u8() == 0;
-    return ok ? std::move(client) : nullptr;
-}
-
-QByteArray TestDevOffice::take(DevTestClient &client, quint8 command)
-{
-    QByteArray found;
-    EkTest::waitUntil(
-        [&] {
-            for (int i = 0; i < client.received.size(); ++i) {
-                if (quint8(client.received.at(i).at(0)) == command) {
-                    found = client.received.takeAt(i);
-                    return true;
-                }
-            }
-            return false;
-        },
-        5000);
-    return found;
 }
 
 void TestDevOffice::notesAreKeptPerAccount()

@@ -49,6 +49,18 @@ QJsonObject wrapped(const QString &key, const QJsonObject &document)
     return { { key, document }, { QStringLiteral("lastdate"), 0 } };
 }
 
+// The "data" list of the answer's document under key.
+QJsonArray dataOf(const QJsonObject &answer, const QString &key)
+{
+    return answer.value(key).toObject().value(QStringLiteral("data")).toArray();
+}
+
+// The first entry of that list.
+QJsonObject firstDataOf(const QJsonObject &answer, const QString &key)
+{
+    return dataOf(answer, key).at(0).toObject();
+}
+
 QJsonObject shareWith(const QString &userId, quint32 colleague, int editType = 0)
 {
     return wrapped(QStringLiteral("sharecrmuserjson"),
@@ -69,7 +81,7 @@ QStringList userIdsIn(const QJsonObject &document)
 // The first entry of a pushed work notice.
 QJsonObject noticeEntry(const QJsonObject &pushed)
 {
-    return pushed.value(QStringLiteral("datajson")).toObject().value(QStringLiteral("data")).toArray().at(0).toObject();
+    return firstDataOf(pushed, QStringLiteral("datajson"));
 }
 
 } // namespace
@@ -107,15 +119,7 @@ void TestOrgCrm::shareCustomer(PeerProcess &alice, PeerProcess &bob)
     EK_CALL(alice, "EkEnterprise.editOrgCrmUserInfo", { customer("c1", 0, "周明"), QStringLiteral("c1") });
     const QJsonObject created = next(alice, "recvOrgCrmUserResult");
     QCOMPARE(created.value(QStringLiteral("result")).toInt(-1), 0);
-    QCOMPARE(created.value(QStringLiteral("crmuserjson"))
-                 .toObject()
-                 .value(QStringLiteral("data"))
-                 .toArray()
-                 .at(0)
-                 .toObject()
-                 .value(QStringLiteral("resultcode"))
-                 .toInt(-1),
-        0);
+    QCOMPARE(firstDataOf(created, QStringLiteral("crmuserjson")).value(QStringLiteral("resultcode")).toInt(-1), 0);
     EK_CALL(alice, "EkEnterprise.editOrgShareCrmUserInfo", { shareWith("c1", kBob) });
     const QJsonObject shared = next(alice, "recvOrgShareCrmUserResult");
     QCOMPARE(shared.value(QStringLiteral("result")).toInt(-1), 0);
@@ -155,13 +159,7 @@ void TestOrgCrm::customerCreatedByOneIsListedAndSharedToAnother()
 
     // Bob may not change it.
     EK_CALL(bob, "EkEnterprise.editOrgCrmUserInfo", { customer("c1", 1, "改名"), QStringLiteral("c1") });
-    QCOMPARE(next(bob, "recvOrgCrmUserResult")
-                 .value(QStringLiteral("crmuserjson"))
-                 .toObject()
-                 .value(QStringLiteral("data"))
-                 .toArray()
-                 .at(0)
-                 .toObject()
+    QCOMPARE(firstDataOf(next(bob, "recvOrgCrmUserResult"), QStringLiteral("crmuserjson"))
                  .value(QStringLiteral("resultcode"))
                  .toInt(-1),
         1);
@@ -178,14 +176,7 @@ void TestOrgCrm::customerCreatedByOneIsListedAndSharedToAnother()
     const QJsonObject shares = next(bob, "recvOrgShareCrmUserInfo");
     QCOMPARE(shares.value(QStringLiteral("result")).toInt(-1), 0);
     QVERIFY(shares.value(QStringLiteral("senddate")).toDouble() > 40000);
-    QCOMPARE(shares.value(QStringLiteral("sharecrmuserjson"))
-                 .toObject()
-                 .value(QStringLiteral("data"))
-                 .toArray()
-                 .at(0)
-                 .toObject()
-                 .value(QStringLiteral("ekid"))
-                 .toString(),
+    QCOMPARE(firstDataOf(shares, QStringLiteral("sharecrmuserjson")).value(QStringLiteral("ekid")).toString(),
         QString::number(kBob));
     // Bob may not share it on: the refusal is a result byte, which reports nothing.
     EK_CALL(bob, "EkEnterprise.editOrgShareCrmUserInfo", { shareWith("c1", 10003) });
@@ -213,14 +204,7 @@ void TestOrgCrm::labelsAndVisitRecordsRoundTrip()
     QCOMPARE(added.value(QStringLiteral("lableno")).toString(), labelNo);
     EK_CALL(bob, "EkEnterprise.getOrgCrmLabelInfo", { QJsonObject { { QStringLiteral("lastdate"), 0 } } });
     const QJsonObject labels = next(bob, "recvOrgCrmLabelInfo");
-    QCOMPARE(labels.value(QStringLiteral("crmlabeljson"))
-                 .toObject()
-                 .value(QStringLiteral("data"))
-                 .toArray()
-                 .at(0)
-                 .toObject()
-                 .value(QStringLiteral("lablename"))
-                 .toString(),
+    QCOMPARE(firstDataOf(labels, QStringLiteral("crmlabeljson")).value(QStringLiteral("lablename")).toString(),
         QStringLiteral("重点客户"));
 
     // Bob labels the customer; Alice reads the label back.
@@ -238,11 +222,7 @@ void TestOrgCrm::labelsAndVisitRecordsRoundTrip()
         QStringLiteral("c1"));
     EK_CALL(alice, "EkEnterprise.getOrgCrmUserLabelInfo",
         { wrapped(QStringLiteral("crmuserlabeljson"), { { QStringLiteral("userid"), QStringLiteral("c1") } }) });
-    const QJsonArray given = next(alice, "recvOrgCrmUserLabelInfo")
-                                 .value(QStringLiteral("crmuserlabeljson"))
-                                 .toObject()
-                                 .value(QStringLiteral("data"))
-                                 .toArray();
+    const QJsonArray given = dataOf(next(alice, "recvOrgCrmUserLabelInfo"), QStringLiteral("crmuserlabeljson"));
     QCOMPARE(given.size(), 1);
     QCOMPARE(given.at(0).toObject().value(QStringLiteral("lableno")).toString(), labelNo);
 
@@ -271,14 +251,7 @@ void TestOrgCrm::labelsAndVisitRecordsRoundTrip()
                         { QStringLiteral("enclosurename"), QStringLiteral("报价单.xlsx") },
                         { QStringLiteral("edittype"), 0 } } } } }) });
     const QJsonObject attached = next(bob, "recvOrgCrmMsgEnClosureResult");
-    QCOMPARE(attached.value(QStringLiteral("crmmsgjson"))
-                 .toObject()
-                 .value(QStringLiteral("data"))
-                 .toArray()
-                 .at(0)
-                 .toObject()
-                 .value(QStringLiteral("enclosuremd5"))
-                 .toString(),
+    QCOMPARE(firstDataOf(attached, QStringLiteral("crmmsgjson")).value(QStringLiteral("enclosuremd5")).toString(),
         QStringLiteral("0cc175b9c0f1b6a8"));
     EK_CALL(bob, "EkEnterprise.editOrgCrmMsgWarn",
         { wrapped(QStringLiteral("crmmsgwarnjson"),
@@ -314,12 +287,7 @@ void TestOrgCrm::labelsAndVisitRecordsRoundTrip()
                 { { QStringLiteral("packid"), QString() }, { QStringLiteral("crmuserid"), QStringLiteral("c1") } }) });
         const QJsonObject fetched = next(*peer, "recvOrgCrmMsg");
         QCOMPARE(fetched.value(QStringLiteral("result")).toInt(-1), 0);
-        const QJsonObject record = fetched.value(QStringLiteral("crmmsgjson"))
-                                       .toObject()
-                                       .value(QStringLiteral("data"))
-                                       .toArray()
-                                       .at(0)
-                                       .toObject();
+        const QJsonObject record = firstDataOf(fetched, QStringLiteral("crmmsgjson"));
         QCOMPARE(record.value(QStringLiteral("msg")).toString(), QStringLiteral("首次拜访"));
         QCOMPARE(record.value(QStringLiteral("createekid")).toDouble(), double(kBob));
         QCOMPARE(record.value(QStringLiteral("datawarn")).toArray().size(), 1);
@@ -364,8 +332,7 @@ void TestOrgCrm::calendarEntryOfOneIsFetchedByAnother()
         { QJsonObject { { QStringLiteral("orgid"), QString::number(OrgSteps::kOrgId) } } });
     const QJsonObject fetched = next(bob, "recvCalendars");
     QCOMPARE(fetched.value(QStringLiteral("result")).toInt(-1), 0);
-    const QJsonArray entries
-        = fetched.value(QStringLiteral("calendardata")).toObject().value(QStringLiteral("data")).toArray();
+    const QJsonArray entries = dataOf(fetched, QStringLiteral("calendardata"));
     QCOMPARE(entries.size(), 1);
     const QJsonObject got = entries.at(0).toObject();
     QCOMPARE(got.value(QStringLiteral("schedule")).toString(), entry.value(QStringLiteral("msgid")).toString());
@@ -384,11 +351,7 @@ void TestOrgCrm::calendarEntryOfOneIsFetchedByAnother()
     // Answers come in order on Bob's connection: once the next fetch is answered, the refusal has
     // been read too, and it reported nothing; the entry is unchanged.
     EK_CALL(bob, "EkEnterprise.getCalendars", { QJsonObject() });
-    const QJsonArray after = next(bob, "recvCalendars")
-                                 .value(QStringLiteral("calendardata"))
-                                 .toObject()
-                                 .value(QStringLiteral("data"))
-                                 .toArray();
+    const QJsonArray after = dataOf(next(bob, "recvCalendars"), QStringLiteral("calendardata"));
     QCOMPARE(after.size(), 1);
     QCOMPARE(after.at(0).toObject().value(QStringLiteral("edittype")).toInt(-1), 0);
     QVERIFY(!bob.waitForSignal(QStringLiteral("EkEnterprise.manageCalendarResult"), {}, 0));

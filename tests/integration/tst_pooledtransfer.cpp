@@ -193,6 +193,9 @@ private slots:
     void onlineFolderArrivesWhole();
     void switchToTheServerMidTransferFinishesThere();
     void switchedSendKeepsItsIdUntilItEnds();
+    void refusalEndsTheJobWithItsResult_data();
+    void refusalEndsTheJobWithItsResult();
+    void receiverCancelFailsTheOnlineSender();
     void hostileFolderEntryIsRefused_data();
     void hostileFolderEntryIsRefused();
     void nextJobAfterAFailedDirectReceiveReachesTheServer();
@@ -596,6 +599,87 @@ void TestPooledTransfer::switchedSendKeepsItsIdUntilItEnds()
     nextReport(alice, other, endsTheJob);
     QVERIFY(!harness.server().control(QStringLiteral("file-silence off")).contains(QStringLiteral("error")));
     QCOMPARE(upload(alice, first, newUuid(), kOffline), uint(1));
+}
+
+void TestPooledTransfer::refusalEndsTheJobWithItsResult_data()
+{
+    QTest::addColumn<QString>("fault"); // a control command of the stand-in; empty: none
+    QTest::addColumn<bool>("receive");
+    QTest::addColumn<int>("result");
+    QTest::newRow("source missing") << QString() << false << 18;
+    QTest::newRow("log-in refused") << QStringLiteral("file-error 0") << false << 11;
+    QTest::newRow("upload refused") << QStringLiteral("file-error 3") << false << 12;
+    QTest::newRow("chunk refused") << QStringLiteral("file-error 4") << false << 13;
+    QTest::newRow("upload answer without session key") << QStringLiteral("file-no-cid on") << false << 16;
+    QTest::newRow("file not on the server") << QString() << true << 9;
+    QTest::newRow("download refused") << QStringLiteral("file-error 5") << true << 14;
+    QTest::newRow("download answer without session key") << QStringLiteral("file-no-cid on") << true << 16;
+}
+
+void TestPooledTransfer::refusalEndsTheJobWithItsResult()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, receive);
+    QFETCH(int, result);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1, 0.25), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const QJsonObject file = writeFile(alice, QStringLiteral("f.bin"), 70000, 41);
+    QString remoteName = file.value(QStringLiteral("md5")).toString();
+    if (receive && fault.isEmpty())
+        remoteName = QString(32, QLatin1Char('0')); // nothing stored under it
+    else if (receive)
+        QCOMPARE(statusOf(uploadThroughServer(alice, file.value(QStringLiteral("path")).toString())), kStatusFinished);
+    if (!fault.isEmpty())
+        QVERIFY(!harness.server().control(fault).contains(QStringLiteral("error")));
+    const bool missing = !receive && result == 18;
+    const int fromLine = harness.server().logLines().size();
+
+    const uint id = receive
+        ? download(alice, alice.home() + QStringLiteral("/copy.bin"), newUuid(), true, remoteName, kOffline)
+        : upload(alice,
+            missing ? alice.home() + QStringLiteral("/absent.bin") : file.value(QStringLiteral("path")).toString(),
+            newUuid(), kOffline);
+    QVERIFY(id > 0);
+    const QList<QJsonObject> reports = reportsUntilEnd(alice, id);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
+    QCOMPARE(resultOf(reports.last()), result);
+    QCOMPARE(transferStatus(alice, id), -1);
+    if (missing) {
+        QCOMPARE(statusSequence(reports), (QList<int> { kStatusPreparing, kStatusFailed }));
+        QCOMPARE(matchingLog(harness.server(), QStringLiteral("^file (recv|login) "), fromLine).size(), 0);
+    }
+    QVERIFY(!exists(alice, alice.home() + QStringLiteral("/copy.bin")));
+}
+
+// The receiving side cancels a running online transfer: its own job ends as cancelled, the
+// sender's as failed by the receiver's cancel.
+void TestPooledTransfer::receiverCancelFailsTheOnlineSender()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2, 0.25), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const QJsonObject file = writeFile(alice, QStringLiteral("big.bin"), 1500 * 32000, 42);
+    const QString target = bob.home() + QStringLiteral("/big.bin");
+    uint sendId = 0;
+    const uint receiveId = pairOnline(harness, alice, bob, file.value(QStringLiteral("path")).toString(), target,
+        file.value(QStringLiteral("md5")).toString(), kOnlineRelayed, &sendId);
+    QVERIFY(receiveId > 0);
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), target })
+                .toBool());
+    const QJsonObject receiving = nextReport(
+        bob, receiveId, [](const QJsonObject &r) { return statusOf(r) == kStatusTransferring || endsTheJob(r); });
+    QCOMPARE(statusOf(receiving), kStatusTransferring);
+
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.cancelTransfer"), { double(receiveId) }).toBool());
+    const QJsonObject cancelled = nextReport(bob, receiveId, endsTheJob);
+    QCOMPARE(statusOf(cancelled), kStatusCancelled);
+    QCOMPARE(resultOf(cancelled), 3);
+    const QJsonObject failed = nextReport(alice, sendId, endsTheJob);
+    QCOMPARE(statusOf(failed), kStatusFailed);
+    QCOMPARE(resultOf(failed), 8);
+    QVERIFY(!exists(bob, target));
 }
 
 void TestPooledTransfer::hostileFolderEntryIsRefused_data()

@@ -26,7 +26,8 @@ bool DevServerProcess::start(const QStringList &extraArguments, double timingSca
     const QString data = m_folder.path() + QStringLiteral("/data");
     QStringList arguments = { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--sub-port"),
         QStringLiteral("0"), QStringLiteral("--file-port"), QStringLiteral("0"), QStringLiteral("--http-port"),
-        QStringLiteral("0"), QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--data"), data,
+        QStringLiteral("0"), QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--site-port"),
+        QStringLiteral("0"), QStringLiteral("--data"), data,
         QStringLiteral("--time-scale"), QString::number(timingScale) };
     arguments += extraArguments;
 

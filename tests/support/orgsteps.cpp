@@ -1,6 +1,9 @@
 #include "orgsteps.h"
 
+#include "devserverprocess.h"
 #include "peerprocess.h"
+
+#include <QRegularExpression>
 
 QString OrgSteps::callFails(PeerProcess &peer, const QString &method, const QJsonArray &args)
 {
@@ -22,4 +25,27 @@ QJsonObject OrgSteps::logIn(PeerProcess &peer, const QString &userNo, const QStr
 QJsonObject OrgSteps::firstObject(const std::optional<QJsonArray> &args)
 {
     return args ? args->at(0).toObject() : QJsonObject();
+}
+
+std::function<bool(const QJsonArray &)> OrgSteps::with(const QJsonObject &values)
+{
+    return [values](const QJsonArray &args) {
+        const QJsonObject map = args.at(0).toObject();
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            if (map.value(it.key()) != it.value())
+                return false;
+        }
+        return true;
+    };
+}
+
+QString OrgSteps::capturedFromLog(const DevServerProcess &server, const QString &pattern)
+{
+    const QRegularExpression expression(pattern);
+    for (const QString &line : server.logLines()) {
+        const QRegularExpressionMatch match = expression.match(line);
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return QString();
 }

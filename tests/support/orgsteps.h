@@ -4,8 +4,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class DevServerProcess;
 class PeerProcess;
 
 // Steps that integration tests take with a peer against the stand-in's seeded organisation.
@@ -21,6 +23,10 @@ public:
     static QJsonObject logIn(PeerProcess &peer, const QString &userNo, const QString &password, quint32 orgId = kOrgId);
     // The first argument of a signal as an object (empty when none came).
     static QJsonObject firstObject(const std::optional<QJsonArray> &args);
+    // Accepts a signal whose first argument holds every one of these values.
+    static std::function<bool(const QJsonArray &)> with(const QJsonObject &values);
+    // The first capture of the pattern in the first stand-in log line it matches; empty when none.
+    static QString capturedFromLog(const DevServerProcess &server, const QString &pattern);
 };
 
 // A call that must succeed, as one test statement.

@@ -1,3 +1,4 @@
+#include "cdatabase.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "datamanager.h"
@@ -7,6 +8,7 @@
 #include "loginwindow.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "msgrecordtablemodel.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "settingscontroller.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -236,6 +239,17 @@ private slots:
     {
         DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(1234567));
         const QDateTime now = QDateTime::currentDateTime();
+        QSqlQuery stored(CDatabase::getInstance()->connection());
+        QVERIFY(stored.prepare("insert into msgrecord(loginekid, msgtype, send, read, ekid, content, datetime, "
+                               "msgstate, orgid, nodesplay, category) values('1234567', 0, 0, 0, '1000001', '你好', ?, "
+                               "1, ?, 0, 0)"));
+        stored.addBindValue(now);
+        const QString org = DataManager::getInstance()->orgId();
+        stored.addBindValue(org.isNull() ? QString("") : org);
+        QVERIFY(stored.exec());
+        QCOMPARE(static_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel("msgrecord"))
+                     ->getUnReadCount(QString(), 0),
+            1);
         unread()->insertEntry("张三", "你好", now, 2, 0, { { "ekid", "1000001" }, { "uuid", "{a}" } });
         unread()->insertEntry(
             "我的手机", "在吗", now.addSecs(-1), 1, 0, { { "ekid", "1234567" }, { "uuid", "{phone}" } });
@@ -255,8 +269,10 @@ private slots:
         QCOMPARE(circles.at(0), (QVariantList { "77", "项目组", 5, true }));
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.at(0).at(0).toBool(), false);
-        // The one-to-one entries were marked read.
-        QCOMPARE(unread()->rowCount(), 4);
+        // The one-to-one records were marked read in the store, and the unread list rebuilt from it.
+        auto *records = static_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel("msgrecord"));
+        QCOMPARE(records->getUnReadCount(QString(), 0), 0);
+        QCOMPARE(unread()->rowCount(), 0);
     }
 
     void openAllWindowWhileReceiversRemove()

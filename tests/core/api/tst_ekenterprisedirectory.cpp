@@ -1,3 +1,4 @@
+#include "../protocol/organisation/signalrecorder.h"
 #include "ekenterprise.h"
 #include "ekglobal.h"
 #include "ektest.h"
@@ -33,27 +34,6 @@ EkWireWriter answer(quint8 subCommand)
     writer.u8(87).u32(1001).u8(subCommand);
     return writer;
 }
-
-// Records the facade's signals in the order they arrive.
-class SignalRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    explicit SignalRecorder(QObject *source)
-    {
-        const QMetaObject *meta = source->metaObject();
-        const QMetaMethod record = metaObject()->method(metaObject()->indexOfSlot("record()"));
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-            if (meta->method(i).methodType() == QMetaMethod::Signal)
-                connect(source, meta->method(i), this, record);
-        }
-    }
-
-    QStringList names;
-
-public slots:
-    void record() { names << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name()); }
-};
 
 } // namespace
 

@@ -5,7 +5,7 @@
 #include "ektest.h"
 #include "ektimings.h"
 #include "fakefileserver.h"
-#include "sdkdatamanager.h"
+#include "transfersession.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -61,13 +61,6 @@ QByteArray readFile(const QString &path)
 QString newUuid()
 {
     return QUuid::createUuid().toString();
-}
-
-void useFileServer(quint16 port)
-{
-    DataManager *session = DataManager::getInstance();
-    session->fileServerHost = QStringLiteral("127.0.0.1");
-    session->fileServerPort = port;
 }
 
 // Every report of a manager, in order.
@@ -146,12 +139,7 @@ void TestEKFileTransferManager::initTestCase()
 {
     EkTimings::setScale(0.1);
     QVERIFY2(m_server.start({ QStringLiteral("--seed-password"), kPassword }), qPrintable(m_server.errorText()));
-    DataManager *session = DataManager::getInstance();
-    EkUser user;
-    user.setEkid(kEkid);
-    session->user = user;
-    session->orgIdText = kOrg;
-    session->orgPassword = kPassword;
+    TransferSession::signIn(kEkid, kOrg, kPassword);
 
     // The stand-in holds one file for the downloads below.
     m_stored = pattern(int(kStoredSize), 1);
@@ -159,7 +147,7 @@ void TestEKFileTransferManager::initTestCase()
     QTemporaryDir source;
     const QString path = source.filePath(QStringLiteral("stored.bin"));
     QVERIFY(writeFile(path, m_stored));
-    useFileServer(m_server.port(QStringLiteral("file")));
+    TransferSession::useFileServer(m_server.port(QStringLiteral("file")));
     EKFileTransferManager manager;
     Reports reports(&manager);
     const uint id = manager.uploadFile(path, newUuid(), TransferOffline);
@@ -170,7 +158,7 @@ void TestEKFileTransferManager::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    useFileServer(m_server.port(QStringLiteral("file")));
+    TransferSession::useFileServer(m_server.port(QStringLiteral("file")));
 }
 
 void TestEKFileTransferManager::cleanupTestCase()
@@ -194,7 +182,7 @@ void TestEKFileTransferManager::unreadableChunkEndsTheJobAndFreesTheWorker()
 {
     FakeFileServer fake;
     fake.holdUploadAnswer = true;
-    useFileServer(fake.port());
+    TransferSession::useFileServer(fake.port());
     const QString path = m_dir->filePath(QStringLiteral("shrinking.bin"));
     QVERIFY(writeFile(path, pattern(100000, 2)));
     EKFileTransferManager manager;

@@ -1,6 +1,6 @@
-#include "ekpaths.h"
 #include "ektest.h"
 #include "ekwirewriter.h"
+#include "organisationtestsupport.h"
 #include "protocol_e_editdept.h"
 #include "protocol_e_editemp.h"
 #include "protocol_e_getdept.h"
@@ -18,46 +18,9 @@
 #include <QSignalSpy>
 
 using namespace EKSDK_NAMESPACE;
+using namespace OrganisationTestSupport;
 
 namespace {
-
-DataManager *data()
-{
-    return DataManager::getInstance();
-}
-
-Protocol_Enterprise *dispatcher()
-{
-    return Core::getInstance()->protocol<Protocol_Enterprise>(Protocol::Enterprise);
-}
-
-QString logText()
-{
-    QFile log(QDir(EkPaths::logFolder()).filePath(QStringLiteral("eksdk.log")));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-}
-
-int malformedLines()
-{
-    return logText().count(QStringLiteral("protocol:87 "));
-}
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray i32(qint32 value)
-{
-    return EkWireWriter().i32(value).packet();
-}
-
-template <typename Signal> QVariant emitted(Signal signal, const QByteArray &packet)
-{
-    QSignalSpy spy(dispatcher(), signal);
-    dispatcher()->parse(packet);
-    return spy.count() == 1 ? spy.at(0).at(0) : QVariant();
-}
 
 QByteArray departmentRecord(const QByteArray &parent, const QByteArray &number, const QByteArray &name, qint32 users,
     const QByteArray &extra, int editType = -1)

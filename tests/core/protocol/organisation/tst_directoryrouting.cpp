@@ -3,6 +3,7 @@
 #include "protocol_enterprise.h"
 #include "sdkcore.h"
 #include "sdkdatamanager.h"
+#include "signalrecorder.h"
 
 #include <QMetaMethod>
 
@@ -21,27 +22,6 @@ EkWireWriter answer(quint8 subCommand)
     writer.u8(87).u32(1001).u8(subCommand);
     return writer;
 }
-
-// Records the dispatcher's signals in the order they are emitted.
-class SignalRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    explicit SignalRecorder(QObject *source)
-    {
-        const QMetaObject *meta = source->metaObject();
-        const QMetaMethod record = metaObject()->method(metaObject()->indexOfSlot("record()"));
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-            if (meta->method(i).methodType() == QMetaMethod::Signal)
-                connect(source, meta->method(i), this, record);
-        }
-    }
-
-    QStringList names;
-
-public slots:
-    void record() { names << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name()); }
-};
 
 } // namespace
 

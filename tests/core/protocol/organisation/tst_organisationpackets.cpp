@@ -1,7 +1,7 @@
-#include "ekpaths.h"
 #include "ektest.h"
 #include "ekutils.h"
 #include "ekwirewriter.h"
+#include "organisationtestsupport.h"
 #include "protocol_e_ccreply.h"
 #include "protocol_e_circleroammsg.h"
 #include "protocol_e_loginorg.h"
@@ -21,42 +21,13 @@
 #include <QUuid>
 
 using namespace EKSDK_NAMESPACE;
+using namespace OrganisationTestSupport;
 
 namespace {
 
 const QUuid kMessage(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
 const QUuid kDevice(QStringLiteral("{67c8770b-44f1-410a-ab9a-f9b5446f13ee}"));
 const quint32 kHighAccount = 3000000001u; // above 2^31
-
-DataManager *data()
-{
-    return DataManager::getInstance();
-}
-
-Protocol_Enterprise *dispatcher()
-{
-    return Core::getInstance()->protocol<Protocol_Enterprise>(Protocol::Enterprise);
-}
-
-// The library's log so far.
-QString logText()
-{
-    QFile log(QDir(EkPaths::logFolder()).filePath(QStringLiteral("eksdk.log")));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-}
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-// The one map a parse of the packet through the dispatcher emits, or an invalid variant.
-template <typename Signal> QVariant emitted(Signal signal, const QByteArray &packet)
-{
-    QSignalSpy spy(dispatcher(), signal);
-    dispatcher()->parse(packet);
-    return spy.count() == 1 ? spy.at(0).at(0) : QVariant();
-}
 
 // An accepted log-in answer of the documented layout.
 QByteArray acceptedLogin(qint32 extraLength = 5)

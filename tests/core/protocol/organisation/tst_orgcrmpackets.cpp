@@ -1,6 +1,6 @@
 #include "ektest.h"
 #include "ekwirewriter.h"
-#include "orgcrmtestsupport.h"
+#include "organisationtestsupport.h"
 #include "protocol_e_orgcrmlabel.h"
 #include "protocol_e_orgcrmmsg.h"
 #include "protocol_e_orgcrmsearchuser.h"
@@ -25,9 +25,9 @@ namespace {
 const quint32 kOwnEkid = 10001;
 const char kOrgIdText[] = "81000001";
 
-using OrgCrmTestSupport::dispatcher;
-using OrgCrmTestSupport::hex;
-using OrgCrmTestSupport::logText;
+using OrganisationTestSupport::dispatcher;
+using OrganisationTestSupport::hex;
+using OrganisationTestSupport::logText;
 
 // [87][10001][sub][body length]: every request of this test is the own account's.
 QByteArray requestHeader(quint8 subCommand, int bodyLength)

@@ -1,6 +1,6 @@
 #include "ektest.h"
 #include "ekwirewriter.h"
-#include "orgcrmtestsupport.h"
+#include "organisationtestsupport.h"
 #include "protocol_e_calendar.h"
 #include "protocol_e_signed.h"
 #include "protocol_enterprise.h"
@@ -18,9 +18,9 @@ namespace {
 
 const quint32 kOwnEkid = 10001;
 
-using OrgCrmTestSupport::dispatcher;
-using OrgCrmTestSupport::hex;
-using OrgCrmTestSupport::logText;
+using OrganisationTestSupport::dispatcher;
+using OrganisationTestSupport::hex;
+using OrganisationTestSupport::logText;
 
 QByteArray le16(int value)
 {

@@ -1,6 +1,6 @@
-#include "ekpaths.h"
 #include "ektest.h"
 #include "ekwirewriter.h"
+#include "organisationtestsupport.h"
 #include "protocol_e_editemppic.h"
 #include "protocol_e_getemppic.h"
 #include "protocol_e_getemppiclist.h"
@@ -15,41 +15,9 @@
 #include <QSignalSpy>
 
 using namespace EKSDK_NAMESPACE;
+using namespace OrganisationTestSupport;
 
 namespace {
-
-DataManager *data()
-{
-    return DataManager::getInstance();
-}
-
-Protocol_Enterprise *dispatcher()
-{
-    return Core::getInstance()->protocol<Protocol_Enterprise>(Protocol::Enterprise);
-}
-
-int malformedLines()
-{
-    QFile log(QDir(EkPaths::logFolder()).filePath(QStringLiteral("eksdk.log")));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(QStringLiteral("protocol:87 ")) : 0;
-}
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray i32(qint32 value)
-{
-    return EkWireWriter().i32(value).packet();
-}
-
-template <typename Signal> QVariant emitted(Signal signal, const QByteArray &packet)
-{
-    QSignalSpy spy(dispatcher(), signal);
-    dispatcher()->parse(packet);
-    return spy.count() == 1 ? spy.at(0).at(0) : QVariant();
-}
 
 // Every byte value, zeros among them, as a picture's bytes would be.
 QByteArray pictureBytes()

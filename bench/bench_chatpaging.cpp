@@ -1,0 +1,110 @@
+// The history list of one conversation of 100,000 records: opening it (the whole result loaded
+// once) and turning its pages of ten, every role of every row read as a view does, beside a raw
+// prepared select of the same ten rows through an index on a copy of the rows (keyed on the page's
+// first time), in the same run.
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "msghistorylistmodel.h"
+#include "utils.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUuid>
+
+namespace {
+
+const QString Own = QStringLiteral("10001");
+const QString Org = QStringLiteral("1001");
+const QString Peer = QStringLiteral("20002");
+
+void seed(const QString &table, int rows)
+{
+    QSqlDatabase db = CDatabase::getInstance()->connection();
+    const QDateTime start(QDate(2017, 1, 18), QTime(8, 0));
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("insert into %1(loginekid,msgtype,msgid,send,read,ekid,name,content,datetime,"
+                                 "msgstate,orgid,nodesplay,category)values(?,0,?,?,1,?,?,?,?,1,?,0,0)")
+                      .arg(table));
+    for (int i = 0; i < rows; ++i) {
+        query.addBindValue(Own);
+        query.addBindValue(QUuid::createUuid().toString());
+        query.addBindValue(i % 2);
+        query.addBindValue(Peer);
+        query.addBindValue(QStringLiteral("王芳"));
+        query.addBindValue(QStringLiteral("message %1 with some ordinary chat text in it").arg(i));
+        query.addBindValue(start.addSecs(i).toString(Qt::ISODateWithMs));
+        query.addBindValue(Org);
+        query.exec();
+    }
+    db.commit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral(".local/share")).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int pages = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 2000;
+    QTextStream out(stdout);
+    DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(Own.toUInt()));
+    DataManager::getInstance()->setOrgId(Org);
+    QSqlDatabase db = CDatabase::getInstance()->connection();
+    QSqlQuery(db).exec(QStringLiteral("insert into emp(loginekid, orgid, userid, ekid, name) values ('10001', '1001', "
+                                      "'u1', '10001', 'Me')"));
+    seed(QStringLiteral("msgrecord"), rows);
+    QSqlQuery(db).exec(QStringLiteral("create table rawrecord as select * from msgrecord"));
+    QSqlQuery(db).exec(QStringLiteral("create index rawrecord_page on rawrecord(loginekid, orgid, ekid, category, datetime)"));
+
+    QElapsedTimer timer;
+    timer.start();
+    MsgHistoryListModel model(Peer);
+    const qint64 openNs = timer.nsecsElapsed();
+    QList<int> roles = model.roleNames().keys();
+    for (const QString &skip : qEnvironmentVariable("BENCH_SKIP_ROLES").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        roles.removeAll(skip.toInt());
+    qint64 fields = 0;
+    timer.restart();
+    for (int p = 0; p < pages; ++p) {
+        model.prePage();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            for (int role : roles)
+                fields += model.index(row, 0).data(role).isValid();
+        }
+    }
+    const qint64 modelNs = timer.nsecsElapsed();
+
+    QSqlQuery raw(db);
+    raw.prepare(QStringLiteral("select * from rawrecord where loginekid = ? and orgid = ? and ekid = ? and category = 0 "
+                               "and datetime >= ? and msgstate != -1 and (nodesplay is null or nodesplay != 2) "
+                               "order by datetime limit 10"));
+    qint64 rawFields = 0;
+    timer.restart();
+    for (int p = 0; p < pages; ++p) {
+        raw.addBindValue(Own);
+        raw.addBindValue(Org);
+        raw.addBindValue(Peer);
+        raw.addBindValue(QDateTime(QDate(2017, 1, 18), QTime(8, 0)).addSecs(rows - 10 * (p + 2)).toString(Qt::ISODateWithMs));
+        raw.exec();
+        while (raw.next()) {
+            for (int c = 0; c < 17; ++c)
+                rawFields += raw.value(c).isValid();
+        }
+    }
+    const qint64 rawNs = timer.nsecsElapsed();
+    out << "records " << rows << ", pages turned " << pages << " (fields read " << fields << " / " << rawFields << ")\n";
+    out << "open history (whole result loaded): " << openNs / 1000000 << " ms\n";
+    out << "history model, per page (turn + every role of 10 rows): " << modelNs / 1000 / pages << " us\n";
+    out << "raw indexed select of the same 10 rows, per page: " << rawNs / 1000 / pages << " us\n";
+    out << "ratio: " << QString::number(double(modelNs) / double(qMax<qint64>(rawNs, 1)), 'f', 2) << "\n";
+    return 0;
+}

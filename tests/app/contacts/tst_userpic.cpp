@@ -1,0 +1,199 @@
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "ekcontact.h"
+#include "emptablemodel.h"
+#include "ektestgui.h"
+#include "userpiccontroller.h"
+#include "userpictablemodel.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+
+// Colleagues' pictures: the userpic table and the picture cache in the image folder.
+class TestUserPic : public QObject
+{
+    Q_OBJECT
+
+private:
+    const QString m_org = QStringLiteral("81000001");
+
+    UserPicTableModel *table() { return qobject_cast<UserPicTableModel *>(CDatabase::getInstance()->getModel("userpic")); }
+    UserPicController *controller() { return UserPicController::getInstance(); }
+    QString imageDir() { return DataManager::getInstance()->getImageDir(); }
+
+    static QByteArray png(const QColor &colour)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    QVariantMap answer(const QString &ekid, int type, const QByteArray &name, int packid = 7)
+    {
+        return { { "getekid", ekid }, { "type", type }, { "name", name }, { "orgid", m_org }, { "packid", packid } };
+    }
+
+    QString stored(const QString &ekid) { return table()->picRow(m_org, ekid).value(UserPicTableModel::UserPicRole).toString(); }
+    int version(const QString &ekid) { return table()->picRow(m_org, ekid).value(UserPicTableModel::VersionRole).toInt(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(table());
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(1001));
+        DataManager::getInstance()->setOrgId(m_org);
+    }
+
+    void changedListMarksAccounts()
+    {
+        table()->storePic(m_org, "2002", "qrc:///kept.png");
+        table()->updateEmpPic(m_org.toInt(), QVariantMap { { "lastdate", "2026-01-02 10:00:00" }, { "ekidlist", QVariantList { 2002, 3003 } } });
+        QCOMPARE(stored("2002"), QString("qrc:///kept.png"));
+        QCOMPARE(version("2002"), 1);
+        QCOMPARE(table()->picRow(m_org, "3003").value(UserPicTableModel::LastDateRole).toString(), QString("2026-01-02 10:00:00"));
+        QCOMPARE(stored("3003"), QString(""));
+        QCOMPARE(version("3003"), 1);
+        QCOMPARE(table()->getUpdateLastDate(), QString("2026-01-02 10:00:00"));
+
+        table()->updateEmpPic(m_org.toInt(), QVariantMap { { "lastdate", "2027-01-01 00:00:00" }, { "ekidlist", QVariantList() } });
+        QCOMPARE(table()->getUpdateLastDate(), QString("2026-01-02 10:00:00"));
+        DataManager::getInstance()->setOrgId("9");
+        QCOMPARE(table()->getUpdateLastDate(), QString());
+        DataManager::getInstance()->setOrgId(m_org);
+    }
+
+    void ownPicture()
+    {
+        QCOMPARE(table()->getLoginUserPic(), QString(UserPicTableModel::DefaultPicUrl));
+        table()->updateEmpPic(m_org.toInt(), QVariantMap { { "ekidlist", QVariantList { 1001 } } });
+        QCOMPARE(controller()->getLoginUserPic(), QString(""));
+    }
+
+    // Only the newest cached file of an account stays; a picture that cannot be decoded keeps the
+    // one before.
+    void receivedPictureIsCached()
+    {
+        QSignalSpy updated(controller(), &UserPicController::updateUserpic);
+        controller()->slot_onRecvEmpPic(answer("4004", 0, png(Qt::red)));
+        const QString first = stored("4004");
+        QVERIFY(first.startsWith("file:///"));
+        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > QFileInfo(QUrl(first).toLocalFile()).fileName().left(13).toLongLong());
+        controller()->slot_onRecvEmpPic(answer("4004", 0, png(Qt::blue)));
+        const QString second = stored("4004");
+        QVERIFY(second != first);
+        QCOMPARE(QDir(imageDir()).entryList({ "*400481000001.png" }, QDir::Files).size(), 1);
+        QVERIFY(QFileInfo::exists(QUrl(second).toLocalFile()));
+        QCOMPARE(version("4004"), 0);
+        QCOMPARE(updated.size(), 2);
+        QCOMPARE(updated.last().at(0).toString(), QString("4004"));
+        QCOMPARE(updated.last().at(1).toString(), second);
+        QCOMPARE(updated.last().at(2).toInt(), 7);
+
+        controller()->slot_onRecvEmpPic(answer("4004", 0, "not a picture"));
+        QCOMPARE(stored("4004"), second);
+        QCOMPARE(updated.last().at(1).toString(), second);
+    }
+
+    void receivedLocations_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("no picture") << 0 << QByteArray() << QString(UserPicController::DefaultPicUrl);
+        QTest::newRow("built-in") << 2 << QByteArray("7") << "qrc:///qml/ekvo/components/images/userpic/userpic_7.png";
+        QTest::newRow("unknown type") << 5 << QByteArray("x") << "";
+    }
+
+    void receivedLocations()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, location);
+        controller()->slot_onRecvEmpPic(answer("5005", type, name));
+        QCOMPARE(stored("5005"), location);
+    }
+
+    // An account number from the service names a file of the cache: anything but digits writes
+    // nothing.
+    void hostileAccountWritesNothing()
+    {
+        const QString outside = QDir(imageDir()).absoluteFilePath("../escaped");
+        controller()->slot_onRecvEmpPic(answer("../escaped", 0, png(Qt::green)));
+        QVERIFY(QDir(QFileInfo(outside).absolutePath()).entryList({ "*escaped*" }).isEmpty());
+        QVERIFY(QDir(imageDir()).entryList({ "*escaped*" }).isEmpty());
+    }
+
+    // A deleted employee's cached picture goes, a file elsewhere that a row names stays.
+    void deletedEmployeePicture()
+    {
+        controller()->slot_onRecvEmpPic(answer("6006", 0, png(Qt::red)));
+        const QString cached = QUrl(stored("6006")).toLocalFile();
+        QVERIFY(table()->removeEmpPic(m_org, "6006"));
+        QVERIFY(!QFileInfo::exists(cached));
+        QVERIFY(table()->picRow(m_org, "6006").isEmpty());
+
+        QTemporaryDir elsewhere;
+        const QString precious = elsewhere.filePath("precious.png");
+        QVERIFY(QImage::fromData(png(Qt::red)).save(precious));
+        table()->storePic(m_org, "7007", QUrl::fromLocalFile(precious).toString());
+        QVERIFY(table()->removeEmpPic(m_org, "7007"));
+        QVERIFY(QFileInfo::exists(precious));
+        QVERIFY(table()->picRow(m_org, "7007").isEmpty());
+    }
+
+    void pictureForViews()
+    {
+        QCOMPARE(controller()->getUserPic("8008", m_org, "qml"), QString(UserPicController::DefaultPicRelative));
+        QCOMPARE(controller()->getUserPic("8008", m_org, "tree"), QString(UserPicController::DefaultPicResource));
+        table()->storePic(m_org, "8008", "qrc:///qml/ekvo/components/images/userpic/userpic_3.png");
+        QCOMPARE(controller()->getUserPic("8008", m_org, "qml"), QString("qrc:///qml/ekvo/components/images/userpic/userpic_3.png"));
+        QCOMPARE(controller()->getUserPic("8008", m_org, "tree"), QString(":qml/ekvo/components/images/userpic/userpic_3.png"));
+
+        // An 11-character number is a phone: the picture of the employee with that phone.
+        auto *emps = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
+        emps->updateEmp(m_org.toInt(), QVariantList { QVariantMap { { "ekid", "8008" }, { "userid", "u8008" },
+            { "deptno", "1" }, { "name", "王五" }, { "phone", "13912345678" }, { "edittype", 0 } } });
+        QCOMPARE(controller()->getUserPic("13912345678", m_org, "qml"), QString("qrc:///qml/ekvo/components/images/userpic/userpic_3.png"));
+
+        controller()->slot_onRecvEmpPic(answer("9009", 0, png(Qt::red)));
+        QCOMPARE(controller()->getUserPic("9009", m_org, "qml"), stored("9009"));
+        QCOMPARE(controller()->getUserPic("9009", m_org, "tree"), QUrl(stored("9009")).toLocalFile());
+        QCOMPARE(controller()->getUserpicFromLocal("9009", 0, true), stored("9009"));
+        QCOMPARE(controller()->getUserpicFromLocal("1234", 0, true), QString(UserPicController::DefaultPicUrl));
+    }
+
+    void greyCopy_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<int>("grey");
+        QTest::newRow("red") << QColor(255, 0, 0) << 87;
+        QTest::newRow("green") << QColor(0, 255, 0) << 127;
+        QTest::newRow("blue") << QColor(0, 0, 255) << 39;
+        QTest::newRow("white") << QColor(255, 255, 255) << 255;
+    }
+
+    void greyCopy()
+    {
+        QFETCH(QColor, colour);
+        QFETCH(int, grey);
+        QTemporaryDir folder;
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        QVERIFY(image.save(folder.filePath("x.png")));
+        const QString url = QUrl::fromLocalFile(folder.filePath("x.png")).toString();
+        QCOMPARE(controller()->paintEvent(url), QUrl::fromLocalFile(folder.filePath("xoo.png")).toString());
+        QCOMPARE(QImage(folder.filePath("xoo.png")).pixel(1, 1), qRgb(grey, grey, grey));
+        QCOMPARE(controller()->paintEvent("qrc:///a/x.png"), QString("qrc:///a/xoo.png"));
+    }
+};
+
+EK_TEST_MAIN(TestUserPic)
+#include "tst_userpic.moc"

@@ -1,0 +1,238 @@
+#include "cardmsgtablemodel.h"
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "ektest.h"
+#include "filemsgtablemodel.h"
+#include "mapmsgtablemodel.h"
+#include "msghistorylistmodel.h"
+#include "msgrecordlistmodel.h"
+#include "msgrecordtablemodel.h"
+#include "utils.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QSqlQuery>
+
+using R = MsgRecordTableModel;
+using L = MsgBaseListModel;
+
+// The paged chat lists of one peer: the history pages, the chat window revealed step by step and
+// what a row shows.
+class TestMsgListModels : public QObject
+{
+    Q_OBJECT
+
+private:
+    static R *records() { return static_cast<R *>(CDatabase::getInstance()->getModel("msgrecord")); }
+
+    static int add(int minute, int msgtype = 0, const QString &content = QString(), bool send = false,
+        int category = 0, QVariant nodesplay = 0, int state = 1, const QString &peer = "20002", QDateTime at = QDateTime())
+    {
+        if (!at.isValid())
+            at = QDateTime(QDate(2017, 1, 18), QTime(10, 0)).addSecs(minute * 60);
+        return records()->insertWithNewId({ { R::LoginEkidRole, "10001" }, { R::MsgTypeRole, msgtype },
+            { R::MsgIdRole, QUuid::createUuid().toString() }, { R::SendRole, send }, { R::ReadRole, true },
+            { R::EkidRole, peer }, { R::ContentRole, content.isNull() ? QString("m%1").arg(minute) : content },
+            { R::DatetimeRole, at }, { R::MsgStateRole, state }, { R::OrgIdRole, "1001" },
+            { R::NoDisplayRole, nodesplay }, { R::CategoryRole, category } });
+    }
+
+    static QStringList page(const QAbstractItemModel &model)
+    {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.index(row, 0).data(L::ContentRole).toString();
+        return rows;
+    }
+
+    static QStringList minutes(int from, int to)
+    {
+        QStringList list;
+        for (int m = from; m <= to; ++m)
+            list << QString("m%1").arg(m);
+        return list;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10001));
+        DataManager::getInstance()->setOrgId("1001");
+        QSqlQuery(CDatabase::getInstance()->connection())
+            .exec("insert into emp(loginekid, orgid, userid, ekid, name) values ('10001', '1001', 'u2', '20002', 'Wang'), "
+                  "('10001', '1001', 'u1', '10001', 'Me')");
+    }
+
+    void init()
+    {
+        for (const char *table : { "msgrecord", "filemsg", "cardmsg", "mapmsg" })
+            QSqlQuery(CDatabase::getInstance()->connection()).exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        Utils::getInstance()->writeConfig("showwidget", "model", true);
+    }
+
+    void historyPages_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("pageSizes");
+        QTest::newRow("none") << 0 << QList<int>();
+        QTest::newRow("one short page") << 3 << QList<int> { 3 };
+        QTest::newRow("exactly ten") << 10 << QList<int> { 10 };
+        QTest::newRow("eleven") << 11 << QList<int> { 1, 10 };
+        QTest::newRow("twenty-five") << 25 << QList<int> { 5, 10, 10 };
+    }
+
+    void historyPages()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, pageSizes);
+        for (int m = 0; m < count; ++m)
+            add(m);
+        add(100, 0, "hidden", false, 0, 2);
+        add(101, 0, "not shown", false, 0, 0, -1);
+        add(102, 0, "other peer", false, 0, 0, 1, "30003");
+        MsgHistoryListModel model("20002");
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.totalCount(), count);
+        QCOMPARE(model.totalPage(), pageSizes.size());
+        QCOMPARE(model.currentPage(), pageSizes.size());
+        // Walk back from the newest page to the first, then forward again.
+        QStringList seen;
+        for (int p = pageSizes.size(); p >= 1; --p) {
+            QCOMPARE(model.currentPage(), p);
+            QCOMPARE(model.rowCount(), pageSizes.at(p - 1));
+            seen = page(model) + seen;
+            model.prePage();
+        }
+        QCOMPARE(seen, minutes(0, count - 1));
+        model.lastPage();
+        QCOMPARE(model.currentPage(), pageSizes.size());
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.nextPage();
+        QCOMPARE(reset.count(), 0);
+    }
+
+    void historyShowsRecordsNeverMarked()
+    {
+        add(0, 0, "null nodesplay", false, 0, QVariant());
+        add(1, 0, "cleared", false, 0, 1);
+        MsgHistoryListModel model("20002");
+        QCOMPARE(page(model), QStringList({ "null nodesplay", "cleared" }));
+    }
+
+    void historyOfOneDay()
+    {
+        for (int m = 0; m < 12; ++m)
+            add(m);
+        add(0, 0, "next day", false, 0, 0, 1, "20002", QDateTime(QDate(2017, 1, 19), QTime(9, 0)));
+        MsgHistoryListModel model("20002");
+        QCOMPARE(model.totalCount(), 13);
+        model.changeDate(QDate(2017, 1, 19));
+        QCOMPARE(page(model), QStringList({ "next day" }));
+        model.changeDate(QDate(2016, 1, 1));
+        QCOMPARE(model.totalPage(), 0);
+        QCOMPARE(model.rowCount(), 0);
+        model.changeDate(QDate());
+        QCOMPARE(model.totalCount(), 13);
+        QCOMPARE(model.currentPage(), 2);
+    }
+
+    void historyFilterKeepsQuotes()
+    {
+        add(0, 0, "mine");
+        add(1, 0, "other", false, 0, 0, 1, "x' or '1'='1");
+        MsgHistoryListModel model("x' or '1'='1");
+        QCOMPARE(page(model), QStringList({ "other" }));
+    }
+
+    void chatWindowRevealsSevenAtATime()
+    {
+        // The first window holds as many records as the peer has unread ones.
+        for (int m = 0; m < 10; ++m) {
+            add(m, 0, QString(), true, 2);
+            add(m);
+        }
+        QSqlQuery(CDatabase::getInstance()->connection()).exec("update msgrecord set read = 0 where category = 0");
+        MsgRecordListModel model("20002");
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.refreshGroupTransModel();
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(model.canFetchMore(QModelIndex()));
+        model.fetchMore(QModelIndex());
+        QCOMPARE(model.rowCount(), 7);
+        model.fetchMore(QModelIndex());
+        QCOMPARE(model.rowCount(), 10);
+        QVERIFY(!model.canFetchMore(QModelIndex()));
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.at(1).at(1).toInt(), 7);
+        QCOMPARE(inserted.at(1).at(2).toInt(), 9);
+    }
+
+    void chatWindowLoadsOlderRecords()
+    {
+        for (int m = 0; m < 12; ++m)
+            add(m);
+        MsgRecordListModel model("20002");
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(page(model), minutes(9, 11));
+        QVERIFY(model.hasMoreRecords(0));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QCOMPARE(model.getMoreRecords(0, 5), 5);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(page(model), minutes(4, 11));
+        model.delAllMsgRecord(0);
+        QCOMPARE(model.rowCount(), 0);
+        MsgRecordListModel empty("30003");
+        QCOMPARE(empty.rowCount(), 0);
+        QVERIFY(!empty.canFetchMore(QModelIndex()));
+    }
+
+    void sendingTurnsFailedInMemory()
+    {
+        add(0, 0, "one-to-one", true, 0, 0, 0);
+        add(1, 0, "group", true, 2, 0, 0, "20002");
+        MsgRecordListModel model("20002");
+        model.changeSendingToFailed();
+        QCOMPARE(model.index(0, 0).data(L::MsgStateRole).toInt(), 3);
+        model.refreshGroupTransModel();
+        model.fetchMore(QModelIndex());
+        model.changeSendingToFailed();
+        QCOMPARE(model.index(0, 0).data(L::MsgStateRole).toInt(), 0);
+    }
+
+    void rowsShowNamesTimesAndContent()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        add(0, 0, "see http://example.com ^wx^", false, 0, 0, 1, "20002", now.addDays(-1));
+        const int picture = add(1, 2, "", true, 0, 0, 1, "20002", now.addDays(-1));
+        const int place = add(2, 5, "", false, 0, 0, 1, "20002", now.addDays(-1));
+        const int card = add(3, 255, "[Zhao的名片]", false, 0, 0, 1, "20002", now.addDays(-1));
+        add(4, 6, "x", false, 0, 0, 1, "20002", now);
+        auto *files = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel("filemsg"));
+        files->addFileMsg("p.png", "1KB", "", "png", "file:///tmp/p.png", picture, 0, 0, 2, 1, 0);
+        files->addFileMsg("circle.png", "1KB", "", "png", "file:///tmp/c.png", picture, 1, 0, 2, 1, 0);
+        static_cast<MapMsgTableModel *>(CDatabase::getInstance()->getModel("mapmsg"))->addMapMsg(place, "Harbour", "1", "2", 0);
+        EKSDK_NAMESPACE::EkCard zhao;
+        zhao.name = "Zhao";
+        static_cast<CardMsgTableModel *>(CDatabase::getInstance()->getModel("cardmsg"))
+            ->addCardMsg(zhao, card, CardMsgTableModel::ReceivedCategory);
+        zhao.name = "Circle card";
+        static_cast<CardMsgTableModel *>(CDatabase::getInstance()->getModel("cardmsg"))
+            ->addCardMsg(zhao, card, CardMsgTableModel::CircleCategory);
+        MsgHistoryListModel model("20002");
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QString text = model.index(0, 0).data(L::ContentRole).toString();
+        QVERIFY2(text.contains("<a") && text.contains("face_1.png"), qPrintable(text));
+        QCOMPARE(model.index(0, 0).data(L::MsgNameRole).toString(), QString("Wang"));
+        QCOMPARE(model.index(1, 0).data(L::MsgNameRole).toString(), QString("Me"));
+        QCOMPARE(model.index(1, 0).data(L::ContentRole).toMap().value("localname").toString(), QString("p.png"));
+        QCOMPARE(model.index(2, 0).data(L::ContentRole).toMap().value("address").toString(), QString("Harbour"));
+        QCOMPARE(model.index(3, 0).data(L::ContentRole).toMap().value("name").toString(), QString("Zhao"));
+        QVERIFY(!model.index(4, 0).data(L::ContentRole).isValid());
+        QCOMPARE(model.index(0, 0).data(L::DatetimeRole).toString(), now.addDays(-1).toString("yyyy/MM/dd hh:mm:ss"));
+        QCOMPARE(model.index(4, 0).data(L::DatetimeRole).toString(), now.toString("hh:mm:ss"));
+        QVERIFY(!model.index(0, 0).data(Qt::DisplayRole).isValid());
+    }
+};
+
+EK_TEST_GUILESS_MAIN(TestMsgListModels)
+#include "tst_msglistmodels.moc"

@@ -1,0 +1,288 @@
+#include "cdatabase.h"
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "devserverprocess.h"
+#include "ekpaths.h"
+#include "ektestgui.h"
+#include "logincontroller.h"
+#include "orgarchcontroller.h"
+#include "shellstartup.h"
+#include "treemodel.h"
+#include "singleapplication.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+
+namespace {
+const QString kPassword = QStringLiteral("s3cret-seed");
+const QString kPhone = QStringLiteral("13800010001"); // 张伟, organisation 1001
+const int kWaitMs = 20000;
+} // namespace
+
+// The QML log-in road on a real X server against the stand-in service: the log-in view and its
+// answers, the directory it loads, log-out, password change, the demo account and the
+// registration of an organisation.
+class TestLoginView : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevServerProcess m_server;
+
+    QQuickWindow *loginWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow()); }
+    QObject *root() { return Core::getInstance()->getQmlApplicationEngine()->rootObjects().value(0); }
+    OrgArchController *org() { return OrgArchController::getInstance(); }
+
+    static QQuickItem *item(QQuickWindow *window, const char *name)
+    {
+        return window ? window->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
+    }
+
+    // Clicks the middle of a control, as the user does.
+    static void click(QQuickWindow *window, const char *name)
+    {
+        QQuickItem *control = item(window, name);
+        QVERIFY2(control && control->isVisible(), name);
+        const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    static void type(QQuickWindow *window, const char *name, const QString &text)
+    {
+        QQuickItem *field = item(window, name);
+        QVERIFY2(field, name);
+        field->setProperty("text", text);
+    }
+
+    QString message() { return item(loginWindow(), "loginMessage")->property("text").toString(); }
+
+    static int employeeRows()
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.exec("select count(*) from emp");
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+
+    // A window created by the root view, found by its object name.
+    static QQuickWindow *window(const char *name)
+    {
+        for (QWindow *candidate : QGuiApplication::topLevelWindows())
+            if (candidate->objectName() == QLatin1String(name))
+                return qobject_cast<QQuickWindow *>(candidate);
+        return nullptr;
+    }
+
+    // Asks the root view to open one of its windows and waits until it shows.
+    QQuickWindow *openFromRoot(const char *method, const char *name)
+    {
+        if (qstrcmp(method, "openRegisterWindow") == 0)
+            QMetaObject::invokeMethod(root(), method, Q_ARG(QVariant, ""), Q_ARG(QVariant, ""));
+        else
+            QMetaObject::invokeMethod(root(), method);
+        QQuickWindow *opened = window(name);
+        if (opened && !EkTest::waitUntil([&] { return opened->isExposed(); }, 10000))
+            return nullptr;
+        return opened;
+    }
+
+    bool logOutSent(int fromLine)
+    {
+        return EkTest::waitUntil([&] {
+            for (const DevReceived &packet : m_server.received(fromLine))
+                if (packet.origin.startsWith("tcp/sub") && packet.command == 35)
+                    return true;
+            return false;
+        }, kWaitMs);
+    }
+
+    // Logs in through the view and waits for the answer; the answer's result.
+    int logInThroughView(const QString &account, const QString &password)
+    {
+        QSignalSpy answers(org(), &OrgArchController::loginOrgResult);
+        type(loginWindow(), "accountField", account);
+        type(loginWindow(), "passwordField", password);
+        click(loginWindow(), "loginButton");
+        if (!answers.wait(kWaitMs))
+            return -1;
+        return answers.first().first().toMap().value("result").toInt();
+    }
+
+    void logOut()
+    {
+        const int line = m_server.logLines().size();
+        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+        QVERIFY(logOutSent(line));
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isVisible(), kWaitMs);
+        QVERIFY(!LoginController::getInstance()->getLogined());
+    }
+
+    void screenshot(QQuickWindow *window, const QString &name)
+    {
+        const QString path = EkTest::screenshotPath(name);
+        QVERIFY(window->grabWindow().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+        QSignalSpy done(application, &SingleApplication::globalInitDone);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(m_server.start({ "--seed-password", kPassword, "--employees", "300" }), qPrintable(m_server.errorText()));
+        LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
+        Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
+        QVERIFY(loginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isExposed(), 10000);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("checked in the view") << "" << kPassword << "用户名不能为空";
+        QTest::newRow("1 account left") << "13800010005@1001" << kPassword << "登录失败";
+        QTest::newRow("2 no such account") << "13899999999@1001" << kPassword << "帐号不存在";
+        QTest::newRow("3 wrong password") << kPhone + "@1001" << "wrong-pass" << "密码错误";
+        QTest::newRow("4 no such organisation") << kPhone + "@9999" << kPassword << "企业不存在";
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(QString, shown);
+        type(loginWindow(), "accountField", account);
+        type(loginWindow(), "passwordField", password);
+        click(loginWindow(), "loginButton");
+        QTRY_COMPARE_WITH_TIMEOUT(message(), shown, kWaitMs);
+        QCOMPARE(item(loginWindow(), "loginButton")->property("text").toString(), QString("登  录"));
+        if (shown == "密码错误")
+            QCOMPARE(item(loginWindow(), "passwordField")->property("text").toString(), QString());
+        QVERIFY(loginWindow()->isVisible());
+        QVERIFY(!LoginController::getInstance()->getLogined());
+    }
+
+    void logInLoadsTheDirectory()
+    {
+        QSignalSpy loaded(org(), &OrgArchController::loadCompleteResult);
+        screenshot(loginWindow(), "loginview.png");
+        QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
+        QVERIFY(loaded.wait(kWaitMs) || !loaded.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(employeeRows() >= 300, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!loginWindow()->isVisible(), kWaitMs);
+        QVERIFY(LoginController::getInstance()->getLogined());
+        QCOMPARE(LoginController::getInstance()->getAccount().value(0).toMap().value("userid").toString(), kPhone + "@1001");
+        QCOMPARE(Utils::getInstance()->readConfig("lastorgid", "login").toString(), QString("1001"));
+        // The organisation group with its first page: the top-level departments.
+        TreeModel *tree = Core::getInstance()->getTreeModel();
+        QCOMPARE(tree->rowCount(), 3);
+        const QModelIndex group = tree->index(1, 0);
+        QCOMPARE(tree->data(group, TreeModel::ModelTypeRole).toString(), QString("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(tree->rowCount(group) >= 3, kWaitMs);
+        QCOMPARE(tree->data(tree->index(0, 0, group), TreeModel::NodeTypeRole).toString(), QString("dept"));
+    }
+
+    void logOutReturnsToTheLogInView()
+    {
+        logOut();
+        QCOMPARE(item(loginWindow(), "accountField")->property("text").toString(), kPhone + "@1001");
+    }
+
+    void passwordChangeLogsOut()
+    {
+        QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
+        QQuickWindow *change = openFromRoot("openChangePassword", "changePasswordWindow");
+        QVERIFY(change);
+        type(change, "oldPasswordField", "not-the-one");
+        type(change, "newPasswordField", "n3w-pass");
+        type(change, "confirmPasswordField", "n3w-pass");
+        click(change, "changeButton");
+        QTRY_COMPARE(item(change, "passwordAlert")->property("text").toString(), QString("旧密码输入错误"));
+
+        const int line = m_server.logLines().size();
+        type(change, "oldPasswordField", kPassword);
+        click(change, "changeButton");
+        QVERIFY(logOutSent(line));
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isVisible(), kWaitMs);
+        QVERIFY(!change->isVisible());
+        QCOMPARE(LoginController::getInstance()->getAccount().value(0).toMap().value("password").toString(), QString());
+
+        QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 3);
+        QCOMPARE(logInThroughView(kPhone + "@1001", "n3w-pass"), 0);
+        logOut();
+    }
+
+    void demoAccountLogsIn()
+    {
+        QSignalSpy answers(org(), &OrgArchController::loginOrgResult);
+        QQuickWindow *demo = openFromRoot("openExperienceFrame", "experienceWindow");
+        QVERIFY(demo);
+        type(demo, "experiencePhone", "13912345678");
+        type(demo, "experienceName", "体验者");
+        click(demo, "experienceStart");
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
+        QTRY_VERIFY(!demo->isVisible());
+        QVERIFY(org()->getIsExperience());
+        QCOMPARE(Utils::getInstance()->readConfig("expF", "Experience").toString(), QString("1"));
+        // The demo visit ends in the registration, filled in with the demo user.
+        logOut();
+        QQuickWindow *registration = window("registerWindow");
+        QVERIFY(registration);
+        QTRY_VERIFY(registration->isVisible());
+        QCOMPARE(item(registration, "founderPhoneField")->property("text").toString(), QString("13912345678"));
+        registration->close();
+    }
+
+    void registeringAnOrganisation()
+    {
+        QQuickWindow *registration = openFromRoot("openRegisterWindow", "registerWindow");
+        QVERIFY(registration);
+        type(registration, "orgNameField", "测试注册组织有限公司");
+        type(registration, "founderNameField", "赵六");
+        type(registration, "founderPhoneField", "13711112222");
+        type(registration, "founderPasswordField", "found3r-pass");
+        const int line = m_server.logLines().size();
+        click(registration, "codeButton");
+        const QRegularExpression sent("auth code phone=13711112222 code=(\\d+)");
+        QVERIFY(m_server.waitForLog(sent, 1, kWaitMs));
+        QString code;
+        for (const QString &logged : m_server.logLines().mid(line))
+            if (const auto match = sent.match(logged); match.hasMatch())
+                code = match.captured(1);
+        type(registration, "codeField", code);
+        click(registration, "registerOk");
+        QTRY_VERIFY_WITH_TIMEOUT(!registration->isVisible(), kWaitMs);
+        QVERIFY(message().startsWith("注册\"测试注册组织有限公司\"组织成功，组织号"));
+        QVERIFY(item(loginWindow(), "accountField")->property("text").toString().startsWith("13711112222@"));
+        screenshot(loginWindow(), "loginview-registered.png");
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    EkTest::TestEnvironment environment;
+    EkTest::VirtualDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
+        return 1;
+    }
+    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
+    SingleApplication application(argc, argv);
+    if (application.isRunning())
+        return 1;
+    ShellStartup::prepare(application);
+    TestLoginView tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_loginview.moc"

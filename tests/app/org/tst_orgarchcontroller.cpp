@@ -1,0 +1,270 @@
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "depttablemodel.h"
+#include "devserverprocess.h"
+#include "ekglobal.h"
+#include "ekpaths.h"
+#include "ektestgui.h"
+#include "sdkdatamanager.h"
+#include "emptablemodel.h"
+#include "orgarchcontroller.h"
+#include "orgsteps.h"
+#include "peerprocess.h"
+#include "utils.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const int kWaitMs = 20000;
+
+QStringList rows(const QString &sql)
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.exec(sql);
+    QStringList found;
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < 6; ++i)
+            values << query.value(i).toString();
+        found << values.join('|');
+    }
+    return found;
+}
+
+QStringList employees()
+{
+    return rows("select userid, ekid, name, deptno, phone, post from emp order by userid");
+}
+
+QStringList departments()
+{
+    return rows("select deptno, parentno, name, extra, orgid, loginekid from dept order by deptno");
+}
+
+} // namespace
+
+// The organisation log-in of the program and the directory download it starts, against the
+// stand-in service, in both download modes.
+class TestOrgArchController : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevServerProcess m_server;
+    OrgArchController *controller() { return OrgArchController::getInstance(); }
+
+    QVariantMap logIn(const QString &userNo, const QString &password, const QString &orgId = "1001")
+    {
+        QSignalSpy answers(controller(), &OrgArchController::loginOrgResult);
+        controller()->loginOrg(QVariantMap { { "userno", userNo }, { "orgid", orgId }, { "password", password },
+            { "rememberpassword", true }, { "autologin", false }, { "clearAll", true } });
+        if (!answers.wait(kWaitMs))
+            return {};
+        return answers.first().first().toMap();
+    }
+
+    void logOut()
+    {
+        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->clearAll();
+        controller()->setFirstLogin(true);
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        for (const char *table : { "emp", "dept", "enterprise" })
+            query.exec(QString("delete from %1").arg(table));
+    }
+
+    // Waits until the download is complete: loadCompleteResult came and the table stopped growing.
+    bool waitForDirectory(int employeeCount)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < kWaitMs) {
+            if (employees().size() == employeeCount)
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start({ "--seed-password", kPassword, "--employees", "300" }), qPrintable(m_server.errorText()));
+        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext("test");
+        EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = m_server.loginPort();
+        QSettings settings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat);
+        settings.setValue("orghttp/port", m_server.port("http"));
+        settings.sync();
+    }
+
+    void refusedLogInsReachTheViews_data()
+    {
+        QTest::addColumn<QString>("userNo");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("orgId");
+        QTest::addColumn<int>("result");
+        QTest::newRow("left") << "chenjing" << kPassword << "1001" << 1;
+        QTest::newRow("no account") << "nobody" << kPassword << "1001" << 2;
+        QTest::newRow("wrong password") << "zhangwei" << "wrong" << "1001" << 3;
+        QTest::newRow("no organisation") << "zhangwei" << kPassword << "9999" << 4;
+    }
+
+    void refusedLogInsReachTheViews()
+    {
+        QFETCH(QString, userNo);
+        QFETCH(QString, password);
+        QFETCH(QString, orgId);
+        QFETCH(int, result);
+        const QVariantMap answer = logIn(userNo, password, orgId);
+        QCOMPARE(answer.value("result").toInt(), result);
+        QVERIFY(!answer.contains("password"));
+        QVERIFY(controller()->firstLogin());
+        QCOMPARE(controller()->lastLoginResult(), answer);
+    }
+
+    void tcpAndHttpDownloadsStoreTheSameDirectory()
+    {
+        // TCP mode.
+        QSignalSpy complete(controller(), &OrgArchController::loadCompleteResult);
+        QSignalSpy ownRow(controller(), &OrgArchController::updateLoginEmpInfo);
+        QVariantMap answer = logIn("zhangwei", kPassword);
+        QCOMPARE(answer.value("result").toInt(), 0);
+        QVERIFY(!answer.contains("password"));
+        QCOMPARE(answer.value("phone").toString(), QString("13800010001"));
+        QVERIFY(!controller()->firstLogin());
+        QCOMPARE(Utils::getInstance()->readConfig("lastorgid", "login").toString(), QString("1001"));
+        QVERIFY(complete.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(employees().size() >= 300, kWaitMs);
+        const QStringList tcpEmployees = employees();
+        const QStringList tcpDepartments = departments();
+        QCOMPARE(controller()->getType(), 0);
+        QVERIFY(tcpDepartments.size() >= 8);
+        QTRY_VERIFY(!ownRow.isEmpty());
+        QCOMPARE(ownRow.last().first().toMap().value("name").toString(), QString("张伟"));
+        QCOMPARE(controller()->getEmpByPhone("1001", "13800010002").value("name").toString(), QString("王芳"));
+        QCOMPARE(controller()->getDeptNameById("2"), QString("研发部"));
+        QVERIFY(controller()->findDeptByName("研发部"));
+        // The cursor row was written by the first employee page.
+        QCOMPARE(rows("select count(*) from enterprise where lastdate > 0").value(0).section('|', 0, 0), QString("1"));
+
+        // The account is remembered.
+        QCOMPARE(rows("select userid from account").filter("zhangwei@1001").size(), 1);
+
+        // A department deleted on the service while nobody listened goes at the next full refresh.
+        DeptTableModel *depts = static_cast<DeptTableModel *>(CDatabase::getInstance()->getModel("dept"));
+        depts->updateDept(1001, QVariantList { QVariantMap { { "deptno", "999" }, { "name", "gone" }, { "parentno", "" } } });
+        QCOMPARE(departments().size(), tcpDepartments.size() + 1);
+        complete.clear();
+        controller()->refreshBtnClicked(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->getDeptInfoById("999").isEmpty(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(departments(), tcpDepartments, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(employees(), tcpEmployees, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty(), kWaitMs);
+
+        // HTTP mode, from empty tables.
+        logOut();
+        QCOMPARE(m_server.control("directory-mode http").isEmpty(), false);
+        complete.clear();
+        answer = logIn("zhangwei", kPassword);
+        QCOMPARE(answer.value("result").toInt(), 0);
+        QVERIFY(waitForDirectory(tcpEmployees.size()));
+        QCOMPARE(controller()->getType(), 1);
+        QTRY_VERIFY(!complete.isEmpty());
+        QCOMPARE(employees(), tcpEmployees);
+        QCOMPARE(departments(), tcpDepartments);
+        m_server.control("directory-mode tcp");
+    }
+
+    void administratorEditsAreRefusedForEmployees()
+    {
+        logOut();
+        QCOMPARE(logIn("wangfang", kPassword).value("result").toInt(), 0);
+        QCOMPARE(controller()->getUserType(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
+        QSignalSpy deptResult(controller(), &OrgArchController::editDeptResult);
+        QSignalSpy empResult(controller(), &OrgArchController::editEmpResult);
+        const int line = m_server.logLines().size();
+        controller()->editDept(QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "deptno", "77" }, { "name", "x" } });
+        controller()->editEmp(QVariantMap { { "orgid", "1001" }, { "edittype", 2 }, { "userid", "lina" } });
+        QCOMPARE(deptResult.size(), 1);
+        QCOMPARE(deptResult.first().first().toMap().value("result").toInt(), 1);
+        QCOMPARE(empResult.size(), 1);
+        QCOMPARE(empResult.first().first().toMap().value("result").toInt(), 1);
+        // A request sent after them is answered; the refused edits never reached the service.
+        QSignalSpy types(controller(), &OrgArchController::recvEnType);
+        controller()->getEnType();
+        QVERIFY(types.wait(kWaitMs));
+        QVERIFY(!m_server.logLines().mid(line).join('\n').contains("edit ekid=10002"));
+    }
+
+    void changesPushedByAnotherClientAreStored()
+    {
+        logOut();
+        QCOMPARE(logIn("wangfang", kPassword).value("result").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
+        PeerProcess admin(QStringLiteral("admin"));
+        PeerOptions options;
+        options.loginPort = m_server.loginPort();
+        QVERIFY2(admin.start(options), qPrintable(admin.errorText()));
+        QCOMPARE(OrgSteps::logIn(admin, "zhangwei", kPassword).value("result").toInt(-1), 0);
+
+        // A new department, a new employee in it, then a rename of that employee.
+        admin.invoke("EkEnterprise.editDept",
+            { QJsonObject { { "orgid", "1001" }, { "edittype", 0 }, { "parentno", "3" }, { "deptno", "31" },
+                { "name", "渠道组" }, { "extra", "9" } } });
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->getDeptNameById("31"), QString("渠道组"), kWaitMs);
+        QCOMPARE(controller()->getDeptInfoById("31").value("parentno").toString(), QString("3"));
+        QJsonObject employee { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", 0 }, { "deptno", "31" },
+            { "userid", "13911110001" }, { "name", "赵新" }, { "phone", "13911110001" }, { "password", "first-pw" },
+            { "usertype", 1 }, { "extra", "0" } };
+        admin.invoke("EkEnterprise.editEmp", { employee });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            controller()->getEmpByUserId("1001", "13911110001").value("name").toString(), QString("赵新"), kWaitMs);
+        QCOMPARE(controller()->getEmpFromLocal("1001", "31").size(), 1);
+        employee.insert("edittype", 1);
+        employee.insert("name", "赵新新");
+        employee.insert("ekid", controller()->getEmpByUserId("1001", "13911110001").value("ekid").toInt());
+        admin.invoke("EkEnterprise.editEmp", { employee });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            controller()->getEmpByUserId("1001", "13911110001").value("name").toString(), QString("赵新新"), kWaitMs);
+        const int stored = controller()->getEmpCountFormLocal();
+        employee.insert("edittype", 2);
+        admin.invoke("EkEnterprise.editEmp", { employee });
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->getEmpCountFormLocal(), stored - 1, kWaitMs);
+        admin.invoke("EkEnterprise.editDept", { QJsonObject { { "orgid", "1001" }, { "edittype", 2 }, { "deptno", "31" } } });
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->getDeptInfoById("31").isEmpty(), kWaitMs);
+    }
+
+    void editsOfTheAdministratorArePushedAndStored()
+    {
+        logOut();
+        QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
+        QSignalSpy empResult(controller(), &OrgArchController::editEmpResult);
+        // A phone change as the employee form sends it: a delete and an add of the same user.
+        QVariantMap lina = controller()->getEmpByPhone("1001", "13800010003");
+        QCOMPARE(lina.value("name").toString(), QString("李娜"));
+        const QString userId = lina.value("userid").toString();
+        controller()->editEmp(QVariantMap { { "orgid", "1001" }, { "edittype", 2 }, { "userid", userId } });
+        QVariantMap changed { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", lina.value("ekid").toInt() },
+            { "userid", userId }, { "name", lina.value("name") }, { "phone", "13911112222" },
+            { "deptno", lina.value("deptno").toString() }, { "usertype", 1 }, { "extra", lina.value("extra").toInt() },
+            { "post", lina.value("post") }, { "tel", lina.value("tel") }, { "password", "" } };
+        controller()->editEmp(changed);
+        QVERIFY(empResult.wait(kWaitMs));
+        QVERIFY2(empResult.first().first().toMap().value("result").toInt() == 0,
+            qPrintable(m_server.logLines().filter("edit").join('\n') + QJsonDocument::fromVariant(lina).toJson()));
+        // Refreshed from the service: the employee is there with the new number.
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->getEmpByUserId("1001", userId).value("phone").toString(),
+            QString("13911112222"), kWaitMs);
+    }
+};
+
+EK_TEST_MAIN(TestOrgArchController)
+#include "tst_orgarchcontroller.moc"

@@ -1,0 +1,158 @@
+#include "core.h"
+#include "datamanager.h"
+#include "ekglobal.h"
+#include "ektestgui.h"
+#include "orgarchcontroller.h"
+#include "treemodel.h"
+
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+// The organisation controller without a service: the log-in answer as the views get it, the HTTP
+// query texts of the directory download, and the device group of the chart.
+class TestOrgArchLocal : public QObject
+{
+    Q_OBJECT
+
+private:
+    static OrgArchController *controller() { return OrgArchController::getInstance(); }
+    static TreeModel *tree() { return Core::getInstance()->getTreeModel(); }
+    static QString ownUuid() { return EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->uuid(); }
+
+    static QModelIndex deviceGroup() { return tree()->index(0, 0, QModelIndex()); }
+
+    static QStringList devicePlatforms()
+    {
+        QStringList platforms;
+        for (int row = 0; row < tree()->rowCount(deviceGroup()); ++row)
+            platforms << tree()->index(row, 0, deviceGroup()).data(TreeModel::PlatformRole).toString();
+        return platforms;
+    }
+
+    static QVariantMap notice(int editType, const QString &uuid, const QString &name, const QString &platform = "1")
+    {
+        return { { "edittype", editType }, { "uuid", uuid }, { "name", name }, { "platform", platform },
+            { "ekid", "10001" }, { "orgid", "1001" } };
+    }
+
+private slots:
+    void loginAnswerReachesTheViews_data()
+    {
+        QTest::addColumn<QVariantMap>("answer");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QVariantMap>("added");
+        const QJsonObject json { { "phone", "13800010001" }, { "editpass", 1 } };
+        QTest::newRow("creator of four parts")
+            << QVariantMap { { "result", 0 }, { "extra", "a:b:c:d" }, { "json", json }, { "usertype", 0 } } << 0
+            << QVariantMap { { "createname", "a" }, { "createtel", "b" }, { "createphone", "c" }, { "editpass", true },
+                   { "phone", "13800010001" } };
+        QTest::newRow("two colons alone")
+            << QVariantMap { { "result", 0 }, { "extra", "::" }, { "json", QJsonObject { { "editpass", 2 } } } } << 0
+            << QVariantMap { { "createname", "" }, { "createtel", "" }, { "createphone", "" }, { "editpass", false } };
+        QTest::newRow("two parts") << QVariantMap { { "result", 0 }, { "extra", "a:b" } } << 0
+                                   << QVariantMap { { "editpass", false } };
+        QTest::newRow("no result is a failure") << QVariantMap { { "extra", "a:b:c" } } << -1 << QVariantMap();
+        QTest::newRow("refused") << QVariantMap { { "result", 3 }, { "extra", "a:b:c" } } << 3 << QVariantMap();
+    }
+
+    void loginAnswerReachesTheViews()
+    {
+        QFETCH(QVariantMap, answer);
+        QFETCH(int, result);
+        QFETCH(QVariantMap, added);
+        // Not a first log-in: only the answer is completed.
+        controller()->setFirstLogin(false);
+        controller()->loginOrg(QVariantMap { { "userno", "zhangwei" }, { "orgid", "1001" }, { "password", "typed-pw" } });
+        QSignalSpy answers(controller(), &OrgArchController::loginOrgResult);
+        controller()->slot_onLoginOrgResult(answer);
+        QCOMPARE(answers.size(), 1);
+        const QVariantMap emitted = answers.first().first().toMap();
+        QVERIFY(!emitted.contains("password"));
+        for (const QVariant &value : emitted)
+            QVERIFY(value.userType() != QMetaType::QString || value.toString() != "typed-pw");
+        for (auto it = added.constBegin(); it != added.constEnd(); ++it)
+            QCOMPARE(emitted.value(it.key()), it.value());
+        if (result != 0) {
+            QCOMPARE(emitted, answer);
+            QVERIFY(!emitted.contains("createname"));
+        } else if (!added.contains("createname")) {
+            QVERIFY(!emitted.contains("createname"));
+        }
+        QCOMPARE(controller()->lastLoginResult(), emitted);
+        QVERIFY(controller()->isLoginPassword("typed-pw"));
+        QVERIFY(!controller()->isLoginPassword("other"));
+        QVERIFY(controller()->getPassword("1001").isEmpty());
+    }
+
+    void httpQueryTexts_data()
+    {
+        QTest::addColumn<QVariantMap>("map");
+        QTest::addColumn<QString>("dateKey");
+        QTest::addColumn<uint>("ekid");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("whole chart, nothing stored")
+            << QVariantMap { { "type", 2 }, { "deptno", "" }, { "deptlastdate", 0 } } << "deptlastdate" << 10001u
+            << "TYPE=1&EKID=10001&ORGID=1001&PAGELIMIT=200";
+        // 45000.5 is 2023-03-15 12:00:00 local time.
+        QTest::newRow("department opened")
+            << QVariantMap { { "type", 3 }, { "deptno", "12" }, { "deptlastdate", 45000.5 }, { "emplastdate", 0 } }
+            << "deptlastdate" << 10001u
+            << "TYPE=3&EKID=10001&ORGID=1001&DEPTNO=12&PAGELIMIT=200&DATETIME=2023-03-15 12:00:00";
+        QTest::newRow("employee list of the same")
+            << QVariantMap { { "type", 3 }, { "deptno", "12" }, { "deptlastdate", 45000.5 }, { "emplastdate", 0 } }
+            << "emplastdate" << 10001u << "TYPE=3&EKID=10001&ORGID=1001&DEPTNO=12&PAGELIMIT=200";
+        QTest::newRow("paged, no account") << QVariantMap { { "type", 1 }, { "deptno", "7" }, { "page", 2 } }
+                                           << "deptlastdate" << 0u << "TYPE=1&EKID=&ORGID=1001&DEPTNO=7&PAGELIMIT=200&PAGE=2";
+        QTest::newRow("page 0 left out") << QVariantMap { { "type", 1 }, { "deptno", "7" }, { "page", 0 } }
+                                         << "deptlastdate" << 5u << "TYPE=1&EKID=5&ORGID=1001&DEPTNO=7&PAGELIMIT=200";
+    }
+
+    void httpQueryTexts()
+    {
+        QFETCH(QVariantMap, map);
+        QFETCH(QString, dateKey);
+        QFETCH(uint, ekid);
+        QFETCH(QString, query);
+        QCOMPARE(OrgArchController::httpQuery(map, dateKey, ekid, "1001"), query);
+    }
+
+    void deviceGroupFollowsOtherLogIns()
+    {
+        DataManager::getInstance()->setOrgId("1001");
+        QSignalSpy online(controller(), &OrgArchController::deviceOnLine);
+        // Only this computer logged in: placeholder and cloud disk.
+        controller()->initDeviceModel();
+        QCOMPARE(tree()->rowCount(QModelIndex()), 1);
+        QCOMPARE(deviceGroup().data(TreeModel::OrgNameRole).toString(), QString("我的空间"));
+        QCOMPARE(devicePlatforms(), (QStringList { "-1", "5" }));
+
+        // A phone with a long name comes on line: appended, the placeholder goes.
+        const QString longName = QString(21, QChar('x'));
+        controller()->slot_onRecvOnOffNotice(notice(0, "Phone-UUID", longName));
+        QCOMPARE(online.size(), 1);
+        QCOMPARE(devicePlatforms(), (QStringList { "5", "1" }));
+        QCOMPARE(controller()->getDeviceNameByUuid("Phone-UUID"), QString(20, QChar('x')) + "...");
+        // The same again is nothing new; another case of the uuid is another device; an empty
+        // uuid matches nothing.
+        controller()->slot_onRecvOnOffNotice(notice(0, "Phone-UUID", "again"));
+        QCOMPARE(devicePlatforms().size(), 2);
+        controller()->slot_onRecvOnOffNotice(notice(1, "phone-uuid", "other case"));
+        controller()->slot_onRecvOnOffNotice(notice(1, "", "no uuid"));
+        QCOMPARE(devicePlatforms(), (QStringList { "5", "1" }));
+        QCOMPARE(controller()->getDeviceNameByUuid("phone-uuid"), QHostInfo::localHostName());
+        QCOMPARE(controller()->getDeviceNameByUuid(ownUuid()), QHostInfo::localHostName());
+
+        // A second device, then both go: the placeholder comes back at row 0 only at the end.
+        controller()->slot_onRecvOnOffNotice(notice(0, "pad", "pad", "0"));
+        controller()->slot_onRecvOnOffNotice(notice(1, "Phone-UUID", ""));
+        QCOMPARE(devicePlatforms(), (QStringList { "5", "0" }));
+        controller()->slot_onRecvOnOffNotice(notice(1, "pad", ""));
+        QCOMPARE(devicePlatforms(), (QStringList { "-1", "5" }));
+        QCOMPARE(online.size(), 2);
+    }
+};
+
+EK_TEST_MAIN(TestOrgArchLocal)
+#include "tst_orgarchlocal.moc"

@@ -1,0 +1,242 @@
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "depttablemodel.h"
+#include "ekasynctask.h"
+#include "ektest.h"
+#include "emptablemodel.h"
+#include "enterprisetablemodel.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+
+using EKSDK_NAMESPACE::EkContact;
+
+// The organisation, department and employee tables: merges, look-ups and their confinement to
+// the logged-in account and organisation.
+class TestOrgTables : public QObject
+{
+    Q_OBJECT
+
+private:
+    static EmpTableModel *emps() { return static_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp")); }
+    static DeptTableModel *depts() { return static_cast<DeptTableModel *>(CDatabase::getInstance()->getModel("dept")); }
+    static EnterpriseTableModel *orgs()
+    {
+        return static_cast<EnterpriseTableModel *>(CDatabase::getInstance()->getModel("enterprise"));
+    }
+
+    static void logInAs(quint32 ekid, const QString &orgId = "1001")
+    {
+        EkContact me;
+        me.ekid = ekid;
+        DataManager::getInstance()->setMyself(me);
+        DataManager::getInstance()->setOrgId(orgId);
+    }
+
+    static int count(const QString &table)
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.exec(QString("select count(*) from %1").arg(table));
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+
+    static QVariantMap employee(const QString &userId, const QString &ekid, const QString &name, const QString &dept,
+        const QVariant &order = 1)
+    {
+        return { { "userid", userId }, { "ekid", ekid }, { "name", name }, { "deptno", dept }, { "extra", order },
+            { "phone", "139" + userId }, { "usertype", 1 }, { "lastdate", 45000.5 } };
+    }
+
+    // As the directory download runs it: by name, on a task thread.
+    static void mergeOnTask(QObject *model, const char *method, int orgid, const QVariantList &list)
+    {
+        EKSDK_NAMESPACE::EkAsyncTask task(model, method, true, QGenericReturnArgument(),
+            QGenericArgument("int", new int(orgid)), QGenericArgument("QVariant", new QVariant(list)));
+        QSignalSpy finished(&task, &QThread::finished);
+        task.start();
+        QVERIFY(finished.wait(5000));
+    }
+
+private slots:
+    void init()
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        for (const char *table : { "emp", "dept", "enterprise" })
+            query.exec(QString("delete from %1").arg(table));
+        logInAs(10001);
+    }
+
+    void employeeMergeKeysOnUserNumber()
+    {
+        mergeOnTask(emps(), "updateEmp", 1001,
+            { employee("u1", "20001", "O'Brien %1", "7"), employee("u2", "20002", "b", "7"),
+                QVariantMap { { "name", "no user number" }, { "ekid", "20009" } } });
+        QCOMPARE(count("emp"), 2);
+        // Quotes and placeholders in values are stored and found as they are.
+        QCOMPARE(emps()->getEmpNameByEkid("20001"), QString("O'Brien %1"));
+        // Merging again replaces rows; an item without user number never adds a row.
+        mergeOnTask(emps(), "updateEmp", 1001,
+            { employee("u1", "", "renamed", "8"), QVariantMap { { "name", "no user number" } } });
+        QCOMPARE(count("emp"), 2);
+        // An item without account number keeps the stored one.
+        QCOMPARE(emps()->getEmpNameByEkid("20001"), QString("renamed"));
+        QCOMPARE(emps()->getEmpByEkid(1001, "20001").deptno, 8);
+        // Deletion by user number; deleting an unknown one changes nothing.
+        emps()->updateEmp(1001, QVariantList { QVariantMap { { "userid", "u2" }, { "edittype", 2 } },
+                                    QVariantMap { { "userid", "nobody" }, { "edittype", 2 } } });
+        QCOMPARE(count("emp"), 1);
+    }
+
+    void employeeLookupsFallBackToPlainValues()
+    {
+        emps()->updateEmp(1001, QVariantList { employee("u1", "20001", "a", "7") });
+        QCOMPARE(emps()->getEmpByPhone(1001, "000"), (QVariantMap { { "phone", "000" }, { "name", "000" } }));
+        QCOMPARE(emps()->getEmpByUserId(1001, "zz"), (QVariantMap { { "userid", "zz" }, { "name", "zz" } }));
+        QCOMPARE(emps()->getEmpByUserId(1001, "u1").value("name").toString(), QString("a"));
+        const EmpRecord missing = emps()->getEmpByEkid(1001, "999");
+        QCOMPARE(missing.orgid, 1001);
+        QCOMPARE(missing.ekid, 999);
+        QCOMPARE(missing.deptno, -1);
+        QCOMPARE(missing.usertype, quint16(1));
+        QVERIFY(missing.name.isEmpty());
+        QCOMPARE(emps()->getEmpByEkidOld(1001, "999"),
+            (QVariantMap { { "ekid", "999" }, { "orgid", 1001 }, { "name", "" } }));
+        QVERIFY(emps()->getEmpNameByEkid("999").isNull());
+        // Without the department stored, the account look-up still finds the employee.
+        const QVariantMap found = emps()->getEmpByEkidOld(1001, "20001");
+        QCOMPARE(found.value("name").toString(), QString("a"));
+        QCOMPARE(found.value("deptname").toString(), QString(""));
+        depts()->updateDept(1001, QVariantList { QVariantMap { { "deptno", "7" }, { "name", "研发部" }, { "parentno", "" } } });
+        QCOMPARE(emps()->getEmpByEkid(1001, "20001").deptname, QString("研发部"));
+    }
+
+    void departmentEmployeesComeInDisplayOrder()
+    {
+        emps()->updateEmp(1001,
+            QVariantList { employee("u1", "1", "b", "7", 10), employee("u2", "2", "a", "7", 9),
+                employee("u3", "3", "a", "7", 10), employee("u4", "", "no account", "7", 1),
+                employee("u5", "5", "x", "other", 1) });
+        QStringList names;
+        for (const QVariant &row : emps()->getEmp(1001, "7"))
+            names << row.toMap().value("name").toString();
+        QCOMPARE(names, (QStringList { "a", "a", "b" }));
+        QCOMPARE(emps()->getEmp(1001, "7").first().toMap().value("extra").toString(), QString("9"));
+        QCOMPARE(emps()->getMaxSerialNumber(), 10);
+        QCOMPARE(emps()->getEmpCount("7"), 4);
+        QCOMPARE(emps()->getLastDate("7"), 45000.5);
+    }
+
+    void rowsOfOtherAccountsStayApart()
+    {
+        emps()->updateEmp(1001, QVariantList { employee("u1", "20001", "mine", "7") });
+        depts()->updateDept(1001, QVariantList { QVariantMap { { "deptno", "7" }, { "name", "d" }, { "parentno", "" } } });
+        logInAs(10002);
+        QVERIFY(emps()->getEmpNameByEkid("20001").isNull());
+        QVERIFY(depts()->getDept("1001", "").isEmpty());
+        emps()->cleanAllEmpInfo();
+        depts()->cleanAllDeptInfo();
+        logInAs(10001);
+        QCOMPARE(emps()->getEmpNameByEkid("20001"), QString("mine"));
+        QCOMPARE(depts()->getDeptCount(""), 1);
+    }
+
+    void ownSignatureIsStoredOnTheOwnRowOnly()
+    {
+        emps()->updateEmp(1001, QVariantList { employee("me", "10001", "me", "7"), employee("u2", "20002", "b", "7") });
+        QVERIFY(emps()->updateEmpSign("it's %2 me"));
+        QCOMPARE(emps()->getSignByEkid("10001"), QString("it's %2 me"));
+        QVERIFY(emps()->getSignByEkid("20002").isEmpty());
+        QVERIFY(emps()->updateCreateType(0));
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.exec("select createtype from emp where userid = 'me'");
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 0);
+    }
+
+    void departmentMerge_data()
+    {
+        QTest::addColumn<QVariant>("extra");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("order") << QVariant(R"({"order": 3})") << "3";
+        QTest::newRow("plain number") << QVariant("3") << "3";
+        QTest::newRow("not json") << QVariant("three") << "0";
+        QTest::newRow("no order") << QVariant(R"({"x": 1})") << "0";
+        QTest::newRow("missing") << QVariant() << "0";
+    }
+
+    void departmentMerge()
+    {
+        QFETCH(QVariant, extra);
+        QFETCH(QString, stored);
+        QVariantMap entry { { "deptno", "7" }, { "name", "d" }, { "parentno", "" }, { "usercount", 4 },
+            { "subdeptcount", 2 } };
+        if (extra.isValid())
+            entry.insert("extra", extra);
+        mergeOnTask(depts(), "updateDept", 1001,
+            { entry, QVariantMap { { "name", "no number" } }, QVariantMap { { "deptno", "8" }, { "edittype", 2 } } });
+        QCOMPARE(count("dept"), 1);
+        QCOMPARE(depts()->getDeptInfoById("7").value("extra").toString(), stored);
+        QCOMPARE(depts()->getTotalCount("7").value("totalcount").toInt(), 6);
+        QVERIFY(depts()->getTotalCount("8").isEmpty());
+        QCOMPARE(depts()->getDeptNameById("8"), QString("8"));
+    }
+
+    void pushedDepartmentKeepsCountsAndMoves()
+    {
+        depts()->updateDept(1001, QVariantList { QVariantMap { { "deptno", "7" }, { "name", "d" }, { "parentno", "" },
+                                      { "usercount", 4 }, { "subdeptcount", 2 }, { "lastdate", 45000.0 } } });
+        depts()->updateDeptByServer_21(
+            1001, QVariantMap { { "deptno", "7" }, { "name", "moved" }, { "parentno", "2" }, { "extra", "5" }, { "edittype", 1 } });
+        QCOMPARE(depts()->getDept("1001", "2").size(), 1);
+        QCOMPARE(depts()->getTotalCount("7").value("usercount").toInt(), 4);
+        QCOMPARE(depts()->getLastDate("2"), 45000.0);
+        depts()->updateDeptByServer_21(1001, QVariantMap { { "deptno", "9" }, { "name", "new" }, { "edittype", 0 } });
+        QCOMPARE(depts()->getTotalCount("9").value("totalcount").toInt(), 0);
+        QCOMPARE(depts()->getDept("1001", "").size(), 1);
+        depts()->updateDeptByServer_21(1001, QVariantMap { { "deptno", "7" }, { "edittype", 2 } });
+        QVERIFY(depts()->getDeptInfoById("7").isEmpty());
+    }
+
+    void departmentsSortByNumberThenName()
+    {
+        depts()->updateDept(1001,
+            QVariantList { QVariantMap { { "deptno", "1" }, { "name", "b" }, { "parentno", "" }, { "extra", R"({"order":10})" } },
+                QVariantMap { { "deptno", "2" }, { "name", "z" }, { "parentno", "" }, { "extra", R"({"order":9})" } },
+                QVariantMap { { "deptno", "3" }, { "name", "a" }, { "parentno", "" }, { "extra", R"({"order":10})" } },
+                QVariantMap { { "deptno", "4" }, { "name", "" }, { "parentno", "" } } });
+        QStringList numbers;
+        for (const QVariant &row : depts()->getDept("1001", QString()))
+            numbers << row.toMap().value("deptno").toString();
+        QCOMPARE(numbers, (QStringList { "2", "3", "1" }));
+        QCOMPARE(depts()->getAllDept("1001").size(), 4);
+    }
+
+    void organisationRowsAndCursors()
+    {
+        QCOMPARE(orgs()->getFileShareLastDate(), 0.0);
+        QVERIFY(orgs()->updateFileShareLastDate(5.0));
+        QCOMPARE(count("enterprise"), 0);
+        for (const char *org : { "9", "10" }) {
+            orgs()->insertOneRow({ { EnterpriseTableModel::LoginEkidRole, "10001" }, { EnterpriseTableModel::OrgIdRole, org },
+                { EnterpriseTableModel::ExtraRole, org }, { EnterpriseTableModel::VersionRole, 1 } });
+        }
+        DataManager::getInstance()->setOrgId("9");
+        QVERIFY(orgs()->updateFileShareLastDate(5.0));
+        QCOMPARE(orgs()->getFileShareLastDate(), 5.0);
+        QStringList order;
+        for (const QVariant &row : orgs()->getEnterprise())
+            order << row.toMap().value("orgid").toString();
+        QCOMPARE(order, (QStringList { "10", "9" }));
+        orgs()->addEnterprise(QVariantList { QVariantMap { { "orgid", "9" }, { "version", 1 }, { "shortname", "same" } },
+            QVariantMap { { "orgid", "10" }, { "version", 2 }, { "shortname", "newer" } },
+            QVariantMap { { "orgid", "11" }, { "version", 5 }, { "shortname", "absent" } } });
+        QCOMPARE(count("enterprise"), 2);
+        QStringList names;
+        for (const QVariant &row : orgs()->getEnterprise())
+            names << row.toMap().value("shortname").toString();
+        QCOMPARE(names, (QStringList { "newer", "" }));
+    }
+};
+
+EK_TEST_GUILESS_MAIN(TestOrgTables)
+#include "tst_orgtables.moc"

@@ -1,0 +1,272 @@
+#include "cdatabase.h"
+#include "core.h"
+#include "datamanager.h"
+#include "depttablemodel.h"
+#include "ekcontact.h"
+#include "emptablemodel.h"
+#include "ektestgui.h"
+#include "grouptranscontroller.h"
+#include "orgarchcontroller.h"
+#include "treemodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+// The organisation tree and the selection tree filled page by page (50 rows) from stored
+// departments and employees, with Qt's model tester watching both trees.
+//
+// Fixture (organisation 81000001, logged in as 1001), departments at the top level:
+//   A: 30 sub-departments, 100 employees     B: 120 sub-departments, 10 employees
+//   C: 50 employees (the user among them)    D: 51 employees
+//   E: 200 employees by its row, 60 stored (a download not finished)
+class TestOrgTree : public QObject
+{
+    Q_OBJECT
+
+private:
+    static constexpr int OrgId = 81000001;
+    OrgArchController *controller() { return OrgArchController::getInstance(); }
+    TreeModel *orgTree() { return Core::getInstance()->getTreeModel(); }
+    TreeModel *selectionTree() { return Core::getInstance()->getSelectedTreeModel(); }
+
+    static QVariantMap dept(const QString &deptno, const QString &parentno, int subDepts, int users, int order)
+    {
+        return { { "deptno", deptno }, { "parentno", parentno }, { "name", "部门" + deptno },
+            { "usercount", users }, { "subdeptcount", subDepts }, { "edittype", 0 },
+            { "extra", QString("{\"order\": %1}").arg(order) } };
+    }
+
+    static QVariantList employees(const QString &deptno, int count, int firstEkid)
+    {
+        QVariantList list;
+        for (int i = 0; i < count; ++i)
+            list << QVariantMap { { "ekid", QString::number(firstEkid + i) }, { "deptno", deptno },
+                { "userid", QString("%1-%2").arg(deptno).arg(i) }, { "name", QString("%1%2").arg(deptno).arg(i, 3, 10, QChar('0')) },
+                { "phone", "1380000" + QString::number(1000 + i) }, { "company", "公司" }, { "edittype", 0 },
+                { "extra", QString::number(i + 1) } };
+        return list;
+    }
+
+    // The top-level row of a department in a tree whose top level is parent.
+    static QModelIndex rowOf(TreeModel *tree, const QString &deptno, const QModelIndex &parent = QModelIndex())
+    {
+        for (int row = 0; row < tree->rowCount(parent); ++row) {
+            const QModelIndex index = tree->index(row, 0, parent);
+            if (tree->data(index, TreeModel::DeptNoRole).toString() == deptno)
+                return index;
+        }
+        return QModelIndex();
+    }
+
+    static QList<QVariantMap> rows(TreeModel *tree, const QModelIndex &parent)
+    {
+        QList<QVariantMap> found;
+        for (int row = 0; row < tree->rowCount(parent); ++row)
+            found << tree->data(tree->index(row, 0, parent), TreeModel::ModelDataRole).toMap();
+        return found;
+    }
+
+    static int countOf(const QList<QVariantMap> &items, const QString &nodetype)
+    {
+        return int(std::count_if(items.begin(), items.end(), [&](const QVariantMap &m) { return m.value("nodetype") == nodetype; }));
+    }
+
+    QModelIndex orgGroup() { return orgTree()->index(0, 0); }
+
+private slots:
+    void initTestCase()
+    {
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(1001));
+        DataManager::getInstance()->setOrgId(QString::number(OrgId));
+        auto *depts = qobject_cast<DeptTableModel *>(CDatabase::getInstance()->getModel("dept"));
+        auto *emps = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
+        QVERIFY(depts && emps);
+        QVariantList deptList { dept("A", "", 30, 100, 1), dept("B", "", 120, 10, 2), dept("C", "", 0, 50, 3),
+            dept("D", "", 0, 51, 4), dept("E", "", 0, 200, 5) };
+        for (int i = 0; i < 30; ++i)
+            deptList << dept(QString("A%1").arg(i, 2, 10, QChar('0')), "A", 0, 0, i + 1);
+        for (int i = 0; i < 120; ++i)
+            deptList << dept(QString("B%1").arg(i, 3, 10, QChar('0')), "B", 0, 0, i + 1);
+        depts->updateDept(OrgId, deptList);
+        QVariantList empList = employees("A", 100, 200000) + employees("B", 10, 300000) + employees("D", 51, 500000)
+            + employees("E", 60, 600000);
+        QVariantList inC = employees("C", 50, 400000);
+        QVariantMap self = inC[0].toMap();
+        self["ekid"] = "1001";
+        inC[0] = self;
+        emps->updateEmp(OrgId, empList + inC);
+        QCOMPARE(emps->getEmpCount("A"), 100);
+
+        controller()->initOrgArchModel({ { "shortname", "" }, { "orgid", QString::number(OrgId) } });
+    }
+
+    void organisationGroup()
+    {
+        const QModelIndex group = orgGroup();
+        QCOMPARE(orgTree()->data(group, TreeModel::OrgNameRole).toString(), QString("通讯录"));
+        QCOMPARE(orgTree()->data(group, TreeModel::OrgIdRole), QVariant(OrgId));
+        QVERIFY(orgTree()->data(group, TreeModel::ExpandRole).toBool());
+        QCOMPARE(DataManager::getInstance()->orgName(), QString("通讯录"));
+    }
+
+    void pages_data()
+    {
+        QTest::addColumn<QString>("deptno");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("depts");
+        QTest::addColumn<int>("emps");
+        QTest::addColumn<QString>("firstEmp");
+        QTest::addColumn<int>("totalPages"); // 0: no page row
+        QTest::newRow("30 departments, 100 employees, page 1") << "A" << 1 << 30 << 20 << "A000" << 3;
+        QTest::newRow("30 departments, 100 employees, page 2") << "A" << 2 << 0 << 50 << "A020" << 3;
+        QTest::newRow("30 departments, 100 employees, page 3") << "A" << 3 << 0 << 30 << "A070" << 3;
+        QTest::newRow("120 departments, page 1") << "B" << 1 << 50 << 0 << "" << 3;
+        QTest::newRow("120 departments, page 2") << "B" << 2 << 50 << 0 << "" << 3;
+        QTest::newRow("120 departments, page 3") << "B" << 3 << 20 << 10 << "B000" << 3;
+        QTest::newRow("exactly 50") << "C" << 1 << 0 << 50 << "" << 0;
+        QTest::newRow("51, page 1") << "D" << 1 << 0 << 50 << "D000" << 2;
+        QTest::newRow("51, page 2") << "D" << 2 << 0 << 1 << "D050" << 2;
+        QTest::newRow("page not downloaded yet") << "E" << 3 << 0 << 0 << "" << 0;
+    }
+
+    void pages()
+    {
+        QFETCH(QString, deptno);
+        QFETCH(int, page);
+        QFETCH(int, depts);
+        QFETCH(int, emps);
+        QFETCH(QString, firstEmp);
+        QFETCH(int, totalPages);
+        QAbstractItemModelTester tester(orgTree(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        controller()->buildTreeModel("", orgGroup(), 1);
+        const QModelIndex node = rowOf(orgTree(), deptno, orgGroup());
+        QVERIFY(node.isValid());
+        // Built twice: the second build replaces the first.
+        controller()->buildTreeModel(deptno, node, 1);
+        controller()->buildTreeModel(deptno, node, page);
+        const QList<QVariantMap> built = rows(orgTree(), node);
+        QCOMPARE(countOf(built, "dept"), depts);
+        QCOMPARE(countOf(built, "emp"), emps);
+        QCOMPARE(countOf(built, "page"), totalPages > 0 ? 1 : 0);
+        const auto firstEmployee = std::find_if(built.begin(), built.end(), [](const QVariantMap &m) { return m.value("nodetype") == "emp"; });
+        if (!firstEmp.isEmpty())
+            QCOMPARE(firstEmployee->value("contactname").toString(), firstEmp);
+        if (totalPages > 0) {
+            const QVariantMap pageRow = built.last();
+            QCOMPARE(pageRow.value("nodetype").toString(), QString("page"));
+            QCOMPARE(pageRow.value("currentpage").toInt(), page);
+            QCOMPARE(pageRow.value("totalpage").toInt(), totalPages);
+            QCOMPARE(pageRow.value("parentno").toString(), deptno);
+            QCOMPARE(pageRow.value("parentnode").value<QModelIndex>(), node);
+        }
+        if (depts > 0) {
+            const QVariantMap first = built.first();
+            QCOMPARE(first.value("deptname"), first.value("name"));
+            QCOMPARE(first.value("itemtype").toString(), QString("org"));
+            QVERIFY(first.contains("onlineusercount"));
+        }
+        // Paging keeps the department row itself in place.
+        controller()->prePage(deptno, node, 1);
+        QCOMPARE(orgTree()->data(node, TreeModel::DeptNoRole).toString(), deptno);
+    }
+
+    void employeeRowsAndPresenceOrder()
+    {
+        controller()->buildTreeModel("", orgGroup(), 1);
+        const QModelIndex node = rowOf(orgTree(), "C", orgGroup());
+        controller()->openTreeModel("C", node);
+        const QList<QVariantMap> built = rows(orgTree(), node);
+        QCOMPARE(built.size(), 50);
+        // The user himself is on line and comes first; colleagues without presence are off line.
+        QCOMPARE(built.first().value("contactekid").toString(), QString("1001"));
+        QCOMPARE(built.first().value("userstat").toInt(), 0);
+        QCOMPARE(built.at(1).value("userstat").toInt(), 1);
+        QCOMPARE(built.at(1).value("contactphone").toString(), QString("13800001001"));
+        QCOMPARE(built.at(1).value("contactcompany").toString(), QString("公司"));
+
+        controller()->clearTreeModel("C", node);
+        QCOMPARE(orgTree()->rowCount(node), 0);
+        QVERIFY(orgTree()->hasChildren(node));
+    }
+
+    void serialNumber()
+    {
+        QCOMPARE(controller()->getSerialNumber(), 101);
+    }
+
+    void selectionTreeKeepsTicks()
+    {
+        QAbstractItemModelTester tester(selectionTree(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        GroupTransController *selection = GroupTransController::getInstance();
+        selection->getSelectedCount(false, { "200025" });
+        selection->getSelectedDept(false, { "A03" });
+        QSignalSpy filled(controller(), &OrgArchController::updateSelectedTreeModel);
+
+        controller()->refreshSelectModel();
+        QCOMPARE(selectionTree()->rowCount(), 5);
+        QModelIndex a = rowOf(selectionTree(), "A");
+        controller()->openSelectedTreeModel("A", a);
+        QCOMPARE(filled.last().at(0).toString(), QString("A"));
+        QCOMPARE(filled.last().at(1).value<QModelIndex>(), a);
+        QList<QVariantMap> page1 = rows(selectionTree(), a);
+        QCOMPARE(page1.size(), 51);
+        QCOMPARE(countOf(page1, "dept"), 30);
+        QCOMPARE(countOf(page1, "emp"), 20);
+        QVERIFY(page1.at(3).value("selected").toBool());
+        QVERIFY(!page1.at(4).value("selected").toBool());
+        QVERIFY(!page1.first().contains("itemtype"));
+
+        controller()->nextPageSelectedTreeModel("A", a, 2);
+        QList<QVariantMap> page2 = rows(selectionTree(), a);
+        QCOMPARE(page2.first().value("contactekid").toString(), QString("200020"));
+        QVERIFY(page2.at(5).value("selected").toBool());
+        QVERIFY(!page2.at(6).value("selected").toBool());
+
+        // Rebuilt from the top: the department collapses, its ticks come back when opened again.
+        controller()->refreshSelectModel();
+        a = rowOf(selectionTree(), "A");
+        QCOMPARE(selectionTree()->rowCount(a), 0);
+        controller()->prePageSelectedTreeModel("A", a, 2);
+        QVERIFY(rows(selectionTree(), a).at(5).value("selected").toBool());
+        controller()->clearSelectedTreeModel("", a);
+        QCOMPARE(selectionTree()->rowCount(a), 0);
+        QCOMPARE(selectionTree()->rowCount(), 5);
+        selection->getSelectedCount(false, {});
+        selection->getSelectedDept(false, {});
+    }
+
+    void canSelectWholeDepartment_data()
+    {
+        QTest::addColumn<QString>("deptno");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("more than the limit") << "A" << 10 << 1;
+        QTest::newRow("no employees") << "A01" << 10 << 2;
+        QTest::newRow("not stored") << "X" << 10 << 2;
+        QTest::newRow("within the limit") << "C" << 50 << 0;
+    }
+
+    void canSelectWholeDepartment()
+    {
+        QFETCH(QString, deptno);
+        QFETCH(int, limit);
+        QFETCH(int, answer);
+        QCOMPARE(controller()->canSelectedEmp(deptno, limit), answer);
+    }
+
+    void selectedEmployeesOfDepartment()
+    {
+        const QVariantList items = controller()->getSelectedEmp("C");
+        QCOMPARE(items.size(), 50);
+        const QVariantMap self = items.first().toMap();
+        QCOMPARE(self.value("contactekid").toString(), QString("1001"));
+        QCOMPARE(self.value("usertype").toInt(), 1);
+        QVERIFY(self.value("isdelete").toBool());
+        QCOMPARE(items.at(1).toMap().value("usertype").toInt(), 0);
+        // Only the department's own employees, none of its sub-departments.
+        QCOMPARE(controller()->getSelectedEmp("B").size(), 10);
+    }
+};
+
+EK_TEST_MAIN(TestOrgTree)
+#include "tst_orgtree.moc"
