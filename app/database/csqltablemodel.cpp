@@ -53,7 +53,7 @@ QVariant CSqlTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (role == Qt::DisplayRole)
         return QSqlTableModel::data(index, Qt::DisplayRole);
-    const int column = fieldIndex(QString::fromUtf8(roleNames().value(role)));
+    const int column = columnOfRole(role);
     if (column < 0)
         return QVariant();
     return QSqlTableModel::data(this->index(index.row(), column), Qt::DisplayRole);
@@ -63,7 +63,7 @@ bool CSqlTableModel::setData(const QModelIndex &index, const QVariant &value, in
 {
     if (role == Qt::EditRole)
         return QSqlTableModel::setData(index, value, Qt::EditRole);
-    const int column = fieldIndex(QString::fromUtf8(roleNames().value(role)));
+    const int column = columnOfRole(role);
     if (!index.isValid() || column < 0)
         return false;
     return QSqlTableModel::setData(this->index(index.row(), column), value, Qt::EditRole);
@@ -82,6 +82,31 @@ bool CSqlTableModel::select()
 {
     m_selected = true;
     return QSqlTableModel::select();
+}
+
+void CSqlTableModel::setTable(const QString &tableName)
+{
+    m_roleColumns.clear();
+    QSqlTableModel::setTable(tableName);
+}
+
+void CSqlTableModel::queryChange()
+{
+    m_roleColumns.clear();
+    const QHash<int, QByteArray> names = roleNames();
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+        const int column = fieldIndex(QString::fromUtf8(it.value()));
+        if (column >= 0)
+            m_roleColumns.insert(it.key(), column);
+    }
+}
+
+int CSqlTableModel::columnOfRole(int role) const
+{
+    const auto cached = m_roleColumns.constFind(role);
+    if (cached != m_roleColumns.constEnd())
+        return *cached;
+    return fieldIndex(QString::fromUtf8(roleNames().value(role)));
 }
 
 void CSqlTableModel::refreshLater()

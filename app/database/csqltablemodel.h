@@ -37,6 +37,7 @@ public:
     // "loginekid = '<own account>'", and " and " + filter when filter is not empty.
     void setFilter(const QString &filter) override;
     bool select() override;
+    void setTable(const QString &tableName) override;
 
     // One more than the largest id of a table (the model's own for an empty name); 1 for an empty
     // table or one that does not exist. Not reserved: a writer that needs the id and its insert
@@ -76,10 +77,13 @@ protected:
     // Selects again on the model's own thread when a view has selected it; for writers on other
     // threads, so that the view's rows change only where the view lives.
     void refreshLater();
+    // The columns of the role names change with the query.
+    void queryChange() override;
 
     QRecursiveMutex m_mutex;
 
 private:
+    int columnOfRole(int role) const;
     bool columnNames(const QList<int> &roles, QStringList *names) const;
     QString whereClause(const QStringList &names) const;
     bool runWrite(const QString &sql, const QVariantList &values);
@@ -87,4 +91,6 @@ private:
 
     QString m_databaseFile;
     std::atomic<bool> m_selected { false };
+    // Column of each named role, filled where the query changes (on the model's thread).
+    QHash<int, int> m_roleColumns;
 };
