@@ -96,6 +96,9 @@ bool FileTcpNetwork::connectToServer()
     m_pTcpSocket->abort();
     m_pPackager->deleteLater();
     m_pPackager = new EkPackager(this);
+    // A port chosen by the kernel at bind time is held by this socket alone, so the direct link
+    // can listen on it later; one chosen at connect time may be shared with other connections.
+    m_pTcpSocket->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ReuseAddressHint);
     m_pTcpSocket->connectToHost(session->fileServerHost.get(), session->fileServerPort.load());
     if (!m_pTcpSocket->waitForConnected(EkTimings::ms(EkTimings::FileServerConnectWait))) {
         EkLog_Error(kModule,

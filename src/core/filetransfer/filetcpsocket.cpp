@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QHostAddress>
 #include <QTimer>
 
 EKSDK_BEGIN_NAMESPACE
@@ -153,6 +154,9 @@ bool FileTcpSocket::sendLogin(EkFileMessage message)
     }
     DataManager *session = DataManager::getInstance();
     m_mainSocket->abort();
+    // A port chosen by the kernel at bind time is held by this socket alone, so the direct link
+    // can listen on it later; one chosen at connect time may be shared with other connections.
+    m_mainSocket->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ReuseAddressHint);
     m_mainSocket->connectToHost(session->fileServerHost.get(), session->fileServerPort.load());
     if (!m_mainSocket->waitForConnected(ms(EkTimings::FileServerConnectWait))) {
         EkLog_Error(kClass, QStringLiteral("File mainSocket timeout"));
