@@ -4,11 +4,10 @@
 // the organisation command (pieces joined), and the HTTP pages of 200. Beside them, in the same
 // run, QJsonDocument parsing the same records as one JSON text (the HTTP reply form), alone and
 // with the record maps built from it. Usage: bench_directory [employees].
+#include "benchstandin.h"
 #include "benchsupport.h"
 #include "devdirectoryhttp.h"
-#include "devlog.h"
 #include "devserver.h"
-#include "devserversettings.h"
 #include "ekenterprise.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
@@ -160,23 +159,13 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     const int employees = argc > 1 ? std::atoi(argv[1]) : 10000;
 
-    DevLog::setSink([](const QString &) {});
     DevServerSettings settings;
-    settings.loginPort = 0;
-    settings.subPort = 0;
-    settings.filePort = 0;
-    settings.httpPort = 0;
-    settings.relayPort = 0;
     settings.employees = employees;
     settings.seedPassword = kPassword;
-    settings.dataFolder = folder.path() + QStringLiteral("/server");
-    QDir().mkpath(settings.dataFolder);
-    DevServer server(settings);
-    QString error;
-    if (!server.listen(&error)) {
-        out << "stand-in: " << error << Qt::endl;
+    const std::unique_ptr<DevServer> standIn = startBenchStandIn(settings, folder.path() + QStringLiteral("/server"), out);
+    if (!standIn)
         return 1;
-    }
+    DevServer &server = *standIn;
     QSettings config(EkPaths::configFile(), QSettings::IniFormat);
     config.setValue(QStringLiteral("orghttp/port"), server.httpService().port());
     config.sync();

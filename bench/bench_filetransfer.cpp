@@ -2,10 +2,9 @@
 // file server with the library's per-transfer stack, beside a plain loopback copy of the same
 // bytes (QTcpSocket to QTcpServer, file to file) and the frame alone (pack and unpack of 32000-byte
 // chunks), all in the same run. Usage: bench_filetransfer [megabytes] (default 100).
+#include "benchstandin.h"
 #include "benchsupport.h"
-#include "devlog.h"
 #include "devserver.h"
-#include "devserversettings.h"
 #include "ekfiletrans.h"
 #include "ekfiletransitem.h"
 #include "ekglobal.h"
@@ -183,19 +182,11 @@ int main(int argc, char *argv[])
     const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
     const qint64 size = megabytes * 1024 * 1024;
 
-    DevLog::setSink([](const QString &) {});
     DevServerSettings settings;
-    settings.loginPort = 0;
-    settings.subPort = 0;
-    settings.filePort = 0;
-    settings.dataFolder = folder.path() + QStringLiteral("/server");
-    QDir().mkpath(settings.dataFolder);
-    DevServer server(settings);
-    QString error;
-    if (!server.listen(&error)) {
-        out << "stand-in: " << error << Qt::endl;
+    const std::unique_ptr<DevServer> standIn = startBenchStandIn(settings, folder.path() + QStringLiteral("/server"), out);
+    if (!standIn)
         return 1;
-    }
+    DevServer &server = *standIn;
 
     EkGlobal::getInstance()->initGlobalContext(QStringLiteral("bench"));
     ekRegisterMetaType<EkFileTransItem>("EkFileTransItem");

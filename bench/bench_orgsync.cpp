@@ -4,10 +4,10 @@
 // into the table models). Beside it, in the same run, the same rows inserted into an emp table of
 // a second file with a plain prepared QSqlQuery loop in one transaction. Best of 3 rounds, each
 // from empty tables. Usage: bench_orgsync [employees].
+#include "benchstandin.h"
+#include "benchsupport.h"
 #include "cdatabase.h"
-#include "devlog.h"
 #include "devserver.h"
-#include "devserversettings.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
 #include "orgarchcontroller.h"
@@ -31,16 +31,6 @@ namespace {
 const int kRounds = 3;
 const int kWaitMs = 300000;
 const QString kPassword = QStringLiteral("bench-pw");
-
-void useTemporaryHome(const QString &home)
-{
-    for (const char *sub : { "/.config", "/.local/share", "/.cache" })
-        QDir().mkpath(home + QLatin1String(sub));
-    qputenv("HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
-}
 
 int storedEmployees()
 {
@@ -135,29 +125,19 @@ QString row(const QString &what, double ms, int employees)
 int main(int argc, char *argv[])
 {
     QTemporaryDir folder;
-    useTemporaryHome(folder.path());
+    BenchSupport::useTemporaryHome(folder.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const int employees = argc > 1 ? std::atoi(argv[1]) : 10000;
 
-    DevLog::setSink([](const QString &) {});
     DevServerSettings settings;
-    settings.loginPort = 0;
-    settings.subPort = 0;
-    settings.filePort = 0;
-    settings.httpPort = 0;
-    settings.relayPort = 0;
     settings.employees = employees;
     settings.seedPassword = kPassword;
-    settings.dataFolder = folder.path() + QStringLiteral("/server");
-    QDir().mkpath(settings.dataFolder);
-    DevServer server(settings);
-    QString error;
-    if (!server.listen(&error)) {
-        out << "stand-in: " << error << Qt::endl;
+    const std::unique_ptr<DevServer> standIn = startBenchStandIn(settings, folder.path() + QStringLiteral("/server"), out);
+    if (!standIn)
         return 1;
-    }
+    DevServer &server = *standIn;
     EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext(QStringLiteral("bench"));
     EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
     EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = server.loginPort();
