@@ -48,13 +48,17 @@ QString EkFileUtils::md5(const QString &path, const std::atomic<bool> *keepRunni
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
+    return md5(file, file.size(), keepRunning);
+}
+
+QString EkFileUtils::md5(QIODevice &device, qint64 size, const std::atomic<bool> *keepRunning)
+{
     QCryptographicHash hash(QCryptographicHash::Md5);
-    const qint64 size = file.size();
     qint64 done = 0;
     while (done < size) {
         if (keepRunning && !keepRunning->load())
             return QString();
-        const QByteArray block = file.read(qMin(kBlockSize, size - done));
+        const QByteArray block = device.read(qMin(kBlockSize, size - done));
         if (block.isEmpty())
             break;
         hash.addData(block);

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+class QIODevice;
+
 EKSDK_BEGIN_NAMESPACE
 
 // Hashes or copies one file on a thread of its own; the end of a job is QThread::finished().
@@ -33,6 +35,9 @@ public:
     // The MD5 read in blocks of 4096 bytes up to the size at the opening; a read that ends early
     // (the file shrank) ends the hash. Stops and gives an empty text once keepRunning is cleared.
     static QString md5(const QString &path, const std::atomic<bool> *keepRunning = nullptr);
+    // The MD5 of the next size bytes of an open device, read in blocks; empty when stopped. A
+    // device that ends early gives the digest of what was there.
+    static QString md5(QIODevice &device, qint64 size, const std::atomic<bool> *keepRunning = nullptr);
 
 protected:
     void run() override;

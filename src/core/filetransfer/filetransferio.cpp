@@ -7,7 +7,6 @@
 #include "eklog.h"
 #include "ekloggermanager.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -15,7 +14,6 @@ EKSDK_BEGIN_NAMESPACE
 
 namespace {
 const QString kModule = QStringLiteral("eksdk");
-const qint64 kHashBlock = 4096;
 
 void logError(const QString &text)
 {
@@ -151,20 +149,10 @@ QString FileTransferIO::encryptFile(const QString &path)
 QString FileTransferIO::hashOpenFile()
 {
     const qint64 position = m_pLockedFile->pos();
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    const qint64 size = m_pLockedFile->size();
-    qint64 done = 0;
-    if (m_pLockedFile->seek(0)) {
-        while (done < size) {
-            const QByteArray block = m_pLockedFile->read(qMin(kHashBlock, size - done));
-            if (block.isEmpty())
-                break; // the file shrank while it was read
-            hash.addData(block);
-            done += block.size();
-        }
-    }
+    const qint64 size = m_pLockedFile->seek(0) ? m_pLockedFile->size() : 0;
+    const QString digest = EkFileUtils::md5(*m_pLockedFile, size);
     m_pLockedFile->seek(position);
-    return QString::fromLatin1(hash.result().toHex());
+    return digest;
 }
 
 qint64 FileTransferIO::totalSize() const
