@@ -9,6 +9,7 @@
 #include "ekutils.h"
 #include "emptablemodel.h"
 #include "facecontroller.h"
+#include "messagestore.h"
 #include "msgrecordtablemodel.h"
 #include "normalmsg.h"
 #include "notificationmsg.h"
@@ -32,11 +33,7 @@ QString ownEkid()
     return QString::number(DataManager::getInstance()->getMyself()->ekid);
 }
 
-QString orgId()
-{
-    const QString id = DataManager::getInstance()->orgId();
-    return id.isNull() ? QStringLiteral("") : id;
-}
+using MessageStore::orgId;
 
 // A failed statement yields no rows.
 QSqlQuery runQuery(const QString &sql, const QVariantList &values)
@@ -93,12 +90,6 @@ EmpTableModel *empModel()
 MsgRecordTableModel *recordModel()
 {
     return qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
-}
-
-QString empName(const QString &ekid)
-{
-    EmpTableModel *emps = empModel();
-    return emps ? emps->getEmpNameByEkid(ekid) : QString();
 }
 
 QString senderName(const QString &ekid, const QString &orgid)
@@ -170,7 +161,7 @@ NormalMsg *MessageListModel::normalMsgFromRow(const QSqlQuery &query, bool teamC
     const QString ekid = value(query, "ekid");
     QString caption = value(query, "name");
     if (caption.isEmpty())
-        caption = teamCaption && ekid == TeamAccount ? tr("Ekvo团队") : empName(ekid);
+        caption = teamCaption && ekid == TeamAccount ? tr("Ekvo团队") : MessageStore::employeeName(ekid);
     const int msgtype = query.value(QStringLiteral("msgtype")).toInt();
     MsgRecordTableModel *records = recordModel();
     const int unread = records ? records->getUnReadCount(ekid, 0) : 0;
@@ -344,7 +335,7 @@ void MessageListModel::getNoMessageName(int type)
         if (entry->type() != 0 || !entry->Caption().isEmpty())
             continue;
         const QString ekid = static_cast<NormalMsg *>(entry)->Ekid();
-        records->updateMsgNameByEkid(ekid, empName(ekid), 0);
+        records->updateMsgNameByEkid(ekid, MessageStore::employeeName(ekid), 0);
     }
 }
 
