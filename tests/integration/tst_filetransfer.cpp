@@ -278,9 +278,10 @@ void TestFileTransfer::uploadReportsItsStatusesAndTheServerHoldsTheFile()
             == (QList<int> { kStatusPreparing, kStatusLoggingIn, kStatusConnecting, kStatusFinished }),
         qPrintable(describe(reports)));
     QCOMPARE(reports.last().value(QStringLiteral("doneBytes")).toDouble(), double(size));
+    // The stand-in's log arrives on its own pipe: the log-out line ends what this upload sent.
+    QTRY_COMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=1 "), fromLine), 1);
     QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=4 "), fromLine), 0);
     QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=3 "), fromLine), 0);
-    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=1 "), fromLine), 1);
 }
 
 void TestFileTransfer::emptyFileUploadEnds()
@@ -299,6 +300,7 @@ void TestFileTransfer::emptyFileUploadEnds()
     QVERIFY2(!reports.isEmpty() && statusSequence(reports).last() == kStatusFinished, qPrintable(describe(reports)));
     QCOMPARE(reports.last().value(QStringLiteral("remoteName")).toString(), md5);
     QCOMPARE(stored(harness, md5).value(QStringLiteral("size")).toDouble(), 0.0);
+    QTRY_COMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=1 ")), 1);
     QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=4 ")), 0);
 }
 

@@ -340,8 +340,9 @@ void TestPooledTransfer::uploadReportsTheStatusesAndTheServerHoldsAnEqualCopy()
         qPrintable(describe(reports)));
     QCOMPARE(resultOf(reports.last()), 0);
     QCOMPARE(reports.last().value(QStringLiteral("nTransferredSize")).toDouble(), double(size));
+    // The stand-in's log arrives on its own pipe: the log-out line ends what this upload sent.
+    QTRY_COMPARE(matchingLog(harness.server(), QStringLiteral("^file recv .* action=1 "), fromLine).size(), 1);
     QCOMPARE(matchingLog(harness.server(), QStringLiteral("^file recv .* action=[34] "), fromLine).size(), 0);
-    QCOMPARE(matchingLog(harness.server(), QStringLiteral("^file recv .* action=1 "), fromLine).size(), 1);
 }
 
 void TestPooledTransfer::downloadBrokenByTheServerResumesToAnEqualFile()
