@@ -2,6 +2,7 @@
 // once) and turning its pages of ten, every role of every row read as a view does, beside a raw
 // prepared select of the same ten rows through an index on a copy of the rows (keyed on the page's
 // first time), in the same run.
+#include "benchsupport.h"
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "msghistorylistmodel.h"
@@ -48,9 +49,7 @@ void seed(const QString &table, int rows)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral(".local/share")).toLocal8Bit());
+    BenchSupport::useTemporaryHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;

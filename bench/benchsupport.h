@@ -52,9 +52,11 @@ inline FrameFigures measureFrame(const QByteArray &payload, int rounds)
     return figures;
 }
 
-// The bench writes only below a temporary HOME of its own.
+// The bench writes only below a temporary HOME of its own, and runs in the tests' fixed time zone
+// (with TZ unset, glibc reads the zone file again for every local-time conversion).
 inline void useTemporaryHome(const QString &home)
 {
+    qputenv("TZ", "Asia/Shanghai");
     QDir().mkpath(home + QStringLiteral("/.config"));
     QDir().mkpath(home + QStringLiteral("/.local/share"));
     QDir().mkpath(home + QStringLiteral("/.cache"));

@@ -26,6 +26,7 @@ MsgBaseListModel::MsgBaseListModel(QString peerEkid, QObject *parent)
     , m_peer(peerEkid)
     , m_table(new MsgRecordTableModel(QSqlDatabase::database(CDatabase::getInstance()->databaseFile(), true), nullptr))
 {
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_senderNames.clear(); });
 }
 
 MsgBaseListModel::~MsgBaseListModel()
@@ -55,7 +56,14 @@ QVariant MsgBaseListModel::senderName(const QModelIndex &source) const
     const QString stored = m_table->data(source, T::NameRole).toString();
     if (!sent && !stored.isEmpty())
         return stored;
-    return MessageStore::employeeName(sent ? MessageStore::ownEkid() : m_table->data(source, T::EkidRole).toString());
+    const QString ekid = sent ? MessageStore::ownEkid() : m_table->data(source, T::EkidRole).toString();
+    auto cached = m_senderNames.constFind(ekid);
+    if (cached != m_senderNames.constEnd())
+        return *cached;
+    // Kept for one burst of reads: a directory change shows on the next pass of the event loop.
+    if (m_senderNames.isEmpty())
+        QMetaObject::invokeMethod(const_cast<MsgBaseListModel *>(this), [this] { m_senderNames.clear(); }, Qt::QueuedConnection);
+    return *m_senderNames.insert(ekid, MessageStore::employeeName(ekid));
 }
 
 QVariant MsgBaseListModel::content(const QModelIndex &source) const

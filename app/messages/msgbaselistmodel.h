@@ -63,4 +63,6 @@ private:
 
     QString m_peer;
     MsgRecordTableModel *m_table;
+    // Sender names looked up since the last reset or pass of the event loop.
+    mutable QHash<QString, QString> m_senderNames;
 };

@@ -68,6 +68,11 @@ QVariantMap Utils::parseCard(QString text)
 
 void Utils::coverLink(QString &text)
 {
+    // Every link starts with a scheme's "://" or with "www.".
+    if (!text.contains(QLatin1String("://")) && !text.contains(QLatin1String("www."), Qt::CaseInsensitive)) {
+        text = text.toHtmlEscaped();
+        return;
+    }
     QRegExp link(LinkPattern, Qt::CaseInsensitive, QRegExp::RegExp);
     QString html;
     int from = 0;

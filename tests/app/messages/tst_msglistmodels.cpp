@@ -232,6 +232,20 @@ private slots:
         QCOMPARE(model.index(4, 0).data(L::DatetimeRole).toString(), now.toString("hh:mm:ss"));
         QVERIFY(!model.index(0, 0).data(Qt::DisplayRole).isValid());
     }
+
+    void renamedSenderShowsAtNextRead()
+    {
+        add(0, 0, QString(), true);
+        add(1, 0, QString(), true);
+        MsgHistoryListModel model("20002");
+        QCOMPARE(model.index(0, 0).data(L::MsgNameRole).toString(), QString("Me"));
+        QSqlQuery rename(CDatabase::getInstance()->connection());
+        QVERIFY(rename.exec("update emp set name = 'Me again' where ekid = '10001'"));
+        QTRY_COMPARE(model.index(1, 0).data(L::MsgNameRole).toString(), QString("Me again"));
+        QVERIFY(rename.exec("update emp set name = 'Me' where ekid = '10001'"));
+        model.refresh();
+        QCOMPARE(model.index(0, 0).data(L::MsgNameRole).toString(), QString("Me"));
+    }
 };
 
 EK_TEST_GUILESS_MAIN(TestMsgListModels)

@@ -103,6 +103,8 @@ private slots:
         QTest::newRow("scheme kept, upper case")
             << "HTTPS://a.example.org/x?y=1&z=2"
             << "<a href=\"HTTPS://a.example.org/x?y=1&amp;z=2\">HTTPS://a.example.org/x?y=1&amp;z=2</a>";
+        QTest::newRow("upper-case www") << "see WWW.EXAMPLE.COM"
+                                        << "see <a href=\"http://WWW.EXAMPLE.COM\">WWW.EXAMPLE.COM</a>";
         QTest::newRow("ftp") << "ftp://files.example.org/x"
                              << "<a href=\"ftp://files.example.org/x\">ftp://files.example.org/x</a>";
         QTest::newRow("two links, mark-up not wrapped again")
