@@ -7,6 +7,8 @@ Item {
     id: messageView
 
     property var listModel: typeof messagelistmodel !== "undefined" ? messagelistmodel : null
+    // The logged-in organisation, for the colleagues' pictures.
+    property string orgid: ""
 
     signal openChatView(string ekid, string caption, string uuid)
     signal openCircleChatView(string circleid, string caption)

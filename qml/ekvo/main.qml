@@ -118,6 +118,11 @@ Item {
         }
     }
 
+    TooltipWindow {
+        id: tooltipWindow
+        orgid: root.loginAnswer.orgid !== undefined ? String(root.loginAnswer.orgid) : ""
+    }
+
     Connections {
         target: systemtrayicon
         function onWarnStartAgain() {
@@ -170,6 +175,7 @@ Item {
     Component.onCompleted: {
         if (!orgarchcontroller.getIsWidgetType()) {
             windowcontroller.setLoginWindow(loginWindow)
+            windowcontroller.setTooltipWindow(tooltipWindow)
             loginView.prepare(false)
             loginWindow.show()
         }

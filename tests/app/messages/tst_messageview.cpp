@@ -3,10 +3,16 @@
 #include "ektestgui.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "onlinestatcontroller.h"
 #include "shellstartup.h"
+#include "userpiccontroller.h"
+#include "userpictablemodel.h"
 
+#include <QDir>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -46,16 +52,17 @@ private:
             collect(child, name, found);
     }
 
-    // The texts of every item with that object name, in the order of the rows on screen.
-    static QStringList texts(QQuickView &view, const char *name)
+    // The texts (or another property) of every item with that object name, in the order of the rows
+    // on screen.
+    static QStringList texts(QQuickItem *root, const char *name, const char *property = "text")
     {
         QList<QQuickItem *> items;
-        collect(view.rootObject(), QLatin1String(name), items);
+        collect(root, QLatin1String(name), items);
         std::sort(items.begin(), items.end(),
             [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); });
         QStringList values;
         for (QQuickItem *item : qAsConst(items))
-            values << item->property("text").toString();
+            values << item->property(property).toString();
         return values;
     }
 
@@ -67,6 +74,11 @@ private slots:
         DataManager::getInstance()->setOrgId("1001");
     }
 
+    void init()
+    {
+        QSqlQuery(CDatabase::getInstance()->connection()).exec("delete from msgrecord");
+    }
+
     void showsConversations()
     {
         const QDate today = QDate::currentDate();
@@ -76,22 +88,34 @@ private slots:
         record("20004", "王五", QDateTime(today.addDays(-5), QTime(8, 0)), "收到", false);
         record("400", "", QDateTime(today.addDays(-9), QTime(8, 0)), "欢迎使用", true);
         MessageListController::getInstance()->refreshModel();
+        const QString picture = QUrl::fromLocalFile(QDir::home().filePath("lisi.png")).toString();
+        QImage face(40, 40, QImage::Format_RGB32);
+        face.fill(QColor("#e8a33d"));
+        QVERIFY(face.save(QUrl(picture).toLocalFile()));
+        static_cast<UserPicTableModel *>(CDatabase::getInstance()->getModel("userpic"))->storePic("1001", "20003", picture);
 
         QQuickView view;
         view.rootContext()->setContextProperty("messagelistmodel", MessageListController::getInstance()->model());
+        view.rootContext()->setContextProperty("userpiccontroller", UserPicController::getInstance());
+        view.rootContext()->setContextProperty("onlinestatcontroller", OnlineStatController::getInstance());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(300, 320);
         view.setSource(QUrl("qrc:/qml/ekvo/MessageView.qml"));
         QCOMPARE(view.status(), QQuickView::Ready);
+        view.rootObject()->setProperty("orgid", "1001");
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        QTRY_COMPARE(texts(view, "caption"), (QStringList { "张三", "李四", "王五", "Ekvo团队" }));
-        QCOMPARE(texts(view, "datetime"),
+        QTRY_COMPARE(texts(view.rootObject(), "caption"), (QStringList { "张三", "李四", "王五", "Ekvo团队" }));
+        QCOMPARE(texts(view.rootObject(), "datetime"),
             (QStringList {
                 "00:02", "昨天", today.addDays(-5).toString("MM-dd"), today.addDays(-9).toString("MM-dd") }));
-        QCOMPARE(texts(view, "content").first(), QString("今天开会吗？"));
-        QCOMPARE(texts(view, "badgeText"), (QStringList { "2", "1" }));
+        QCOMPARE(texts(view.rootObject(), "content").first(), QString("今天开会吗？"));
+        QCOMPARE(texts(view.rootObject(), "badgeText"), (QStringList { "2", "1" }));
+        const QString person = "qrc:/qml/ekvo/components/images/userpic/default-userpic-person.png";
+        QCOMPARE(texts(view.rootObject(), "picture", "source"), (QStringList { person, picture, person, person }));
+        const QString offline = "qrc:/qml/ekvo/images/userStat/not_on_line.png";
+        QCOMPARE(texts(view.rootObject(), "presence", "source"), (QStringList { offline, offline, offline, offline }));
 
         const QImage shot = view.grabWindow();
         QVERIFY(!shot.isNull());
@@ -102,6 +126,48 @@ private slots:
         QTRY_COMPARE(chats.size(), 1);
         QCOMPARE(chats.at(0).at(0).toString(), QString("20003"));
         QCOMPARE(chats.at(0).at(1).toString(), QString("李四"));
+    }
+
+    // The tray pop-up lists the unread entries with their numbers and counts; a click opens one,
+    // "忽略全部" reads everything and the pop-up hides as its rows go.
+    void tooltipListsUnreadEntries()
+    {
+        const QDate today = QDate::currentDate();
+        record("20002", "张三", QDateTime(today, QTime(0, 1)), "早上好", false);
+        record("20002", "张三", QDateTime(today, QTime(0, 2)), "在吗", false);
+        record("20003", "李四", QDateTime(today, QTime(0, 3)), "好的", true);
+        record("20004", "王五", QDateTime(today, QTime(0, 4)), "收到", false);
+        MessageListController *messages = MessageListController::getInstance();
+        messages->refreshModel();
+
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("unreadmessagelistmodel", messages->unReadModel());
+        engine.rootContext()->setContextProperty("messagelistcontroller", messages);
+        QQmlComponent component(&engine, QUrl("qrc:/qml/ekvo/TooltipWindow.qml"));
+        QScopedPointer<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object.data());
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QTRY_COMPARE(texts(window->contentItem(), "caption"), (QStringList { "王五 (20004)", "张三 (20002)" }));
+        QCOMPARE(texts(window->contentItem(), "unread"), (QStringList { "(1)", "(2)" }));
+        QCOMPARE(window->height(), 2 * 32 + 65);
+        QVERIFY(window->grabWindow().save(EkTest::screenshotPath("tooltipwindow.png")));
+
+        QSignalSpy chats(object.data(), SIGNAL(openChatView(QString, QString, QString)));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30 + 32 + 16));
+        QTRY_COMPARE(chats.size(), 1);
+        QCOMPARE(chats.at(0).at(0).toString(), QString("20002"));
+
+        QList<QQuickItem *> ignore;
+        collect(window->contentItem(), "ignoreAll", ignore);
+        QCOMPARE(ignore.size(), 1);
+        const QPointF at = ignore.first()->mapToScene(QPointF(ignore.first()->width() / 2, ignore.first()->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        QTRY_COMPARE(messages->unReadModel()->rowCount(), 0);
+        QTRY_VERIFY(!window->isVisible());
     }
 };
 

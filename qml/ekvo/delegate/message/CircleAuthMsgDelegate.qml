@@ -1,6 +1,7 @@
 import QtQuick 2.15
+import "entrypictures.js" as Pictures
 
 // The circle join requests.
 MessageRow {
-    picture: "qrc:/qml/ekvo/components/images/userpic/default-userpic-cardsys.png"
+    picture: Pictures.pictureOf(2)
 }

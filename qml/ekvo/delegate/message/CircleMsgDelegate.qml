@@ -1,8 +1,7 @@
 import QtQuick 2.15
+import "entrypictures.js" as Pictures
 
 // A circle: the group picture for circles of type 5, the circle picture for the others.
 MessageRow {
-    picture: model.extra.circletype === 5
-             ? "qrc:/qml/ekvo/components/images/userpic/default-userpic-group.png"
-             : "qrc:/qml/ekvo/components/images/userpic/default-userpic-circle.png"
+    picture: Pictures.pictureOf(1, model.extra)
 }

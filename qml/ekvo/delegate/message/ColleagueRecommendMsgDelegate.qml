@@ -1,6 +1,7 @@
 import QtQuick 2.15
+import "entrypictures.js" as Pictures
 
 // The new-colleague recommendations.
 MessageRow {
-    picture: "qrc:/qml/ekvo/components/images/userpic/default-userpic-person.png"
+    picture: Pictures.pictureOf(6)
 }

@@ -6,6 +6,8 @@ Rectangle {
     id: row
 
     property url picture
+    // The colleague's presence (0 and 10 on line); -1 shows none.
+    property int presence: -1
     signal opened()
     signal menuAsked()
 
@@ -21,6 +23,17 @@ Rectangle {
         height: 40
         source: row.picture
         fillMode: Image.PreserveAspectFit
+    }
+
+    Image {
+        objectName: "presence"
+        visible: row.presence >= 0
+        anchors.right: avatar.right
+        anchors.bottom: avatar.bottom
+        width: 12
+        height: 12
+        source: row.presence === 0 || row.presence === 10 ? "qrc:/qml/ekvo/images/userStat/on_line.png"
+                                                          : "qrc:/qml/ekvo/images/userStat/not_on_line.png"
     }
 
     Text {

@@ -1,6 +1,7 @@
 import QtQuick 2.15
+import "entrypictures.js" as Pictures
 
 // The organisation notifications.
 MessageRow {
-    picture: "qrc:/qml/ekvo/components/images/notification.png"
+    picture: Pictures.pictureOf(3)
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
+import "entrypictures.js" as Pictures
 
-// The customer-register reminders.
+// The customer alerts.
 MessageRow {
-    picture: "qrc:/qml/ekvo/images/orgcrmuseralert.png"
+    picture: Pictures.pictureOf(5)
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
+import "entrypictures.js" as Pictures
 
-// The work reminders.
+// The work alerts.
 MessageRow {
-    picture: "qrc:/qml/ekvo/images/workalert.png"
+    picture: Pictures.pictureOf(4)
 }

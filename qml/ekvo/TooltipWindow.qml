@@ -1,0 +1,190 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import "delegate/message/entrypictures.js" as Pictures
+
+// The tray pop-up of unread entries: picture, caption, account or circle number and unread count
+// per row. A click opens the entry; "忽略全部" marks everything read, "查看全部" opens every entry.
+// The tray icon places and shows it; it hides whenever its row count changes.
+Window {
+    id: tooltip
+    objectName: "tooltipWindow"
+
+    property var listModel: typeof unreadmessagelistmodel !== "undefined" ? unreadmessagelistmodel : null
+    // The logged-in organisation, for the colleagues' pictures.
+    property string orgid: ""
+
+    signal openChatView(string ekid, string caption, string uuid)
+    signal openCircleChatView(string circleid, string caption, int circletype, bool isadmin)
+    signal openCircleAuthView()
+    signal openNotificationView(bool send)
+    signal openWorkAlertView()
+    signal openOrgCrmAlertView()
+
+    flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.Tool
+    width: 240
+    height: list.height + 65
+    color: "#ffffff"
+
+    function idText(type, extra) {
+        if (type === 0)
+            return "(" + extra.ekid + ")"
+        if (type === 1 || type === 2)
+            return "(" + extra.circleid + ")"
+        return ""
+    }
+
+    function open(type, caption, extra) {
+        switch (type) {
+        case 0: openChatView(extra.ekid, caption, extra.uuid); break
+        case 1: openCircleChatView(extra.circleid, caption, extra.circletype, extra.isadmin); break
+        case 2: openCircleAuthView(); break
+        case 3: openNotificationView(false); break
+        case 4: openWorkAlertView(); break
+        case 5: openOrgCrmAlertView(); break
+        default: break
+        }
+    }
+
+    function ignoreAll() {
+        if (typeof messagelistcontroller !== "undefined")
+            messagelistcontroller.readMsgRecord()
+        if (typeof circlecontroller !== "undefined") {
+            circlecontroller.readCircleMsg()
+            circlecontroller.readAuthMsg()
+        }
+        if (typeof notificationcontroller !== "undefined")
+            notificationcontroller.readNotificationMsg()
+        if (typeof systemnotifypushcontroller !== "undefined")
+            systemnotifypushcontroller.readSysNotifyMsgRecord()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.color: "#c9d6e4"
+    }
+
+    Text {
+        x: 10
+        height: 30
+        verticalAlignment: Text.AlignVCenter
+        text: "Ekvo"
+        font.pixelSize: 13
+        color: "#333333"
+    }
+
+    Text {
+        objectName: "closeButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        height: 30
+        verticalAlignment: Text.AlignVCenter
+        text: "×"
+        font.pixelSize: 16
+        color: "#999999"
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                if (typeof systemtrayicon !== "undefined")
+                    systemtrayicon.stopRemind()
+                else
+                    tooltip.hide()
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "unreadList"
+        y: 30
+        width: parent.width
+        height: Math.min(count * 32, 160)
+        clip: true
+        model: tooltip.listModel
+        ScrollBar.vertical: ScrollBar {}
+        onCountChanged: tooltip.hide()
+
+        delegate: Rectangle {
+            readonly property string idPart: tooltip.idText(model.type, model.extra)
+            width: ListView.view.width
+            height: 32
+            color: rowMouse.containsMouse ? "#eef3fa" : "transparent"
+
+            Image {
+                id: picture
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: 24
+                height: 24
+                source: Pictures.pictureOf(model.type, model.extra, tooltip.orgid)
+                fillMode: Image.PreserveAspectFit
+            }
+            Text {
+                objectName: "caption"
+                anchors.left: picture.right
+                anchors.leftMargin: 8
+                anchors.right: unreadText.left
+                anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                text: idPart ? model.caption + " " + idPart : model.caption
+                font.pixelSize: 12
+                color: "#333333"
+                elide: Text.ElideRight
+            }
+            Text {
+                id: unreadText
+                objectName: "unread"
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                visible: model.type !== 6
+                text: "(" + model.unread + ")"
+                font.pixelSize: 12
+                color: "#f04134"
+            }
+            MouseArea {
+                id: rowMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: tooltip.open(model.type, model.caption, model.extra)
+            }
+        }
+    }
+
+    Row {
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        height: 35
+        spacing: 16
+
+        Text {
+            objectName: "ignoreAll"
+            height: parent.height
+            verticalAlignment: Text.AlignVCenter
+            text: "忽略全部"
+            font.pixelSize: 12
+            color: "#54b3e1"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: tooltip.ignoreAll()
+            }
+        }
+        Text {
+            objectName: "viewAll"
+            height: parent.height
+            verticalAlignment: Text.AlignVCenter
+            text: "查看全部"
+            font.pixelSize: 12
+            color: "#54b3e1"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    if (typeof core !== "undefined")
+                        core.openAllWindow()
+                }
+            }
+        }
+    }
+}
