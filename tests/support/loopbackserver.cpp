@@ -65,6 +65,12 @@ QList<int> LoopbackServer::udpCommands() const
     return commands;
 }
 
+void LoopbackServer::closeConnections()
+{
+    for (QTcpSocket *connection : m_server.findChildren<QTcpSocket *>())
+        connection->disconnectFromHost();
+}
+
 void LoopbackServer::_onNewConnection()
 {
     while (QTcpSocket *connection = m_server.nextPendingConnection()) {

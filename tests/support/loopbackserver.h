@@ -39,6 +39,8 @@ public:
     // Frames and writes one payload, whole or as raw bytes.
     static QByteArray frame(const QByteArray &payload);
     void writeFrame(QTcpSocket *connection, const QByteArray &payload);
+    // Closes every TCP connection from this end.
+    void closeConnections();
     // A datagram to the last UDP sender (or to the given port), from the server's port.
     void sendDatagram(const QByteArray &bytes, quint16 toPort = 0);
 

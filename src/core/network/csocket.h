@@ -23,6 +23,9 @@ public:
     // Callable from any thread; returns at once. An empty packet is ignored.
     virtual void sendData(const QByteArray &packet, const QString &host, quint16 port) = 0;
     virtual void close() = 0;
+    // Replaced by a new socket: what is left goes only on a connection already open (the TCP
+    // pair, whose queue could otherwise connect and log in a second time).
+    virtual void retire() {}
     // Packets waiting in the send queue.
     virtual int queueSize() const = 0;
 

@@ -77,6 +77,11 @@ void CTcpSocket::close()
     _emptyQueue();
 }
 
+void CTcpSocket::retire()
+{
+    m_retired = true;
+}
+
 int CTcpSocket::queueSize() const
 {
     QMutexLocker locker(&m_queueMutex);
@@ -190,6 +195,15 @@ void CTcpSocket::slot_onSend()
 
 void CTcpSocket::_dispatch(const QByteArray &packet)
 {
+    // A replaced socket sends what is left on the connection it has (a log-out, most often),
+    // but neither connects again nor logs in: that would open a second session.
+    if (m_retired) {
+        if (m_sub->state() == QAbstractSocket::ConnectedState)
+            writeBuffer(m_sub, packet);
+        else
+            EkLog_Trace(kModule, QStringLiteral("retired socket: packet %1 dropped").arg(commandOf(packet)));
+        return;
+    }
     switch (commandOf(packet)) {
     case Protocol::GetSubServer:
         _getSubserverAddress(packet);

@@ -30,6 +30,7 @@ public:
 
     void sendData(const QByteArray &packet, const QString &host, quint16 port) override;
     void close() override;
+    void retire() override;
     int queueSize() const override;
 
     // The sub-server look-up: [102][0 as i32].
@@ -88,6 +89,7 @@ private:
     mutable QMutex m_queueMutex;
     QList<QByteArray> m_queue;
     std::atomic<bool> m_closeRequested{false};
+    std::atomic<bool> m_retired{false};
 };
 
 EKSDK_END_NAMESPACE

@@ -234,8 +234,10 @@ void Core::recreateSocket(int flags)
         m_udp = new CUdpSocket(this);
     }
     if (flags & 1) {
-        if (CSocket *tcp = m_tcp.load())
+        if (CSocket *tcp = m_tcp.load()) {
+            tcp->retire();
             m_retired.append(tcp);
+        }
         m_tcp = new CTcpSocket(this);
     }
     if (!m_retired.isEmpty())

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 using namespace EKSDK_NAMESPACE;
@@ -38,7 +39,7 @@ public:
         if (quint8(packet.at(0)) == 102)
             subServer.parse(packet);
     }
-    void onError(QAbstractSocket::SocketError) override {}
+    void onError(QAbstractSocket::SocketError) override { ++errors; }
 
     int count() const
     {
@@ -49,6 +50,7 @@ public:
     mutable QMutex mutex;
     QList<QByteArray> packets;
     Protocol_getSubServer subServer;
+    std::atomic<int> errors{0};
 };
 
 QByteArray request(quint8 command, const QByteArray &tail = QByteArray("x"))
@@ -82,6 +84,7 @@ private slots:
     void logOutWhileDownLogsNothingIn_data();
     void logOutWhileDownLogsNothingIn();
     void refusedLogInTakesItsRequestAlong();
+    void retiredSocketOnlyUsesItsOpenConnection();
 
 private:
     void sendAll(const QList<QByteArray> &packets);
@@ -271,6 +274,32 @@ void TestCTcpSocket::refusedLogInTakesItsRequestAlong()
     sendAll({request(14), request(52)});
     QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({52}));
     QCOMPARE(m_socket->queueSize(), 0);
+}
+
+void TestCTcpSocket::retiredSocketOnlyUsesItsOpenConnection()
+{
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    data()->loginState = 1;
+    sendAll({request(14, "a")});
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({87, 14}));
+
+    // Replaced while connected: what is left still goes on that connection, with no log-in.
+    m_socket->retire();
+    sendAll({request(35)});
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({87, 14, 35}));
+
+    // Its connection gone: queued requests are dropped, neither a connection nor a log-in follows.
+    m_sub->closeConnections();
+    QTRY_COMPARE(m_receiver->errors.load(), 1);
+    sendAll({request(44), request(14, "b")});
+    QTRY_COMPARE(m_socket->queueSize(), 0);
+    // A current socket's request reaches the server after anything the retired one could send.
+    CTcpSocket current(m_receiver.get());
+    current.sendData(request(14, "c"), QString(), 0);
+    QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({87, 14, 35, 87, 14}));
+    QCOMPARE(m_sub->tcpPackets.last(), request(14, "c"));
+    QCOMPARE(m_sub->connectionCount, 2);
 }
 
 EK_TEST_GUILESS_MAIN(TestCTcpSocket)
