@@ -48,16 +48,9 @@ FaceController::FaceController(QObject *parent)
 
 FaceController::~FaceController() = default;
 
-int FaceController::match(int role, const QString &text) const
-{
-    const QModelIndexList hits = m_model.match(
-        m_model.index(0, 0), role, text, 1, Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap));
-    return hits.isEmpty() ? -1 : hits.first().row();
-}
-
 QString FaceController::getSign(QString strId)
 {
-    const int row = match(FaceModel::FaceIdRole, strId);
+    const int row = m_model.findRow(FaceModel::FaceIdRole, strId);
     return row < 0 ? QString() : m_model.data(m_model.index(row, 0), FaceModel::FaceSignRole).toString();
 }
 
@@ -86,7 +79,7 @@ QString FaceController::parseFace(QString strMsg, int iType)
         }
         result += rest.left(open);
         const QString candidate = rest.mid(open, close - open + 1);
-        const int row = match(FaceModel::FaceSignRole, candidate);
+        const int row = m_model.findRow(FaceModel::FaceSignRole, candidate);
         if (row >= 0) {
             result += replacement(row, iType);
             rest = rest.mid(close + 1);

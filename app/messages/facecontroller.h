@@ -24,8 +24,6 @@ public:
 private:
     explicit FaceController(QObject *parent = nullptr);
 
-    // The first row whose text of that role begins with text, case ignored; -1 when none.
-    int match(int role, const QString &text) const;
     QString replacement(int row, int iType) const;
 
     FaceModel m_model;

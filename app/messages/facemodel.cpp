@@ -27,6 +27,13 @@ void FaceModel::add(QList<Face *> faces)
     endInsertRows();
 }
 
+int FaceModel::findRow(int role, const QString &text) const
+{
+    const QModelIndexList hits
+        = match(index(0, 0), role, text, 1, Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap));
+    return hits.isEmpty() ? -1 : hits.first().row();
+}
+
 int FaceModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_faces.size();

@@ -19,6 +19,9 @@ public:
     void add(Face *face);
     void add(QList<Face *> faces);
 
+    // The first row whose text of that role begins with text, case ignored; -1 when none.
+    int findRow(int role, const QString &text) const;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

@@ -57,7 +57,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-bool FileListModel::setField(File *f, int role, const QVariant &value)
+void FileListModel::setField(File *f, int role, const QVariant &value)
 {
     switch (role) {
     case TransIdRole: f->m_transid = value.toInt(); break;
@@ -85,17 +85,17 @@ bool FileListModel::setField(File *f, int role, const QVariant &value)
     case UuidRole: f->m_uuid = value.toString(); break;
     case AudioSecondRole: f->m_audiosecond = value.toUInt(); break;
     case TransferResultRole: f->m_transferresult = value.toInt(); break;
-    default: return false;
+    default: break;
     }
-    return true;
 }
 
 bool FileListModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_files.size())
         return false;
-    if (setField(m_files.at(index.row()), role, value))
-        emit dataChanged(index, index);
+    // An unknown role stores nothing; the row is announced all the same.
+    setField(m_files.at(index.row()), role, value);
+    emit dataChanged(index, index);
     return true;
 }
 

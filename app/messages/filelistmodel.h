@@ -74,7 +74,8 @@ signals:
 
 private:
     int rowOf(const std::function<bool(const File *)> &test) const;
-    static bool setField(File *file, int role, const QVariant &value);
+    // Unknown roles store nothing.
+    static void setField(File *file, int role, const QVariant &value);
 
     QString m_id;
     unsigned char m_kind;

@@ -1,7 +1,7 @@
 #include "messagelistcontroller.h"
 
-#include "cdatabase.h"
 #include "messagelistmodel.h"
+#include "messagestore.h"
 #include "msgrecordtablemodel.h"
 
 #include <QFileInfo>
@@ -10,10 +10,7 @@
 
 namespace {
 
-MsgRecordTableModel *recordModel()
-{
-    return qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
-}
+using MessageStore::recordModel;
 
 // The bubbles pass file URLs; a plain path is taken as it is.
 QString localPathOf(const QString &fileUrl)
@@ -81,6 +78,14 @@ bool MessageListController::openFileDir(QString strFielPath)
         return false;
     // The desktop's file manager, on the file's folder.
     return QProcess::startDetached(QStringLiteral("xdg-open"), { file.absolutePath() });
+}
+
+void MessageListController::fillMissingUnreadNames(int type)
+{
+    if (m_unReadModel->rowCount() == 0)
+        return;
+    m_unReadModel->getNoMessageName(type);
+    m_unReadModel->refreshMessage(true);
 }
 
 void MessageListController::updateOneIndexOfModel(const QString &id, int type, bool unreadOnly)

@@ -31,6 +31,10 @@ public:
     // Shows a received file (a file URL) in the file manager; false when it is missing or that failed.
     Q_INVOKABLE bool openFileDir(QString strFielPath = QString());
 
+    // After colleagues (type 0) or circles (type 1) were loaded: when the unread list has rows,
+    // stores the names its entries lack and rebuilds it.
+    void fillMissingUnreadNames(int type);
+
     void updateOneIndexOfModel(const QString &id, int type, bool unreadOnly);
     void refreshSpecifiedMessage(QString id, int type);
     void delMessageItem(QString id, int type, bool unreadOnly);

@@ -5,7 +5,6 @@
 #include "circleauthmsg.h"
 #include "circlemsg.h"
 #include "colleaguerecommendmsg.h"
-#include "datamanager.h"
 #include "ekutils.h"
 #include "emptablemodel.h"
 #include "facecontroller.h"
@@ -28,12 +27,9 @@ const QString NotDeleted = QStringLiteral(" ifnull(nodesplay, 0) != 2 ");
 const QString CircleNotDeleted = QStringLiteral(" ifnull(nodisplay, 0) != 2 ");
 const QString TeamAccount = QStringLiteral("400");
 
-QString ownEkid()
-{
-    return QString::number(DataManager::getInstance()->getMyself()->ekid);
-}
-
 using MessageStore::orgId;
+using MessageStore::ownEkid;
+using MessageStore::recordModel;
 
 // A failed statement yields no rows.
 QSqlQuery runQuery(const QString &sql, const QVariantList &values)
@@ -85,11 +81,6 @@ QString previewOf(int msgtype, const QString &content, bool circle)
 EmpTableModel *empModel()
 {
     return qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
-}
-
-MsgRecordTableModel *recordModel()
-{
-    return qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
 }
 
 QString senderName(const QString &ekid, const QString &orgid)

@@ -3,6 +3,7 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "emptablemodel.h"
+#include "msgrecordtablemodel.h"
 
 namespace MessageStore {
 
@@ -22,6 +23,11 @@ QString employeeName(const QString &ekid)
 {
     auto *emp = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
     return emp ? emp->getEmpNameByEkid(ekid) : QString();
+}
+
+MsgRecordTableModel *recordModel()
+{
+    return qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
 }
 
 } // namespace MessageStore

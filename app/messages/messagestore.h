@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class MsgRecordTableModel;
+
 // What the message tables read of the session: the logged-in account and organisation, and the
 // names of colleagues.
 namespace MessageStore {
@@ -12,5 +14,7 @@ QString orgId();
 QString ownEkid();
 // A colleague's name from the directory of the current organisation; empty when unknown.
 QString employeeName(const QString &ekid);
+// The shared model of the one-to-one records; null when the database has none.
+MsgRecordTableModel *recordModel();
 
 } // namespace MessageStore

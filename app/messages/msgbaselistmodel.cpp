@@ -13,10 +13,13 @@ namespace {
 
 using T = MsgRecordTableModel;
 
-template <typename Model>
-Model *registered(const char *table)
+// What an attachment table answers; the empty map when the table is missing (the database did
+// not open), as for a record without an attachment row.
+template <typename Model, typename Read>
+QVariant attachment(const char *table, Read read)
 {
-    return static_cast<Model *>(CDatabase::getInstance()->getModel(QLatin1String(table)));
+    auto *model = static_cast<Model *>(CDatabase::getInstance()->getModel(QLatin1String(table)));
+    return model ? QVariant(read(model)) : QVariant(QVariantMap());
 }
 
 } // namespace
@@ -77,23 +80,30 @@ QVariant MsgBaseListModel::content(const QModelIndex &source) const
         return FaceController::getInstance()->parseFace(text, 0);
     }
     case 1:
-    case 3:
-        return registered<FileMsgTableModel>("filemsg")->getFileMsg(id, m_table->data(source, T::CategoryRole).toInt());
-    case 2:
-        return registered<FileMsgTableModel>("filemsg")
-            ->getImageFileMsg(id, false, m_table->data(source, T::CategoryRole).toInt());
+    case 3: {
+        const int category = m_table->data(source, T::CategoryRole).toInt();
+        return attachment<FileMsgTableModel>(
+            "filemsg", [&](FileMsgTableModel *files) { return files->getFileMsg(id, category); });
+    }
+    case 2: {
+        const int category = m_table->data(source, T::CategoryRole).toInt();
+        return attachment<FileMsgTableModel>(
+            "filemsg", [&](FileMsgTableModel *files) { return files->getImageFileMsg(id, false, category); });
+    }
     case 5:
-        return registered<MapMsgTableModel>("mapmsg")->getMapMsg(id, 0);
+        return attachment<MapMsgTableModel>("mapmsg", [&](MapMsgTableModel *maps) { return maps->getMapMsg(id, 0); });
     case 8:
     case 9:
     case 11:
         return m_table->data(source, T::ContentRole);
     case -1:
     case 255:
-        return registered<CardMsgTableModel>("cardmsg")->getCardMsg(id, CardMsgTableModel::ReceivedCategory);
+        return attachment<CardMsgTableModel>("cardmsg",
+            [&](CardMsgTableModel *cards) { return cards->getCardMsg(id, CardMsgTableModel::ReceivedCategory); });
     case 10:
         // Cards the user sent, and exchange answers, are stored under the sent category.
-        return registered<CardMsgTableModel>("cardmsg")->getCardMsg(id, CardMsgTableModel::SentCategory);
+        return attachment<CardMsgTableModel>("cardmsg",
+            [&](CardMsgTableModel *cards) { return cards->getCardMsg(id, CardMsgTableModel::SentCategory); });
     default:
         return QVariant();
     }
@@ -126,18 +136,45 @@ QVariant MsgBaseListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+// The roles of this model that show a field of the record table.
+QVector<int> MsgBaseListModel::rolesShowing(int tableRole)
+{
+    switch (tableRole) {
+    case T::IdRole: return { IdRole, ContentRole };
+    case T::MsgTypeRole: return { MsgTypeRole, ContentRole };
+    case T::MsgIdRole: return { MsgIdRole };
+    case T::SendRole: return { SendRole, MsgNameRole };
+    case T::ReadRole: return { ReadRole };
+    case T::EkidRole: return { MsgEkidRole, MsgNameRole };
+    case T::NameRole: return { MsgNameRole };
+    case T::ContentRole: return { ContentRole };
+    case T::DatetimeRole: return { DatetimeRole, DateRole, RealDatetimeRole };
+    case T::MsgStateRole: return { MsgStateRole };
+    case T::OrgIdRole: return { OrgIdRole };
+    case T::NoDisplayRole: return { NoDisplayRole };
+    case T::CategoryRole: return { CategoryRole, ContentRole };
+    case T::GTEkidListRole: return { GTEkidListRole };
+    case T::SignRole: return { SignRole };
+    default: return {};
+    }
+}
+
+// Changes the loaded record only (a table role), and announces the roles of the row that show it.
 bool MsgBaseListModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    return m_table->setData(mapToSource(index), value, role);
+    if (!index.isValid() || index.row() >= rowCount() || !m_table->setData(mapToSource(index), value, role))
+        return false;
+    const QVector<int> roles = rolesShowing(role);
+    if (!roles.isEmpty())
+        emit dataChanged(index, index, roles);
+    return true;
 }
 
 void MsgBaseListModel::changeSendingToFailed()
 {
     for (int row = 0; row < rowCount(); ++row) {
         const QModelIndex index = this->index(row, 0);
-        if (data(index, MsgStateRole).toInt() == 0 && data(index, CategoryRole).toInt() != 2) {
+        if (data(index, MsgStateRole).toInt() == 0 && data(index, CategoryRole).toInt() != 2)
             setData(index, 3, T::MsgStateRole);
-            emit dataChanged(index, index, { MsgStateRole });
-        }
     }
 }

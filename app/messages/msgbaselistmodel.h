@@ -3,6 +3,7 @@
 #include "msgabstractlistmodel.h"
 
 #include <QDateTime>
+#include <QVector>
 
 class MsgRecordTableModel;
 
@@ -58,6 +59,7 @@ protected:
     int m_revealed = 0;
 
 private:
+    static QVector<int> rolesShowing(int tableRole);
     QVariant senderName(const QModelIndex &source) const;
     QVariant content(const QModelIndex &source) const;
 

@@ -14,10 +14,7 @@ namespace {
 enum Type { Text = 0, Voice = 1, Picture = 2, File = 3, Location = 5, Shake = 7, Downloaded = 8, Remote = 9,
     FileControl = 31, Card = 255, OldCard = -1 };
 
-MsgRecordTableModel *records()
-{
-    return static_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
-}
+using MessageStore::recordModel;
 
 bool sentByMe(const QVariantMap &item)
 {
@@ -58,7 +55,7 @@ QList<int> RoamMsgImporter::manageRoamMsg(const QVariantList &msglist)
 
 bool RoamMsgImporter::storedAlready(const QVariantMap &item) const
 {
-    return records()->containsMsgId(QUuid(item.value(QStringLiteral("guid")).toString()), peerOf(item), -1);
+    return recordModel()->containsMsgId(QUuid(item.value(QStringLiteral("guid")).toString()), peerOf(item), -1);
 }
 
 int RoamMsgImporter::importItem(QVariantMap item)
@@ -70,7 +67,7 @@ int RoamMsgImporter::importItem(QVariantMap item)
     QMutexLocker writer(&database->m_mutex);
     if (storedAlready(item)) {
         if (type != File)
-            records()->updateRecvedRoamMsg(item);
+            recordModel()->updateRecvedRoamMsg(item);
         return -1;
     }
     return addItem(item);
@@ -86,7 +83,7 @@ int RoamMsgImporter::addItem(QVariantMap item)
     item.insert(QStringLiteral("read"), m_isRead && m_isRead(peerOf(item)));
     CDatabase *database = CDatabase::getInstance();
     database->transaction();
-    const int id = records()->addRecvedRoamMsg(item);
+    const int id = recordModel()->addRecvedRoamMsg(item);
     const QString text = item.value(QStringLiteral("msgtxt")).toString();
     const QVariantList ex = item.value(QStringLiteral("ex")).toList();
     if (id >= 0 && type == Location && ex.size() >= 2) {

@@ -6,6 +6,7 @@
 #include "depttablemodel.h"
 #include "ekenterprise.h"
 #include "emptablemodel.h"
+#include "messagelistcontroller.h"
 #include "onlinestatcontroller.h"
 #include "userpictablemodel.h"
 
@@ -225,6 +226,7 @@ void OrgArchController::slot_onRecvEmpInfo(QVariant variant)
     emps->insertOneRow(row);
     if (map.value(QStringLiteral("getekid")).toUInt() == ownEkid())
         emit updateLoginEmpInfo(variant);
+    MessageListController::getInstance()->fillMissingUnreadNames(0);
 }
 
 void OrgArchController::slot_onOnlineStatusChanged(QVariant variant)

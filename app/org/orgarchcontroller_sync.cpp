@@ -10,6 +10,7 @@
 #include "ekutils.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
+#include "messagelistcontroller.h"
 #include "onlinestatcontroller.h"
 #include "treemodel.h"
 
@@ -316,6 +317,7 @@ void OrgArchController::slot_onLoadTreeModel()
     }
     if (!m_taskList.isEmpty())
         return;
+    MessageListController::getInstance()->fillMissingUnreadNames(0);
     emitOwnEmployee();
     refreshOrgArch();
     emit loadCompleteResult();

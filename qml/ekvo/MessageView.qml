@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 
 // The conversation tab: every recent conversation, newest first, one delegate per entry type.
-// A double click opens the row's view; a right click asks for its context menu.
+// A double click opens the row's view; a right click asks for its context menu, whose delete
+// actions land here.
 Item {
     id: messageView
 
@@ -43,6 +44,20 @@ Item {
         if (type === 2 || type === 3 || typeof core === "undefined")
             return
         core.onMessageListViewMenu(type, type === 1 ? extra.circleid : extra.ekid)
+    }
+
+    // The context menu's delete actions (Core asks for confirmation first).
+    Connections {
+        target: typeof core !== "undefined" ? core : null
+        ignoreUnknownSignals: true
+        function onDelMsgClicked(ekid) {
+            if (typeof messagelistcontroller !== "undefined")
+                messagelistcontroller.delMsgRecord(ekid)
+        }
+        function onDelCircleMsgClicked(circleID) {
+            if (typeof circlecontroller !== "undefined")
+                circlecontroller.delCircleMsg(circleID)
+        }
     }
 
     ListView {

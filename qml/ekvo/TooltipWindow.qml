@@ -49,14 +49,14 @@ Window {
     function ignoreAll() {
         if (typeof messagelistcontroller !== "undefined")
             messagelistcontroller.readMsgRecord()
-        if (typeof circlecontroller !== "undefined") {
+        if (typeof circlecontroller !== "undefined")
             circlecontroller.readCircleMsg()
-            circlecontroller.readAuthMsg()
-        }
         if (typeof notificationcontroller !== "undefined")
             notificationcontroller.readNotificationMsg()
         if (typeof systemnotifypushcontroller !== "undefined")
             systemnotifypushcontroller.readSysNotifyMsgRecord()
+        if (typeof circlecontroller !== "undefined")
+            circlecontroller.readAuthMsg()
     }
 
     Rectangle {

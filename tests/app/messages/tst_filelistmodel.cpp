@@ -64,6 +64,10 @@ private slots:
         QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
         QVERIFY(list.setData(list.index(0, 0), 57, F::MsgIdRole));
         QCOMPARE(changed.count(), 1);
+        // A role the items do not have stores nothing and answers as a known one does.
+        QVERIFY(list.setData(list.index(0, 0), 1, 300));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(list.data(list.index(0, 0), F::MsgIdRole).toInt(), 57);
         list.removeFile(list.index(0, 0));
         QCOMPARE(list.createInitailMsgId(), -3);
         list.addFile(item(57));

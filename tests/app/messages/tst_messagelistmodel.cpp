@@ -293,6 +293,27 @@ private slots:
         QCOMPARE(column(model, M::ContentRole), QStringList { "[文件]" });
     }
 
+    // Once the colleagues are loaded, unread records shown without a name get it stored.
+    void missingNamesAreStored()
+    {
+        MessageListController *controller = MessageListController::getInstance();
+        record("20002", at(0, 9), "a", 0, true);
+        record("20002", at(0, 10), "b", 0, false);
+        controller->refreshModel();
+        QCOMPARE(column(*controller->unReadModel(), M::CaptionRole), QStringList { "" });
+
+        exec("insert into emp(loginekid, orgid, ekid, name) values(?, ?, '20002', '张三')",
+            { QString::number(Own), Org });
+        controller->fillMissingUnreadNames(0);
+        QCOMPARE(column(*controller->unReadModel(), M::CaptionRole), QStringList { "张三" });
+        QSqlQuery names(CDatabase::getInstance()->connection());
+        QVERIFY(names.exec("select name from msgrecord order by datetime"));
+        QStringList stored;
+        while (names.next())
+            stored << names.value(0).toString();
+        QCOMPARE(stored, (QStringList { "", "张三" }));
+    }
+
     void controller()
     {
         MessageListController *controller = MessageListController::getInstance();

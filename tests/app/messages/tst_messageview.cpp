@@ -9,6 +9,7 @@
 #include "userpictablemodel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -17,6 +18,33 @@
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QSqlQuery>
+
+// Stands in for the controllers a view calls: records each call as "name argument".
+class CallLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CallLog(QStringList *calls)
+        : m_calls(calls)
+    {
+    }
+
+    Q_INVOKABLE void readCircleMsg() { *m_calls << "readCircleMsg"; }
+    Q_INVOKABLE void readAuthMsg() { *m_calls << "readAuthMsg"; }
+    Q_INVOKABLE void readNotificationMsg() { *m_calls << "readNotificationMsg"; }
+    Q_INVOKABLE void readSysNotifyMsgRecord() { *m_calls << "readSysNotifyMsgRecord"; }
+    Q_INVOKABLE void delCircleMsg(QString circleid) { *m_calls << "delCircleMsg " + circleid; }
+    Q_INVOKABLE void onMessageListViewMenu(int type, QString id) { *m_calls << QString("menu %1 %2").arg(type).arg(id); }
+
+signals:
+    // The context menu's confirmed delete actions, as Core sends them.
+    void delMsgClicked(QString ekid);
+    void delCircleMsgClicked(QString circleID);
+
+private:
+    QStringList *m_calls;
+};
 
 // The conversation tab on a real X server: captions, day texts and unread badges as the user sees
 // them, a screenshot of the list, and a double click that opens the conversation.
@@ -128,6 +156,82 @@ private slots:
         QCOMPARE(chats.at(0).at(1).toString(), QString("李四"));
     }
 
+    // The context menu of a row is asked from Core; its confirmed delete actions delete the
+    // conversation's records (the row goes) or hand the circle to the circle controller.
+    void deleteActionsOfTheMenu()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        record("20002", "张三", now.addSecs(-60), "在吗", true);
+        record("20003", "李四", now.addSecs(-120), "好的", true);
+        MessageListController *messages = MessageListController::getInstance();
+        messages->refreshModel();
+        QStringList calls;
+        CallLog core(&calls);
+        CallLog circles(&calls);
+
+        QQuickView view;
+        view.rootContext()->setContextProperty("messagelistmodel", messages->model());
+        view.rootContext()->setContextProperty("messagelistcontroller", messages);
+        view.rootContext()->setContextProperty("core", &core);
+        view.rootContext()->setContextProperty("circlecontroller", &circles);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(300, 200);
+        view.setSource(QUrl("qrc:/qml/ekvo/MessageView.qml"));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(texts(view.rootObject(), "caption"), (QStringList { "张三", "李四" }));
+
+        QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, QPoint(150, 55 + 27));
+        QTRY_COMPARE(calls, QStringList { "menu 0 20003" });
+
+        emit core.delMsgClicked("20003");
+        QTRY_COMPARE(texts(view.rootObject(), "caption"), QStringList { "张三" });
+        QSqlQuery hidden(CDatabase::getInstance()->connection());
+        QVERIFY(hidden.exec("select nodesplay from msgrecord where ekid = '20003'") && hidden.next());
+        QCOMPARE(hidden.value(0).toInt(), 2);
+
+        emit core.delCircleMsgClicked("77");
+        QCOMPARE(calls, (QStringList { "menu 0 20003", "delCircleMsg 77" }));
+    }
+
+    // Every entry type has its own picture, and the picture is in the resources.
+    void entryPictures_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariantMap>("extra");
+        QTest::addColumn<QString>("picture");
+        const QString userpic = "qrc:/qml/ekvo/components/images/userpic/";
+        QTest::newRow("colleague") << 0 << QVariantMap { { "ekid", "20002" } } << userpic + "default-userpic-person.png";
+        QTest::newRow("group") << 1 << QVariantMap { { "circletype", 5 } } << userpic + "default-userpic-group.png";
+        QTest::newRow("circle") << 1 << QVariantMap { { "circletype", 1 } } << userpic + "default-userpic-circle.png";
+        QTest::newRow("join requests") << 2 << QVariantMap() << userpic + "default-userpic-cardsys.png";
+        QTest::newRow("notifications") << 3 << QVariantMap() << "qrc:/qml/ekvo/components/images/notification.png";
+        QTest::newRow("work reminders") << 4 << QVariantMap() << "qrc:/qml/ekvo/images/workalert.png";
+        QTest::newRow("customer reminders") << 5 << QVariantMap() << "qrc:/qml/ekvo/images/orgcrmuseralert.png";
+        QTest::newRow("recommendations") << 6 << QVariantMap() << "qrc:/qml/ekvo/images/colleaguerecommend.png";
+    }
+
+    void entryPictures()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariantMap, extra);
+        QFETCH(QString, picture);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick 2.15\n"
+                          "import \"qrc:/qml/ekvo/delegate/message/entrypictures.js\" as Pictures\n"
+                          "QtObject { function pictureOf(type, extra) { return Pictures.pictureOf(type, extra, \"\") } }",
+            QUrl("qrc:/qml/ekvo/PictureProbe.qml"));
+        QScopedPointer<QObject> probe(component.create());
+        QVERIFY2(probe, qPrintable(component.errorString()));
+        QVariant source;
+        QVERIFY(QMetaObject::invokeMethod(probe.data(), "pictureOf", Q_RETURN_ARG(QVariant, source), Q_ARG(QVariant, type),
+            Q_ARG(QVariant, extra)));
+        QCOMPARE(source.toString(), picture);
+        QVERIFY(QFile::exists(picture.mid(3)));
+    }
+
     // The tray pop-up lists the unread entries with their numbers and counts; a click opens one,
     // "忽略全部" reads everything and the pop-up hides as its rows go.
     void tooltipListsUnreadEntries()
@@ -140,9 +244,14 @@ private slots:
         MessageListController *messages = MessageListController::getInstance();
         messages->refreshModel();
 
+        QStringList calls;
+        CallLog others(&calls);
         QQmlEngine engine;
         engine.rootContext()->setContextProperty("unreadmessagelistmodel", messages->unReadModel());
         engine.rootContext()->setContextProperty("messagelistcontroller", messages);
+        engine.rootContext()->setContextProperty("circlecontroller", &others);
+        engine.rootContext()->setContextProperty("notificationcontroller", &others);
+        engine.rootContext()->setContextProperty("systemnotifypushcontroller", &others);
         QQmlComponent component(&engine, QUrl("qrc:/qml/ekvo/TooltipWindow.qml"));
         QScopedPointer<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
@@ -168,6 +277,7 @@ private slots:
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
         QTRY_COMPARE(messages->unReadModel()->rowCount(), 0);
         QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(calls, (QStringList { "readCircleMsg", "readNotificationMsg", "readSysNotifyMsgRecord", "readAuthMsg" }));
     }
 };
 

@@ -191,12 +191,39 @@ private slots:
         add(0, 0, "one-to-one", true, 0, 0, 0);
         add(1, 0, "group", true, 2, 0, 0, "20002");
         MsgRecordListModel model("20002");
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         model.changeSendingToFailed();
         QCOMPARE(model.index(0, 0).data(L::MsgStateRole).toInt(), 3);
+        // Views hear of the change on the row they show.
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, 0));
+        QVERIFY(changed.at(0).at(2).value<QVector<int>>().contains(L::MsgStateRole));
         model.refreshGroupTransModel();
         model.fetchMore(QModelIndex());
         model.changeSendingToFailed();
         QCOMPARE(model.index(0, 0).data(L::MsgStateRole).toInt(), 0);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void setDataChangesTheLoadedRecordOnly()
+    {
+        add(0, 0, "first", true);
+        add(1, 0, "second", true);
+        MsgRecordListModel chat("20002");
+        QSignalSpy changed(&chat, &QAbstractItemModel::dataChanged);
+        QVERIFY(chat.setData(chat.index(1, 0), QDateTime(QDate(2017, 2, 1), QTime(8, 0)), R::DatetimeRole));
+        QCOMPARE(chat.index(1, 0).data(L::DateRole).toString(), QString("2017-02-01"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), chat.index(1, 0));
+        const QVector<int> roles = changed.at(0).at(2).value<QVector<int>>();
+        QVERIFY(roles.contains(L::DatetimeRole) && roles.contains(L::DateRole) && roles.contains(L::RealDatetimeRole));
+        QVERIFY(!chat.setData(chat.index(2, 0), 3, R::MsgStateRole));
+        QCOMPARE(changed.count(), 1);
+        // The database keeps its value; the history reads it from there.
+        MsgHistoryListModel history("20002");
+        QCOMPARE(history.index(1, 0).data(L::DateRole).toString(), QString("2017-01-18"));
+        QVERIFY(!history.setData(history.index(1, 0), 3, R::MsgStateRole));
     }
 
     void rowsShowNamesTimesAndContent()
@@ -231,6 +258,93 @@ private slots:
         QCOMPARE(model.index(0, 0).data(L::DatetimeRole).toString(), now.addDays(-1).toString("yyyy/MM/dd hh:mm:ss"));
         QCOMPARE(model.index(4, 0).data(L::DatetimeRole).toString(), now.toString("hh:mm:ss"));
         QVERIFY(!model.index(0, 0).data(Qt::DisplayRole).isValid());
+    }
+
+    void senderNameRule_data()
+    {
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("received, name stored") << false << "Stored" << "Stored";
+        QTest::newRow("received, no name stored") << false << "" << "Wang";
+        QTest::newRow("sent, name stored") << true << "Stored" << "Me";
+    }
+
+    void senderNameRule()
+    {
+        QFETCH(bool, send);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        const int id = add(0, 0, QString(), send);
+        QSqlQuery(CDatabase::getInstance()->connection())
+            .exec(QString("update msgrecord set name = '%1' where id = %2").arg(stored).arg(id));
+        MsgHistoryListModel model("20002");
+        QCOMPARE(model.index(0, 0).data(L::MsgNameRole).toString(), shown);
+    }
+
+    void displayTimeByCalendarDay_data()
+    {
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<QString>("format");
+        const QDate today = QDate::currentDate();
+        QTest::newRow("today, first second") << QDateTime(today, QTime(0, 0, 1)) << "hh:mm:ss";
+        QTest::newRow("yesterday, last second") << QDateTime(today.addDays(-1), QTime(23, 59, 59)) << "yyyy/MM/dd hh:mm:ss";
+        QTest::newRow("tomorrow") << QDateTime(today.addDays(1), QTime(0, 0, 1)) << "yyyy/MM/dd hh:mm:ss";
+    }
+
+    void displayTimeByCalendarDay()
+    {
+        QFETCH(QDateTime, at);
+        QFETCH(QString, format);
+        MsgHistoryListModel model("20002");
+        QCOMPARE(model.getDisplayTime(at), at.toString(format));
+    }
+
+    void contentByType_data()
+    {
+        QTest::addColumn<int>("msgtype");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("file") << 3 << 0 << "localname" << "own.txt";
+        QTest::newRow("voice") << 1 << 0 << "localname" << "own.txt";
+        QTest::newRow("group-sent file") << 3 << 2 << "localname" << "group.txt";
+        QTest::newRow("card the user sent") << 10 << 0 << "name" << "Sent card";
+        QTest::newRow("received card, old type") << -1 << 0 << "name" << "Received card";
+        QTest::newRow("call record") << 11 << 0 << "" << "call text";
+        QTest::newRow("offline-download notice") << 8 << 0 << "" << "call text";
+    }
+
+    // Each type reads its own attachment: the record's category for files, the writer's category
+    // for cards.
+    void contentByType()
+    {
+        QFETCH(int, msgtype);
+        QFETCH(int, category);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const int id = add(0, msgtype, "call text", true, category);
+        auto *files = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel("filemsg"));
+        for (int c : { 0, 1, 2 })
+            files->addFileMsg(c == 2 ? "group.txt" : c == 1 ? "circle.txt" : "own.txt", "1KB", "", "txt",
+                "file:///tmp/x.txt", id, c, 0, 2, 0, 0);
+        auto *cards = static_cast<CardMsgTableModel *>(CDatabase::getInstance()->getModel("cardmsg"));
+        EKSDK_NAMESPACE::EkCard card;
+        for (auto c : { CardMsgTableModel::SentCategory, CardMsgTableModel::ReceivedCategory,
+                 CardMsgTableModel::CircleCategory }) {
+            card.name = c == CardMsgTableModel::SentCategory ? "Sent card"
+                : c == CardMsgTableModel::ReceivedCategory   ? "Received card"
+                                                             : "Circle card";
+            cards->addCardMsg(card, id, c);
+        }
+        MsgRecordListModel model("20002");
+        if (category == 2) {
+            model.refreshGroupTransModel();
+            model.fetchMore(QModelIndex());
+        }
+        QCOMPARE(model.rowCount(), 1);
+        const QVariant content = model.index(0, 0).data(L::ContentRole);
+        QCOMPARE(key.isEmpty() ? content.toString() : content.toMap().value(key).toString(), value);
     }
 
     void renamedSenderShowsAtNextRead()

@@ -21,6 +21,7 @@ function pictureOf(type, extra, orgid) {
     case 3: return images + "notification.png"
     case 4: return "qrc:/qml/ekvo/images/workalert.png"
     case 5: return "qrc:/qml/ekvo/images/orgcrmuseralert.png"
+    case 6: return "qrc:/qml/ekvo/images/colleaguerecommend.png"
     default: return images + "userpic/default-userpic-person.png"
     }
 }
