@@ -16,8 +16,9 @@ const quint32 kAlice = 10001;
 const quint32 kBob = 10002;
 // The user numbers of the seeded accounts 10001, 10002.
 const QString kUserNumbers[] = { QStringLiteral("zhangwei"), QStringLiteral("wangfang") };
-// Transfers run with their timers at a tenth: a cut link is noticed after 500 ms.
-const double kTimingScale = 0.1;
+// Transfers run with their timers at a quarter: a cut link is noticed after 1250 ms (a tenth
+// left a loaded machine short of the receive watch).
+const double kTimingScale = 0.25;
 const int kTransferWaitMs = 60000;
 
 const int kOffline = 2;

@@ -305,7 +305,10 @@ void TestMedia::remoteDesktopStartsTheProgramsTowardsTheRelay()
                  .result.toBool(),
              true);
     QVERIFY(QTest::qWaitFor([&] { return recorded(names.at(3)).size() == 2; }, 5000));
-    QCOMPARE(recorded(names.at(3)),
+    // The server and its connect call run as two processes: their lines may land in either order.
+    QStringList serverRuns = recorded(names.at(3));
+    serverRuns.sort();
+    QCOMPARE(serverRuns,
              (QStringList{QStringLiteral("args:"), QStringLiteral("args:[-connect][127.0.0.1][%1]").arg(port)}));
     QVERIFY(alice.waitForSignal(QStringLiteral("EkMessage.onGetMessage"), controlMessage(QStringLiteral("agree"))));
 
