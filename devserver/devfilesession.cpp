@@ -13,6 +13,11 @@
 #include <QTcpSocket>
 
 #include <cmath>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace EKSDK_NAMESPACE;
 
@@ -73,9 +78,11 @@ DevFileSession::DevFileSession(DevFileServer &server, QTcpSocket *socket, int id
     , m_origin(QStringLiteral("tcp/file %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()))
 {
     m_socket->setParent(this);
+    m_spareDescriptor = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     connect(m_socket, &QTcpSocket::readyRead, this, &DevFileSession::readAvailable);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &DevFileSession::sendDownloadChunks);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        readWhatIsLeft();
         resetLogin();
         emit closed(this);
     });
@@ -85,6 +92,8 @@ DevFileSession::DevFileSession(DevFileServer &server, QTcpSocket *socket, int id
 DevFileSession::~DevFileSession()
 {
     m_socket->disconnect(this);
+    if (m_spareDescriptor >= 0)
+        ::close(m_spareDescriptor);
 }
 
 QString DevFileSession::origin() const
@@ -114,6 +123,8 @@ quint16 DevFileSession::peerPort() const
 
 void DevFileSession::send(const QJsonObject &json, const QByteArray &data)
 {
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        return; // an answer to what was read after the close
     const QByteArray message = EkFileMessage(json, data).encode();
     const QByteArray frame = message.isNull() ? QByteArray() : m_packager.pack(message);
     if (frame.isNull()) {
@@ -127,6 +138,7 @@ void DevFileSession::send(const QJsonObject &json, const QByteArray &data)
 
 void DevFileSession::close()
 {
+    m_closedHere = true;
     m_socket->abort();
 }
 
@@ -142,6 +154,33 @@ void DevFileSession::readAvailable()
                 return;
         }
     }
+}
+
+// Messages that came before the client's close are handled as if read in time; the connection ends
+// only once the spare descriptor is closed too. A connection closed here reads nothing more.
+void DevFileSession::readWhatIsLeft()
+{
+    const int descriptor = std::exchange(m_spareDescriptor, -1);
+    if (descriptor < 0)
+        return;
+    if (!m_closedHere && !m_cutDone) {
+        if (m_socket->isOpen())
+            m_packager.appendData(m_socket->readAll());
+        QByteArray piece(int(kReadPiece), Qt::Uninitialized);
+        for (qint64 total = 0; total < kMaxBuffered;) {
+            const ssize_t got = ::recv(descriptor, piece.data(), size_t(piece.size()), MSG_DONTWAIT);
+            if (got <= 0)
+                break; // all read, the end, or the reset after the last byte
+            m_packager.appendData(piece.left(int(got)));
+            total += got;
+        }
+        for (const QByteArray &payload : DevServer::takePayloads(m_packager)) {
+            handle(payload);
+            if (m_cutDone)
+                break;
+        }
+    }
+    ::close(descriptor);
 }
 
 void DevFileSession::handle(const QByteArray &payload)
@@ -475,7 +514,8 @@ bool DevFileSession::openDownload(const QString &name)
 // Frames chunks while the connection's buffer has room; the rest follows as it drains.
 void DevFileSession::sendDownloadChunks()
 {
-    while (m_streaming && !m_cutDone && !m_server.faults().silent() && m_socket->bytesToWrite() < kMaxBuffered) {
+    while (m_streaming && !m_cutDone && !m_server.faults().silent() && m_socket->bytesToWrite() < kMaxBuffered
+        && m_socket->state() != QAbstractSocket::UnconnectedState) {
         const qint64 length = qMin<qint64>(kChunkSize, m_download->size() - m_downloadPos);
         const QByteArray data = m_download->read(length);
         if (data.size() != length) {

@@ -56,6 +56,9 @@ signals:
 
 private:
     void readAvailable();
+    // What the client sent before it reset the connection, read through the spare descriptor: a
+    // write that fails on a reset connection closes the socket's own one unread.
+    void readWhatIsLeft();
     void handle(const QByteArray &payload);
     void dispatch(int action, const QJsonObject &json, const QByteArray &data);
     // The answer skeleton: "action", "error" (a forced fault or 0) and "cid" (unless switched off).
@@ -87,6 +90,8 @@ private:
     int m_id;
     QString m_origin;
     EKSDK_NAMESPACE::EkPackager m_packager;
+    int m_spareDescriptor = -1;
+    bool m_closedHere = false;
     bool m_cutDone = false;
 
     quint32 m_ekid = 0;

@@ -1,5 +1,6 @@
 #include "devcontrol.h"
 #include "devfileserver.h"
+#include "devfilesession.h"
 #include "devlog.h"
 #include "devseed.h"
 #include "devserver.h"
@@ -13,6 +14,9 @@
 #include <QUuid>
 
 #include <memory>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 using Message = FileWireClient::Message;
 
@@ -64,6 +68,14 @@ int errorOf(const Message &message)
     return int(message.number(QStringLiteral("error")));
 }
 
+// Both sides of an online transfer of that type, logged in on connections of their own.
+bool logInPair(FileWireClient &sender, FileWireClient &receiver, const QString &cid, int transferType)
+{
+    return sender.connected() && receiver.connected()
+        && errorOf(sender.login(kAlice, kOrg, kPassword, cid, transferType, 1)) == 0
+        && errorOf(receiver.login(kBob, kOrg, kPassword, cid, transferType, 2)) == 0;
+}
+
 } // namespace
 
 class TestDevFileServer : public QObject
@@ -87,6 +99,7 @@ private slots:
     void messagesForAnAbsentSideWaitForItsLogin();
     void faultSwitches();
     void cutEndsTheConnectionAfterChunks();
+    void messageBeforeAResetIsRelayedWhenAWriteFailsFirst();
 
 private:
     DevServer &server() { return *m_server; }
@@ -532,9 +545,7 @@ void TestDevFileServer::faultSwitches()
     const QString online = newCid();
     FileWireClient sender(filePort());
     FileWireClient receiver(filePort());
-    QVERIFY(sender.connected() && receiver.connected());
-    QCOMPARE(errorOf(sender.login(kAlice, kOrg, kPassword, online, 0, 1)), 0);
-    QCOMPARE(errorOf(receiver.login(kBob, kOrg, kPassword, online, 0, 2)), 0);
+    QVERIFY(logInPair(sender, receiver, online, 0));
     receiver.send(
         9, { { QStringLiteral("cid"), online }, { QStringLiteral("error"), 0 }, { QStringLiteral("wait"), false } });
     QCOMPARE(sender.next().action(), 9);
@@ -586,6 +597,43 @@ void TestDevFileServer::cutEndsTheConnectionAfterChunks()
     QCOMPARE(errorOf(resumer.login(kAlice, kOrg, kPassword, cid)), 0);
     QCOMPARE(resumer.ask(3, uploadFields(cid, md5Of(other), other.size())).value(QStringLiteral("startPos")),
         QJsonValue(QStringLiteral("64000")));
+}
+
+// A client that cancels and closes at once resets a connection with data still coming to it. When
+// the stand-in's next write to it fails before it has read the cancel, the cancel must still be
+// handled: it reached the server before the reset.
+void TestDevFileServer::messageBeforeAResetIsRelayedWhenAWriteFailsFirst()
+{
+    const QString cid = newCid();
+    FileWireClient sender(filePort());
+    FileWireClient receiver(filePort());
+    QVERIFY(logInPair(sender, receiver, cid, 1));
+    DevFileSession *session = nullptr;
+    for (DevFileSession *each : m_server->fileServer().sessions()) {
+        if (each->loadType() == 2)
+            session = each;
+    }
+    QVERIFY(session);
+    const int sessionId = session->id();
+    QTcpSocket *receiving = session->findChild<QTcpSocket *>();
+    QVERIFY(receiving);
+
+    // No event is processed from here on until the write: the stand-in has not read the cancel.
+    receiver.send(12, { { QStringLiteral("cid"), cid }, { QStringLiteral("error"), 8 } });
+    QVERIFY(receiver.socket.flush());
+    const linger reset { 1, 0 };
+    QCOMPARE(::setsockopt(int(receiver.socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    receiver.socket.abort();
+    pollfd reached { int(receiving->socketDescriptor()), 0, 0 }; // waits for the reset alone
+    QVERIFY(::poll(&reached, 1, 5000) == 1 && (reached.revents & (POLLERR | POLLHUP)));
+
+    // A chunk for the receiver is written as the write notifier would, before the read notifier.
+    session->send({ { QStringLiteral("action"), 11 }, { QStringLiteral("cid"), cid } }, bytesOf(kChunk, 12));
+    receiving->flush();
+    const Message cancel = sender.next();
+    QCOMPARE(cancel.action(), 12);
+    QCOMPARE(errorOf(cancel), 8);
+    QVERIFY(m_log.contains(QStringLiteral("file closed session=%1").arg(sessionId)));
 }
 
 EK_TEST_GUILESS_MAIN(TestDevFileServer)
