@@ -171,6 +171,9 @@ public slots:
     void slot_onSelectEmp();
     // ---- end tree ----
 
+private slots:
+    void slot_onTcpDeptMerged();
+
 signals:
     void updateLoginEmpInfo(QVariant variant);
     void regResult(QVariant variant);
@@ -222,6 +225,9 @@ private:
     // Sends an employee delete held back to see whether an add of the same user follows.
     void flushPendingDelete();
     void emitOwnEmployee();
+    // The end of a root-level download: unread names, the own row, the organisation group, then
+    // loadCompleteResult().
+    void completeLoad();
     // Whether the logged-in user may make administrator edits.
     bool mayAdminister() const;
     static quint32 ownEkid();
@@ -239,6 +245,8 @@ private:
     QVariantList m_uuidList;
     bool m_bDeptLoading = false;
     bool m_bDeptCleared = false;
+    // A TCP employee merge ended while other merges still ran: the last of them completes the load.
+    bool m_bEmpMergeWaiting = false;
     bool m_bExperience = false;
     QHash<QString, QPersistentModelIndex> m_treeIndexMap;
     int m_syncType = 0;

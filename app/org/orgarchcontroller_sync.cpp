@@ -131,6 +131,8 @@ void OrgArchController::getDeptEmp(QVariant variant)
     // deleted on the service go too.
     if (map.value(kLastDate).toDouble() <= 0.0)
         m_bDeptCleared = false;
+    // Only an employee page of this download completes it.
+    m_bEmpMergeWaiting = false;
     m_pEnterprise->getDeptEmp(map);
 }
 
@@ -221,7 +223,7 @@ void OrgArchController::slot_onRecvDept(QVariant variant)
                 depts->cleanAllDeptInfo();
         }
         // The department merge is awaited too: the tree is built once departments are stored.
-        startMerge("updateDept", orgid, depts, SLOT(slot_onLoadTreeModel()));
+        startMerge("updateDept", orgid, depts, SLOT(slot_onTcpDeptMerged()));
         return;
     }
     if (result == -1) {
@@ -315,8 +317,26 @@ void OrgArchController::slot_onLoadTreeModel()
         }
         return;
     }
-    if (!m_taskList.isEmpty())
+    if (!m_taskList.isEmpty()) {
+        if (m_syncType == 0)
+            m_bEmpMergeWaiting = true;
         return;
+    }
+    completeLoad();
+}
+
+void OrgArchController::slot_onTcpDeptMerged()
+{
+    finishTask();
+    // A TCP download completes at the end of an employee page; a department page completes it only
+    // when an employee page ended while this merge still ran.
+    if (m_bEmpMergeWaiting && m_taskList.isEmpty())
+        completeLoad();
+}
+
+void OrgArchController::completeLoad()
+{
+    m_bEmpMergeWaiting = false;
     MessageListController::getInstance()->fillMissingUnreadNames(0);
     emitOwnEmployee();
     refreshOrgArch();

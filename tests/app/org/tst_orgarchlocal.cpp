@@ -1,5 +1,6 @@
 #include "core.h"
 #include "datamanager.h"
+#include "ekcontact.h"
 #include "ekglobal.h"
 #include "ektestgui.h"
 #include "orgarchcontroller.h"
@@ -29,6 +30,27 @@ private:
         for (int row = 0; row < tree()->rowCount(deviceGroup()); ++row)
             platforms << tree()->index(row, 0, deviceGroup()).data(TreeModel::PlatformRole).toString();
         return platforms;
+    }
+
+    // A page of the TCP directory download as the library delivers it.
+    static QVariantMap tcpPage(const QString &listKey, const QVariantList &list)
+    {
+        return { { "result", 0 }, { "orgid", 1001 }, { "lastdate", 45000.5 }, { listKey, list } };
+    }
+
+    static QVariantList tcpDepartments(int count)
+    {
+        QVariantList list;
+        for (int i = 1; i <= count; ++i)
+            list << QVariantMap { { "deptno", QString::number(i) }, { "parentno", "" }, { "name", QString("部门%1").arg(i) },
+                { "usercount", 1 }, { "edittype", 0 }, { "extra", "1" } };
+        return list;
+    }
+
+    static QVariantList ownEmployee()
+    {
+        return { QVariantMap { { "ekid", "10001" }, { "deptno", "1" }, { "userid", "zhangwei" }, { "name", "张伟" },
+            { "phone", "13800010001" }, { "edittype", 0 }, { "extra", "1" } } };
     }
 
     static QVariantMap notice(int editType, const QString &uuid, const QString &name, const QString &platform = "1")
@@ -116,6 +138,43 @@ private slots:
         QFETCH(uint, ekid);
         QFETCH(QString, query);
         QCOMPARE(OrgArchController::httpQuery(map, dateKey, ekid, "1001"), query);
+    }
+
+    // A TCP download has no end marker: it is complete when an employee page is stored and no merge
+    // is left, never on a department page alone, and only once every page received is stored.
+    void tcpDownloadCompletesWithEveryPageStored()
+    {
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10001));
+        DataManager::getInstance()->setOrgId("1001");
+        QCOMPARE(controller()->getType(), 0);
+        QSignalSpy ownRow(controller(), &OrgArchController::updateLoginEmpInfo);
+        QList<int> storedAtCompletion;
+        const QMetaObject::Connection watch = connect(controller(), &OrgArchController::loadCompleteResult, this,
+            [&] { storedAtCompletion << controller()->getDeptFromLocal("1001", "").size(); });
+
+        // The service is slow between the pages: the department page is stored well before the
+        // first employee page arrives.
+        controller()->slot_onRecvDept(tcpPage("deptlist", tcpDepartments(1)));
+        QTRY_COMPARE(controller()->getDeptNameById("1"), QString("部门1"));
+        // Time for the end of the department merge to come back: nothing is complete yet.
+        ownRow.wait(1000);
+        QVERIFY2(ownRow.isEmpty(), qPrintable("own name: " + ownRow.value(0).value(0).toMap().value("name").toString()));
+        QVERIFY(storedAtCompletion.isEmpty());
+        controller()->slot_onRecvEmp(tcpPage("emplist", ownEmployee()));
+        QTRY_COMPARE(storedAtCompletion, QList<int> { 1 });
+        QCOMPARE(ownRow.size(), 1);
+        QCOMPARE(ownRow.first().first().toMap().value("name").toString(), QString("张伟"));
+
+        // An employee page stored while a large department page still merges (a refresh started
+        // during a download): the end of the department merge completes the load, once.
+        ownRow.clear();
+        storedAtCompletion.clear();
+        controller()->slot_onRecvEmp(tcpPage("emplist", ownEmployee()));
+        controller()->slot_onRecvDept(tcpPage("deptlist", tcpDepartments(1500)));
+        QTRY_COMPARE_WITH_TIMEOUT(storedAtCompletion, QList<int> { 1500 }, 20000);
+        QCOMPARE(ownRow.size(), 1);
+        QCOMPARE(ownRow.first().first().toMap().value("name").toString(), QString("张伟"));
+        disconnect(watch);
     }
 
     void deviceGroupFollowsOtherLogIns()
