@@ -143,7 +143,8 @@ private slots:
         const QString person = "qrc:/qml/ekvo/components/images/userpic/default-userpic-person.png";
         QCOMPARE(texts(view.rootObject(), "picture", "source"), (QStringList { person, picture, person, person }));
         const QString offline = "qrc:/qml/ekvo/images/userStat/not_on_line.png";
-        QCOMPARE(texts(view.rootObject(), "presence", "source"), (QStringList { offline, offline, offline, offline }));
+        // The team account has no presence.
+        QCOMPARE(texts(view.rootObject(), "presence", "source"), (QStringList { offline, offline, offline }));
 
         const QImage shot = view.grabWindow();
         QVERIFY(!shot.isNull());

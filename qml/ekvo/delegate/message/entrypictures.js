@@ -26,9 +26,10 @@ function pictureOf(type, extra, orgid) {
     }
 }
 
-// 0 and 10 are on line; -1 when presence is unknown here (nothing shown).
+// 0 and 10 are on line; -1 when presence is unknown here or the account is the service's own
+// team account "400" (nothing shown).
 function presenceOf(ekid) {
-    if (typeof onlinestatcontroller === "undefined" || !ekid)
+    if (typeof onlinestatcontroller === "undefined" || !ekid || ekid === "400")
         return -1
     return onlinestatcontroller.getOnlineStatEkid(ekid)
 }
