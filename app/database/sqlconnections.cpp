@@ -191,31 +191,63 @@ bool failed(const QSqlQuery &query, const QString &sql, const QString &module, T
     return false;
 }
 
+// The thread's kept statement for sql, prepared on first use; null (and logged) when it does not
+// prepare.
+QSqlQuery *keptStatement(ThreadConnection &connection, const QString &sql, const QString &module)
+{
+    QSqlQuery *query = connection.statements.value(sql);
+    if (query)
+        return query;
+    if (connection.statements.size() >= KeptStatements)
+        connection.forgetStatements();
+    query = new QSqlQuery(connection.db);
+    if (!query->prepare(sql)) {
+        failed(*query, sql, module, &connection);
+        delete query;
+        return nullptr;
+    }
+    connection.statements.insert(sql, query);
+    return query;
+}
+
+// Binds values in order and runs the kept statement.
+bool runKept(QSqlQuery *query, ThreadConnection &connection, const QString &sql, const QVariantList &values,
+    const QString &module)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, values.at(i));
+    const bool ok = query->exec();
+    if (!ok)
+        failed(*query, sql, module, &connection);
+    return ok;
+}
+
 } // namespace
 
 bool SqlConnections::execWrite(
     const QString &sql, const QVariantList &values, const QString &file, const QString &module)
 {
     ThreadConnection &connection = threadConnections().get(file);
-    QSqlQuery *query = connection.statements.value(sql);
-    if (!query) {
-        if (connection.statements.size() >= KeptStatements)
-            connection.forgetStatements();
-        query = new QSqlQuery(connection.db);
-        if (!query->prepare(sql)) {
-            failed(*query, sql, module, &connection);
-            delete query;
-            return false;
-        }
-        connection.statements.insert(sql, query);
-    }
-    for (int i = 0; i < values.size(); ++i)
-        query->bindValue(i, values.at(i));
-    const bool ok = query->exec();
-    if (!ok)
-        failed(*query, sql, module, &connection);
+    QSqlQuery *query = keptStatement(connection, sql, module);
+    if (!query)
+        return false;
+    const bool ok = runKept(query, connection, sql, values, module);
     query->finish();
     return ok;
+}
+
+QVariant SqlConnections::firstValue(
+    const QString &sql, const QVariantList &values, const QString &file, const QString &module)
+{
+    ThreadConnection &connection = threadConnections().get(file);
+    QSqlQuery *query = keptStatement(connection, sql, module);
+    if (!query)
+        return QVariant();
+    QVariant value;
+    if (runKept(query, connection, sql, values, module) && query->next())
+        value = query->value(0);
+    query->finish();
+    return value;
 }
 
 bool SqlConnections::exec(

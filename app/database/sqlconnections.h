@@ -52,4 +52,7 @@ public:
         QSqlQuery &query, const QString &sql, const QVariantList &values, const QString &file, const QString &module);
     // The same for a statement that returns no rows, prepared once per thread and kept.
     static bool execWrite(const QString &sql, const QVariantList &values, const QString &file, const QString &module);
+    // The first column of the first row of a query, prepared once per thread and kept; invalid when
+    // there is no row or the query fails (logged as above).
+    static QVariant firstValue(const QString &sql, const QVariantList &values, const QString &file, const QString &module);
 };

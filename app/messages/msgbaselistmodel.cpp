@@ -53,6 +53,24 @@ QString MsgBaseListModel::getDisplayTime(QDateTime datetime) const
     return datetime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }
 
+// The stored time as the list shows it. ISO text is read as written (its date and time of day),
+// which gives what getDisplayTime gives without a local-time conversion per row.
+QString MsgBaseListModel::displayTimeOf(const QVariant &stored) const
+{
+    if (stored.type() == QVariant::String) {
+        const QString text = stored.toString();
+        if (text.size() >= 19 && (text.at(10) == QLatin1Char('T') || text.at(10) == QLatin1Char(' '))) {
+            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+            const QTime time = QTime::fromString(text.mid(11, 8), Qt::ISODate);
+            if (date.isValid() && time.isValid()) {
+                const QString clock = time.toString(QStringLiteral("hh:mm:ss"));
+                return date == QDate::currentDate() ? clock : date.toString(QStringLiteral("yyyy/MM/dd ")) + clock;
+            }
+        }
+    }
+    return getDisplayTime(stored.toDateTime());
+}
+
 QVariant MsgBaseListModel::senderName(const QModelIndex &source) const
 {
     const bool sent = m_table->data(source, T::SendRole).toBool();
@@ -122,7 +140,7 @@ QVariant MsgBaseListModel::data(const QModelIndex &index, int role) const
     case SendRole: return m_table->data(source, T::SendRole);
     case MsgNameRole: return senderName(source);
     case ContentRole: return content(source);
-    case DatetimeRole: return getDisplayTime(m_table->data(source, T::DatetimeRole).toDateTime());
+    case DatetimeRole: return displayTimeOf(m_table->data(source, T::DatetimeRole));
     case MsgStateRole: return m_table->data(source, T::MsgStateRole);
     case DateRole: return m_table->data(source, T::DatetimeRole).toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case OrgIdRole: return m_table->data(source, T::OrgIdRole);

@@ -60,6 +60,7 @@ protected:
 
 private:
     static QVector<int> rolesShowing(int tableRole);
+    QString displayTimeOf(const QVariant &stored) const;
     QVariant senderName(const QModelIndex &source) const;
     QVariant content(const QModelIndex &source) const;
 

@@ -3,6 +3,7 @@
 #include "datamanager.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
+#include "sqlconnections.h"
 #include "sqltransaction.h"
 
 #include <QSqlRecord>
@@ -124,10 +125,7 @@ QVariantList EmpTableModel::employeeMaps(const QString &sql, const QVariantList 
 
 QVariant EmpTableModel::firstValue(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query = newQuery();
-    if (execQuery(query, sql, values) && query.next())
-        return query.value(0);
-    return QVariant();
+    return SqlConnections::firstValue(sql, values, databaseFile(), logModule());
 }
 
 QVariantList EmpTableModel::getEmp(int orgid, QString deptNo)

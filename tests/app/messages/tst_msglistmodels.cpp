@@ -298,6 +298,21 @@ private slots:
         QFETCH(QString, format);
         MsgHistoryListModel model("20002");
         QCOMPARE(model.getDisplayTime(at), at.toString(format));
+        // The row shows the same for each way the time may be stored.
+        const QStringList stored { at.toString(Qt::ISODateWithMs), at.toString("yyyy-MM-dd hh:mm:ss"),
+            at.toString("yyyy-MM-ddThh:mm:ss") + "+08:00" };
+        for (const QString &text : stored) {
+            QSqlQuery(CDatabase::getInstance()->connection()).exec("delete from msgrecord");
+            QSqlQuery insert(CDatabase::getInstance()->connection());
+            QVERIFY(insert.prepare("insert into msgrecord(loginekid, msgtype, send, read, ekid, content, datetime, "
+                                   "msgstate, orgid, nodesplay, category) values('10001', 0, 0, 1, '20002', 'x', ?, 1, "
+                                   "'1001', 0, 0)"));
+            insert.addBindValue(text);
+            QVERIFY(insert.exec());
+            model.refresh();
+            QCOMPARE(model.rowCount(), 1);
+            QCOMPARE(model.index(0, 0).data(L::DatetimeRole).toString(), at.toString(format));
+        }
     }
 
     void contentByType_data()
