@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <ctime>
@@ -48,6 +50,18 @@ QProcessEnvironment childEnvironment(const QString &home)
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
+}
+
+bool waitForThread(QThread *thread, int timeoutMs)
+{
+    const QPointer<QThread> watched(thread);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (watched && !watched->wait(10)) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)

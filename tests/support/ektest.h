@@ -40,6 +40,11 @@ QProcessEnvironment childEnvironment(const QString &home);
 // wakes on each event (process output, socket data, timers).
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 
+// Waits for the thread to end while this thread's event loop keeps running; true when it ended
+// within timeoutMs (a thread deleted once finished counts as ended). Unlike a spy on finished(), an
+// end that came before the wait is not missed.
+bool waitForThread(QThread *thread, int timeoutMs);
+
 // Cuts the complete lines (without their line ends) from the front of buffer.
 QList<QByteArray> takeLines(QByteArray &buffer);
 

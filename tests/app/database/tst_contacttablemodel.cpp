@@ -60,18 +60,16 @@ private:
     {
         EkAsyncTask *task = EkAsyncTaskManager::getInstance()->createEkAsyncTask(
             contacts(), "addContact", false, Q_ARG(QList<EkCard>, list));
-        QSignalSpy finished(task, &QThread::finished);
         task->start();
-        return finished.wait(20000);
+        return EkTest::waitForThread(task, 20000);
     }
 
     static bool updateEkidOnTask(QList<EkContact> list)
     {
         EkAsyncTask *task = EkAsyncTaskManager::getInstance()->createEkAsyncTask(
             phones(), "updateEkid", false, Q_ARG(QList<EkContact>, list));
-        QSignalSpy finished(task, &QThread::finished);
         task->start();
-        return finished.wait(20000);
+        return EkTest::waitForThread(task, 20000);
     }
 
     static QString cardNames() { return rows("select name, self from contact where loginekid = '10001' order by id"); }

@@ -52,9 +52,8 @@ private:
     {
         EKSDK_NAMESPACE::EkAsyncTask task(model, method, true, QGenericReturnArgument(),
             QGenericArgument("int", new int(orgid)), QGenericArgument("QVariant", new QVariant(list)));
-        QSignalSpy finished(&task, &QThread::finished);
         task.start();
-        QVERIFY(finished.wait(5000));
+        QVERIFY(EkTest::waitForThread(&task, 5000));
     }
 
 private slots:

@@ -111,9 +111,8 @@ void TestEkFolderListing::md5Worker()
     if (exists)
         writeFile(path, bytes);
     EkFileUtils worker;
-    QSignalSpy finished(&worker, &QThread::finished);
     worker.startGetMd5ForThread(path);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(EkTest::waitForThread(&worker, 5000));
     QCOMPARE(worker.md5Result(), exists ? md5Of(bytes) : QString());
     QCOMPARE(worker.getMd5(path), worker.md5Result());
     if (exists && bytes.isEmpty())
@@ -126,9 +125,8 @@ void TestEkFolderListing::copyLeavesExistingTarget()
     writeFile(dir.filePath("source"), "new");
     writeFile(dir.filePath("target"), "old");
     EkFileUtils worker;
-    QSignalSpy finished(&worker, &QThread::finished);
     worker.startCopyFileForThread(dir.filePath("source"), dir.filePath("target"));
-    QVERIFY(finished.wait(5000));
+    QVERIFY(EkTest::waitForThread(&worker, 5000));
     QFile target(dir.filePath("target"));
     QVERIFY(target.open(QIODevice::ReadOnly));
     QCOMPARE(target.readAll(), QByteArray("old"));
