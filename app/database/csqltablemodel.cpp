@@ -148,6 +148,11 @@ bool CSqlTableModel::execQuery(QSqlQuery &query, const QString &sql, const QVari
     return SqlConnections::exec(query, sql, values, m_databaseFile, logModule());
 }
 
+QVariant CSqlTableModel::firstValue(const QString &sql, const QVariantList &values) const
+{
+    return SqlConnections::firstValue(sql, values, m_databaseFile, logModule());
+}
+
 int CSqlTableModel::createId(QString tableName)
 {
     const QString table = tableName.isEmpty() ? this->tableName() : tableName;

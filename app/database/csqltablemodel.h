@@ -70,6 +70,9 @@ protected:
     // Prepares and runs a statement with its values bound in order; failures are logged under
     // the model's class name and spoil the thread's open transaction.
     bool execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values = QVariantList()) const;
+    // The first column of the first row, through a statement the calling thread keeps prepared;
+    // invalid when there is no row or the statement fails (logged as above).
+    QVariant firstValue(const QString &sql, const QVariantList &values = QVariantList()) const;
     // The logged-in account in decimal ("0" before a log-in).
     static QString ownEkid();
     // The class name failures are logged under.

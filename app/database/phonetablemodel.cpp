@@ -82,16 +82,10 @@ void PhoneTableModel::updateEmpPic(int orgid, QVariant variant)
 
 QString PhoneTableModel::getPhoneByEkid(QString ekid)
 {
-    QSqlQuery query = newQuery();
-    if (execQuery(query, QStringLiteral("select phone from phone where ekid = ? "), { ekid }) && query.next())
-        return query.value(0).toString();
-    return QString();
+    return firstValue(QStringLiteral("select phone from phone where ekid = ? "), { ekid }).toString();
 }
 
 QString PhoneTableModel::getEkidByPhone(QString phone)
 {
-    QSqlQuery query = newQuery();
-    if (execQuery(query, QStringLiteral("select ekid from phone where phone = ? "), { phone }) && query.next())
-        return query.value(0).toString();
-    return QString();
+    return firstValue(QStringLiteral("select ekid from phone where phone = ? "), { phone }).toString();
 }

@@ -176,10 +176,7 @@ QVariantList DeptTableModel::getDept(QString orgId, QString parentNo)
 
 int DeptTableModel::count(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query = newQuery();
-    if (execQuery(query, sql, values) && query.next())
-        return query.value(0).toInt();
-    return 0;
+    return firstValue(sql, values).toInt();
 }
 
 int DeptTableModel::getUserCount(QString orgId, QString deptNo)
@@ -192,23 +189,17 @@ int DeptTableModel::getUserCount(QString orgId, QString deptNo)
 
 QString DeptTableModel::getDeptNameById(QString deptNo)
 {
-    QSqlQuery query = newQuery();
-    if (execQuery(query, QStringLiteral("select name from dept where loginekid = ? and orgid = ? and deptno = ? "),
-            { ownEkid(), currentOrg(), deptNo })
-        && query.next())
-        return query.value(0).toString();
-    return deptNo;
+    const QVariant name = firstValue(
+        QStringLiteral("select name from dept where loginekid = ? and orgid = ? and deptno = ? "),
+        { ownEkid(), currentOrg(), deptNo });
+    return name.isValid() ? name.toString() : deptNo;
 }
 
 double DeptTableModel::getLastDate(QString parentNo)
 {
-    QSqlQuery query = newQuery();
-    if (execQuery(query,
-            QStringLiteral("select max(lastdate) from dept where loginekid = ? and orgid = ? and parentno = ? "),
-            { ownEkid(), currentOrg(), parentNo.isNull() ? QStringLiteral("") : parentNo })
-        && query.next())
-        return query.value(0).toDouble();
-    return 0.0;
+    return firstValue(QStringLiteral("select max(lastdate) from dept where loginekid = ? and orgid = ? and parentno = ? "),
+        { ownEkid(), currentOrg(), parentNo.isNull() ? QStringLiteral("") : parentNo })
+        .toDouble();
 }
 
 QVariantMap DeptTableModel::getTotalCount(QString deptNo)

@@ -3,7 +3,6 @@
 #include "datamanager.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
-#include "sqlconnections.h"
 #include "sqltransaction.h"
 
 #include <QSqlRecord>
@@ -121,11 +120,6 @@ QVariantList EmpTableModel::employeeMaps(const QString &sql, const QVariantList 
     while (query.next())
         list << employeeMap(query);
     return list;
-}
-
-QVariant EmpTableModel::firstValue(const QString &sql, const QVariantList &values)
-{
-    return SqlConnections::firstValue(sql, values, databaseFile(), logModule());
 }
 
 QVariantList EmpTableModel::getEmp(int orgid, QString deptNo)

@@ -69,7 +69,6 @@ public:
 
 private:
     QVariantList employeeMaps(const QString &sql, const QVariantList &values);
-    QVariant firstValue(const QString &sql, const QVariantList &values);
     // The employee row of an account number with its department name; empty when not stored.
     QVariantMap rowByEkid(int orgid, const QString &ekid);
 };

@@ -70,12 +70,9 @@ QVariantList EnterpriseTableModel::getEnterprise()
 
 QString EnterpriseTableModel::getPassword(QString orgId)
 {
-    QSqlQuery query = newQuery();
-    if (execQuery(query, QStringLiteral("select password from enterprise where loginekid = ? and orgid = ? "),
-            { ownEkid(), orgId })
-        && query.next())
-        return query.value(0).toString();
-    return QString();
+    return firstValue(
+        QStringLiteral("select password from enterprise where loginekid = ? and orgid = ? "), { ownEkid(), orgId })
+        .toString();
 }
 
 QVariant EnterpriseTableModel::cursor(const QString &column)
