@@ -16,11 +16,7 @@ inline std::unique_ptr<DevServer> startBenchStandIn(
     DevServerSettings settings, const QString &dataFolder, QTextStream &out)
 {
     DevLog::setSink([](const QString &) {});
-    settings.loginPort = 0;
-    settings.subPort = 0;
-    settings.filePort = 0;
-    settings.httpPort = 0;
-    settings.relayPort = 0;
+    settings.useFreePorts();
     settings.dataFolder = dataFolder;
     QDir().mkpath(dataFolder);
     auto server = std::make_unique<DevServer>(settings);

@@ -129,3 +129,8 @@ DevServerSettings::Outcome DevServerSettings::parse(const QStringList &arguments
     }
     return Run;
 }
+
+void DevServerSettings::useFreePorts()
+{
+    loginPort = subPort = filePort = httpPort = relayPort = sitePort = 0;
+}

@@ -13,6 +13,8 @@ public:
 
     // Fills the settings from the program's arguments; message holds the help or the error text.
     Outcome parse(const QStringList &arguments, QString *message);
+    // Every port 0, so that the system picks free ones (a stand-in inside a test or benchmark).
+    void useFreePorts();
 
     quint16 loginPort = 4666;
     quint16 subPort = 4668; // one number for TCP and UDP

@@ -101,11 +101,7 @@ public:
 inline DevServerSettings devTestSettings(const QString &seedPassword)
 {
     DevServerSettings settings;
-    settings.loginPort = 0;
-    settings.subPort = 0;
-    settings.filePort = 0;
-    settings.httpPort = 0;
-    settings.relayPort = 0;
+    settings.useFreePorts();
     settings.seedPassword = seedPassword;
     settings.dataFolder = EkTest::TestEnvironment::home() + QStringLiteral("/devserver");
     return settings;

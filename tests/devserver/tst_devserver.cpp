@@ -88,9 +88,7 @@ void TestDevServer::init()
     m_log.clear();
     DevLog::setSink([this](const QString &line) { m_log.append(line); });
     DevServerSettings settings;
-    settings.loginPort = 0;
-    settings.filePort = 0;
-    settings.subPort = 0;
+    settings.useFreePorts();
     settings.dataFolder = EkTest::TestEnvironment::home() + QStringLiteral("/devserver");
     m_server = std::make_unique<DevServer>(settings);
     QString error;
@@ -170,8 +168,7 @@ void TestDevServer::subPortTakenForUdpIsRefused()
     QVERIFY(
         other.bind(QHostAddress(QHostAddress::LocalHost), 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     DevServerSettings settings;
-    settings.loginPort = 0;
-    settings.filePort = 0;
+    settings.useFreePorts();
     settings.subPort = other.localPort();
     DevServer server(settings);
     QString error;

@@ -184,9 +184,7 @@ void TestDevSessionCommands::init()
     m_log.clear();
     DevLog::setSink([this](const QString &line) { m_log.append(line); });
     DevServerSettings settings;
-    settings.loginPort = 0;
-    settings.filePort = 0;
-    settings.subPort = 0;
+    settings.useFreePorts();
     settings.seedPassword = kPassword;
     settings.dataFolder = EkTest::TestEnvironment::home() + QStringLiteral("/devserver");
     m_server = std::make_unique<DevServer>(settings);

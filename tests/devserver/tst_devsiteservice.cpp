@@ -201,8 +201,7 @@ private slots:
     void control()
     {
         DevServerSettings settings;
-        settings.loginPort = settings.subPort = settings.filePort = settings.httpPort = settings.relayPort
-            = settings.sitePort = 0;
+        settings.useFreePorts();
         settings.dataFolder = m_data.path();
         DevServer server(settings);
         QString error;
