@@ -54,14 +54,12 @@ QString FaceController::getSign(QString strId)
     return row < 0 ? QString() : m_model.data(m_model.index(row, 0), FaceModel::FaceSignRole).toString();
 }
 
-QString FaceController::replacement(int row, int iType) const
+QString FaceController::replacement(int row, int iType, bool widget) const
 {
     const QModelIndex index = m_model.index(row, 0);
     if (iType != 0)
         return QStringLiteral("[%1]").arg(m_model.data(index, FaceModel::FaceNameRole).toString());
     const QString id = m_model.data(index, FaceModel::FaceIdRole).toString();
-    const bool widget
-        = Utils::getInstance()->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
     return widget ? QStringLiteral("<img src = \":/qml/ekvo/components/images/face/face_%1.png\">").arg(id)
                   : QStringLiteral("<img src = \"../../components/images/face/face_%1.png\">").arg(id);
 }
@@ -70,6 +68,8 @@ QString FaceController::parseFace(QString strMsg, int iType)
 {
     QString result;
     QString rest = strMsg;
+    // The interface is read once per text, not per emoticon.
+    const bool widget = iType == 0 && rest.contains(Caret) && Utils::getInstance()->widgetInterface();
     while (!rest.isEmpty()) {
         const int open = rest.indexOf(Caret);
         const int close = open < 0 ? -1 : rest.indexOf(Caret, open + 1);
@@ -81,7 +81,7 @@ QString FaceController::parseFace(QString strMsg, int iType)
         const QString candidate = rest.mid(open, close - open + 1);
         const int row = m_model.findRow(FaceModel::FaceSignRole, candidate);
         if (row >= 0) {
-            result += replacement(row, iType);
+            result += replacement(row, iType, widget);
             rest = rest.mid(close + 1);
         } else {
             result += rest.mid(open, close - open);

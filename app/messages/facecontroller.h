@@ -24,7 +24,8 @@ public:
 private:
     explicit FaceController(QObject *parent = nullptr);
 
-    QString replacement(int row, int iType) const;
+    // widget: the widget interface is active (its pictures are resources, the QML ones relative).
+    QString replacement(int row, int iType, bool widget) const;
 
     FaceModel m_model;
 };

@@ -21,7 +21,7 @@ const int FirstPageAtLeast = 3;
 // The widget interface shows a chat's records oldest first.
 bool widgetInterface()
 {
-    return Utils::getInstance()->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
+    return Utils::getInstance()->widgetInterface();
 }
 
 } // namespace

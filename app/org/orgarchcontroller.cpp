@@ -162,7 +162,7 @@ QString OrgArchController::getSignByEkid(QString strEkid)
 
 bool OrgArchController::getIsWidgetType()
 {
-    return Utils::getInstance()->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
+    return Utils::getInstance()->widgetInterface();
 }
 
 void OrgArchController::changeMainViewModel()

@@ -138,7 +138,7 @@ void Core::init(QQmlApplicationEngine *engine)
 
 void Core::_showFirstWindow()
 {
-    if (!Utils::getInstance()->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool())
+    if (!Utils::getInstance()->widgetInterface())
         return;
     WindowController *windows = WindowController::getInstance();
     QWidget *login = windows->getWidgetLoginWindow();

@@ -94,7 +94,7 @@ CSystemTrayIcon::~CSystemTrayIcon()
 
 bool CSystemTrayIcon::_widgetInterface()
 {
-    return Utils::getInstance()->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
+    return Utils::getInstance()->widgetInterface();
 }
 
 bool CSystemTrayIcon::_logined()

@@ -120,7 +120,7 @@ void CSystemTrayIcon::slot_onReboot(bool isChangeModel)
 void CSystemTrayIcon::onChangeModel()
 {
     Utils *utils = Utils::getInstance();
-    const bool widget = utils->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
+    const bool widget = utils->widgetInterface();
     utils->writeConfig(QStringLiteral("showwidget"), QStringLiteral("model"), !widget);
     slot_onReboot(true);
 }

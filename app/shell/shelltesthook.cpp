@@ -75,8 +75,7 @@ void ShellTestHook::finished(int status)
 
 void ShellTestHook::onStarted()
 {
-    const bool widget
-        = Utils::getInstance()->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
+    const bool widget = Utils::getInstance()->widgetInterface();
     record(QStringLiteral("started"),
         { { QStringLiteral("interface"), widget ? QStringLiteral("widget") : QStringLiteral("qml") },
             { QStringLiteral("server"), m_application->serverName() } });

@@ -42,6 +42,11 @@ Utils::Utils(QObject *parent)
 
 Utils::~Utils() = default;
 
+bool Utils::widgetInterface() const
+{
+    return readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
+}
+
 QVariant Utils::readConfig(const QString &key, const QString &group, const QVariant &defaultValue) const
 {
     QSettings settings(DataManager::getInstance()->getConfigFile(), QSettings::IniFormat);

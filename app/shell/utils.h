@@ -26,6 +26,8 @@ public:
     QVariant readConfig(const QString &key, const QString &group, const QVariant &defaultValue = QVariant()) const;
     // Writes at once.
     void writeConfig(const QString &key, const QString &group, const QVariant &value);
+    // The widget interface is chosen (model/showwidget, true when absent); else the QML one.
+    bool widgetInterface() const;
 
     // Makes the configured SOCKS5 proxy the application proxy when proxy/enabled is true. A
     // password found in config.ini is moved to the keyring (removed from the file); without a

@@ -182,7 +182,7 @@ WindowController::~WindowController()
 
 bool WindowController::widgetInterface()
 {
-    return Utils::getInstance()->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
+    return Utils::getInstance()->widgetInterface();
 }
 
 QRect WindowController::defaultScreenGeometry()

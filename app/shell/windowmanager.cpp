@@ -19,7 +19,7 @@ const QString QrcPrefix = QStringLiteral("qrc:///");
 
 bool qmlInterface()
 {
-    return !Utils::getInstance()->readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
+    return !Utils::getInstance()->widgetInterface();
 }
 } // namespace
 
