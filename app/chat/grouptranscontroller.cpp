@@ -4,6 +4,7 @@
 #include "datamanager.h"
 #include "depttablemodel.h"
 #include "emptablemodel.h"
+#include "messagestore.h"
 
 GroupTransController::GroupTransController(QObject *parent)
     : QObject(parent)
@@ -27,7 +28,7 @@ int GroupTransController::getSelectedCount(bool all, QList<QString> list)
     m_selectedEmps = list;
     if (all) {
         m_selectedEmps.clear();
-        if (auto *employees = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp"))))
+        if (EmpTableModel *employees = MessageStore::empModel())
             for (const QVariant &employee : employees->getAllEmpList())
                 m_selectedEmps.append(employee.toMap().value(QStringLiteral("ekid")).toString());
     }

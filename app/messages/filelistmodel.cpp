@@ -1,6 +1,7 @@
 #include "filelistmodel.h"
 
 #include "cdatabase.h"
+#include "messagestore.h"
 #include "msgrecordtablemodel.h"
 
 #include <QMetaObject>
@@ -192,7 +193,7 @@ int FileListModel::createInitailMsgId()
 QString FileListModel::getSenderNameByMsgId(int msgid, int kind)
 {
     if (kind == 0) {
-        auto *records = qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
+        MsgRecordTableModel *records = MessageStore::recordModel();
         return records ? records->getSenderNameById(msgid) : QString();
     }
     if (kind == 1) {

@@ -7,19 +7,13 @@
 
 #include <QFileInfo>
 #include <QSqlRecord>
-#include <QUrl>
 
 namespace {
 
 const QStringList ReturnedColumns { "id", "msgid", "filepath", "localname", "suffix", "totalsize", "donesize",
     "filestate", "progress", "second", "category", "filetrantype", "imagetype" };
 
-// The local path of a file URL; a plain path stays as it is.
-QString localPathOf(const QString &path)
-{
-    const QUrl url(path);
-    return url.isLocalFile() ? url.toLocalFile() : path;
-}
+using MessageStore::localPathOf;
 
 } // namespace
 

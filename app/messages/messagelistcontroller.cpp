@@ -1,23 +1,16 @@
 #include "messagelistcontroller.h"
 
+#include "ekutils.h"
 #include "messagelistmodel.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QUrl>
 
 namespace {
 
+using MessageStore::localPathOf;
 using MessageStore::recordModel;
-
-// The bubbles pass file URLs; a plain path is taken as it is.
-QString localPathOf(const QString &fileUrl)
-{
-    const QUrl url(fileUrl);
-    return url.isLocalFile() ? url.toLocalFile() : fileUrl;
-}
 
 } // namespace
 
@@ -77,7 +70,7 @@ bool MessageListController::openFileDir(QString strFielPath)
     if (strFielPath.isEmpty() || !file.exists())
         return false;
     // The desktop's file manager, on the file's folder.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), { file.absolutePath() });
+    return EKSDK_NAMESPACE::EkUtils::showInExplorer(file.absolutePath());
 }
 
 void MessageListController::fillMissingUnreadNames(int type)

@@ -29,6 +29,7 @@ const QString TeamAccount = QStringLiteral("400");
 
 using MessageStore::orgId;
 using MessageStore::ownEkid;
+using MessageStore::empModel;
 using MessageStore::recordModel;
 
 // A failed statement yields no rows.
@@ -76,11 +77,6 @@ QString previewOf(int msgtype, const QString &content, bool circle)
     default:
         return circle ? facesAsNames(content) : content;
     }
-}
-
-EmpTableModel *empModel()
-{
-    return qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
 }
 
 QString senderName(const QString &ekid, const QString &orgid)

@@ -5,6 +5,8 @@
 #include "emptablemodel.h"
 #include "msgrecordtablemodel.h"
 
+#include <QUrl>
+
 namespace MessageStore {
 
 QString orgId()
@@ -21,13 +23,24 @@ QString ownEkid()
 
 QString employeeName(const QString &ekid)
 {
-    auto *emp = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
+    EmpTableModel *emp = empModel();
     return emp ? emp->getEmpNameByEkid(ekid) : QString();
 }
 
 MsgRecordTableModel *recordModel()
 {
     return qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
+}
+
+EmpTableModel *empModel()
+{
+    return qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
+}
+
+QString localPathOf(const QString &fileUrl)
+{
+    const QUrl url(fileUrl);
+    return url.isLocalFile() ? url.toLocalFile() : fileUrl;
 }
 
 } // namespace MessageStore

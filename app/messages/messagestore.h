@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class EmpTableModel;
 class MsgRecordTableModel;
 
 // What the message tables read of the session: the logged-in account and organisation, and the
@@ -16,5 +17,9 @@ QString ownEkid();
 QString employeeName(const QString &ekid);
 // The shared model of the one-to-one records; null when the database has none.
 MsgRecordTableModel *recordModel();
+// The shared model of the directory's employees; null when the database has none.
+EmpTableModel *empModel();
+// The local path of a file URL; a plain path stays as it is.
+QString localPathOf(const QString &fileUrl);
 
 } // namespace MessageStore
