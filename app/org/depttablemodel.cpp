@@ -2,6 +2,7 @@
 
 #include "datamanager.h"
 #include "eklog.h"
+#include "emptablemodel.h"
 #include "ekloggermanager.h"
 #include "sqltransaction.h"
 
@@ -235,13 +236,8 @@ QVariantMap DeptTableModel::getDeptInfoById(QString deptNo)
         { kName, query.value(3) }, { kUserCount, query.value(4) }, { kExtra, query.value(5) } };
 }
 
+// Departments sort as employees do.
 bool DeptTableModel::deptLessThan(const QVariant &a, const QVariant &b)
 {
-    const QVariantMap left = a.toMap();
-    const QVariantMap right = b.toMap();
-    const int leftOrder = left.value(kExtra).toInt();
-    const int rightOrder = right.value(kExtra).toInt();
-    if (leftOrder != rightOrder)
-        return leftOrder < rightOrder;
-    return left.value(kName).toString() < right.value(kName).toString();
+    return EmpTableModel::ascendingLessThan(a, b);
 }

@@ -174,6 +174,14 @@ public slots:
 private slots:
     void slot_onTcpDeptMerged();
 
+public:
+    // The organisation tree and the selection tree of the shell; null before they exist.
+    static TreeModel *orgTree();
+    static TreeModel *selectedTree();
+    // The shared department and employee tables; null when the database has none.
+    static DeptTableModel *deptModel();
+    static EmpTableModel *empModel();
+
 signals:
     void updateLoginEmpInfo(QVariant variant);
     void regResult(QVariant variant);
@@ -232,12 +240,7 @@ private:
     bool mayAdminister() const;
     static quint32 ownEkid();
     static QString ownEkidText();
-    // The organisation tree and the selection tree of the shell; null before they exist.
-    static TreeModel *orgTree();
-    static TreeModel *selectedTree();
     static EnterpriseTableModel *enterpriseModel();
-    static DeptTableModel *deptModel();
-    static EmpTableModel *empModel();
 
     EKSDK_NAMESPACE::EkEnterprise *m_pEnterprise = nullptr;
     QList<EKSDK_NAMESPACE::EkAsyncTask *> m_taskList;

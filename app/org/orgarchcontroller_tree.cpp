@@ -2,8 +2,6 @@
 // stored dept and emp tables.
 #include "orgarchcontroller.h"
 
-#include "cdatabase.h"
-#include "core.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
 #include "emptablemodel.h"
@@ -43,20 +41,10 @@ struct DeptTotals {
     int users = 0;
 };
 
-DeptTableModel *depts()
-{
-    return qobject_cast<DeptTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("dept")));
-}
-
-EmpTableModel *emps()
-{
-    return qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
-}
-
 DeptTotals totalsOf(const QString &deptno)
 {
     DeptTotals totals;
-    if (DeptTableModel *model = depts()) {
+    if (DeptTableModel *model = OrgArchController::deptModel()) {
         const QVariantMap counts = model->getTotalCount(deptno);
         totals.total = counts.value(QStringLiteral("totalcount")).toInt();
         totals.subDepts = counts.value(QStringLiteral("subdeptcount")).toInt();
@@ -147,7 +135,7 @@ QVariantMap employeeRow(QVariantMap employee)
 
 void OrgArchController::initOrgArchModel(QVariantMap answer)
 {
-    TreeModel *tree = Core::getInstance()->getTreeModel();
+    TreeModel *tree = OrgArchController::orgTree();
     QMutexLocker lock(tree->mutex);
     QString name = answer.value(QStringLiteral("shortname")).toString();
     if (name.isEmpty())
@@ -165,7 +153,7 @@ void OrgArchController::initOrgArchModel(QVariantMap answer)
 
 void OrgArchController::initOrgCrmModel()
 {
-    TreeModel *tree = Core::getInstance()->getTreeModel();
+    TreeModel *tree = OrgArchController::orgTree();
     QMutexLocker lock(tree->mutex);
     const QVariantMap group { { QStringLiteral("modeltype"), QStringLiteral("2") },
         { QStringLiteral("orgid"), DataManager::getInstance()->orgId() },
@@ -178,7 +166,7 @@ void OrgArchController::initOrgCrmModel()
 
 void OrgArchController::buildTreeModel(QString parentno, QModelIndex parent, int currentPage)
 {
-    TreeModel *tree = Core::getInstance()->getTreeModel();
+    TreeModel *tree = OrgArchController::orgTree();
     OnlineStatController *presence = OnlineStatController::getInstance();
     const int page = qMax(1, currentPage);
     QMutexLocker lock(tree->mutex);
@@ -240,8 +228,8 @@ void OrgArchController::buildTreeModel(QString parentno, QModelIndex parent, int
 
 void OrgArchController::requestChanges(const QString &parentno)
 {
-    DeptTableModel *deptModel = depts();
-    EmpTableModel *empModel = emps();
+    DeptTableModel *deptModel = OrgArchController::deptModel();
+    EmpTableModel *empModel = OrgArchController::empModel();
     if (!deptModel || !empModel)
         return;
     getDeptEmpHttp({ { QStringLiteral("deptlastdate"), deptModel->getLastDate(parentno) },
@@ -256,8 +244,8 @@ void OrgArchController::openTreeModel(QString parentno, QModelIndex parent)
     if (m_syncType != 0) {
         m_curDeptNo = parentno;
         m_treeIndexMap.insert(parentno, QPersistentModelIndex(parent));
-        DeptTableModel *deptModel = depts();
-        EmpTableModel *empModel = emps();
+        DeptTableModel *deptModel = OrgArchController::deptModel();
+        EmpTableModel *empModel = OrgArchController::empModel();
         if (deptModel && empModel) {
             requestChanges(parentno);
             const DeptTotals totals = totalsOf(parentno);
@@ -273,7 +261,7 @@ void OrgArchController::openTreeModel(QString parentno, QModelIndex parent)
 
 void OrgArchController::clearTreeModel(QString parentno, QModelIndex parent)
 {
-    TreeModel *tree = Core::getInstance()->getTreeModel();
+    TreeModel *tree = OrgArchController::orgTree();
     QMutexLocker lock(tree->mutex);
     removeChildren(tree, parent);
     OnlineStatController::getInstance()->clearOneRecordIndex(parentno);
@@ -289,8 +277,8 @@ void OrgArchController::nextPage(QString parentno, QModelIndex parent, int curre
     m_loadTarget = 0;
     if (m_syncType != 0) {
         m_treeIndexMap.remove(parentno);
-        DeptTableModel *deptModel = depts();
-        EmpTableModel *empModel = emps();
+        DeptTableModel *deptModel = OrgArchController::deptModel();
+        EmpTableModel *empModel = OrgArchController::empModel();
         if (deptModel && empModel) {
             const DeptTotals totals = totalsOf(parentno);
             const QVariantMap request { { kDeptNo, parentno }, { QStringLiteral("type"), 1 },
@@ -306,7 +294,7 @@ void OrgArchController::nextPage(QString parentno, QModelIndex parent, int curre
 
 int OrgArchController::getSerialNumber()
 {
-    EmpTableModel *model = emps();
+    EmpTableModel *model = OrgArchController::empModel();
     const int largest = model ? model->getMaxSerialNumber() : 0;
     return largest < MaxSerialNumber ? largest + 1 : MaxSerialNumber;
 }
@@ -315,7 +303,7 @@ int OrgArchController::getSerialNumber()
 
 void OrgArchController::buildSelecctedTreeModel(QString parentno, QModelIndex parent, int currentPage)
 {
-    TreeModel *tree = Core::getInstance()->getSelectedTreeModel();
+    TreeModel *tree = OrgArchController::selectedTree();
     GroupTransController *selection = GroupTransController::getInstance();
     const int page = qMax(1, currentPage);
     QMutexLocker lock(tree->mutex);
@@ -347,7 +335,7 @@ void OrgArchController::buildSelecctedTreeModel(QString parentno, QModelIndex pa
 
 void OrgArchController::refreshSelectModel()
 {
-    TreeModel *tree = Core::getInstance()->getSelectedTreeModel();
+    TreeModel *tree = OrgArchController::selectedTree();
     QMutexLocker lock(tree->mutex);
     removeChildren(tree, QModelIndex());
     buildSelecctedTreeModel(QString(), QModelIndex(), 1);
@@ -366,7 +354,7 @@ void OrgArchController::openSelectedTreeModel(QString parentno, QModelIndex pare
 
 void OrgArchController::clearSelectedTreeModel(QString, QModelIndex parent)
 {
-    TreeModel *tree = Core::getInstance()->getSelectedTreeModel();
+    TreeModel *tree = OrgArchController::selectedTree();
     QMutexLocker lock(tree->mutex);
     removeChildren(tree, parent);
 }
@@ -383,8 +371,8 @@ void OrgArchController::nextPageSelectedTreeModel(QString parentno, QModelIndex 
     m_selectedPage = currentPage;
     if (m_syncType != 0) {
         m_treeIndexMap.remove(parentno);
-        DeptTableModel *deptModel = depts();
-        EmpTableModel *empModel = emps();
+        DeptTableModel *deptModel = OrgArchController::deptModel();
+        EmpTableModel *empModel = OrgArchController::empModel();
         if (deptModel && empModel) {
             const DeptTotals totals = totalsOf(parentno);
             const bool deptsShort = totals.subDepts > deptModel->getDeptCount(parentno);
@@ -405,7 +393,7 @@ int OrgArchController::canSelectedEmp(QString parentno, int maxCount)
         return 1;
     if (users == 0)
         return 2;
-    EmpTableModel *empModel = emps();
+    EmpTableModel *empModel = OrgArchController::empModel();
     const int stored = empModel ? empModel->getEmpCount(parentno) : 0;
     m_loadTarget = 2;
     m_selectedPage = 1;
