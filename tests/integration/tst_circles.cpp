@@ -21,19 +21,6 @@ QJsonObject first(const QJsonArray &args)
     return args.at(0).toObject();
 }
 
-// Accepts a signal whose map holds every one of these values.
-Accept with(const QJsonObject &values)
-{
-    return [values](const QJsonArray &args) {
-        const QJsonObject map = first(args);
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-            if (map.value(it.key()) != it.value())
-                return false;
-        }
-        return true;
-    };
-}
-
 Accept listing(const QString &key, const QString &entryKey, const QJsonValue &entryValue)
 {
     return [key, entryKey, entryValue](const QJsonArray &args) {
@@ -112,9 +99,9 @@ void TestCircles::circleFromCreationToDissolution()
     EK_CALL(alice, "EkCircle.manageCircleUser",
         { QJsonObject { { "type", 0 }, { "circleid", circleId }, { "userlist", members } } });
     QVERIFY(alice.waitForSignal(
-        QStringLiteral("EkCircle.manageUserResult"), with({ { "circleid", circleText }, { "result", 0 } })));
+        QStringLiteral("EkCircle.manageUserResult"), OrgSteps::with({ { "circleid", circleText }, { "result", 0 } })));
     QVERIFY(bob.waitForSignal(QStringLiteral("EkCircle.quitResult"),
-        with({ { "type", 2 }, { "edittype", 0 }, { "ekid", QString::number(kBob) }, { "circleid", circleId } })));
+        OrgSteps::with({ { "type", 2 }, { "edittype", 0 }, { "ekid", QString::number(kBob) }, { "circleid", circleId } })));
 
     // Carol finds it among the organisation's circles and asks to join; Alice agrees.
     EK_CALL(carol, "EkCircle.getEnCircle", { QJsonObject { { "orgid", 1001 } } });
@@ -125,23 +112,23 @@ void TestCircles::circleFromCreationToDissolution()
     EK_CALL(carol, "EkCircle.applyCircle",
         { QJsonObject { { "circleid", circleId }, { "authinfo", QStringLiteral("我是李娜") } } });
     QVERIFY(carol.waitForSignal(
-        QStringLiteral("EkCircle.applySendResult"), with({ { "circleid", circleText }, { "result", 0 } })));
+        QStringLiteral("EkCircle.applySendResult"), OrgSteps::with({ { "circleid", circleText }, { "result", 0 } })));
     const auto request = alice.waitForSignal(
-        QStringLiteral("EkCircle.applyRequest"), with({ { "circleid", circleId }, { "sendekid", double(kCarol) } }));
+        QStringLiteral("EkCircle.applyRequest"), OrgSteps::with({ { "circleid", circleId }, { "sendekid", double(kCarol) } }));
     QVERIFY(request);
     QCOMPARE(first(*request).value(QStringLiteral("authinfo")).toString(), QStringLiteral("我是李娜"));
     QCOMPARE(first(*request).value(QStringLiteral("name")).toString(), QStringLiteral("李娜"));
     EK_CALL(alice, "EkCircle.applyCircleReply",
         { QJsonObject { { "circleid", circleId }, { "toekid", double(kCarol) }, { "reply", 0 }, { "id", 1 } } });
     QVERIFY(alice.waitForSignal(
-        QStringLiteral("EkCircle.applyReplyResult"), with({ { "circleid", circleId }, { "result", 0 } })));
+        QStringLiteral("EkCircle.applyReplyResult"), OrgSteps::with({ { "circleid", circleId }, { "result", 0 } })));
     QVERIFY(
-        carol.waitForSignal(QStringLiteral("EkCircle.applyReply"), with({ { "circleid", circleId }, { "reply", 0 } })));
+        carol.waitForSignal(QStringLiteral("EkCircle.applyReply"), OrgSteps::with({ { "circleid", circleId }, { "reply", 0 } })));
     QVERIFY(bob.waitForSignal(QStringLiteral("EkCircle.quitResult"),
-        with({ { "type", 2 }, { "edittype", 0 }, { "ekid", QString::number(kCarol) } })));
+        OrgSteps::with({ { "type", 2 }, { "edittype", 0 }, { "ekid", QString::number(kCarol) } })));
     EK_CALL(carol, "EkCircle.getCircleUser", { QJsonObject { { "circleid", circleId } } });
     const auto circleUsers
-        = carol.waitForSignal(QStringLiteral("EkCircle.recvCircleUser"), with({ { "circleid", circleId } }));
+        = carol.waitForSignal(QStringLiteral("EkCircle.recvCircleUser"), OrgSteps::with({ { "circleid", circleId } }));
     QVERIFY(circleUsers);
     QStringList memberIds;
     for (const QJsonValue &member : first(*circleUsers).value(QStringLiteral("circleuserlist")).toArray())
@@ -152,10 +139,10 @@ void TestCircles::circleFromCreationToDissolution()
     const QUuid hello = QUuid::createUuid();
     EK_CALL(alice, "EkCircle.sendCircleMsg", { message(circleId, 1, hello, QStringLiteral("大家好")) });
     QVERIFY(alice.waitForSignal(QStringLiteral("EkCircle.sigSendStatusChanged"),
-        with({ { "uuid", hello.toString() }, { "status", 2 }, { "circleid", circleId } })));
+        OrgSteps::with({ { "uuid", hello.toString() }, { "status", 2 }, { "circleid", circleId } })));
     for (PeerProcess *member : { &bob, &carol }) {
         const auto received = member->waitForSignal(
-            QStringLiteral("EkCircle.sigRecvCircleMsg"), with({ { "uuid", hello.toString() } }));
+            QStringLiteral("EkCircle.sigRecvCircleMsg"), OrgSteps::with({ { "uuid", hello.toString() } }));
         QVERIFY(received);
         QCOMPARE(first(*received).value(QStringLiteral("msg")).toString(), QStringLiteral("大家好"));
         QCOMPARE(first(*received).value(QStringLiteral("senderEkid")).toInt(), int(kAlice));
@@ -167,7 +154,7 @@ void TestCircles::circleFromCreationToDissolution()
         { message(circleId, 2, picture, QString(), 2, { "photo", "1024", "/f/x", "png" }) });
     for (PeerProcess *member : { &bob, &carol }) {
         const auto received = member->waitForSignal(
-            QStringLiteral("EkCircle.sigRecvCircleMsg"), with({ { "uuid", picture.toString() } }));
+            QStringLiteral("EkCircle.sigRecvCircleMsg"), OrgSteps::with({ { "uuid", picture.toString() } }));
         QVERIFY(received);
         QCOMPARE(first(*received).value(QStringLiteral("extraList")).toArray().at(0).toString(),
             QStringLiteral("photo.png"));
@@ -184,31 +171,31 @@ void TestCircles::circleFromCreationToDissolution()
     EK_CALL(alice, "EkCircle.manageCircle",
         { QJsonObject { { "circleid", circleId }, { "type", 0 }, { "info", QStringLiteral("新名字") } } });
     QVERIFY(alice.waitForSignal(
-        QStringLiteral("EkCircle.manageResult"), with({ { "circleid", circleText }, { "result", 0 } })));
+        QStringLiteral("EkCircle.manageResult"), OrgSteps::with({ { "circleid", circleText }, { "result", 0 } })));
     EK_CALL(carol, "EkCircle.cancelCircle", { QJsonObject { { "circleid", circleId } } });
-    const auto refused = carol.waitForSignal(QStringLiteral("EkCircle.cancelResult"), with({ { "type", 0 } }));
+    const auto refused = carol.waitForSignal(QStringLiteral("EkCircle.cancelResult"), OrgSteps::with({ { "type", 0 } }));
     QVERIFY(refused);
     QVERIFY(first(*refused).value(QStringLiteral("result")).toInt() != 0);
 
     // Bob leaves: Alice and Carol hear of it.
     EK_CALL(bob, "EkCircle.quitCircle", { QJsonObject { { "circleid", circleId } } });
     QVERIFY(bob.waitForSignal(QStringLiteral("EkCircle.quitResult"),
-        with({ { "type", 0 }, { "result", 0 }, { "ekid", QString::number(kBob) }, { "circleid", circleId } })));
+        OrgSteps::with({ { "type", 0 }, { "result", 0 }, { "ekid", QString::number(kBob) }, { "circleid", circleId } })));
     for (PeerProcess *member : { &alice, &carol })
         QVERIFY(member->waitForSignal(QStringLiteral("EkCircle.quitResult"),
-            with({ { "type", 1 }, { "ekid", QString::number(kBob) }, { "circleid", circleId }, { "result", 0 } })));
+            OrgSteps::with({ { "type", 1 }, { "ekid", QString::number(kBob) }, { "circleid", circleId }, { "result", 0 } })));
     // A message from him now is refused.
     const QUuid late = QUuid::createUuid();
     EK_CALL(bob, "EkCircle.sendCircleMsg", { message(circleId, 9, late, QStringLiteral("还在吗")) });
     QVERIFY(bob.waitForSignal(
-        QStringLiteral("EkCircle.sigSendStatusChanged"), with({ { "uuid", late.toString() }, { "status", 3 } })));
+        QStringLiteral("EkCircle.sigSendStatusChanged"), OrgSteps::with({ { "uuid", late.toString() }, { "status", 3 } })));
 
     // Alice dissolves it: Carol hears of it, with its creator and name.
     EK_CALL(alice, "EkCircle.cancelCircle", { QJsonObject { { "circleid", circleId } } });
     QVERIFY(alice.waitForSignal(
-        QStringLiteral("EkCircle.cancelResult"), with({ { "type", 0 }, { "result", 0 }, { "circleid", circleId } })));
+        QStringLiteral("EkCircle.cancelResult"), OrgSteps::with({ { "type", 0 }, { "result", 0 }, { "circleid", circleId } })));
     QVERIFY(carol.waitForSignal(QStringLiteral("EkCircle.cancelResult"),
-        with({ { "type", 1 }, { "circleid", circleId }, { "createekid", double(kAlice) },
+        OrgSteps::with({ { "type", 1 }, { "circleid", circleId }, { "createekid", double(kAlice) },
             { "text", QStringLiteral("新名字") } })));
     EK_CALL(carol, "EkCircle.getEnCircle", { QJsonObject { { "orgid", 1001 } } });
     const auto after = carol.waitForSignal(QStringLiteral("EkCircle.recvEnCircle"));

@@ -26,19 +26,6 @@ QJsonObject first(const QJsonArray &args)
     return args.at(0).toObject();
 }
 
-// Accepts a signal whose map holds every one of these values.
-Accept with(const QJsonObject &values)
-{
-    return [values](const QJsonArray &args) {
-        const QJsonObject map = first(args);
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-            if (map.value(it.key()) != it.value())
-                return false;
-        }
-        return true;
-    };
-}
-
 // The first entry of the list under key whose field has the value; empty when none.
 QJsonObject entryOf(const QJsonObject &map, const QString &key, const QString &field, const QJsonValue &value)
 {
@@ -112,7 +99,7 @@ void TestOffice::noteCreatedEditedAndDeletedIsListedBack()
             { "caption", QStringLiteral("周报（改）") }, { "content", QStringLiteral("下周计划") },
             { "extra", "e" } } });
     const QJsonObject edited
-        = OrgSteps::firstObject(alice.waitForSignal("EkNote.manageResult", with({ { "edittype", 1 } })));
+        = OrgSteps::firstObject(alice.waitForSignal("EkNote.manageResult", OrgSteps::with({ { "edittype", 1 } })));
     QCOMPARE(edited.value("result").toInt(-1), 0);
     QCOMPARE(edited.value("msgid").toDouble(), id);
 
@@ -137,7 +124,7 @@ void TestOffice::noteCreatedEditedAndDeletedIsListedBack()
     QCOMPARE(OrgSteps::firstObject(bob.waitForSignal("EkNote.recvNotes")).value("notelist").toArray().size(), 0);
 
     EK_CALL(alice, "EkNote.manageNotes", { QJsonObject { { "edittype", 2 }, { "msgid", id }, { "msgtype", 0 } } });
-    QVERIFY(alice.waitForSignal("EkNote.manageResult", with({ { "edittype", 2 }, { "result", 0 } })));
+    QVERIFY(alice.waitForSignal("EkNote.manageResult", OrgSteps::with({ { "edittype", 2 }, { "result", 0 } })));
     EK_CALL(alice, "EkNote.getNotes", { edited.value("lastdate") });
     const auto deleted = alice.waitForSignal("EkNote.recvNotes", listing("notelist", "msgid", id));
     QVERIFY(deleted);
@@ -176,7 +163,7 @@ void TestOffice::scheduleSharedWithBReachesB()
     EK_CALL(bob, "EkSchedule.referSchedule",
         { QJsonObject { { "orgid", kOrg }, { "msgid", id }, { "userid", "zhangwei" },
             { "refer", QStringLiteral("已准备") }, { "completionrate", 50 }, { "isstatus", 0 }, { "isdiary", 0 } } });
-    QVERIFY(bob.waitForSignal("EkSchedule.referResult", with({ { "msgid", id }, { "result", 0 } })));
+    QVERIFY(bob.waitForSignal("EkSchedule.referResult", OrgSteps::with({ { "msgid", id }, { "result", 0 } })));
     EK_CALL(
         alice, "EkSchedule.referDetails", { QJsonObject { { "orgid", kOrg }, { "msgid", id }, { "lastdate", 0 } } });
     const QJsonObject details = OrgSteps::firstObject(alice.waitForSignal("EkSchedule.recvDetails"));
@@ -188,7 +175,7 @@ void TestOffice::scheduleSharedWithBReachesB()
 
     EK_CALL(bob, "EkSchedule.readSchedule",
         { QJsonObject { { "orgid", kOrg }, { "msgid", id }, { "userid", "wangfang" } } });
-    QVERIFY(bob.waitForSignal("EkSchedule.readResult", with({ { "msgid", id }, { "result", 0 } })));
+    QVERIFY(bob.waitForSignal("EkSchedule.readResult", OrgSteps::with({ { "msgid", id }, { "result", 0 } })));
 }
 
 void TestOffice::diaryWithExtraAndCommentRoundTrips()
@@ -214,7 +201,7 @@ void TestOffice::diaryWithExtraAndCommentRoundTrips()
     QVERIFY(id > 0);
     // Sent again (the answer seemed lost): the same diary.
     EK_CALL(alice, "EkDiary.manageDiaries", { diary });
-    QVERIFY(alice.waitForSignal("EkDiary.manageResult", with({ { "diaryid", id }, { "result", 0 } })));
+    QVERIFY(alice.waitForSignal("EkDiary.manageResult", OrgSteps::with({ { "diaryid", id }, { "result", 0 } })));
 
     EK_CALL(bob, "EkDiary.getDiaries", { QJsonObject { { "orgid", kOrg }, { "lastdate", 0 }, { "count", 20 } } });
     const auto feed = bob.waitForSignal("EkDiary.recvDiaries", listing("diarylist", "diaryid", id));
@@ -228,7 +215,7 @@ void TestOffice::diaryWithExtraAndCommentRoundTrips()
     EK_CALL(bob, "EkDiary.referDiary",
         { QJsonObject { { "orgid", kOrg }, { "phone", kAlicePhone }, { "diaryid", id },
             { "refer", QStringLiteral("写得好") }, { "extra", "" } } });
-    QVERIFY(bob.waitForSignal("EkDiary.referResult", with({ { "diaryid", id }, { "ekid", kAlice }, { "result", 0 } })));
+    QVERIFY(bob.waitForSignal("EkDiary.referResult", OrgSteps::with({ { "diaryid", id }, { "ekid", kAlice }, { "result", 0 } })));
     // The comment list names the author in place of the own account.
     EK_CALL(bob, "EkDiary.referDetails",
         { QJsonObject { { "orgid", kOrg }, { "ekid", QString::number(kAlice) }, { "diaryid", id } } });
@@ -288,7 +275,7 @@ void TestOffice::projectPlanWithMembersAndProgressRoundTrips()
         { QJsonObject { { "orgid", kOrg }, { "planid", id }, { "userid", "wangfang" },
             { "refer", QStringLiteral("完成六成") }, { "completionrate", 60 }, { "isstatus", 0 }, { "isdiary", 1 },
             { "extra", "" } } });
-    QVERIFY(bob.waitForSignal("EkProjectPlan.referResult", with({ { "planid", id }, { "result", 0 } })));
+    QVERIFY(bob.waitForSignal("EkProjectPlan.referResult", OrgSteps::with({ { "planid", id }, { "result", 0 } })));
 
     // Alice sees the progress on her plan and its report.
     const double seen = plan.value("lastdate").toDouble();
@@ -311,7 +298,7 @@ void TestOffice::projectPlanWithMembersAndProgressRoundTrips()
 
     EK_CALL(bob, "EkProjectPlan.readPlan",
         { QJsonObject { { "orgid", kOrg }, { "planid", id }, { "userid", "wangfang" } } });
-    QVERIFY(bob.waitForSignal("EkProjectPlan.readResult", with({ { "planid", id }, { "result", 0 } })));
+    QVERIFY(bob.waitForSignal("EkProjectPlan.readResult", OrgSteps::with({ { "planid", id }, { "result", 0 } })));
 }
 
 // Replies sent by the stand-in as they are: the truncated and malformed ones come out as nothing,
@@ -397,7 +384,7 @@ void TestOffice::malformedRepliesAreRefusedWithoutACrash()
     QCOMPARE(sent.value("sent").toInt(), 1);
     // A sound answer after it: the only office answer the peer reports.
     EK_CALL(alice, "EkNote.getNotes", { 0.0 });
-    QVERIFY(alice.waitForSignal("EkNote.recvNotes", with({ { "notelist", QJsonArray() } })));
+    QVERIFY(alice.waitForSignal("EkNote.recvNotes", OrgSteps::with({ { "notelist", QJsonArray() } })));
     QVERIFY(alice.waitForSignal("Protocol_Note.recvNotes"));
     static const QRegularExpression office(
         QStringLiteral("^(Ek(Note|Diary|Schedule|ProjectPlan)|Protocol_(Note|Diary|Schedule|ProjectPlan))\\."));

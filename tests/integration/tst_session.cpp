@@ -1,6 +1,7 @@
 #include "ektest.h"
 #include "ekutils.h"
 #include "harness.h"
+#include "orgsteps.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -34,28 +35,16 @@ QList<int> commandsOf(const QList<DevReceived> &packets)
     return commands;
 }
 
-// The first capture of the first log line the pattern matches; empty when none does.
-QString capturedFromLog(const DevServerProcess &server, const QString &pattern)
-{
-    const QRegularExpression expression(pattern);
-    for (const QString &line : server.logLines()) {
-        const QRegularExpressionMatch match = expression.match(line);
-        if (match.hasMatch())
-            return match.captured(1);
-    }
-    return QString();
-}
-
 // Where the stand-in sees the account's connection and datagrams (after its log-in and first
 // UDP heartbeat).
 QString tcpOriginOf(const DevServerProcess &server, quint32 ekid)
 {
-    return capturedFromLog(server, QStringLiteral("^login ekid=%1 result=0 (.+)$").arg(ekid));
+    return OrgSteps::capturedFromLog(server, QStringLiteral("^login ekid=%1 result=0 (.+)$").arg(ekid));
 }
 
 QString udpOriginOf(const DevServerProcess &server, quint32 ekid)
 {
-    return capturedFromLog(server, QStringLiteral("^udp endpoint ekid=%1 session=\\d+ (.+)$").arg(ekid));
+    return OrgSteps::capturedFromLog(server, QStringLiteral("^udp endpoint ekid=%1 session=\\d+ (.+)$").arg(ekid));
 }
 
 // Runs a call that must succeed; the failure text otherwise.
