@@ -1,3 +1,4 @@
+#include "organisationtestsupport.h"
 #include "ekpaths.h"
 #include "ektest.h"
 #include "ekutils.h"
@@ -19,18 +20,10 @@
 
 using namespace EKSDK_NAMESPACE;
 
+using OrganisationTestSupport::dispatcher;
+using OrganisationTestSupport::logText;
+
 namespace {
-
-Protocol_Enterprise *dispatcher()
-{
-    return Core::getInstance()->protocol<Protocol_Enterprise>(Protocol::Enterprise);
-}
-
-QString logText()
-{
-    QFile log(QDir(EkPaths::logFolder()).filePath(QStringLiteral("eksdk.log")));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-}
 
 void writeSetting(const QString &key, const QVariant &value)
 {

@@ -20,16 +20,12 @@ const quint32 kOwnEkid = 10001;
 
 using OrganisationTestSupport::dispatcher;
 using OrganisationTestSupport::hex;
+using OrganisationTestSupport::i32;
 using OrganisationTestSupport::logText;
 
 QByteArray le16(int value)
 {
     return EkWireWriter().u16(quint16(value)).packet();
-}
-
-QByteArray le32(int value)
-{
-    return EkWireWriter().i32(value).packet();
 }
 
 // [87][ekid][sub][orgid][result][J u16][JSON], with J given apart.
@@ -104,7 +100,7 @@ void TestOrgNoticePackets::calendarGetRequest()
                             "}\n";
     // [87][ekid][57][10 + J][orgid][ekid][J][JSON]; the map's own "orgid" is not sent.
     QCOMPARE(Protocol_E_calendar::getRequest(QVariantMap { { QStringLiteral("orgid"), QStringLiteral("999") } }),
-        hex("57 11270000 39") + le32(10 + json.size()) + hex("41f6d304 11270000") + le16(json.size()) + json);
+        hex("57 11270000 39") + i32(10 + json.size()) + hex("41f6d304 11270000") + le16(json.size()) + json);
     const QByteArray since = Protocol_E_calendar::getRequest(
         QVariantMap { { QStringLiteral("lastdate"), QStringLiteral("2024-01-02 03:04:05") } });
     QVERIFY(since.contains("\"startdate\": \"2024-01-02 03:04:05\"\n"));
@@ -156,7 +152,7 @@ void TestOrgNoticePackets::calendarManageRequest()
                             "    ]\n"
                             "}\n";
     QCOMPARE(Protocol_E_calendar::manageRequest(map),
-        hex("57 11270000 38") + le32(10 + json.size()) + hex("41f6d304 11270000") + le16(json.size()) + json);
+        hex("57 11270000 38") + i32(10 + json.size()) + hex("41f6d304 11270000") + le16(json.size()) + json);
 
     // Absent keys give 0 and empty texts and arrays.
     const QJsonObject empty

@@ -1,3 +1,4 @@
+#include "organisationtestsupport.h"
 #include "ektest.h"
 #include "ekwirewriter.h"
 #include "protocol_enterprise.h"
@@ -11,12 +12,9 @@
 
 using namespace EKSDK_NAMESPACE;
 
-namespace {
+using OrganisationTestSupport::dispatcher;
 
-Protocol_Enterprise *dispatcher()
-{
-    return Core::getInstance()->protocol<Protocol_Enterprise>(Protocol::Enterprise);
-}
+namespace {
 
 QByteArray header(quint8 subCommand)
 {
