@@ -1,6 +1,6 @@
-#include "organisationtestsupport.h"
 #include "ektest.h"
 #include "ekwirewriter.h"
+#include "organisationtestsupport.h"
 #include "protocol_enterprise.h"
 #include "sdkcore.h"
 #include "sdkdatamanager.h"
