@@ -13,6 +13,7 @@
 #include "normalmsg.h"
 #include "notificationmsg.h"
 #include "orgcrmuseralertmsg.h"
+#include "sqlconnections.h"
 #include "workalertmsg.h"
 
 #include <QMutexLocker>
@@ -32,22 +33,20 @@ using MessageStore::ownEkid;
 using MessageStore::empModel;
 using MessageStore::recordModel;
 
-// A failed statement yields no rows.
+const QString LogModule = QStringLiteral("MessageListModel");
+
+// A failed statement yields no rows (and is logged).
 QSqlQuery runQuery(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(CDatabase::getInstance()->connection());
-    if (!query.prepare(sql))
-        return query;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    query.exec();
+    CDatabase *database = CDatabase::getInstance();
+    QSqlQuery query(database->connection());
+    SqlConnections::exec(query, sql, values, database->openedFile(), LogModule);
     return query;
 }
 
 int countOf(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query = runQuery(sql, values);
-    return query.isActive() && query.next() ? query.value(0).toInt() : 0;
+    return SqlConnections::firstValue(sql, values, CDatabase::getInstance()->openedFile(), LogModule).toInt();
 }
 
 QString value(const QSqlQuery &query, const char *column)
