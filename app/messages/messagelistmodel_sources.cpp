@@ -7,13 +7,13 @@
 #include "colleaguerecommendmsg.h"
 #include "ekutils.h"
 #include "emptablemodel.h"
-#include "facecontroller.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
 #include "normalmsg.h"
 #include "notificationmsg.h"
 #include "orgcrmuseralertmsg.h"
 #include "sqlconnections.h"
+#include "utils.h"
 #include "workalertmsg.h"
 
 #include <QMutexLocker>
@@ -56,7 +56,7 @@ QString value(const QSqlQuery &query, const char *column)
 
 QString facesAsNames(const QString &text)
 {
-    return FaceController::getInstance()->parseFace(text, 1);
+    return Utils::getInstance()->previewText(text);
 }
 
 // The one-line summary of a record by its type; other types show their stored text as it is.

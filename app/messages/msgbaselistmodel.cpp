@@ -2,7 +2,6 @@
 
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
-#include "facecontroller.h"
 #include "filemsgtablemodel.h"
 #include "mapmsgtablemodel.h"
 #include "messagestore.h"
@@ -93,9 +92,7 @@ QVariant MsgBaseListModel::content(const QModelIndex &source) const
     switch (m_table->data(source, T::MsgTypeRole).toInt()) {
     case 0:
     case 7: {
-        QString text = m_table->data(source, T::ContentRole).toString();
-        Utils::getInstance()->coverLink(text);
-        return FaceController::getInstance()->parseFace(text, 0);
+        return Utils::getInstance()->messageMarkup(m_table->data(source, T::ContentRole).toString());
     }
     case 1:
     case 3: {

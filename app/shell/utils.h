@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 
 // The program's helpers: configuration access (config.ini), the start-up proxy, the device
 // identifier, and small text, date and picture utilities shared by both interfaces and the
@@ -45,8 +46,15 @@ public:
     QVariantMap parseCard(QString text);
     static const QStringList CardFields;
     // Turns plain message text into HTML: everything escaped, and every http, https, ftp or www.
-    // address wrapped in a link. Emoticon signs pass through unchanged for the emoticon mark-up.
+    // address wrapped in a link. Emoticon signs stay as they are.
     void coverLink(QString &text);
+    // The one mark-up of text from a peer or the server for a rich-text view: everything escaped,
+    // links and emoticon pictures added in one pass (emoticons only between links). A view shows
+    // peer text either as plain text or as what this gives, never as the mark-up the text holds.
+    Q_INVOKABLE QString messageMarkup(const QString &text);
+    // One line of plain text for a preview: emoticon signs between links become "[name]", links
+    // stay as typed. Shown as plain text.
+    Q_INVOKABLE QString previewText(const QString &text);
 
     // Gives a picture file the suffix of its real type; the new file URL text, or the
     // failed-picture path.
@@ -74,4 +82,8 @@ public:
 
 private:
     explicit Utils(QObject *parent = nullptr);
+
+    // The web addresses of text through linkPart, the text between them through plainPart, joined.
+    static QString splitAtLinks(const QString &text, const std::function<QString(const QString &)> &plainPart,
+        const std::function<QString(const QString &address, const QString &href)> &linkPart);
 };

@@ -1,6 +1,7 @@
 #include "utils.h"
 
 #include "ekutils.h"
+#include "facecontroller.h"
 
 #include <QRegExp>
 #include <QRegularExpression>
@@ -66,26 +67,54 @@ QVariantMap Utils::parseCard(QString text)
     return card;
 }
 
-void Utils::coverLink(QString &text)
+QString Utils::splitAtLinks(const QString &text, const std::function<QString(const QString &)> &plainPart,
+    const std::function<QString(const QString &address, const QString &href)> &linkPart)
 {
     // Every link starts with a scheme's "://" or with "www.".
-    if (!text.contains(QLatin1String("://")) && !text.contains(QLatin1String("www."), Qt::CaseInsensitive)) {
-        text = text.toHtmlEscaped();
-        return;
-    }
+    if (!text.contains(QLatin1String("://")) && !text.contains(QLatin1String("www."), Qt::CaseInsensitive))
+        return plainPart(text);
     QRegExp link(LinkPattern, Qt::CaseInsensitive, QRegExp::RegExp);
-    QString html;
+    QString result;
     int from = 0;
     int pos;
     while ((pos = link.indexIn(text, from)) != -1) {
         const QString address = link.cap(0);
         const QString href = (link.cap(2).isEmpty() ? QStringLiteral("http://") : QString()) + address;
-        html += text.mid(from, pos - from).toHtmlEscaped();
-        html += QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toHtmlEscaped(), address.toHtmlEscaped());
+        result += plainPart(text.mid(from, pos - from));
+        result += linkPart(address, href);
         from = pos + address.length();
     }
-    html += text.mid(from).toHtmlEscaped();
-    text = html;
+    result += plainPart(text.mid(from));
+    return result;
+}
+
+namespace {
+QString anchorOf(const QString &address, const QString &href)
+{
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toHtmlEscaped(), address.toHtmlEscaped());
+}
+} // namespace
+
+void Utils::coverLink(QString &text)
+{
+    text = splitAtLinks(text, [](const QString &plain) { return plain.toHtmlEscaped(); }, anchorOf);
+}
+
+QString Utils::messageMarkup(const QString &text)
+{
+    FaceController *faces = FaceController::getInstance();
+    // Emoticon signs hold no character that escaping changes, so they are found in the escaped
+    // text between the links, never inside a link.
+    return splitAtLinks(
+        text, [faces](const QString &plain) { return faces->parseFace(plain.toHtmlEscaped(), 0); }, anchorOf);
+}
+
+QString Utils::previewText(const QString &text)
+{
+    FaceController *faces = FaceController::getInstance();
+    return splitAtLinks(
+        text, [faces](const QString &plain) { return faces->parseFace(plain, 1); },
+        [](const QString &address, const QString &) { return address; });
 }
 
 bool Utils::regExpForEmail(QString email)

@@ -142,5 +142,6 @@ Window {
         anchors.bottomMargin: 8
         anchors.horizontalCenter: parent.horizontalCenter
         color: "#d9534f"
+        textFormat: Text.PlainText
     }
 }

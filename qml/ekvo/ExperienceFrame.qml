@@ -108,6 +108,6 @@ Window {
                 }
             }
         }
-        Text { id: alert; objectName: "experienceAlert"; color: "#d9534f" }
+        Text { id: alert; objectName: "experienceAlert"; color: "#d9534f"; textFormat: Text.PlainText }
     }
 }

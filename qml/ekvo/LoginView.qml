@@ -160,6 +160,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 6
                     text: modelData.userid + (modelData.orgname ? "  " + modelData.orgname : "")
+                    textFormat: Text.PlainText
                     font.pixelSize: 12
                 }
                 MouseArea {
@@ -229,6 +230,7 @@ Item {
             objectName: "loginMessage"
             width: parent.width
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             color: "#ffffff"
             font.pixelSize: 13
         }

@@ -219,7 +219,7 @@ Window {
                 Shortcut { sequence: "Alt+C"; onActivated: window.close() }
             }
         }
-        Text { id: alert; objectName: "registerAlert"; color: "#d9534f" }
+        Text { id: alert; objectName: "registerAlert"; color: "#d9534f"; textFormat: Text.PlainText }
     }
 
     Rectangle {

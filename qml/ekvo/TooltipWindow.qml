@@ -128,6 +128,7 @@ Window {
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
                 text: idPart ? model.caption + " " + idPart : model.caption
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#333333"
                 elide: Text.ElideRight

@@ -18,6 +18,8 @@
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 // Stands in for the controllers a view calls: records each call as "name argument".
 class CallLog : public QObject
@@ -231,6 +233,78 @@ private slots:
             Q_ARG(QVariant, extra)));
         QCOMPARE(source.toString(), picture);
         QVERIFY(QFile::exists(picture.mid(3)));
+    }
+
+    // A name and a text from a peer show as typed in the conversation list and the tray pop-up,
+    // and a picture address in them is never fetched. A control item that does render mark-up
+    // fetches from the same listener, so the listener is known to see what a view would ask.
+    void peerTextShownAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("preview");
+        QTest::newRow("picture tag") << "<img src=\"http://{host}/x.png\">hi" << "<img src=\"http://{host}/x.png\">hi";
+        QTest::newRow("formatting") << "<b>x</b><font color=red>y</font>" << "<b>x</b><font color=red>y</font>";
+        QTest::newRow("entity") << "&lt;" << "&lt;";
+        QTest::newRow("emoticon inside a link") << "http://a.com/^wx^x ^wx^" << "http://a.com/^wx^x [微笑]";
+    }
+
+    void peerTextShownAsTyped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, preview);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        QStringList requests;
+        connect(&listener, &QTcpServer::newConnection, [&] {
+            QTcpSocket *socket = listener.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, [socket, &requests] {
+                if (socket->canReadLine())
+                    requests << QString::fromLatin1(socket->readLine()).trimmed();
+            });
+        });
+        const QString host = QString("127.0.0.1:%1").arg(listener.serverPort());
+        text.replace("{host}", host);
+        preview.replace("{host}", host);
+        record("20002", text, QDateTime::currentDateTime(), text, false);
+        MessageListController *messages = MessageListController::getInstance();
+        messages->refreshModel();
+
+        QQuickView view;
+        view.rootContext()->setContextProperty("messagelistmodel", messages->model());
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(300, 120);
+        view.setSource(QUrl("qrc:/qml/ekvo/MessageView.qml"));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(texts(view.rootObject(), "caption"), QStringList { text });
+        QCOMPARE(texts(view.rootObject(), "content"), QStringList { preview });
+        QVERIFY(view.grabWindow().save(EkTest::screenshotPath(
+            QString("messageview-peertext-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'))));
+
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("unreadmessagelistmodel", messages->unReadModel());
+        QQmlComponent component(&engine, QUrl("qrc:/qml/ekvo/TooltipWindow.qml"));
+        QScopedPointer<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *tooltip = qobject_cast<QQuickWindow *>(object.data());
+        tooltip->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tooltip));
+        QTRY_COMPARE(texts(tooltip->contentItem(), "caption"), QStringList { text + " (20002)" });
+        QVERIFY(tooltip->grabWindow().save(EkTest::screenshotPath(
+            QString("tooltip-peertext-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'))));
+
+        QQmlComponent control(view.engine());
+        control.setData(QString("import QtQuick 2.15\nText { textFormat: Text.StyledText; "
+                                "text: '<img src=\"http://%1/control.png\">' }")
+                            .arg(host)
+                            .toUtf8(),
+            QUrl());
+        QScopedPointer<QObject> probe(control.create());
+        QVERIFY2(probe, qPrintable(control.errorString()));
+        qobject_cast<QQuickItem *>(probe.data())->setParentItem(view.rootObject());
+        QTRY_VERIFY(requests.contains("GET /control.png HTTP/1.1"));
+        QCOMPARE(requests, QStringList { "GET /control.png HTTP/1.1" });
     }
 
     // The tray pop-up lists the unread entries with their numbers and counts; a click opens one,

@@ -132,6 +132,39 @@ private slots:
         QCOMPARE(text, html);
     }
 
+    // Links and emoticons in one pass over the escaped text: a sign inside a link stays part of
+    // the address, peer mark-up shows as typed.
+    void messageMarkup_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("preview");
+        const QString smile = "<img src = \":/qml/ekvo/components/images/face/face_1.png\">";
+        QTest::newRow("emoticon inside a link") << "http://a.com/^wx^x"
+                                                << "<a href=\"http://a.com/^wx^x\">http://a.com/^wx^x</a>"
+                                                << "http://a.com/^wx^x";
+        QTest::newRow("emoticons around a link")
+            << "^wx^http://a.com/ ^wx^" << smile + "<a href=\"http://a.com/\">http://a.com/</a> " + smile
+            << "[微笑]http://a.com/ [微笑]";
+        QTest::newRow("picture tag of a peer")
+            << "<img src=\"http://127.0.0.1:1/x.png\">hi"
+            << "&lt;img src=&quot;<a href=\"http://127.0.0.1:1/x.png\">http://127.0.0.1:1/x.png</a>&quot;&gt;hi"
+            << "<img src=\"http://127.0.0.1:1/x.png\">hi";
+        QTest::newRow("formatting of a peer") << "<b>x</b><font color=red>y</font>"
+                                              << "&lt;b&gt;x&lt;/b&gt;&lt;font color=red&gt;y&lt;/font&gt;"
+                                              << "<b>x</b><font color=red>y</font>";
+        QTest::newRow("an entity stays as typed") << "&lt; ^wx^" << "&amp;lt; " + smile << "&lt; [微笑]";
+        QTest::newRow("plain") << "好的" << "好的" << "好的";
+    }
+    void messageMarkup()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, html);
+        QFETCH(QString, preview);
+        QCOMPARE(utils()->messageMarkup(text), html);
+        QCOMPARE(utils()->previewText(text), preview);
+    }
+
     void validation_data()
     {
         QTest::addColumn<QString>("kind");

@@ -45,6 +45,7 @@ Rectangle {
         anchors.rightMargin: 6
         y: 9
         text: model.extra && model.extra.ekid === "400" ? qsTr("Ekvo团队") : model.caption
+        textFormat: Text.PlainText
         font.pixelSize: 14
         color: "#222222"
         elide: Text.ElideRight
@@ -57,6 +58,7 @@ Rectangle {
         anchors.rightMargin: 10
         y: 10
         text: model.datetime
+        textFormat: Text.PlainText
         font.pixelSize: 10
         color: "#999999"
     }
@@ -68,6 +70,7 @@ Rectangle {
         anchors.rightMargin: 10
         y: 31
         text: String(model.content).replace(/^[ \t\r\n]+/, "")
+        textFormat: Text.PlainText
         font.pixelSize: 12
         color: "#777777"
         elide: Text.ElideRight
