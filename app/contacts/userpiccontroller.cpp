@@ -145,17 +145,22 @@ QString UserPicController::cachePicture(
     // The numbers come from the service and name a file in the cache: digits only.
     if (folder.isEmpty() || !isNumber(ekid) || !isNumber(orgid))
         return stored;
-    const QString suffix = ekid + orgid + QStringLiteral(".png");
-    const QString name = QString::number(QDateTime::currentMSecsSinceEpoch()) + suffix;
+    // "<ekid>_<orgid>_<ms>.png": the separators keep one account's names apart from another's.
+    const QString prefix = ekid + QLatin1Char('_') + orgid + QLatin1Char('_');
+    const QString name = prefix + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".png");
     const QString path = folder + QDir::separator() + name;
     const QImage image = QImage::fromData(bytes);
     if (image.isNull() || !image.save(path) || !QFileInfo::exists(path))
         return stored;
-    const QStringList older = QDir(folder).entryList({ QLatin1Char('*') + suffix }, QDir::Files);
-    for (const QString &entry : older) {
-        if (entry != name)
+    const QRegularExpression older(
+        QLatin1Char('^') + QRegularExpression::escape(prefix) + QStringLiteral("[0-9]+\\.png$"));
+    for (const QString &entry : QDir(folder).entryList({ prefix + QLatin1Char('*') }, QDir::Files)) {
+        if (entry != name && older.match(entry).hasMatch())
             QFile::remove(folder + QDir::separator() + entry);
     }
+    // A file of the older naming that the row still names.
+    if (QUrl(stored).toLocalFile() != path)
+        UserPicTableModel::removeCachedFile(stored);
     return QUrl::fromLocalFile(path).toString();
 }
 

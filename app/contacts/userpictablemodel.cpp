@@ -102,13 +102,17 @@ bool UserPicTableModel::markChanged(const QString &orgid, const QString &ekid)
 
 bool UserPicTableModel::removeEmpPic(const QString &orgid, const QString &ekid)
 {
-    const QString stored = picRow(orgid, ekid).value(UserPicRole).toString();
-    if (stored.startsWith(QLatin1String("file:///"))) {
-        // Only a file of the picture cache is ours to delete, whatever the row says.
-        const QFileInfo file(QUrl(stored).toLocalFile());
-        const QString cache = QDir(DataManager::getInstance()->getImageDir()).canonicalPath();
-        if (!cache.isEmpty() && file.exists() && file.isFile() && file.absoluteDir().canonicalPath() == cache)
-            QFile::remove(file.absoluteFilePath());
-    }
+    removeCachedFile(picRow(orgid, ekid).value(UserPicRole).toString());
     return deleteOneRow({ { OrgIdRole, orgid }, { EkidRole, ekid } });
+}
+
+void UserPicTableModel::removeCachedFile(const QString &location)
+{
+    if (!location.startsWith(QLatin1String("file:///")))
+        return;
+    // Only a file of the picture cache is ours to delete, whatever the row says.
+    const QFileInfo file(QUrl(location).toLocalFile());
+    const QString cache = QDir(DataManager::getInstance()->getImageDir()).canonicalPath();
+    if (!cache.isEmpty() && file.exists() && file.isFile() && file.absoluteDir().canonicalPath() == cache)
+        QFile::remove(file.absoluteFilePath());
 }

@@ -37,6 +37,8 @@ public:
     // The service deleted the employee: the cached file (only when it lies in the image folder)
     // and the row go.
     bool removeEmpPic(const QString &orgid, const QString &ekid);
+    // Deletes the file a picture URL names when it lies in the picture cache; anything else stays.
+    static void removeCachedFile(const QString &location);
 
     static const char *const DefaultPicUrl;
 };

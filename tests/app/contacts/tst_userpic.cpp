@@ -85,11 +85,13 @@ private slots:
         controller()->slot_onRecvEmpPic(answer("4004", 0, png(Qt::red)));
         const QString first = stored("4004");
         QVERIFY(first.startsWith("file:///"));
-        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > QFileInfo(QUrl(first).toLocalFile()).fileName().left(13).toLongLong());
+        QCOMPARE(QFileInfo(QUrl(first).toLocalFile()).fileName().section('_', 0, 1), QString("4004_81000001"));
+        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch()
+            > QFileInfo(QUrl(first).toLocalFile()).completeBaseName().section('_', 2).toLongLong());
         controller()->slot_onRecvEmpPic(answer("4004", 0, png(Qt::blue)));
         const QString second = stored("4004");
         QVERIFY(second != first);
-        QCOMPARE(QDir(imageDir()).entryList({ "*400481000001.png" }, QDir::Files).size(), 1);
+        QCOMPARE(QDir(imageDir()).entryList({ "4004_81000001_*.png" }, QDir::Files).size(), 1);
         QVERIFY(QFileInfo::exists(QUrl(second).toLocalFile()));
         QCOMPARE(version("4004"), 0);
         QCOMPARE(updated.size(), 2);
@@ -100,6 +102,29 @@ private slots:
         controller()->slot_onRecvEmpPic(answer("4004", 0, "not a picture"));
         QCOMPARE(stored("4004"), second);
         QCOMPARE(updated.last().at(1).toString(), second);
+    }
+
+    // Accounts whose numbers end alike (10001 and 110001) keep their own pictures; a picture stored
+    // under the older naming ("<ms><ekid><orgid>.png") is still read and goes when a new one comes.
+    void similarAccountsKeepTheirPictures()
+    {
+        const QString older = QDir(imageDir()).filePath("148000000000011000181000001.png");
+        QVERIFY(QImage::fromData(png(Qt::green)).save(older));
+        table()->storePic(m_org, "110001", QUrl::fromLocalFile(older).toString());
+        QCOMPARE(controller()->getUserPic("110001", m_org, "tree"), older);
+
+        controller()->slot_onRecvEmpPic(answer("110001", 0, png(Qt::red)));
+        const QString longer = QUrl(stored("110001")).toLocalFile();
+        QVERIFY(!QFileInfo::exists(older));
+        controller()->slot_onRecvEmpPic(answer("10001", 0, png(Qt::blue)));
+        const QString shorter = QUrl(stored("10001")).toLocalFile();
+        QVERIFY(QFileInfo::exists(shorter));
+        QVERIFY(QFileInfo::exists(longer));
+        QCOMPARE(QImage(longer).pixel(0, 0), QColor(Qt::red).rgb());
+
+        // A row whose file is gone shows the default picture (and asks for it again).
+        QFile::remove(shorter);
+        QCOMPARE(controller()->getUserPic("10001", m_org, "qml"), QString(UserPicController::DefaultPicRelative));
     }
 
     void receivedLocations_data()
