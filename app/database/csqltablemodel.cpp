@@ -6,6 +6,7 @@
 #include "sqlconnections.h"
 
 #include <QMutexLocker>
+#include <QSqlError>
 #include <QSqlRecord>
 
 namespace {
@@ -71,6 +72,12 @@ bool CSqlTableModel::setData(const QModelIndex &index, const QVariant &value, in
 
 void CSqlTableModel::setFilter(const QString &filter)
 {
+    setFilter(filter, {});
+}
+
+void CSqlTableModel::setFilter(const QString &filter, const QVariantList &values)
+{
+    m_filterValues = values;
     // The account number is a number: nothing from outside reaches the text.
     QString effective = QStringLiteral("loginekid = '%1'").arg(ownEkid());
     if (!filter.isEmpty())
@@ -81,7 +88,19 @@ void CSqlTableModel::setFilter(const QString &filter)
 bool CSqlTableModel::select()
 {
     m_selected = true;
-    return QSqlTableModel::select();
+    if (m_filterValues.isEmpty())
+        return QSqlTableModel::select();
+    QSqlQuery query(database());
+    bool ran = query.prepare(selectStatement());
+    for (const QVariant &value : qAsConst(m_filterValues))
+        query.addBindValue(value);
+    ran = ran && query.exec();
+    if (!ran)
+        EkLog_Warning(logModule(), QStringLiteral("CSqlTableModel::select: %1").arg(query.lastError().text()));
+    revertAll();
+    // Resets the model, as a select does.
+    QSqlTableModel::setQuery(query);
+    return ran;
 }
 
 void CSqlTableModel::setTable(const QString &tableName)

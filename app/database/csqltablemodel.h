@@ -36,6 +36,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     // "loginekid = '<own account>'", and " and " + filter when filter is not empty.
     void setFilter(const QString &filter) override;
+    // The same with "?" placeholders in filter, bound in order to values at each select.
+    void setFilter(const QString &filter, const QVariantList &values);
     bool select() override;
     void setTable(const QString &tableName) override;
 
@@ -94,6 +96,8 @@ private:
 
     QString m_databaseFile;
     std::atomic<bool> m_selected { false };
+    // Values bound to the placeholders of the filter.
+    QVariantList m_filterValues;
     // Column of each named role, filled where the query changes (on the model's thread).
     QHash<int, int> m_roleColumns;
 };

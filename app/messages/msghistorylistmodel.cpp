@@ -3,16 +3,6 @@
 #include "datamanager.h"
 #include "msgrecordtablemodel.h"
 
-namespace {
-
-// A text value inside a quoted SQL literal.
-QString quoted(QString text)
-{
-    return text.replace(QLatin1Char('\''), QStringLiteral("''"));
-}
-
-} // namespace
-
 MsgHistoryListModel::MsgHistoryListModel(QString peerEkid, QObject *parent)
     : MsgBaseListModel(peerEkid, parent)
 {
@@ -23,12 +13,14 @@ void MsgHistoryListModel::refresh()
 {
     beginResetModel();
     // A record whose nodesplay was never written (NULL) is shown.
-    QString filter = QStringLiteral("msgstate != -1 and ekid = '%1' and orgid = '%2' and category = 0 and "
-                                    "(nodesplay is null or nodesplay != 2)")
-                         .arg(quoted(peerEkid()), quoted(DataManager::getInstance()->orgId()));
-    if (!date().isEmpty())
-        filter += QStringLiteral(" and datetime like '%1%'").arg(quoted(date()));
-    table()->setFilter(filter);
+    QString filter = QStringLiteral(
+        "msgstate != -1 and ekid = ? and orgid = ? and category = 0 and (nodesplay is null or nodesplay != 2)");
+    QVariantList values { peerEkid(), DataManager::getInstance()->orgId() };
+    if (!date().isEmpty()) {
+        filter += QStringLiteral(" and datetime like ? escape '\\'");
+        values << CSqlTableModel::likeEscaped(date()) + QLatin1Char('%');
+    }
+    table()->setFilter(filter, values);
     table()->setSort(9, Qt::AscendingOrder);
     table()->select();
     while (table()->canFetchMore())

@@ -144,6 +144,28 @@ private slots:
         QCOMPARE(page(model), QStringList({ "other" }));
     }
 
+    // The peer and the day are bound values: quotes, "%" and "_" match themselves only, with and
+    // without the day filter.
+    void historyFilterBindsItsValues_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::newRow("quote") << "a'b";
+        QTest::newRow("percent") << "a%b";
+        QTest::newRow("underscore") << "a_b";
+    }
+    void historyFilterBindsItsValues()
+    {
+        QFETCH(QString, peer);
+        const QDateTime day(QDate(2017, 1, 19), QTime(9, 0));
+        for (const QString &other : { QString("a'b"), QString("a%b"), QString("a_b"), QString("aXb"), QString("a''b") })
+            add(0, 0, other, false, 0, 0, 1, other, day);
+        add(1, 0, peer + " earlier", false, 0, 0, 1, peer);
+        MsgHistoryListModel model(peer);
+        QCOMPARE(page(model), QStringList({ peer + " earlier", peer }));
+        model.changeDate(day.date());
+        QCOMPARE(page(model), QStringList({ peer }));
+    }
+
     void chatWindowRevealsSevenAtATime()
     {
         // The first window holds as many records as the peer has unread ones.
