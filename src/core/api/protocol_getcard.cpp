@@ -64,7 +64,7 @@ bool Protocol_getCard::parse(QByteArray packet)
     const QString text = QString::fromUtf8(EkWireReader(data).textUntilZero(data.size()));
     switch (kind) {
     case 0:
-        EkLog_Trace(kModule, text);
+        EkLog_Trace(kModule, QStringLiteral("Protocol_getCard: card text of %1 characters").arg(text.size()));
         emit result(ekid, 0, 0, text, cardMap(text), version);
         break;
     case 1:

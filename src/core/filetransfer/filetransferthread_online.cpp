@@ -148,8 +148,8 @@ void FileTransferThread::_sendOnlineTransferData(const QJsonObject &json)
         const qint64 asked = text.toLongLong(&ok);
         const quint64 limit = folder ? entry.nTotalSize : item.nTotalSize;
         if (!ok || asked < 0 || quint64(asked) > limit) {
-            EkLog_Error(
-                kModule, QStringLiteral("FileTransferThread::_sendOnlineTransferData: bad startPos %1").arg(text));
+            EkLog_Error(kModule,
+                QStringLiteral("FileTransferThread::_sendOnlineTransferData: bad startPos (%1 characters)").arg(text.size()));
             return;
         }
         position = quint64(asked);

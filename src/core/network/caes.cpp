@@ -155,13 +155,14 @@ struct CipherSettings
 CipherSettings readCipherSettings()
 {
     CipherSettings settings{CAes::builtInKey(), CAes::builtInIv()};
-    const QByteArray key = DataManager::getValue(QStringLiteral("key"), QStringLiteral("cipher")).toString().toLatin1();
+    const QString keyText = DataManager::getValue(QStringLiteral("key"), QStringLiteral("cipher")).toString();
+    const QByteArray key = CAes::keyOfSetting(keyText);
     const QByteArray iv = QByteArray::fromHex(
         DataManager::getValue(QStringLiteral("iv"), QStringLiteral("cipher")).toString().toLatin1());
-    if (key.size() == 16)
+    if (!key.isEmpty())
         settings.key = key;
-    else if (!key.isEmpty())
-        EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("CAes::readCipherSettings: cipher/key must hold 16 characters; the built-in key is used"));
+    else if (!keyText.isEmpty())
+        EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("CAes::readCipherSettings: cipher/key must hold 16 ASCII characters; the built-in key is used"));
     if (iv.size() == 16)
         settings.iv = iv;
     else if (!iv.isEmpty())
@@ -180,6 +181,17 @@ const CipherSettings &cipherSettings()
 QByteArray CAes::builtInKey()
 {
     return QByteArray(kBuiltInKey, 16);
+}
+
+QByteArray CAes::keyOfSetting(const QString &text)
+{
+    if (text.size() != 16)
+        return QByteArray();
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return QByteArray();
+    }
+    return text.toLatin1();
 }
 
 QByteArray CAes::builtInIv()

@@ -45,6 +45,9 @@ public:
     static QByteArray configuredIv();
     // The built-in values, the defaults of the settings.
     static QByteArray builtInKey();
+    // The key a cipher/key setting names: its 16 bytes when it holds exactly 16 printable ASCII
+    // characters, else empty.
+    static QByteArray keyOfSetting(const QString &text);
     static QByteArray builtInIv();
 
 private:

@@ -11,9 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkReply>
@@ -283,12 +280,13 @@ QString EkUtils::getFileMd5(QString path)
 
 void EkUtils::showVariantMap(QVariantMap map)
 {
-    EkLog_Debug(kModule, QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson()));
+    // Keys only: a map may carry a password or a key.
+    EkLog_Debug(kModule, QStringLiteral("map {%1}").arg(map.keys().join(QLatin1Char(','))));
 }
 
 void EkUtils::showVariantList(QVariantList list)
 {
-    EkLog_Debug(kModule, QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(list)).toJson()));
+    EkLog_Debug(kModule, QStringLiteral("list of %1 values").arg(list.size()));
 }
 
 QString EkUtils::currentMacAddress()

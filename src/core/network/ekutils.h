@@ -51,6 +51,7 @@ public:
     static QString getFileTranSpeed(double kilobytesPerSecond);
     // 32 lower-case hex digits; the empty text when the file cannot be opened.
     static QString getFileMd5(QString path);
+    // Debug lines with the keys of a map or the size of a list, never the values.
     static void showVariantMap(QVariantMap map);
     static void showVariantList(QVariantList list);
 

@@ -35,6 +35,8 @@ private slots:
     void equalPayloadsGiveEqualCipherTexts();
     void crcCheckValue();
     void keyAndIvFromConfiguration();
+    void keyOfSetting_data();
+    void keyOfSetting();
 };
 
 void TestCAes::initTestCase()
@@ -165,6 +167,28 @@ void TestCAes::keyAndIvFromConfiguration()
         block.bytes[i] ^= uchar(i);
     reference.blockEnc(&block);
     QCOMPARE(aes.EncryptArray("fifteen bytes.."), bytesOf(block));
+}
+
+// A key setting other than 16 printable ASCII characters names no key (the built-in one serves):
+// Latin-1 conversion would turn other characters into "?".
+void TestCAes::keyOfSetting_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("ascii") << "0123456789abcdef" << QByteArray("0123456789abcdef");
+    QTest::newRow("blank and signs") << " !~{}0123456789a" << QByteArray(" !~{}0123456789a");
+    QTest::newRow("chinese") << QString::fromUtf8("密钥0123456789abcd") << QByteArray();
+    QTest::newRow("accented") << QString::fromUtf8("0123456789abcdé") + "f" << QByteArray();
+    QTest::newRow("control") << QString("0123456789abcde\t") << QByteArray();
+    QTest::newRow("short") << "0123456789abcde" << QByteArray();
+    QTest::newRow("long") << "0123456789abcdef0" << QByteArray();
+}
+
+void TestCAes::keyOfSetting()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, key);
+    QCOMPARE(CAes::keyOfSetting(text), key);
 }
 
 EK_TEST_GUILESS_MAIN(TestCAes)
