@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ekcontact.h"
 #include "eksingleton.h"
 
 #include <QColor>
@@ -49,6 +50,14 @@ public:
     TreeModel *getTreeModel();
     TreeModel *getSelectedTreeModel();
     Q_INVOKABLE QUrl getApplicationPath();
+    // Look-ups in the employee table: of the current organisation, or of strOrgId when given.
+    Q_INVOKABLE QString getPhoneByEkid(QString strEkid);
+    Q_INVOKABLE QString getNameByEkid(QString strEkid, QString strOrgId = QString());
+    // Empty when the organisation is not given or knows no such phone.
+    Q_INVOKABLE QString getNameByPhone(QString strPhone, QString strOrgId);
+    Q_INVOKABLE QString getEkidbyPhone(QString strPhone, QString strOrgId);
+    // Asks the service for the presence of one phone number; answered once by recvUserState.
+    Q_INVOKABLE void getUserState(QString strPhone);
     // 0 valid, 1 bad start, 2 bad end, 3 end not after start ("yyyy-MM-dd hh:mm:ss").
     Q_INVOKABLE int verifyDate(QString start, QString end);
     // Whether a reminder warnminute minutes ahead of datetime would already be past.
@@ -156,10 +165,14 @@ signals:
     void screenShotSet(QString ekid);
 
 private slots:
+    void slot_onGetPartUserState(uchar result, QList<EKSDK_NAMESPACE::EkContact> contacts);
     void slot_onActionDisplayClicked();
     void slot_onActionNewDeptClicked();
     void slot_onActionEditDeptClicked();
     void slot_onActionNewEmpClicked();
+    void slot_onActionFreshClicked();
+    void slot_onActionDelDeptClicked();
+    void slot_onActionDelEmpClicked();
     void slot_onActionEditEmpClicked();
     void slot_onActionUserpicClicked();
     void slot_onActionNewCrmEmpClicked();

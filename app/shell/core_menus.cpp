@@ -5,6 +5,7 @@
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "settingscontroller.h"
+#include "userpiccontroller.h"
 
 #include <QAction>
 #include <QCursor>
@@ -64,7 +65,7 @@ void Core::onOrgArchMenu(bool isOrg, bool isExperience)
     m_menuDeptNo.clear();
     const QPoint at = QCursor::pos();
     QMenu *menu = _newMenu();
-    _addEntry(menu, QStringLiteral("刷新"), nullptr);
+    _addEntry(menu, QStringLiteral("刷新"), SLOT(slot_onActionFreshClicked()));
     _addEntry(menu, _displayFilterCaption(), SLOT(slot_onActionDisplayClicked()));
     if (isOrg) {
         menu->addSeparator();
@@ -94,13 +95,13 @@ void Core::onDeptArchMenu(bool isOrg, bool isExperience, QString itemtype, QStri
     QMenu *menu = _newMenu();
     const auto trial
         = [isExperience](const char *member) { return isExperience ? SIGNAL(experienceTrigger()) : member; };
-    _addEntry(menu, QStringLiteral("刷新"), nullptr);
+    _addEntry(menu, QStringLiteral("刷新"), SLOT(slot_onActionFreshClicked()));
     _addEntry(menu, _displayFilterCaption(), SLOT(slot_onActionDisplayClicked()));
     if (isOrg && itemtype == OrgItemType) {
         menu->addSeparator();
         _addEntry(menu, QStringLiteral("新增部门"), trial(SLOT(slot_onActionNewDeptClicked())));
         _addEntry(menu, QStringLiteral("编辑部门"), trial(SLOT(slot_onActionEditDeptClicked())));
-        _addEntry(menu, QStringLiteral("删除部门"), trial(nullptr));
+        _addEntry(menu, QStringLiteral("删除部门"), trial(SLOT(slot_onActionDelDeptClicked())));
         menu->addSeparator();
         _addEntry(menu, QStringLiteral("添加成员"), trial(SLOT(slot_onActionNewEmpClicked())));
     } else if (isOrg) {
@@ -126,7 +127,7 @@ void Core::onEmpArchMenu(
         _addEntry(menu, QStringLiteral("添加成员"), trial(SLOT(slot_onActionNewEmpClicked())));
         _addEntry(menu, QStringLiteral("编辑成员"), trial(SLOT(slot_onActionEditEmpClicked())));
         if (userType != 0)
-            _addEntry(menu, QStringLiteral("删除成员"), trial(nullptr));
+            _addEntry(menu, QStringLiteral("删除成员"), trial(SLOT(slot_onActionDelEmpClicked())));
     } else if (bFlag) {
         _addEntry(menu, QStringLiteral("添加客户"), trial(SLOT(slot_onActionNewCrmEmpClicked())));
         _addEntry(menu, QStringLiteral("编辑客户"), trial(SLOT(slot_onActionEditCrmEmpClicked())));
@@ -349,6 +350,35 @@ void Core::slot_onActionEditDeptClicked()
     const QVariantMap dept = OrgArchController::getInstance()->getDeptInfoById(m_menuDeptNo);
     emit editDeptClicked(dept.value(QStringLiteral("name")).toString(), m_menuDeptNo,
         dept.value(QStringLiteral("extra")).toString(), dept.value(QStringLiteral("parentno")).toString());
+}
+
+void Core::slot_onActionFreshClicked()
+{
+    OrgArchController::getInstance()->refreshBtnClicked(m_menuDeptNo);
+    UserPicController::getInstance()->getEmpPicList(1);
+}
+
+void Core::slot_onActionDelDeptClicked()
+{
+    if (!_confirm(QStringLiteral("确定要删除该部门吗？")))
+        return;
+    OrgArchController *org = OrgArchController::getInstance();
+    if (org->getDeptInfoById(m_menuDeptNo).value(QStringLiteral("usercount")).toInt() >= 1) {
+        MyMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("清空部门下的成员后，才能删除部门!"),
+            QMessageBox::Ok);
+        return;
+    }
+    org->editDept(QVariantMap { { QStringLiteral("orgid"), DataManager::getInstance()->orgId() },
+        { QStringLiteral("edittype"), 2 }, { QStringLiteral("deptno"), m_menuDeptNo } });
+}
+
+void Core::slot_onActionDelEmpClicked()
+{
+    if (!_confirm(QStringLiteral("确定要删除该成员吗？")))
+        return;
+    OrgArchController::getInstance()->editEmp(QVariantMap { { QStringLiteral("orgid"), DataManager::getInstance()->orgId() },
+        { QStringLiteral("edittype"), 2 }, { QStringLiteral("userid"), m_menuUserId },
+        { QStringLiteral("deptno"), m_menuDeptNo } });
 }
 
 void Core::slot_onActionNewEmpClicked()

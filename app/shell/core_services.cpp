@@ -1,6 +1,9 @@
 #include "core.h"
 
+#include "cdatabase.h"
 #include "datamanager.h"
+#include "ekcontactlist.h"
+#include "emptablemodel.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "settingscontroller.h"
@@ -33,6 +36,66 @@ struct UnreadEntry
 };
 
 } // namespace
+
+namespace {
+
+EmpTableModel *employees()
+{
+    return qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
+}
+
+QString employeeValueOfPhone(const QString &phone, const QString &orgId, const char *key)
+{
+    EmpTableModel *model = employees();
+    if (!model || orgId.isEmpty())
+        return QString();
+    return model->getEmpByPhone(orgId.toInt(), phone).value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+QString Core::getPhoneByEkid(QString strEkid)
+{
+    EmpTableModel *model = employees();
+    return model ? model->getEmpByEkid(DataManager::getInstance()->orgId().toInt(), strEkid).phone : QString();
+}
+
+QString Core::getNameByEkid(QString strEkid, QString strOrgId)
+{
+    EmpTableModel *model = employees();
+    const QString orgId = strOrgId.isEmpty() ? DataManager::getInstance()->orgId() : strOrgId;
+    return model ? model->getEmpByEkid(orgId.toInt(), strEkid).name : QString();
+}
+
+// The card store is asked first once the contacts have one; until then the directory answers.
+QString Core::getNameByPhone(QString strPhone, QString strOrgId)
+{
+    return employeeValueOfPhone(strPhone, strOrgId, "name");
+}
+
+QString Core::getEkidbyPhone(QString strPhone, QString strOrgId)
+{
+    return employeeValueOfPhone(strPhone, strOrgId, "ekid");
+}
+
+void Core::getUserState(QString strPhone)
+{
+    using EKSDK_NAMESPACE::EkContactList;
+    EkContactList *contacts = EkContactList::getInstance();
+    connect(contacts, &EkContactList::onGetPartUserStatus, this, &Core::slot_onGetPartUserState, Qt::UniqueConnection);
+    contacts->getPartUserStatus(2, { strPhone });
+}
+
+void Core::slot_onGetPartUserState(uchar result, QList<EKSDK_NAMESPACE::EkContact> contacts)
+{
+    using EKSDK_NAMESPACE::EkContactList;
+    disconnect(EkContactList::getInstance(), &EkContactList::onGetPartUserStatus, this, &Core::slot_onGetPartUserState);
+    if (result != 0 || contacts.isEmpty())
+        return;
+    const EKSDK_NAMESPACE::EkContact &first = contacts.first();
+    emit recvUserState(QVariantMap { { QStringLiteral("ekid"), first.ekid == 0 ? QString() : QString::number(first.ekid) },
+        { QStringLiteral("phone"), first.phone }, { QStringLiteral("status"), int(first.status) } });
+}
 
 QUrl Core::getApplicationPath()
 {

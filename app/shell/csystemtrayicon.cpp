@@ -8,6 +8,7 @@
 #include "messagelistmodel.h"
 #include "onlinestatcontroller.h"
 #include "shellplatform.h"
+#include "userpiccontroller.h"
 #include "utils.h"
 #include "windowcontroller.h"
 
@@ -351,8 +352,7 @@ QString CSystemTrayIcon::_senderPicture(const QString &ekid)
 {
     if (ekid != m_senderEkid || !QFile::exists(m_blinkPicturePath)) {
         m_senderEkid = ekid;
-        // No avatar store yet: every sender shows the default person picture.
-        m_blinkPicturePath = iconFileOf(QString());
+        m_blinkPicturePath = iconFileOf(UserPicController::getInstance()->getUserpicFromLocal(ekid, 0, false));
     }
     return m_blinkPicturePath;
 }

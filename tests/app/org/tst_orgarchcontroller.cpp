@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "core.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
 #include "devserverprocess.h"
@@ -12,7 +13,9 @@
 #include "peerprocess.h"
 #include "utils.h"
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
@@ -239,6 +242,41 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller()->getEmpCountFormLocal(), stored - 1, kWaitMs);
         admin.invoke("EkEnterprise.editDept", { QJsonObject { { "orgid", "1001" }, { "edittype", 2 }, { "deptno", "31" } } });
         QTRY_VERIFY_WITH_TIMEOUT(controller()->getDeptInfoById("31").isEmpty(), kWaitMs);
+    }
+
+    // The root object's look-ups answer from the stored directory and the presence query from the
+    // service; the context menu's "刷新" fetches the directory again.
+    void rootObjectLookUpsAndRefreshEntry()
+    {
+        logOut();
+        QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
+        Core *core = Core::getInstance();
+        QCOMPARE(core->getPhoneByEkid("10002"), QString("13800010002"));
+        QCOMPARE(core->getNameByEkid("10003"), QString("李娜"));
+        QCOMPARE(core->getNameByEkid("10003", "9999"), QString());
+        QCOMPARE(core->getNameByPhone("13800010004", "1001"), QString("刘洋"));
+        QCOMPARE(core->getEkidbyPhone("13800010004", "1001"), QString("10004"));
+        QCOMPARE(core->getEkidbyPhone("13800010004", ""), QString());
+
+        QSignalSpy state(core, &Core::recvUserState);
+        core->getUserState("13800010001");
+        QVERIFY(state.wait(kWaitMs));
+        const QVariantMap own = state.first().first().toMap();
+        QCOMPARE(own.value("phone").toString(), QString("13800010001"));
+        QCOMPARE(own.value("status").toInt(), 0);
+
+        DeptTableModel *depts = static_cast<DeptTableModel *>(CDatabase::getInstance()->getModel("dept"));
+        depts->updateDept(1001, QVariantList { QVariantMap { { "deptno", "998" }, { "name", "gone" }, { "parentno", "" } } });
+        QVERIFY(!controller()->getDeptInfoById("998").isEmpty());
+        core->onOrgArchMenu(true, false);
+        QMenu *menu = core->lastMenu();
+        QAction *refresh = menu->actions().first();
+        QCOMPARE(refresh->text(), QString("刷新"));
+        refresh->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->getDeptInfoById("998").isEmpty(), kWaitMs);
+        menu->hide();
+        QCOMPARE(state.size(), 1);
     }
 
     void editsOfTheAdministratorArePushedAndStored()

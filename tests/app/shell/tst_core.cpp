@@ -2,6 +2,7 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "datamanager.h"
+#include "depttablemodel.h"
 #include "ekpaths.h"
 #include "ektestgui.h"
 #include "logincontroller.h"
@@ -13,11 +14,14 @@
 #include "orgarchcontroller.h"
 #include "settingscontroller.h"
 #include "shellstartup.h"
+#include "userpictablemodel.h"
 #include "utils.h"
 #include "windowcontroller.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -37,17 +41,24 @@ public:
     {
         connect(&m_poll, &QTimer::timeout, this, [this] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
+            if (!box || !box->isVisible())
                 return;
-            m_poll.stop();
-            text = box->text();
-            title = box->windowTitle();
-            box->button(m_button)->click();
+            if (texts.isEmpty()) {
+                text = box->text();
+                title = box->windowTitle();
+            }
+            texts << box->text();
+            // A box without that button (a notice after the question) is closed with OK.
+            QAbstractButton *button = box->button(m_button);
+            (button ? button : box->button(QMessageBox::Ok))->click();
         });
         m_poll.start(10);
     }
+    // The first box's text and title.
     QString text;
     QString title;
+    // Every box answered, in order.
+    QStringList texts;
 
 private:
     QMessageBox::StandardButton m_button;
@@ -301,7 +312,7 @@ private slots:
         QMenu *menu = core()->lastMenu();
         QVERIFY(menu);
         QCOMPARE(entries(menu), (QStringList { "刷新", "只显示在线" }));
-        QVERIFY(!entry(menu, "刷新")->isEnabled());
+        QVERIFY(entry(menu, "刷新")->isEnabled());
         entry(menu, "只显示在线")->trigger();
         QCOMPARE(OnlineStatController::getInstance()->getShieldUser(), 1);
         QCOMPARE(closeAndFree(menu), nullptr);
@@ -333,6 +344,58 @@ private slots:
         core()->onDeptArchMenu(true, false, "crm", "D2");
         QCOMPARE(entries(core()->lastMenu()), (QStringList { "刷新", "显示全部", "-", "添加客户", "搜索客户" }));
         closeAndFree(core()->lastMenu());
+    }
+
+    // "删除部门" and "删除成员" ask first, then hand the deletion to the organisation chart (which
+    // refuses it here: the user is no administrator); a department with members is not deleted.
+    void deleteEntries()
+    {
+        DataManager::getInstance()->setOrgId("1001");
+        static_cast<DeptTableModel *>(CDatabase::getInstance()->getModel("dept"))
+            ->updateDept(1001, QVariantList { QVariantMap { { "deptno", "D5" }, { "name", "满员" }, { "parentno", "" },
+                                   { "usercount", 3 } } });
+        QSignalSpy deptResult(OrgArchController::getInstance(), &OrgArchController::editDeptResult);
+        QSignalSpy empResult(OrgArchController::getInstance(), &OrgArchController::editEmpResult);
+
+        core()->onDeptArchMenu(true, false, "org", "D6");
+        QMenu *menu = core()->lastMenu();
+        QVERIFY(entry(menu, "删除部门")->isEnabled());
+        {
+            BoxAnswer answer(QMessageBox::Cancel);
+            entry(menu, "删除部门")->trigger();
+            QCOMPARE(answer.texts, QStringList { "确定要删除该部门吗？" });
+        }
+        QCOMPARE(deptResult.size(), 0);
+        {
+            BoxAnswer answer(QMessageBox::Ok);
+            entry(menu, "删除部门")->trigger();
+        }
+        QCOMPARE(deptResult.size(), 1);
+        closeAndFree(menu);
+
+        core()->onDeptArchMenu(true, false, "org", "D5");
+        {
+            BoxAnswer answer(QMessageBox::Ok);
+            entry(core()->lastMenu(), "删除部门")->trigger();
+            QTRY_COMPARE(answer.texts, (QStringList { "确定要删除该部门吗？", "清空部门下的成员后，才能删除部门!" }));
+        }
+        QCOMPARE(deptResult.size(), 1);
+        closeAndFree(core()->lastMenu());
+
+        core()->onEmpArchMenu(true, false, "org", "D6", "1000001", "13800138000");
+        menu = core()->lastMenu();
+        {
+            BoxAnswer answer(QMessageBox::Cancel);
+            entry(menu, "删除成员")->trigger();
+            QCOMPARE(answer.texts, QStringList { "确定要删除该成员吗？" });
+        }
+        QCOMPARE(empResult.size(), 0);
+        {
+            BoxAnswer answer(QMessageBox::Ok);
+            entry(menu, "删除成员")->trigger();
+        }
+        QCOMPARE(empResult.size(), 1);
+        closeAndFree(menu);
     }
 
     void memberMenus()
@@ -576,6 +639,27 @@ private slots:
         tray.slot_onTimeout();
         tray.slot_onTimeout();
         QCOMPARE(tray.blinkPicturePath(), QString(":/qml/ekvo/components/images/userpic/default-userpic-person.png"));
+
+        // A sender with a stored picture blinks with it: a cached file, or a built-in picture.
+        const QString file = QDir::home().filePath("sender.png");
+        QImage face(16, 16, QImage::Format_RGB32);
+        face.fill(Qt::magenta);
+        QVERIFY(face.save(file));
+        auto *pictures = static_cast<UserPicTableModel *>(CDatabase::getInstance()->getModel("userpic"));
+        const QString org = DataManager::getInstance()->orgId();
+        pictures->storePic(org, "1000002", QUrl::fromLocalFile(file).toString());
+        pictures->storePic(org, "1000003", "qrc:///qml/ekvo/components/images/userpic/userpic_3.png");
+        clearUnread();
+        unread()->insertEntry("李四", "", QDateTime::currentDateTime(), 1, 0, { { "ekid", "1000002" } });
+        tray.slot_onTimeout();
+        tray.slot_onTimeout();
+        QCOMPARE(tray.blinkPicturePath(), file);
+        QCOMPARE(iconImage(tray.icon()), iconImage(QIcon(file)));
+        clearUnread();
+        unread()->insertEntry("王五", "", QDateTime::currentDateTime(), 1, 0, { { "ekid", "1000003" } });
+        tray.slot_onTimeout();
+        tray.slot_onTimeout();
+        QCOMPARE(tray.blinkPicturePath(), QString(":/qml/ekvo/components/images/userpic/userpic_3.png"));
 
         clearUnread();
         tray.slot_onTimeout();
