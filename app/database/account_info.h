@@ -2,14 +2,15 @@
 
 #include <QString>
 
-// One remembered account as the widget log-in window reads it; the defaults mark a record that no
-// row filled.
+// One remembered account as the widget log-in window reads it, without its password; the defaults
+// mark a record that no row filled.
 struct ACCOUNT_INFO
 {
     int id = -1;
     int orgid = -1;
     QString userid;
-    QString password;
+    // A password is kept in the keyring (AccountTableModel::readPassword reads it).
+    bool rememberPassword = false;
     QString orgname;
     int ekid = -1;
     bool autologin = false;

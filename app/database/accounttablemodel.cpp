@@ -51,27 +51,41 @@ QString AccountTableModel::keyringKey(const QString &orgid, const QString &ekid)
 void AccountTableModel::addAccount(QString orgid, QString userid, QString ekid, QString password, bool rememberPassword,
     bool autoLogin, QString orgname)
 {
-    // The keyring answers through the event loop: asked before the writer lock is taken.
-    const QString key = keyringKey(orgid, ekid);
-    QString stored = QStringLiteral("");
-    if (rememberPassword && !password.isEmpty()) {
-        if (Keyring::write(key, password) == Keyring::Ok)
-            stored = QLatin1String(KeyringMark);
-        else
-            EkLog_Warning(logModule(), QStringLiteral("no keyring: account remembered without its password"));
-    } else if (selectOneRow({ PasswordRole }, { { OrgIdRole, orgid }, { EkidRole, ekid } }).value(PasswordRole)
-        == QLatin1String(KeyringMark)) {
-        Keyring::remove(key);
-    }
-
+    const bool wasKept = selectOneRow({ PasswordRole }, { { OrgIdRole, orgid }, { EkidRole, ekid } }).value(PasswordRole)
+        == QLatin1String(KeyringMark);
     SqlTransaction transaction(databaseFile());
     if (autoLogin)
         updateOneRow({ { AutoLoginRole, false } }, {});
     // Replacing drops the older row of the same organisation and account: the new one gets the
-    // largest id and comes first.
-    replaceOneRow({ { OrgIdRole, orgid }, { UserIdRole, userid }, { EkidRole, ekid }, { PasswordRole, stored },
+    // largest id and comes first. The row notes the password once the keyring has it.
+    replaceOneRow({ { OrgIdRole, orgid }, { UserIdRole, userid }, { EkidRole, ekid }, { PasswordRole, QStringLiteral("") },
         { AutoLoginRole, autoLogin }, { OrgNameRole, orgname } });
     transaction.commit();
+
+    const QString key = keyringKey(orgid, ekid);
+    if (rememberPassword && !password.isEmpty()) {
+        Keyring::write(key, password, this, [this, orgid, ekid](Keyring::Result result, const QString &) {
+            if (result == Keyring::Ok)
+                updateOneRow({ { PasswordRole, QLatin1String(KeyringMark) } }, { { OrgIdRole, orgid }, { EkidRole, ekid } });
+            else
+                EkLog_Warning(logModule(), QStringLiteral("no keyring: account remembered without its password"));
+        });
+    } else if (wasKept) {
+        Keyring::remove(key);
+    }
+}
+
+void AccountTableModel::readPassword(int id, QObject *context, const std::function<void(QString)> &done)
+{
+    const QList<QVariantMap> found = rows(QStringLiteral("select * from account where id = ?"), { id });
+    const QVariantMap row = found.value(0);
+    if (row.value(QStringLiteral("password")).toString() != QLatin1String(KeyringMark)) {
+        // Answered later all the same, as the keyring would.
+        QMetaObject::invokeMethod(context, [done] { done(QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    Keyring::read(keyringKey(row.value(QStringLiteral("orgid")).toString(), row.value(QStringLiteral("ekid")).toString()),
+        context, [done](Keyring::Result, const QString &secret) { done(secret); });
 }
 
 QList<QVariantMap> AccountTableModel::rows(const QString &sql, const QVariantList &values)
@@ -86,22 +100,16 @@ QList<QVariantMap> AccountTableModel::rows(const QString &sql, const QVariantLis
         row.insert(QStringLiteral("id"), query.value(QStringLiteral("id")).toInt());
         for (const char *name : { "orgid", "userid", "ekid", "password", "orgname" })
             row.insert(QLatin1String(name), query.value(QLatin1String(name)).toString());
+        row.insert(QStringLiteral("remembered"), row.value(QStringLiteral("password")).toString() == QLatin1String(KeyringMark));
         row.insert(QStringLiteral("autologin"), query.value(QStringLiteral("autologin")).toBool());
         found.append(row);
     }
     return found;
 }
 
-QVariantMap AccountTableModel::withPassword(QVariantMap row)
+QVariantMap AccountTableModel::withoutPassword(QVariantMap row)
 {
-    const QString passwordKey = QStringLiteral("password");
-    if (row.value(passwordKey).toString() != QLatin1String(KeyringMark))
-        return row;
-    QString password;
-    Keyring::read(
-        keyringKey(row.value(QStringLiteral("orgid")).toString(), row.value(QStringLiteral("ekid")).toString()),
-        &password);
-    row.insert(passwordKey, password);
+    row.remove(QStringLiteral("password"));
     return row;
 }
 
@@ -111,7 +119,7 @@ ACCOUNT_INFO AccountTableModel::toInfo(const QVariantMap &row)
     info.id = row.value(QStringLiteral("id")).toInt();
     info.orgid = row.value(QStringLiteral("orgid")).toInt();
     info.userid = row.value(QStringLiteral("userid")).toString();
-    info.password = row.value(QStringLiteral("password")).toString();
+    info.rememberPassword = row.value(QStringLiteral("remembered")).toBool();
     info.orgname = row.value(QStringLiteral("orgname")).toString();
     info.ekid = row.value(QStringLiteral("ekid")).toInt();
     info.autologin = row.value(QStringLiteral("autologin")).toBool();
@@ -122,7 +130,7 @@ QList<ACCOUNT_INFO> AccountTableModel::localAccounts()
 {
     QList<ACCOUNT_INFO> accounts;
     for (const QVariantMap &row : rows(SelectAll + NewestFirst))
-        accounts.append(toInfo(withPassword(row)));
+        accounts.append(toInfo((row)));
     return accounts;
 }
 
@@ -132,21 +140,21 @@ QList<ACCOUNT_INFO> AccountTableModel::phoneOrgs(const QString &text)
     const QString pattern = QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%');
     for (const QVariantMap &row :
         rows(SelectAll + QStringLiteral(" where userid like ? escape '\\'") + NewestFirst, { pattern }))
-        accounts.append(toInfo(withPassword(row)));
+        accounts.append(toInfo((row)));
     return accounts;
 }
 
 ACCOUNT_INFO AccountTableModel::accountInfo(int id)
 {
     const QList<QVariantMap> found = rows(QStringLiteral("SELECT * FROM account where id = ?"), { id });
-    return found.isEmpty() ? ACCOUNT_INFO() : toInfo(withPassword(found.first()));
+    return found.isEmpty() ? ACCOUNT_INFO() : toInfo((found.first()));
 }
 
 QVariantList AccountTableModel::getAccount()
 {
     QVariantList accounts;
     for (const QVariantMap &row : rows(SelectAll + NewestFirst))
-        accounts.append(withPassword(row));
+        accounts.append(withoutPassword(row));
     return accounts;
 }
 
@@ -157,7 +165,7 @@ QVariantList AccountTableModel::getAccountByContent(QString text)
     const QString sql
         = SelectAll + QStringLiteral(" where ekid like ? escape '\\' or userid like ? escape '\\'") + NewestFirst;
     for (const QVariantMap &row : rows(sql, { pattern, pattern }))
-        accounts.append(withPassword(row));
+        accounts.append(withoutPassword(row));
     return accounts;
 }
 
@@ -198,8 +206,13 @@ void AccountTableModel::secureStoredPasswords()
     for (const QVariantMap &row : clear) {
         const QString key
             = keyringKey(row.value(QStringLiteral("orgid")).toString(), row.value(QStringLiteral("ekid")).toString());
-        const bool kept = Keyring::write(key, row.value(QStringLiteral("password")).toString()) == Keyring::Ok;
-        updateOneRow({ { PasswordRole, kept ? QString::fromLatin1(KeyringMark) : QStringLiteral("") } },
-            { { IdRole, row.value(QStringLiteral("id")) } });
+        const QVariant id = row.value(QStringLiteral("id"));
+        // Out of the table at once; noted as kept once the keyring has it.
+        updateOneRow({ { PasswordRole, QStringLiteral("") } }, { { IdRole, id } });
+        Keyring::write(key, row.value(QStringLiteral("password")).toString(), this,
+            [this, id](Keyring::Result result, const QString &) {
+                if (result == Keyring::Ok)
+                    updateOneRow({ { PasswordRole, QLatin1String(KeyringMark) } }, { { IdRole, id } });
+            });
     }
 }

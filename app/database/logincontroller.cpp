@@ -145,6 +145,16 @@ QVariantList LoginController::getAccountByInputContent(QString strInputContent)
     return model ? model->getAccountByContent(strInputContent) : QVariantList();
 }
 
+void LoginController::readPassword(int accountId)
+{
+    AccountTableModel *model = accountModel();
+    if (!model) {
+        QMetaObject::invokeMethod(this, [this, accountId] { emit passwordRead(accountId, QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    model->readPassword(accountId, this, [this, accountId](const QString &password) { emit passwordRead(accountId, password); });
+}
+
 void LoginController::delAccount(int id)
 {
     if (AccountTableModel *model = accountModel())

@@ -38,8 +38,13 @@ public:
     // organisation, "userno", "orgid"}.
     Q_INVOKABLE QVariantMap checkLoginInput(QString account, QString password);
 
+    // The remembered accounts, without passwords ("remembered": one is kept in the keyring).
     Q_INVOKABLE QVariantList getAccount();
     Q_INVOKABLE QVariantList getAccountByInputContent(QString strInputContent);
+    // Reads the remembered password of the account row with that id from the keyring, without
+    // waiting; the answer is passwordRead (an empty password when none is kept or the keyring does
+    // not answer in time). For the log-in views, when one account is picked.
+    Q_INVOKABLE void readPassword(int accountId);
     Q_INVOKABLE void delAccount(int id);
     Q_INVOKABLE bool getRememberPassword();
     Q_INVOKABLE bool getAutoLogin();
@@ -65,6 +70,7 @@ public:
 
 signals:
     void loginResult(int result, QString ekid, QString phone);
+    void passwordRead(int accountId, QString password);
 
 public slots:
     void slot_onGetLoginServer(EKSDK_NAMESPACE::EkGetLoginServerArgs args);

@@ -2,39 +2,14 @@
 
 #include "eklog.h"
 
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <qt5keychain/keychain.h>
 
 const char *const Keyring::Service = "Ekvo Enterprise";
+const int Keyring::AnswerWaitMs = 5000;
 
 namespace {
-
-const int AnswerWaitMs = 5000;
-
-// Runs the job and waits for its answer; false when none came in time.
-bool runJob(QKeychain::Job *job)
-{
-    QPointer<QKeychain::Job> guard(job);
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job->setAutoDelete(false);
-    job->start();
-    deadline.start(AnswerWaitMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (deadline.isActive())
-        return true;
-    // No answer in time: the job deletes itself whenever it ends.
-    if (guard) {
-        QObject::disconnect(guard, nullptr, &loop, nullptr);
-        guard->setAutoDelete(true);
-    }
-    return false;
-}
 
 Keyring::Result resultOf(QKeychain::Job *job, const char *operation)
 {
@@ -50,44 +25,65 @@ Keyring::Result resultOf(QKeychain::Job *job, const char *operation)
     }
 }
 
+// Starts the job and answers once: when it finishes, or as Unavailable at the time limit. The job
+// deletes itself when it ends, whenever that is.
+void run(QKeychain::Job *job, const char *operation, QObject *context, const Keyring::Done &done)
+{
+    const bool hasContext = context != nullptr;
+    QPointer<QObject> receiver(context);
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [=](Keyring::Result result, const QString &secret) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (!done)
+            return;
+        if (!hasContext)
+            done(result, secret);
+        else if (receiver)
+            QMetaObject::invokeMethod(receiver.data(), [done, result, secret] { done(result, secret); });
+    };
+    auto *deadline = new QTimer(job);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, job, [answer, operation] {
+        EkLog_Warning(QStringLiteral("eksdk"),
+            QStringLiteral("Keyring::%1: no answer in time").arg(QLatin1String(operation)));
+        answer(Keyring::Unavailable, QString());
+    });
+    QObject::connect(job, &QKeychain::Job::finished, job, [answer, operation](QKeychain::Job *finished) {
+        const Keyring::Result result = resultOf(finished, operation);
+        auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(finished);
+        answer(result, result == Keyring::Ok && reader ? reader->textData() : QString());
+    });
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    deadline->start(Keyring::AnswerWaitMs);
+    job->start();
+}
+
 } // namespace
 
-Keyring::Result Keyring::write(const QString &key, const QString &secret)
+void Keyring::read(const QString &key, QObject *context, const Done &done)
+{
+    auto *job = new QKeychain::ReadPasswordJob(QLatin1String(Service));
+    job->setKey(key);
+    run(job, "read", context, done);
+}
+
+void Keyring::write(const QString &key, const QString &secret, QObject *context, const Done &done)
 {
     auto *job = new QKeychain::WritePasswordJob(QLatin1String(Service));
-    job->setInsecureFallback(false);
     job->setKey(key);
     job->setTextData(secret);
-    if (!runJob(job))
-        return Unavailable;
-    const Result result = resultOf(job, "write");
-    delete job;
-    return result;
+    run(job, "write", context, done);
 }
 
-Keyring::Result Keyring::read(const QString &key, QString *secret)
-{
-    secret->clear();
-    auto *job = new QKeychain::ReadPasswordJob(QLatin1String(Service));
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    if (!runJob(job))
-        return Unavailable;
-    const Result result = resultOf(job, "read");
-    if (result == Ok)
-        *secret = job->textData();
-    delete job;
-    return result;
-}
-
-Keyring::Result Keyring::remove(const QString &key)
+void Keyring::remove(const QString &key, QObject *context, const Done &done)
 {
     auto *job = new QKeychain::DeletePasswordJob(QLatin1String(Service));
-    job->setInsecureFallback(false);
     job->setKey(key);
-    if (!runJob(job))
-        return Unavailable;
-    Result result = resultOf(job, "remove");
-    delete job;
-    return result == NotFound ? Ok : result;
+    run(job, "remove", context, [done](Result result, const QString &secret) {
+        if (done)
+            done(result == NotFound ? Ok : result, secret);
+    });
 }

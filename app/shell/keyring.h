@@ -2,21 +2,29 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // The user's keyring (the desktop's secret service, through QtKeychain), for secrets the program
-// must remember: the proxy password, remembered log-in passwords. Each call waits for the answer
-// (running the event loop) at most a few seconds; a desktop without a keyring answers Unavailable
-// and nothing is stored anywhere else.
+// must remember: the proxy password, remembered log-in passwords. No call waits: each answers
+// later, on the thread of its context object, through its done function, once: with the
+// keyring's answer, or Unavailable when none came within AnswerWaitMs (a desktop without a
+// keyring, or one that asks its user first). Nothing is stored anywhere else.
 class Keyring
 {
 public:
     enum Result { Ok, NotFound, Unavailable };
+    // The secret read (empty but for a read that is Ok).
+    using Done = std::function<void(Keyring::Result result, const QString &secret)>;
 
     // Entries live under this service name; keys are the callers' own texts.
     static const char *const Service;
+    static const int AnswerWaitMs;
 
-    static Result write(const QString &key, const QString &secret);
-    // The secret in *secret when Ok; *secret is emptied otherwise.
-    static Result read(const QString &key, QString *secret);
+    // done is not called when context is gone by then; an empty done only starts the job.
+    static void read(const QString &key, QObject *context, const Done &done);
+    static void write(const QString &key, const QString &secret, QObject *context = nullptr, const Done &done = Done());
     // Ok also when there was nothing to remove.
-    static Result remove(const QString &key);
+    static void remove(const QString &key, QObject *context = nullptr, const Done &done = Done());
 };

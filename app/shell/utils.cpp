@@ -13,25 +13,10 @@
 namespace {
 const QString ProxyPasswordConfigKey = QStringLiteral("proxy/password");
 
-// The proxy password: one found in config.ini goes to the keyring and leaves the file; otherwise
-// the keyring's, read only when the proxy is to be used.
-QString takeProxyPassword(QSettings &settings, bool enabled)
+void warnNotRemembered(Keyring::Result result, const QString &)
 {
-    const QString key = Utils::proxyPasswordKey();
-    QString password;
-    if (settings.contains(ProxyPasswordConfigKey)) {
-        password = settings.value(ProxyPasswordConfigKey).toString();
-        settings.remove(ProxyPasswordConfigKey);
-        settings.sync();
-        const Keyring::Result stored = password.isEmpty() ? Keyring::remove(key) : Keyring::write(key, password);
-        if (stored != Keyring::Ok)
-            EkLog_Warning(QStringLiteral("eksdk"),
-                QStringLiteral("Utils::loadProxy: no keyring, the proxy password is not remembered"));
-        return password;
-    }
-    if (enabled)
-        Keyring::read(key, &password);
-    return password;
+    if (result != Keyring::Ok)
+        EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("Utils::loadProxy: no keyring, the proxy password is not remembered"));
 }
 } // namespace
 
@@ -74,7 +59,26 @@ void Utils::loadProxy()
     proxy.setPort(quint16(settings.value(QStringLiteral("proxy/port"), QStringLiteral("1080")).toInt()));
     proxy.setUser(settings.value(QStringLiteral("proxy/user"), QString()).toString());
     const bool enabled = settings.value(QStringLiteral("proxy/enabled")).toBool();
-    proxy.setPassword(takeProxyPassword(settings, enabled));
+    const QString key = proxyPasswordKey();
+    // A password found in config.ini goes to the keyring and leaves the file.
+    if (settings.contains(ProxyPasswordConfigKey)) {
+        const QString password = settings.value(ProxyPasswordConfigKey).toString();
+        settings.remove(ProxyPasswordConfigKey);
+        settings.sync();
+        if (password.isEmpty())
+            Keyring::remove(key, this, warnNotRemembered);
+        else
+            Keyring::write(key, password, this, warnNotRemembered);
+        proxy.setPassword(password);
+    } else if (enabled) {
+        // The keyring's password joins the proxy when it answers.
+        Keyring::read(key, this, [proxy](Keyring::Result result, const QString &password) mutable {
+            if (result != Keyring::Ok || QNetworkProxy::applicationProxy() != proxy)
+                return;
+            proxy.setPassword(password);
+            QNetworkProxy::setApplicationProxy(proxy);
+        });
+    }
     if (enabled)
         QNetworkProxy::setApplicationProxy(proxy);
 }

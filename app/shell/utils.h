@@ -32,7 +32,8 @@ public:
 
     // Makes the configured SOCKS5 proxy the application proxy when proxy/enabled is true. A
     // password found in config.ini is moved to the keyring (removed from the file); without a
-    // keyring it serves this run only.
+    // keyring it serves this run only. Else the keyring's password joins the proxy when the
+    // keyring answers (nothing waits for it).
     void loadProxy();
     // The keyring entry of the proxy password of this data folder.
     static QString proxyPasswordKey();

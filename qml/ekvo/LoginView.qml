@@ -13,16 +13,24 @@ Item {
     property bool logining: false
     property var accountList: []
     property var enterpriseList: []
+    // The account whose remembered password is being read, and whether to log in once it is there.
+    property int passwordOf: -1
+    property bool loginWhenRead: false
 
     signal registerClicked()
     signal experienceClicked()
     signal loggedIn()
 
-    function fillFrom(entry) {
+    // The password comes from the keyring, read for the one account picked.
+    function fillFrom(entry, logInThen) {
         accountField.text = entry.userid
-        passwordField.text = entry.password
-        rememberBox.checked = entry.password !== ""
+        passwordField.text = ""
+        rememberBox.checked = entry.remembered === true
         autoLoginBox.checked = entry.autologin
+        passwordOf = entry.remembered === true ? entry.id : -1
+        loginWhenRead = passwordOf >= 0 && logInThen === true
+        if (passwordOf >= 0)
+            loginController.readPassword(entry.id)
     }
 
     // When the view opens: the newest remembered account, logged in at once when it asks so.
@@ -30,11 +38,8 @@ Item {
         openedByLogout = byLogout
         logining = false
         var accounts = loginController.getAccount()
-        if (accountField.text === "" && accounts.length > 0) {
-            fillFrom(accounts[0])
-            if (accounts[0].autologin && !openedByLogout)
-                login()
-        }
+        if (accountField.text === "" && accounts.length > 0)
+            fillFrom(accounts[0], accounts[0].autologin && !openedByLogout)
     }
 
     function showMessage(text) {
@@ -97,6 +102,18 @@ Item {
     }
 
     Connections {
+        target: loginController
+        function onPasswordRead(accountId, password) {
+            if (accountId !== view.passwordOf)
+                return
+            view.passwordOf = -1
+            passwordField.text = password
+            if (view.loginWhenRead && password !== "")
+                view.login()
+        }
+    }
+
+    Connections {
         target: orgarchcontroller
         function onRecvEnList(answer) {
             var list = []
@@ -133,11 +150,8 @@ Item {
                     if (text.length === 11)
                         orgarchcontroller.getEnterprise({ "content": text })
                     for (var i = 0; i < view.accountList.length; ++i) {
-                        if (view.accountList[i].userid === text) {
-                            view.fillFrom(view.accountList[i])
-                            if (view.accountList[i].autologin && !view.openedByLogout)
-                                view.login()
-                        }
+                        if (view.accountList[i].userid === text)
+                            view.fillFrom(view.accountList[i], view.accountList[i].autologin && !view.openedByLogout)
                     }
                 } else {
                     view.accountList = []

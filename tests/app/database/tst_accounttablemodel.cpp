@@ -2,10 +2,16 @@
 #include "cdatabase.h"
 #include "databaseschema.h"
 #include "ektestgui.h"
-#include "keyring.h"
+#include "keyringanswers.h"
+#include "logincontroller.h"
+#include "shellstartup.h"
 #include "sqlconnections.h"
 
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -86,13 +92,30 @@ private:
         bool remember = false, bool autoLogin = false)
     {
         accounts()->addAccount(orgid, userno + "@" + orgid, ekid, password, remember, autoLogin, "Org " + orgid);
+        KeyringAnswers::settle();
     }
 
     static QString keyringPassword(const QString &orgid, const QString &ekid)
     {
-        QString secret;
-        Keyring::read(AccountTableModel::keyringKey(orgid, ekid), &secret);
-        return secret;
+        return KeyringAnswers::read(AccountTableModel::keyringKey(orgid, ekid)).secret;
+    }
+
+    // What readPassword hands over for a row, once it has answered.
+    static QString readPassword(int id)
+    {
+        QObject context;
+        QString password = "(no answer)";
+        accounts()->readPassword(id, &context, [&](const QString &read) { password = read; });
+        EkTest::waitUntil([&] { return password != "(no answer)"; }, Keyring::AnswerWaitMs + 10000);
+        return password;
+    }
+
+    static QStringList readPasswords()
+    {
+        QStringList passwords;
+        for (const QVariant &row : accounts()->getAccount())
+            passwords << readPassword(row.toMap().value("id").toInt());
+        return passwords;
     }
 
 private slots:
@@ -102,6 +125,7 @@ private slots:
         QVERIFY2(startKeyring(), "no private keyring (dbus-daemon and gnome-keyring-daemon of scripts/setup)");
 #endif
         QVERIFY(accounts());
+        ShellStartup::registerResources();
     }
 
     void cleanupTestCase()
@@ -173,18 +197,53 @@ private slots:
         logIn("13800010001", "1001", "10001", "s3cret-pw", true, true);
         QVERIFY(!storedPasswords().join(' ').contains("s3cret"));
         const QString expected = HasKeyring ? "s3cret-pw" : "";
-        QCOMPARE(accounts()->getAccount().at(0).toMap().value("password"), QVariant(expected));
-        QCOMPARE(accounts()->localAccounts().at(0).password, expected);
-        QCOMPARE(accounts()->getAccountByContent("138").at(0).toMap().value("password"), QVariant(expected));
-        QCOMPARE(accounts()->accountInfo(accounts()->localAccounts().at(0).id).password, expected);
+        // The lists carry no password, only whether one is kept; it is read for one account.
+        QVERIFY(!accounts()->getAccount().at(0).toMap().contains("password"));
+        QVERIFY(!accounts()->getAccountByContent("138").at(0).toMap().contains("password"));
+        QCOMPARE(accounts()->getAccount().at(0).toMap().value("remembered").toBool(), HasKeyring);
+        QCOMPARE(accounts()->localAccounts().at(0).rememberPassword, HasKeyring);
+        QCOMPARE(accounts()->accountInfo(accounts()->localAccounts().at(0).id).rememberPassword, HasKeyring);
+        QCOMPARE(readPassword(accounts()->localAccounts().at(0).id), expected);
         QCOMPARE(keyringPassword("1001", "10001"), expected);
         // Remembered without its password where no keyring answers, never left out.
         QCOMPARE(accounts()->getAccount().size(), 1);
 
         logIn("13800010001", "1001", "10001", "s3cret-pw", false, false);
         QCOMPARE(storedPasswords(), QStringList { "" });
-        QCOMPARE(accounts()->getAccount().at(0).toMap().value("password"), QVariant(""));
+        QVERIFY(!accounts()->getAccount().at(0).toMap().value("remembered").toBool());
+        QCOMPARE(readPassword(accounts()->localAccounts().at(0).id), QString());
         QCOMPARE(keyringPassword("1001", "10001"), QString());
+    }
+
+    // The log-in view takes the newest remembered account and reads its password from the
+    // keyring for that account only, without waiting for it.
+    void loginViewFillsThePickedAccount()
+    {
+        logIn("13800010002", "1001", "10002", "other-pw", true, false);
+        logIn("13800010001", "1001", "10001", "s3cret-pw", true, false);
+        QSignalSpy read(LoginController::getInstance(), &LoginController::passwordRead);
+        QQmlEngine engine;
+        QObject standIn;
+        engine.rootContext()->setContextProperty("loginController", LoginController::getInstance());
+        engine.rootContext()->setContextProperty("orgarchcontroller", &standIn);
+        engine.rootContext()->setContextProperty("systemtrayicon", &standIn);
+        QQmlComponent component(&engine, QUrl("qrc:/qml/ekvo/LoginView.qml"));
+        QScopedPointer<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QVERIFY(QMetaObject::invokeMethod(view.data(), "prepare", Q_ARG(QVariant, false)));
+        QObject *password = view->findChild<QObject *>("passwordField");
+        QCOMPARE(view->findChild<QObject *>("accountField")->property("text").toString(), QString("13800010001@1001"));
+        QCOMPARE(view->findChild<QObject *>("rememberBox")->property("checked").toBool(), HasKeyring);
+        QCOMPARE(password->property("text").toString(), QString());
+        if (HasKeyring) {
+            QVERIFY(read.wait(Keyring::AnswerWaitMs + 10000));
+            QCOMPARE(read.size(), 1);
+            QCOMPARE(password->property("text").toString(), QString("s3cret-pw"));
+        } else {
+            KeyringAnswers::settle();
+            QCOMPARE(read.size(), 0);
+            QCOMPARE(password->property("text").toString(), QString());
+        }
     }
 
     void byContent_data()
@@ -226,7 +285,8 @@ private slots:
         QCOMPARE(info.orgid, -1);
         QCOMPARE(info.ekid, -1);
         QVERIFY(!info.autologin);
-        QVERIFY(info.userid.isEmpty() && info.password.isEmpty() && info.orgname.isEmpty());
+        QVERIFY(info.userid.isEmpty() && !info.rememberPassword && info.orgname.isEmpty());
+        QCOMPARE(readPassword(4711), QString());
         accounts()->delAccount(4711);
         QCOMPARE(accounts()->getAccount().size(), 1);
     }
@@ -236,6 +296,7 @@ private slots:
         logIn("a", "1001", "10001", "pw-a", true);
         logIn("b", "1001", "10002", "pw-b", true);
         accounts()->delAccount(accounts()->localAccounts().last().id);
+        KeyringAnswers::settle();
         QCOMPARE(column(accounts()->getAccount(), "ekid"), QStringList { "10002" });
         QCOMPARE(keyringPassword("1001", "10001"), QString());
         QCOMPARE(keyringPassword("1001", "10002"), HasKeyring ? QString("pw-b") : QString());
@@ -247,7 +308,8 @@ private slots:
         logIn("a", "1002", "10001", "pw-2", true, false);
         logIn("b", "1001", "10002", "pw-3", true, false);
         accounts()->forgetPasswords("10001");
-        QCOMPARE(column(accounts()->getAccount(), "password"), (QStringList { HasKeyring ? "pw-3" : "", "", "" }));
+        KeyringAnswers::settle();
+        QCOMPARE(readPasswords(), (QStringList { HasKeyring ? "pw-3" : "", "", "" }));
         QCOMPARE(keyringPassword("1002", "10001"), QString());
     }
 
@@ -266,7 +328,9 @@ private slots:
             QSqlQuery(db).exec("insert into account values(2, '1001', 'b@1001', '10002', '', 0, 'Org')");
             AccountTableModel model(db, nullptr);
             QVERIFY(!storedPasswords(db).join(' ').contains("old-secret"));
-            QCOMPARE(column(model.getAccount(), "password"), (QStringList { "", HasKeyring ? "old-secret" : "" }));
+            KeyringAnswers::settle();
+            QCOMPARE(column(model.getAccount(), "remembered"), (QStringList { "false", HasKeyring ? "true" : "false" }));
+            QCOMPARE(keyringPassword("1001", "10001"), HasKeyring ? QString("old-secret") : QString());
         }
         QSqlDatabase::removeDatabase(file);
     }

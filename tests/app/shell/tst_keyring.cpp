@@ -1,6 +1,6 @@
 #include "ekpaths.h"
 #include "ektestgui.h"
-#include "keyring.h"
+#include "keyringanswers.h"
 #include "utils.h"
 
 #include <QNetworkProxy>
@@ -37,10 +37,12 @@ private:
             settings.setValue(it.key(), it.value());
     }
 
+    // The proxy's password once the keyring has answered.
     static QString proxyPassword()
     {
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         Utils::getInstance()->loadProxy();
+        KeyringAnswers::settle();
         return QNetworkProxy::applicationProxy().password();
     }
 
@@ -99,19 +101,41 @@ private slots:
 #ifdef EKVO_PRIVATE_KEYRING
     void roundTrip()
     {
-        QString secret;
-        QCOMPARE(Keyring::read("ekvo-test:a", &secret), Keyring::NotFound);
-        QCOMPARE(Keyring::write("ekvo-test:a", "first"), Keyring::Ok);
-        QCOMPARE(Keyring::write("ekvo-test:b", "other"), Keyring::Ok);
-        QCOMPARE(Keyring::write("ekvo-test:a", "密码 second"), Keyring::Ok);
-        QCOMPARE(Keyring::read("ekvo-test:a", &secret), Keyring::Ok);
-        QCOMPARE(secret, QString("密码 second"));
-        QCOMPARE(Keyring::remove("ekvo-test:a"), Keyring::Ok);
-        QCOMPARE(Keyring::read("ekvo-test:a", &secret), Keyring::NotFound);
-        QVERIFY(secret.isEmpty());
-        QCOMPARE(Keyring::remove("ekvo-test:a"), Keyring::Ok);
-        QCOMPARE(Keyring::read("ekvo-test:b", &secret), Keyring::Ok);
-        QCOMPARE(secret, QString("other"));
+        using namespace KeyringAnswers;
+        QCOMPARE(read("ekvo-test:a").result, Keyring::NotFound);
+        QCOMPARE(write("ekvo-test:a", "first"), Keyring::Ok);
+        QCOMPARE(write("ekvo-test:b", "other"), Keyring::Ok);
+        QCOMPARE(write("ekvo-test:a", "密码 second"), Keyring::Ok);
+        QCOMPARE(read("ekvo-test:a").result, Keyring::Ok);
+        QCOMPARE(read("ekvo-test:a").secret, QString("密码 second"));
+        QCOMPARE(KeyringAnswers::remove("ekvo-test:a"), Keyring::Ok);
+        const Answer gone = read("ekvo-test:a");
+        QCOMPARE(gone.result, Keyring::NotFound);
+        QVERIFY(gone.secret.isEmpty());
+        QCOMPARE(KeyringAnswers::remove("ekvo-test:a"), Keyring::Ok);
+        QCOMPARE(read("ekvo-test:b").secret, QString("other"));
+    }
+
+    // No call waits: each returns at once and answers later, in the order the calls were made;
+    // an answer whose context is gone is dropped.
+    void callsNeverWait()
+    {
+        QStringList order;
+        QObject context;
+        QElapsedTimer clock;
+        clock.start();
+        Keyring::write("ekvo-test:c", "third", &context, [&](Keyring::Result r, const QString &) { order << QString("write %1").arg(r); });
+        Keyring::read("ekvo-test:c", &context, [&](Keyring::Result, const QString &s) { order << "read " + s; });
+        {
+            QObject gone;
+            Keyring::read("ekvo-test:c", &gone, [&](Keyring::Result, const QString &) { order << "gone"; });
+        }
+        Keyring::remove("ekvo-test:c", &context, [&](Keyring::Result r, const QString &) { order << QString("remove %1").arg(r); });
+        QVERIFY(order.isEmpty());
+        QVERIFY(clock.elapsed() < 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 20000);
+        KeyringAnswers::settle();
+        QCOMPARE(order, (QStringList { "write 0", "read third", "remove 0" }));
     }
 
     // A password typed into config.ini moves to the keyring and serves every later start.
@@ -120,28 +144,28 @@ private slots:
         setConfig({ { "proxy/enabled", "true" }, { "proxy/password", "s3cret-pw" } });
         QCOMPARE(proxyPassword(), QString("s3cret-pw"));
         QVERIFY(!configText().contains("s3cret-pw"));
-        QString kept;
-        QCOMPARE(Keyring::read(Utils::proxyPasswordKey(), &kept), Keyring::Ok);
-        QCOMPARE(kept, QString("s3cret-pw"));
+        QCOMPARE(KeyringAnswers::read(Utils::proxyPasswordKey()).secret, QString("s3cret-pw"));
         QCOMPARE(proxyPassword(), QString("s3cret-pw"));
 
         // An emptied password line forgets it.
         QSettings(configFile(), QSettings::IniFormat).setValue("proxy/password", QString());
         QCOMPARE(proxyPassword(), QString());
-        QCOMPARE(Keyring::read(Utils::proxyPasswordKey(), &kept), Keyring::NotFound);
+        QCOMPARE(KeyringAnswers::read(Utils::proxyPasswordKey()).result, Keyring::NotFound);
         QCOMPARE(proxyPassword(), QString());
     }
 #else
     void noKeyringAnswers()
     {
+        using namespace KeyringAnswers;
         QElapsedTimer clock;
         clock.start();
-        QString secret = QStringLiteral("stale");
-        QCOMPARE(Keyring::write("ekvo-test:a", "x"), Keyring::Unavailable);
-        QCOMPARE(Keyring::read("ekvo-test:a", &secret), Keyring::Unavailable);
-        QVERIFY(secret.isEmpty());
-        QCOMPARE(Keyring::remove("ekvo-test:a"), Keyring::Unavailable);
-        QVERIFY2(clock.elapsed() < 15000, "each call waits at most a few seconds");
+        QCOMPARE(write("ekvo-test:a", "x"), Keyring::Unavailable);
+        const Answer answer = read("ekvo-test:a");
+        QVERIFY(answer.came);
+        QCOMPARE(answer.result, Keyring::Unavailable);
+        QVERIFY(answer.secret.isEmpty());
+        QCOMPARE(KeyringAnswers::remove("ekvo-test:a"), Keyring::Unavailable);
+        QVERIFY2(clock.elapsed() < 3 * Keyring::AnswerWaitMs + 5000, "each call answers within its time limit");
     }
 
     void proxyPasswordNotRemembered()
