@@ -14,6 +14,8 @@ Item {
     property var registerWindow: null
     property var experienceFrame: null
     property var changePasswordWindow: null
+    property var settingWindow: null
+    property var aboutWindow: null
     // The last successful organisation log-in answer.
     property var loginAnswer: ({})
 
@@ -44,6 +46,27 @@ Item {
             experienceFrame.cancelled.connect(function() { root.experience = false })
         }
         experienceFrame.show()
+    }
+
+    // Created on first use, kept, and brought to the front when asked again.
+    function showWindow(window) {
+        if (!window)
+            return
+        window.show()
+        window.raise()
+        window.requestActivate()
+    }
+
+    function openSettingWindow() {
+        if (!settingWindow)
+            settingWindow = create("SettingView.qml")
+        showWindow(settingWindow)
+    }
+
+    function openAboutWindow() {
+        if (!aboutWindow)
+            aboutWindow = create("AboutView.qml")
+        showWindow(aboutWindow)
     }
 
     function openChangePassword() {
@@ -125,6 +148,12 @@ Item {
 
     Connections {
         target: systemtrayicon
+        function onOpenSettingWindow() {
+            root.openSettingWindow()
+        }
+        function onOpenAboutWindow() {
+            root.openAboutWindow()
+        }
         function onWarnStartAgain() {
             startAgainNotice.show()
             noticeTimer.restart()

@@ -8,7 +8,10 @@
 #include "singleapplication.h"
 #include "windowcontroller.h"
 
+#include <QAction>
 #include <QLocalSocket>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QMenu>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -43,6 +46,18 @@ private:
             return login ? login->windowHandle() : nullptr;
         }
         return windows->getLoginWindow();
+    }
+
+    // The item of that object name in the visual tree below item.
+    static QQuickItem *itemNamed(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = itemNamed(child, name))
+                return found;
+        }
+        return nullptr;
     }
 
 private slots:
@@ -115,6 +130,45 @@ private slots:
             10000);
         QVERIFY(screen.save(shot));
         qInfo("screenshot: %s", qPrintable(shot));
+    }
+
+    // The tray's "设置" and "关于" open the settings and the about view, in either interface; asked
+    // again, the same window comes to the front.
+    void traySettingsAndAbout_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("settings") << "设置" << "settingView";
+        QTest::newRow("about") << "关于" << "aboutView";
+    }
+    void traySettingsAndAbout()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, view);
+        CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
+        QAction *action = nullptr;
+        for (QAction *candidate : tray->findChildren<QAction *>()) {
+            if (candidate->text() == caption)
+                action = candidate;
+        }
+        QVERIFY(action);
+        action->trigger();
+        QObject *root = application()->engine()->rootObjects().first();
+        QQuickWindow *window = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((window = root->findChild<QQuickWindow *>(view)) && window->isExposed(), 10000);
+        if (view == "aboutView") {
+            QQuickItem *build = itemNamed(window->contentItem(), "buildText");
+            QVERIFY(build);
+            QCOMPARE(build->property("text").toString(), QString("BUILD: 2148,2016-01-18_16:14:36"));
+        }
+        const QImage shot = window->grabWindow();
+        QVERIFY(!shot.isNull());
+        const QString name = QString("ekvo-%1-tray-%2.png").arg(widgetInterface() ? "widget" : "qml", view);
+        QVERIFY(shot.save(EkTest::screenshotPath(name)));
+        action->trigger();
+        QCOMPARE(root->findChildren<QQuickWindow *>(view).size(), 1);
+        QTRY_VERIFY(window->isVisible());
+        window->close();
     }
 
     // A second start (a connection on the single-instance socket) warns and brings the window back.

@@ -1,0 +1,51 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import QtQuick.Window 2.15
+
+// The about window: the program's name, version and build information ("buildinfo").
+Window {
+    id: aboutView
+    objectName: "aboutView"
+    title: "关于"
+    width: 320
+    height: 180
+    minimumWidth: 260
+    minimumHeight: 160
+    color: "#ffffff"
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 10
+
+        Label {
+            objectName: "programName"
+            text: "Ekvo企业版"
+            textFormat: Text.PlainText
+            font.pixelSize: 20
+            color: "#222222"
+        }
+        Label {
+            objectName: "versionText"
+            text: "版本：" + Qt.application.version
+            textFormat: Text.PlainText
+            color: "#333333"
+        }
+        Label {
+            objectName: "buildText"
+            text: typeof buildinfo !== "undefined" ? String(buildinfo).trim() : ""
+            textFormat: Text.PlainText
+            color: "#666666"
+        }
+        Item {
+            Layout.fillHeight: true
+        }
+        Button {
+            objectName: "closeButton"
+            Layout.alignment: Qt.AlignRight
+            text: "关闭"
+            onClicked: aboutView.close()
+        }
+    }
+}
