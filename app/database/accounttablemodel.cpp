@@ -53,22 +53,26 @@ void AccountTableModel::addAccount(QString orgid, QString userid, QString ekid, 
 {
     const bool wasKept = selectOneRow({ PasswordRole }, { { OrgIdRole, orgid }, { EkidRole, ekid } }).value(PasswordRole)
         == QLatin1String(KeyringMark);
+    const bool remember = rememberPassword && !password.isEmpty();
     SqlTransaction transaction(databaseFile());
     if (autoLogin)
         updateOneRow({ { AutoLoginRole, false } }, {});
     // Replacing drops the older row of the same organisation and account: the new one gets the
-    // largest id and comes first. The row notes the password once the keyring has it.
-    replaceOneRow({ { OrgIdRole, orgid }, { UserIdRole, userid }, { EkidRole, ekid }, { PasswordRole, QStringLiteral("") },
-        { AutoLoginRole, autoLogin }, { OrgNameRole, orgname } });
+    // largest id and comes first. The row notes the password as kept at once (a program that
+    // ends before the keyring answers still finds it), and forgets it if the keyring refuses.
+    replaceOneRow({ { OrgIdRole, orgid }, { UserIdRole, userid }, { EkidRole, ekid },
+        { PasswordRole, remember ? QString::fromLatin1(KeyringMark) : QStringLiteral("") }, { AutoLoginRole, autoLogin },
+        { OrgNameRole, orgname } });
     transaction.commit();
 
     const QString key = keyringKey(orgid, ekid);
-    if (rememberPassword && !password.isEmpty()) {
+    if (remember) {
         Keyring::write(key, password, this, [this, orgid, ekid](Keyring::Result result, const QString &) {
             if (result == Keyring::Ok)
-                updateOneRow({ { PasswordRole, QLatin1String(KeyringMark) } }, { { OrgIdRole, orgid }, { EkidRole, ekid } });
-            else
-                EkLog_Warning(logModule(), QStringLiteral("no keyring: account remembered without its password"));
+                return;
+            EkLog_Warning(logModule(), QStringLiteral("no keyring: account remembered without its password"));
+            updateOneRow({ { PasswordRole, QStringLiteral("") } },
+                { { OrgIdRole, orgid }, { EkidRole, ekid }, { PasswordRole, QLatin1String(KeyringMark) } });
         });
     } else if (wasKept) {
         Keyring::remove(key);
@@ -78,10 +82,12 @@ void AccountTableModel::addAccount(QString orgid, QString userid, QString ekid, 
 void AccountTableModel::readPassword(int id, QObject *context, const std::function<void(QString)> &done)
 {
     const QList<QVariantMap> found = rows(QStringLiteral("select * from account where id = ?"), { id });
+    const QString stored = found.value(0).value(QStringLiteral("password")).toString();
     const QVariantMap row = found.value(0);
-    if (row.value(QStringLiteral("password")).toString() != QLatin1String(KeyringMark)) {
-        // Answered later all the same, as the keyring would.
-        QMetaObject::invokeMethod(context, [done] { done(QString()); }, Qt::QueuedConnection);
+    if (stored != QLatin1String(KeyringMark)) {
+        // Empty, or an older program's password on its way to the keyring; answered later all the
+        // same, as the keyring would.
+        QMetaObject::invokeMethod(context, [done, stored] { done(stored); }, Qt::QueuedConnection);
         return;
     }
     Keyring::read(keyringKey(row.value(QStringLiteral("orgid")).toString(), row.value(QStringLiteral("ekid")).toString()),
@@ -100,7 +106,8 @@ QList<QVariantMap> AccountTableModel::rows(const QString &sql, const QVariantLis
         row.insert(QStringLiteral("id"), query.value(QStringLiteral("id")).toInt());
         for (const char *name : { "orgid", "userid", "ekid", "password", "orgname" })
             row.insert(QLatin1String(name), query.value(QLatin1String(name)).toString());
-        row.insert(QStringLiteral("remembered"), row.value(QStringLiteral("password")).toString() == QLatin1String(KeyringMark));
+        // A password in clear (an older program's, not yet moved to the keyring) counts as well.
+        row.insert(QStringLiteral("remembered"), !row.value(QStringLiteral("password")).toString().isEmpty());
         row.insert(QStringLiteral("autologin"), query.value(QStringLiteral("autologin")).toBool());
         found.append(row);
     }
@@ -207,12 +214,12 @@ void AccountTableModel::secureStoredPasswords()
         const QString key
             = keyringKey(row.value(QStringLiteral("orgid")).toString(), row.value(QStringLiteral("ekid")).toString());
         const QVariant id = row.value(QStringLiteral("id"));
-        // Out of the table at once; noted as kept once the keyring has it.
-        updateOneRow({ { PasswordRole, QStringLiteral("") } }, { { IdRole, id } });
-        Keyring::write(key, row.value(QStringLiteral("password")).toString(), this,
-            [this, id](Keyring::Result result, const QString &) {
-                if (result == Keyring::Ok)
-                    updateOneRow({ { PasswordRole, QLatin1String(KeyringMark) } }, { { IdRole, id } });
-            });
+        const QString password = row.value(QStringLiteral("password")).toString();
+        // The row keeps it until the keyring has answered: a program that ends before moves it
+        // at its next start. Refused, it is dropped.
+        Keyring::write(key, password, this, [this, id, password](Keyring::Result result, const QString &) {
+            updateOneRow({ { PasswordRole, result == Keyring::Ok ? QString::fromLatin1(KeyringMark) : QStringLiteral("") } },
+                { { IdRole, id }, { PasswordRole, password } });
+        });
     }
 }

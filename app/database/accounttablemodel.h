@@ -16,7 +16,8 @@
 // organisation and account number, and the row's password column only notes that it is there.
 // The lists never carry passwords ("remembered" tells whether one is kept); readPassword reads
 // one account's from the keyring. Without a keyring the account is remembered without its
-// password.
+// password. A password in clear left by an older program stays in its row until the keyring
+// has taken it (it counts as remembered meanwhile).
 class AccountTableModel : public CSqlTableModel
 {
     Q_OBJECT

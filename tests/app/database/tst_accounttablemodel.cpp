@@ -101,11 +101,12 @@ private:
     }
 
     // What readPassword hands over for a row, once it has answered.
-    static QString readPassword(int id)
+    static QString readPassword(int id) { return readPassword(*accounts(), id); }
+    static QString readPassword(AccountTableModel &model, int id)
     {
         QObject context;
         QString password = "(no answer)";
-        accounts()->readPassword(id, &context, [&](const QString &read) { password = read; });
+        model.readPassword(id, &context, [&](const QString &read) { password = read; });
         EkTest::waitUntil([&] { return password != "(no answer)"; }, Keyring::AnswerWaitMs + 10000);
         return password;
     }
@@ -327,8 +328,11 @@ private slots:
             QSqlQuery(db).exec("insert into account values(1, '1001', 'a@1001', '10001', 'old-secret', 1, 'Org')");
             QSqlQuery(db).exec("insert into account values(2, '1001', 'b@1001', '10002', '', 0, 'Org')");
             AccountTableModel model(db, nullptr);
-            QVERIFY(!storedPasswords(db).join(' ').contains("old-secret"));
+            // Until the keyring answers the row keeps it, and the account counts as remembered.
+            QCOMPARE(readPassword(model, 1), QString("old-secret"));
             KeyringAnswers::settle();
+            QVERIFY(!storedPasswords(db).join(' ').contains("old-secret"));
+            QCOMPARE(readPassword(model, 1), HasKeyring ? QString("old-secret") : QString());
             QCOMPARE(column(model.getAccount(), "remembered"), (QStringList { "false", HasKeyring ? "true" : "false" }));
             QCOMPARE(keyringPassword("1001", "10001"), HasKeyring ? QString("old-secret") : QString());
         }
