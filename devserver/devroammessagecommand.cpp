@@ -122,6 +122,15 @@ QByteArray DevRoamMessageCommand::answer(
     return reply;
 }
 
+// The extra texts by position, each a map of one key: "1" for the first, "2" for the second...
+QJsonArray DevRoamMessageCommand::extraEntries(const QStringList &extra)
+{
+    QJsonArray entries;
+    for (int i = 0; i < extra.size(); ++i)
+        entries.append(QJsonObject { { QString::number(i + 1), extra.at(i) } });
+    return entries;
+}
+
 QJsonObject DevRoamMessageCommand::entry(const DevChatMessage &message)
 {
     return {
@@ -134,6 +143,6 @@ QJsonObject DevRoamMessageCommand::entry(const DevChatMessage &message)
         { QStringLiteral("sendtime"), EkUtils::doubleToDateTime(message.sendDate).toString(Qt::ISODateWithMs) },
         { QStringLiteral("sign"), message.sign },
         { QStringLiteral("msgtxt"), message.text },
-        { QStringLiteral("ex"), QJsonArray::fromStringList(message.extra) },
+        { QStringLiteral("ex"), extraEntries(message.extra) },
     };
 }

@@ -26,4 +26,5 @@ public:
         quint32 ekid, quint8 subCommand, quint32 orgId, QJsonArray entries, int allCount, int *sent = nullptr);
     // "msgtype", "fromekid", "toekid", "status", "guid", "uuid", "sendtime", "sign", "msgtxt", "ex".
     static QJsonObject entry(const DevChatMessage &message);
+    static QJsonArray extraEntries(const QStringList &extra);
 };

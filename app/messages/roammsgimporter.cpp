@@ -29,28 +29,68 @@ QString peerOf(const QVariantMap &item)
 // A received media item that names a file kept for download.
 bool downloadable(const QVariantMap &item)
 {
-    const QVariantList ex = item.value(QStringLiteral("ex")).toList();
-    if (sentByMe(item) || ex.size() < 4)
+    const int count = RoamMsgImporter::exCount(item);
+    if (sentByMe(item) || count < 4)
         return false;
-    return ex.size() <= 5 || ex.at(5).toMap().value(QStringLiteral("6")).toInt() == 2;
+    return count <= 5 || RoamMsgImporter::exValue(item, 5).toInt() == 2;
 }
 
 } // namespace
 
 RoamMsgImporter::RoamMsgImporter(ReadTest isRead)
-    : m_isRead(std::move(isRead))
+{
+    m_hooks.isRead = std::move(isRead);
+}
+
+RoamMsgImporter::RoamMsgImporter(Hooks hooks)
+    : m_hooks(std::move(hooks))
 {
 }
 
 QList<int> RoamMsgImporter::manageRoamMsg(const QVariantList &msglist)
 {
     QList<int> downloads;
+    QString current;
+    QString lastHandled;
     for (const QVariant &entry : msglist) {
-        const int id = importItem(entry.toMap());
-        if (id >= 0)
+        const QVariantMap item = entry.toMap();
+        const int type = item.value(QStringLiteral("msgtype")).toInt();
+        if (type == Downloaded || type == FileControl)
+            continue;
+        current = peerOf(item);
+        if (!sentByMe(item) && item.value(QStringLiteral("status")).toInt() == 0 && m_hooks.acknowledge)
+            m_hooks.acknowledge(item);
+        int id = -1;
+        if (importItem(item, &id) == Outcome::Skipped)
+            continue;
+        if (id >= 0) {
             downloads << id;
+            if (m_hooks.mediaStored)
+                m_hooks.mediaStored(current, type, item, id);
+        }
+        if (current != lastHandled && !lastHandled.isEmpty() && m_hooks.peerHandled)
+            m_hooks.peerHandled(lastHandled);
+        lastHandled = current;
     }
+    if (!current.isEmpty() && m_hooks.peerHandled)
+        m_hooks.peerHandled(current);
     return downloads;
+}
+
+QString RoamMsgImporter::exValue(const QVariantMap &item, int index)
+{
+    const QVariantList ex = item.value(QStringLiteral("ex")).toList();
+    if (index < 0 || index >= ex.size())
+        return QString();
+    const QVariant element = ex.at(index);
+    if (element.type() == QVariant::Map)
+        return element.toMap().value(QString::number(index + 1)).toString();
+    return element.toString();
+}
+
+int RoamMsgImporter::exCount(const QVariantMap &item)
+{
+    return item.value(QStringLiteral("ex")).toList().size();
 }
 
 bool RoamMsgImporter::storedAlready(const QVariantMap &item) const
@@ -58,19 +98,21 @@ bool RoamMsgImporter::storedAlready(const QVariantMap &item) const
     return recordModel()->containsMsgId(QUuid(item.value(QStringLiteral("guid")).toString()), peerOf(item), -1);
 }
 
-int RoamMsgImporter::importItem(QVariantMap item)
+RoamMsgImporter::Outcome RoamMsgImporter::importItem(const QVariantMap &item, int *downloadId)
 {
     const int type = item.value(QStringLiteral("msgtype")).toInt();
-    if (type == Downloaded || type == FileControl)
-        return -1;
     CDatabase *database = CDatabase::getInstance();
     QMutexLocker writer(&database->m_mutex);
     if (storedAlready(item)) {
         if (type != File)
             recordModel()->updateRecvedRoamMsg(item);
-        return -1;
+        return Outcome::Skipped;
     }
-    return addItem(item);
+    const bool media = type == Voice || type == Picture || type == File;
+    if (media && !sentByMe(item) && exCount(item) < 4)
+        return Outcome::Skipped;
+    *downloadId = addItem(item);
+    return Outcome::Handled;
 }
 
 int RoamMsgImporter::addItem(QVariantMap item)
@@ -80,15 +122,16 @@ int RoamMsgImporter::addItem(QVariantMap item)
     const bool stored = type == Text || type == Location || type == Card || type == OldCard || (media && downloadable(item));
     if (!stored)
         return -1;
-    item.insert(QStringLiteral("read"), m_isRead && m_isRead(peerOf(item)));
+    const bool read = type == Shake || type == Remote
+        || (m_hooks.isRead && m_hooks.isRead(peerOf(item), item.value(QStringLiteral("uuid")).toString()));
+    item.insert(QStringLiteral("read"), read);
     CDatabase *database = CDatabase::getInstance();
     database->transaction();
     const int id = recordModel()->addRecvedRoamMsg(item);
     const QString text = item.value(QStringLiteral("msgtxt")).toString();
-    const QVariantList ex = item.value(QStringLiteral("ex")).toList();
-    if (id >= 0 && type == Location && ex.size() >= 2) {
+    if (id >= 0 && type == Location && exCount(item) >= 2) {
         static_cast<MapMsgTableModel *>(database->getModel(QStringLiteral("mapmsg")))
-            ->addMapMsg(id, text, ex.at(0).toString(), ex.at(1).toString(), 0);
+            ->addMapMsg(id, text, exValue(item, 0), exValue(item, 1), 0);
     } else if (id >= 0 && (type == Card || type == OldCard)) {
         EKSDK_NAMESPACE::EkCard card;
         card.parseString(text, 0, QStringLiteral(":"));

@@ -1,6 +1,7 @@
 #include "core.h"
 
 #include "cdatabase.h"
+#include "chatcontrollerwidget.h"
 #include "csystemtrayicon.h"
 #include "dialpadcontroller.h"
 #include "experiencecontroller.h"
@@ -123,6 +124,8 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("messagelistcontroller"), messages);
     _publish(QStringLiteral("messagelistmodel"), messages->model());
     _publish(QStringLiteral("unreadmessagelistmodel"), messages->unReadModel());
+    if (Utils::getInstance()->widgetInterface())
+        _publish(QStringLiteral("chatcontroller"), ChatControllerWidget::getInstance());
 
     m_trayIcon = new CSystemTrayIcon(QIcon(QStringLiteral(":/resources/EKVON.ico")), nullptr);
     _publish(QStringLiteral("systemtrayicon"), m_trayIcon);

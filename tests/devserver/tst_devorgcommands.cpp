@@ -577,7 +577,11 @@ void TestDevOrgCommands::historyIsTheConversationInOrder()
     const QJsonObject file = entries.at(1).toObject();
     QCOMPARE(file.value(QStringLiteral("msgtype")).toInt(), 3);
     QCOMPARE(file.value(QStringLiteral("status")).toInt(), int(DevChatMessage::Stored));
-    QCOMPARE(file.value(QStringLiteral("ex")).toArray(), QJsonArray::fromStringList(fileExtra));
+    // Each extra text by position, a map of one key ("1", "2", ...).
+    const QJsonArray ex = file.value(QStringLiteral("ex")).toArray();
+    QCOMPARE(ex.size(), fileExtra.size());
+    for (int i = 0; i < fileExtra.size(); ++i)
+        QCOMPARE(ex.at(i).toObject().value(QString::number(i + 1)).toString(), fileExtra.at(i));
     const QJsonObject reply = entries.at(2).toObject();
     QCOMPARE(reply.value(QStringLiteral("fromekid")).toString(), QString::number(kBob));
     QCOMPARE(reply.value(QStringLiteral("uuid")).toString(), bobDevice);

@@ -176,7 +176,11 @@ void TestOrgServices::messagesCarryReceiptsAndEndInTheHistory()
     QCOMPARE(first.value(QStringLiteral("sign")).toInt(), 1);
     QCOMPARE(first.value(QStringLiteral("status")).toInt(), 3);
     QCOMPARE(first.value(QStringLiteral("sendtime")).toVariant().toDateTime(), sentAt);
-    QCOMPARE(entries.at(1).toObject().value(QStringLiteral("ex")).toArray(), QJsonArray::fromStringList(fileExtra));
+    // Each extra text by position, a map of one key ("1", "2", ...).
+    const QJsonArray ex = entries.at(1).toObject().value(QStringLiteral("ex")).toArray();
+    QCOMPARE(ex.size(), fileExtra.size());
+    for (int i = 0; i < fileExtra.size(); ++i)
+        QCOMPARE(ex.at(i).toObject().value(QString::number(i + 1)).toString(), fileExtra.at(i));
     QCOMPARE(entries.at(2).toObject().value(QStringLiteral("fromekid")).toString(), QString::number(kBob));
 }
 

@@ -125,7 +125,7 @@ private slots:
         mySentFile.insert("ex", QVariantList { 1, 2, 3, 4 });
         const QVariantList list { item(0, "20002", "10001"), location, card, file, mySentFile,
             item(7, "20002", "10001"), item(8, "20002", "10001"), item(9, "20002", "10001") };
-        RoamMsgImporter importer([](const QString &peer) { return peer == "20002"; });
+        RoamMsgImporter importer([](const QString &peer, const QString &) { return peer == "20002"; });
         const QList<int> downloads = importer.manageRoamMsg(list);
         QCOMPARE(scalar("select count(*) from msgrecord"), QString("4"));
         QCOMPARE(downloads.size(), 1);

@@ -1,0 +1,148 @@
+#include "chatcontrollerwidget.h"
+
+#include "cdatabase.h"
+#include "chatrecordrules.h"
+#include "ekenterprise.h"
+#include "ekmessage.h"
+#include "filelistmodel.h"
+#include "filemsgtablemodel.h"
+#include "messagelistcontroller.h"
+#include "msghistorylistmodel.h"
+#include "msgrecordlistmodel.h"
+#include "msgrecordtablemodel.h"
+#include "onlinestatcontroller.h"
+#include "threadsingleton.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+using EKSDK_NAMESPACE::EkEnterprise;
+using EKSDK_NAMESPACE::EkMessage;
+
+ChatControllerWidget::ChatControllerWidget(QObject *parent)
+    : QObject(parent)
+{
+    messageFacade = EkSingleton<EkMessage>::getInstance();
+    connect(messageFacade, &EkMessage::onGetMessage, this, &ChatControllerWidget::slot_onGetMessage);
+    connect(messageFacade, &EkMessage::onGetMessageStatus, this, &ChatControllerWidget::slot_onGetMessageStatus);
+    connect(messageFacade, &EkMessage::recvRoamMsg, this, &ChatControllerWidget::slot_onGetRoamMessage);
+    enterpriseFacade = EkSingleton<EkEnterprise>::getInstance();
+    connect(enterpriseFacade, &EkEnterprise::HeartStat, this, &ChatControllerWidget::slot_HeartStat);
+    onlineStat = OnlineStatController::getInstance();
+    CDatabase *database = CDatabase::getInstance();
+    fileMsgTable = static_cast<FileMsgTableModel *>(database->getModel(QStringLiteral("filemsg")));
+    msgRecordTable = static_cast<MsgRecordTableModel *>(database->getModel(QStringLiteral("msgrecord")));
+    connect(this, &ChatControllerWidget::sig_DelSpecifiedMsg, &ThreadSingleton::getInstance()->m_dataBaseThread,
+        &DataBaseThread::slot_onDelSpecifiedMsg);
+    // The import threads learn which panes show from what the GUI thread saw last.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &ChatControllerWidget::_rememberShowingPanes);
+    _rememberShowingPanes();
+}
+
+ChatControllerWidget::~ChatControllerWidget() = default;
+
+MsgBaseListModel *ChatControllerWidget::getModel(QString peerEkid, int type)
+{
+    QHash<QString, MsgBaseListModel *> &models = type == 0 ? chatModels : historyModels;
+    MsgBaseListModel *model = models.value(peerEkid);
+    if (!model) {
+        if (type == 0)
+            model = new MsgRecordListModel(peerEkid, this);
+        else
+            model = new MsgHistoryListModel(peerEkid, this);
+        models.insert(peerEkid, model);
+    }
+    return model;
+}
+
+QModelIndex ChatControllerWidget::getModelIndexByMsgId(QString peerEkid, int type, QString msgId)
+{
+    MsgBaseListModel *model = getModel(peerEkid, type);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (model->data(index, MsgBaseListModel::MsgIdRole).toString() == msgId)
+            return index;
+    }
+    return QModelIndex();
+}
+
+void ChatControllerWidget::delModel(QString peerEkid, int type)
+{
+    QHash<QString, MsgBaseListModel *> &models = type == 0 ? chatModels : historyModels;
+    delete models.take(peerEkid);
+}
+
+void ChatControllerWidget::delMsgRecord(QString strEkid, int id)
+{
+    if (strEkid.isEmpty())
+        return;
+    emit sig_DelSpecifiedMsg(strEkid, id, 0);
+    MessageListController::getInstance()->refreshSpecifiedMessage(strEkid, 0);
+}
+
+void ChatControllerWidget::delAllMsgRecord(QString peerEkid)
+{
+    MsgBaseListModel *model = chatModels.value(peerEkid);
+    if (peerEkid.isEmpty() || !model)
+        return;
+    emit model->sigClearList();
+    MessageListController::getInstance()->refreshSpecifiedMessage(peerEkid, 0);
+}
+
+void ChatControllerWidget::cleanMsgRecord(QString strEkid)
+{
+    // An empty peer would clear every conversation.
+    if (strEkid.isEmpty() || !msgRecordTable)
+        return;
+    msgRecordTable->cleanMsgRecord(strEkid, 0);
+}
+
+QString ChatControllerWidget::getDateTimeByMsgid(int msgid)
+{
+    return msgRecordTable ? msgRecordTable->getDateTimeById(msgid) : QString();
+}
+
+void ChatControllerWidget::readMsgByMsgid(int msgid)
+{
+    if (!msgRecordTable)
+        return;
+    const QVariantMap record = msgRecordTable->getMsgRecordById(msgid);
+    // No such record: nothing to mark and nobody to answer.
+    if (record.isEmpty())
+        return;
+    msgRecordTable->updateSignById(msgid, 2);
+    const QString peer = record.value(QStringLiteral("ekid")).toString();
+    const QString uuid = record.value(QStringLiteral("msgid")).toString();
+    messageFacade->sendCCReply(peer.toUInt(), 2, QUuid(uuid), record.value(QStringLiteral("uuid")).toString());
+    MsgBaseListModel *model = getModel(peer, 0);
+    model->refresh();
+    emit model->sigUpdateItem(uuid);
+}
+
+bool ChatControllerWidget::hasMoreRecord(QString peerEkid)
+{
+    auto *model = qobject_cast<MsgRecordListModel *>(chatModels.value(peerEkid));
+    return model && model->hasMoreRecords(0);
+}
+
+void ChatControllerWidget::getMoreRecord(QString peerEkid)
+{
+    MsgBaseListModel *model = chatModels.value(peerEkid);
+    if (!model)
+        return;
+    model->getMoreRecords(0, 5);
+    emit model->sigUpdateList();
+}
+
+FileListModel *ChatControllerWidget::fileListModel(const QString &peer, EkMessageType type)
+{
+    QList<FileListModel *> &lists = type == 1 ? voiceLists : type == 2 ? pictureLists : fileLists;
+    for (FileListModel *list : qAsConst(lists)) {
+        if (list->id() == peer)
+            return list;
+    }
+    auto *list = new FileListModel(peer, static_cast<unsigned char>(type == 1 || type == 2 ? type : 3), this);
+    lists.append(list);
+    return list;
+}

@@ -1,0 +1,208 @@
+// Receiving one-to-one messages and exchanged cards.
+#include "chatcontrollerwidget.h"
+
+#include "cardmsgtablemodel.h"
+#include "cdatabase.h"
+#include "chatrecordrules.h"
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "ekmessage.h"
+#include "emptablemodel.h"
+#include "mapmsgtablemodel.h"
+#include "messagelistcontroller.h"
+#include "messagestore.h"
+#include "msgbaselistmodel.h"
+#include "msgrecordtablemodel.h"
+#include "orgarchcontroller.h"
+#include "utils.h"
+#include "windowcontroller.h"
+#include "windowmanager.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QWidget>
+
+using EKSDK_NAMESPACE::EkCard;
+using EKSDK_NAMESPACE::EkCardMsgExchangeArgs;
+using EKSDK_NAMESPACE::EkContact;
+using EKSDK_NAMESPACE::EkMessageArgs;
+using R = MsgRecordTableModel;
+
+namespace {
+
+const int TextType = 0;
+const int LocationType = 5;
+const int ShakeType = 7;
+const int ExchangeCardType = 10;
+const int AlertMs = 3000;
+
+bool isCard(int msgtype)
+{
+    return msgtype == 255 || msgtype == -1;
+}
+
+// The colleague's name; an unknown colleague is fetched for later.
+QString senderName(const QString &peer)
+{
+    QString name;
+    if (EmpTableModel *employees = MessageStore::empModel())
+        name = employees->getEmpByEkid(MessageStore::orgId().toInt(), peer).name;
+    if (name.isEmpty())
+        OrgArchController::getInstance()->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), peer } });
+    return name;
+}
+
+// A card as the text form carries it; the card belongs to nobody's account.
+EkCard cardOf(const QString &text, const QString &peer)
+{
+    EkCard card;
+    card.parseString(text, peer.toUInt(), QStringLiteral(":"));
+    const QString phone = card.phones.isEmpty() ? QString() : card.phones.first().phone;
+    card.phones = { EkContact(0, phone, 2) };
+    return card;
+}
+
+} // namespace
+
+QString ChatControllerWidget::_paneKey(const QString &peer, const QString &deviceUuid) const
+{
+    QVariantMap key { { QStringLiteral("ekid"), peer } };
+    if (peer == MessageStore::ownEkid() && deviceUuid != Utils::getInstance()->getLocalUuid())
+        key.insert(QStringLiteral("uuid"), deviceUuid);
+    return WindowController::getInstance()->getChatWindowManager()->getKey(key);
+}
+
+QWidget *ChatControllerWidget::_pane(const QString &key)
+{
+    return qobject_cast<QWidget *>(WindowController::getInstance()->getChatWindowManager()->get(key));
+}
+
+bool ChatControllerWidget::_showing(QWidget *pane)
+{
+    return pane && pane->isActiveWindow() && pane->isVisible();
+}
+
+bool ChatControllerWidget::_readOnArrival(const EkMessageArgs &args) const
+{
+    const QString key = _paneKey(ChatRecordRules::ekidText(args.contact.ekid), args.msgid);
+    QWidget *pane = _pane(key);
+    const bool showing = Utils::getInstance()->widgetInterface() ? _showing(pane) : pane != nullptr;
+    return ChatRecordRules::readOnArrival(args.type, showing);
+}
+
+int ChatControllerWidget::_storeReceived(EkMessageArgs &args, bool *duplicate)
+{
+    const int id = ChatRecordRules::storeReceived(args, _readOnArrival(args));
+    *duplicate = id == ChatRecordRules::Duplicate;
+    if (id <= 0)
+        return -1;
+    _announceNewRecord(ChatRecordRules::ekidText(args.contact.ekid), args.uuid.toString());
+    return id;
+}
+
+int ChatControllerWidget::addRecvedMsgRecord(EkMessageArgs &args)
+{
+    bool duplicate = false;
+    return _storeReceived(args, &duplicate);
+}
+
+void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
+{
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    const QString own = MessageStore::ownEkid();
+    const QString name = senderName(peer);
+    if (peer == own && args.toEkid != own) {
+        _onGetOwnCopy(args);
+        return;
+    }
+    if (args.type == TextType && peer == own) {
+        args.msg = ChatRecordRules::markedWithDevice(
+            args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
+    }
+    // Media, remote-control and file-control messages are stored by the same rule until their own
+    // handlers take them over.
+    bool duplicate = false;
+    const int id = _storeReceived(args, &duplicate);
+    if (id > 0 || duplicate)
+        messageFacade->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
+    if (id > 0)
+        _afterStored(args, id, name);
+    MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
+    _drawAttention(_paneKey(peer, args.msgid));
+}
+
+// A message the user sent from another device: only a text is kept, as his own in the
+// conversation with its recipient.
+void ChatControllerWidget::_onGetOwnCopy(const EkMessageArgs &args)
+{
+    if (args.type != TextType)
+        return;
+    if (addSendMsgRecord(args.msg, args.toEkid, args.uuid, TextType, 1, true, 0) > 0)
+        MessageListController::getInstance()->refreshSpecifiedMessage(args.toEkid, 0);
+}
+
+void ChatControllerWidget::_afterStored(const EkMessageArgs &args, int id, const QString &peerName)
+{
+    CDatabase *database = CDatabase::getInstance();
+    if (args.type == LocationType && args.extraList.size() >= 2) {
+        static_cast<MapMsgTableModel *>(database->getModel(QStringLiteral("mapmsg")))
+            ->addMapMsg(id, args.msg, args.extraList.at(0), args.extraList.at(1), 0);
+    } else if (args.type == ShakeType) {
+        emit shakeWindow(ChatRecordRules::ekidText(args.contact.ekid), peerName, false, false, args.msgid);
+    } else if (isCard(args.type)) {
+        static_cast<CardMsgTableModel *>(database->getModel(QStringLiteral("cardmsg")))
+            ->addCardMsg(cardOf(args.msg, ChatRecordRules::ekidText(args.contact.ekid)), id,
+                CardMsgTableModel::ReceivedCategory);
+    }
+}
+
+void ChatControllerWidget::_drawAttention(const QString &paneKey)
+{
+    if (QWidget *pane = _pane(paneKey)) {
+        if (!_showing(pane)) {
+            _startGlitter();
+            QApplication::alert(pane, AlertMs);
+        }
+        return;
+    }
+    _startGlitter();
+    if (QWidget *main = WindowController::getInstance()->getWidgetMainWindow())
+        QApplication::alert(main, AlertMs);
+}
+
+void ChatControllerWidget::_startGlitter()
+{
+    if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
+        tray->startGlitterIcon();
+}
+
+void ChatControllerWidget::slot_onGetExchangeCard(EkCardMsgExchangeArgs args)
+{
+    if (args.type != 0 || !msgRecordTable)
+        return;
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    const QString key = _paneKey(peer, QString());
+    QWidget *pane = _pane(key);
+    const QString name = MessageStore::employeeName(peer);
+    const int id = msgRecordTable->insertWithNewId({ { R::LoginEkidRole, MessageStore::ownEkid() },
+        { R::MsgTypeRole, ExchangeCardType }, { R::MsgIdRole, args.msgId }, { R::SendRole, false },
+        { R::ReadRole, pane != nullptr }, { R::EkidRole, peer }, { R::NameRole, name },
+        { R::ContentRole, QStringLiteral("[%1的名片]").arg(args.card.name) },
+        { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 1 },
+        { R::OrgIdRole, MessageStore::orgId() } });
+    // Without its record the card would belong to no row.
+    if (id <= 0)
+        return;
+    // Exchanged cards are read back under the category of the cards the user sent.
+    static_cast<CardMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("cardmsg")))
+        ->addCardMsg(args.card, id, CardMsgTableModel::SentCategory);
+    MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
+    if (!pane) {
+        _startGlitter();
+        return;
+    }
+    getModel(peer, 0)->refresh();
+    if (!pane->isActiveWindow())
+        QApplication::alert(pane, 0);
+}

@@ -1,0 +1,186 @@
+// Server-side history: asking, importing each answer on a thread of its own, fetching its media.
+#include "chatcontrollerwidget.h"
+
+#include "chatrecordrules.h"
+#include "core.h"
+#include "datamanager.h"
+#include "ekfiletransfermanager.h"
+#include "ekmessage.h"
+#include "ekroammsgthreadwidget.h"
+#include "filelistmodel.h"
+#include "filemsgtablemodel.h"
+#include "messagelistcontroller.h"
+#include "messagestore.h"
+#include "msgbaselistmodel.h"
+#include "msgrecordtablemodel.h"
+#include "roammsgimporter.h"
+#include "utils.h"
+#include "windowcontroller.h"
+#include "windowmanager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+const int PictureType = 2;
+const int FileType = 3;
+const int ServerTransfer = 2;
+
+// A file name from the service as a name inside one folder: no folders, no way out of it.
+QString confinedName(const QString &name)
+{
+    const QString base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    return base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..") ? QStringLiteral("file") : base;
+}
+
+QString inFolder(const QString &folder, const QString &name)
+{
+    return QDir::toNativeSeparators(folder + QLatin1Char('/') + confinedName(name));
+}
+
+} // namespace
+
+void ChatControllerWidget::getRoamMessage(QVariantMap varent)
+{
+    messageFacade->getRoamMessage(varent);
+}
+
+int ChatControllerWidget::addRecvedRoamMsg(QVariantMap map)
+{
+    const QString from = map.value(QStringLiteral("fromekid")).toString();
+    const QString peer = from == MessageStore::ownEkid() ? map.value(QStringLiteral("toekid")).toString() : from;
+    const int type = map.value(QStringLiteral("msgtype")).toInt();
+    map.insert(QStringLiteral("read"),
+        ChatRecordRules::readOnArrival(type, isPaneShowing(peer, map.value(QStringLiteral("uuid")).toString())));
+    MsgRecordTableModel *records = MessageStore::recordModel();
+    return records ? records->addRecvedRoamMsg(map) : -1;
+}
+
+int ChatControllerWidget::updateRecvedRoamMsg(QVariantMap map)
+{
+    MsgRecordTableModel *records = MessageStore::recordModel();
+    return records ? records->updateRecvedRoamMsg(map) : -1;
+}
+
+bool ChatControllerWidget::isPaneShowing(const QString &peer, const QString &deviceUuid) const
+{
+    const QString key = _paneKey(peer, deviceUuid);
+    QMutexLocker lock(&m_showingMutex);
+    return m_showingPanes.contains(key);
+}
+
+// The import threads cannot ask the windows: the GUI thread tells them which panes show.
+void ChatControllerWidget::_rememberShowingPanes()
+{
+    QSet<QString> showing;
+    WindowManager *panes = WindowController::getInstance()->getChatWindowManager();
+    const bool widget = Utils::getInstance()->widgetInterface();
+    for (const QString &key : panes->getKeys()) {
+        auto *pane = qobject_cast<QWidget *>(panes->get(key));
+        if (widget ? _showing(pane) : panes->get(key) != nullptr)
+            showing.insert(key);
+    }
+    QMutexLocker lock(&m_showingMutex);
+    m_showingPanes = showing;
+}
+
+void ChatControllerWidget::slot_onGetRoamMessage(QVariantMap msg)
+{
+    if (msg.value(QStringLiteral("result")).toInt() != 0)
+        return;
+    _startImport(msg);
+}
+
+void ChatControllerWidget::_startImport(const QVariantMap &answer)
+{
+    _rememberShowingPanes();
+    auto *thread = new EkRoamMsgThreadWidget(
+        [this](const QString &peer, const QString &device) { return isPaneShowing(peer, device); });
+    roamThreads.append(thread);
+    connect(thread, &QThread::finished, this, &ChatControllerWidget::slot_onManageRoamMsgFinished);
+    connect(thread, &EkRoamMsgThreadWidget::sig_updateRelatedModel, this,
+        &ChatControllerWidget::slot_onGetRoamMsgTreadFinished);
+    connect(thread, &EkRoamMsgThreadWidget::sig_getRoamFileMsg, this, &ChatControllerWidget::slot_onGetRoamFileMsg);
+    thread->startManageRoamMsgThread(answer);
+}
+
+void ChatControllerWidget::slot_onManageRoamMsgFinished()
+{
+    auto *thread = qobject_cast<EkRoamMsgThreadWidget *>(sender());
+    if (!thread)
+        return;
+    roamThreads.removeOne(thread);
+    delete thread;
+}
+
+void ChatControllerWidget::slot_onGetRoamMsgTreadFinished(QString ekid)
+{
+    emit getModel(ekid, 0)->sigUpdateList();
+    MessageListController::getInstance()->refreshSpecifiedMessage(ekid, 0);
+    _startGlitter();
+}
+
+void ChatControllerWidget::slot_onGetRoamFileMsg(QString ekidstr, int msgtype, QVariantMap map, int id)
+{
+    if (RoamMsgImporter::exCount(map) < 4 || !msgRecordTable || !fileMsgTable)
+        return;
+    const QString guid = map.value(QStringLiteral("guid")).toString().toLower();
+    if (msgRecordTable->containsMsgId(QUuid(guid), ekidstr, 1))
+        return;
+    // Each kind in its own list: a picture or clip listed among the files would, once fetched,
+    // tell the sender that a file was received.
+    FileListModel *list = fileListModel(ekidstr, msgtype == PictureType || msgtype == 1 ? msgtype : FileType);
+    if (list->isContainsMessage(guid))
+        return;
+    _storeRoamMedia(ekidstr, msgtype, map, id);
+}
+
+void ChatControllerWidget::_storeRoamMedia(const QString &peer, int msgtype, const QVariantMap &map, int id)
+{
+    const QString name = RoamMsgImporter::exValue(map, 0);
+    const QString size = RoamMsgImporter::exValue(map, 1);
+    const QString created = RoamMsgImporter::exValue(map, 2);
+    const QString suffix = RoamMsgImporter::exValue(map, 3);
+    const QString serverName = map.value(QStringLiteral("msgtxt")).toString();
+    const uint seconds = RoamMsgImporter::exValue(map, 4).toUInt();
+    const QString guid = map.value(QStringLiteral("guid")).toString().toLower();
+    FileListModel *list = fileListModel(peer, msgtype == PictureType || msgtype == 1 ? msgtype : FileType);
+    auto addItem = [&](uint transferId, const QString &url) {
+        list->addFile(new File(int(transferId), id, false, url, name, serverName, created, suffix, size,
+            ServerTransfer, QVariantMap(), QStringLiteral("0B"), QStringLiteral("0KB/s"), QStringLiteral("0.0"),
+            false, guid, seconds, -1));
+    };
+    if (msgtype == FileType) {
+        const QString url = QUrl::fromLocalFile(inFolder(Core::getInstance()->getDefaultDir(), name)).toString();
+        addItem(0, url);
+        fileMsgTable->addFileMsg(name, size, created, suffix, url, id, 0, int(seconds), ServerTransfer, -1, 0);
+        if (list->rowCount() == 1)
+            emit openFileTransView(peer);
+        MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
+        return;
+    }
+    const QString temp = DataManager::getInstance()->getTempDir();
+    const bool picture = msgtype == PictureType;
+    const QString target = picture ? inFolder(temp, confinedName(serverName) + QStringLiteral("_min.") + suffix)
+                                   : inFolder(temp, name);
+    const uint transferId = EkSingleton<EKSDK_NAMESPACE::EKFileTransferManager>::getInstance()->downloadFile(
+        target, guid, false, picture ? serverName + QStringLiteral("_min") : serverName, ServerTransfer);
+    if (transferId == 0) {
+        emit sigWarning(QStringLiteral("此%1正在传输中，请稍后重试！")
+                            .arg(picture ? QStringLiteral("图片") : QStringLiteral("音频文件")));
+        return;
+    }
+    const QString url = QUrl::fromLocalFile(target).toString();
+    addItem(transferId, url);
+    fileMsgTable->addFileMsg(name, size, created, suffix, url, id, 0, int(seconds), ServerTransfer, -1, picture ? 1 : 0);
+    if (picture) {
+        fileMsgTable->addFileMsg(name, size, created, suffix, QUrl::fromLocalFile(inFolder(temp, name)).toString(), id,
+            0, int(seconds), ServerTransfer, -1, 0);
+    }
+    MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
+}

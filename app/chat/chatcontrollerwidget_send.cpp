@@ -1,0 +1,166 @@
+// Sending texts and window shakes, resending, and the delivery states of what was sent.
+#include "chatcontrollerwidget.h"
+
+#include "chatrecordrules.h"
+#include "datamanager.h"
+#include "ekmessage.h"
+#include "ekutils.h"
+#include "messagelistcontroller.h"
+#include "messagestore.h"
+#include "msgbaselistmodel.h"
+#include "msgrecordtablemodel.h"
+
+#include <QDateTime>
+#include <QThread>
+
+using EKSDK_NAMESPACE::EkContact;
+using EKSDK_NAMESPACE::EkMessageArgs;
+using EKSDK_NAMESPACE::EkMessageStatusArgs;
+using R = MsgRecordTableModel;
+
+namespace {
+
+const int TextType = 0;
+const int ShakeType = 7;
+// The service account that takes the users' suggestions; what goes to it is not recorded.
+const char SuggestionAccount[] = "800";
+
+} // namespace
+
+void ChatControllerWidget::sendMsg(const QString &strEkid, const QString &strContent, EkMessageType msgType,
+    QStringList strExtraList, const QUuid &uuidMsgId, const QString &strPlatform, int nSign)
+{
+    EkMessageArgs message;
+    message.contact = EkContact(strEkid.toUInt(), QString(), 2);
+    message.type = msgType;
+    message.extraList = strExtraList;
+    message.uuidList = QStringList { strPlatform };
+    message.sign = nSign;
+    const QStringList pieces = ChatRecordRules::textPieces(strContent);
+    for (int i = 0; i < pieces.size(); ++i) {
+        message.msg = pieces.at(i);
+        message.uuid = i == 0 && !uuidMsgId.isNull() ? uuidMsgId : DataManager::getInstance()->createNewMsgId();
+        if (msgType == ShakeType)
+            addSendMsgRecord(message.msg, strEkid, message.uuid, ShakeType, 0, true, 0);
+        else if (msgType == TextType && strEkid != QLatin1String(SuggestionAccount))
+            addSendMsgRecord(message.msg, strEkid, message.uuid, TextType, 0, true, nSign);
+        messageFacade->sendMessage(message);
+    }
+}
+
+int ChatControllerWidget::addSendMsgRecord(
+    const QString &content, const QString &peer, QUuid uuid, int msgtype, int msgstate, bool read, int sign)
+{
+    const int id = ChatRecordRules::storeSent(content, peer, uuid, msgtype, msgstate, read, sign);
+    if (id > 0 && msgtype != 1 && msgtype != 2 && msgtype != 3)
+        _announceNewRecord(peer, uuid.toString());
+    return id > 0 ? id : -1;
+}
+
+void ChatControllerWidget::_announceNewRecord(const QString &peer, const QString &msgid)
+{
+    // The models belong to the GUI thread; a group sending on a task thread reaches them there.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, peer, msgid] { _announceNewRecord(peer, msgid); }, Qt::QueuedConnection);
+        return;
+    }
+    emit getModel(peer, 0)->sigAddItemToList(msgid, -1);
+}
+
+void ChatControllerWidget::sendGroupMsg(QVariant msgvariant, QStringList ekidlist)
+{
+    const QVariantMap map = msgvariant.toMap();
+    const QString content = map.value(QStringLiteral("msgcontent")).toString();
+    const int type = map.value(QStringLiteral("msgtype")).toInt();
+    const QStringList extra = map.value(QStringLiteral("extralist")).toStringList();
+    const QUuid uuid(map.value(QStringLiteral("msgid")).toString());
+    const QString platform = map.value(QStringLiteral("uuid")).toString();
+    for (const QString &ekid : ekidlist)
+        sendMsg(ekid, content, type, extra, uuid, platform, 0);
+}
+
+void ChatControllerWidget::reSendMsg(int id)
+{
+    if (!msgRecordTable)
+        return;
+    msgRecordTable->updateOneRow(
+        { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 0 } }, { { R::IdRole, id } });
+    const QVariantMap record = msgRecordTable->getMsgRecordById(id);
+    if (record.isEmpty())
+        return;
+    sendMsg(record.value(QStringLiteral("ekid")).toString(), record.value(QStringLiteral("content")).toString(),
+        record.value(QStringLiteral("msgtype")).toInt(), QStringList(),
+        QUuid(record.value(QStringLiteral("msgid")).toString()), record.value(QStringLiteral("uuid")).toString(), 0);
+}
+
+void ChatControllerWidget::updateMsgState(QString peerEkid, int id, int msgstate)
+{
+    if (msgRecordTable)
+        msgRecordTable->updateStateById(id, msgstate, false);
+    emit getModel(peerEkid, 0)->sigUpdateList();
+}
+
+QMap<int, QVariant> ChatControllerWidget::_sentRecordMatch(const QString &peer, const QString &msgid)
+{
+    return { { R::LoginEkidRole, MessageStore::ownEkid() }, { R::MsgIdRole, msgid }, { R::EkidRole, peer },
+        { R::SendRole, true }, { R::OrgIdRole, MessageStore::orgId() } };
+}
+
+void ChatControllerWidget::slot_onGetMessageStatus(EkMessageStatusArgs args)
+{
+    if (!msgRecordTable)
+        return;
+    const QString uuid = args.uuid.toString();
+    QMap<int, QVariant> values;
+    if (msgRecordTable->changeMsgStatusByMsgId(uuid))
+        values.insert(R::MsgStateRole, args.status);
+    if (args.status == 2 || args.status == 4) {
+        values.insert(R::DatetimeRole,
+            EKSDK_NAMESPACE::EkUtils::doubleToDateTime(args.time - 1.0 / 86400));
+    } else if (args.status == 10) {
+        values.insert(R::MsgStateRole, 1);
+        values.insert(R::SignRole, 2);
+    }
+    // The peer is the account the state comes from: another account's record with the same uuid
+    // stays as it is.
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    const QMap<int, QVariant> match = _sentRecordMatch(peer, uuid);
+    if (peer.isEmpty() || msgRecordTable->selectOneRow({ R::IdRole }, match).isEmpty())
+        return;
+    if (!values.isEmpty())
+        msgRecordTable->updateOneRow(values, match);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        msgRecordTable->changeMsgStatus(it.key(), it.value(), uuid);
+    MsgBaseListModel *model = getModel(peer, 0);
+    model->refresh();
+    emit model->sigUpdateItem(uuid);
+    MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
+}
+
+void ChatControllerWidget::slot_HeartStat(int stat)
+{
+    if (stat != 1)
+        return;
+    setMessageTimeoutStatus();
+}
+
+void ChatControllerWidget::setMessageTimeoutStatus()
+{
+    if (!msgRecordTable)
+        return;
+    for (MsgBaseListModel *model : qAsConst(chatModels)) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (model->data(index, MsgBaseListModel::MsgStateRole).toInt() != 0)
+                continue;
+            const QString uuid = model->data(index, MsgBaseListModel::MsgIdRole).toString();
+            if (msgRecordTable->changeMsgStatusByMsgId(uuid)) {
+                const QString peer = model->data(index, MsgBaseListModel::MsgEkidRole).toString();
+                msgRecordTable->updateOneRow({ { R::MsgStateRole, 7 } }, _sentRecordMatch(peer, uuid));
+                msgRecordTable->changeMsgStatus(R::MsgStateRole, 7, uuid);
+            }
+            emit model->sigUpdateItem(uuid);
+        }
+    }
+}

@@ -1,0 +1,104 @@
+#include "chatrecordrules.h"
+
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "messagestore.h"
+#include "msgrecordtablemodel.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+
+namespace {
+
+using R = MsgRecordTableModel;
+
+const int FileType = 3;
+const int ShakeType = 7;
+const int RemoteType = 9;
+const int MaxDeviceName = 20;
+
+bool isCard(int msgtype)
+{
+    return msgtype == 255 || msgtype == -1;
+}
+
+} // namespace
+
+int ChatRecordRules::storeReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read)
+{
+    MsgRecordTableModel *records = MessageStore::recordModel();
+    if (!records)
+        return Failed;
+    const QString peer = ekidText(args.contact.ekid);
+    const QString peerName = MessageStore::employeeName(peer);
+    QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
+    if (records->containsMsgId(args.uuid, peer, 0))
+        return Duplicate;
+    const int id = records->insertWithNewId({ { R::LoginEkidRole, DataManager::getInstance()->getMyself()->ekid },
+        { R::MsgTypeRole, args.type }, { R::MsgIdRole, args.uuid.toString() }, { R::SendRole, false },
+        { R::ReadRole, read }, { R::EkidRole, peer }, { R::NameRole, peerName },
+        { R::ContentRole, receivedContent(args.type, args.msg, peerName) }, { R::DatetimeRole, args.sendDate },
+        { R::MsgStateRole, args.type == FileType ? -1 : 1 }, { R::OrgIdRole, MessageStore::orgId() },
+        { R::NoDisplayRole, 0 }, { R::UuidRole, args.msgid }, { R::SignRole, args.sign } });
+    return id > 0 ? id : Failed;
+}
+
+int ChatRecordRules::storeSent(const QString &content, const QString &peer, const QUuid &uuid, int msgtype,
+    int msgstate, bool read, int sign)
+{
+    MsgRecordTableModel *records = MessageStore::recordModel();
+    if (!records)
+        return Failed;
+    const QString peerName = MessageStore::employeeName(peer);
+    QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
+    if (records->containsMsgId(uuid, peer, 1))
+        return Failed;
+    const int id = records->insertWithNewId({ { R::LoginEkidRole, DataManager::getInstance()->getMyself()->ekid },
+        { R::MsgTypeRole, msgtype }, { R::MsgIdRole, uuid.toString() }, { R::SendRole, true }, { R::ReadRole, read },
+        { R::EkidRole, peer }, { R::NameRole, peerName },
+        { R::ContentRole, msgtype == ShakeType ? QStringLiteral("[您发了抖动窗口]") : content },
+        { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, msgstate },
+        { R::OrgIdRole, MessageStore::orgId() }, { R::NoDisplayRole, 0 }, { R::SignRole, sign } });
+    return id > 0 ? id : Failed;
+}
+
+bool ChatRecordRules::readOnArrival(int msgtype, bool paneShowing)
+{
+    return msgtype == ShakeType || msgtype == RemoteType || paneShowing;
+}
+
+QString ChatRecordRules::receivedContent(int msgtype, const QString &text, const QString &peerName)
+{
+    if (isCard(msgtype))
+        return QStringLiteral("[%1的名片]").arg(text.section(QLatin1Char(':'), 0, 0));
+    if (msgtype == ShakeType)
+        return QStringLiteral("[%1发来抖动窗口]").arg(peerName);
+    return text;
+}
+
+QString ChatRecordRules::ekidText(quint32 ekid)
+{
+    return ekid == 0 ? QString() : QString::number(ekid);
+}
+
+QStringList ChatRecordRules::textPieces(const QString &text, int size)
+{
+    QStringList pieces;
+    int from = 0;
+    while (from < text.size()) {
+        int length = qMin(size, text.size() - from);
+        // A piece that would end between the two halves of a surrogate pair ends before it.
+        if (length > 1 && from + length < text.size() && text.at(from + length - 1).isHighSurrogate())
+            --length;
+        pieces << text.mid(from, length);
+        from += length;
+    }
+    return pieces;
+}
+
+QString ChatRecordRules::markedWithDevice(const QString &text, const QString &deviceName)
+{
+    const QString name
+        = deviceName.size() > MaxDeviceName ? deviceName.left(MaxDeviceName) + QStringLiteral("...") : deviceName;
+    return text + QStringLiteral(" [来自%1]").arg(name);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ekmessageargs.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+// How a one-to-one message becomes a msgrecord row, for the chat controllers of both interfaces:
+// received messages, the user's own sent ones, and the texts derived from them. Each store runs
+// its duplicate test and its insert under the database's writer lock, so a message that arrives
+// twice at once (live and from an import thread) is stored once. Any thread.
+class ChatRecordRules
+{
+public:
+    // What storeReceived returns besides a row id.
+    enum { Failed = -1, Duplicate = -2 };
+
+    // A received message as a record (content by its type, msgstate -1 for a file, 1 otherwise);
+    // Duplicate when a received record of that peer already has its uuid.
+    static int storeReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read);
+    // A sent record in state msgstate; Failed when a sent record of that peer already has the uuid
+    // or the insert failed.
+    static int storeSent(const QString &content, const QString &peer, const QUuid &uuid, int msgtype, int msgstate,
+        bool read, int sign);
+
+    // Window shakes and remote-control commands are read when they arrive; others when the peer's
+    // chat pane shows.
+    static bool readOnArrival(int msgtype, bool paneShowing);
+    // The stored text of a received message: cards and shakes get their caption.
+    static QString receivedContent(int msgtype, const QString &text, const QString &peerName);
+    // An account number in decimal; empty for 0.
+    static QString ekidText(quint32 ekid);
+    // A text cut into pieces of at most size characters that never part a surrogate pair.
+    static QStringList textPieces(const QString &text, int size = 900);
+    // A text from the user's other device, marked with that device's name (at most 20 characters).
+    static QString markedWithDevice(const QString &text, const QString &deviceName);
+};

@@ -1,0 +1,282 @@
+#include "cardmsgtablemodel.h"
+#include "cdatabase.h"
+#include "chatcontrollerwidget.h"
+#include "datamanager.h"
+#include "ekenterprise.h"
+#include "ekglobal.h"
+#include "ekmessage.h"
+#include "ektestgui.h"
+#include "harness.h"
+#include "mapmsgtablemodel.h"
+#include "msgbaselistmodel.h"
+#include "orgarchcontroller.h"
+#include "orgsteps.h"
+#include "sdkdatamanager.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+
+using EKSDK_NAMESPACE::EkMessage;
+using EKSDK_NAMESPACE::EkMessageArgs;
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const quint32 kAlice = 10001; // the program under test
+const quint32 kBob = 10002;   // peer 0
+const quint32 kLina = 10003;  // never logged in
+const int kWaitMs = 20000;
+
+ChatControllerWidget *chat()
+{
+    return ChatControllerWidget::getInstance();
+}
+
+// One stored record of the program by message uuid; empty when there is none.
+QVariantMap record(const QString &uuid)
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.prepare("select id, send, read, ekid, content, msgstate, sign, msgtype from msgrecord where msgid = ?");
+    query.addBindValue(QUuid(uuid).toString());
+    QVariantMap row;
+    if (query.exec() && query.next()) {
+        for (const char *column : { "id", "send", "read", "ekid", "content", "msgstate", "sign", "msgtype" })
+            row.insert(QLatin1String(column), query.value(QLatin1String(column)));
+    }
+    return row;
+}
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+QJsonObject message(quint32 to, int type, const QString &text, const QStringList &extra = {}, int sign = 0)
+{
+    return { { "contact", QJsonObject { { "ekid", double(to) }, { "status", 2 } } },
+        { "uuid", QUuid::createUuid().toString() }, { "msg", text }, { "type", type }, { "sign", sign },
+        { "extraList", QJsonArray::fromStringList(extra) } };
+}
+
+// Accepts a delivery state of that status for that message.
+std::function<bool(const QJsonArray &)> status(const QString &uuid, int code)
+{
+    return OrgSteps::with({ { "uuid", uuid }, { "status", code } });
+}
+
+} // namespace
+
+// The chat controller of the widget interface in this process, logged in as 张伟 (A) against the
+// stand-in; 王芳 (B) is a test peer, and a second peer is 张伟 logged in on another device.
+class TestChatControllerWidget : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_bob = nullptr;
+    PeerProcess *m_aliceElsewhere = nullptr;
+
+    // B's message, as A stored it; waits until it is there.
+    QVariantMap fromBob(const QJsonObject &sent)
+    {
+        const QString uuid = sent.value("uuid").toString();
+        if (!OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { sent }).isEmpty())
+            return {};
+        if (!QTest::qWaitFor([&uuid] { return !record(uuid).isEmpty(); }, kWaitMs))
+            return {};
+        return record(uuid);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        m_bob = &m_harness.peer(0);
+        m_aliceElsewhere = &m_harness.peer(1);
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+
+        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext("test");
+        EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = m_harness.server().loginPort();
+        chat();
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        OrgArchController::getInstance()->loginOrg(QVariantMap { { "userno", "zhangwei" }, { "orgid", "1001" },
+            { "password", kPassword }, { "rememberpassword", false }, { "autologin", false }, { "clearAll", true } });
+        QVERIFY(answers.wait(kWaitMs));
+        const QVariantMap answer = answers.first().first().toMap();
+        QVERIFY(answer.contains("result"));
+        QCOMPARE(answer.value("result").toInt(), 0);
+        // The directory names the colleagues.
+        QTRY_VERIFY_WITH_TIMEOUT(count("select count(*) from emp where ekid = '10002'") == 1, kWaitMs);
+    }
+
+    void historyIsImportedOnceWithOneRefreshPerRun()
+    {
+        // A to B, B to A (a card), A to 李娜, B to A (a location): peers B, B, 李娜, B.
+        chat()->sendMsg(QString::number(kBob), "历史一");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "历史一" } })));
+        const QVariantMap card = fromBob(message(kAlice, 255, "赵六:男:经理:ACME:北京:13800010004"));
+        QCOMPARE(card.value("content").toString(), QString("[赵六的名片]"));
+        chat()->sendMsg(QString::number(kLina), "给李娜");
+        // Kept for her: acknowledged with state 2.
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where ekid = '10003' and msgstate = 2"), 1, kWaitMs);
+        fromBob(message(kAlice, 5, "北京站", { "39.9029", "116.4270" }));
+
+        // A new installation: nothing stored yet.
+        for (const char *table : { "msgrecord", "cardmsg", "mapmsg" })
+            QSqlQuery(CDatabase::getInstance()->connection()).exec(QString("delete from %1").arg(table));
+        QStringList refreshes;
+        for (quint32 peer : { kBob, kLina }) {
+            connect(chat()->getModel(QString::number(peer)), &MsgBaseListModel::sigUpdateList, this,
+                [&refreshes, peer] { refreshes << QString::number(peer); });
+        }
+        // The second time every entry is stored: only the last entry's peer is refreshed.
+        const QList<QStringList> expected { { "10002", "10003", "10002" }, { "10002" } };
+        for (const QStringList &peers : expected) {
+            refreshes.clear();
+            chat()->getRoamMessage({ { "toekid", "0" }, { "count", "4" } });
+            QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), peers.size(), kWaitMs);
+            QCOMPARE(refreshes, peers);
+            QCOMPARE(count("select count(*) from msgrecord"), 4);
+            QCOMPARE(count("select count(*) from msgrecord where send = 1"), 2);
+            QCOMPARE(count("select count(*) from cardmsg where category = 1 and company = 'ACME'"), 1);
+            QCOMPARE(count("select count(*) from mapmsg where address = '北京站' and latitude = '39.9029' "
+                           "and longitude = '116.4270'"), 1);
+        }
+        disconnect(chat()->getModel(QString::number(kBob)), nullptr, this, nullptr);
+        disconnect(chat()->getModel(QString::number(kLina)), nullptr, this, nullptr);
+    }
+
+    void sentTextFollowsTheDeliveryStates()
+    {
+        QSignalSpy added(chat()->getModel(QString::number(kBob)), &MsgBaseListModel::sigAddItemToList);
+        chat()->sendMsg(QString::number(kBob), "你好，王芳", 0, {}, QUuid(), QString(), 1);
+        QCOMPARE(added.size(), 1);
+        const QString uuid = added.first().first().toString();
+        QCOMPARE(record(uuid).value("msgstate").toInt(), 0);
+        QCOMPARE(record(uuid).value("sign").toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(record(uuid).value("msgstate").toInt(), 4, kWaitMs);
+
+        const QJsonObject got = OrgSteps::firstObject(
+            m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "uuid", uuid } })));
+        QCOMPARE(got.value("sign").toInt(), 1);
+        const QString device = got.value("msgid").toString();
+        EK_CALL(*m_bob, "EkMessage.sendCCReply", { double(kAlice), 0, uuid, device });
+        QTRY_COMPARE_WITH_TIMEOUT(record(uuid).value("msgstate").toInt(), 1, kWaitMs);
+        QCOMPARE(record(uuid).value("sign").toInt(), 1);
+        EK_CALL(*m_bob, "EkMessage.sendCCReply", { double(kAlice), 2, uuid, device });
+        QTRY_COMPARE_WITH_TIMEOUT(record(uuid).value("sign").toInt(), 2, kWaitMs);
+        QCOMPARE(record(uuid).value("msgstate").toInt(), 1);
+    }
+
+    void receiptOfAnotherAccountChangesNothing()
+    {
+        const QString uuid = QUuid::createUuid().toString();
+        QVERIFY(chat()->addSendMsgRecord("给王芳", QString::number(kBob), QUuid(uuid), 0, 4, true, 1) > 0);
+        EKSDK_NAMESPACE::EkMessageStatusArgs read;
+        read.status = 10;
+        read.contact = EKSDK_NAMESPACE::EkContact(kLina);
+        read.uuid = QUuid(uuid);
+        chat()->slot_onGetMessageStatus(read);
+        QCOMPARE(record(uuid).value("sign").toInt(), 1);
+        QCOMPARE(record(uuid).value("msgstate").toInt(), 4);
+        read.contact = EKSDK_NAMESPACE::EkContact(kBob);
+        chat()->slot_onGetMessageStatus(read);
+        QCOMPARE(record(uuid).value("sign").toInt(), 2);
+    }
+
+    void longTextGoesAsTwoMessages()
+    {
+        // The cut falls inside a character outside the basic plane: it moves before it.
+        const QString text = QString(899, QChar(u'长')) + QString::fromUtf8("😀") + "尾";
+        const int before = count("select count(*) from msgrecord where ekid = '10002' and send = 1");
+        chat()->sendMsg(QString::number(kBob), text);
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and send = 1"), before + 2);
+        const QJsonObject first = OrgSteps::firstObject(m_bob->waitForSignal(
+            "EkMessage.onGetMessage", [](const QJsonArray &a) { return a.first()["msg"].toString().size() == 899; }));
+        const QJsonObject second = OrgSteps::firstObject(m_bob->waitForSignal(
+            "EkMessage.onGetMessage", [](const QJsonArray &a) { return a.first()["msg"].toString().endsWith("尾"); }));
+        QCOMPARE(first.value("msg").toString() + second.value("msg").toString(), text);
+        QVERIFY(first.value("uuid") != second.value("uuid"));
+    }
+
+    void duplicateIsAcknowledgedAgainButStoredOnce()
+    {
+        const QJsonObject sent = message(kAlice, 0, "只存一次");
+        const QString uuid = sent.value("uuid").toString();
+        const QVariantMap stored = fromBob(sent);
+        QCOMPARE(stored.value("send").toInt(), 0);
+        QCOMPARE(stored.value("msgstate").toInt(), 1);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", status(uuid, 1)));
+
+        // The same message arrives again.
+        EkMessageArgs again;
+        again.contact = EKSDK_NAMESPACE::EkContact(kBob);
+        again.uuid = QUuid(uuid);
+        again.msg = "只存一次";
+        again.toEkid = QString::number(kAlice);
+        emit EkMessage::getInstance()->onGetMessage(again);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", status(uuid, 1)));
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ?", { QUuid(uuid).toString() }), 1);
+    }
+
+    void ownMessageFromAnotherDeviceIsStoredAsSentAndRead()
+    {
+        QCOMPARE(OrgSteps::logIn(*m_aliceElsewhere, "zhangwei", kPassword).value("result").toInt(-1), 0);
+        const QJsonObject place = message(kBob, 5, "别处的位置", { "1", "2" });
+        EK_CALL(*m_aliceElsewhere, "EkMessage.sendMessage", { place });
+        const QJsonObject text = message(kBob, 0, "我在手机上发的");
+        EK_CALL(*m_aliceElsewhere, "EkMessage.sendMessage", { text });
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "uuid", text.value("uuid") } })));
+        QTRY_VERIFY_WITH_TIMEOUT(!record(text.value("uuid").toString()).isEmpty(), kWaitMs);
+        const QVariantMap copy = record(text.value("uuid").toString());
+        QCOMPARE(copy.value("send").toInt(), 1);
+        QCOMPARE(copy.value("read").toInt(), 1);
+        QCOMPARE(copy.value("msgstate").toInt(), 1);
+        QCOMPARE(copy.value("ekid").toString(), QString::number(kBob));
+        QCOMPARE(copy.value("content").toString(), QString("我在手机上发的"));
+        // Copies of anything but a text leave no trace.
+        QVERIFY(record(place.value("uuid").toString()).isEmpty());
+    }
+
+    void shakeAndCardArriveWithTheirContents()
+    {
+        QSignalSpy shakes(chat(), &ChatControllerWidget::shakeWindow);
+        const QVariantMap shake = fromBob(message(kAlice, 7, "抖"));
+        QCOMPARE(shake.value("content").toString(), QString("[王芳发来抖动窗口]"));
+        QCOMPARE(shake.value("read").toInt(), 1);
+        QTRY_COMPARE(shakes.size(), 1);
+        QCOMPARE(shakes.first().at(0).toString(), QString::number(kBob));
+        QCOMPARE(shakes.first().at(1).toString(), QString("王芳"));
+
+        const QVariantMap card = fromBob(message(kAlice, 255, "钱七:女:顾问:Beta:上海:13900000007"));
+        QCOMPARE(card.value("content").toString(), QString("[钱七的名片]"));
+        auto *cards = static_cast<CardMsgTableModel *>(CDatabase::getInstance()->getModel("cardmsg"));
+        const QVariantMap stored = cards->getCardMsg(card.value("id").toInt(), CardMsgTableModel::ReceivedCategory);
+        QCOMPARE(stored.value("company").toString(), QString("Beta"));
+        QCOMPARE(stored.value("phone").toString(), QString("13900000007"));
+        QCOMPARE(stored.value("ekid").toString(), QString("0"));
+    }
+
+    void lostHeartbeatTimesOutSendingRecords()
+    {
+        const QString peer = QString::number(kBob);
+        const QString uuid = QUuid::createUuid().toString();
+        // A text whose acknowledgement never came.
+        QVERIFY(chat()->addSendMsgRecord("没有回音", peer, QUuid(uuid), 0, 0, true, 0) > 0);
+        chat()->getModel(peer)->refresh();
+        QSignalSpy lost(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        QCOMPARE(m_harness.server().control("mute-heartbeat").value("heartbeatMuted").toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty() && lost.last().first().toInt() == 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(record(uuid).value("msgstate").toInt(), 7, kWaitMs);
+        m_harness.server().control("unmute-heartbeat");
+    }
+};
+
+EK_TEST_MAIN(TestChatControllerWidget)
+#include "tst_chatcontrollerwidget.moc"
