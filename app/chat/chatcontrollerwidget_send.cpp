@@ -130,9 +130,12 @@ void ChatControllerWidget::slot_onGetMessageStatus(EkMessageStatusArgs args)
         return;
     if (!values.isEmpty())
         msgRecordTable->updateOneRow(values, match);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        msgRecordTable->changeMsgStatus(it.key(), it.value(), uuid);
     MsgBaseListModel *model = getModel(peer, 0);
+    // The loaded copies too: a record whose time moved back stays in the chat view's reload.
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        msgRecordTable->changeMsgStatus(it.key(), it.value(), uuid);
+        model->changeMsgStatus(it.key(), it.value(), uuid);
+    }
     model->refresh();
     emit model->sigUpdateItem(uuid);
     MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
@@ -159,6 +162,7 @@ void ChatControllerWidget::setMessageTimeoutStatus()
                 const QString peer = model->data(index, MsgBaseListModel::MsgEkidRole).toString();
                 msgRecordTable->updateOneRow({ { R::MsgStateRole, 7 } }, _sentRecordMatch(peer, uuid));
                 msgRecordTable->changeMsgStatus(R::MsgStateRole, 7, uuid);
+                model->changeMsgStatus(R::MsgStateRole, 7, uuid);
             }
             emit model->sigUpdateItem(uuid);
         }

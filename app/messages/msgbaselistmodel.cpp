@@ -91,7 +91,8 @@ QVariant MsgBaseListModel::content(const QModelIndex &source) const
     const int id = m_table->data(source, T::IdRole).toInt();
     switch (m_table->data(source, T::MsgTypeRole).toInt()) {
     case 0:
-    case 7: {
+    case 7:
+    case 9: {
         return Utils::getInstance()->messageMarkup(m_table->data(source, T::ContentRole).toString());
     }
     case 1:
@@ -108,7 +109,6 @@ QVariant MsgBaseListModel::content(const QModelIndex &source) const
     case 5:
         return attachment<MapMsgTableModel>("mapmsg", [&](MapMsgTableModel *maps) { return maps->getMapMsg(id, 0); });
     case 8:
-    case 9:
     case 11:
         return m_table->data(source, T::ContentRole);
     case -1:
@@ -183,6 +183,13 @@ bool MsgBaseListModel::setData(const QModelIndex &index, const QVariant &value, 
     if (!roles.isEmpty())
         emit dataChanged(index, index, roles);
     return true;
+}
+
+void MsgBaseListModel::changeMsgStatus(int tableRole, const QVariant &value, const QString &msgid)
+{
+    const QVariant stored = value.type() == QVariant::DateTime
+        ? QVariant(value.toDateTime().toString(Qt::ISODateWithMs)) : value;
+    m_table->changeMsgStatus(tableRole, stored, msgid);
 }
 
 void MsgBaseListModel::changeSendingToFailed()

@@ -44,6 +44,9 @@ public:
 
     // Loaded records still being sent (not group transmissions) turn failed, in memory only.
     void changeSendingToFailed();
+    // A sent record's new time or state in the loaded records (a table role), so that a reload
+    // keeps a record whose time moved back.
+    void changeMsgStatus(int tableRole, const QVariant &value, const QString &msgid);
     QString getDisplayTime(QDateTime datetime) const;
 
     virtual int getMoreRecords(int category, int count) = 0;

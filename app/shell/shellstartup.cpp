@@ -22,6 +22,7 @@ void ShellStartup::registerResources()
     Q_INIT_RESOURCE(ekvoresources);
     Q_INIT_RESOURCE(ekvoqml);
     Q_INIT_RESOURCE(ekvoqss);
+    Q_INIT_RESOURCE(msgrecord);
 }
 
 namespace {

@@ -1,0 +1,264 @@
+#include "cdatabase.h"
+#include "chatcontrollerwidget.h"
+#include "chatrecordrules.h"
+#include "chatwarnwidget.h"
+#include "ekglobal.h"
+#include "ektestgui.h"
+#include "harness.h"
+#include "memberchatrecordwidget.h"
+#include "msgbaselistmodel.h"
+#include "orgarchcontroller.h"
+#include "orgsteps.h"
+#include "picturerotationlabel.h"
+#include "recordcontenttext.h"
+#include "recordslist.h"
+#include "sdkdatamanager.h"
+#include "shellstartup.h"
+
+#include <QFile>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const quint32 kAlice = 10001;
+const QString kBob = QStringLiteral("10002");
+const QString kLina = QStringLiteral("10003");
+const int kWaitMs = 20000;
+
+ChatControllerWidget *chat()
+{
+    return ChatControllerWidget::getInstance();
+}
+
+QJsonObject message(const QString &text, int sign = 0)
+{
+    return { { "contact", QJsonObject { { "ekid", double(kAlice) }, { "status", 2 } } },
+        { "uuid", QUuid::createUuid().toString() }, { "msg", text }, { "type", 0 }, { "sign", sign } };
+}
+
+} // namespace
+
+// The conversation view of a chat pane on a real X server, over the chat controller of this
+// process (logged in as 张伟) while 王芳 writes from a test peer.
+class TestRecordsList : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_bob = nullptr;
+    QWidget m_window;
+    RecordsList *m_list = nullptr;
+
+    RecordContentText *bubbleOf(const QString &msgId) const
+    {
+        const int row = m_list->rowOfMsgId(msgId);
+        auto *widget = row < 0 ? nullptr : qobject_cast<MemberChatRecordWidget *>(m_list->itemWidget(m_list->item(row)));
+        return widget ? qobject_cast<RecordContentText *>(widget->bubble()) : nullptr;
+    }
+
+    void screenshot(const QString &step)
+    {
+        m_list->doItemsLayout();
+        QVERIFY(m_window.grab().save(EkTest::screenshotPath("recordslist-" + step + ".png")));
+    }
+
+    // Rows of a list by kind, from the top.
+    static QList<int> kinds(const RecordsList &list)
+    {
+        QList<int> found;
+        for (int row = 0; row < list.count(); ++row)
+            found << list.itemKind(row);
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellStartup::registerResources();
+        QFile styleSheet(":/qss/ekvowidget.qss");
+        QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(ShellStartup::styleSheetText(styleSheet.readAll()));
+
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        m_bob = &m_harness.peer(0);
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext("test");
+        EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = m_harness.server().loginPort();
+        chat();
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        OrgArchController::getInstance()->loginOrg(QVariantMap { { "userno", "zhangwei" }, { "orgid", "1001" },
+            { "password", kPassword }, { "rememberpassword", false }, { "autologin", false }, { "clearAll", true } });
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
+
+        m_window.resize(620, 560);
+        m_window.setWindowTitle("王芳");
+        auto *layout = new QVBoxLayout(&m_window);
+        m_list = new RecordsList(USERDATA { 0, kBob }, &m_window);
+        layout->addWidget(m_list);
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+        connect(chat(), &ChatControllerWidget::sigWarning, m_list, &RecordsList::showPromptText);
+    }
+
+    void peerMessagesShowAsTheyArrive()
+    {
+        const QString hostile = "你好，我是王芳 <b>粗体</b> <img src=\"http://127.0.0.1:1/x.png\"> &lt; 见 www.ekvo.cn";
+        for (const QString &text : { QString("早上好！今天的会议改到下午三点。"), hostile }) {
+            const QJsonObject sent = message(text);
+            EK_CALL(*m_bob, "EkMessage.sendMessage", { sent });
+            QTRY_VERIFY_WITH_TIMEOUT(bubbleOf(sent.value("uuid").toString()), kWaitMs);
+        }
+        // Shown as typed: the mark-up is text, only the address became a link.
+        RecordContentText *bubble = bubbleOf(m_list->model()->index(m_list->model()->rowCount() - 1, 0)
+                                                 .data(MsgBaseListModel::MsgIdRole).toString());
+        QVERIFY(bubble);
+        QTextDocument shown;
+        shown.setHtml(bubble->textLabel()->text());
+        QCOMPARE(shown.toPlainText(), hostile);
+        QVERIFY(!bubble->textLabel()->text().contains("<img"));
+        QVERIFY(bubble->textLabel()->text().contains("<a href=\"http://www.ekvo.cn\">"));
+        QCOMPARE(m_list->itemKind(0), int(RecordsList::TimeItem));
+        screenshot("received");
+    }
+
+    void ownTextGoesFromSpinnerToUnreadToRead()
+    {
+        QSignalSpy added(chat()->getModel(kBob), &MsgBaseListModel::sigAddItemToList);
+        chat()->sendMsg(kBob, "请确认收到这条需要回执的消息", 0, {}, QUuid(), QString(), 1);
+        const QString uuid = added.first().first().toString();
+        RecordContentText *bubble = bubbleOf(uuid);
+        QVERIFY(bubble);
+        QVERIFY(bubble->spinner() && !bubble->spinner()->isHidden());
+        QCOMPARE(bubble->spinnerAnimation()->state(), QAbstractAnimation::Running);
+        screenshot("sending");
+
+        QTRY_VERIFY_WITH_TIMEOUT(bubble->receiptLabel() && !bubble->receiptLabel()->isHidden(), kWaitMs);
+        QCOMPARE(bubble->receiptLabel()->text(), QString("未读"));
+        QVERIFY(bubble->spinner()->isHidden());
+        QCOMPARE(bubble->spinnerAnimation()->state(), QAbstractAnimation::Stopped);
+        screenshot("unread");
+
+        const QJsonObject got = OrgSteps::firstObject(
+            m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "uuid", uuid } })));
+        EK_CALL(*m_bob, "EkMessage.sendCCReply", { double(kAlice), 2, uuid, got.value("msgid").toString() });
+        QTRY_COMPARE_WITH_TIMEOUT(bubble->receiptLabel()->text(), QString("已读"), kWaitMs);
+        screenshot("read");
+    }
+
+    void receiptAskedTextIsCoveredUntilClicked()
+    {
+        const QJsonObject sent = message("这是一条需要阅读回执的消息，请查看。", 1);
+        const QString uuid = sent.value("uuid").toString();
+        EK_CALL(*m_bob, "EkMessage.sendMessage", { sent });
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf(uuid), kWaitMs);
+        RecordContentText *bubble = bubbleOf(uuid);
+        QVERIFY(bubble->receiptLabel() && !bubble->receiptLabel()->isHidden());
+        QVERIFY(bubble->textLabel()->isHidden());
+        QCOMPARE(bubble->size(), QSize(156, 85));
+        screenshot("covered");
+
+        m_list->scrollToBottom();
+        QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", OrgSteps::with({ { "uuid", uuid }, { "status", 10 } })));
+        QTRY_VERIFY_WITH_TIMEOUT(!bubble->textLabel()->isHidden(), kWaitMs);
+        QVERIFY(bubble->receiptLabel()->isHidden());
+        screenshot("uncovered");
+    }
+
+    void timeRowsFollowTheInterval_data()
+    {
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::addColumn<QList<int>>("kinds");
+        const int T = RecordsList::TimeItem;
+        const int R = RecordsList::RecordItem;
+        QTest::newRow("0 200 400") << QList<int> { 0, 200, 400 } << QList<int> { T, R, R, T, R };
+        QTest::newRow("299") << QList<int> { 0, 299 } << QList<int> { T, R, R };
+        QTest::newRow("300") << QList<int> { 0, 300 } << QList<int> { T, R, T, R };
+        QTest::newRow("earlier") << QList<int> { 0, -600 } << QList<int> { T, R, R };
+    }
+
+    void timeRowsFollowTheInterval()
+    {
+        QFETCH(QList<int>, seconds);
+        QFETCH(QList<int>, kinds);
+        QStandardItemModel records;
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        for (int second : seconds) {
+            auto *row = new QStandardItem;
+            row->setData(QUuid::createUuid().toString(), MsgBaseListModel::MsgIdRole);
+            row->setData(0, MsgBaseListModel::MsgTypeRole);
+            row->setData(1, MsgBaseListModel::MsgStateRole);
+            row->setData("文字", MsgBaseListModel::ContentRole);
+            row->setData(start.addSecs(second), MsgBaseListModel::RealDatetimeRole);
+            records.appendRow(row);
+        }
+        RecordsList list(USERDATA { 0, "90001" });
+        for (int row = 0; row < records.rowCount(); ++row)
+            QVERIFY(list.addRecordItem(records.index(row, 0), -1));
+        QCOMPARE(TestRecordsList::kinds(list), kinds);
+        QCOMPARE(list.addRecordItem(records.index(0, 0), list.count() + 1), nullptr);
+    }
+
+    void wheelAtTheTopLoadsFiveOlderRecords()
+    {
+        // Stored before any view of hers is open.
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+        for (int i = 0; i < 12; ++i) {
+            const int id = ChatRecordRules::storeSent(QString("第%1条").arg(i), kLina, QUuid::createUuid(), 0, 1, true, 0);
+            QVERIFY(id > 0);
+            QSqlQuery query(CDatabase::getInstance()->connection());
+            query.prepare("update msgrecord set datetime = ? where id = ?");
+            query.addBindValue(start.addSecs(i));
+            query.addBindValue(id);
+            QVERIFY(query.exec());
+        }
+        QWidget window;
+        window.resize(620, 400);
+        auto *layout = new QVBoxLayout(&window);
+        auto *list = new RecordsList(USERDATA { 0, kLina }, &window);
+        layout->addWidget(list);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        emit chat()->getModel(kLina)->sigUpdateList();
+        auto records = [list] { return kinds(*list).count(RecordsList::RecordItem); };
+        const int first = records();
+        QVERIFY(first >= 3 && first < 12);
+        QCOMPARE(list->itemKind(0), int(RecordsList::MoreLinkItem));
+
+        auto wheelUp = [list] {
+            list->verticalScrollBar()->setValue(0);
+            const QPoint at(50, 50);
+            QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list->viewport(), &wheel);
+        };
+        wheelUp();
+        QCOMPARE(records(), first + 5);
+        // Within two seconds another turn loads nothing.
+        wheelUp();
+        QCOMPARE(records(), first + 5);
+        QVERIFY(window.grab().save(EkTest::screenshotPath("recordslist-older.png")));
+    }
+
+    void promptStripShowsOverTheTop()
+    {
+        m_list->showPromptText("您已离线，请上线后重试！");
+        QVERIFY(m_list->promptStrip() && m_list->promptStrip()->isVisible());
+        QCOMPARE(m_list->promptStrip()->text(), QString("您已离线，请上线后重试！"));
+        m_list->showPromptText(QString());
+        QCOMPARE(m_list->promptStrip()->text(), QString("您已离线，请上线后重试！"));
+        screenshot("prompt");
+    }
+};
+
+EK_TEST_WINDOW_MAIN(TestRecordsList)
+#include "tst_recordslist.moc"

@@ -1,0 +1,73 @@
+#include "chatwarnwidget.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QToolButton>
+
+ChatWarnWidget::ChatWarnWidget(QWidget *parent)
+    : QLabel(parent)
+{
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("background:rgba(246, 241, 212, 0.9)"));
+    setFixedHeight(24);
+    initUi();
+}
+
+void ChatWarnWidget::initUi()
+{
+    m_textLabel = new QLabel(this);
+    m_textLabel->setObjectName(QStringLiteral("chatWarnText"));
+    m_textLabel->setTextFormat(Qt::PlainText);
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPointSize(10);
+    m_textLabel->setFont(font);
+    m_textLabel->setAlignment(Qt::AlignVCenter);
+    QPalette palette = m_textLabel->palette();
+    palette.setColor(QPalette::WindowText, QColor(141, 126, 41));
+    m_textLabel->setPalette(palette);
+
+    m_closeButton = new QToolButton(this);
+    m_closeButton->setObjectName(QStringLiteral("chatWarnClose"));
+    m_closeButton->setFixedSize(14, 14);
+    m_closeButton->setAutoRaise(true);
+    m_closeButton->setText(QStringLiteral("×"));
+    connect(m_closeButton, &QToolButton::clicked, this, &ChatWarnWidget::slot_onCloseBtnClicked);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_textLabel, 0, Qt::AlignVCenter);
+    layout->addStretch();
+    layout->addWidget(m_closeButton, 0, Qt::AlignVCenter);
+    layout->setContentsMargins(9, 3, 12, 3);
+}
+
+void ChatWarnWidget::setText(QString text)
+{
+    m_textLabel->setText(text);
+}
+
+QString ChatWarnWidget::text() const
+{
+    return m_textLabel->text();
+}
+
+void ChatWarnWidget::setId(int id)
+{
+    m_id = id;
+}
+
+void ChatWarnWidget::setMsgId(QString msgId)
+{
+    m_msgId = msgId;
+}
+
+void ChatWarnWidget::slot_onCloseBtnClicked()
+{
+    emit sig_close(m_id);
+}
+
+void ChatWarnWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked(m_id, m_msgId);
+    QLabel::mousePressEvent(event);
+}

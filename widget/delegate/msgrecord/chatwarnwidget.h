@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QLabel>
+
+class QToolButton;
+
+// The yellowish strip with a text and a close button laid over the top of a conversation view;
+// it reports a click on it and on its close button with the id it carries, and never hides itself.
+class ChatWarnWidget : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit ChatWarnWidget(QWidget *parent = nullptr);
+
+    void initUi();
+    void setText(QString text);
+    QString text() const;
+    void setId(int id);
+    void setMsgId(QString msgId);
+
+signals:
+    void sig_close(int id);
+    void clicked(int id, QString msgId);
+
+public slots:
+    void slot_onCloseBtnClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QLabel *m_textLabel = nullptr;
+    // Stands in for the image button of the main window's tools.
+    QToolButton *m_closeButton = nullptr;
+    int m_id = 0;
+    QString m_msgId;
+};

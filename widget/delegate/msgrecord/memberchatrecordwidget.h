@@ -1,0 +1,32 @@
+#pragma once
+
+#include "memberrecordwidget.h"
+
+class QLabel;
+
+// The message row of a chat pane: the sender's picture, the sender's name for received circle
+// messages, and the bubble of the message's type; the user's own messages run right to left.
+class MemberChatRecordWidget : public MemberRecordWidget
+{
+    Q_OBJECT
+
+public:
+    MemberChatRecordWidget(WIDGET_TYPE type, const QModelIndex &index, QWidget *parent = nullptr);
+
+    void updateRecord(const QModelIndex &index) override;
+    QLabel *avatar() const { return m_avatar; }
+    QLabel *nameLabel() const { return m_nameLabel; }
+
+protected:
+    void createContentWidget() override;
+
+private:
+    QString getUserPicturePath() const;
+    void initRecordUI();
+    void initUserPicture();
+    void initUserName();
+    void setWidgetFixedHeight();
+
+    QLabel *m_nameLabel = nullptr;
+    QLabel *m_avatar = nullptr;
+};

@@ -1,0 +1,200 @@
+#include "recordcontentbase.h"
+
+#include "picturerotationlabel.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+
+namespace {
+
+const QString Images = QStringLiteral(":/widget/delegate/msgrecord/images/");
+const int StatusSpacing = 8;
+const int SpinTurnMs = 1000;
+
+QFont pixelFont(int pixels)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+RecordContentBase::RecordContentBase(const RECORDCONTENTDATA &data, QWidget *parent)
+    : QWidget(parent)
+    , m_data(data)
+{
+    setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+RecordContentBase::~RecordContentBase()
+{
+    if (m_menu)
+        m_menu->deleteLater();
+}
+
+void RecordContentBase::clickMsgContent()
+{
+}
+
+void RecordContentBase::initContextMenu()
+{
+    m_menu = new QMenu;
+    addActionsToMenu();
+    m_menu->addSeparator();
+    QAction *remove = m_menu->addAction(QStringLiteral("删除"));
+    QAction *clear = m_menu->addAction(QStringLiteral("清屏"));
+    m_menu->addSeparator();
+    QAction *roam = m_menu->addAction(QStringLiteral("获取漫游消息"));
+    for (QAction *action : { remove, clear, roam })
+        action->setParent(this);
+    connect(remove, &QAction::triggered, this, &RecordContentBase::sigDelete);
+    connect(clear, &QAction::triggered, this, &RecordContentBase::sigClear);
+    connect(roam, &QAction::triggered, this, &RecordContentBase::sigGetRoamMsg);
+}
+
+void RecordContentBase::slot_onCustomContextMenuRequested(const QPoint &pos)
+{
+    if (!m_menu)
+        initContextMenu();
+    m_menu->popup(pos);
+}
+
+void RecordContentBase::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton)
+        slot_onCustomContextMenuRequested(event->globalPos());
+}
+
+void RecordContentBase::mouseReleaseEvent(QMouseEvent *)
+{
+    if (!m_data.send && m_data.status == RCORD_RECEIPT_ASKED)
+        emit sigReadReceiptMsg();
+}
+
+void RecordContentBase::adoptData(const RECORDCONTENTDATA &data)
+{
+    if (data.content.isValid())
+        m_data = data;
+}
+
+void RecordContentBase::showSpinner(QBoxLayout *layout, const QSize &size)
+{
+    if (!m_spinner) {
+        const QPixmap picture = QPixmap(Images + QStringLiteral("sending-rotation.png"))
+                                    .scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation);
+        m_spinner = new PictureRotationLabel(picture, this);
+        m_spinner->setObjectName(QStringLiteral("sendingSpinner"));
+        m_spinner->setFixedSize(size);
+        m_spinnerAnimation = new QPropertyAnimation(m_spinner, "rotation", this);
+        m_spinnerAnimation->setStartValue(0);
+        m_spinnerAnimation->setEndValue(360);
+        m_spinnerAnimation->setDuration(SpinTurnMs);
+        m_spinnerAnimation->setLoopCount(-1);
+        if (layout) {
+            layout->setSpacing(StatusSpacing);
+            layout->addWidget(m_spinner, 0, Qt::AlignCenter);
+        }
+    }
+    m_spinner->show();
+    m_spinnerAnimation->start();
+}
+
+void RecordContentBase::hideSpinner()
+{
+    if (!m_spinner)
+        return;
+    m_spinner->hide();
+    m_spinnerAnimation->stop();
+}
+
+void RecordContentBase::showFailedPair(QBoxLayout *layout)
+{
+    if (!m_resendLink) {
+        // A link-styled label (the main window's link control is not part of this view yet).
+        m_resendLink = new QLabel(this);
+        m_resendLink->setObjectName(QStringLiteral("resendLink"));
+        m_resendLink->setTextFormat(Qt::RichText);
+        m_resendLink->setText(QStringLiteral("<a href=\"resend\" style=\"color:red\">重发</a>"));
+        m_resendLink->setCursor(Qt::PointingHandCursor);
+        m_resendLink->setFixedWidth(QFontMetrics(pixelFont(12)).horizontalAdvance(QStringLiteral("重发")));
+        connect(m_resendLink, &QLabel::linkActivated, this, &RecordContentBase::sigResendMsg);
+        const QPixmap mark(Images + QStringLiteral("send-failed.png"));
+        m_failedMark = new QLabel(this);
+        m_failedMark->setObjectName(QStringLiteral("failedMark"));
+        m_failedMark->setPixmap(mark);
+        m_failedMark->setFixedWidth(mark.width());
+        if (layout) {
+            layout->setSpacing(StatusSpacing);
+            layout->addWidget(m_resendLink, 0, Qt::AlignCenter);
+            layout->addWidget(m_failedMark, 0, Qt::AlignCenter);
+        }
+    }
+    m_resendLink->show();
+    m_failedMark->show();
+}
+
+void RecordContentBase::hideFailedPair()
+{
+    if (m_resendLink)
+        m_resendLink->hide();
+    if (m_failedMark)
+        m_failedMark->hide();
+}
+
+QLabel *RecordContentBase::ensureReceiptLabel()
+{
+    if (!m_receiptLabel) {
+        m_receiptLabel = new QLabel(this);
+        m_receiptLabel->setObjectName(QStringLiteral("receiptLabel"));
+        m_receiptLabel->setTextFormat(Qt::PlainText);
+    }
+    return m_receiptLabel;
+}
+
+int RecordContentBase::getSendDrawStartX() const
+{
+    int value = 0;
+    if (m_resendLink && m_resendLink->isVisible()) {
+        value = m_resendLink->sizeHint().width();
+        if (m_failedMark && m_failedMark->isVisible())
+            value += m_failedMark->width() + StatusSpacing;
+    }
+    if (m_spinner && m_spinner->isVisible())
+        value = m_spinner->width();
+    if (m_receiptLabel && m_receiptLabel->isVisible())
+        value = m_receiptLabel->width();
+    return value > 0 ? value + StatusSpacing : 0;
+}
+
+void RecordContentBase::paintFrame(QPainter &painter, bool own, int startX) const
+{
+    const QString set = Images + (own ? QStringLiteral("selfmsg") : QStringLiteral("othermsg"));
+    auto piece = [&](const QString &name) { return QPixmap(set + name + QStringLiteral(".png")); };
+    const int w = width();
+    const int h = height();
+    const QPixmap fill = piece(QStringLiteral("-main"));
+    if (own) {
+        const QPixmap pointer = piece(QStringLiteral("-right"));
+        painter.drawPixmap(QRect(startX, 0, 8, 8), piece(QStringLiteral("-left-top")));
+        painter.drawPixmap(QRect(w - 16, 0, 16, 8), piece(QStringLiteral("-right-top")));
+        painter.drawPixmap(QRect(startX, h - 8, 8, 8), piece(QStringLiteral("-left-bottom")));
+        painter.drawPixmap(QRect(w - 16, h - 8, 16, 8), piece(QStringLiteral("-right-bottom")));
+        painter.drawPixmap(QRect(startX, 8, 8, h - 16), fill);
+        painter.drawPixmap(QRect(w - 16, 8, 16, h - 16), pointer);
+        painter.drawPixmap(QRect(startX + 8, 0, w - 24 - startX, h), fill);
+        return;
+    }
+    const QPixmap pointer = piece(QStringLiteral("-left"));
+    painter.drawPixmap(QRect(0, 0, 16, 8), piece(QStringLiteral("-left-top")));
+    painter.drawPixmap(QRect(w - 8, 0, 8, 8), piece(QStringLiteral("-right-top")));
+    painter.drawPixmap(QRect(0, h - 8, 16, 8), piece(QStringLiteral("-left-bottom")));
+    painter.drawPixmap(QRect(w - 8, h - 8, 8, 8), piece(QStringLiteral("-right-bottom")));
+    painter.drawPixmap(QRect(0, 8, 16, h - 16), pointer);
+    painter.drawPixmap(QRect(w - 8, 8, 8, h - 16), fill);
+    painter.drawPixmap(QRect(16, 0, w - 24, h), fill);
+}

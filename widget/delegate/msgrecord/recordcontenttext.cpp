@@ -1,0 +1,259 @@
+#include "recordcontenttext.h"
+
+#include "clipboard.h"
+#include "eklog.h"
+#include "picturerotationlabel.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+
+const int MaxTextWidth = 312;
+const int PixelsPerCharacter = 12;
+const int WideTextCharacters = 26;
+const int StatusSpacing = 8;
+const QSize SpinnerSize(18, 18);
+const QSize ReceiptSize(24, 18);
+const QString CoverPicture = QStringLiteral(":/widget/delegate/msgrecord/images/unread-msg.png");
+
+QFont pixelFont(int pixels)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+RecordContentText::RecordContentText(const RECORDCONTENTDATA &data, QWidget *parent)
+    : RecordContentBase(data, parent)
+{
+    setAutoFillBackground(false);
+    if (!initialUI())
+        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("RecordContentText: initail UI failed!"));
+}
+
+bool RecordContentText::initialUI()
+{
+    if (!m_layout)
+        m_layout = new QHBoxLayout;
+    initText();
+    m_layout->addWidget(m_textLabel, 0, Qt::AlignCenter);
+    setLayout(m_layout);
+    refreshUI();
+    updateStatus(m_data.status, RECORDCONTENTDATA());
+    return true;
+}
+
+QString RecordContentText::labelText(const RECORDCONTENTDATA &data)
+{
+    QString text = data.content.toString();
+    text.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("<br/>"));
+    if (data.widgetType != WIDGET_CIRCLE || data.atUserNames.isEmpty())
+        return text;
+    // The text is escaped mark-up: so are the names it is searched for.
+    for (const QString &name : data.atUserNames.split(QLatin1Char(':'))) {
+        const QString mention = (QLatin1Char('@') + name).toHtmlEscaped();
+        text.replace(mention,
+            QStringLiteral("<span style=\"font-weight:600; color:#0f76bd;\">%1</span>").arg(mention),
+            Qt::CaseSensitive);
+    }
+    return text;
+}
+
+void RecordContentText::initText()
+{
+    if (!m_textLabel) {
+        m_textLabel = new QLabel(this);
+        m_textLabel->setObjectName(QStringLiteral("textLabel"));
+        m_textLabel->setTextFormat(Qt::RichText);
+    }
+    m_textLabel->setFont(pixelFont(12));
+    const QString text = labelText(m_data);
+    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fa5}]+"));
+    if (text.contains(chinese)) {
+        const int width = text.size() < WideTextCharacters ? PixelsPerCharacter * text.size() : MaxTextWidth;
+        m_textLabel->setMinimumWidth(width);
+    }
+    m_textLabel->setMaximumWidth(MaxTextWidth);
+    m_textLabel->setWordWrap(true);
+    m_textLabel->setAlignment(Qt::AlignTop);
+    m_textLabel->setOpenExternalLinks(true);
+    m_textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    m_textLabel->adjustSize();
+    m_textLabel->setText(text);
+    m_textLabel->setStyleSheet(QStringLiteral(" selection-background-color: rgb(51, 153, 255);"));
+}
+
+// The label's width in the bubble: the text's natural width within the label's limits.
+int RecordContentText::labelWidth() const
+{
+    QTextDocument document;
+    document.setDefaultFont(m_textLabel->font());
+    document.setHtml(m_textLabel->text());
+    const int natural = int(std::ceil(document.idealWidth()));
+    return qBound(m_textLabel->minimumWidth(), natural, m_textLabel->maximumWidth());
+}
+
+void RecordContentText::refreshUI()
+{
+    m_layout->setContentsMargins(own() ? 4 : 16, 4, 14, 4);
+    fitSize();
+}
+
+void RecordContentText::fitSize()
+{
+    if (m_covered)
+        return;
+    const QMargins margins = m_layout->contentsMargins();
+    const int text = labelWidth();
+    int width = text + margins.left() + margins.right();
+    for (QWidget *status : { static_cast<QWidget *>(spinner()), static_cast<QWidget *>(resendLink()),
+             static_cast<QWidget *>(failedMark()), static_cast<QWidget *>(receiptLabel()) }) {
+        if (status && !status->isHidden())
+            width += status->width() + StatusSpacing;
+    }
+    setFixedSize(width, m_textLabel->heightForWidth(text) + 16);
+    update();
+}
+
+void RecordContentText::initReceiptLabel()
+{
+    if (receiptLabel())
+        return;
+    QLabel *label = ensureReceiptLabel();
+    if (own()) {
+        label->setFont(pixelFont(12));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Text, Qt::blue);
+        palette.setColor(QPalette::WindowText, Qt::blue);
+        label->setPalette(palette);
+        label->setText(QStringLiteral("未读"));
+        label->setFixedSize(ReceiptSize);
+        m_layout->setDirection(QBoxLayout::RightToLeft);
+        m_layout->setSpacing(StatusSpacing);
+        m_layout->addWidget(label, 0, Qt::AlignCenter);
+        return;
+    }
+    const QPixmap cover(CoverPicture);
+    label->setFixedSize(cover.size());
+    label->setPixmap(cover.scaled(label->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_layout->addWidget(label, 0, Qt::AlignCenter);
+}
+
+void RecordContentText::showCover(bool covered)
+{
+    m_covered = covered;
+    if (covered) {
+        m_textLabel->hide();
+        receiptLabel()->show();
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        setFixedSize(receiptLabel()->size());
+        return;
+    }
+    if (receiptLabel())
+        receiptLabel()->hide();
+    m_textLabel->show();
+    refreshUI();
+}
+
+void RecordContentText::updateStatus(RCORD_STATUS status, const RECORDCONTENTDATA &data)
+{
+    adoptData(data);
+    if (own())
+        m_layout->setDirection(QBoxLayout::RightToLeft);
+    switch (status) {
+    case RCORD_SENDING:
+        if (!own())
+            return;
+        showSpinner(m_layout, SpinnerSize);
+        hideFailedPair();
+        break;
+    case RCORD_SENT:
+        hideSpinner();
+        hideFailedPair();
+        break;
+    case RCORD_FAILED:
+        if (!own())
+            return;
+        showFailedPair(m_layout);
+        hideSpinner();
+        break;
+    case RCORD_RECEIPT_ASKED:
+    case RCORD_RECEIPT_READ:
+        initReceiptLabel();
+        hideFailedPair();
+        hideSpinner();
+        if (own()) {
+            receiptLabel()->setText(status == RCORD_RECEIPT_READ ? QStringLiteral("已读") : QStringLiteral("未读"));
+            receiptLabel()->show();
+        } else {
+            showCover(status == RCORD_RECEIPT_ASKED);
+            return;
+        }
+        break;
+    default:
+        return;
+    }
+    fitSize();
+}
+
+void RecordContentText::clickMsgContent()
+{
+    if (!own() && m_data.status == RCORD_RECEIPT_ASKED)
+        emit sigReadReceiptMsg();
+}
+
+void RecordContentText::addActionsToMenu()
+{
+    m_copyAction = menu()->addAction(QStringLiteral("复制"));
+    m_selectAllAction = menu()->addAction(QStringLiteral("全选"));
+    m_copyAction->setParent(this);
+    m_selectAllAction->setParent(this);
+    connect(m_copyAction, &QAction::triggered, this, &RecordContentText::slot_onCopy);
+    connect(m_selectAllAction, &QAction::triggered, this, &RecordContentText::slot_onSelectAll);
+}
+
+void RecordContentText::slot_onCustomContextMenuRequested(const QPoint &pos)
+{
+    if (!menu())
+        initContextMenu();
+    m_copyAction->setEnabled(m_textLabel->hasSelectedText());
+    m_selectAllAction->setEnabled(!m_textLabel->text().isEmpty());
+    menu()->popup(pos);
+}
+
+void RecordContentText::slot_onCopy()
+{
+    if (!m_clipboard)
+        m_clipboard = new Clipboard(this);
+    m_clipboard->setText(m_textLabel->selectedText());
+}
+
+void RecordContentText::slot_onSelectAll()
+{
+    m_textLabel->setSelection(0, m_textLabel->text().size());
+}
+
+void RecordContentText::slot_onResendMsg()
+{
+    emit sigResendMsg();
+}
+
+void RecordContentText::paintEvent(QPaintEvent *event)
+{
+    if (!own() && receiptLabel() && receiptLabel()->isVisible())
+        return;
+    QPainter painter(this);
+    paintFrame(painter, own(), own() ? getSendDrawStartX() : 0);
+    QWidget::paintEvent(event);
+}

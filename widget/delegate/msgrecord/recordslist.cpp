@@ -1,0 +1,507 @@
+#include "recordslist.h"
+
+#include "chatcontrollerwidget.h"
+#include "chatwarnwidget.h"
+#include "datetimeitemwidget.h"
+#include "eklog.h"
+#include "memberchatrecordwidget.h"
+#include "msgbaselistmodel.h"
+#include "onlinestatcontroller.h"
+#include "recordsystemnotice.h"
+#include "threadsingleton.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+const int RecordsList::m_s_spacing = 6;
+const int RecordsList::m_s_showTimeInterval = 300;
+const QString RecordsList::m_s_HistoryTextDescribe = QStringLiteral("--以上是历史消息--");
+
+namespace {
+
+const int NoticeType = 8;
+const int PromptMs = 5000;
+const int MoreGuardMs = 2000;
+const int MoreRecords = 5;
+const int RoamCount = 30;
+
+ChatControllerWidget *chat()
+{
+    return ChatControllerWidget::getInstance();
+}
+
+} // namespace
+
+RecordsList::RecordsList(const USERDATA &userData, QWidget *parent)
+    : QListWidget(parent)
+    , m_type(userData.type)
+    , m_id(userData.id)
+    , m_lastTimeRow(QDateTime::fromSecsSinceEpoch(0))
+{
+    setObjectName(QStringLiteral("recordsList"));
+    setMinimumWidth(440);
+    setStyleSheet(QStringLiteral("background-color:transparent"));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFocusPolicy(Qt::NoFocus);
+    setViewportMargins(10, 0, 10, 0);
+    setSpacing(m_s_spacing);
+    setMinimumSize(320, 130);
+    setMinimumWidth(440);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(this, &RecordsList::changeSendingToFailed, &ThreadSingleton::getInstance()->m_dataBaseThread,
+        &DataBaseThread::slot_onChangeSendingToFailed);
+    init();
+    connect(this, &QWidget::customContextMenuRequested, this, &RecordsList::_onCustomContextMenuRequested);
+}
+
+RecordsList::~RecordsList()
+{
+    clearListWidget();
+    delete m_menu;
+}
+
+void RecordsList::init()
+{
+    // Circles have a controller of their own, which is not part of this view yet.
+    if (m_type != WIDGET_ONE_TO_ONE)
+        return;
+    m_model = chat()->getModel(m_id, 0);
+    m_model->changeSendingToFailed();
+    emit changeSendingToFailed(m_id, m_type);
+    connect(m_model, &MsgBaseListModel::sigAddItemToList, this, &RecordsList::_onAddItemToList);
+    connect(m_model, &MsgBaseListModel::sigUpdateItem, this, &RecordsList::_onUpdateItem);
+    connect(m_model, &MsgBaseListModel::sigUpdateList, this, &RecordsList::onUpdateList);
+    connect(m_model, &MsgBaseListModel::sigClearList, this, &RecordsList::onClearList);
+}
+
+QAbstractItemModel *RecordsList::model() const
+{
+    return m_model;
+}
+
+void RecordsList::_refreshModel()
+{
+    if (m_model)
+        m_model->refresh();
+}
+
+int RecordsList::_rowWidth() const
+{
+    return qMax(viewport()->width(), minimumWidth() - 20) - 2 * m_s_spacing;
+}
+
+void RecordsList::_putWidget(QListWidgetItem *item, QWidget *widget, int kind)
+{
+    item->setData(Qt::UserRole, kind);
+    widget->setFixedWidth(_rowWidth());
+    item->setSizeHint(widget->size());
+    setItemWidget(item, widget);
+}
+
+int RecordsList::itemKind(int row) const
+{
+    const QListWidgetItem *entry = item(row);
+    return entry ? entry->data(Qt::UserRole).toInt() : 0;
+}
+
+int RecordsList::rowOfMsgId(const QString &msgId) const
+{
+    for (int row = 0; row < count(); ++row) {
+        if (itemKind(row) != RecordItem)
+            continue;
+        auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(item(row)));
+        if (widget && widget->msgId() == msgId)
+            return row;
+    }
+    return -1;
+}
+
+void RecordsList::clearListWidget()
+{
+    for (int row = 0; row < count(); ++row) {
+        if (QWidget *widget = itemWidget(item(row)))
+            widget->deleteLater();
+    }
+    clear();
+}
+
+void RecordsList::initContextMenu()
+{
+    m_menu = new QMenu;
+    connect(m_menu->addAction(QStringLiteral("清空")), &QAction::triggered, this, &RecordsList::onClearList);
+    connect(m_menu->addAction(QStringLiteral("获取漫游消息")), &QAction::triggered, this, &RecordsList::_onGetRoamRecords);
+}
+
+void RecordsList::_onCustomContextMenuRequested(QPoint)
+{
+    if (!m_menu)
+        initContextMenu();
+    m_menu->popup(QCursor::pos());
+}
+
+RecordWidgetBase *RecordsList::createRecordWidget(QListWidgetItem *item, const QModelIndex &index)
+{
+    if (!item)
+        return nullptr;
+    const auto type = static_cast<WIDGET_TYPE>(m_type);
+    RecordWidgetBase *widget = nullptr;
+    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() == NoticeType) {
+        widget = new RecordSystemNotice(type, index, this);
+        item->setData(Qt::UserRole, NoticeItem);
+    } else {
+        widget = new MemberChatRecordWidget(type, index, this);
+        item->setData(Qt::UserRole, RecordItem);
+    }
+    connect(widget, &RecordWidgetBase::sigDelete, this, qOverload<QString>(&RecordsList::_onDelItem));
+    connect(widget, &RecordWidgetBase::sigClear, this, &RecordsList::onClearList);
+    connect(widget, &RecordWidgetBase::sigGetRoamMsg, this, &RecordsList::_onGetRoamRecords);
+    connect(widget, &RecordWidgetBase::sigResendMsg, this, &RecordsList::_onResendMsg);
+    connect(widget, &RecordWidgetBase::sigReadReceiptMsg, this, &RecordsList::_onReadReceiptMsg);
+    connect(widget, &RecordWidgetBase::sigWarning, this, &RecordsList::showPromptText);
+    return widget;
+}
+
+bool RecordsList::_isContainMsgId(const QString &msgId, bool makeCurrent)
+{
+    const int row = rowOfMsgId(msgId);
+    if (row >= 0 && makeCurrent)
+        setCurrentRow(row);
+    return row >= 0;
+}
+
+QListWidgetItem *RecordsList::addRecordItem(QModelIndex index, int pos)
+{
+    if (pos < -1 || pos > count())
+        return nullptr;
+    const QDateTime time = index.data(recordRole(m_type, RecordField::RealDatetime)).toDateTime();
+    if (pos == -1) {
+        if (m_lastTimeRow.secsTo(time) >= m_s_showTimeInterval) {
+            insertDateTime(time, count());
+            m_lastTimeRow = time;
+        }
+        if (count() == 0)
+            m_firstRecordTime = time;
+    }
+    auto *entry = new QListWidgetItem;
+    RecordWidgetBase *widget = createRecordWidget(entry, index);
+    insertItem(pos == -1 ? count() : pos, entry);
+    _putWidget(entry, widget, entry->data(Qt::UserRole).toInt());
+    return entry;
+}
+
+void RecordsList::updateSpecifiedItem(int row, QString, const QModelIndex &index)
+{
+    QListWidgetItem *entry = item(row);
+    auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(entry));
+    if (!entry || !widget)
+        return;
+    const int type = index.data(recordRole(m_type, RecordField::MsgType)).toInt();
+    const bool send = index.data(recordRole(m_type, RecordField::Send)).toBool();
+    if (type == 0 || type == 2 || (type == 1 && send)) {
+        widget->updateRecord(index);
+        entry->setSizeHint(widget->size());
+        return;
+    }
+    widget->deleteLater();
+    RecordWidgetBase *fresh = createRecordWidget(entry, index);
+    _putWidget(entry, fresh, entry->data(Qt::UserRole).toInt());
+}
+
+void RecordsList::insertDateTime(const QDateTime &time, int pos)
+{
+    auto *row = new DateTimeItemWidget(formatDispalyTime(time), this);
+    auto *entry = new QListWidgetItem;
+    insertItem(pos, entry);
+    _putWidget(entry, row, TimeItem);
+}
+
+QString RecordsList::formatDispalyTime(const QDateTime &time) const
+{
+    if (time.daysTo(QDateTime::currentDateTime()) <= 0)
+        return time.toString(QStringLiteral("hh:mm:ss"));
+    return time.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+bool RecordsList::isShowTime(const QDateTime &time, bool fromLastTimeRow) const
+{
+    return (fromLastTimeRow ? m_lastTimeRow : m_firstRecordTime).secsTo(time) >= m_s_showTimeInterval;
+}
+
+bool RecordsList::hasMoreRecord()
+{
+    return m_type == WIDGET_ONE_TO_ONE && chat()->hasMoreRecord(m_id);
+}
+
+void RecordsList::addHistroyText(int n)
+{
+    if (n != -1)
+        return;
+    auto *entry = new QListWidgetItem;
+    addItem(entry);
+    _putWidget(entry, new DateTimeItemWidget(m_s_HistoryTextDescribe, this), HistoryMarkerItem);
+    setCurrentItem(entry);
+}
+
+void RecordsList::addMoreInfoItem()
+{
+    if (!hasMoreRecord())
+        return;
+    // A link-styled label (the main window's link control is not part of this view yet).
+    auto *link = new QLabel(this);
+    link->setObjectName(QStringLiteral("moreRecordsLink"));
+    link->setTextFormat(Qt::RichText);
+    link->setText(QStringLiteral("<a href=\"more\" style=\"color:#0099ff\">查看更多消息</a>"));
+    link->setAlignment(Qt::AlignCenter);
+    link->setFixedHeight(link->sizeHint().height());
+    connect(link, &QLabel::linkActivated, this, &RecordsList::_onGetMorMessage);
+    auto *entry = new QListWidgetItem;
+    insertItem(0, entry);
+    _putWidget(entry, link, MoreLinkItem);
+}
+
+void RecordsList::_onAddItemToList(QString strMsgId, int pos)
+{
+    if (strMsgId.isEmpty() || _isContainMsgId(strMsgId, false) || !m_model)
+        return;
+    _refreshModel();
+    for (int row = m_model->rowCount() - 1; row >= 0; --row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (index.data(recordRole(m_type, RecordField::MsgId)).toString() == strMsgId) {
+            addRecordItem(index, pos);
+            break;
+        }
+    }
+    setCurrentRow(count() - 1);
+}
+
+void RecordsList::_onUpdateItem(QString strMsgId)
+{
+    if (strMsgId.isEmpty() || !m_model)
+        return;
+    const int shown = rowOfMsgId(strMsgId);
+    _refreshModel();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (index.data(recordRole(m_type, RecordField::MsgId)).toString() != strMsgId)
+            continue;
+        if (shown >= 0)
+            updateSpecifiedItem(shown, strMsgId, index);
+        else
+            addRecordItem(index, -1);
+        setCurrentRow(count() - 1);
+        return;
+    }
+}
+
+void RecordsList::onUpdateList()
+{
+    m_lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
+    clearListWidget();
+    _refreshModel();
+    if (!m_model)
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (!_isContainMsgId(index.data(recordRole(m_type, RecordField::MsgId)).toString(), false))
+            addRecordItem(index, -1);
+    }
+    if (count() > 0) {
+        setCurrentRow(count() - 1);
+        addHistroyText(-1);
+    }
+    addMoreInfoItem();
+}
+
+void RecordsList::onClearList()
+{
+    if (count() == 0)
+        return;
+    if (m_type == WIDGET_ONE_TO_ONE)
+        chat()->cleanMsgRecord(m_id);
+    clearListWidget();
+}
+
+void RecordsList::_onDelItem(QString strMsgId, bool bRemoveTable)
+{
+    const int row = rowOfMsgId(strMsgId);
+    if (row >= 0) {
+        const bool afterTimeRow = row > 0 && itemKind(row - 1) == TimeItem;
+        _removeRow(row);
+        if (afterTimeRow)
+            _removeRow(row - 1);
+    }
+    if (!bRemoveTable || m_type != WIDGET_ONE_TO_ONE)
+        return;
+    const QModelIndex index = chat()->getModelIndexByMsgId(m_id, 0, strMsgId);
+    chat()->delMsgRecord(m_id, index.data(recordRole(m_type, RecordField::Id)).toInt());
+}
+
+void RecordsList::_removeRow(int row)
+{
+    if (QWidget *widget = itemWidget(item(row)))
+        widget->deleteLater();
+    delete takeItem(row);
+}
+
+void RecordsList::_onDelItem(QString strMsgId)
+{
+    _onDelItem(strMsgId, true);
+}
+
+void RecordsList::_onGetMorMessage()
+{
+    if (m_id.isEmpty() || !m_model)
+        return;
+    const int added = m_model->getMoreRecords(0, MoreRecords);
+    _refreshModel();
+    onUpdateList();
+    setCurrentRow(added);
+}
+
+void RecordsList::_onGetRoamRecords()
+{
+    if (m_id.isEmpty() || m_type != WIDGET_ONE_TO_ONE)
+        return;
+    chat()->getRoamMessage({ { QStringLiteral("count"), RoamCount }, { QStringLiteral("toekid"), m_id } });
+}
+
+void RecordsList::_initPromptText()
+{
+    m_promptStrip = new ChatWarnWidget(this);
+    m_promptStrip->setObjectName(QStringLiteral("promptStrip"));
+    m_promptStrip->setFixedWidth(width());
+    m_promptStrip->adjustSize();
+    m_promptStrip->hide();
+    connect(m_promptStrip, &ChatWarnWidget::sig_close, this, &RecordsList::slot_onWarnWidgetClose);
+}
+
+void RecordsList::showPromptText(QString strPrompt)
+{
+    if (!m_promptStrip)
+        _initPromptText();
+    if (!m_promptStrip) {
+        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral(" RecordsList::showPromptText: this show label is null!"));
+        return;
+    }
+    if (strPrompt.isEmpty()) {
+        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral(" RecordsList::showPromptText: prompt text is empty!"));
+        return;
+    }
+    m_promptStrip->setText(strPrompt);
+    m_promptStrip->show();
+    m_promptStrip->raise();
+    if (!m_promptTimer) {
+        m_promptTimer = new QTimer(this);
+        connect(m_promptTimer, &QTimer::timeout, this, &RecordsList::_onPromptTimer);
+    }
+    m_promptTimer->start(PromptMs);
+}
+
+void RecordsList::_onPromptTimer()
+{
+    if (m_promptStrip)
+        m_promptStrip->hide();
+    m_promptTimer->stop();
+}
+
+void RecordsList::_onGetMoreMsgTimer()
+{
+    m_moreGuardTimer->stop();
+}
+
+void RecordsList::slot_onWarnWidgetClose(int)
+{
+    if (m_promptStrip)
+        m_promptStrip->hide();
+}
+
+bool RecordsList::_actionIndex(const QString &msgId, QModelIndex *index)
+{
+    if (msgId.isEmpty())
+        return false;
+    if (OnlineStatController::getInstance()->getOnlineStat() != 0) {
+        showPromptText(QStringLiteral("您已离线，请上线后重试！"));
+        return false;
+    }
+    if (m_type != WIDGET_ONE_TO_ONE)
+        return false;
+    *index = chat()->getModelIndexByMsgId(m_id, 0, msgId);
+    // A record the model no longer holds: nothing to act on.
+    return index->isValid();
+}
+
+void RecordsList::_onResendMsg(QString strMsgId)
+{
+    QModelIndex index;
+    if (!_actionIndex(strMsgId, &index))
+        return;
+    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() != 0)
+        return;
+    const int id = index.data(recordRole(m_type, RecordField::Id)).toInt();
+    _onDelItem(strMsgId, false);
+    chat()->reSendMsg(id);
+}
+
+void RecordsList::_onReadReceiptMsg(QString strMsgId)
+{
+    QModelIndex index;
+    if (_actionIndex(strMsgId, &index))
+        chat()->readMsgByMsgid(index.data(recordRole(m_type, RecordField::Id)).toInt());
+}
+
+void RecordsList::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (delta.y() != 0 && qAbs(delta.y()) >= qAbs(delta.x())) {
+        QScrollBar *bar = verticalScrollBar();
+        const int before = bar->value();
+        bar->setValue(before - delta.y() / 8);
+        if (delta.y() >= 8 && before <= 0) {
+            if (!m_moreGuardTimer) {
+                m_moreGuardTimer = new QTimer(this);
+                connect(m_moreGuardTimer, &QTimer::timeout, this, &RecordsList::_onGetMoreMsgTimer);
+            }
+            if (!m_moreGuardTimer->isActive() && hasMoreRecord()) {
+                _onGetMorMessage();
+                m_moreGuardTimer->start(MoreGuardMs);
+            }
+        }
+    }
+    event->accept();
+}
+
+void RecordsList::resizeEvent(QResizeEvent *event)
+{
+    if (m_promptStrip)
+        m_promptStrip->setFixedWidth(event->size().width());
+    const int change = event->size().width() - event->oldSize().width();
+    if (event->oldSize().width() >= 0 && change != 0) {
+        for (int row = 0; row < count(); ++row) {
+            QListWidgetItem *entry = item(row);
+            if (QWidget *widget = itemWidget(entry)) {
+                widget->setFixedWidth(widget->width() + change);
+                entry->setSizeHint(widget->size());
+            }
+        }
+    }
+    QListWidget::resizeEvent(event);
+}
+
+void RecordsList::paintEvent(QPaintEvent *event)
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (bar->isVisible()) {
+        const int limit = width() - 32 - bar->sizeHint().width();
+        for (int row = 0; row < count(); ++row) {
+            QWidget *widget = itemWidget(item(row));
+            if (widget && widget->width() > limit)
+                widget->setFixedWidth(widget->width() - bar->sizeHint().width());
+        }
+    }
+    QListWidget::paintEvent(event);
+}

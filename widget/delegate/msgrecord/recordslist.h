@@ -1,0 +1,101 @@
+#pragma once
+
+#include "recordcontentdata.h"
+
+#include <QDateTime>
+#include <QListWidget>
+#include <QPointer>
+
+class ChatWarnWidget;
+class MsgBaseListModel;
+class QAbstractItemModel;
+class QMenu;
+class QTimer;
+class RecordWidgetBase;
+
+// The conversation view of a chat pane: one row widget per record of the conversation's chat-view
+// model, a time row before a record that follows the last time row by 300 s or more, the history
+// marker after the records loaded at the last rebuild, a link that loads older records, and a
+// prompt strip over its top edge.
+class RecordsList : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    // Item kinds, under Qt::UserRole of every item.
+    enum ItemKind { RecordItem = 257, NoticeItem = 258, TimeItem = 259, HistoryMarkerItem = 260, MoreLinkItem = 261 };
+
+    static const int m_s_spacing;
+    static const int m_s_showTimeInterval;
+    static const QString m_s_HistoryTextDescribe;
+
+    RecordsList(const USERDATA &userData, QWidget *parent = nullptr);
+    ~RecordsList() override;
+
+    void init();
+    void clearListWidget();
+    void initContextMenu();
+    RecordWidgetBase *createRecordWidget(QListWidgetItem *item, const QModelIndex &index);
+    QListWidgetItem *addRecordItem(QModelIndex index, int pos);
+    void updateSpecifiedItem(int row, QString msgId, const QModelIndex &index);
+    void addHistroyText(int n);
+    void addMoreInfoItem();
+    void insertDateTime(const QDateTime &time, int pos);
+    QString formatDispalyTime(const QDateTime &time) const;
+    bool isShowTime(const QDateTime &time, bool fromLastTimeRow) const;
+    bool hasMoreRecord();
+
+    // For the panes and tests: the rows by kind, the row of a message, the prompt strip.
+    int itemKind(int row) const;
+    int rowOfMsgId(const QString &msgId) const;
+    ChatWarnWidget *promptStrip() const { return m_promptStrip; }
+    QAbstractItemModel *model() const;
+
+signals:
+    void changeSendingToFailed(QString strId, int type);
+
+public slots:
+    void showPromptText(QString strPrompt);
+    void onUpdateList();
+    void onClearList();
+
+protected slots:
+    void _onCustomContextMenuRequested(QPoint pos);
+    void _onGetRoamRecords();
+    void _onAddItemToList(QString strMsgId, int pos);
+    void _onUpdateItem(QString strMsgId);
+    void _onDelItem(QString strMsgId, bool bRemoveTable);
+    void _onDelItem(QString strMsgId);
+    void _onGetMorMessage();
+    void _onPromptTimer();
+    void _onGetMoreMsgTimer();
+    void slot_onWarnWidgetClose(int nId);
+    void _onResendMsg(QString strMsgId);
+    void _onReadReceiptMsg(QString strMsgId);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool _isContainMsgId(const QString &msgId, bool makeCurrent);
+    void _initPromptText();
+    // The rows a record action needs: its index in the conversation's chat-view model; false (with
+    // the prompt) when the user is off line or the conversation is not one-to-one.
+    bool _actionIndex(const QString &msgId, QModelIndex *index);
+    void _refreshModel();
+    void _removeRow(int row);
+    void _putWidget(QListWidgetItem *item, QWidget *widget, int kind);
+    int _rowWidth() const;
+
+    QMenu *m_menu = nullptr;
+    int m_type;
+    QString m_id;
+    QDateTime m_lastTimeRow;
+    QDateTime m_firstRecordTime;
+    ChatWarnWidget *m_promptStrip = nullptr;
+    QTimer *m_promptTimer = nullptr;
+    QTimer *m_moreGuardTimer = nullptr;
+    QPointer<MsgBaseListModel> m_model;
+};

@@ -1,0 +1,82 @@
+#include "recordsystemnotice.h"
+
+#include "clipboard.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+RecordSystemNotice::RecordSystemNotice(WIDGET_TYPE type, const QModelIndex &index, QWidget *parent)
+    : AssistRecordWidget(type, index, parent)
+{
+    m_label = new QLabel(this);
+    setShowSetup();
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_label, 0, Qt::AlignCenter);
+    layout->setContentsMargins(0, 0, 0, 0);
+    initNoticeContent();
+    setFixedHeight(m_label->sizeHint().height() + 8);
+    setAutoFillBackground(false);
+}
+
+void RecordSystemNotice::setShowSetup()
+{
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::Window, QColor(QStringLiteral("#19000000")));
+    m_label->setPalette(palette);
+    m_label->setMaximumWidth(340);
+    m_label->setMinimumWidth(300);
+    m_label->setWordWrap(true);
+    m_label->setOpenExternalLinks(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    m_label->adjustSize();
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(0);
+    policy.setVerticalStretch(20);
+    policy.setHeightForWidth(m_label->sizePolicy().hasHeightForWidth());
+    m_label->setSizePolicy(policy);
+}
+
+// The icon is ours; the notice's text goes in escaped.
+void RecordSystemNotice::initNoticeContent()
+{
+    const QString text = field(RecordField::Content).toString();
+    m_label->setTextFormat(Qt::RichText);
+    m_label->setText(QStringLiteral("<img src= %1> %2")
+                         .arg(QStringLiteral(":/qml/ekvo/delegate/images/alert-sucess.png"), text.toHtmlEscaped()));
+}
+
+void RecordSystemNotice::updateRecord(const QModelIndex &index)
+{
+    setModelIndex(index);
+}
+
+void RecordSystemNotice::setMenuState()
+{
+    m_copyAction->setEnabled(m_label->hasSelectedText());
+    m_selectAllAction->setEnabled(!m_label->text().isEmpty());
+}
+
+void RecordSystemNotice::slot_onActionCopy()
+{
+    if (!m_clipboard)
+        m_clipboard = new Clipboard(this);
+    m_clipboard->setText(m_label->selectedText());
+}
+
+void RecordSystemNotice::slot_onActionSelectAll()
+{
+    m_label->setSelection(0, m_label->text().size());
+}
+
+void RecordSystemNotice::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setPen(QColor(QStringLiteral("#cecece")));
+    painter.setBrush(QColor(QStringLiteral("#cecece")));
+    const int left = (width() - m_label->width()) / 2 - 3;
+    const int top = (height() - m_label->height()) / 2;
+    painter.drawRoundedRect(QRect(left, top, m_label->width(), m_label->height()), 6, 6, Qt::AbsoluteSize);
+    AssistRecordWidget::paintEvent(event);
+}
