@@ -1,0 +1,249 @@
+#include "chatwarnwidget.h"
+#include "elidedlabel.h"
+#include "ektestgui.h"
+#include "memberchatrecordwidget.h"
+#include "picturerotationlabel.h"
+#include "recordcontenttext.h"
+#include "shellstartup.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+namespace {
+
+RECORDCONTENTDATA textData(const QString &text, bool send, RCORD_STATUS status, int kind = WIDGET_ONE_TO_ONE,
+    const QString &names = QString())
+{
+    RECORDCONTENTDATA data;
+    data.content = text;
+    data.send = send;
+    data.widgetType = static_cast<WIDGET_TYPE>(kind);
+    data.status = status;
+    data.atUserNames = names;
+    return data;
+}
+
+} // namespace
+
+// The rules of the rows and bubbles of the conversation view, without a conversation.
+class TestRecordBubbles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ShellStartup::registerResources();
+    }
+
+    void displayState_data()
+    {
+        QTest::addColumn<int>("msgstate");
+        QTest::addColumn<int>("sign");
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<int>("state");
+        QTest::newRow("sending, read receipt") << 0 << 2 << true << int(RCORD_SENDING);
+        QTest::newRow("sent") << 1 << 0 << true << int(RCORD_SENT);
+        QTest::newRow("acknowledged 2") << 2 << 0 << true << int(RCORD_SENT);
+        QTest::newRow("acknowledged 4, asked") << 4 << 1 << true << int(RCORD_RECEIPT_ASKED);
+        QTest::newRow("read") << 1 << 2 << true << int(RCORD_RECEIPT_READ);
+        QTest::newRow("own failed, asked") << 3 << 1 << true << int(RCORD_FAILED);
+        QTest::newRow("received failed, asked") << 3 << 1 << false << int(RCORD_RECEIPT_ASKED);
+        QTest::newRow("received failed") << 3 << 0 << false << int(RCORD_FAILED);
+        QTest::newRow("5") << 5 << 0 << true << int(RCORD_FAILED);
+        QTest::newRow("not logged in") << 6 << 0 << true << int(RCORD_FAILED);
+        QTest::newRow("timed out") << 7 << 0 << true << int(RCORD_FAILED);
+        QTest::newRow("8") << 8 << 0 << false << int(RCORD_FAILED);
+        QTest::newRow("peer receipt 9") << 9 << 0 << true << int(RCORD_NONE);
+        QTest::newRow("hidden") << -1 << 0 << false << int(RCORD_NONE);
+        QTest::newRow("hidden, read") << -1 << 2 << false << int(RCORD_RECEIPT_READ);
+    }
+
+    void displayState()
+    {
+        QFETCH(int, msgstate);
+        QFETCH(int, sign);
+        QFETCH(bool, send);
+        QFETCH(int, state);
+        QCOMPARE(int(recordDisplayStatus(msgstate, sign, send)), state);
+    }
+
+    void otherConversationKindReadsNothing()
+    {
+        QStandardItemModel model;
+        auto *row = new QStandardItem;
+        row->setData(0, 259);
+        row->setData("text", 263);
+        row->setData(0, 265);
+        model.appendRow(row);
+        MemberChatRecordWidget widget(static_cast<WIDGET_TYPE>(2), model.index(0, 0));
+        QCOMPARE(widget.getContentType(), -1);
+        QVERIFY(!widget.getContent().isValid());
+        QCOMPARE(int(widget.getCurrStatus()), int(RCORD_NONE));
+        QVERIFY(widget.getAtUserNames().isEmpty());
+        QVERIFY(!widget.bubble());
+    }
+
+    void textWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("minimum");
+        QTest::newRow("10 Chinese") << QString(10, QChar(u'字')) << 120;
+        QTest::newRow("25 Chinese") << QString(25, QChar(u'字')) << 300;
+        QTest::newRow("26 Chinese") << QString(26, QChar(u'字')) << 312;
+        QTest::newRow("break counts as mark-up") << QString(4, QChar(u'字')) + "\n" + QString(4, QChar(u'字')) << 156;
+        QTest::newRow("one Chinese in Latin") << "abc字" << 48;
+        QTest::newRow("Latin only") << QString(200, 'a') << 0;
+    }
+
+    void textWidth()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, minimum);
+        RecordContentText bubble(textData(text, false, RCORD_SENT));
+        QCOMPARE(bubble.textLabel()->minimumWidth(), minimum);
+        QCOMPARE(bubble.textLabel()->maximumWidth(), 312);
+        QVERIFY(bubble.width() <= 312 + 16 + 14);
+    }
+
+    void mentionsAreMarkedInCirclesOnly_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("marks");
+        QTest::newRow("circle") << int(WIDGET_CIRCLE) << 3;
+        QTest::newRow("one-to-one") << int(WIDGET_ONE_TO_ONE) << 0;
+    }
+
+    void mentionsAreMarkedInCirclesOnly()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, marks);
+        const QString text = "@王芳 和 @李娜 看一下，@王芳 李娜";
+        const QString shown = RecordContentText::labelText(textData(text, false, RCORD_SENT, kind, "王芳:李娜"));
+        QCOMPARE(shown.count("<span style=\"font-weight:600; color:#0f76bd;\">"), marks);
+        QVERIFY(shown.endsWith(" 李娜"));
+    }
+
+    void receivedReceiptAskedTextGivesTheReadReceipt_data()
+    {
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("receipts");
+        QTest::newRow("received, asked") << false << int(RCORD_RECEIPT_ASKED) << 2;
+        QTest::newRow("own, asked") << true << int(RCORD_RECEIPT_ASKED) << 0;
+        QTest::newRow("received, read") << false << int(RCORD_RECEIPT_READ) << 0;
+    }
+
+    void receivedReceiptAskedTextGivesTheReadReceipt()
+    {
+        QFETCH(bool, send);
+        QFETCH(int, state);
+        QFETCH(int, receipts);
+        RecordContentText bubble(textData("请阅读", send, static_cast<RCORD_STATUS>(state)));
+        QSignalSpy read(&bubble, &RecordContentBase::sigReadReceiptMsg);
+        QTest::mouseClick(&bubble, Qt::LeftButton);
+        QTest::mouseClick(&bubble, Qt::LeftButton);
+        QCOMPARE(read.size(), receipts);
+    }
+
+    void updateWithoutContentChangesOnlyTheLook()
+    {
+        RecordContentText bubble(textData("请阅读", false, RCORD_RECEIPT_ASKED));
+        QVERIFY(bubble.textLabel()->isHidden());
+        bubble.updateStatus(RCORD_RECEIPT_READ, RECORDCONTENTDATA());
+        QVERIFY(!bubble.textLabel()->isHidden());
+        QCOMPARE(int(bubble.recordData().status), int(RCORD_RECEIPT_ASKED));
+        QSignalSpy read(&bubble, &RecordContentBase::sigReadReceiptMsg);
+        QTest::mouseClick(&bubble, Qt::LeftButton);
+        QCOMPARE(read.size(), 1);
+    }
+
+    void ownStatesReuseTheirWidgets()
+    {
+        QWidget window;
+        auto *bubble = new RecordContentText(textData("你好", true, RCORD_SENDING), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(bubble->getSendDrawStartX(), 18 + 8);
+        bubble->updateStatus(RCORD_FAILED, RECORDCONTENTDATA());
+        QLabel *link = bubble->resendLink();
+        QVERIFY(link && link->isVisible() && bubble->spinner()->isHidden());
+        QCOMPARE(bubble->spinnerAnimation()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(bubble->getSendDrawStartX(), link->sizeHint().width() + 22 + 8 + 8);
+        QSignalSpy resend(bubble, &RecordContentBase::sigResendMsg);
+        emit link->linkActivated("resend");
+        QCOMPARE(resend.size(), 1);
+        bubble->updateStatus(RCORD_SENDING, RECORDCONTENTDATA());
+        QVERIFY(link->isHidden() && bubble->spinner()->isVisible());
+        QCOMPARE(bubble->spinnerAnimation()->state(), QAbstractAnimation::Running);
+        bubble->updateStatus(RCORD_FAILED, RECORDCONTENTDATA());
+        QCOMPARE(bubble->resendLink(), link);
+        QCOMPARE(bubble->findChildren<QLabel *>("resendLink").size(), 1);
+        bubble->updateStatus(RCORD_SENT, RECORDCONTENTDATA());
+        QCOMPARE(bubble->getSendDrawStartX(), 0);
+    }
+
+    void menuPutsTheBubbleActionsFirst()
+    {
+        RecordContentText bubble(textData("你好", false, RCORD_SENT));
+        bubble.slot_onCustomContextMenuRequested(QPoint(0, 0));
+        QStringList texts;
+        for (QAction *action : bubble.menu()->actions()) {
+            if (!action->isSeparator())
+                texts << action->text();
+        }
+        bubble.menu()->hide();
+        QCOMPARE(texts, (QStringList { "复制", "全选", "删除", "清屏", "获取漫游消息" }));
+    }
+
+    void spinnerTurnsItsPicture()
+    {
+        QPixmap picture(16, 16);
+        picture.fill(Qt::blue);
+        PictureRotationLabel spinner(picture);
+        QVERIFY(spinner.setProperty("rotation", 90));
+        QCOMPARE(spinner.property("rotation").toInt(), 90);
+        spinner.resize(16, 16);
+        QVERIFY(!spinner.grab().isNull());
+        PictureRotationLabel empty((QPixmap()));
+        empty.resize(16, 16);
+        QVERIFY(!empty.grab().isNull());
+    }
+
+    void elidedLabelShowsWhatFits()
+    {
+        ElidedLabel label("季度报告（最终版）.pdf");
+        const int full = label.fontMetrics().horizontalAdvance(label.fullText());
+        label.resize(full, 20);
+        label.grab();
+        QCOMPARE(label.text(), label.fullText());
+        QVERIFY(label.toolTip().isEmpty());
+        label.resize(full - 1, 20);
+        label.grab();
+        QVERIFY(label.text() != label.fullText());
+        QCOMPARE(label.toolTip(), label.fullText());
+    }
+
+    void warnStripLeavesHidingToItsOwner()
+    {
+        ChatWarnWidget strip;
+        strip.setId(7);
+        strip.setMsgId("m");
+        strip.show();
+        QSignalSpy closed(&strip, &ChatWarnWidget::sig_close);
+        QSignalSpy clicked(&strip, &ChatWarnWidget::clicked);
+        strip.slot_onCloseBtnClicked();
+        QCOMPARE(closed.takeFirst().first().toInt(), 7);
+        QVERIFY(strip.isVisible());
+        QTest::mouseClick(&strip, Qt::RightButton);
+        QCOMPARE(clicked.size(), 0);
+        QTest::mouseClick(&strip, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+    }
+};
+
+EK_TEST_MAIN(TestRecordBubbles)
+#include "tst_recordbubbles.moc"
