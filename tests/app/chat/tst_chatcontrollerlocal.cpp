@@ -1,0 +1,168 @@
+#include "cardmsgtablemodel.h"
+#include "cdatabase.h"
+#include "chatcontrollerwidget.h"
+#include "core.h"
+#include "datamanager.h"
+#include "ekglobal.h"
+#include "ektestgui.h"
+#include "filelistmodel.h"
+#include "msgbaselistmodel.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+
+const QString kPeer = QStringLiteral("10002");
+
+ChatControllerWidget *chat()
+{
+    return ChatControllerWidget::getInstance();
+}
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+// A history entry of a file kept on the file server, received from the peer.
+QVariantMap mediaEntry(int msgtype, const QString &name, const QString &suffix)
+{
+    QVariantList ex;
+    const QStringList values { name, "12KB", "2026-12-14 10:00:00", suffix, "3", "2" };
+    for (int i = 0; i < values.size(); ++i)
+        ex << QVariantMap { { QString::number(i + 1), values.at(i) } };
+    return { { "msgtype", msgtype }, { "fromekid", kPeer }, { "toekid", "10001" }, { "status", 2 },
+        { "guid", QUuid::createUuid().toString() }, { "uuid", QUuid::createUuid().toString() },
+        { "sendtime", "2026-12-14T10:00:00.000" }, { "sign", 0 }, { "msgtxt", "0123456789abcdef0123456789abcdef" },
+        { "ex", ex } };
+}
+
+} // namespace
+
+// The chat controller's own rules without a session: history media, exchanged cards, group sending
+// from a task thread, and the operations that must not act on an empty peer.
+class TestChatControllerLocal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext("test");
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10001));
+        DataManager::getInstance()->setOrgId("1001");
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("insert into emp(loginekid, orgid, userid, ekid, name) values "
+                           "('10001', '1001', 'wangfang', '10002', '王芳')"));
+    }
+
+    void historyMediaGoToTheListOfTheirKind()
+    {
+        QSignalSpy opened(chat(), &ChatControllerWidget::openFileTransView);
+        const QVariantList entries { mediaEntry(2, "photo.png", "png"), mediaEntry(1, "clip.amr", "amr"),
+            mediaEntry(3, "../../evil.txt", "txt") };
+        const QVariantMap answer { { "result", 0 }, { "msglist", entries } };
+        chat()->slot_onGetRoamMessage(answer);
+        FileListModel *files = chat()->fileListModel(kPeer, 3);
+        FileListModel *pictures = chat()->fileListModel(kPeer, 2);
+        FileListModel *voices = chat()->fileListModel(kPeer, 1);
+        QTRY_COMPARE(files->rowCount(), 1);
+        QTRY_COMPARE(pictures->rowCount(), 1);
+        QTRY_COMPARE(voices->rowCount(), 1);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toString(), kPeer);
+
+        // The file waits for the user, in the download folder, under its own name only.
+        const QString path = files->data(files->index(0, 0), FileListModel::FilePathRole).toString();
+        QCOMPARE(QUrl(path).toLocalFile(), QDir::fromNativeSeparators(Core::getInstance()->getDefaultDir()) + "/evil.txt");
+        QCOMPARE(files->data(files->index(0, 0), FileListModel::TransIdRole).toInt(), 0);
+        const int fileId = files->data(files->index(0, 0), FileListModel::MsgIdRole).toInt();
+        QCOMPARE(count("select count(*) from filemsg where msgid = ? and filestate = -1", { fileId }), 1);
+        QCOMPARE(count("select msgstate from msgrecord where id = ?", { fileId }), -1);
+        // A picture: thumbnail and full picture rows; the clip one.
+        const int pictureId = pictures->data(pictures->index(0, 0), FileListModel::MsgIdRole).toInt();
+        QCOMPARE(count("select count(*) from filemsg where msgid = ?", { pictureId }), 2);
+        QCOMPARE(count("select count(*) from filemsg where msgid = ? and imagetype = 1", { pictureId }), 1);
+        QVERIFY(pictures->data(pictures->index(0, 0), FileListModel::TransIdRole).toInt() > 0);
+        const int clipId = voices->data(voices->index(0, 0), FileListModel::MsgIdRole).toInt();
+        QCOMPARE(count("select count(*) from filemsg where msgid = ?", { clipId }), 1);
+
+        // The same answer again changes nothing.
+        QSignalSpy refreshed(chat()->getModel(kPeer), &MsgBaseListModel::sigUpdateList);
+        chat()->slot_onGetRoamMessage(answer);
+        QTRY_COMPARE(refreshed.size(), 1);
+        QCOMPARE(files->rowCount() + pictures->rowCount() + voices->rowCount(), 3);
+        QCOMPARE(count("select count(*) from msgrecord"), 3);
+        QCOMPARE(count("select count(*) from filemsg"), 4);
+    }
+
+    void exchangedCardIsStoredUnderItsReadersCategory()
+    {
+        EKSDK_NAMESPACE::EkCardMsgExchangeArgs args;
+        args.type = static_cast<EKSDK_NAMESPACE::EkCardType>(0);
+        args.contact = EKSDK_NAMESPACE::EkContact(10002);
+        args.msgId = 4711;
+        args.card.parseString("赵六:男:经理:ACME:北京:13800010004", 0, ":");
+        chat()->slot_onGetExchangeCard(args);
+        QCOMPARE(count("select count(*) from msgrecord where msgtype = 10 and content = '[赵六的名片]'"), 1);
+        MsgBaseListModel *model = chat()->getModel(kPeer);
+        model->refresh();
+        bool found = false;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(MsgBaseListModel::MsgTypeRole).toInt() == 10) {
+                QCOMPARE(index.data(MsgBaseListModel::ContentRole).toMap().value("company").toString(), QString("ACME"));
+                found = true;
+            }
+        }
+        QVERIFY(found);
+
+        // Other kinds of exchange are not one-to-one chat.
+        args.type = static_cast<EKSDK_NAMESPACE::EkCardType>(1);
+        chat()->slot_onGetExchangeCard(args);
+        QCOMPARE(count("select count(*) from msgrecord where msgtype = 10"), 1);
+    }
+
+    void groupSendingFromATaskThreadReachesModelsOnTheGuiThread()
+    {
+        const QStringList recipients { "20001", "20002", "20003" };
+        QThread *task = QThread::create([recipients] {
+            chat()->sendGroupMsg(QVariantMap { { "msgcontent", "通知：明天放假" }, { "msgtype", 0 },
+                                     { "extralist", QStringList() }, { "msgid", "" }, { "uuid", "" } },
+                recipients);
+        });
+        task->start();
+        QVERIFY(task->wait(10000));
+        delete task;
+        QCOMPARE(count("select count(*) from msgrecord where content = '通知：明天放假' and sign = 0"), 3);
+        QCOMPARE(count("select count(distinct msgid) from msgrecord where content = '通知：明天放假'"), 3);
+        QTRY_COMPARE(chat()->findChildren<MsgBaseListModel *>().size() >= 4, true);
+        for (MsgBaseListModel *model : chat()->findChildren<MsgBaseListModel *>())
+            QCOMPARE(model->thread(), QCoreApplication::instance()->thread());
+    }
+
+    void emptyPeerChangesNothing()
+    {
+        const int shown = count("select count(*) from msgrecord where nodesplay = 0");
+        QSignalSpy deletions(chat(), &ChatControllerWidget::sig_DelSpecifiedMsg);
+        chat()->cleanMsgRecord(QString());
+        chat()->delMsgRecord(QString(), 1);
+        chat()->delAllMsgRecord(QString());
+        QCOMPARE(count("select count(*) from msgrecord where nodesplay = 0"), shown);
+        QCOMPARE(deletions.size(), 0);
+        const int models = chat()->findChildren<MsgBaseListModel *>().size();
+        chat()->readMsgByMsgid(987654);
+        QCOMPARE(chat()->findChildren<MsgBaseListModel *>().size(), models);
+    }
+};
+
+EK_TEST_MAIN(TestChatControllerLocal)
+#include "tst_chatcontrollerlocal.moc"
