@@ -37,11 +37,6 @@ const int ShakeType = 7;
 const int ExchangeCardType = 10;
 const int AlertMs = 3000;
 
-bool isCard(int msgtype)
-{
-    return msgtype == 255 || msgtype == -1;
-}
-
 // The colleague's name; an unknown colleague is fetched for later.
 QString senderName(const QString &peer)
 {
@@ -150,7 +145,7 @@ void ChatControllerWidget::_afterStored(const EkMessageArgs &args, int id, const
             ->addMapMsg(id, args.msg, args.extraList.at(0), args.extraList.at(1), 0);
     } else if (args.type == ShakeType) {
         emit shakeWindow(ChatRecordRules::ekidText(args.contact.ekid), peerName, false, false, args.msgid);
-    } else if (isCard(args.type)) {
+    } else if (ChatRecordRules::isCard(args.type)) {
         static_cast<CardMsgTableModel *>(database->getModel(QStringLiteral("cardmsg")))
             ->addCardMsg(cardOf(args.msg, ChatRecordRules::ekidText(args.contact.ekid)), id,
                 CardMsgTableModel::ReceivedCategory);

@@ -17,11 +17,6 @@ const int ShakeType = 7;
 const int RemoteType = 9;
 const int MaxDeviceName = 20;
 
-bool isCard(int msgtype)
-{
-    return msgtype == 255 || msgtype == -1;
-}
-
 } // namespace
 
 int ChatRecordRules::storeReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read)
@@ -74,6 +69,11 @@ QString ChatRecordRules::receivedContent(int msgtype, const QString &text, const
     if (msgtype == ShakeType)
         return QStringLiteral("[%1发来抖动窗口]").arg(peerName);
     return text;
+}
+
+bool ChatRecordRules::isCard(int msgtype)
+{
+    return msgtype == 255 || msgtype == -1;
 }
 
 QString ChatRecordRules::ekidText(quint32 ekid)

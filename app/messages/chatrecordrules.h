@@ -29,6 +29,8 @@ public:
     static bool readOnArrival(int msgtype, bool paneShowing);
     // The stored text of a received message: cards and shakes get their caption.
     static QString receivedContent(int msgtype, const QString &text, const QString &peerName);
+    // Business cards: type 255, and -1 of older clients.
+    static bool isCard(int msgtype);
     // An account number in decimal; empty for 0.
     static QString ekidText(quint32 ekid);
     // A text cut into pieces of at most size characters that never part a surrogate pair.
