@@ -112,7 +112,8 @@ private slots:
     void peerMessagesShowAsTheyArrive()
     {
         const QString hostile = "你好，我是王芳 <b>粗体</b> <img src=\"http://127.0.0.1:1/x.png\"> &lt; 见 www.ekvo.cn";
-        for (const QString &text : { QString("早上好！今天的会议改到下午三点。"), hostile }) {
+        const QString longText = QString::fromUtf8("\u202E") + QString(10000, 'x');
+        for (const QString &text : { QString("早上好！今天的会议改到下午三点。"), longText, hostile }) {
             const QJsonObject sent = message(text);
             EK_CALL(*m_bob, "EkMessage.sendMessage", { sent });
             QTRY_VERIFY_WITH_TIMEOUT(bubbleOf(sent.value("uuid").toString()), kWaitMs);
@@ -127,6 +128,16 @@ private slots:
         QVERIFY(!bubble->textLabel()->text().contains("<img"));
         QVERIFY(bubble->textLabel()->text().contains("<a href=\"http://www.ekvo.cn\">"));
         QCOMPARE(m_list->itemKind(0), int(RecordsList::TimeItem));
+        // The long one keeps the bubble's width and all of its text.
+        const int longRow = m_list->model()->rowCount() - 2;
+        RecordContentText *longBubble = bubbleOf(m_list->model()->index(longRow, 0).data(MsgBaseListModel::MsgIdRole).toString());
+        QVERIFY(longBubble);
+        QVERIFY(longBubble->width() <= 312 + 30);
+        QTextDocument longShown;
+        longShown.setHtml(longBubble->textLabel()->text());
+        QCOMPARE(longShown.toPlainText().remove(QChar(0x200B)), longText);
+        QVERIFY(longBubble->height() > 100);
+        m_list->scrollToBottom();
         screenshot("received");
     }
 

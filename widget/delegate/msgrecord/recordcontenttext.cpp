@@ -24,6 +24,35 @@ const QSize SpinnerSize(18, 18);
 const QSize ReceiptSize(24, 18);
 const QString CoverPicture = QStringLiteral(":/widget/delegate/msgrecord/images/unread-msg.png");
 
+// A label wraps at word boundaries only: a run of text without one (a long address, a row of
+// signs) gets zero-width break opportunities, outside tags and entities.
+const int LongestRun = 30;
+const QChar BreakOpportunity(0x200B);
+
+QString breakLongRuns(const QString &html)
+{
+    QString result;
+    result.reserve(html.size());
+    int run = 0;
+    bool inTag = false;
+    bool inEntity = false;
+    for (const QChar c : html) {
+        if (inTag || c == QLatin1Char('<')) {
+            inTag = c != QLatin1Char('>');
+            run = 0;
+        } else if (inEntity || c == QLatin1Char('&')) {
+            inEntity = c != QLatin1Char(';');
+        } else if (c.isSpace() || c.unicode() >= 0x2E80) {
+            run = 0;
+        } else if (++run > LongestRun && !c.isLowSurrogate()) {
+            result += BreakOpportunity;
+            run = 1;
+        }
+        result += c;
+    }
+    return result;
+}
+
 QFont pixelFont(int pixels)
 {
     QFont font;
@@ -90,7 +119,7 @@ void RecordContentText::initText()
     m_textLabel->setOpenExternalLinks(true);
     m_textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     m_textLabel->adjustSize();
-    m_textLabel->setText(text);
+    m_textLabel->setText(breakLongRuns(text));
     m_textLabel->setStyleSheet(QStringLiteral(" selection-background-color: rgb(51, 153, 255);"));
 }
 
@@ -236,7 +265,7 @@ void RecordContentText::slot_onCopy()
 {
     if (!m_clipboard)
         m_clipboard = new Clipboard(this);
-    m_clipboard->setText(m_textLabel->selectedText());
+    m_clipboard->setText(m_textLabel->selectedText().remove(BreakOpportunity));
 }
 
 void RecordContentText::slot_onSelectAll()
