@@ -2,6 +2,7 @@
 #include "elidedlabel.h"
 #include "ektestgui.h"
 #include "memberchatrecordwidget.h"
+#include "memberhistoryrecordwidget.h"
 #include "picturerotationlabel.h"
 #include "recordcontenttext.h"
 #include "shellstartup.h"
@@ -85,6 +86,40 @@ private slots:
         QCOMPARE(int(widget.getCurrStatus()), int(RCORD_NONE));
         QVERIFY(widget.getAtUserNames().isEmpty());
         QVERIFY(!widget.bubble());
+    }
+
+    void historyRowHeadsWithNameAndTime_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("own") << "张伟" << true << "#69e1a9";
+        QTest::newRow("received") << "王芳 <b>" << false << "#0099ff";
+        QTest::newRow("no name") << "" << false << "";
+    }
+
+    void historyRowHeadsWithNameAndTime()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, send);
+        QFETCH(QString, colour);
+        QStandardItemModel model;
+        auto *row = new QStandardItem;
+        row->setData(0, 259);
+        row->setData(send, 261);
+        row->setData(name, 262);
+        row->setData("2026/12/14 10:00:00", 264);
+        model.appendRow(row);
+        MemberHistoryRecordWidget widget(WIDGET_ONE_TO_ONE, model.index(0, 0));
+        if (colour.isEmpty()) {
+            QVERIFY(!widget.nameLabel() && !widget.layout());
+            return;
+        }
+        QCOMPARE(widget.nameLabel()->text(), name);
+        QCOMPARE(widget.nameLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(widget.timeLabel()->text(), QString("2026/12/14 10:00:00"));
+        QCOMPARE(widget.timeLabel()->palette().color(QPalette::WindowText), QColor(colour));
+        QCOMPARE(widget.height(), widget.nameLabel()->sizeHint().height() + 10);
     }
 
     void textWidth_data()

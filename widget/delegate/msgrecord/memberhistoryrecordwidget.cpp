@@ -1,0 +1,73 @@
+#include "memberhistoryrecordwidget.h"
+
+#include "eklog.h"
+#include "recordcontentbase.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+QLabel *plainLabel(const QString &text, int maxWidth, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setMaximumWidth(maxWidth);
+    return label;
+}
+
+} // namespace
+
+MemberHistoryRecordWidget::MemberHistoryRecordWidget(WIDGET_TYPE type, const QModelIndex &index, QWidget *parent)
+    : MemberRecordWidget(type, index, parent)
+{
+    createContentWidget();
+    initUI();
+}
+
+void MemberHistoryRecordWidget::createContentWidget()
+{
+}
+
+void MemberHistoryRecordWidget::updateRecord(const QModelIndex &)
+{
+}
+
+void MemberHistoryRecordWidget::initUI()
+{
+    const QString name = field(RecordField::MsgName).toString();
+    const QString time = field(RecordField::Datetime).toString();
+    if (name.isEmpty())
+        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("MemberChatRecordWidget: user name is null"));
+    else
+        m_nameLabel = plainLabel(name, 80, this);
+    if (time.isEmpty())
+        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("MemberChatRecordWidget: date time is null"));
+    else
+        m_timeLabel = plainLabel(time, 150, this);
+    if (!m_nameLabel || !m_timeLabel)
+        return;
+    for (QLabel *label : { m_nameLabel, m_timeLabel }) {
+        QPalette palette = label->palette();
+        const QColor colour(m_send ? QStringLiteral("#69e1a9") : QStringLiteral("#0099ff"));
+        palette.setColor(QPalette::Text, colour);
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(m_nameLabel, 0, Qt::AlignTop);
+    heading->addSpacing(5);
+    heading->addWidget(m_timeLabel, 0, Qt::AlignTop);
+    heading->addStretch();
+    auto *content = new QHBoxLayout;
+    if (m_bubble)
+        content->addWidget(m_bubble, 0, Qt::AlignTop);
+    content->addStretch();
+    content->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(heading);
+    layout->addSpacing(4);
+    layout->addLayout(content);
+    setFixedHeight(m_nameLabel->sizeHint().height() + (m_bubble ? m_bubble->height() : 0) + 10);
+}
