@@ -69,6 +69,21 @@ private:
         QVERIFY(m_window.grab().save(EkTest::screenshotPath("recordslist-" + step + ".png")));
     }
 
+    // Text records at those seconds after a start an hour ago.
+    static void fillRecords(QStandardItemModel &records, const QList<int> &seconds)
+    {
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        for (int second : seconds) {
+            auto *row = new QStandardItem;
+            row->setData(QUuid::createUuid().toString(), MsgBaseListModel::MsgIdRole);
+            row->setData(0, MsgBaseListModel::MsgTypeRole);
+            row->setData(1, MsgBaseListModel::MsgStateRole);
+            row->setData("文字", MsgBaseListModel::ContentRole);
+            row->setData(start.addSecs(second), MsgBaseListModel::RealDatetimeRole);
+            records.appendRow(row);
+        }
+    }
+
     // Rows of a list by kind, from the top.
     static QList<int> kinds(const RecordsList &list)
     {
@@ -202,21 +217,28 @@ private slots:
         QFETCH(QList<int>, seconds);
         QFETCH(QList<int>, kinds);
         QStandardItemModel records;
-        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
-        for (int second : seconds) {
-            auto *row = new QStandardItem;
-            row->setData(QUuid::createUuid().toString(), MsgBaseListModel::MsgIdRole);
-            row->setData(0, MsgBaseListModel::MsgTypeRole);
-            row->setData(1, MsgBaseListModel::MsgStateRole);
-            row->setData("文字", MsgBaseListModel::ContentRole);
-            row->setData(start.addSecs(second), MsgBaseListModel::RealDatetimeRole);
-            records.appendRow(row);
-        }
+        fillRecords(records, seconds);
         RecordsList list(USERDATA { 0, "90001" });
         for (int row = 0; row < records.rowCount(); ++row)
             QVERIFY(list.addRecordItem(records.index(row, 0), -1));
         QCOMPARE(TestRecordsList::kinds(list), kinds);
         QCOMPARE(list.addRecordItem(records.index(0, 0), list.count() + 1), nullptr);
+    }
+
+    void deletingARecordTakesItsTimeRow()
+    {
+        QStandardItemModel records;
+        fillRecords(records, { 0, 400, 450 });
+        RecordsList list(USERDATA { 0, "90001" });
+        for (int row = 0; row < records.rowCount(); ++row)
+            list.addRecordItem(records.index(row, 0), -1);
+        const int T = RecordsList::TimeItem;
+        const int R = RecordsList::RecordItem;
+        QCOMPARE(kinds(list), (QList<int> { T, R, T, R, R }));
+        // The record after the second time row goes, and that time row with it.
+        auto *row = qobject_cast<RecordWidgetBase *>(list.itemWidget(list.item(3)));
+        emit row->sigDelete(row->msgId());
+        QCOMPARE(kinds(list), (QList<int> { T, R, R }));
     }
 
     void wheelAtTheTopLoadsFiveOlderRecords()

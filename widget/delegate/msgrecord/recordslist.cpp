@@ -337,8 +337,10 @@ void RecordsList::_onDelItem(QString strMsgId, bool bRemoveTable)
     }
     if (!bRemoveTable || m_type != WIDGET_ONE_TO_ONE)
         return;
+    // A record the model no longer holds has no row id to delete.
     const QModelIndex index = chat()->getModelIndexByMsgId(m_id, 0, strMsgId);
-    chat()->delMsgRecord(m_id, index.data(recordRole(m_type, RecordField::Id)).toInt());
+    if (index.isValid())
+        chat()->delMsgRecord(m_id, index.data(recordRole(m_type, RecordField::Id)).toInt());
 }
 
 void RecordsList::_removeRow(int row)
