@@ -4,6 +4,7 @@
 #include "memberchatrecordwidget.h"
 #include "memberhistoryrecordwidget.h"
 #include "picturerotationlabel.h"
+#include "recordsystemnotice.h"
 #include "recordcontenttext.h"
 #include "shellstartup.h"
 
@@ -12,6 +13,7 @@
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTextDocument>
 
 namespace {
 
@@ -120,6 +122,24 @@ private slots:
         QCOMPARE(widget.timeLabel()->text(), QString("2026/12/14 10:00:00"));
         QCOMPARE(widget.timeLabel()->palette().color(QPalette::WindowText), QColor(colour));
         QCOMPARE(widget.height(), widget.nameLabel()->sizeHint().height() + 10);
+    }
+
+    void noticeShowsItsTextAsWritten()
+    {
+        QStandardItemModel model;
+        auto *row = new QStandardItem;
+        row->setData(8, 259);
+        const QString notice = "对方已成功接收了您发送的离线文件\"<b>报告</b>.pdf\"(12KB)。 ";
+        row->setData(notice, 263);
+        model.appendRow(row);
+        RecordSystemNotice widget(WIDGET_ONE_TO_ONE, model.index(0, 0));
+        QTextDocument shown;
+        shown.setHtml(widget.label()->text());
+        QCOMPARE(shown.toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed(), notice.trimmed());
+        QVERIFY(widget.label()->text().startsWith("<img src= :/qml/ekvo/delegate/images/alert-sucess.png> "));
+        QVERIFY(!QPixmap(":/qml/ekvo/delegate/images/alert-sucess.png").isNull());
+        QVERIFY(widget.label()->minimumWidth() >= 300);
+        QCOMPARE(widget.height(), widget.label()->sizeHint().height() + 8);
     }
 
     void textWidth_data()
