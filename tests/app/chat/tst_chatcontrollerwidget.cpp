@@ -242,6 +242,15 @@ private slots:
         QCOMPARE(copy.value("content").toString(), QString("我在手机上发的"));
         // Copies of anything but a text leave no trace.
         QVERIFY(record(place.value("uuid").toString()).isEmpty());
+
+        // A text to himself from the other device is a received one, marked with that device.
+        const QJsonObject note = message(kAlice, 0, "记得带电脑");
+        EK_CALL(*m_aliceElsewhere, "EkMessage.sendMessage", { note });
+        QTRY_VERIFY_WITH_TIMEOUT(!record(note.value("uuid").toString()).isEmpty(), kWaitMs);
+        const QVariantMap own = record(note.value("uuid").toString());
+        QCOMPARE(own.value("send").toInt(), 0);
+        QCOMPARE(own.value("ekid").toString(), QString::number(kAlice));
+        QVERIFY2(own.value("content").toString().startsWith("记得带电脑 [来自"), qPrintable(own.value("content").toString()));
     }
 
     void shakeAndCardArriveWithTheirContents()
