@@ -10,6 +10,7 @@
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "picturerotationlabel.h"
+#include "programsteps.h"
 #include "recordcontenttext.h"
 #include "recordslist.h"
 #include "sdkdatamanager.h"
@@ -104,15 +105,10 @@ private slots:
         QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         m_bob = &m_harness.peer(0);
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
-        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext("test");
-        EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
-        EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = m_harness.server().loginPort();
         chat();
-        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        OrgArchController::getInstance()->loginOrg(QVariantMap { { "userno", "zhangwei" }, { "orgid", "1001" },
-            { "password", kPassword }, { "rememberpassword", false }, { "autologin", false }, { "clearAll", true } });
-        QVERIFY(answers.wait(kWaitMs));
-        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
+        const QVariantMap answer = ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword);
+        QVERIFY(answer.contains("result"));
+        QCOMPARE(answer.value("result").toInt(), 0);
 
         m_window.resize(620, 560);
         m_window.setWindowTitle("王芳");

@@ -7,6 +7,7 @@
 #include "ektestgui.h"
 #include "filelistmodel.h"
 #include "msgbaselistmodel.h"
+#include "programsteps.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -23,14 +24,7 @@ ChatControllerWidget *chat()
     return ChatControllerWidget::getInstance();
 }
 
-int count(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(CDatabase::getInstance()->connection());
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec() && query.next() ? query.value(0).toInt() : -1;
-}
+using ProgramSteps::count;
 
 // A history entry of a file kept on the file server, received from the peer.
 QVariantMap mediaEntry(int msgtype, const QString &name, const QString &suffix)

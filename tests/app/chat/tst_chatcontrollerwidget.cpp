@@ -11,6 +11,7 @@
 #include "msgbaselistmodel.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
+#include "programsteps.h"
 #include "sdkdatamanager.h"
 
 #include <QSignalSpy>
@@ -46,14 +47,7 @@ QVariantMap record(const QString &uuid)
     return row;
 }
 
-int count(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(CDatabase::getInstance()->connection());
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec() && query.next() ? query.value(0).toInt() : -1;
-}
+using ProgramSteps::count;
 
 QJsonObject message(quint32 to, int type, const QString &text, const QStringList &extra = {}, int sign = 0)
 {
@@ -100,15 +94,8 @@ private slots:
         m_aliceElsewhere = &m_harness.peer(1);
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
 
-        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext("test");
-        EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
-        EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = m_harness.server().loginPort();
         chat();
-        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        OrgArchController::getInstance()->loginOrg(QVariantMap { { "userno", "zhangwei" }, { "orgid", "1001" },
-            { "password", kPassword }, { "rememberpassword", false }, { "autologin", false }, { "clearAll", true } });
-        QVERIFY(answers.wait(kWaitMs));
-        const QVariantMap answer = answers.first().first().toMap();
+        const QVariantMap answer = ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword);
         QVERIFY(answer.contains("result"));
         QCOMPARE(answer.value("result").toInt(), 0);
         // The directory names the colleagues.
