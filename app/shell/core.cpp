@@ -10,6 +10,9 @@
 #include "loginwindow.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "cardcontroller.h"
+#include "contactlistcontroller.h"
+#include "contactlistmodel.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "passwordcontroller.h"
@@ -113,6 +116,10 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("selectedtreemodel"), m_selectedTreeModel);
     _publish(QStringLiteral("userpiccontroller"), UserPicController::getInstance());
     _publish(QStringLiteral("dialpadcontroller"), DialpadController::getInstance());
+    _publish(QStringLiteral("cardcontroller"), CardController::getInstance());
+    ContactListController *contactList = ContactListController::getInstance();
+    _publish(QStringLiteral("contactlistcontroller"), contactList);
+    _publish(QStringLiteral("selectedcontactlistmodel"), contactList->searchmodel());
     _publish(QStringLiteral("passwordcontroller"), PassWordController::getInstance());
     _publish(QStringLiteral("experienceController"), ExperienceController::getInstance());
     _publish(QStringLiteral("registercontroller"), RegisterController::getInstance());
