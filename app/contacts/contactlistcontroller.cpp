@@ -155,14 +155,17 @@ void ContactListController::initSearchContact()
     m_index = cl_create();
     while (m_contacts->canFetchMore(QModelIndex()))
         m_contacts->fetchMore(QModelIndex());
+    QVector<cs_item *> items;
+    items.reserve(m_contacts->rowCount());
     for (int row = 0; row < m_contacts->rowCount(); ++row) {
         const Contact *contact = m_contacts->get(row);
         cs_item *item = ci_create();
         item->id = row;
         for (const QString &field : { contact->Name(), contact->Phone(), contact->Company(), contact->Post() })
             ci_add(item, cii_create(units(field).constData()));
-        cl_add(m_index, item, false);
+        items.append(item);
     }
+    cl_add_all(m_index, items.data(), items.size());
     m_indexBuilt = true;
 }
 

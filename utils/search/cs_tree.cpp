@@ -3,8 +3,12 @@
 #include "pinyincode.h"
 #include "pinyintables.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -243,18 +247,24 @@ int compare(const char *text, const WordCode *word, int mode)
 
 // Info items.
 
+// An info item and its words in one block, so that a search's copies cost one allocation each.
+static cs_info_item *newInfoItem(int words)
+{
+    void *block = ::operator new(sizeof(cs_info_item) + sizeof(WordCode) * size_t(words));
+    auto *cii = new (block) cs_info_item {};
+    cii->words_count = words;
+    cii->words = words > 0 ? reinterpret_cast<WordCode *>(cii + 1) : nullptr;
+    return cii;
+}
+
 cs_info_item *cii_create(const cs_char *text)
 {
-    auto *cii = new cs_info_item {};
     int length = u2slen(text);
     if (length > CS_MAX_WORDS)
         length = CS_MAX_WORDS;
-    cii->words_count = length;
-    if (length > 0) {
-        cii->words = new WordCode[size_t(length)];
-        for (int i = 0; i < length; ++i)
-            Word2Code(text[i], &cii->words[i]);
-    }
+    cs_info_item *cii = newInfoItem(length);
+    for (int i = 0; i < length; ++i)
+        Word2Code(text[i], &cii->words[i]);
     return cii;
 }
 
@@ -262,20 +272,17 @@ void cii_free(cs_info_item *cii)
 {
     if (!cii)
         return;
-    delete[] cii->words;
-    delete cii;
+    cii->~cs_info_item();
+    ::operator delete(cii);
 }
 
 cs_info_item *cii_copy(const cs_info_item *cii)
 {
     assert(cii != nullptr && "cii!=NULL");
-    auto *copy = new cs_info_item {};
+    cs_info_item *copy = newInfoItem(cii->words_count);
     copy->weight = cii->weight;
-    copy->words_count = cii->words_count;
-    if (cii->words_count > 0) {
-        copy->words = new WordCode[size_t(cii->words_count)];
+    if (cii->words_count > 0)
         std::memcpy(copy->words, cii->words, sizeof(WordCode) * size_t(cii->words_count));
-    }
     return copy;
 }
 
@@ -346,6 +353,22 @@ int64_t cii_get_weight2(cs_info_item *cii, const char *text, int mode)
         else
             start = k - 1;
     }
+}
+
+int cii_get_pinyin(const cs_info_item *cii, char *buffer)
+{
+    assert(cii != nullptr && "cii!=NULL");
+    int length = 0;
+    for (int i = 0; i < cii->words_count; ++i) {
+        for (int r = 0; r < cii->words[i].count; ++r) {
+            const char *spelling = get_pinyin(cii->words[i].readings[r]);
+            for (; spelling && *spelling; ++spelling)
+                buffer[length++] = *spelling;
+            buffer[length++] = '|';
+        }
+    }
+    buffer[length] = '\0';
+    return length;
 }
 
 int64_t cii_get_weight_unicode(cs_info_item *cii, const cs_char *search)
@@ -538,6 +561,22 @@ int cl_add(cs_list *list, cs_item *item, bool by_weight)
     return 0;
 }
 
+int cl_add_all(cs_list *list, cs_item **items, int count)
+{
+    assert(list != nullptr && "list!=NULL");
+    if (list->head || count < 2) {
+        for (int i = 0; i < count; ++i)
+            cl_add(list, items[i], false);
+        return 0;
+    }
+    // On an empty list, one stable sort gives the order of the inserts one by one.
+    std::vector<cs_item *> sorted(items, items + count);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const cs_item *a, const cs_item *b) { return cmpItems(a, b) < 0; });
+    for (cs_item *item : sorted)
+        linkAfter(list, list->tail, item);
+    return 0;
+}
+
 int cl_remove(cs_list *list, const cs_item *item)
 {
     assert(list != nullptr && "list!=NULL");
@@ -593,22 +632,127 @@ void cl_free(cs_list *list)
     delete list;
 }
 
+void cl_print(const cs_list *list)
+{
+    if (!list)
+        return;
+    std::printf("-------------\n");
+    for (const cs_item *item = list->head; item; item = item->next) {
+        for (const cs_info_item *cii = item->head; cii; cii = cii->next) {
+            std::vector<char> text;
+            for (int i = 0; i < cii->words_count; ++i) {
+                text.push_back(char(cii->words[i].code & 0xFF));
+                text.push_back(char(cii->words[i].code >> 8));
+            }
+            text.push_back('\0');
+            std::vector<char> spellings(size_t(cii->words_count) * MultiReadings * 8 + 1);
+            cii_get_pinyin(cii, spellings.data());
+            std::printf("[weight:%llx]%s:%s\n", static_cast<unsigned long long>(cii->weight), text.data(),
+                spellings.data());
+        }
+    }
+}
+
 cs_list *search(cs_list *list, const void *search, int mode)
 {
     assert(list != nullptr && "list!=NULL");
     assert(search != nullptr && "search!=NULL");
     cs_list *result = cl_create();
+    std::vector<cs_item *> matches;
     for (cs_item *item = list->head; item; item = item->next) {
-        if (ci_get_weight(item, search, mode) <= 0)
-            continue;
-        cs_item *copy = ci_copy(item);
-        // The result is in falling weight: a copy no heavier than the last one goes last.
-        if (result->tail && bestWeight(result->tail) >= bestWeight(copy)) {
-            result->ordered = false;
-            linkAfter(result, result->tail, copy);
-        } else {
-            cl_add(result, copy, true);
+        if (ci_get_weight(item, search, mode) > 0)
+            matches.push_back(ci_copy(item));
+    }
+    // Falling weight, equal weights in list order: what inserting each by weight gives.
+    std::stable_sort(matches.begin(), matches.end(),
+        [](const cs_item *a, const cs_item *b) { return bestWeight(a) > bestWeight(b); });
+    for (cs_item *copy : matches)
+        linkAfter(result, result->tail, copy);
+    result->ordered = false;
+    return result;
+}
+
+// Spelling trees.
+
+cs_tree_node *tree_create()
+{
+    return new cs_tree_node {};
+}
+
+void tree_init(cs_tree_node *root)
+{
+    assert(root != nullptr && "tree!=NULL");
+    *root = cs_tree_node {};
+}
+
+void tree_remove_all(cs_tree_node *node)
+{
+    while (node) {
+        cs_tree_node *next = node->next;
+        // A terminal node's child is its word, which the tree does not own.
+        if (node->ch != 0)
+            tree_remove_all(node->child);
+        delete node;
+        node = next;
+    }
+}
+
+void tree_free(cs_tree_node *root)
+{
+    if (!root)
+        return;
+    tree_remove_all(root->child);
+    delete root;
+}
+
+cs_tree_node *tree_add_child(cs_tree_node *node, char ch)
+{
+    assert(node != nullptr && "tree!=NULL");
+    for (cs_tree_node *child = node->child; child; child = child->next) {
+        if (child->ch == ch)
+            return child;
+    }
+    auto *child = new cs_tree_node {};
+    child->ch = ch;
+    child->next = node->child;
+    node->child = child;
+    return child;
+}
+
+int tree_add(cs_tree_node *root, const cs_item *item)
+{
+    assert(root != nullptr && "tree!=NULL");
+    assert(item != nullptr && "item!=NULL");
+    for (const cs_info_item *cii = item->head; cii; cii = cii->next) {
+        cs_tree_node *previous = nullptr;
+        for (int i = 0; i < cii->words_count; ++i) {
+            const WordCode &word = cii->words[i];
+            for (int r = 0; r < word.count; ++r) {
+                const char *spelling = get_pinyin(word.readings[r]);
+                if (!spelling || !*spelling)
+                    continue;
+                cs_tree_node *node = tree_add_child(root, spelling[0]);
+                if (previous)
+                    tree_add_child(previous, spelling[0]);
+                previous = node;
+                for (const char *c = spelling + 1; *c; ++c)
+                    node = tree_add_child(node, *c);
+                auto *terminal = new cs_tree_node {};
+                terminal->word = &word;
+                terminal->next = node->child;
+                node->child = terminal;
+            }
         }
     }
-    return result;
+    return 0;
+}
+
+int tree_remove(cs_tree_node *, const cs_item *)
+{
+    return 0;
+}
+
+int tree_search(cs_tree_node *, const char *)
+{
+    return 0;
 }

@@ -42,6 +42,16 @@ struct cs_item
     cs_item *next;
 };
 
+// A node of a spelling tree: one character, its next sibling and first child; a terminal node
+// (character 0) refers to the word it spells, which it does not own.
+struct cs_tree_node
+{
+    char ch;
+    cs_tree_node *next;
+    cs_tree_node *child;
+    const WordCode *word;
+};
+
 struct cs_list
 {
     int32_t count;
@@ -75,6 +85,9 @@ int cii_cmp(const cs_info_item *cii1, const cs_info_item *cii2);
 // Writes the words' codes and a zero into buffer, which holds words_count + 1 units.
 int cii_get_string(const cs_info_item *cii, cs_char *buffer);
 int64_t cii_get_weight2(cs_info_item *cii, const char *text, int mode);
+// Writes the spelling of every reading of every word, each followed by "|", and a zero; the
+// buffer must hold them. Returns the length.
+int cii_get_pinyin(const cs_info_item *cii, char *buffer);
 int64_t cii_get_weight_unicode(cs_info_item *cii, const cs_char *search);
 
 // Items (one contact).
@@ -95,10 +108,24 @@ int64_t ci_get_weight(cs_item *item, const void *search, int mode);
 cs_list *cl_create();
 void cl_init(cs_list *list);
 int cl_add(cs_list *list, cs_item *item, bool by_weight);
+// The items inserted in text order, as cl_add without weights one after another would.
+int cl_add_all(cs_list *list, cs_item **items, int count);
 int cl_remove(cs_list *list, const cs_item *item);
 int cl_modify(cs_list *list, cs_item *new_item);
 int cl_remove_all(cs_list *list);
 cs_item *cl_get(const cs_list *list, int n);
 void cl_free(cs_list *list);
+// Debug dump of every text with its weight and readings to standard output.
+void cl_print(const cs_list *list);
 // A new list of weighted copies of the matching items, by falling weight; free it with cl_free.
 cs_list *search(cs_list *list, const void *search, int mode);
+
+// Spelling trees of the readings of items.
+cs_tree_node *tree_create();
+void tree_init(cs_tree_node *root);
+void tree_remove_all(cs_tree_node *node);
+void tree_free(cs_tree_node *root);
+cs_tree_node *tree_add_child(cs_tree_node *node, char ch);
+int tree_add(cs_tree_node *root, const cs_item *item);
+int tree_remove(cs_tree_node *root, const cs_item *item);
+int tree_search(cs_tree_node *root, const char *text);

@@ -231,6 +231,23 @@ private slots:
         QCOMPARE(wordsOf(found->head->best->weight), (QList<int> { 0, 1 }));
     }
 
+    void addingAllAtOnceKeepsTheTextOrder()
+    {
+        const QStringList names { "张伟", "王芳", "李娜", "张伟", "Zed", "行长", "阿姨", "" };
+        List oneByOne = indexOf(names);
+        List atOnce(cl_create());
+        QVector<cs_item *> items;
+        for (int i = 0; i < names.size(); ++i) {
+            cs_item *item = ci_create();
+            item->id = i;
+            ci_add(item, cii_create(units(names.at(i)).constData()));
+            items << item;
+        }
+        cl_add_all(atOnce.get(), items.data(), items.size());
+        QCOMPARE(idsOf(atOnce.get()), idsOf(oneByOne.get()));
+        QCOMPARE(atOnce->count, names.size());
+    }
+
     void bestTextOfAnItem()
     {
         cs_item *item = ci_create();
@@ -248,6 +265,28 @@ private slots:
         QCOMPARE(item->tail, third);
         QCOMPARE(ci_remove(item, nullptr), CS_NOT_FOUND);
         ci_free(item);
+    }
+
+    void spellingsAndTrees()
+    {
+        InfoItem item(QStringLiteral("行a"));
+        char buffer[64];
+        QCOMPARE(cii_get_pinyin(item.cii, buffer), 15);
+        QCOMPARE(QByteArray(buffer), QByteArray("xing|hang|heng|"));
+
+        cs_item *contact = ci_create();
+        ci_add(contact, cii_copy(item.cii));
+        cs_tree_node *root = tree_create();
+        QCOMPARE(tree_add(root, contact), 0);
+        // First characters x and h at the top, h also below x (the earlier spelling).
+        QStringList top;
+        for (const cs_tree_node *node = root->child; node; node = node->next)
+            top << QString(QChar(node->ch));
+        QCOMPARE(top, (QStringList { "h", "x" }));
+        const cs_tree_node *x = root->child->next;
+        QCOMPARE(tree_add_child(const_cast<cs_tree_node *>(x), 'h')->ch, 'h');
+        tree_free(root);
+        ci_free(contact);
     }
 
     void hanDetection()
