@@ -1,10 +1,12 @@
 #include "cardcontroller.h"
 #include "cdatabase.h"
 #include "contactlistcontroller.h"
+#include "contact.h"
 #include "contactlistmodel.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
+#include "ekcardmsg.h"
 #include "ekpaths.h"
 #include "ektestgui.h"
 #include "logincontroller.h"
@@ -23,6 +25,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QJsonArray>
 #include <QSqlQuery>
 
 namespace {
@@ -253,6 +256,35 @@ private slots:
         click(mainWindow(), "ownCardButton");
         QTRY_VERIFY(item(mainWindow(), "ownCardPanel")->isVisible());
         screenshot(mainWindow(), "mainview-owncard.png");
+
+        // A colleague's name card is no personal card of the user's.
+        EK_CALL(m_lina, "EkCardMsg.saveSelfCard",
+            { QJsonObject { { "name", "李娜" }, { "post", "市场专员" }, { "phones", QJsonArray { contact(10003) } } } });
+        QVERIFY(m_lina.waitForSignal("EkCardMsg.onSaveSelfCardResult"));
+        QSignalSpy answers(EKSDK_NAMESPACE::EkCardMsg::getInstance(), &EKSDK_NAMESPACE::EkCardMsg::onGetCard);
+        cards->getCard(10003, EKSDK_NAMESPACE::NameCard, 0);
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().value<EKSDK_NAMESPACE::EkCardMsgArgs>().card.name, QString("李娜"));
+        QCOMPARE(cards->getCardInfo("", "10001").value("name").toString(), QString("张伟"));
+        QVERIFY(cards->getCardInfo("", "", "1' or '1'='1").isEmpty());
+        QCOMPARE(cards->getCardInfo("", "10003").value("name").toString(), QString());
+    }
+
+    // The phone-contact backup (2000 cards, every third with a second number) is stored, its
+    // numbers asked about, and listed once per number beside the own card, as often as it comes.
+    void phoneBackupIsListed()
+    {
+        ContactListController *contacts = ContactListController::getInstance();
+        for (int round = 0; round < 2; ++round) {
+            QSignalSpy rebuilt(contacts->model(), &QAbstractItemModel::modelReset);
+            contacts->getContactList();
+            QVERIFY(rebuilt.wait(kWaitMs));
+            QTRY_COMPARE_WITH_TIMEOUT(contacts->model()->rowCount(), 2000 + 667 + 1, kWaitMs);
+            QCOMPARE(contacts->model()->get(0)->Self(), true);
+        }
+        contacts->searchContact("lxr0002");
+        QCOMPARE(contacts->getSearchModelCount(), 1);
+        QCOMPARE(contacts->searchmodel()->get(0)->Name(), QString("联系人0002"));
     }
 };
 
