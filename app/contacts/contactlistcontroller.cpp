@@ -12,7 +12,6 @@
 #include "utils.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVector>
 
 using EKSDK_NAMESPACE::EkCard;

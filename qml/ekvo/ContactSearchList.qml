@@ -51,12 +51,15 @@ Rectangle {
                 spacing: 6
                 Text {
                     objectName: "searchRowName"
+                    width: Math.min(implicitWidth, title.width - label.implicitWidth - title.spacing)
+                    elide: Text.ElideRight
                     textFormat: Text.StyledText
                     font.pixelSize: 13
                     color: "#333333"
                     text: model.highlightname
                 }
                 Text {
+                    id: label
                     textFormat: Text.StyledText
                     font.pixelSize: 12
                     color: "#888888"

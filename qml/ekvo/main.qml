@@ -221,6 +221,17 @@ Item {
     }
 
     Connections {
+        target: onlinestatcontroller
+        // The account was logged in on another client: log out and say so.
+        function onRecvOtherLoading() {
+            if (orgarchcontroller.getIsWidgetType() || !root.mainView)
+                return
+            systemtrayicon.slot_onLogout()
+            loginView.showMessage("您的帐号已在其他地方登录")
+        }
+    }
+
+    Connections {
         target: experienceController
         function onRegisteredExperienceSingle(answer) {
             if (answer.result === 0 || answer.result === 2)

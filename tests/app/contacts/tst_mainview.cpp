@@ -227,6 +227,32 @@ private slots:
         QTRY_VERIFY(!dropDown->isVisible());
     }
 
+    // A name with mark-up, given by the administrator (the user here), shows as typed.
+    void hostileNameShowsAsText()
+    {
+        const QString hostile = QStringLiteral("<b>粗</b><img src=http://127.0.0.1:1/x.png>&lt;");
+        QSignalSpy edited(OrgArchController::getInstance(), &OrgArchController::editEmpResult);
+        OrgArchController::getInstance()->editEmp(QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", 0 },
+            { "deptno", "3" }, { "userid", "13911110009" }, { "name", hostile }, { "phone", "13911110009" },
+            { "password", "first-pw" }, { "usertype", 1 }, { "extra", "0" } });
+        QVERIFY(edited.wait(kWaitMs));
+        QCOMPARE(edited.first().first().toMap().value("result").toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            OrgArchController::getInstance()->getEmpByPhone("1001", "13911110009").value("name").toString(), hostile,
+            kWaitMs);
+        // The editor's own change comes back by the chart's refresh, not by a push: the list is
+        // read again as after a pushed change.
+        ContactListController::getInstance()->clearContactListModel();
+        typeSearch("13911110009");
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = item(mainWindow(), "searchRow0")) != nullptr);
+        const QString shown = find(row, "searchRowName")->property("text").toString();
+        QCOMPARE(shown, hostile.toHtmlEscaped());
+        QVERIFY(find(row, "searchRowPhone")->property("text").toString().contains(ContactListController::MarkStart));
+        screenshot(mainWindow(), "mainview-search-hostile.png");
+        typeSearch("");
+    }
+
     void ownCardIsSavedAndFetched()
     {
         CardController *cards = CardController::getInstance();
