@@ -1,5 +1,6 @@
 #include "cardcontroller.h"
 
+#include "cardmsgtablemodel.h"
 #include "cdatabase.h"
 #include "contacttablemodel.h"
 #include "core.h"
@@ -7,9 +8,13 @@
 #include "datamanager.h"
 #include "ekcardmsg.h"
 #include "eklog.h"
+#include "emptablemodel.h"
+#include "messagelistcontroller.h"
+#include "msgrecordtablemodel.h"
 #include "sqlconnections.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QSqlQuery>
@@ -174,6 +179,33 @@ void CardController::saveCardInfo(QVariantMap cardInfo)
         values.insert(roleOf(key), cardInfo.value(key));
     contacts->updateOneRow(
         values, { { roleOf(QStringLiteral("loginekid")), QString::number(ownEkid()) }, { roleOf(QStringLiteral("self")), 1 } });
+}
+
+void CardController::sendCardMsg(QString strEkid, QString strContactID)
+{
+    const QVariantMap stored = getCardInfo(strContactID);
+    EkCard card = cardFromMap(stored);
+    card.phones = { EkContact(stored.value(QStringLiteral("ekid")).toUInt(), stored.value(QStringLiteral("phone")).toString(), 2) };
+    const int msgId = DataManager::getInstance()->createMsgId();
+    cardMsg->sendCardMsg(msgId, EkContact(strEkid.toUInt()), card, QString());
+
+    auto *records = qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));
+    auto *cards = qobject_cast<CardMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("cardmsg")));
+    if (!records || !cards)
+        return;
+    auto *employees = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
+    const QString name = employees ? employees->getEmpByEkid(DataManager::getInstance()->orgId().toInt(), strEkid).name : QString();
+    const int id = records->insertWithNewId({ { MsgRecordTableModel::LoginEkidRole, ownEkidText() },
+        { MsgRecordTableModel::MsgTypeRole, 10 }, { MsgRecordTableModel::MsgIdRole, msgId },
+        { MsgRecordTableModel::SendRole, true }, { MsgRecordTableModel::ReadRole, true },
+        { MsgRecordTableModel::EkidRole, strEkid }, { MsgRecordTableModel::NameRole, name },
+        { MsgRecordTableModel::ContentRole, QStringLiteral("[%1的名片]").arg(card.name) },
+        { MsgRecordTableModel::DatetimeRole, QDateTime::currentDateTime() },
+        { MsgRecordTableModel::OrgIdRole, DataManager::getInstance()->orgId() } });
+    // A record that could not be stored gets no card row: it would belong to the next one.
+    if (id >= 0)
+        cards->addCardMsg(card, id, 0);
+    MessageListController::getInstance()->refreshModel();
 }
 
 void CardController::saveUserPic()

@@ -38,6 +38,8 @@ public:
     // Writes a card map's text fields into the own row of table contact.
     Q_INVOKABLE void saveCardInfo(QVariantMap cardInfo);
     // Sends the picture of the "userpic" image provider as the card picture.
+    // Sends a stored card to a colleague as a chat message and records it as a sent card.
+    Q_INVOKABLE void sendCardMsg(QString strEkid, QString strContactID);
     Q_INVOKABLE void saveUserPic();
     Q_INVOKABLE void saveSysPic(int syspic);
 

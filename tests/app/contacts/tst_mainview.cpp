@@ -232,11 +232,14 @@ private slots:
     {
         const QString hostile = QStringLiteral("<b>粗</b><img src=http://127.0.0.1:1/x.png>&lt;");
         QSignalSpy edited(OrgArchController::getInstance(), &OrgArchController::editEmpResult);
+        QSignalSpy refreshed(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult);
         OrgArchController::getInstance()->editEmp(QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", 0 },
             { "deptno", "3" }, { "userid", "13911110009" }, { "name", hostile }, { "phone", "13911110009" },
             { "password", "first-pw" }, { "usertype", 1 }, { "extra", "0" } });
         QVERIFY(edited.wait(kWaitMs));
         QCOMPARE(edited.first().first().toMap().value("result").toInt(), 0);
+        // The chart downloads the directory again after an edit; the search reads it once that is done.
+        QTRY_VERIFY_WITH_TIMEOUT(!refreshed.isEmpty(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
             OrgArchController::getInstance()->getEmpByPhone("1001", "13911110009").value("name").toString(), hostile,
             kWaitMs);
@@ -294,6 +297,23 @@ private slots:
         QCOMPARE(cards->getCardInfo("", "10001").value("name").toString(), QString("张伟"));
         QVERIFY(cards->getCardInfo("", "", "1' or '1'='1").isEmpty());
         QCOMPARE(cards->getCardInfo("", "10003").value("name").toString(), QString());
+
+        // The own card sent to 李娜 in chat: she gets it, and it is recorded as a sent card.
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("select id from contact where self = 1 and loginekid = '10001'") && query.next());
+        cards->sendCardMsg(kLina, query.value(0).toString());
+        const QJsonObject received = OrgSteps::firstObject(m_lina.waitForSignal("EkCardMsg.onGetExchangeCard"));
+        QCOMPARE(received.value("card").toObject().value("name").toString(), QString("张伟"));
+        QCOMPARE(received.value("contact").toObject().value("ekid").toDouble(), 10001.0);
+        QVERIFY(query.exec("select msgrecord.msgtype, msgrecord.content, msgrecord.name, cardmsg.category, cardmsg.name "
+                           "from msgrecord join cardmsg on cardmsg.msgid = msgrecord.id where msgrecord.ekid = '10003'"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 10);
+        QCOMPARE(query.value(1).toString(), QString("[张伟的名片]"));
+        QCOMPARE(query.value(2).toString(), QString("李娜"));
+        QCOMPARE(query.value(3).toInt(), 0);
+        QCOMPARE(query.value(4).toString(), QString("张伟"));
+        QVERIFY(!query.next());
     }
 
     // The phone-contact backup (2000 cards, every third with a second number) is stored, its
