@@ -3,6 +3,7 @@
 #include "deventerprisecommand.h"
 #include "devlog.h"
 #include "devorgnotices.h"
+#include "devpresencecommands.h"
 #include "devrequest.h"
 #include "devserver.h"
 #include "devsession.h"
@@ -125,6 +126,7 @@ void DevOrgLoginCommand::accept(const DevRequest &request, const DevOrganisation
     // A log-in again on the same connection and device is no new device of the account.
     const bool newDevice = session->account() != account.ekid || session->organisation() != organisation.orgId
         || session->device().uuid != device.uuid;
+    const bool newLogin = session->account() != account.ekid || session->organisation() != organisation.orgId;
     session->bindAccount(account.ekid);
     session->bindOrganisation(organisation.orgId, device);
     DevLog::write(QStringLiteral("orglogin ekid=%1 result=0 %2").arg(account.ekid).arg(logTail));
@@ -150,6 +152,8 @@ void DevOrgLoginCommand::accept(const DevRequest &request, const DevOrganisation
         session->send(payload);
     if (!kept.isEmpty())
         DevLog::write(QStringLiteral("delivered %1 kept to ekid=%2").arg(kept.size()).arg(account.ekid));
+    if (newLogin)
+        DevPresenceCommands::announceAccount(request.server(), *session, DevPresenceCommands::Online);
     if (newDevice) {
         DevOrgNotices::announceDevice(request.server(), *session, DevOrgNotices::Online);
         DevSystemNotices::announceOtherDevice(request.server(), *session);

@@ -152,3 +152,29 @@ void DevPresenceCommands::presence(const DevRequest &request, const QByteArray &
                       .arg(asked.size())
                       .arg(answers.size()));
 }
+
+int DevPresenceCommands::announceAccount(const DevServer &server, const DevSession &session, Status status)
+{
+    const quint32 ekid = session.account();
+    const quint32 orgId = session.organisation();
+    if (ekid == 0 || orgId == 0)
+        return 0;
+    for (const DevSession *other : devicesOf(server, orgId, ekid)) {
+        if (other != &session)
+            return 0;
+    }
+    QJsonObject entry = presenceOf(server, orgId, ekid);
+    entry.insert(QStringLiteral("status"), status);
+    if (status == Offline)
+        entry.insert(QStringLiteral("statussub"), QJsonArray());
+    const QByteArray json = compact({ { QStringLiteral("type"), 1 }, { QStringLiteral("userlist"), QJsonArray { entry } } });
+    int told = 0;
+    for (DevSession *other : server.sessions()) {
+        if (other->account() == 0 || other->account() == ekid || other->organisation() != orgId)
+            continue;
+        other->send(DevEnterpriseCommand::answer(other->account(), Presence).i32(qint32(orgId)).text16(json).packet());
+        ++told;
+    }
+    DevLog::write(QStringLiteral("presence notice ekid=%1 status=%2 told=%3").arg(ekid).arg(status).arg(told));
+    return told;
+}

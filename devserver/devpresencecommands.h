@@ -7,6 +7,7 @@
 class DevEnterpriseCommand;
 class DevRequest;
 class DevServer;
+class DevSession;
 
 // Presence from the live sessions: on which devices a colleague is logged in now (26, with each
 // device's platform code) and the on-line state of colleagues with the platforms of their
@@ -27,6 +28,11 @@ public:
 
     // {"ekid","status","statussub":[{"platform","uuid"}]} of the account in the organisation.
     static QJsonObject presenceOf(const DevServer &server, quint32 orgId, quint32 ekid);
+
+    // The unasked change notice (type 1) of the session's account to the organisation's other
+    // accounts, when the session is the account's only connection to it: call it after the
+    // session logged in (on line) and before it leaves (off line). Returns how many were told.
+    static int announceAccount(const DevServer &server, const DevSession &session, Status status);
 
 private:
     static void deviceList(const DevRequest &request, const QByteArray &body);

@@ -25,6 +25,7 @@
 #include "devnoticecommand.h"
 #include "devnotificationcommand.h"
 #include "devorgnotices.h"
+#include "devpresencecommands.h"
 #include "devothercardcommand.h"
 #include "devphonecommand.h"
 #include "devplancommand.h"
@@ -129,6 +130,7 @@ void DevServer::registerCommands()
         }
         DevLog::write(QStringLiteral("logout ekid=%1 %2").arg(r.session()->account()).arg(r.origin()));
         DevOrgNotices::announceDevice(r.server(), *r.session(), DevOrgNotices::Offline);
+        DevPresenceCommands::announceAccount(r.server(), *r.session(), DevPresenceCommands::Offline);
         r.session()->unbindAccount();
     });
 }
@@ -300,6 +302,7 @@ void DevServer::forget(DevSession *session)
     if (!m_sessions.removeOne(session))
         return;
     DevOrgNotices::announceDevice(*this, *session, DevOrgNotices::Offline);
+    DevPresenceCommands::announceAccount(*this, *session, DevPresenceCommands::Offline);
     DevLog::write(QStringLiteral("closed session=%1").arg(session->id()));
     session->deleteLater();
 }

@@ -1,23 +1,118 @@
 #include "onlinestatcontroller.h"
 
 #include "cdatabase.h"
+#include "circleusertablemodel.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "datamanager.h"
 #include "ekenterprise.h"
 #include "emptablemodel.h"
+#include "logincontroller.h"
 #include "orgarchcontroller.h"
+#include "treemodel.h"
+
+#include <QIcon>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QNetworkConfigurationManager>
 
 namespace {
-const int OffLine = 1;
+
+const QString kContactEkid = QStringLiteral("contactekid");
+const QString kUserStat = QStringLiteral("userstat");
+const QString kDeptNo = QStringLiteral("deptno");
+const QString kNodeType = QStringLiteral("nodetype");
+
+enum PushType { Reply = 0, ChangeNotice = 1 };
+
+QVariantMap itemOf(TreeModel *tree, const QModelIndex &index)
+{
+    return tree->data(index, TreeModel::ModelDataRole).toMap();
 }
 
+// A state the program knows; anything else the service sends is kept as off line.
+int knownState(int state)
+{
+    switch (state) {
+    case OnlineStatController::OnLine:
+    case OnlineStatController::OffLine:
+    case OnlineStatController::AwaitingConfirmation:
+        return state;
+    default:
+        return OnlineStatController::OffLine;
+    }
+}
+
+QString ekidText(const QJsonObject &entry)
+{
+    const QJsonValue value = entry.value(QStringLiteral("ekid"));
+    return QString::number(value.isDouble() ? qint64(value.toDouble()) : 0);
+}
+
+int statusOf(const QJsonObject &entry)
+{
+    return knownState(entry.value(QStringLiteral("status")).toInt(0));
+}
+
+EmpTableModel *employees()
+{
+    return qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
+}
+
+CircleUserTableModel *circleUsers()
+{
+    return qobject_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
+}
+
+int currentOrg()
+{
+    return DataManager::getInstance()->orgId().toInt();
+}
+
+} // namespace
+
+// The network watcher is Qt's reachability notice of 5.15 (deprecated there, without successor
+// before Qt 6.1).
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
 OnlineStatController::OnlineStatController(QObject *parent)
     : QObject(parent)
+    , m_network(new QNetworkConfigurationManager)
 {
+    connect(m_network, &QNetworkConfigurationManager::onlineStateChanged, this,
+        &OnlineStatController::slot_onlineStateChanged);
+    auto *enterprise = EKSDK_NAMESPACE::EkEnterprise::getInstance();
+    connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::HeartStat, this, &OnlineStatController::slot_HeartStat);
+    connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::statOnlineResult, this,
+        &OnlineStatController::slot_onRecvUserStatus);
+    connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::recvOtherLoading, this,
+        &OnlineStatController::slot_onRecvOtherLoading);
 }
 
-OnlineStatController::~OnlineStatController() = default;
+OnlineStatController::~OnlineStatController()
+{
+    delete m_network;
+}
+QT_WARNING_POP
+
+TreeModel *OnlineStatController::tree()
+{
+    return Core::getInstance()->getTreeModel();
+}
+
+bool OnlineStatController::treeIsEmpty(TreeModel *tree)
+{
+    return !tree || tree->rowCount(QModelIndex()) == 0;
+}
+
+QString OnlineStatController::ownEkidText() const
+{
+    const EKSDK_NAMESPACE::EkContact *myself = DataManager::getInstance()->getMyself();
+    return myself && myself->ekid != 0 ? QString::number(myself->ekid) : QString();
+}
+
+// Own state.
 
 int OnlineStatController::getOnlineStat()
 {
@@ -26,15 +121,68 @@ int OnlineStatController::getOnlineStat()
 
 void OnlineStatController::setonlineStat(int stat)
 {
+    m_userOffLine = stat == OffLine;
+    applyOwnState(stat);
+}
+
+void OnlineStatController::applyOwnState(int stat)
+{
+    if (stat == OnLine)
+        m_userOffLine = false;
     m_onlineStat = stat;
-    emit onlinestatchange(stat);
+    emit onlinestatchange();
     setSystemTrayIcon();
+    if (stat == OffLine)
+        OrgArchController::getInstance()->refreshOrgArch();
+    else if (stat == OnLine)
+        getUserStatus(QVariant());
 }
 
 void OnlineStatController::setSystemTrayIcon()
 {
-    if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
-        tray->showPresenceIcon();
+    CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
+    if (!tray)
+        return;
+    tray->setIcon(QIcon(m_onlineStat != OnLine ? QStringLiteral(":/resources/EKVON.ico")
+                                               : QStringLiteral(":/resources/EKVO.ico")));
+}
+
+void OnlineStatController::slot_HeartStat(int stat)
+{
+    if (stat == m_onlineStat)
+        return;
+    applyOwnState(stat);
+}
+
+void OnlineStatController::slot_onlineStateChanged(bool online)
+{
+    if (online) {
+        // Only a session the user keeps on line comes back with the network.
+        if (!LoginController::getInstance()->getLogined() || m_userOffLine)
+            return;
+        applyOwnState(OnLine);
+        emit onlinestatchange();
+        if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
+            tray->clearUimd();
+        return;
+    }
+    if (m_onlineStat != OnLine)
+        return;
+    goOffLine();
+}
+
+void OnlineStatController::goOffLine()
+{
+    m_onlineStat = OffLine;
+    emit onlinestatchange();
+    setSystemTrayIcon();
+    OrgArchController::getInstance()->refreshOrgArch();
+    emit onlinestatchange();
+}
+
+void OnlineStatController::slot_onRecvOtherLoading(QVariant)
+{
+    emit recvOtherLoading();
 }
 
 int OnlineStatController::getShieldUser()
@@ -42,40 +190,63 @@ int OnlineStatController::getShieldUser()
     return m_shieldUser;
 }
 
-void OnlineStatController::setShieldUser(int shield)
+int OnlineStatController::setShieldUser(int showOffline)
 {
-    m_shieldUser = shield;
+    m_shieldUser = showOffline;
     clearRecordIndex();
     OrgArchController::getInstance()->refreshOrgArch();
+    return 0;
 }
+
+// Kept states.
 
 int OnlineStatController::getOnlineStatEkid(QString ekid)
 {
-    if (!ekid.isEmpty() && ekid == DataManager::getInstance()->myselfText())
-        return 0;
-    return m_onlineStats.value(ekid, OffLine);
+    if (ekid == ownEkidText())
+        return OnLine;
+    const auto found = m_userStats.constFind(ekid);
+    return found == m_userStats.constEnd() ? OffLine : found->state;
 }
 
-void OnlineStatController::setOnlineStatEkid(QString ekid, int state)
+void OnlineStatController::setOnlineStatEkid(QString ekid, int stat)
 {
-    if (ekid == DataManager::getInstance()->myselfText() || !m_onlineStats.contains(ekid))
+    if (ekid == ownEkidText())
         return;
-    m_onlineStats.insert(ekid, state);
+    const auto found = m_userStats.find(ekid);
+    if (found != m_userStats.end())
+        found->state = stat;
 }
 
-void OnlineStatController::getUserStatus(QVariant list)
+void OnlineStatController::getUserStatus(QVariant variant)
 {
-    EKSDK_NAMESPACE::EkEnterprise::getInstance()->getUserStatus(list);
+    EKSDK_NAMESPACE::EkEnterprise::getInstance()->getUserStatus(variant);
 }
 
-void OnlineStatController::recordIndex(QString deptno, QModelIndex index)
+int OnlineStatController::getPcOrPhoneStatEkid(QString ekid)
 {
-    m_deptIndexes.insert(deptno, QPersistentModelIndex(index));
+    TreeModel *organisation = tree();
+    if (treeIsEmpty(organisation))
+        return 0;
+    QMutexLocker lock(organisation->mutex);
+    const QModelIndex row = findColleagueRow(organisation, ekid);
+    if (!row.isValid())
+        return 0;
+    const QVariantMap item = itemOf(organisation, row);
+    const bool pc = item.value(QStringLiteral("onlinepc")).toBool();
+    const bool phone = item.value(QStringLiteral("onlinephone")).toBool();
+    return (pc ? 1 : 0) | (phone ? 2 : 0);
 }
 
-QModelIndex OnlineStatController::getIndexOfDept(QString deptno)
+// Remembered department nodes.
+
+void OnlineStatController::recordIndex(QString key, QModelIndex index)
 {
-    return m_deptIndexes.value(deptno);
+    m_deptIndexes.insert(key, QPersistentModelIndex(index));
+}
+
+QModelIndex OnlineStatController::getIndexOfDept(QString key)
+{
+    return m_deptIndexes.value(key);
 }
 
 void OnlineStatController::clearRecordIndex()
@@ -83,21 +254,305 @@ void OnlineStatController::clearRecordIndex()
     m_deptIndexes.clear();
 }
 
-void OnlineStatController::clearOneRecordIndex(QString deptno)
+void OnlineStatController::clearOneRecordIndex(QString key)
 {
-    m_deptIndexes.remove(deptno);
+    m_deptIndexes.remove(key);
+}
+
+void OnlineStatController::clearOnlineStatus()
+{
+    m_deptIndexes.clear();
+    m_userStats.clear();
 }
 
 int OnlineStatController::getCurOnlineCount(QString deptno)
 {
-    auto *employees = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
-    if (!employees)
+    EmpTableModel *stored = employees();
+    if (!stored)
         return -1;
     int online = 0;
-    const QVariantList stored = employees->getEmp(DataManager::getInstance()->orgId().toInt(), deptno);
-    for (const QVariant &employee : stored) {
-        if (getOnlineStatEkid(employee.toMap().value(QStringLiteral("ekid")).toString()) == 0)
+    for (const QVariant &employee : stored->getEmp(currentOrg(), deptno)) {
+        const auto found = m_userStats.constFind(employee.toMap().value(QStringLiteral("ekid")).toString());
+        if (found != m_userStats.constEnd() && found->state == OnLine)
             ++online;
     }
     return online;
+}
+
+QModelIndex OnlineStatController::findColleagueRow(TreeModel *tree, const QString &ekid, QModelIndex *department) const
+{
+    for (auto it = m_deptIndexes.constBegin(); it != m_deptIndexes.constEnd(); ++it) {
+        const QModelIndex node = *it;
+        if (!node.isValid())
+            continue;
+        const QModelIndex index = findColleagueRowUnder(tree, node, ekid);
+        if (!index.isValid())
+            continue;
+        if (department)
+            *department = node;
+        return index;
+    }
+    return QModelIndex();
+}
+
+// Pushes.
+
+void OnlineStatController::slot_onRecvUserStatus(QVariant variant)
+{
+    const QVariantMap map = variant.toMap();
+    if (map.isEmpty())
+        return;
+    const QJsonObject json = QJsonDocument::fromJson(map.value(QStringLiteral("json")).toByteArray()).object();
+    const QJsonValue type = json.value(QStringLiteral("type"));
+    if (type.isUndefined() || !json.contains(QStringLiteral("userlist")))
+        return;
+    const QJsonArray users = json.value(QStringLiteral("userlist")).toArray();
+    switch (type.isDouble() ? type.toInt(-1) : Reply) {
+    case Reply:
+        handleReply(users);
+        break;
+    case ChangeNotice:
+        handleChangeNotice(users);
+        break;
+    default:
+        break;
+    }
+}
+
+void OnlineStatController::handleChangeNotice(const QJsonArray &users)
+{
+    CircleUserTableModel *members = circleUsers();
+    for (const QJsonValue &value : users) {
+        const QJsonObject entry = value.toObject();
+        const QString ekid = ekidText(entry);
+        const int status = statusOf(entry);
+        updateTreeRow(ekid, status);
+        m_userStats.insert(ekid, User_Stat { ekid, status });
+        announce(ekid, status, members);
+        emit userOnlineStatusChange(ekid, status);
+    }
+}
+
+void OnlineStatController::handleReply(const QJsonArray &users)
+{
+    for (const QJsonValue &value : users) {
+        const QJsonObject entry = value.toObject();
+        const QString ekid = ekidText(entry);
+        const int status = statusOf(entry);
+        int pc = 0;
+        int phone = 0;
+        for (const QJsonValue &client : entry.value(QStringLiteral("statussub")).toArray()) {
+            const QJsonValue platform = client.toObject().value(QStringLiteral("platform"));
+            if (platform.isString() && platform.toString().toInt() == DesktopPlatform)
+                pc = 1;
+            else
+                phone = 1;
+        }
+        int previous = -1;
+        const auto kept = m_userStats.find(ekid);
+        if (kept != m_userStats.end()) {
+            previous = kept->state == AwaitingConfirmation ? OnLine : kept->state;
+            kept->state = status;
+        } else {
+            m_userStats.insert(ekid, User_Stat { ekid, status });
+        }
+        if (previous != status)
+            updateTreeRow(ekid, status);
+        announce(ekid, status, circleUsers());
+
+        TreeModel *organisation = tree();
+        if (treeIsEmpty(organisation))
+            return;
+        QMutexLocker lock(organisation->mutex);
+        const QModelIndex row = findColleagueRow(organisation, ekid);
+        if (row.isValid()) {
+            QVariantMap item = itemOf(organisation, row);
+            item.insert(QStringLiteral("onlinepc"), pc);
+            item.insert(QStringLiteral("onlinephone"), phone);
+            organisation->setData(row, item, TreeModel::ModelDataRole);
+        }
+        emit userOnlineStatusChange(ekid, status);
+    }
+    sweepAwaiting();
+}
+
+void OnlineStatController::sweepAwaiting()
+{
+    CircleUserTableModel *members = circleUsers();
+    QStringList awaiting;
+    for (const User_Stat &kept : qAsConst(m_userStats)) {
+        if (kept.state == AwaitingConfirmation)
+            awaiting.append(kept.ekid);
+    }
+    for (const QString &ekid : qAsConst(awaiting)) {
+        m_userStats[ekid].state = OffLine;
+        updateTreeRow(ekid, OffLine);
+        announce(ekid, OffLine, members);
+        emit userOnlineStatusChange(ekid, OffLine);
+    }
+}
+
+void OnlineStatController::updateTreeRow(const QString &ekid, int state)
+{
+    if (m_shieldUser == 1)
+        shieldTreeModel(ekid, state);
+    else
+        changeTreeModel(ekid, state);
+}
+
+void OnlineStatController::announce(const QString &ekid, int state, CircleUserTableModel *members)
+{
+    changeOnlineUserCount(ekid);
+    if (members) {
+        members->updateCircleUserStat(ekid, state);
+        for (const QVariant &circle : members->selectcircleid(ekid))
+            emit circleusermodelflesh(circle.toMap().value(QStringLiteral("circleid")).toString());
+    }
+    emit updateUserpicStatus(ekid, state);
+    emit fleshtabview();
+}
+
+// The organisation tree.
+
+bool OnlineStatController::ascendingLessThan(const QVariant &a, const QVariant &b)
+{
+    const QVariantMap left = a.toMap();
+    const QVariantMap right = b.toMap();
+    const int leftOrder = left.value(QStringLiteral("extra")).toString().toInt();
+    const int rightOrder = right.value(QStringLiteral("extra")).toString().toInt();
+    if (leftOrder != rightOrder)
+        return leftOrder < rightOrder;
+    return left.value(QStringLiteral("name")).toString() < right.value(QStringLiteral("name")).toString();
+}
+
+void OnlineStatController::changeTreeModel(QString ekid, int state)
+{
+    TreeModel *organisation = tree();
+    if (treeIsEmpty(organisation))
+        return;
+    QMutexLocker lock(organisation->mutex);
+    QModelIndex department;
+    const QModelIndex found = findColleagueRow(organisation, ekid, &department);
+    if (!found.isValid() || !department.isValid())
+        return;
+    const int old = found.row();
+    const QVariantMap before = itemOf(organisation, found);
+    QVariantMap item = before;
+    item.insert(kUserStat, state);
+
+    const int rows = organisation->rowCount(department);
+    // A state 10 from the service places the row as on line.
+    const bool online = state != OffLine;
+    int target = online ? old : rows;
+    for (int row = 0; row < rows; ++row) {
+        const QVariantMap other = itemOf(organisation, organisation->index(row, 0, department));
+        if (!other.contains(kUserStat))
+            continue;
+        const int shown = other.value(kUserStat).toInt();
+        const bool sortsBefore = ascendingLessThan(before, other);
+        const bool ends = online ? shown == OffLine || sortsBefore : shown == OffLine && sortsBefore;
+        if (ends) {
+            target = row;
+            break;
+        }
+    }
+    int moved = old;
+    if (target == rows)
+        moved = rows - 1;
+    else if (target != old)
+        moved = target < old ? target : target - 1;
+    if (moved != old) {
+        organisation->removeRows(old, 1, department);
+        organisation->insertRows(moved, 1, department);
+    }
+    const QModelIndex written = organisation->index(moved, 0, department);
+    if (written.isValid())
+        organisation->setData(written, item, TreeModel::ModelDataRole);
+}
+
+void OnlineStatController::shieldTreeModel(QString ekid, int state)
+{
+    TreeModel *organisation = tree();
+    EmpTableModel *stored = employees();
+    if (treeIsEmpty(organisation) || !stored)
+        return;
+    QMutexLocker lock(organisation->mutex);
+    const QVariantMap employee = stored->getEmpByEkidOld(currentOrg(), ekid);
+    if (employee.isEmpty())
+        return;
+    QModelIndex department;
+    for (auto it = m_deptIndexes.constBegin(); it != m_deptIndexes.constEnd(); ++it) {
+        if (it->isValid() && itemOf(organisation, *it).value(kDeptNo).toString() == employee.value(kDeptNo).toString()) {
+            department = *it;
+            break;
+        }
+    }
+    if (!department.isValid())
+        return;
+    const QModelIndex shown = findColleagueRowUnder(organisation, department, ekid);
+    if (state == OffLine) {
+        if (shown.isValid())
+            organisation->removeRows(shown.row(), 1, department);
+        return;
+    }
+    if (shown.isValid())
+        return;
+    const int rows = organisation->rowCount(department);
+    int target = rows;
+    for (int row = 0; row < rows; ++row) {
+        const QVariantMap other = itemOf(organisation, organisation->index(row, 0, department));
+        if (other.value(kUserStat, OnLine).toInt() != OnLine)
+            continue;
+        if (ascendingLessThan(employee, other)) {
+            target = row;
+            break;
+        }
+    }
+    QVariantMap item = employee;
+    item.insert(QStringLiteral("contactname"), employee.value(QStringLiteral("name")).toString());
+    item.insert(kContactEkid, employee.value(QStringLiteral("ekid")).toString());
+    item.insert(QStringLiteral("contactphone"), employee.value(QStringLiteral("phone")).toString());
+    item.insert(kUserStat, int(OnLine));
+    item.insert(QStringLiteral("btnchecked"), false);
+    item.insert(kNodeType, QStringLiteral("emp"));
+    item.insert(QStringLiteral("itemtype"), QStringLiteral("org"));
+    if (organisation->insertRows(target, 1, department))
+        organisation->setData(organisation->index(target, 0, department), item, TreeModel::ModelDataRole);
+}
+
+void OnlineStatController::changeOnlineUserCount(QString ekid)
+{
+    TreeModel *organisation = tree();
+    EmpTableModel *stored = employees();
+    if (treeIsEmpty(organisation) || !stored)
+        return;
+    QMutexLocker lock(organisation->mutex);
+    const EmpRecord employee = stored->getEmpByEkid(currentOrg(), ekid);
+    if (employee.deptno == -1)
+        return;
+    const QString deptno = QString::number(employee.deptno);
+    for (auto it = m_deptIndexes.constBegin(); it != m_deptIndexes.constEnd(); ++it) {
+        const QModelIndex node = *it;
+        if (!node.isValid())
+            continue;
+        for (int row = 0; row < organisation->rowCount(node); ++row) {
+            const QModelIndex index = organisation->index(row, 0, node);
+            QVariantMap item = itemOf(organisation, index);
+            if (item.value(kNodeType).toString() != QLatin1String("dept") || item.value(kDeptNo).toString() != deptno)
+                continue;
+            item.insert(QStringLiteral("onlineusercount"), getCurOnlineCount(deptno));
+            organisation->setData(index, item, TreeModel::ModelDataRole);
+            return;
+        }
+    }
+}
+
+QModelIndex OnlineStatController::findColleagueRowUnder(TreeModel *tree, const QModelIndex &department, const QString &ekid)
+{
+    for (int row = 0; row < tree->rowCount(department); ++row) {
+        const QModelIndex index = tree->index(row, 0, department);
+        if (tree->data(index, TreeModel::ContactEkidRole).toString() == ekid)
+            return index;
+    }
+    return QModelIndex();
 }

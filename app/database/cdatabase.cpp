@@ -2,6 +2,7 @@
 
 #include "accounttablemodel.h"
 #include "cardmsgtablemodel.h"
+#include "circleusertablemodel.h"
 #include "contacttablemodel.h"
 #include "databaseschema.h"
 #include "datamanager.h"
@@ -89,6 +90,7 @@ void CDatabase::createModels()
     m_models << new EmpTableModel(db, nullptr);
     m_models << new AccountTableModel(db, nullptr);
     m_models << new UserPicTableModel(db, nullptr);
+    m_models << new CircleUserTableModel(db, nullptr);
 }
 
 CSqlTableModel *CDatabase::getModel(const QString &tableName) const

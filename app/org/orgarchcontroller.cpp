@@ -28,6 +28,8 @@ OrgArchController::OrgArchController(QObject *parent)
     connect(m_pEnterprise, SIGNAL(recvEmpAll(QVariant)), this, SLOT(slot_onRecvEmpAll(QVariant)));
     connect(m_pEnterprise, SIGNAL(recvDept(QVariant)), this, SLOT(slot_onRecvDept(QVariant)));
     connect(m_pEnterprise, SIGNAL(recvEmp(QVariant)), this, SLOT(slot_onRecvEmp(QVariant)));
+    // The organisation search answers as an employee list of type "search".
+    connect(m_pEnterprise, SIGNAL(recvEnterpriseInfo(QVariant)), this, SLOT(slot_onRecvEmp(QVariant)));
     connect(m_pEnterprise, SIGNAL(editDeptResult(QVariant)), this, SLOT(slot_onEditDeptResult(QVariant)));
     connect(m_pEnterprise, SIGNAL(editEmpResult(QVariant)), this, SLOT(slot_onEditEmpResult(QVariant)));
     connect(m_pEnterprise, SIGNAL(recvEnType(QVariant)), this, SIGNAL(recvEnType(QVariant)));

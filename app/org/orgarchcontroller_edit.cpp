@@ -7,6 +7,7 @@
 #include "ekenterprise.h"
 #include "emptablemodel.h"
 #include "messagelistcontroller.h"
+#include "contactlistcontroller.h"
 #include "onlinestatcontroller.h"
 #include "userpictablemodel.h"
 
@@ -166,6 +167,7 @@ void OrgArchController::slot_onRecvDeptSingle(QVariant variant)
     if (map.value(kEditType).toInt() == 2) {
         if (EmpTableModel *emps = empModel())
             emps->deleteEmpByDeptno(orgid, variant);
+        ContactListController::getInstance()->clearContactListModel();
     }
     OnlineStatController::getInstance()->clearRecordIndex();
     refreshOrgArch();
@@ -173,6 +175,7 @@ void OrgArchController::slot_onRecvDeptSingle(QVariant variant)
 
 void OrgArchController::slot_onRecvEmpSingle(QVariant variant)
 {
+    ContactListController::getInstance()->clearContactListModel();
     const QVariantMap map = variant.toMap();
     const int editType = map.value(kEditType).toInt();
     const QString orgId = map.value(kOrgId).toString();

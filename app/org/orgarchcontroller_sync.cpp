@@ -11,6 +11,7 @@
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "messagelistcontroller.h"
+#include "contactlistcontroller.h"
 #include "onlinestatcontroller.h"
 #include "treemodel.h"
 
@@ -304,6 +305,7 @@ void OrgArchController::slot_onRecvEmp(QVariant variant)
 void OrgArchController::slot_onRecvSearchInfoFinished()
 {
     finishTask();
+    ContactListController::getInstance()->slot_onRecvEnterpriseInfo();
 }
 
 void OrgArchController::slot_onLoadTreeModel()

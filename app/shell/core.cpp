@@ -1,7 +1,10 @@
 #include "core.h"
 
+#include "cardcontroller.h"
 #include "cdatabase.h"
 #include "chatcontrollerwidget.h"
+#include "contactlistcontroller.h"
+#include "contactlistmodel.h"
 #include "csystemtrayicon.h"
 #include "dialpadcontroller.h"
 #include "experiencecontroller.h"
@@ -114,6 +117,10 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("selectedtreemodel"), m_selectedTreeModel);
     _publish(QStringLiteral("userpiccontroller"), UserPicController::getInstance());
     _publish(QStringLiteral("dialpadcontroller"), DialpadController::getInstance());
+    _publish(QStringLiteral("cardcontroller"), CardController::getInstance());
+    ContactListController *contactList = ContactListController::getInstance();
+    _publish(QStringLiteral("contactlistcontroller"), contactList);
+    _publish(QStringLiteral("selectedcontactlistmodel"), contactList->searchmodel());
     _publish(QStringLiteral("passwordcontroller"), PassWordController::getInstance());
     _publish(QStringLiteral("experienceController"), ExperienceController::getInstance());
     _publish(QStringLiteral("registercontroller"), RegisterController::getInstance());

@@ -1,5 +1,6 @@
 #include "core.h"
 
+#include "cardcontroller.h"
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ekcontactlist.h"
@@ -67,15 +68,21 @@ QString Core::getNameByEkid(QString strEkid, QString strOrgId)
     return model ? model->getEmpByEkid(orgId.toInt(), strEkid).name : QString();
 }
 
-// The card store is asked first once the contacts have one; until then the directory answers.
+// The stored cards first, then the directory of the organisation given.
 QString Core::getNameByPhone(QString strPhone, QString strOrgId)
 {
-    return employeeValueOfPhone(strPhone, strOrgId, "name");
+    const QString carded = CardController::getInstance()->getCardInfo(QString(), QString(), strPhone)
+                               .value(QStringLiteral("name"))
+                               .toString();
+    return carded.isEmpty() ? employeeValueOfPhone(strPhone, strOrgId, "name") : carded;
 }
 
 QString Core::getEkidbyPhone(QString strPhone, QString strOrgId)
 {
-    return employeeValueOfPhone(strPhone, strOrgId, "ekid");
+    const QString carded = CardController::getInstance()->getCardInfo(QString(), QString(), strPhone)
+                               .value(QStringLiteral("ekid"))
+                               .toString();
+    return carded.isEmpty() ? employeeValueOfPhone(strPhone, strOrgId, "ekid") : carded;
 }
 
 void Core::getUserState(QString strPhone)

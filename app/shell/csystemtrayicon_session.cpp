@@ -6,6 +6,7 @@
 #include "logincontroller.h"
 #include "loginwindow.h"
 #include "mymessagebox.h"
+#include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "settingscontroller.h"
 #include "shellplatform.h"
@@ -80,6 +81,7 @@ void CSystemTrayIcon::slot_onLogout()
         LoginController::getInstance()->setLogined(false);
         setAction();
     }
+    OnlineStatController::getInstance()->clearOnlineStatus();
     WindowController *windows = WindowController::getInstance();
     windows->destoryWindow(false);
     _stopTimers();

@@ -1,5 +1,6 @@
 #include "utils.h"
 
+#include "cs_tree.h"
 #include "datamanager.h"
 #include "eklog.h"
 #include "ekpaths.h"
@@ -23,6 +24,7 @@ void warnNotRemembered(Keyring::Result result, const QString &)
 Utils::Utils(QObject *parent)
     : QObject(parent)
 {
+    convert_init();
 }
 
 Utils::~Utils() = default;

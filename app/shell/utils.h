@@ -43,6 +43,9 @@ public:
 
     // Phone number reduced to its digits, a leading "+86" dropped.
     QString simplifiedPhone(QString phone);
+    // The pinyin sort key of a text: each Han character's first reading, every other unit as its
+    // folded code, lower-cased.
+    QString getPinyin(QString text);
     // Business-card text (14 fields joined by ":") to a map of the field names.
     QVariantMap parseCard(QString text);
     static const QStringList CardFields;

@@ -18,6 +18,7 @@ Item {
     property var aboutWindow: null
     // The last successful organisation log-in answer.
     property var loginAnswer: ({})
+    property var mainView: null
 
     function create(file) {
         var component = Qt.createComponent(file)
@@ -67,6 +68,29 @@ Item {
         if (!aboutWindow)
             aboutWindow = create("AboutView.qml")
         showWindow(aboutWindow)
+    }
+
+    // The main window of the QML interface, made at each log-in and gone at log-out.
+    function openMainView() {
+        if (!mainView) {
+            mainView = create("MainView.qml")
+            if (!mainView)
+                return
+            windowcontroller.setMainWindow(mainView)
+        }
+        mainView.orgid = String(loginAnswer.orgid)
+        mainView.ownEkid = String(loginAnswer.ekid)
+        mainView.show()
+        mainView.raise()
+    }
+
+    function closeMainView() {
+        contactlistcontroller.clearContactListModel()
+        if (!mainView)
+            return
+        windowcontroller.setMainWindow(null)
+        mainView.destroy()
+        mainView = null
     }
 
     function openChangePassword() {
@@ -161,6 +185,7 @@ Item {
         function onLogout() {
             if (orgarchcontroller.getIsWidgetType())
                 return
+            root.closeMainView()
             var demo = root.experience
             root.experience = false
             loginView.prepare(true)
@@ -179,6 +204,8 @@ Item {
             if (answer.result !== 0)
                 return
             root.loginAnswer = answer
+            if (!orgarchcontroller.getIsWidgetType())
+                root.openMainView()
             if (answer.editpass === true && !passwordcontroller.getNoShowAgain())
                 root.passwordPromptPending = true
         }
@@ -190,6 +217,17 @@ Item {
         }
         function onSignal_openRegisterView() {
             root.openRegisterWindow("", "")
+        }
+    }
+
+    Connections {
+        target: onlinestatcontroller
+        // The account was logged in on another client: log out and say so.
+        function onRecvOtherLoading() {
+            if (orgarchcontroller.getIsWidgetType() || !root.mainView)
+                return
+            systemtrayicon.slot_onLogout()
+            loginView.showMessage("您的帐号已在其他地方登录")
         }
     }
 

@@ -28,7 +28,8 @@ public:
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
             packager.appendData(socket.readAll());
-            received += DevServer::takePayloads(packager);
+            for (const QByteArray &payload : DevServer::takePayloads(packager))
+                (isPresenceNotice(payload) ? presenceNotices : received).append(payload);
         });
         socket.connectToHost(QHostAddress::LocalHost, port);
     }
@@ -61,9 +62,18 @@ public:
         return found;
     }
 
+    // Colleagues' log-ins and log-outs, unasked (87/28 of type 1): kept apart from the rest, so
+    // that a test reads what answers its requests.
+    static bool isPresenceNotice(const QByteArray &payload)
+    {
+        return payload.size() > 5 && quint8(payload.at(0)) == 87 && quint8(payload.at(5)) == 28
+            && payload.contains("\"type\":1");
+    }
+
     QTcpSocket socket;
     EKSDK_NAMESPACE::EkPackager packager;
     QList<QByteArray> received;
+    QList<QByteArray> presenceNotices;
 };
 
 // A client's UDP socket; collects the payloads of the datagrams it receives.

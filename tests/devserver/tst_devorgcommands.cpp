@@ -249,6 +249,7 @@ private slots:
     void historyAnswerFitsOneFrame();
     void contactBackupComesInPieces();
     void statusAndPhoneLookUp();
+    void presenceNoticesFollowAnAccountsConnections();
     void cardsAreSavedFetchedAndPassedOn();
     void requestsOfAClientNotLoggedInAreDropped_data();
     void requestsOfAClientNotLoggedInAreDropped();
@@ -714,6 +715,57 @@ void TestDevOrgCommands::statusAndPhoneLookUp()
     udp.send(EkWireWriter().u8(13).u32(kAlice).u32(kUnknown).packet());
     QCOMPARE(udp.next(), EkWireWriter().u8(13).u8(1).u32(0).u8(0).packet());
     QVERIFY(alice->received.isEmpty());
+}
+
+// The organisation hears of an account's first connection and of its last one, not of the ones
+// between.
+void TestDevOrgCommands::presenceNoticesFollowAnAccountsConnections()
+{
+    const auto notice = [](const QByteArray &payload) {
+        EkWireReader reader(payload);
+        reader.u8();
+        const quint32 to = reader.u32();
+        reader.u8();
+        const qint32 orgId = reader.i32();
+        const QJsonObject json = QJsonDocument::fromJson(reader.text16()).object();
+        const QJsonObject entry = json.value(QStringLiteral("userlist")).toArray().at(0).toObject();
+        QStringList platforms;
+        for (const QJsonValue &client : entry.value(QStringLiteral("statussub")).toArray())
+            platforms << client.toObject().value(QStringLiteral("platform")).toString();
+        return QStringLiteral("to=%1 org=%2 type=%3 ekid=%4 status=%5 platforms=%6")
+            .arg(to)
+            .arg(orgId)
+            .arg(json.value(QStringLiteral("type")).toInt(-1))
+            .arg(qint64(entry.value(QStringLiteral("ekid")).toDouble()))
+            .arg(entry.value(QStringLiteral("status")).toInt(-1))
+            .arg(platforms.join(QLatin1Char(',')));
+    };
+    auto alice = orgLoggedIn(kAlice);
+    QVERIFY(alice);
+    auto bob = orgLoggedIn(kBob);
+    QVERIFY(bob);
+    QVERIFY(EkTest::waitUntil([&] { return !alice->presenceNotices.isEmpty(); }, 5000));
+    QCOMPARE(notice(alice->presenceNotices.takeFirst()),
+        QStringLiteral("to=%1 org=%2 type=1 ekid=%3 status=0 platforms=54").arg(kAlice).arg(kOrg).arg(kBob));
+
+    // A second connection of Bob's, and its end: nothing new for the organisation.
+    auto bobElsewhere = orgLoggedIn(kBob);
+    QVERIFY(bobElsewhere);
+    bobElsewhere.reset();
+    QVERIFY(waitForLog(QStringLiteral("presence notice ekid=%1 status=0 told=1").arg(kBob)));
+    auto carol = orgLoggedIn(kCarol);
+    QVERIFY(carol);
+    QVERIFY(EkTest::waitUntil([&] { return alice->presenceNotices.size() == 1; }, 5000));
+    QVERIFY(notice(alice->presenceNotices.takeFirst()).contains(QStringLiteral("ekid=%1 status=0").arg(kCarol)));
+
+    // Bob's last connection goes: Alice and Carol hear it, without clients.
+    bob.reset();
+    QVERIFY(EkTest::waitUntil([&] { return !alice->presenceNotices.isEmpty() && !carol->presenceNotices.isEmpty(); }, 5000));
+    QCOMPARE(notice(alice->presenceNotices.takeFirst()),
+        QStringLiteral("to=%1 org=%2 type=1 ekid=%3 status=1 platforms=").arg(kAlice).arg(kOrg).arg(kBob));
+    QVERIFY(notice(carol->presenceNotices.takeFirst()).contains(QStringLiteral("ekid=%1 status=1").arg(kBob)));
+    QVERIFY(alice->presenceNotices.isEmpty());
+    QVERIFY(!log().contains(QStringLiteral("presence notice ekid=%1 status=1 told=0").arg(kBob)));
 }
 
 void TestDevOrgCommands::cardsAreSavedFetchedAndPassedOn()

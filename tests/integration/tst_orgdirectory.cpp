@@ -334,8 +334,13 @@ void TestOrgDirectory::presenceShowsTheColleaguesPlatform()
     const QJsonArray page { QJsonObject { { QStringLiteral("ekid"), double(kBob) } },
         QJsonObject { { QStringLiteral("ekid"), 10003 } } };
     EK_CALL(admin, "EkEnterprise.getUserStatus", QJsonArray { QJsonValue(page) });
+    // The reply (type 0), not the notice of Bob's log-in (type 1).
+    const auto isReply = [](const QJsonArray &args) {
+        const QByteArray json = args.at(0).toObject().value(QStringLiteral("json")).toString().toUtf8();
+        return QJsonDocument::fromJson(json).object().value(QStringLiteral("type")).toInt(-1) == 0;
+    };
     const QJsonObject status
-        = OrgSteps::firstObject(admin.waitForSignal(QStringLiteral("EkEnterprise.statOnlineResult")));
+        = OrgSteps::firstObject(admin.waitForSignal(QStringLiteral("EkEnterprise.statOnlineResult"), isReply));
     QCOMPARE(status.value(QStringLiteral("orgid")).toInt(), int(OrgSteps::kOrgId));
     const QJsonArray users = QJsonDocument::fromJson(status.value(QStringLiteral("json")).toString().toUtf8())
                                  .object()

@@ -1,0 +1,159 @@
+#include "contactlistmodel.h"
+
+#include "contact.h"
+#include "ekloggermanager.h"
+
+#include <algorithm>
+
+ContactListModel::ContactListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
+        QStringLiteral("eksdk.log"), { QStringLiteral("ContactListModel") }, EKSDK_NAMESPACE::Trace);
+}
+
+ContactListModel::~ContactListModel()
+{
+    qDeleteAll(m_contacts);
+}
+
+int ContactListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_shown;
+}
+
+QVariant ContactListModel::data(const QModelIndex &index, int role) const
+{
+    const Contact *contact = index.isValid() ? get(index.row()) : nullptr;
+    if (!contact)
+        return QVariant();
+    switch (role) {
+    case ContactIdRole:
+        return contact->Id();
+    case ContactNameRole:
+        return contact->Name();
+    case ContactEkidRole:
+        return contact->Ekid();
+    case ContactPhoneRole:
+        return contact->Phone();
+    case ContactUserPicRole:
+        return contact->UserPic();
+    case ContactCompanyRole:
+        return contact->Company();
+    case ContactPostRole:
+        return contact->Post();
+    case HighlightNameRole:
+        return contact->highlightName();
+    case ContactNodeTypeRole:
+        return contact->NodeType();
+    default:
+        return QVariant();
+    }
+}
+
+bool ContactListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_shown < m_contacts.size();
+}
+
+void ContactListModel::fetchMore(const QModelIndex &)
+{
+    // A view asking again from inside the insertion's signals gets the next page afterwards.
+    if (m_fetching)
+        return;
+    const int more = qMin(m_contacts.size() - m_shown, PageSize);
+    if (more < 1)
+        return;
+    m_fetching = true;
+    beginInsertRows(QModelIndex(), m_shown, m_shown + more - 1);
+    m_shown += more;
+    endInsertRows();
+    m_fetching = false;
+}
+
+void ContactListModel::sort(int, Qt::SortOrder order)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<QPair<Contact *, int>> pairs;
+    pairs.reserve(m_contacts.size());
+    for (int i = 0; i < m_contacts.size(); ++i)
+        pairs.append({ m_contacts.at(i), i });
+    const bool ascending = order == Qt::AscendingOrder;
+    std::stable_sort(pairs.begin(), pairs.end(), [ascending](const auto &a, const auto &b) {
+        if (a.first->Self() != b.first->Self())
+            return a.first->Self();
+        return ascending ? a.first->Pinyin() < b.first->Pinyin() : b.first->Pinyin() < a.first->Pinyin();
+    });
+    QVector<int> moved(m_contacts.size());
+    for (int i = 0; i < pairs.size(); ++i) {
+        m_contacts[i] = pairs.at(i).first;
+        moved[pairs.at(i).second] = i;
+    }
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before)
+        after.append(index.row() < moved.size() && moved.at(index.row()) < m_shown ? this->index(moved.at(index.row()), 0)
+                                                                                  : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QHash<int, QByteArray> ContactListModel::roleNames() const
+{
+    static const QHash<int, QByteArray> names {
+        { ContactIdRole, "contactid" },
+        { ContactNameRole, "contactname" },
+        { ContactEkidRole, "contactekid" },
+        { ContactPhoneRole, "contactphone" },
+        { ContactUserPicRole, "contactuserpic" },
+        { ContactCompanyRole, "contactcompany" },
+        { ContactPostRole, "contactpost" },
+        { HighlightNameRole, "highlightname" },
+        { ContactNodeTypeRole, "contactnodetype" },
+    };
+    return names;
+}
+
+void ContactListModel::add(const QList<Contact *> &contacts)
+{
+    if (contacts.isEmpty())
+        return;
+    m_contacts.append(contacts);
+    fetchMore(QModelIndex());
+}
+
+void ContactListModel::add(Contact *contact)
+{
+    // Reported as a row by the next fetchMore, like the rest of the list beyond the shown rows.
+    m_contacts.append(contact);
+}
+
+Contact *ContactListModel::get(int row) const
+{
+    return row >= 0 && row < m_shown ? m_contacts.at(row) : nullptr;
+}
+
+void ContactListModel::clear()
+{
+    beginResetModel();
+    qDeleteAll(m_contacts);
+    m_contacts.clear();
+    m_shown = 0;
+    endResetModel();
+}
+
+QVariant ContactListModel::toList() const
+{
+    static const QList<int> roles { ContactIdRole, ContactNameRole, ContactEkidRole, ContactPhoneRole,
+        ContactUserPicRole, ContactCompanyRole, ContactPostRole, ContactNodeTypeRole };
+    const QHash<int, QByteArray> names = roleNames();
+    QVariantList rows;
+    for (int row = 0; row < m_shown; ++row) {
+        QVariantMap entry;
+        for (const int role : roles)
+            entry.insert(QString::fromLatin1(names.value(role)), data(index(row, 0), role));
+        rows.append(entry);
+    }
+    return rows;
+}

@@ -1,0 +1,105 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "delegate/message/entrypictures.js" as Pictures
+
+// The search box's drop-down: the search results ("selectedcontactlistmodel"), 200 rows at first
+// and more while scrolling. Names, phones and posts come from the contact search as escaped text
+// with the matched characters marked.
+Rectangle {
+    id: dropDown
+
+    property string orgid: ""
+
+    signal openChat(string ekid, string name)
+    signal openCustomer(string id, string phone)
+    signal notUser()
+
+    color: "#ffffff"
+    border.color: "#c8d6e0"
+    height: Math.min(list.contentHeight + 2, 360)
+
+    ListView {
+        id: list
+        objectName: "searchResultList"
+        anchors.fill: parent
+        anchors.margins: 1
+        clip: true
+        model: typeof selectedcontactlistmodel !== "undefined" ? selectedcontactlistmodel : null
+        ScrollBar.vertical: ScrollBar {}
+        delegate: Rectangle {
+            id: row
+            objectName: "searchRow" + index
+            width: ListView.view.width
+            height: 52
+            color: rowArea.containsMouse ? "#e6f2fa" : "transparent"
+
+            Image {
+                id: picture
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: 34
+                height: 34
+                sourceSize: Qt.size(68, 68)
+                source: Pictures.personPicture(String(model.contactekid), dropDown.orgid)
+            }
+            Row {
+                id: title
+                anchors.left: picture.right
+                anchors.leftMargin: 8
+                anchors.right: call.left
+                y: 8
+                spacing: 6
+                Text {
+                    objectName: "searchRowName"
+                    width: Math.min(implicitWidth, title.width - label.implicitWidth - title.spacing)
+                    elide: Text.ElideRight
+                    textFormat: Text.StyledText
+                    font.pixelSize: 13
+                    color: "#333333"
+                    text: model.highlightname
+                }
+                Text {
+                    id: label
+                    textFormat: Text.StyledText
+                    font.pixelSize: 12
+                    color: "#888888"
+                    text: "[" + (model.contactnodetype === "crm" ? "CRM" : (model.contactpost ? model.contactpost : "成员")) + "]"
+                }
+            }
+            Text {
+                objectName: "searchRowPhone"
+                anchors.left: title.left
+                anchors.top: title.bottom
+                anchors.topMargin: 4
+                textFormat: Text.StyledText
+                font.pixelSize: 12
+                color: "#666666"
+                text: model.contactphone
+            }
+            Text {
+                id: call
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                visible: rowArea.containsMouse && model.contactnodetype === "emp" && model.contactekid !== ""
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#54b3e1"
+                text: "通话"
+            }
+            MouseArea {
+                id: rowArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onDoubleClicked: {
+                    if (!model.contactekid)
+                        dropDown.notUser()
+                    else if (model.contactnodetype === "crm")
+                        dropDown.openCustomer(model.contactekid, model.contactphone)
+                    else if (model.contactnodetype === "emp")
+                        dropDown.openChat(model.contactekid, model.contactname)
+                }
+            }
+        }
+    }
+}

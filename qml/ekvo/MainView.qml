@@ -1,0 +1,287 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import "delegate/message/entrypictures.js" as Pictures
+
+// The main window of the QML interface: the user's picture, name, presence menu and own card, the
+// search box with its drop-down, and the conversation and organisation tabs.
+Window {
+    id: mainView
+    objectName: "mainView"
+    title: "Ekvo"
+    width: 300
+    height: Math.min(640, Screen.height * 0.85)
+    x: Screen.width * 0.7
+    y: (Screen.height - height) / 2
+    color: "#f4f6f8"
+
+    property string orgid: ""
+    property string ownEkid: ""
+    property int ownState: onlinestatcontroller.getOnlineStat()
+    property var ownCard: ({})
+
+    signal openChatView(string ekid, string name)
+    signal openCustomerCard(string id, string phone)
+
+    function ownName() {
+        if (ownCard.name)
+            return ownCard.name
+        var own = orgarchcontroller.getEmpByEkid(Number(orgid), ownEkid)
+        return own.name ? own.name : ownEkid
+    }
+
+    function refreshOwnCard() {
+        ownCard = cardcontroller.getCardInfo("", ownEkid, "")
+        nameText.text = ownName()
+    }
+
+    function search(text) {
+        var key = text.trim()
+        if (key === "") {
+            dropDown.visible = false
+            contactlistcontroller.searchContact("")
+            return
+        }
+        if (orgarchcontroller.getType() === 0) {
+            contactlistcontroller.searchContactFormLocal(key)
+            dropDown.visible = contactlistcontroller.getSearchModelCount() > 0
+        } else {
+            dropDown.visible = false
+            contactlistcontroller.searchEnterpriseInfo(key)
+        }
+    }
+
+    function showNotice(text) {
+        notice.text = text
+        notice.visible = true
+        noticeTimer.restart()
+    }
+
+    Rectangle {
+        id: header
+        width: parent.width
+        height: 64
+        color: "#54b3e1"
+
+        Image {
+            id: ownPicture
+            objectName: "ownPicture"
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 44
+            height: 44
+            sourceSize: Qt.size(88, 88)
+            source: Pictures.personPicture(mainView.ownEkid, mainView.orgid)
+            opacity: mainView.ownState === 0 ? 1 : 0.4
+        }
+        Text {
+            id: nameText
+            objectName: "ownName"
+            anchors.left: ownPicture.right
+            anchors.leftMargin: 10
+            anchors.right: cardButton.left
+            y: 12
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            font.pixelSize: 15
+            color: "#ffffff"
+        }
+        Text {
+            id: stateButton
+            objectName: "stateButton"
+            anchors.left: nameText.left
+            anchors.top: nameText.bottom
+            anchors.topMargin: 4
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#ffffff"
+            text: (mainView.ownState === 0 ? "在线" : "离线") + " ▾"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: stateMenu.popup(stateButton, 0, stateButton.height)
+            }
+        }
+        Text {
+            id: cardButton
+            objectName: "ownCardButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#ffffff"
+            text: "我的名片"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    mainView.refreshOwnCard()
+                    ownCardPanel.visible = !ownCardPanel.visible
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: stateMenu
+        objectName: "stateMenu"
+        MenuItem {
+            objectName: "stateOnline"
+            text: "在线"
+            onTriggered: systemtrayicon.slot_online()
+        }
+        MenuItem {
+            objectName: "stateOffline"
+            text: "离线"
+            onTriggered: systemtrayicon.slot_offlineAction()
+        }
+    }
+
+    TextField {
+        id: searchField
+        objectName: "searchField"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 8
+        height: 30
+        font.pixelSize: 13
+        placeholderText: "搜索：姓名、拼音、电话"
+        selectByMouse: true
+        onTextChanged: mainView.search(text)
+        Keys.onEscapePressed: text = ""
+    }
+
+    TabBar {
+        id: tabs
+        objectName: "mainTabs"
+        anchors.top: searchField.bottom
+        anchors.topMargin: 6
+        width: parent.width
+        TabButton {
+            objectName: "messageTab"
+            text: "消息"
+        }
+        TabButton {
+            objectName: "orgTab"
+            text: "通讯录"
+        }
+    }
+
+    Item {
+        id: pages
+        anchors.top: tabs.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+
+        MessageView {
+            objectName: "messageView"
+            anchors.fill: parent
+            visible: tabs.currentIndex === 0
+            orgid: mainView.orgid
+        }
+        OrgTreeView {
+            id: orgTree
+            objectName: "orgTreeView"
+            anchors.fill: parent
+            visible: tabs.currentIndex === 1
+            orgid: mainView.orgid
+        }
+    }
+
+    ContactSearchList {
+        id: dropDown
+        objectName: "searchDropDown"
+        visible: false
+        z: 10
+        anchors.top: searchField.bottom
+        anchors.left: searchField.left
+        anchors.right: searchField.right
+        orgid: mainView.orgid
+        onOpenChat: {
+            visible = false
+            mainView.openChatView(ekid, name)
+        }
+        onOpenCustomer: mainView.openCustomerCard(id, phone)
+        onNotUser: mainView.showNotice("该成员不是EK用户")
+    }
+
+    Rectangle {
+        id: ownCardPanel
+        objectName: "ownCardPanel"
+        visible: false
+        z: 9
+        anchors.top: header.bottom
+        anchors.right: parent.right
+        anchors.margins: 8
+        width: 200
+        height: cardColumn.height + 16
+        color: "#ffffff"
+        border.color: "#c8d6e0"
+        Column {
+            id: cardColumn
+            x: 8
+            y: 8
+            spacing: 4
+            Repeater {
+                model: [["姓名", "name"], ["职位", "post"], ["公司", "company"], ["电话", "phone"], ["邮箱", "email"]]
+                Text {
+                    width: 184
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#333333"
+                    text: modelData[0] + "：" + (mainView.ownCard[modelData[1]] || "")
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: noticeBox
+        visible: notice.visible
+        z: 11
+        anchors.centerIn: parent
+        width: notice.width + 24
+        height: 32
+        radius: 4
+        color: "#cc333333"
+        Text {
+            id: notice
+            objectName: "mainNotice"
+            visible: false
+            anchors.centerIn: parent
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#ffffff"
+        }
+        Timer {
+            id: noticeTimer
+            interval: 2000
+            onTriggered: notice.visible = false
+        }
+    }
+
+    Connections {
+        target: onlinestatcontroller
+        function onOnlinestatchange() { mainView.ownState = onlinestatcontroller.getOnlineStat() }
+        function onFleshtabview() { pages.visible = false; pages.visible = true }
+    }
+    Connections {
+        target: contactlistcontroller
+        function onRecvEnterpriseInfo() { dropDown.visible = searchField.text.trim() !== "" }
+    }
+    Connections {
+        target: cardcontroller
+        function onUpdateSelfCard(name, nickname) { mainView.refreshOwnCard() }
+    }
+    Connections {
+        target: orgarchcontroller
+        function onLoadCompleteResult() {
+            if (orgTree.levels.length < 2)
+                orgTree.reset()
+            nameText.text = mainView.ownName()
+        }
+    }
+
+    onOwnEkidChanged: refreshOwnCard()
+}

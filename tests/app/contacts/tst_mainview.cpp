@@ -1,0 +1,355 @@
+#include "cardcontroller.h"
+#include "cdatabase.h"
+#include "contactlistcontroller.h"
+#include "contact.h"
+#include "contactlistmodel.h"
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "devserverprocess.h"
+#include "ekcardmsg.h"
+#include "ekpaths.h"
+#include "ektestgui.h"
+#include "logincontroller.h"
+#include "onlinestatcontroller.h"
+#include "orgarchcontroller.h"
+#include "orgsteps.h"
+#include "peerprocess.h"
+#include "shellstartup.h"
+#include "singleapplication.h"
+#include "treemodel.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QJsonArray>
+#include <QSqlQuery>
+
+namespace {
+const QString kPassword = QStringLiteral("s3cret-seed");
+const QString kPhone = QStringLiteral("13800010001"); // 张伟, organisation 1001, department 1
+const QString kLina = QStringLiteral("10003"); // 李娜, department 3
+const int kWaitMs = 30000;
+
+QJsonObject contact(quint32 ekid)
+{
+    return { { "ekid", double(ekid) }, { "phone", "" }, { "status", 2 } };
+}
+} // namespace
+
+// The QML main view on a real X server against the stand-in service (450 employees) with a
+// colleague's client beside it: presence moving rows in the organisation tab, the own state
+// following heartbeats, the search box and its drop-down, and the own card.
+class TestMainView : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevServerProcess m_server;
+    PeerProcess m_lina { QStringLiteral("lina") };
+
+    QQuickWindow *loginWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow()); }
+    QQuickWindow *mainWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow()); }
+    OnlineStatController *presence() { return OnlineStatController::getInstance(); }
+    TreeModel *tree() { return Core::getInstance()->getTreeModel(); }
+
+    // An item by object name in the visual tree, delegates of the views included.
+    static QQuickItem *find(QQuickItem *parent, const QString &name)
+    {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static QQuickItem *item(QQuickWindow *window, const QString &name)
+    {
+        return window ? find(window->contentItem(), name) : nullptr;
+    }
+
+    static void click(QQuickWindow *window, const QString &name)
+    {
+        QQuickItem *control = item(window, name);
+        QVERIFY2(control && control->isVisible(), qPrintable(name));
+        const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    void screenshot(QQuickWindow *window, const QString &name)
+    {
+        const QString path = EkTest::screenshotPath(name);
+        QVERIFY(window->grabWindow().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+
+    // Rows "ekid:userstat" of the colleagues under a remembered department node.
+    QStringList colleagues(const QString &deptno)
+    {
+        QStringList found;
+        const QModelIndex node = presence()->getIndexOfDept(deptno);
+        for (int row = 0; node.isValid() && row < tree()->rowCount(node); ++row) {
+            const QModelIndex index = tree()->index(row, 0, node);
+            if (tree()->data(index, TreeModel::NodeTypeRole).toString() == "emp")
+                found << tree()->data(index, TreeModel::ContactEkidRole).toString() + ":"
+                        + tree()->data(index, TreeModel::UserStatRole).toString();
+        }
+        return found;
+    }
+
+    // The online count on the row of a department under the organisation group.
+    int onlineCount(const QString &deptno)
+    {
+        const QModelIndex group = tree()->index(1, 0);
+        for (int row = 0; row < tree()->rowCount(group); ++row) {
+            const QModelIndex index = tree()->index(row, 0, group);
+            if (tree()->data(index, TreeModel::DeptNoRole).toString() == deptno)
+                return tree()->data(index, TreeModel::OnlineUserCountRole).toInt();
+        }
+        return -1;
+    }
+
+    static QImage iconImage(const QIcon &icon) { return icon.pixmap(16, 16).toImage(); }
+
+    void typeSearch(const QString &text)
+    {
+        QQuickItem *field = item(mainWindow(), "searchField");
+        QVERIFY(field);
+        field->setProperty("text", QString());
+        field->forceActiveFocus();
+        for (const QChar c : text)
+            QTest::keyClick(mainWindow(), c.toLatin1());
+        QTRY_COMPARE(field->property("text").toString(), text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+        QSignalSpy done(application, &SingleApplication::globalInitDone);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(m_server.start({ "--seed-password", kPassword, "--employees", "450" }), qPrintable(m_server.errorText()));
+        LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
+        Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
+        PeerOptions options;
+        options.loginPort = m_server.loginPort();
+        QVERIFY2(m_lina.start(options), qPrintable(m_lina.errorText()));
+        QVERIFY(loginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isExposed(), 10000);
+    }
+
+    void logInOpensTheMainView()
+    {
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        item(loginWindow(), "accountField")->setProperty("text", kPhone + "@1001");
+        item(loginWindow(), "passwordField")->setProperty("text", kPassword);
+        click(loginWindow(), "loginButton");
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(OrgArchController::getInstance()->getEmpCountFormLocal() >= 450, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(item(mainWindow(), "ownName")->property("text").toString(), QString("张伟"), kWaitMs);
+        QCOMPARE(presence()->getOnlineStat(), 0);
+    }
+
+    void colleagueComingOnLineMovesItsRow()
+    {
+        click(mainWindow(), "orgTab");
+        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "treeRow_dept3"), kWaitMs);
+        click(mainWindow(), "treeRow_dept3");
+        QTRY_VERIFY_WITH_TIMEOUT(colleagues("3").contains(kLina + ":1"), kWaitMs);
+        QCOMPARE(onlineCount("3"), 0);
+        screenshot(mainWindow(), "mainview-tree-offline.png");
+
+        QCOMPARE(OrgSteps::logIn(m_lina, "lina", kPassword).value("result").toInt(-1), 0);
+        // The colleague moves to the online block, before every offline colleague.
+        QTRY_COMPARE_WITH_TIMEOUT(colleagues("3").value(0), kLina + ":0", kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(onlineCount("3"), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "treeRow_" + kLina), kWaitMs);
+        QTRY_COMPARE(find(item(mainWindow(), "treeRow_" + kLina), "rowState")->property("text").toString(),
+            QString("在线"));
+        screenshot(mainWindow(), "mainview-tree-online.png");
+
+        EK_CALL(m_lina, "EkGlobal.logout");
+        QTRY_VERIFY_WITH_TIMEOUT(colleagues("3").contains(kLina + ":1"), kWaitMs);
+        QCOMPARE(colleagues("3").value(0) == kLina + ":0", false);
+        QTRY_COMPARE_WITH_TIMEOUT(onlineCount("3"), 0, kWaitMs);
+    }
+
+    void heartbeatLossTurnsTheUserOffLine()
+    {
+        CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
+        QVERIFY(tray);
+        QCOMPARE(iconImage(tray->icon()), iconImage(QIcon(":/resources/EKVO.ico")));
+        m_server.control("mute-heartbeat");
+        QTRY_COMPARE_WITH_TIMEOUT(presence()->getOnlineStat(), 1, kWaitMs);
+        QCOMPARE(iconImage(tray->icon()), iconImage(QIcon(":/resources/EKVON.ico")));
+        QTRY_COMPARE(item(mainWindow(), "stateButton")->property("text").toString(), QString("离线 ▾"));
+        m_server.control("unmute-heartbeat");
+        QTRY_COMPARE_WITH_TIMEOUT(presence()->getOnlineStat(), 0, kWaitMs);
+        QCOMPARE(iconImage(tray->icon()), iconImage(QIcon(":/resources/EKVO.ico")));
+        QTRY_COMPARE(item(mainWindow(), "stateButton")->property("text").toString(), QString("在线 ▾"));
+        // Going off line rebuilt the chart: the tab shows the organisation group again.
+        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "treeRow_dept3"), kWaitMs);
+        screenshot(mainWindow(), "mainview-tree-after-relogin.png");
+    }
+
+    void searchBoxListsMarkedMatches()
+    {
+        typeSearch("zw");
+        QQuickItem *dropDown = item(mainWindow(), "searchDropDown");
+        QTRY_VERIFY(dropDown->isVisible());
+        ContactListModel *results = ContactListController::getInstance()->searchmodel();
+        QVERIFY(results->rowCount() >= 1);
+        const QString marked = ContactListController::MarkStart + "张" + ContactListController::MarkEnd
+            + ContactListController::MarkStart + "伟" + ContactListController::MarkEnd;
+        QCOMPARE(results->data(results->index(0, 0), ContactListModel::HighlightNameRole).toString(), marked);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = item(mainWindow(), "searchRow0")) != nullptr);
+        QCOMPARE(find(row, "searchRowName")->property("text").toString(), marked);
+        screenshot(mainWindow(), "mainview-search-zw.png");
+
+        // Every phone holds 138000: 200 rows at first, more while scrolling.
+        typeSearch("138000");
+        QTRY_COMPARE(ContactListController::getInstance()->getSearchModelCount(), 200);
+        QQuickItem *list = item(mainWindow(), "searchResultList");
+        QTRY_COMPARE(list->property("count").toInt(), 200);
+        screenshot(mainWindow(), "mainview-search-138000.png");
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() > 200, kWaitMs);
+
+        typeSearch("");
+        QTRY_VERIFY(!dropDown->isVisible());
+    }
+
+    // A name with mark-up, given by the administrator (the user here), shows as typed.
+    void hostileNameShowsAsText()
+    {
+        const QString hostile = QStringLiteral("<b>粗</b><img src=http://127.0.0.1:1/x.png>&lt;");
+        QSignalSpy edited(OrgArchController::getInstance(), &OrgArchController::editEmpResult);
+        QSignalSpy refreshed(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult);
+        OrgArchController::getInstance()->editEmp(QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", 0 },
+            { "deptno", "3" }, { "userid", "13911110009" }, { "name", hostile }, { "phone", "13911110009" },
+            { "password", "first-pw" }, { "usertype", 1 }, { "extra", "0" } });
+        QVERIFY(edited.wait(kWaitMs));
+        QCOMPARE(edited.first().first().toMap().value("result").toInt(), 0);
+        // The chart downloads the directory again after an edit; the search reads it once that is done.
+        QTRY_VERIFY_WITH_TIMEOUT(!refreshed.isEmpty(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            OrgArchController::getInstance()->getEmpByPhone("1001", "13911110009").value("name").toString(), hostile,
+            kWaitMs);
+        // The editor's own change comes back by the chart's refresh, not by a push: the list is
+        // read again as after a pushed change.
+        ContactListController::getInstance()->clearContactListModel();
+        typeSearch("13911110009");
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = item(mainWindow(), "searchRow0")) != nullptr);
+        const QString shown = find(row, "searchRowName")->property("text").toString();
+        QCOMPARE(shown, hostile.toHtmlEscaped());
+        QVERIFY(find(row, "searchRowPhone")->property("text").toString().contains(ContactListController::MarkStart));
+        screenshot(mainWindow(), "mainview-search-hostile.png");
+        typeSearch("");
+    }
+
+    void ownCardIsSavedAndFetched()
+    {
+        CardController *cards = CardController::getInstance();
+        QSignalSpy saved(cards, &CardController::saveSelfCardResult);
+        QSignalSpy own(cards, &CardController::updateSelfCard);
+        cards->saveSelfCardInfoToServer({ { "ekid", "10001" }, { "phone", kPhone }, { "name", "张伟" },
+            { "post", "总经理" }, { "company", "Ekvo 演示企业" }, { "email", "zw@example.com" } });
+        QVERIFY(saved.wait(kWaitMs));
+        QCOMPARE(saved.first().first().toMap(), (QVariantMap { { "type", 0 }, { "result", 0 } }));
+        QCOMPARE(own.first().first().toString(), QString("张伟"));
+
+        QCOMPARE(OrgSteps::logIn(m_lina, "lina", kPassword).value("result").toInt(-1), 0);
+        EK_CALL(m_lina, "EkCardMsg.getCard", { contact(10001), 0, 0 });
+        const QJsonObject fetched = OrgSteps::firstObject(m_lina.waitForSignal("EkCardMsg.onGetCard"));
+        QCOMPARE(fetched.value("result").toInt(-1), 0);
+        QCOMPARE(fetched.value("card").toObject().value("post").toString(), QString("总经理"));
+        EK_CALL(m_lina, "EkCardMsg.getOtherCard", { contact(10001), 0 });
+        const QJsonObject other = OrgSteps::firstObject(m_lina.waitForSignal("EkCardMsg.onGetOtherCard"));
+        QCOMPARE(other.value("card").toObject().value("company").toString(), QString("Ekvo 演示企业"));
+
+        // The user asks for his own card: it becomes the stored own card, shown by the view.
+        cards->getCard(10001, EKSDK_NAMESPACE::NameCard, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(cards->getCardInfo("", "10001").value("post").toString(), QString("总经理"), kWaitMs);
+        QCOMPARE(Core::getInstance()->getNameByPhone(kPhone, QString()), QString("张伟"));
+        QCOMPARE(Core::getInstance()->getEkidbyPhone(kPhone, QString()), QString("10001"));
+        QCOMPARE(Core::getInstance()->getEkidbyPhone("13800010002", "1001"), QString("10002"));
+        click(mainWindow(), "ownCardButton");
+        QTRY_VERIFY(item(mainWindow(), "ownCardPanel")->isVisible());
+        screenshot(mainWindow(), "mainview-owncard.png");
+
+        // A colleague's name card is no personal card of the user's.
+        EK_CALL(m_lina, "EkCardMsg.saveSelfCard",
+            { QJsonObject { { "name", "李娜" }, { "post", "市场专员" }, { "phones", QJsonArray { contact(10003) } } } });
+        QVERIFY(m_lina.waitForSignal("EkCardMsg.onSaveSelfCardResult"));
+        QSignalSpy answers(EKSDK_NAMESPACE::EkCardMsg::getInstance(), &EKSDK_NAMESPACE::EkCardMsg::onGetCard);
+        cards->getCard(10003, EKSDK_NAMESPACE::NameCard, 0);
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().value<EKSDK_NAMESPACE::EkCardMsgArgs>().card.name, QString("李娜"));
+        QCOMPARE(cards->getCardInfo("", "10001").value("name").toString(), QString("张伟"));
+        QVERIFY(cards->getCardInfo("", "", "1' or '1'='1").isEmpty());
+        QCOMPARE(cards->getCardInfo("", "10003").value("name").toString(), QString());
+
+        // The own card sent to 李娜 in chat: she gets it, and it is recorded as a sent card.
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("select id from contact where self = 1 and loginekid = '10001'") && query.next());
+        cards->sendCardMsg(kLina, query.value(0).toString());
+        const QJsonObject received = OrgSteps::firstObject(m_lina.waitForSignal("EkCardMsg.onGetExchangeCard"));
+        QCOMPARE(received.value("card").toObject().value("name").toString(), QString("张伟"));
+        QCOMPARE(received.value("contact").toObject().value("ekid").toDouble(), 10001.0);
+        QVERIFY(query.exec("select msgrecord.msgtype, msgrecord.content, msgrecord.name, cardmsg.category, cardmsg.name "
+                           "from msgrecord join cardmsg on cardmsg.msgid = msgrecord.id where msgrecord.ekid = '10003'"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 10);
+        QCOMPARE(query.value(1).toString(), QString("[张伟的名片]"));
+        QCOMPARE(query.value(2).toString(), QString("李娜"));
+        QCOMPARE(query.value(3).toInt(), 0);
+        QCOMPARE(query.value(4).toString(), QString("张伟"));
+        QVERIFY(!query.next());
+    }
+
+    // The phone-contact backup (2000 cards, every third with a second number) is stored, its
+    // numbers asked about, and listed once per number beside the own card, as often as it comes.
+    void phoneBackupIsListed()
+    {
+        ContactListController *contacts = ContactListController::getInstance();
+        for (int round = 0; round < 2; ++round) {
+            QSignalSpy rebuilt(contacts->model(), &QAbstractItemModel::modelReset);
+            contacts->getContactList();
+            QVERIFY(rebuilt.wait(kWaitMs));
+            QTRY_COMPARE_WITH_TIMEOUT(contacts->model()->rowCount(), 2000 + 667 + 1, kWaitMs);
+            QCOMPARE(contacts->model()->get(0)->Self(), true);
+        }
+        contacts->searchContact("lxr0002");
+        QCOMPARE(contacts->getSearchModelCount(), 1);
+        QCOMPARE(contacts->searchmodel()->get(0)->Name(), QString("联系人0002"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    EkTest::TestEnvironment environment;
+    EkTest::VirtualDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
+        return 1;
+    }
+    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
+    SingleApplication application(argc, argv);
+    if (application.isRunning())
+        return 1;
+    ShellStartup::prepare(application);
+    TestMainView tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_mainview.moc"
