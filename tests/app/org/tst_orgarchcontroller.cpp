@@ -273,8 +273,12 @@ private slots:
         QMenu *menu = core->lastMenu();
         QAction *refresh = menu->actions().first();
         QCOMPARE(refresh->text(), QString("刷新"));
+        QSignalSpy reloaded(controller(), &OrgArchController::loadCompleteResult);
         refresh->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(controller()->getDeptInfoById("998").isEmpty(), kWaitMs);
+        // The refresh downloads the whole directory again: let it end before the next log-in.
+        QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
         menu->hide();
         QCOMPARE(state.size(), 1);
     }
