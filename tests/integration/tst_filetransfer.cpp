@@ -153,6 +153,7 @@ private slots:
     void hostileFolderEntryIsRefused();
     void serverFaultsEndTheUploadAsFailed_data();
     void serverFaultsEndTheUploadAsFailed();
+    void refusedLogOutStillEndsBothTransfers();
 
 private:
     // The stand-in and count peers, peer i logged in as account 10001 + i, with the file server
@@ -586,6 +587,33 @@ void TestFileTransfer::serverFaultsEndTheUploadAsFailed()
     QCOMPARE(reports.last().value(QStringLiteral("result")).toInt(), result);
     QCOMPARE(
         stored(harness, file.value(QStringLiteral("md5")).toString()).value(QStringLiteral("exists")).toBool(), false);
+}
+
+// The server's answer to the log-out carries an error after the data went through: the upload
+// (stored) and the download (complete) both end as finished.
+void TestFileTransfer::refusedLogOutStillEndsBothTransfers()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const QJsonObject file
+        = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("f.bin"), 100000, 8 }).toObject();
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    QVERIFY(!harness.server().control(QStringLiteral("file-error 1")).contains(QStringLiteral("error")));
+
+    const int up = upload(alice, file.value(QStringLiteral("path")).toString(), md5, newCid(), kOffline);
+    QVERIFY(up >= 0);
+    QList<QJsonObject> reports = reportsUntilFinal(alice, up);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    QCOMPARE(stored(harness, md5).value(QStringLiteral("exists")).toBool(), true);
+
+    const QString target = alice.home() + QStringLiteral("/copy.bin");
+    const int down = download(alice, true, md5, target, newCid(), kOffline);
+    QVERIFY(down >= 0);
+    reports = reportsUntilFinal(alice, down);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    QCOMPARE(resultOf(alice, QStringLiteral("peer.fileInfo"), { target }).toObject().value(QStringLiteral("md5")).toString(),
+        md5);
 }
 
 EK_TEST_GUILESS_MAIN(TestFileTransfer)
