@@ -349,7 +349,8 @@ void TestPooledTransfer::uploadReportsTheStatusesAndTheServerHoldsAnEqualCopy()
 void TestPooledTransfer::downloadBrokenByTheServerResumesToAnEqualFile()
 {
     Harness harness;
-    QVERIFY2(startSignedIn(harness, 2, 0.1), qPrintable(m_failure));
+    // The cut is the event: the silence timer (6 s here) must not beat it under load.
+    QVERIFY2(startSignedIn(harness, 2, 0.5), qPrintable(m_failure));
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
     const qint64 size = 500 * 32000;
