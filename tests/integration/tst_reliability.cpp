@@ -29,14 +29,15 @@ QStringList serverArguments()
     return { QStringLiteral("--seed-password"), kPassword };
 }
 
-// The stand-in and count peers at that timing scale, peer i logged in as 10001 + i.
-QString startSignedIn(Harness &harness, int count, double timingScale)
+// The stand-in (at the first scale) and a peer for each timing scale, peer i logged in as
+// 10001 + i.
+QString startSignedIn(Harness &harness, const QList<double> &timingScales)
 {
-    if (!harness.server().start(serverArguments(), timingScale))
+    if (!harness.server().start(serverArguments(), timingScales.first()))
         return harness.server().errorText();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < timingScales.size(); ++i) {
         PeerOptions options;
-        options.timingScale = timingScale;
+        options.timingScale = timingScales.at(i);
         PeerProcess *peer = harness.addPeer(options);
         if (!peer)
             return harness.errorText();
@@ -113,6 +114,12 @@ bool heartStat(PeerProcess &peer, int stat, int timeoutMs)
         timeoutMs));
 }
 
+bool waitLoggedIn(PeerProcess &peer)
+{
+    return EkTest::waitUntil(
+        [&] { return peer.invoke(QStringLiteral("EkGlobal.getLoginStatus")).result.toInt(-1) == 1; }, kDeliveryWaitMs);
+}
+
 } // namespace
 
 class TestReliability : public QObject
@@ -143,7 +150,7 @@ void TestReliability::messagesCrossAFaultExactlyOnce()
     QFETCH(QString, fault);
     const int count = 60;
     Harness harness;
-    const QString failure = startSignedIn(harness, 2, kFaultScale);
+    const QString failure = startSignedIn(harness, { kFaultScale, kFaultScale });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     DevServerProcess &server = harness.server();
     PeerProcess &alice = harness.peer(0);
@@ -202,7 +209,7 @@ void TestReliability::burstsFromFourPeersArriveWithoutResends()
     const int count = 1000;
     Harness harness;
     // Real timings: a resend only after 5 s without a receipt.
-    const QString failure = startSignedIn(harness, peers, 1.0);
+    const QString failure = startSignedIn(harness, QVector<double>(peers, 1.0).toList());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     for (int i = 0; i < peers; ++i) {
         const double next = kFirstAccount + quint32((i + 1) % peers);
@@ -239,7 +246,8 @@ void TestReliability::burstsFromFourPeersArriveWithoutResends()
 void TestReliability::reloginFromTheSameDeviceLeavesOneConnection()
 {
     Harness harness;
-    const QString failure = startSignedIn(harness, 2, kFaultScale);
+    // Bob beats every 7 s: the muted heartbeats cost only Alice her session.
+    const QString failure = startSignedIn(harness, { kFaultScale, 1.0 });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     DevServerProcess &server = harness.server();
     PeerProcess &alice = harness.peer(0);
@@ -258,7 +266,7 @@ void TestReliability::reloginFromTheSameDeviceLeavesOneConnection()
     // Not announced as a device coming or going: it is the same one.
     QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("^device (online|offline) ekid=%1 ").arg(kFirstAccount))), 0);
 
-    QVERIFY(heartStat(alice, 0, kDeliveryWaitMs));
+    QVERIFY(waitLoggedIn(alice) && waitLoggedIn(bob));
     EK_CALL(bob, "PeerMessages.sendBurst", { double(kFirstAccount), 3, QStringLiteral("after"), 0 });
     QVERIFY(EkTest::waitUntil(
         [&] { return summaryOf(alice).value(QStringLiteral("texts")).toArray().size() >= 3; }, kDeliveryWaitMs));
@@ -272,7 +280,7 @@ void TestReliability::reloginFromTheSameDeviceLeavesOneConnection()
 void TestReliability::floodOfMalformedPushesIsLoggedWithoutBytes()
 {
     Harness harness;
-    const QString failure = startSignedIn(harness, 2, kFaultScale);
+    const QString failure = startSignedIn(harness, { kFaultScale, kFaultScale });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     DevServerProcess &server = harness.server();
     PeerProcess &alice = harness.peer(0);
