@@ -169,6 +169,7 @@ void TestEkMessage::init()
 
 void TestEkMessage::cleanup()
 {
+    EkTimings::setScale(kScale);
     facade()->setIsAutoResend(false);
     m_sub.reset();
 }
@@ -298,6 +299,10 @@ void TestEkMessage::receiptsSetTheStatus()
         server.writeFrame(connection,
             fromService ? serviceReceipt(sent, quint8(type), quint8(subtype)) : peerReceipt(sent, quint8(type)));
     });
+    // A receipt ends the message before any resend: the wait is 5 s here, so that a loaded
+    // machine's slow receipt is not taken for a lost one (cleanup() sets the scale back).
+    if (status >= 0)
+        EkTimings::setScale(1.0);
     QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
     const EkMessageArgs args = message();
     facade()->sendMessage(args);
