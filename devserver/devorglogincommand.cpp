@@ -124,9 +124,11 @@ void DevOrgLoginCommand::accept(const DevRequest &request, const DevOrganisation
     const DevDevice device { deviceText(client.value(QStringLiteral("uuid"))),
         deviceText(client.value(QStringLiteral("name"))), platformText(client.value(QStringLiteral("platform"))) };
     // A log-in again on the same connection and device is no new device of the account.
-    const bool newDevice = session->account() != account.ekid || session->organisation() != organisation.orgId
-        || session->device().uuid != device.uuid;
     const bool newLogin = session->account() != account.ekid || session->organisation() != organisation.orgId;
+    const bool sameSession = !newLogin && session->device().uuid == device.uuid;
+    // Before this connection is bound: what the older one left unconfirmed waits for the hand-over below.
+    const int replaced = request.server().replaceDevice(*session, account.ekid, organisation.orgId, device.uuid);
+    const bool newDevice = !sameSession && replaced == 0;
     session->bindAccount(account.ekid);
     session->bindOrganisation(organisation.orgId, device);
     DevLog::write(QStringLiteral("orglogin ekid=%1 result=0 %2").arg(account.ekid).arg(logTail));

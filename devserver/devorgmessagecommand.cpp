@@ -104,28 +104,32 @@ void DevOrgMessageCommand::handle(const DevRequest &request, const QByteArray &b
         return;
     }
     if (const DevChatMessage *stored = request.state().findMessage(sender, message.uuid)) {
-        DevLog::write(QStringLiteral("organisation message ekid=%1 to=%2 again").arg(sender).arg(message.to));
-        request.reply(receipt(*stored, request.server().sessionsOf(stored->to).isEmpty() ? Kept : Delivered));
+        // Its earlier relay may have been lost with a connection: not yet confirmed, it goes again.
+        const bool unconfirmed = stored->status < DevChatMessage::Delivered;
+        const int sessions = unconfirmed ? request.server().passOnMessage(*stored) : request.server().sessionsOf(stored->to).size();
+        DevLog::write(QStringLiteral("organisation message ekid=%1 to=%2 again passed=%3")
+                          .arg(sender)
+                          .arg(message.to)
+                          .arg(unconfirmed ? sessions : 0));
+        request.reply(receipt(*stored, sessions > 0 ? Delivered : Kept));
         return;
     }
     message.orgId = request.organisation();
     message.from = sender;
     message.sendDate = EkUtils::datetimeToDouble(QDateTime::currentDateTime());
     message.device = request.session() ? request.session()->device().uuid : QString();
-    const QByteArray relayed = relayedMessage(parsed);
-    if (relayed.isEmpty()) {
+    message.relayed = relayedMessage(parsed);
+    if (message.relayed.isEmpty()) {
         DevLog::write(QStringLiteral("organisation message too large to pass on, dropped"));
         return;
     }
     request.state().addMessage(message);
 
-    const int sessions = request.server().sendToAccount(message.to, relayed);
-    if (sessions == 0)
-        request.state().keepForAccount(message.to, relayed);
+    const int sessions = request.server().passOnMessage(message);
     int echoes = 0;
     for (DevSession *session : request.server().sessionsOf(sender)) {
         if (session != request.session() && message.to != sender) {
-            session->send(relayed);
+            session->send(message.relayed);
             ++echoes;
         }
     }

@@ -250,6 +250,44 @@ int DevServer::dropSessions()
     return sessions.size();
 }
 
+int DevServer::replaceDevice(const DevSession &newer, quint32 ekid, quint32 orgId, const QString &deviceUuid)
+{
+    if (deviceUuid.isEmpty())
+        return 0;
+    int replaced = 0;
+    for (DevSession *older : sessionsOf(ekid)) {
+        if (older == &newer || older->organisation() != orgId || older->device().uuid != deviceUuid)
+            continue;
+        DevLog::write(QStringLiteral("replace session=%1 by session=%2 ekid=%3").arg(older->id()).arg(newer.id()).arg(ekid));
+        older->unbindAccount(); // no off-line notice: the device stays
+        older->close();
+        forget(older);
+        ++replaced;
+    }
+    return replaced;
+}
+
+int DevServer::passOnMessage(const DevChatMessage &message)
+{
+    const QList<DevSession *> sessions = sessionsOf(message.to);
+    for (DevSession *session : sessions) {
+        session->send(message.relayed);
+        m_state.noteRelayed(session->id(), message.from, message.uuid);
+    }
+    if (sessions.isEmpty())
+        m_state.keepForAccount(message.to, message.relayed);
+    return sessions.size();
+}
+
+void DevServer::passOnUnconfirmed(int sessionId)
+{
+    const QList<DevChatMessage> messages = m_state.takeUnconfirmed(sessionId);
+    for (const DevChatMessage &message : messages)
+        passOnMessage(message);
+    if (!messages.isEmpty())
+        DevLog::write(QStringLiteral("unconfirmed=%1 of session=%2 passed on again").arg(messages.size()).arg(sessionId));
+}
+
 void DevServer::sendDatagram(const QByteArray &payload, const QHostAddress &address, quint16 port)
 {
     EkPackager packager;
@@ -304,6 +342,7 @@ void DevServer::forget(DevSession *session)
     DevOrgNotices::announceDevice(*this, *session, DevOrgNotices::Offline);
     DevPresenceCommands::announceAccount(*this, *session, DevPresenceCommands::Offline);
     DevLog::write(QStringLiteral("closed session=%1").arg(session->id()));
+    passOnUnconfirmed(session->id());
     session->deleteLater();
 }
 

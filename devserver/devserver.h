@@ -61,6 +61,12 @@ public:
 
     // Cuts every TCP connection; returns how many there were.
     int dropSessions();
+    // The service keeps one session per device: the account's other connections logged in to
+    // that organisation from that device are cut (the device stays on line). Returns how many.
+    int replaceDevice(const DevSession &newer, quint32 ekid, quint32 orgId, const QString &deviceUuid);
+    // Passes the message on to every connection of its addressee (each noted, until the client
+    // confirms it) or keeps it for the addressee's next log-in; returns how many connections.
+    int passOnMessage(const DevChatMessage &message);
     // Frames the payload and sends it as one datagram from the sub-server port.
     void sendDatagram(const QByteArray &payload, const QHostAddress &address, quint16 port);
 
@@ -75,6 +81,8 @@ private:
     bool listenSub(QString *error);
     void acceptConnections(QTcpServer *listener, DevSession::Listener kind);
     void forget(DevSession *session);
+    // What went to a connection now gone and was never confirmed is passed on again.
+    void passOnUnconfirmed(int sessionId);
     void readDatagrams();
 
     DevServerSettings m_settings;

@@ -28,6 +28,12 @@ void DevServicePushes::addTo(DevControl &control, DevServer &server)
         return push(server, arguments,
             [](quint32 ekid, const QString &) { return EkWireWriter().u8(kReLogin).u32(ekid).packet(); });
     });
+    // Any packet as it is, for tests of malformed input; the packet is never logged.
+    control.add(QStringLiteral("raw"), [&server](const QString &arguments) {
+        if (QByteArray::fromHex(arguments.section(QLatin1Char(' '), -1).toLatin1()).isEmpty())
+            return QJsonObject { { QStringLiteral("error"), QStringLiteral("expects: raw <ekid> [udp] <hex>") } };
+        return push(server, arguments, [](quint32, const QString &rest) { return QByteArray::fromHex(rest.toLatin1()); });
+    });
     control.add(QStringLiteral("online-stat"), [&server](const QString &arguments) {
         return push(server, arguments, [](quint32 ekid, const QString &rest) {
             return EkWireWriter().u8(kOnlineStat).u32(ekid).u8(quint8(rest.toUInt())).packet();

@@ -16,6 +16,7 @@ class DevServer;
 //                                     "ftpport": the stand-in's file-server port}
 //   relogin <ekid> [udp]             45: log in again
 //   online-stat <ekid> [udp] [state] 22: a colleague's state (the client keeps no handler for it)
+//   raw <ekid> [udp] <hex>           the packet as it is (malformed input)
 class DevServicePushes
 {
 public:

@@ -96,28 +96,42 @@ bool DevState::addMessage(const DevChatMessage &message)
 {
     if (findMessage(message.from, message.uuid))
         return false;
+    m_messageIndex.insert({ message.from, message.uuid }, m_messages.size());
     m_messages.append(message);
     return true;
 }
 
 const DevChatMessage *DevState::findMessage(quint32 from, const QUuid &uuid) const
 {
-    for (const DevChatMessage &message : m_messages) {
-        if (message.from == from && message.uuid == uuid)
-            return &message;
+    const int place = m_messageIndex.value({ from, uuid }, -1);
+    return place < 0 ? nullptr : &m_messages.at(place);
+}
+
+void DevState::noteRelayed(int sessionId, quint32 from, const QUuid &uuid)
+{
+    const int place = m_messageIndex.value({ from, uuid }, -1);
+    if (place >= 0)
+        m_relayed[sessionId].append(place);
+}
+
+QList<DevChatMessage> DevState::takeUnconfirmed(int sessionId)
+{
+    QList<DevChatMessage> found;
+    for (int place : m_relayed.take(sessionId)) {
+        if (m_messages.at(place).status < DevChatMessage::Delivered)
+            found.append(m_messages.at(place));
     }
-    return nullptr;
+    return found;
 }
 
 bool DevState::raiseMessageStatus(quint32 from, quint32 to, const QUuid &uuid, int status)
 {
-    for (DevChatMessage &message : m_messages) {
-        if (message.from == from && message.to == to && message.uuid == uuid) {
-            message.status = std::max(message.status, status);
-            return true;
-        }
-    }
-    return false;
+    const int place = m_messageIndex.value({ from, uuid }, -1);
+    if (place < 0 || m_messages.at(place).to != to)
+        return false;
+    DevChatMessage &message = m_messages[place];
+    message.status = std::max(message.status, status);
+    return true;
 }
 
 QList<DevChatMessage> DevState::conversation(quint32 account, quint32 peer) const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -79,6 +80,7 @@ struct DevChatMessage
     QString device; // identifier of the sending device
     int sign = 0;
     int status = Stored;
+    QByteArray relayed; // the packet that passes it on to the addressee
 };
 
 // One stored phone book of an account: entries "phone1^#phone2;name;group".
@@ -138,6 +140,12 @@ public:
     // Stores the message; false when the sender already sent one with that uuid.
     bool addMessage(const DevChatMessage &message);
     const DevChatMessage *findMessage(quint32 from, const QUuid &uuid) const;
+    // The message was passed on to that connection; until the addressee's client confirms it
+    // (receipt 0 or 1) it counts as unconfirmed there.
+    void noteRelayed(int sessionId, quint32 from, const QUuid &uuid);
+    // The messages passed on to that connection and still unconfirmed; the connection is
+    // forgotten.
+    QList<DevChatMessage> takeUnconfirmed(int sessionId);
     // Raises the status of the message from -> to with that uuid (never lowers it); false when
     // there is no such message.
     bool raiseMessageStatus(quint32 from, quint32 to, const QUuid &uuid, int status);
@@ -171,6 +179,8 @@ private:
     QHash<quint32, DevOrganisation> m_organisations;
     QHash<quint32, QList<QByteArray>> m_kept; // by ekid
     QList<DevChatMessage> m_messages; // in the order taken
+    QHash<QPair<quint32, QUuid>, int> m_messageIndex; // (from, uuid) -> place in m_messages
+    QHash<int, QList<int>> m_relayed; // session id -> places in m_messages
     QHash<quint32, QList<DevContactBackup>> m_backups; // by ekid, oldest first
     QHash<quint32, DevCard> m_cards; // by ekid
     QHash<quint32, DevPicture> m_pictures; // by ekid

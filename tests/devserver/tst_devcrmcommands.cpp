@@ -707,15 +707,17 @@ void TestDevCrmCommands::secondDeviceHearsOfTheOther()
     const QString second = QUuid::createUuid().toString();
     auto earlier = orgLoggedIn(kAlice, first);
     QVERIFY(earlier);
-    // The same device again (a reconnect): nobody is told.
+    // The same device again (a reconnect): it replaces the earlier connection; nobody is told.
     auto again = orgLoggedIn(kAlice, first);
     QVERIFY(again);
+    QVERIFY(EkTest::waitUntil([&] { return earlier->socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
     // A phone beside the computer: no displacement.
     auto phone = orgLoggedIn(kAlice, QUuid::createUuid().toString(), 1);
     QVERIFY(phone);
     auto later = orgLoggedIn(kAlice, second);
     QVERIFY(later);
-    for (DevTestClient *client : { earlier.get(), again.get() }) {
+    {
+        DevTestClient *client = again.get();
         QVERIFY(EkTest::waitUntil(
             [client] {
                 for (const QByteArray &payload : client->received) {
@@ -737,13 +739,13 @@ void TestDevCrmCommands::secondDeviceHearsOfTheOther()
         QCOMPARE(other.json.value(QStringLiteral("platform")).toString(), QStringLiteral("54"));
         QCOMPARE(other.json.value(QStringLiteral("statussub")).toInt(), 1);
     }
-    // Exactly the two connections of the first device were told, the phone and the new one not.
+    // Exactly the one connection of the first device was told, the phone and the new one not.
     int told = 0;
     for (const QString &line : qAsConst(m_log)) {
         if (line.startsWith(QStringLiteral("otherloading ekid=%1 ").arg(kAlice)))
             told += line.section(QStringLiteral("sessions="), 1).toInt();
     }
-    QCOMPARE(told, 2);
+    QCOMPARE(told, 1);
 }
 
 void TestDevCrmCommands::customerSearch_data()

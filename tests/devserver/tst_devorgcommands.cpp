@@ -438,12 +438,20 @@ void TestDevOrgCommands::messageGoesOutAsTheConnectionsAccount()
     QCOMPARE(receipt.sendDate, relayed.sendDate);
     QCOMPARE(receipt.uuid, uuid);
 
-    // A resend is acknowledged again and not passed on twice: the next thing Carol gets is the
-    // next message.
+    // A resend before Carol's client confirmed the message: acknowledged again and passed on
+    // again, since the first relay may have been lost.
     alice->send(messageRequest(kAlice, kCarol, uuid, QStringLiteral("看这个"), 2, extra, 1));
     const Receipt again = readReceipt(alice->next());
     QCOMPARE(again.uuid, uuid);
     QCOMPARE(again.sendDate, receipt.sendDate);
+    QCOMPARE(readRelayed(carol->next()).uuid, uuid);
+    // Confirmed: a resend is acknowledged, not passed on; the next thing Carol gets is the next
+    // message.
+    carol->send(ccReplyRequest(kCarol, kAlice, 0, uuid, aliceDevice));
+    QCOMPARE(EkWireReader(alice->next(), 5).u8(), quint8(18));
+    QCOMPARE(EkWireReader(aliceElsewhere->next(), 5).u8(), quint8(18));
+    alice->send(messageRequest(kAlice, kCarol, uuid, QStringLiteral("看这个"), 2, extra, 1));
+    QCOMPARE(readReceipt(alice->next()).uuid, uuid);
     const QUuid next = QUuid::createUuid();
     alice->send(messageRequest(kAlice, kCarol, next, QStringLiteral("下一条")));
     QCOMPARE(readRelayed(carol->next()).uuid, next);

@@ -16,9 +16,11 @@ const quint32 kAlice = 10001;
 const quint32 kBob = 10002;
 // The user numbers of the seeded accounts 10001, 10002.
 const QString kUserNumbers[] = { QStringLiteral("zhangwei"), QStringLiteral("wangfang") };
-// Transfers run with their timers at a quarter: a cut link is noticed after 1250 ms (a tenth
-// left a loaded machine short of the receive watch).
-const double kTimingScale = 0.25;
+// Transfers run at real timings: a loaded machine held a running transfer up for longer than the
+// 1250 ms of a quarter. A cut link is noticed after 5 s.
+const double kTimingScale = 1.0;
+// Where the test is the time-out itself: a quarter.
+const double kTimeoutScale = 0.25;
 const int kTransferWaitMs = 60000;
 
 const int kOffline = 2;
@@ -153,11 +155,12 @@ private slots:
     void hostileFolderEntryIsRefused();
     void serverFaultsEndTheUploadAsFailed_data();
     void serverFaultsEndTheUploadAsFailed();
+    void refusedLogOutStillEndsBothTransfers();
 
 private:
     // The stand-in and count peers, peer i logged in as account 10001 + i, with the file server
     // of the stand-in as theirs.
-    bool startSignedIn(Harness &harness, int count);
+    bool startSignedIn(Harness &harness, int count, double timingScale = kTimingScale);
     bool signIn(Harness &harness, PeerProcess &peer, quint32 ekid);
     // Starts an upload or a download; its transfer id (negative when refused or no answer).
     int upload(PeerProcess &peer, const QString &path, const QString &remoteName, const QString &cid, int type);
@@ -168,7 +171,7 @@ private:
     QString m_failure;
 };
 
-bool TestFileTransfer::startSignedIn(Harness &harness, int count)
+bool TestFileTransfer::startSignedIn(Harness &harness, int count, double timingScale)
 {
     if (!harness.start(0, { QStringLiteral("--seed-password"), kPassword })) {
         m_failure = harness.errorText();
@@ -176,7 +179,7 @@ bool TestFileTransfer::startSignedIn(Harness &harness, int count)
     }
     for (int i = 0; i < count; ++i) {
         PeerOptions options;
-        options.timingScale = kTimingScale;
+        options.timingScale = timingScale;
         PeerProcess *peer = harness.addPeer(options);
         if (!peer || !signIn(harness, *peer, kAlice + quint32(i))) {
             if (m_failure.isEmpty())
@@ -574,7 +577,7 @@ void TestFileTransfer::serverFaultsEndTheUploadAsFailed()
     QFETCH(QString, fault);
     QFETCH(int, result);
     Harness harness;
-    QVERIFY2(startSignedIn(harness, 1), qPrintable(m_failure));
+    QVERIFY2(startSignedIn(harness, 1, kTimeoutScale), qPrintable(m_failure));
     PeerProcess &alice = harness.peer(0);
     const QJsonObject file
         = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("f.bin"), 100000, 7 }).toObject();
@@ -586,6 +589,33 @@ void TestFileTransfer::serverFaultsEndTheUploadAsFailed()
     QCOMPARE(reports.last().value(QStringLiteral("result")).toInt(), result);
     QCOMPARE(
         stored(harness, file.value(QStringLiteral("md5")).toString()).value(QStringLiteral("exists")).toBool(), false);
+}
+
+// The server's answer to the log-out carries an error after the data went through: the upload
+// (stored) and the download (complete) both end as finished.
+void TestFileTransfer::refusedLogOutStillEndsBothTransfers()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const QJsonObject file
+        = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("f.bin"), 100000, 8 }).toObject();
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    QVERIFY(!harness.server().control(QStringLiteral("file-error 1")).contains(QStringLiteral("error")));
+
+    const int up = upload(alice, file.value(QStringLiteral("path")).toString(), md5, newCid(), kOffline);
+    QVERIFY(up >= 0);
+    QList<QJsonObject> reports = reportsUntilFinal(alice, up);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    QCOMPARE(stored(harness, md5).value(QStringLiteral("exists")).toBool(), true);
+
+    const QString target = alice.home() + QStringLiteral("/copy.bin");
+    const int down = download(alice, true, md5, target, newCid(), kOffline);
+    QVERIFY(down >= 0);
+    reports = reportsUntilFinal(alice, down);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    QCOMPARE(resultOf(alice, QStringLiteral("peer.fileInfo"), { target }).toObject().value(QStringLiteral("md5")).toString(),
+        md5);
 }
 
 EK_TEST_GUILESS_MAIN(TestFileTransfer)

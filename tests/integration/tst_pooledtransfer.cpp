@@ -196,6 +196,7 @@ private slots:
     void refusalEndsTheJobWithItsResult_data();
     void refusalEndsTheJobWithItsResult();
     void receiverCancelFailsTheOnlineSender();
+    void refusedLogOutStillEndsBothTransfers();
     void hostileFolderEntryIsRefused_data();
     void hostileFolderEntryIsRefused();
     void nextJobAfterAFailedDirectReceiveReachesTheServer();
@@ -348,7 +349,8 @@ void TestPooledTransfer::uploadReportsTheStatusesAndTheServerHoldsAnEqualCopy()
 void TestPooledTransfer::downloadBrokenByTheServerResumesToAnEqualFile()
 {
     Harness harness;
-    QVERIFY2(startSignedIn(harness, 2, 0.1), qPrintable(m_failure));
+    // The cut is the event: the silence timer (6 s here) must not beat it under load.
+    QVERIFY2(startSignedIn(harness, 2, 0.5), qPrintable(m_failure));
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
     const qint64 size = 500 * 32000;
@@ -651,6 +653,30 @@ void TestPooledTransfer::refusalEndsTheJobWithItsResult()
         QCOMPARE(matchingLog(harness.server(), QStringLiteral("^file (recv|login) "), fromLine).size(), 0);
     }
     QVERIFY(!exists(alice, alice.home() + QStringLiteral("/copy.bin")));
+}
+
+// The server's answer to the log-out carries an error after the data went through: the upload
+// (stored) and the download (complete) both end as finished.
+void TestPooledTransfer::refusedLogOutStillEndsBothTransfers()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1, 0.25), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const QJsonObject file = writeFile(alice, QStringLiteral("f.bin"), 70000, 43);
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    QVERIFY(!harness.server().control(QStringLiteral("file-error 1")).contains(QStringLiteral("error")));
+
+    const QJsonObject uploaded = uploadThroughServer(alice, file.value(QStringLiteral("path")).toString());
+    QCOMPARE(statusOf(uploaded), kStatusFinished);
+    QCOMPARE(stored(harness, md5).value(QStringLiteral("exists")).toBool(), true);
+
+    const QString target = alice.home() + QStringLiteral("/copy.bin");
+    const uint id = download(alice, target, newUuid(), true, md5, kOffline);
+    QVERIFY(id > 0);
+    const QList<QJsonObject> reports = reportsUntilEnd(alice, id);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    QCOMPARE(callResult(alice, QStringLiteral("peer.fileInfo"), { target }).toObject().value(QStringLiteral("md5")).toString(),
+        md5);
 }
 
 // The receiving side cancels a running online transfer: its own job ends as cancelled, the

@@ -303,7 +303,12 @@ void TestServiceRequests::applicationListAndHomePageRoundTrip()
 void TestServiceRequests::signUpWithTheCodeThenLogIn()
 {
     Harness harness;
-    QVERIFY2(harness.start(1, { QStringLiteral("--seed-password"), kPassword }), qPrintable(harness.errorText()));
+    QVERIFY2(harness.start(0, { QStringLiteral("--seed-password"), kPassword }), qPrintable(harness.errorText()));
+    // Nothing here waits for a timer, but the look-up and the connect must finish within the
+    // connect wait (400 ms at the harness's scale), which a loaded machine can miss: 5 s here.
+    PeerOptions options;
+    options.timingScale = 0.25;
+    QVERIFY2(harness.addPeer(options), qPrintable(harness.errorText()));
     PeerProcess &peer = harness.peer(0);
     const QString phone = QStringLiteral("13912345678");
     EK_CALL(peer, "EkGlobal.initGlobalContext", { QStringLiteral("123456") });

@@ -236,7 +236,12 @@ void TestSession::pushesReachLoggedInPeersOnly()
 void TestSession::requestWhileDisconnectedFollowsLookupAndOrganisationLogin()
 {
     Harness harness;
-    QVERIFY2(harness.start(1, serverArguments()), qPrintable(harness.errorText()));
+    QVERIFY2(harness.start(0, serverArguments()), qPrintable(harness.errorText()));
+    // Nothing here waits for a timer, but the look-up and the connects must finish within the
+    // connect wait (400 ms at the harness's scale), which a loaded machine can miss: 5 s here.
+    PeerOptions options;
+    options.timingScale = 0.25;
+    QVERIFY2(harness.addPeer(options), qPrintable(harness.errorText()));
     DevServerProcess &server = harness.server();
     PeerProcess &peer = harness.peer(0);
 

@@ -30,6 +30,8 @@ bool DevServerProcess::start(const QStringList &extraArguments, double timingSca
         QStringLiteral("0"), QStringLiteral("--data"), data,
         QStringLiteral("--time-scale"), QString::number(timingScale) };
     arguments += extraArguments;
+    m_extraArguments = extraArguments;
+    m_timingScale = timingScale;
 
     m_process.setProcessEnvironment(EkTest::childEnvironment(m_folder.path() + QStringLiteral("/home")));
     m_process.start(QStringLiteral(EKVO_DEVSERVER_PROGRAM), arguments);
@@ -45,6 +47,25 @@ bool DevServerProcess::start(const QStringList &extraArguments, double timingSca
         return false;
     }
     return true;
+}
+
+bool DevServerProcess::restart(int timeoutMs)
+{
+    const QJsonObject ports = m_ports;
+    stop(timeoutMs);
+    m_lines.clear();
+    m_outBuffer.clear();
+    m_logLines.append(QStringLiteral("(restart)"));
+    // The later of two equal options counts.
+    QStringList arguments = m_extraArguments;
+    for (const char *name : { "login", "sub", "file", "http", "relay", "site" }) {
+        arguments << QStringLiteral("--%1-port").arg(QLatin1String(name))
+                  << QString::number(ports.value(QLatin1String(name)).toInt());
+    }
+    const QStringList kept = m_extraArguments;
+    const bool started = start(arguments, m_timingScale, timeoutMs);
+    m_extraArguments = kept;
+    return started && m_ports.value(QStringLiteral("login")) == ports.value(QStringLiteral("login"));
 }
 
 quint16 DevServerProcess::port(const QString &name) const

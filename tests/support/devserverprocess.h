@@ -29,6 +29,9 @@ public:
 
     // Waits for the ports line; false (see errorText) when none came in time.
     bool start(const QStringList &extraArguments = {}, double timingScale = 0.02, int timeoutMs = kWaitMs);
+    // Quits it and starts it again on the same ports with the same arguments (its state is lost,
+    // its log goes on).
+    bool restart(int timeoutMs = kWaitMs);
 
     QJsonObject ports() const { return m_ports; }
     quint16 port(const QString &name) const;
@@ -67,6 +70,8 @@ private:
 
     QProcess m_process;
     QTemporaryDir m_folder;
+    QStringList m_extraArguments;
+    double m_timingScale = 0.02;
     QByteArray m_outBuffer;
     QByteArray m_logBuffer;
     QList<QJsonObject> m_lines;

@@ -1,6 +1,7 @@
 #include "ektimings.h"
 #include "peerdispatcher.h"
 #include "peermedia.h"
+#include "peermessages.h"
 #include "peerorgrecords.h"
 #include "peerrecords.h"
 #include "peerpooledtransfer.h"
@@ -110,6 +111,7 @@ int main(int argc, char *argv[])
     PeerPooledTransfer::registerConverters(dispatcher.converters());
     PeerPooledTransfer::registerObjects(dispatcher);
     PeerMedia::registerWith(dispatcher);
+    PeerMessages::registerWith(dispatcher);
 
     StdioChannel channel;
     QObject::connect(&channel, &StdioChannel::lineReceived, &app,

@@ -1,7 +1,9 @@
 #include "ekmessage.h"
 
 #include "ekglobal.h"
+#include "eklog.h"
 #include "ekmessage_p.h"
+#include "ctcpsocket.h"
 #include "ekmetatypes.h"
 #include "ektimings.h"
 #include "ekutils.h"
@@ -15,6 +17,9 @@ EKSDK_BEGIN_NAMESPACE
 
 namespace {
 const int kMaxResends = 3;
+const int kChecksPerResend = 5;
+const int kSeenLimit = 10000;
+const int kStatusNotSent = 6;
 
 // Looked up at each call: nothing happens while command 87 has no handler.
 Protocol_Enterprise *enterprise()
@@ -37,7 +42,8 @@ EkMessagePrivate::EkMessagePrivate(EkMessage *q)
     : resendTimer(this)
     , q(q)
 {
-    resendTimer.setInterval(EkTimings::ms(EkTimings::MessageResend));
+    resendTimer.setInterval(qMax(1, EkTimings::ms(EkTimings::MessageResend) / kChecksPerResend));
+    m_clock.start();
     connect(&resendTimer, &QTimer::timeout, this, &EkMessagePrivate::slot_onTimer);
     if (Protocol_Enterprise *handler = enterprise()) {
         connect(handler, &Protocol_Enterprise::recvMsg, this, &EkMessagePrivate::slot_onGetMessage);
@@ -71,8 +77,10 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
         return;
     const bool queued = handler->sendMsg(
         args.contact.ekid, args.uuid, args.msg, quint8(args.type), args.extraList, args.uuidList, args.sign);
-    if (!first)
+    if (!first) {
+        lastCopies[keyOf(args.uuid)] = { CTcpSocket::lastQueuedTicket(), -1 };
         return;
+    }
     // A request that cannot be built is reported as not sent and is not kept.
     if (!queued) {
         _reportStatus(6, args.contact, args.uuid, now());
@@ -82,6 +90,7 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
     if (!autoResend)
         return;
     pendingMessages.insert(keyOf(args.uuid), args);
+    lastCopies.insert(keyOf(args.uuid), { CTcpSocket::lastQueuedTicket(), -1 });
     if (!resendTimer.isActive())
         resendTimer.start();
 }
@@ -110,7 +119,14 @@ void EkMessagePrivate::setIsAutoResend(bool on)
     if (on)
         return;
     pendingMessages.clear();
+    lastCopies.clear();
     resendTimer.stop();
+}
+
+void EkMessagePrivate::_forget(const QString &key)
+{
+    pendingMessages.remove(key);
+    lastCopies.remove(key);
 }
 
 void EkMessagePrivate::MapToList(QMap<QString, QString> &map, QStringList &list)
@@ -133,17 +149,29 @@ void EkMessagePrivate::slot_onTimer()
         resendTimer.stop();
         return;
     }
-    QStringList spent;
+    const qint64 nowMs = m_clock.elapsed();
+    const int wait = EkTimings::ms(EkTimings::MessageResend);
+    QList<EkMessageArgs> spent;
     for (auto entry = pendingMessages.begin(); entry != pendingMessages.end(); ++entry) {
+        LastCopy &copy = lastCopies[entry.key()];
+        // A copy still in the send queue: its wait has not begun.
+        if (!CTcpSocket::hasLeft(copy.ticket))
+            continue;
+        if (copy.leftAtMs < 0)
+            copy.leftAtMs = nowMs;
+        if (nowMs - copy.leftAtMs < wait)
+            continue;
         if (entry->getTag() >= kMaxResends) {
-            spent << entry.key();
+            spent << *entry;
             continue;
         }
         entry->setTag(entry->getTag() + 1);
         sendMessage(*entry, false);
     }
-    for (const QString &key : qAsConst(spent))
-        pendingMessages.remove(key);
+    for (const EkMessageArgs &message : qAsConst(spent)) {
+        _forget(keyOf(message.uuid));
+        _reportStatus(kStatusNotSent, message.contact, message.uuid, now());
+    }
 }
 
 void EkMessagePrivate::slot_onGetReply(QVariant variant)
@@ -153,7 +181,7 @@ void EkMessagePrivate::slot_onGetReply(QVariant variant)
         return;
     const int status = map.value(QStringLiteral("subtype")).toInt() == 0 ? 4 : 2;
     const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
-    pendingMessages.remove(keyOf(uuid));
+    _forget(keyOf(uuid));
     _reportStatus(status, EkContact(map.value(QStringLiteral("toekid")).toUInt()), uuid,
         map.value(QStringLiteral("senddate")).toDouble());
 }
@@ -166,14 +194,35 @@ void EkMessagePrivate::slot_onGetCCReply(QVariant variant)
     if (!statusOfType.contains(type))
         return;
     const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
-    pendingMessages.remove(keyOf(uuid));
+    _forget(keyOf(uuid));
     _reportStatus(statusOfType.value(type), EkContact(map.value(QStringLiteral("toekid")).toUInt()), uuid,
         map.value(QStringLiteral("senddate")).toDouble());
+}
+
+bool EkMessagePrivate::_firstArrival(const QVariantMap &message)
+{
+    const QUuid uuid = message.value(QStringLiteral("msgid")).toUuid();
+    if (uuid.isNull())
+        return true;
+    const QString key = message.value(QStringLiteral("ekid")).toString() + keyOf(uuid);
+    if (m_seen.contains(key))
+        return false;
+    m_seen.insert(key);
+    m_seenOrder.enqueue(key);
+    if (m_seenOrder.size() > kSeenLimit)
+        m_seen.remove(m_seenOrder.dequeue());
+    return true;
 }
 
 void EkMessagePrivate::slot_onGetMessage(QVariant variant)
 {
     const QVariantMap map = variant.toMap();
+    // The service passes a message on again when its earlier relay may have been lost.
+    if (!_firstArrival(map)) {
+        EkLog_Debug(QStringLiteral("eksdk"), QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again, dropped")
+                                                 .arg(map.value(QStringLiteral("msgid")).toUuid().toString()));
+        return;
+    }
     EkMessageArgs args(q, EkContact(map.value(QStringLiteral("ekid")).toUInt()),
         map.value(QStringLiteral("msgid")).toUuid(), map.value(QStringLiteral("uuid")).toString(),
         map.value(QStringLiteral("type")).toInt(), map.value(QStringLiteral("msg")).toString(),

@@ -3,8 +3,12 @@
 #include "ekmessageargs.h"
 #include "eksdk_global.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QQueue>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -16,8 +20,10 @@ EKSDK_BEGIN_NAMESPACE
 class EkMessage;
 
 // The private half of EkMessage: the messages sent and not yet acknowledged, keyed by the braced
-// text of their uuid, each resent on the timer's ticks while its tag (the resend count) is
-// below 3.
+// text of their uuid. A message is resent once its last copy has left the client and the resend
+// interval has passed since, while its tag (the resend count) is below 3; after the third resend's
+// wait it is dropped with status 6. A message that arrives again (same sender and uuid) is handed
+// on once.
 class EKSDK_PRIVATE_EXPORT EkMessagePrivate : public QObject
 {
     Q_OBJECT
@@ -37,9 +43,19 @@ public:
     // Pairs of the list; a last key without its value maps to the empty text.
     static void ListToMap(const QStringList &list, QMap<QString, QString> &map);
 
+    // Where the last copy of a pending message is: its ticket in the TCP send queue, and when it
+    // was first seen to have left (-1: not yet).
+    struct LastCopy
+    {
+        quint64 ticket = 0;
+        qint64 leftAtMs = -1;
+    };
+
     bool autoResend = true;
     QMap<QString, EkMessageArgs> pendingMessages;
+    // Checks the pending messages several times per resend interval.
     QTimer resendTimer;
+    QHash<QString, LastCopy> lastCopies;
 
 public slots:
     void slot_onGetMessage(QVariant variant);
@@ -53,6 +69,13 @@ public slots:
 
 private:
     void _reportStatus(int status, const EkContact &contact, const QUuid &uuid, double time);
+    void _forget(const QString &key);
+    // True the first time a sender's message uuid is seen (remembered for the last kSeenLimit).
+    bool _firstArrival(const QVariantMap &message);
+
+    QElapsedTimer m_clock;
+    QSet<QString> m_seen;
+    QQueue<QString> m_seenOrder;
 
     EkMessage *q;
 };

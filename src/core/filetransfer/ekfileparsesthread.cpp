@@ -127,11 +127,17 @@ void EkFileParsesThread::onFileAction(int action, FileEvent &event)
         break;
     case ActionLogout:
         // Online sessions hear a log-out answer only after moving to the direct link.
-        if (m_item.transType != TransferOffline || message.number(QStringLiteral("error")) != 0)
+        if (m_item.transType != TransferOffline)
             break;
-        m_item.serverTime = message.text(QStringLiteral("servertime"));
-        m_item.serverTimeDate = QDateTime::currentDateTime();
-        onFinished();
+        if (message.number(QStringLiteral("error")) == 0) {
+            m_item.serverTime = message.text(QStringLiteral("servertime"));
+            m_item.serverTimeDate = QDateTime::currentDateTime();
+        }
+        // A refused log-out still ends the transfer: done when the data was confirmed.
+        if (message.number(QStringLiteral("error")) == 0 || m_dataConfirmed)
+            onFinished();
+        else
+            onStatus(StatusFailed, m_item.mode == ModeUpload ? ResultUploadDataRefused : ResultDownloadRefused);
         break;
     case ActionAsk:
         _onAskAction(event);

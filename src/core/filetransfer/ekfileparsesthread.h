@@ -170,6 +170,7 @@ private:
     bool m_awaitingData = false; // receiver: a data request is out and its file not complete
     qint64 m_requestedFrom = -1; // receiver: position asked for again after a gap
     bool m_cancelSent = false;
+    bool m_dataConfirmed = false; // offline: the server holds every byte, or every byte was written here
 };
 
 EKSDK_END_NAMESPACE

@@ -259,6 +259,7 @@ void EkFileParsesThread::writeLastChunk(FileEvent &event)
     }
     if (!placed)
         onStatus(StatusFailed, ResultRenameFailed);
+    m_dataConfirmed = placed;
     sendOfflineLogout(event, ModeDownload);
 }
 

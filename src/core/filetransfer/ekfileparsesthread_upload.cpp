@@ -119,6 +119,7 @@ void EkFileParsesThread::_onAskAction(FileEvent &event)
     m_size = localFileSize();
     if (onServer) {
         onBytesPorgress(ActionAsk, m_size, 0);
+        m_dataConfirmed = true;
         sendOfflineLogout(event, m_item.mode);
         return;
     }
@@ -163,6 +164,7 @@ void EkFileParsesThread::_onUploadAction(FileEvent &event)
     if (m_sendPos >= m_size && m_item.transType == TransferOffline) {
         // An empty file, or one the server already holds whole: nothing to send.
         onBytesPorgress(ActionUploadData, m_size, m_startPos);
+        m_dataConfirmed = true;
         sendOfflineLogout(event, ModeUpload);
         return;
     }
@@ -172,10 +174,13 @@ void EkFileParsesThread::_onUploadAction(FileEvent &event)
 void EkFileParsesThread::_onUploadDataAction(FileEvent &event)
 {
     startTimer(m_connectTimer);
-    if (EkFileMessage(event.json).number(QStringLiteral("error")) != 0) {
+    const EkFileMessage answer(event.json);
+    if (answer.number(QStringLiteral("error")) != 0) {
         onStatus(StatusFailed, ResultUploadDataRefused);
         return;
     }
+    if (answer.decimal(QStringLiteral("startPos")) >= m_size)
+        m_dataConfirmed = true;
     readFile(event);
 }
 

@@ -318,11 +318,18 @@ void FileTransferThread::_onDownloadDataActon(const QJsonObject &json, const QBy
 void FileTransferThread::_onLogoutAction(const QJsonObject &json)
 {
     const EkFileMessage answer(json);
-    if (answer.number(QStringLiteral("error")) != 0)
+    const bool refused = answer.number(QStringLiteral("error")) != 0;
+    const bool offline = m_transferItem.eTransferType == TransferOffline;
+    if (refused && !offline)
         return;
-    m_transferItem.dtTime = EkUtils::formatStr2DateTime(answer.text(QStringLiteral("servertime")));
-    if (m_transferItem.eTransferType == TransferOffline)
-        _transferFinish(StatusFinished, m_transferItem.eMode == ModeUpload ? ResultUploadDone : ResultDownloadDone);
+    const bool upload = m_transferItem.eMode == ModeUpload;
+    if (!refused)
+        m_transferItem.dtTime = EkUtils::formatStr2DateTime(answer.text(QStringLiteral("servertime")));
+    // A refused log-out still ends the transfer: done when every byte was confirmed.
+    if (offline && (!refused || m_transferItem.nTransferredSize == m_transferItem.nTotalSize))
+        _transferFinish(StatusFinished, upload ? ResultUploadDone : ResultDownloadDone);
+    else if (offline)
+        _transferFinish(StatusFailed, upload ? ResultUploadDataRefused : ResultDownloadRefused);
     m_pProtocol->closeMainConnect();
 }
 

@@ -43,6 +43,15 @@ quint8 commandOf(const QByteArray &packet)
     return quint8(packet.at(0));
 }
 
+// [87][ekid][sub-command]...; 0 when the packet is too short to say.
+quint8 enterpriseSubCommandOf(const QByteArray &packet)
+{
+    return packet.size() > 5 ? quint8(packet.at(5)) : 0;
+}
+
+std::atomic<quint64> lastQueued { 0 };
+std::atomic<quint64> lastLeft { 0 };
+
 } // namespace
 
 CTcpSocket::CTcpSocket(I_Network *network)
@@ -65,7 +74,7 @@ void CTcpSocket::sendData(const QByteArray &packet, const QString &, quint16)
     if (packet.isEmpty())
         return;
     QMutexLocker locker(&m_queueMutex);
-    m_queue.append(packet);
+    m_queue.append({ packet, ++lastQueued });
 }
 
 void CTcpSocket::close()
@@ -86,6 +95,23 @@ int CTcpSocket::queueSize() const
 {
     QMutexLocker locker(&m_queueMutex);
     return m_queue.size();
+}
+
+quint64 CTcpSocket::lastQueuedTicket()
+{
+    return lastQueued.load();
+}
+
+bool CTcpSocket::hasLeft(quint64 ticket)
+{
+    return lastLeft.load() >= ticket;
+}
+
+void CTcpSocket::_markLeft(quint64 ticket)
+{
+    quint64 seen = lastLeft.load();
+    while (seen < ticket && !lastLeft.compare_exchange_weak(seen, ticket)) {
+    }
 }
 
 QByteArray CTcpSocket::subServerRequest()
@@ -180,17 +206,23 @@ void CTcpSocket::slot_onSend()
         m_nullLogged = true;
         return;
     }
-    if (m_wait != Wait::None)
-        return;
-    QByteArray packet;
-    {
-        QMutexLocker locker(&m_queueMutex);
-        if (m_queue.isEmpty())
-            return;
-        packet = m_queue.takeFirst();
+    int budget = kTickBytes;
+    while (budget > 0 && m_wait == Wait::None && _takeFirst(m_current)) {
+        budget -= m_current.packet.size();
+        if (!m_current.packet.isEmpty())
+            _dispatch(m_current.packet);
+        _markLeft(m_current.ticket); // 0 when it went back into the queue
+        m_current = Queued();
     }
-    if (!packet.isEmpty())
-        _dispatch(packet);
+}
+
+bool CTcpSocket::_takeFirst(Queued &entry)
+{
+    QMutexLocker locker(&m_queueMutex);
+    if (m_queue.isEmpty())
+        return false;
+    entry = m_queue.takeFirst();
+    return true;
 }
 
 void CTcpSocket::_dispatch(const QByteArray &packet)
@@ -208,10 +240,15 @@ void CTcpSocket::_dispatch(const QByteArray &packet)
     case Protocol::GetSubServer:
         _getSubserverAddress(packet);
         break;
+    case Protocol::Enterprise:
+        if (_needsLoginInFront(packet))
+            _reconnect(packet);
+        else
+            _sendOnSub(packet);
+        break;
     case Protocol::PcLogin:
     case Protocol::GetAuthCode:
     case Protocol::Register:
-    case Protocol::Enterprise:
         _sendOnSub(packet);
         break;
     default:
@@ -236,6 +273,18 @@ void CTcpSocket::_getSubserverAddress(const QByteArray &packet)
     m_main->connectToHost(data->loginHost.get(), data->loginPort);
 }
 
+// An organisation request on a new sub connection of a session that logged in to its
+// organisation: the service takes it only after the organisation log-in on that connection.
+bool CTcpSocket::_needsLoginInFront(const QByteArray &packet) const
+{
+    if (m_sub->state() == QAbstractSocket::ConnectedState)
+        return false;
+    if (enterpriseSubCommandOf(packet) == kOrgLoginSubCommand)
+        return false;
+    const DataManager *data = DataManager::getInstance();
+    return data->loginState != 2 && !data->orgIdText.get().isEmpty();
+}
+
 // Commands 39, 52, 53 and 87, and any request that goes without a log-in in front.
 void CTcpSocket::_sendOnSub(const QByteArray &packet)
 {
@@ -250,7 +299,7 @@ void CTcpSocket::_sendOnSub(const QByteArray &packet)
     }
     const QString host = data->subServerHost;
     if (host.isEmpty()) {
-        _putInFront({subServerRequest(), packet});
+        _putBackBehind({ subServerRequest() });
         return;
     }
     if (m_sub->state() != QAbstractSocket::UnconnectedState)
@@ -275,7 +324,7 @@ void CTcpSocket::_reconnect(const QByteArray &packet)
     const QByteArray login = reconnectLoginRequest();
     if (login.isNull())
         return; // refused and logged by the writer; the request needs the log-in
-    _putInFront({login, packet});
+    _putBackBehind({ login });
 }
 
 void CTcpSocket::_onMainConnected()
@@ -353,16 +402,21 @@ void CTcpSocket::_failWait()
     _emptyQueue();
 }
 
-void CTcpSocket::_putInFront(const QList<QByteArray> &packets)
+void CTcpSocket::_putBackBehind(const QList<QByteArray> &ahead)
 {
     QMutexLocker locker(&m_queueMutex);
-    for (int i = packets.size() - 1; i >= 0; --i)
-        m_queue.prepend(packets.at(i));
+    m_queue.prepend(m_current);
+    m_current.ticket = 0; // still queued
+    for (int i = ahead.size() - 1; i >= 0; --i)
+        m_queue.prepend({ ahead.at(i), 0 });
 }
 
+// Dropped packets have left the client as well: nothing waits for them any more.
 void CTcpSocket::_emptyQueue()
 {
     QMutexLocker locker(&m_queueMutex);
+    for (const Queued &entry : qAsConst(m_queue))
+        _markLeft(entry.ticket);
     m_queue.clear();
 }
 

@@ -18,9 +18,10 @@ class TcpSocket;
 
 // The TCP connection pair on a thread of its own: the main connection to the log-in server for
 // the sub-server look-up (command 102) and the sub connection to the sub-server for everything
-// else. One queued packet leaves per send tick. A connection is opened on demand, and the look-up
-// and organisation log-in that a packet needs are put in front of it. A connect or a look-up
-// pauses the ticks until it ends; it never holds the queue, so sendData() returns at once.
+// else. Each send tick sends what is queued, in order, up to kTickBytes. A connection is opened on
+// demand, and the look-up and organisation log-in that a packet needs are put in front of it: a
+// new sub connection of a session logs in before any other packet goes out on it. A connect or a
+// look-up pauses the ticks until it ends; it never holds the queue, so sendData() returns at once.
 class EKSDK_PRIVATE_EXPORT CTcpSocket : public CSocket
 {
     Q_OBJECT
@@ -32,6 +33,14 @@ public:
     void close() override;
     void retire() override;
     int queueSize() const override;
+
+    // Bytes one send tick writes at most (a packet that starts below it goes whole).
+    static constexpr int kTickBytes = 64 * 1024;
+
+    // Every packet queued on any TCP pair of the process gets the next ticket. A packet has left
+    // the client (written, or dropped with its queue) once hasLeft() holds for its ticket.
+    static quint64 lastQueuedTicket();
+    static bool hasLeft(quint64 ticket);
 
     // The sub-server look-up: [102][0 as i32].
     static QByteArray subServerRequest();
@@ -55,9 +64,17 @@ private:
     // What the ticks wait for; no packet leaves the queue meanwhile.
     enum class Wait { None, MainConnect, SubServerAnswer, SubConnect };
 
+    struct Queued
+    {
+        QByteArray packet;
+        quint64 ticket = 0; // 0: put in front by this class
+    };
+
     void _createConnections();
     void _deleteConnections();
+    bool _takeFirst(Queued &entry);
     void _dispatch(const QByteArray &packet);
+    bool _needsLoginInFront(const QByteArray &packet) const;
     void _getSubserverAddress(const QByteArray &packet);
     void _sendOnSub(const QByteArray &packet);
     void _reconnect(const QByteArray &packet);
@@ -68,7 +85,9 @@ private:
     void _startWait(Wait wait, const QByteArray &packet);
     void _endWait();
     void _failWait();
-    void _putInFront(const QList<QByteArray> &packets);
+    // The packet being dispatched goes back to the front of the queue, the others before it.
+    void _putBackBehind(const QList<QByteArray> &ahead);
+    static void _markLeft(quint64 ticket);
     void _emptyQueue();
     void _closeConnections();
     void _resetMainBuffer();
@@ -84,10 +103,11 @@ private:
     EkPackager *m_mainPackager = nullptr; // the sub connection reads through the base's packager
     Wait m_wait = Wait::None;
     QByteArray m_waitingPacket;
+    Queued m_current; // taken by the tick, not yet written or put back
     bool m_nullLogged = false;
 
     mutable QMutex m_queueMutex;
-    QList<QByteArray> m_queue;
+    QList<Queued> m_queue;
     std::atomic<bool> m_closeRequested{false};
     std::atomic<bool> m_retired{false};
 };

@@ -2,6 +2,7 @@
 
 #include "caes.h"
 #include "eklog.h"
+#include "ekpacketcheck.h"
 
 #include <QtEndian>
 #include <zlib.h>
@@ -131,8 +132,8 @@ EkPackager::FrameScan EkPackager::scanFrame(const char *data, int size)
     }
     scan.skipped = int(start - data);
     const int available = size - scan.skipped;
-    auto bad = [&scan](const QString &why) {
-        debug(why);
+    auto bad = [&scan, available](const QString &why) {
+        EkPacketCheck::frameRefused(why, available);
         scan.kind = FrameScan::Bad;
         return scan;
     };

@@ -11,7 +11,7 @@ class EKSDK_EXPORT EkTimings
 {
 public:
     enum Nominal : int {
-        SendTick = 50,          // socket threads send one queued packet per tick
+        SendTick = 50,          // the TCP pair sends up to 64 KiB of its queue, the UDP socket one datagram
         HeartbeatTick = 1000,   // heartbeat timer tick
         ConnectWait = 20000,    // connect or sub-server look-up before the send queue is dropped
         MessageResend = 5000,   // chat message resend interval

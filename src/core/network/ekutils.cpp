@@ -1,6 +1,7 @@
 #include "ekutils.h"
 
 #include "eklog.h"
+#include "ekpacketcheck.h"
 #include "ekpaths.h"
 #include "ektimings.h"
 #include "sdkdatamanager.h"
@@ -34,8 +35,12 @@ constexpr double kMaxMsFromEpoch = 9007199254740992.0; // 2^53
 QByteArray padded(QByteArray bytes, int size, const char *caller, LogLevel level)
 {
     const QString warning = QStringLiteral("%1: The number of bytes is not enough").arg(QLatin1String(caller));
+    // Inside a received packet the packet's one line tells of it, so a flood cannot fill the log.
+    const bool noted = bytes.size() < size && EkPacketCheck::note(EkPacketCheck::Defaulted, -1);
     while (bytes.size() < size) {
         bytes.append('\0');
+        if (noted)
+            continue;
         if (level == Warning)
             EkLog_Warning(kModule, warning);
         else
@@ -189,6 +194,8 @@ bool EkUtils::getOnebyte(QByteArray packet, int position, uchar &out, uchar comm
 {
     if (position < 0 || position >= packet.size()) {
         // The packet itself is never logged: it may hold passwords, phones or message texts.
+        if (EkPacketCheck::note(EkPacketCheck::Refused, position))
+            return false;
         EkLog_Error(kModule,
                     QStringLiteral("protocol:%1 length:%2 offset:%3").arg(command).arg(packet.size()).arg(position));
         return false;

@@ -1,5 +1,6 @@
 #include "ekwirereader.h"
 
+#include "ekpacketcheck.h"
 #include "ekutils.h"
 
 #include <QtEndian>
@@ -24,6 +25,8 @@ EkWireReader::EkWireReader(const QByteArray &packet, int offset)
 
 bool EkWireReader::fail()
 {
+    if (!m_failed)
+        EkPacketCheck::note(EkPacketCheck::Refused, m_pos);
     m_failed = true;
     return false;
 }
@@ -123,6 +126,8 @@ QByteArray EkWireReader::takePadded(int count)
     if (m_failed)
         return QByteArray(count, '\0');
     const QByteArray field = m_packet.mid(m_pos, count);
+    if (field.size() < count)
+        EkPacketCheck::note(EkPacketCheck::Defaulted, m_pos);
     m_pos += field.size();
     return field;
 }
@@ -156,6 +161,8 @@ QByteArray EkWireReader::bytesCut(int count)
         return QByteArray();
     }
     const int available = qMin(count, remaining());
+    if (available < count)
+        EkPacketCheck::note(EkPacketCheck::Defaulted, m_pos);
     const QByteArray field = m_packet.mid(m_pos, available);
     m_pos += available;
     return field;

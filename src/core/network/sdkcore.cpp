@@ -3,6 +3,7 @@
 #include "ctcpsocket.h"
 #include "cudpsocket.h"
 #include "ekloggermanager.h"
+#include "ekpacketcheck.h"
 #include "ekpacketorigin.h"
 #include "ektimings.h"
 #include "protocol_applycircle.h"
@@ -268,6 +269,7 @@ void Core::onReceive(QByteArray packet)
         return;
     const quint8 command = quint8(packet.at(0));
     EkLog_Trace(QStringLiteral("Core"), QString::number(command));
+    const EkPacketCheck::Scope check(packet);
     if (Protocol *handler = m_protocols.value(command, nullptr))
         handler->parse(packet);
 }

@@ -269,16 +269,16 @@ private slots:
         DeptTableModel *depts = static_cast<DeptTableModel *>(CDatabase::getInstance()->getModel("dept"));
         depts->updateDept(1001, QVariantList { QVariantMap { { "deptno", "998" }, { "name", "gone" }, { "parentno", "" } } });
         QVERIFY(!controller()->getDeptInfoById("998").isEmpty());
+        const int employeesBefore = employees().size();
         core->onOrgArchMenu(true, false);
         QMenu *menu = core->lastMenu();
         QAction *refresh = menu->actions().first();
         QCOMPARE(refresh->text(), QString("刷新"));
-        QSignalSpy reloaded(controller(), &OrgArchController::loadCompleteResult);
         refresh->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(controller()->getDeptInfoById("998").isEmpty(), kWaitMs);
-        // The refresh downloads the whole directory again: let it end before the next log-in.
-        QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
+        // The refreshed download ends before the next test clears the tables: a merge still
+        // running then would leave rows (and their dates) behind for the next log-in.
+        QVERIFY(waitForDirectory(employeesBefore));
         menu->hide();
         QCOMPARE(state.size(), 1);
     }

@@ -1,3 +1,4 @@
+#include "csocket.h"
 #include "ekglobal.h"
 #include "ekmessage.h"
 #include "ekmessage_p.h"
@@ -120,6 +121,7 @@ private slots:
     void notLoggedInReportsStatus6AndSendsNothing_data();
     void notLoggedInReportsStatus6AndSendsNothing();
     void unacknowledgedMessageGoesOutFourTimes();
+    void noResendWhileTheLastCopyIsQueued();
     void receiptsSetTheStatus_data();
     void receiptsSetTheStatus();
     void autoResendOffKeepsNothing();
@@ -127,6 +129,7 @@ private slots:
     void extraMapWinsOverTheList();
     void requestThatCannotBeBuiltIsNotSent();
     void receivedMessage();
+    void messageReceivedTwiceIsHandedOnOnce();
     void receiptToThePeerAndHistory();
 
 private:
@@ -166,6 +169,7 @@ void TestEkMessage::init()
 
 void TestEkMessage::cleanup()
 {
+    EkTimings::setScale(kScale);
     facade()->setIsAutoResend(false);
     m_sub.reset();
 }
@@ -225,7 +229,7 @@ void TestEkMessage::unacknowledgedMessageGoesOutFourTimes()
     QCOMPARE(d()->pendingMessages.keys(), QStringList { args.uuid.toString() });
     QVERIFY(d()->resendTimer.isActive());
 
-    // The first send and three resends, then it is dropped without a word.
+    // The first send and three resends; after the last one's wait it is dropped as not sent.
     QTRY_COMPARE_WITH_TIMEOUT(requests(20).size(), 4, 8 * resendInterval());
     QTRY_VERIFY_WITH_TIMEOUT(d()->pendingMessages.isEmpty(), 3 * resendInterval());
     QTRY_VERIFY_WITH_TIMEOUT(!d()->resendTimer.isActive(), 3 * resendInterval());
@@ -233,7 +237,35 @@ void TestEkMessage::unacknowledgedMessageGoesOutFourTimes()
     QCOMPARE(requests(20).size(), 4);
     for (const QByteArray &packet : requests(20))
         QCOMPARE(SentMessage(packet).uuid, args.uuid);
-    QCOMPARE(statuses.count(), 1);
+    QCOMPARE(statuses.count(), 2);
+    const EkMessageStatusArgs dropped = statuses.at(1).at(0).value<EkMessageStatusArgs>();
+    QCOMPARE(dropped.status, 6);
+    QCOMPARE(dropped.uuid, args.uuid);
+    QCOMPARE(dropped.contact.ekid, kPeer);
+}
+
+// While the sub-server look-up hangs, the message's copy stays queued: no resend piles up behind
+// it. Once the queue is dropped, the copy counts as gone and the resends begin.
+void TestEkMessage::noResendWhileTheLastCopyIsQueued()
+{
+    LoopbackServer silent(false); // takes the look-up, never answers
+    data()->clearSubServer();
+    data()->loginHost = QStringLiteral("127.0.0.1");
+    data()->loginPort = silent.port();
+    const EkMessageArgs args = message();
+    facade()->sendMessage(args);
+    // The log-in put in front and the message wait behind the look-up.
+    QTRY_COMPARE(Core::getInstance()->getTcp()->queueSize(), 2);
+    int mostQueued = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            mostQueued = qMax(mostQueued, Core::getInstance()->getTcp()->queueSize());
+            return Core::getInstance()->getTcp()->queueSize() == 0;
+        },
+        4 * EkTimings::ms(EkTimings::ConnectWait)));
+    QCOMPARE(mostQueued, 2);
+    QCOMPARE(d()->pendingMessages.value(args.uuid.toString()).getTag(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(d()->pendingMessages.value(args.uuid.toString()).getTag(), 1, 4 * resendInterval());
 }
 
 void TestEkMessage::receiptsSetTheStatus_data()
@@ -267,6 +299,10 @@ void TestEkMessage::receiptsSetTheStatus()
         server.writeFrame(connection,
             fromService ? serviceReceipt(sent, quint8(type), quint8(subtype)) : peerReceipt(sent, quint8(type)));
     });
+    // A receipt ends the message before any resend: the wait is 5 s here, so that a loaded
+    // machine's slow receipt is not taken for a lost one (cleanup() sets the scale back).
+    if (status >= 0)
+        EkTimings::setScale(1.0);
     QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
     const EkMessageArgs args = message();
     facade()->sendMessage(args);
@@ -398,6 +434,40 @@ void TestEkMessage::receivedMessage()
     const QMap<QString, QString> map { { QStringLiteral("alpha"), QStringLiteral("one") },
         { QStringLiteral("beta"), {} } };
     QCOMPARE(received.extraMap, map);
+}
+
+void TestEkMessage::messageReceivedTwiceIsHandedOnOnce()
+{
+    QVERIFY(flush());
+    QVERIFY(m_connection);
+    QSignalSpy messages(facade(), &EkMessage::onGetMessage);
+    const auto pushed = [](quint32 from, const QUuid &uuid, const QByteArray &text) {
+        return EkWireWriter()
+            .u8(87)
+            .u32(from)
+            .u8(20)
+            .i32(0)
+            .u32(kOwnAccount)
+            .uuid(uuid)
+            .text32(text)
+            .u8(0)
+            .f64(42736.5)
+            .text32(QByteArray())
+            .text8("dev-1")
+            .text16("{}")
+            .packet();
+    };
+    const QUuid uuid = QUuid::createUuid();
+    m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first"));
+    m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first again"));
+    // The same uuid from another sender is another message.
+    m_sub->writeFrame(m_connection, pushed(kPeer + 1, uuid, "other sender"));
+    m_sub->writeFrame(m_connection, pushed(kPeer, QUuid::createUuid(), "second"));
+    QTRY_COMPARE(messages.count(), 3);
+    QStringList texts;
+    for (const QList<QVariant> &signal : messages)
+        texts << signal.at(0).value<EkMessageArgs>().msg;
+    QCOMPARE(texts, QStringList({ "first", "other sender", "second" }));
 }
 
 void TestEkMessage::receiptToThePeerAndHistory()

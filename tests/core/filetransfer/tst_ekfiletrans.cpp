@@ -19,6 +19,7 @@ namespace {
 const QString kPassword = QStringLiteral("org-secret");
 const QString kLogoutTime = QStringLiteral("2017-01-18 10:00:01");
 const int kWait = 30000;
+const double kScale = 0.5;
 
 QByteArray pattern(int size, int seed)
 {
@@ -161,7 +162,7 @@ private:
 void TestEkFileTrans::initTestCase()
 {
     // Time-outs of 2.5 s (connect, receive) and 7.5 s (online): short, yet safe on a busy machine.
-    EkTimings::setScale(0.5);
+    EkTimings::setScale(kScale);
     m_server = new FakeFileServer(this);
     DataManager *data = session();
     data->loginState = 1;
@@ -187,6 +188,7 @@ void TestEkFileTrans::cleanup()
         facade()->remove(id);
     delete m_dir;
     m_dir = nullptr;
+    EkTimings::setScale(kScale);
 }
 
 int TestEkFileTrans::upload(const QString &path, const QString &remoteName, const QString &cid, int type)
@@ -318,6 +320,9 @@ void TestEkFileTrans::shortReadEndsTheUpload()
 // files.
 void TestEkFileTrans::downloadCutThenResumed()
 {
+    // The receiver must keep its place at the 301st chunk before any wait runs out: a loaded
+    // machine can hold the 10 MB up for more than the usual 2.5 s (cleanup() sets it back).
+    EkTimings::setScale(1.5);
     const QByteArray bytes = pattern(320 * 32000, 4);
     const QString remote = md5Of(bytes);
     m_server->files.insert(remote, bytes);

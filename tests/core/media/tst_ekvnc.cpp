@@ -18,6 +18,8 @@
 using namespace EKSDK_NAMESPACE;
 
 namespace {
+const double kScale = 0.25;
+const double kSilentRelayScale = 0.05; // the one wait that must run out: 1.5 s
 const QString kPeer = QStringLiteral("10002");
 const QString kOther = QStringLiteral("10003");
 const QString kRelayHost = QStringLiteral("127.0.0.1");
@@ -117,7 +119,9 @@ private:
 
 void TestEkVnc::initTestCase()
 {
-    EkTimings::setScale(0.05); // outside programs get 1.5 s to start and end
+    // Outside programs get 7.5 s to start and end, the relay 7.5 s to answer: a loaded machine
+    // starts a shell or schedules the relay's thread later than the 1.5 s these once were.
+    EkTimings::setScale(kScale);
     EkVnc::getInstance()->setMessageSender([this](const EkMessageArgs &args) { m_sent.append(args); });
 }
 
@@ -239,7 +243,12 @@ void TestEkVnc::relayAnswers()
     } else {
         setRelay(LoopbackServer::closedPort());
     }
-    QCOMPARE(EkVnc::getInstance()->startVncViewer(kPeer), result);
+    const bool silent = listening && pieces.isEmpty();
+    if (silent)
+        EkTimings::setScale(kSilentRelayScale);
+    const QVariantMap answer = EkVnc::getInstance()->startVncViewer(kPeer);
+    EkTimings::setScale(kScale);
+    QCOMPARE(answer, result);
     const bool started = result.value(QStringLiteral("result")) == QStringLiteral("ok");
     QCOMPARE(m_sent.size(), started ? 1 : 0);
     if (started)

@@ -58,6 +58,20 @@ QByteArray request(quint8 command, const QByteArray &tail = QByteArray("x"))
     return QByteArray(1, char(command)) + tail;
 }
 
+// [87][ekid][sub-command][body length][body]
+QByteArray organisationRequest(quint8 subCommand)
+{
+    return EkWireWriter().u8(87).u32(10001).u8(subCommand).i32(1).u8(0).packet();
+}
+
+QList<int> subCommandsOf(const QList<QByteArray> &packets)
+{
+    QList<int> found;
+    for (const QByteArray &packet : packets)
+        found << (packet.size() > 5 ? quint8(packet.at(5)) : -1);
+    return found;
+}
+
 QByteArray subServerAnswer(quint16 port)
 {
     return EkWireWriter().u8(102).text32("127.0.0.1").u32(port).packet();
@@ -85,6 +99,9 @@ private slots:
     void logOutWhileDownLogsNothingIn();
     void refusedLogInTakesItsRequestAlong();
     void retiredSocketOnlyUsesItsOpenConnection();
+    void organisationRequestOnANewConnectionLogsInFirst_data();
+    void organisationRequestOnANewConnectionLogsInFirst();
+    void oneTickSendsWhatIsQueuedUpTo64KiB();
 
 private:
     void sendAll(const QList<QByteArray> &packets);
@@ -128,6 +145,7 @@ void TestCTcpSocket::cleanup()
     m_receiver.reset();
     m_login.reset();
     m_sub.reset();
+    EkTimings::setScale(kScale);
 }
 
 void TestCTcpSocket::sendAll(const QList<QByteArray> &packets)
@@ -300,6 +318,67 @@ void TestCTcpSocket::retiredSocketOnlyUsesItsOpenConnection()
     QTRY_COMPARE(m_sub->tcpCommands(), QList<int>({87, 14, 35, 87, 14}));
     QCOMPARE(m_sub->tcpPackets.last(), request(14, "c"));
     QCOMPARE(m_sub->connectionCount, 2);
+}
+
+void TestCTcpSocket::organisationRequestOnANewConnectionLogsInFirst_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("organisation");
+    QTest::addColumn<int>("subCommand");
+    QTest::addColumn<QList<int>>("arrived"); // sub-commands, in order
+    QTest::newRow("message while logged in") << 1 << "9" << 20 << QList<int>({ 12, 20 });
+    QTest::newRow("message while the session is lost") << 0 << "9" << 20 << QList<int>({ 12, 20 });
+    QTest::newRow("the organisation log-in itself") << 1 << "9" << 12 << QList<int>({ 12 });
+    QTest::newRow("logged out") << 2 << "9" << 20 << QList<int>({ 20 });
+    QTest::newRow("no organisation log-in yet") << 1 << "" << 8 << QList<int>({ 8 });
+}
+
+// The service drops organisation requests of a connection that has not logged in to its
+// organisation: a new sub connection logs in before anything else goes out on it.
+void TestCTcpSocket::organisationRequestOnANewConnectionLogsInFirst()
+{
+    QFETCH(int, state);
+    QFETCH(QString, organisation);
+    QFETCH(int, subCommand);
+    QFETCH(QList<int>, arrived);
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    data()->loginState = state;
+    data()->orgIdText = organisation;
+    sendAll({ organisationRequest(quint8(subCommand)), request(52) });
+    QTRY_COMPARE(m_sub->tcpCommands().size(), arrived.size() + 1);
+    QCOMPARE(subCommandsOf(m_sub->tcpPackets.mid(0, arrived.size())), arrived);
+    if (arrived.size() > 1)
+        QCOMPARE(m_sub->tcpPackets.at(0), CTcpSocket::reconnectLoginRequest());
+    QCOMPARE(m_sub->tcpCommands().last(), 52);
+    QCOMPARE(m_sub->connectionCount, 1);
+}
+
+void TestCTcpSocket::oneTickSendsWhatIsQueuedUpTo64KiB()
+{
+    // Ticks of 1000 ms, so that what one tick sent is seen before the next (the socket thread reads
+    // the scale when it starts; cleanup() sets it back).
+    m_socket.reset();
+    EkTimings::setScale(20);
+    m_socket.reset(new CTcpSocket(m_receiver.get()));
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    data()->loginState = 2;
+    const int packetSize = CTcpSocket::kTickBytes / 8;
+    QList<quint64> tickets;
+    QList<QByteArray> packets;
+    for (int i = 0; i < 20; ++i) {
+        packets << request(14, QByteArray(packetSize - 1, char('a' + i)));
+        m_socket->sendData(packets.last(), QString(), 0);
+        tickets << CTcpSocket::lastQueuedTicket();
+    }
+    QVERIFY(!CTcpSocket::hasLeft(tickets.first()));
+    // The first tick opens the connection with the first packet; the next takes eight.
+    QTRY_VERIFY_WITH_TIMEOUT(CTcpSocket::hasLeft(tickets.at(8)), 10000);
+    QVERIFY(!CTcpSocket::hasLeft(tickets.at(9)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_sub->tcpPackets.size(), 20, 10000);
+    QCOMPARE(m_sub->tcpPackets, packets);
+    QVERIFY(CTcpSocket::hasLeft(tickets.last()));
 }
 
 EK_TEST_GUILESS_MAIN(TestCTcpSocket)

@@ -1,6 +1,7 @@
 #include "officereply.h"
 
 #include "eklog.h"
+#include "ekpacketcheck.h"
 
 #include <QJsonDocument>
 #include <QVariantList>
@@ -23,6 +24,8 @@ bool OfficeReply::refuse(int offset)
 {
     if (!m_refused) {
         m_refused = true;
+        if (EkPacketCheck::note(EkPacketCheck::Refused, offset))
+            return false;
         EkLog_Error(QStringLiteral("eksdk"),
             QStringLiteral("protocol:%1 length:%2 offset:%3").arg(int(m_command)).arg(m_reader.size()).arg(offset));
     }

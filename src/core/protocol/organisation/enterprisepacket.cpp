@@ -1,6 +1,7 @@
 #include "enterprisepacket.h"
 
 #include "eklog.h"
+#include "ekpacketcheck.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 #include "protocol.h"
@@ -88,6 +89,8 @@ void EnterprisePacket::readOrigin(EkWireReader &reader, const QByteArray &packet
 
 void EnterprisePacket::logMalformed(const QByteArray &packet, int offset)
 {
+    if (EkPacketCheck::note(EkPacketCheck::Refused, offset))
+        return;
     EkLog_Error(QStringLiteral("eksdk"),
         QStringLiteral("protocol:%1 length:%2 offset:%3")
             .arg(int(Protocol::Enterprise))

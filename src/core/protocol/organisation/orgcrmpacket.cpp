@@ -1,6 +1,7 @@
 #include "orgcrmpacket.h"
 
 #include "eklog.h"
+#include "ekpacketcheck.h"
 #include "ekutils.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
@@ -107,6 +108,8 @@ void OrgCrmPacket::readDocument(
 
 void OrgCrmPacket::logRefused(const QByteArray &packet, qint64 declared)
 {
+    if (EkPacketCheck::note(EkPacketCheck::Refused, int(qMin<qint64>(declared, packet.size()))))
+        return;
     EkLog_Warning(QStringLiteral("eksdk"),
         QStringLiteral("protocol:%1 sub:%2 length:%3 declared:%4 refused")
             .arg(int(Protocol::Enterprise))

@@ -1,6 +1,7 @@
 #include "servicereply.h"
 
 #include "eklog.h"
+#include "ekpacketcheck.h"
 #include "ekutils.h"
 
 EKSDK_BEGIN_NAMESPACE
@@ -28,6 +29,8 @@ bool ServiceReply::refuse(int offset)
 {
     if (!m_refused) {
         m_refused = true;
+        if (EkPacketCheck::note(EkPacketCheck::Refused, offset))
+            return false;
         EkLog_Error(QStringLiteral("eksdk"),
             QStringLiteral("protocol:%1 length:%2 offset:%3").arg(int(m_command)).arg(size()).arg(offset));
     }

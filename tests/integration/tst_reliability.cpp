@@ -1,0 +1,331 @@
+#include "ektest.h"
+#include "harness.h"
+#include "orgsteps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const QStringList kUserNumbers
+    = { QStringLiteral("zhangwei"), QStringLiteral("wangfang"), QStringLiteral("lina"), QStringLiteral("liuyang") };
+const quint32 kFirstAccount = 10001;
+// Heartbeat loss after about 2 s, re-login 3 s later, resend after 0.5 s: holds under load.
+const double kFaultScale = 0.1;
+const int kDeliveryWaitMs = 60000;
+
+// Statuses of EkMessage: sending, the peer's client has it, kept, passed on, not sent.
+const int kSending = 0;
+const int kArrived = 1;
+const int kKept = 2;
+const int kPassedOn = 4;
+const int kNotSent = 6;
+
+QStringList serverArguments()
+{
+    return { QStringLiteral("--seed-password"), kPassword };
+}
+
+// The stand-in (at the first scale) and a peer for each timing scale, peer i logged in as
+// 10001 + i.
+QString startSignedIn(Harness &harness, const QList<double> &timingScales)
+{
+    if (!harness.server().start(serverArguments(), timingScales.first()))
+        return harness.server().errorText();
+    for (int i = 0; i < timingScales.size(); ++i) {
+        PeerOptions options;
+        options.timingScale = timingScales.at(i);
+        PeerProcess *peer = harness.addPeer(options);
+        if (!peer)
+            return harness.errorText();
+        if (OrgSteps::logIn(*peer, kUserNumbers.at(i), kPassword).value(QStringLiteral("result")).toInt(-1) != 0)
+            return QStringLiteral("log-in of %1 refused").arg(kUserNumbers.at(i));
+    }
+    return QString();
+}
+
+QJsonObject summaryOf(PeerProcess &peer)
+{
+    return peer.invoke(QStringLiteral("PeerMessages.summary")).result.toObject();
+}
+
+QList<int> statusesOf(const QJsonValue &value)
+{
+    QList<int> statuses;
+    for (const QJsonValue &status : value.toArray())
+        statuses << status.toInt(-1);
+    return statuses;
+}
+
+bool toldDelivered(const QList<int> &statuses)
+{
+    return statuses.contains(kArrived) || statuses.contains(kKept) || statuses.contains(kPassedOn);
+}
+
+// Every message sent has a status, and the last one is not 0 (a message sent while the session
+// is lost is refused at once with 6 alone).
+bool everyMessageEnded(const QJsonObject &sent)
+{
+    for (const QJsonValue &value : sent) {
+        const QList<int> statuses = statusesOf(value);
+        if (statuses.isEmpty() || statuses.last() == kSending)
+            return false;
+    }
+    return true;
+}
+
+// Every message told delivered has arrived.
+bool everyDeliveredArrived(const QJsonObject &sent, const QJsonObject &received)
+{
+    for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
+        if (toldDelivered(statusesOf(entry.value())) && !received.contains(entry.key()))
+            return false;
+    }
+    return true;
+}
+
+QString describe(const QJsonObject &sent, const QJsonObject &received)
+{
+    QStringList lines;
+    for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
+        QStringList statuses;
+        for (int status : statusesOf(entry.value()))
+            statuses << QString::number(status);
+        lines << QStringLiteral("%1 [%2] received %3")
+                     .arg(entry.key(), statuses.join(QLatin1Char(',')))
+                     .arg(received.value(entry.key()).toInt());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString logFileOf(const PeerProcess &peer)
+{
+    QFile file(peer.home() + QStringLiteral("/Documents/Ekvo Enterprise/log/eksdk.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool heartStat(PeerProcess &peer, int stat, int timeoutMs)
+{
+    return bool(peer.waitForSignal(
+        QStringLiteral("EkEnterprise.HeartStat"), [stat](const QJsonArray &args) { return args.at(0).toInt(-1) == stat; },
+        timeoutMs));
+}
+
+bool waitLoggedIn(PeerProcess &peer)
+{
+    return EkTest::waitUntil(
+        [&] { return peer.invoke(QStringLiteral("EkGlobal.getLoginStatus")).result.toInt(-1) == 1; }, kDeliveryWaitMs);
+}
+
+} // namespace
+
+class TestReliability : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messagesCrossAFaultExactlyOnce_data();
+    void messagesCrossAFaultExactlyOnce();
+    void burstsFromFourPeersArriveWithoutResends();
+    void reloginFromTheSameDeviceLeavesOneConnection();
+    void floodOfMalformedPushesIsLoggedWithoutBytes();
+};
+
+void TestReliability::messagesCrossAFaultExactlyOnce_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("connections dropped") << QStringLiteral("drop");
+    QTest::newRow("heartbeats unanswered") << QStringLiteral("mute-heartbeat");
+    QTest::newRow("stand-in restarted") << QStringLiteral("restart");
+}
+
+// A streams to B (who answers each message with its receipt, as the program does) while the
+// fault strikes: every message A was told was delivered arrives once, every other one ends
+// as not sent, and no organisation packet reaches the stand-in before its connection logged in.
+void TestReliability::messagesCrossAFaultExactlyOnce()
+{
+    QFETCH(QString, fault);
+    const int count = 60;
+    Harness harness;
+    const QString failure = startSignedIn(harness, { kFaultScale, kFaultScale });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    DevServerProcess &server = harness.server();
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    EK_CALL(bob, "PeerMessages.setAutoReceipt", { true });
+    EK_CALL(alice, "PeerMessages.sendBurst", { double(kFirstAccount + 1), count, QStringLiteral("m"), 50 });
+
+    // The fault strikes once B has a quarter of the messages.
+    QVERIFY(EkTest::waitUntil(
+        [&] { return summaryOf(bob).value(QStringLiteral("received")).toObject().size() >= count / 4; },
+        kDeliveryWaitMs));
+    if (fault == QLatin1String("restart")) {
+        QVERIFY2(server.restart(), qPrintable(server.errorText()));
+    } else if (fault == QLatin1String("mute-heartbeat")) {
+        server.control(fault);
+        QVERIFY(heartStat(alice, 1, kDeliveryWaitMs));
+        server.control(QStringLiteral("unmute-heartbeat"));
+    } else {
+        QVERIFY(server.control(fault).value(QStringLiteral("dropped")).toInt() >= 2);
+    }
+    QVERIFY(alice.waitForSignal(QStringLiteral("PeerMessages.burstSent"), {}, kDeliveryWaitMs));
+
+    QJsonObject sent;
+    QJsonObject received;
+    const bool settled = EkTest::waitUntil(
+        [&] {
+            sent = summaryOf(alice).value(QStringLiteral("sent")).toObject();
+            received = summaryOf(bob).value(QStringLiteral("received")).toObject();
+            return everyMessageEnded(sent) && everyDeliveredArrived(sent, received);
+        },
+        kDeliveryWaitMs);
+    QVERIFY2(settled, qPrintable(describe(sent, received)));
+    QCOMPARE(sent.size(), count);
+    int delivered = 0;
+    for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
+        const QList<int> statuses = statusesOf(entry.value());
+        const int arrivals = received.value(entry.key()).toInt();
+        QVERIFY2(arrivals <= 1, qPrintable(describe(sent, received)));
+        if (toldDelivered(statuses)) {
+            ++delivered;
+            QVERIFY2(arrivals == 1, qPrintable(describe(sent, received)));
+        } else {
+            QVERIFY2(statuses.last() == kNotSent, qPrintable(describe(sent, received)));
+        }
+    }
+    QVERIFY(delivered >= count / 4);
+    QCOMPARE(received.size() <= count, true);
+    QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("^organisation .* from a client not logged in"))), 0);
+}
+
+// Four peers each send 1,000 messages at once to the next: all arrive once, each is passed on,
+// and no copy is resent while the first is still queued (or waiting for its receipt).
+void TestReliability::burstsFromFourPeersArriveWithoutResends()
+{
+    const int peers = 4;
+    const int count = 1000;
+    Harness harness;
+    // Real timings: a resend only after 5 s without a receipt.
+    const QString failure = startSignedIn(harness, QVector<double>(peers, 1.0).toList());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    for (int i = 0; i < peers; ++i) {
+        const double next = kFirstAccount + quint32((i + 1) % peers);
+        EK_CALL(harness.peer(i), "PeerMessages.sendBurst", { next, count, QStringLiteral("burst %1").arg(i), 0 });
+    }
+    for (int i = 0; i < peers; ++i) {
+        PeerProcess &receiver = harness.peer((i + 1) % peers);
+        QJsonObject received;
+        QVERIFY2(EkTest::waitUntil(
+                     [&] {
+                         received = summaryOf(receiver).value(QStringLiteral("received")).toObject();
+                         return received.size() >= count;
+                     },
+                     kDeliveryWaitMs),
+            qPrintable(QStringLiteral("peer %1 received %2").arg((i + 1) % peers).arg(received.size())));
+        QJsonObject sent;
+        QVERIFY(EkTest::waitUntil(
+            [&] {
+                sent = summaryOf(harness.peer(i)).value(QStringLiteral("sent")).toObject();
+                return everyMessageEnded(sent);
+            },
+            kDeliveryWaitMs));
+        QCOMPARE(sent.size(), count);
+        for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
+            QCOMPARE(statusesOf(entry.value()), (QList<int> { kSending, kPassedOn }));
+            QCOMPARE(received.value(entry.key()).toInt(), 1);
+        }
+    }
+    QCOMPARE(harness.server().countLogLines(QRegularExpression(QStringLiteral("^organisation message .* again"))), 0);
+}
+
+// A re-login on new sockets replaces the older connection of the device at once: the stand-in
+// keeps one session, and a message to the account arrives once.
+void TestReliability::reloginFromTheSameDeviceLeavesOneConnection()
+{
+    Harness harness;
+    // Bob beats every 7 s: the muted heartbeats cost only Alice her session.
+    const QString failure = startSignedIn(harness, { kFaultScale, 1.0 });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    DevServerProcess &server = harness.server();
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+
+    server.control(QStringLiteral("mute-heartbeat"));
+    QVERIFY(heartStat(alice, 1, kDeliveryWaitMs));
+    server.control(QStringLiteral("unmute-heartbeat"));
+    QVERIFY2(server.waitForLog(QRegularExpression(
+                 QStringLiteral("^replace session=\\d+ by session=\\d+ ekid=%1$").arg(kFirstAccount)), 1, kDeliveryWaitMs),
+        qPrintable(server.log()));
+    int aliceConnections = 0;
+    for (const QJsonValue &login : server.control(QStringLiteral("logins")).value(QStringLiteral("logins")).toArray())
+        aliceConnections += login.toObject().value(QStringLiteral("ekid")).toDouble() == kFirstAccount ? 1 : 0;
+    QCOMPARE(aliceConnections, 1);
+    // Not announced as a device coming or going: it is the same one.
+    QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("^device (online|offline) ekid=%1 ").arg(kFirstAccount))), 0);
+
+    QVERIFY(waitLoggedIn(alice) && waitLoggedIn(bob));
+    EK_CALL(bob, "PeerMessages.sendBurst", { double(kFirstAccount), 3, QStringLiteral("after"), 0 });
+    QVERIFY(EkTest::waitUntil(
+        [&] { return summaryOf(alice).value(QStringLiteral("texts")).toArray().size() >= 3; }, kDeliveryWaitMs));
+    QCOMPARE(summaryOf(alice).value(QStringLiteral("texts")).toArray(),
+        (QJsonArray { QStringLiteral("after 1"), QStringLiteral("after 2"), QStringLiteral("after 3") }));
+}
+
+// Malformed pushes of several commands, many times over: at most a few warning lines per
+// command, each naming the command, sub-command, length and offset, none with the bytes; the
+// session stays up and still takes messages.
+void TestReliability::floodOfMalformedPushesIsLoggedWithoutBytes()
+{
+    Harness harness;
+    const QString failure = startSignedIn(harness, { kFaultScale, kFaultScale });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    DevServerProcess &server = harness.server();
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const QByteArray marker = QByteArrayLiteral("MARKER-7f3a");
+    const QString ekid = QString::number(kFirstAccount);
+    // A message cut inside its text, a receipt cut inside its uuid, an organisation log-in answer
+    // of one byte, a circle message without its body.
+    const QList<QByteArray> packets = {
+        QByteArray::fromHex("5711270000140000FFFF0000") + marker,
+        QByteArray::fromHex("5711270000110000000011270000") + marker.left(4),
+        QByteArray::fromHex("57112700000C"),
+        QByteArray::fromHex("61") + marker,
+    };
+    const int rounds = 60;
+    for (int round = 0; round < rounds; ++round) {
+        for (const QByteArray &packet : packets) {
+            const QJsonObject answer
+                = server.control(QStringLiteral("raw %1 %2").arg(ekid, QString::fromLatin1(packet.toHex())));
+            QCOMPARE(answer.value(QStringLiteral("sent")).toInt(), 1);
+        }
+    }
+    // Still up: a message gets through after the flood.
+    EK_CALL(bob, "PeerMessages.sendBurst", { double(kFirstAccount), 1, QStringLiteral("after the flood"), 0 });
+    QVERIFY(EkTest::waitUntil(
+        [&] { return summaryOf(alice).value(QStringLiteral("texts")).toArray().contains(QStringLiteral("after the flood 1")); },
+        kDeliveryWaitMs));
+    QCOMPARE(alice.invoke(QStringLiteral("EkGlobal.getLoginStatus")).result.toInt(-1), 1);
+
+    const QString log = logFileOf(alice);
+    QVERIFY(!log.contains(QString::fromLatin1(marker)));
+    QVERIFY(!log.contains(QString::fromLatin1(marker.toHex())));
+    const QRegularExpression warning(
+        QStringLiteral("\\[Warning\\] \\{eksdk\\} EkPacketCheck: packet protocol:(\\d+) length:\\d+ offset:\\d+ sub:\\S+ "));
+    QHash<QString, int> perCommand;
+    auto matches = warning.globalMatch(log);
+    while (matches.hasNext())
+        ++perCommand[matches.next().captured(1)];
+    QVERIFY2(perCommand.value(QStringLiteral("87")) >= 1, qPrintable(log.right(4000)));
+    for (auto entry = perCommand.constBegin(); entry != perCommand.constEnd(); ++entry)
+        QVERIFY2(entry.value() <= 10, qPrintable(QStringLiteral("cmd %1: %2 lines").arg(entry.key()).arg(entry.value())));
+    // No other line per packet: the flood did not fill the log.
+    QVERIFY2(log.count(QStringLiteral("protocol:")) <= 10 * packets.size(), qPrintable(log.right(4000)));
+    QCOMPARE(log.count(QStringLiteral("The number of bytes is not enough")), 0);
+}
+
+EK_TEST_GUILESS_MAIN(TestReliability)
+#include "tst_reliability.moc"

@@ -1,0 +1,99 @@
+#include "peermessages.h"
+
+#include "ekcontact.h"
+#include "ekmessage.h"
+#include "peerdispatcher.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonArray>
+
+using EKSDK_NAMESPACE::EkContact;
+using EKSDK_NAMESPACE::EkMessage;
+using EKSDK_NAMESPACE::EkMessageArgs;
+using EKSDK_NAMESPACE::EkMessageStatusArgs;
+
+PeerMessages::PeerMessages(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_timer, &QTimer::timeout, this, &PeerMessages::sendNext);
+    connect(EkMessage::getInstance(), &EkMessage::onGetMessageStatus, this, &PeerMessages::onStatus);
+    connect(EkMessage::getInstance(), &EkMessage::onGetMessage, this, &PeerMessages::onMessage);
+}
+
+void PeerMessages::registerWith(PeerDispatcher &dispatcher)
+{
+    dispatcher.registerObject(QStringLiteral("PeerMessages"), new PeerMessages(QCoreApplication::instance()));
+}
+
+bool PeerMessages::sendBurst(double toEkid, int count, const QString &prefix, int intervalMs)
+{
+    if (m_next < m_count || toEkid <= 0 || count <= 0 || intervalMs < 0)
+        return false;
+    m_to = quint32(toEkid);
+    m_count = count;
+    m_next = 0;
+    m_prefix = prefix;
+    m_burstStartedMs = QDateTime::currentMSecsSinceEpoch();
+    if (intervalMs == 0) {
+        while (m_next < m_count)
+            sendNext();
+        return true;
+    }
+    m_timer.start(intervalMs);
+    return true;
+}
+
+void PeerMessages::sendNext()
+{
+    const EkMessageArgs message(nullptr, EkContact(m_to), QUuid::createUuid(), QString(), 0,
+        QStringLiteral("%1 %2").arg(m_prefix).arg(++m_next), QDateTime::currentDateTime());
+    m_statuses.insert(message.uuid.toString(), {});
+    EkMessage::getInstance()->sendMessage(message);
+    if (m_next < m_count)
+        return;
+    m_timer.stop();
+    emit burstSent(m_count);
+}
+
+void PeerMessages::setAutoReceipt(bool on)
+{
+    m_autoReceipt = on;
+}
+
+void PeerMessages::onStatus(const EkMessageStatusArgs &status)
+{
+    const auto found = m_statuses.find(status.uuid.toString());
+    if (found == m_statuses.end())
+        return;
+    found->append(status.status);
+    m_lastStatusMs = QDateTime::currentMSecsSinceEpoch();
+}
+
+void PeerMessages::onMessage(const EkMessageArgs &message)
+{
+    ++m_received[message.uuid.toString()];
+    m_lastReceivedMs = QDateTime::currentMSecsSinceEpoch();
+    m_texts.append(message.msg);
+    if (m_autoReceipt)
+        EkMessage::getInstance()->sendCCReply(message.contact.ekid, 0, message.uuid, message.msgid);
+}
+
+QJsonObject PeerMessages::summary() const
+{
+    QJsonObject sent;
+    for (auto entry = m_statuses.constBegin(); entry != m_statuses.constEnd(); ++entry) {
+        QJsonArray statuses;
+        for (int status : entry.value())
+            statuses.append(status);
+        sent.insert(entry.key(), statuses);
+    }
+    QJsonObject received;
+    for (auto entry = m_received.constBegin(); entry != m_received.constEnd(); ++entry)
+        received.insert(entry.key(), entry.value());
+    return { { QStringLiteral("sent"), sent }, { QStringLiteral("received"), received },
+        { QStringLiteral("texts"), QJsonArray::fromStringList(m_texts) },
+        { QStringLiteral("burstStartedMs"), double(m_burstStartedMs) },
+        { QStringLiteral("lastReceivedMs"), double(m_lastReceivedMs) },
+        { QStringLiteral("lastStatusMs"), double(m_lastStatusMs) } };
+}

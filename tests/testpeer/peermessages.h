@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ekmessageargs.h"
+#include "ekmessagestatusargs.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+#include <QUuid>
+
+class PeerDispatcher;
+
+// "PeerMessages": many chat messages at once, without a call per message. A burst sends count
+// texts to one account through EkMessage, at once or one per interval; every status of those
+// messages and every message handed on by EkMessage is counted by uuid, and the peer can answer
+// each message it gets with the receipt the program sends (type 0), as the program does.
+class PeerMessages : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PeerMessages(QObject *parent = nullptr);
+
+    static void registerWith(PeerDispatcher &dispatcher);
+
+    // Texts "<prefix> <n>" for n from 1; intervalMs 0 sends all at once. burstSent(count) follows.
+    Q_INVOKABLE bool sendBurst(double toEkid, int count, const QString &prefix, int intervalMs);
+    Q_INVOKABLE void setAutoReceipt(bool on);
+    // {"sent": {uuid: [statuses in order]}, "received": {uuid: times handed on}, "texts": [...]
+    // (the texts received, in order), "burstStartedMs", "lastReceivedMs", "lastStatusMs"} (times
+    // since the epoch, 0 before the first).
+    Q_INVOKABLE QJsonObject summary() const;
+
+signals:
+    void burstSent(int count);
+
+private:
+    void sendNext();
+    void onStatus(const EKSDK_NAMESPACE::EkMessageStatusArgs &status);
+    void onMessage(const EKSDK_NAMESPACE::EkMessageArgs &message);
+
+    QTimer m_timer;
+    quint32 m_to = 0;
+    int m_count = 0;
+    int m_next = 0;
+    QString m_prefix;
+    bool m_autoReceipt = false;
+    QHash<QString, QList<int>> m_statuses; // of the messages sent here
+    QHash<QString, int> m_received;
+    QStringList m_texts;
+    qint64 m_burstStartedMs = 0;
+    qint64 m_lastReceivedMs = 0;
+    qint64 m_lastStatusMs = 0;
+};
