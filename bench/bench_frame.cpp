@@ -8,9 +8,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
-#ifdef EKVO_BENCH_OPENSSL
 #include <openssl/evp.h>
-#endif
 
 using namespace EKSDK_NAMESPACE;
 using namespace BenchSupport;
@@ -19,7 +17,6 @@ namespace {
 
 const qint64 kBytesPerRun = 256LL * 1024 * 1024;
 
-#ifdef EKVO_BENCH_OPENSSL
 FrameFigures measureOpenSsl(int size)
 {
     const QByteArray payload = payloadOf(size);
@@ -54,7 +51,11 @@ FrameFigures measureOpenSsl(int size)
     EVP_CIPHER_CTX_free(context);
     return figures;
 }
-#endif
+
+FrameFigures best(const FrameFigures &a, const FrameFigures &b)
+{
+    return { qMax(a.pack, b.pack), qMax(a.unpack, b.unpack) };
+}
 
 } // namespace
 
@@ -62,15 +63,17 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    out << "payload   frame pack   frame unpack   openssl enc   openssl dec   (MB/s of payload)\n";
+    out << "payload   frame pack   openssl enc   pack/enc   frame unpack   openssl dec   unpack/dec"
+           "   (MB/s of payload, best of 3)\n";
     for (int size : {1024, 32000}) {
-        const FrameFigures frame = measureFrame(payloadOf(size), int(kBytesPerRun / size));
-        FrameFigures openssl;
-#ifdef EKVO_BENCH_OPENSSL
-        openssl = measureOpenSsl(size);
-#endif
-        out << QString::asprintf("%7d   %10.1f   %12.1f   %11.1f   %11.1f\n", size, frame.pack, frame.unpack,
-                                 openssl.pack, openssl.unpack);
+        FrameFigures frame, openssl;
+        for (int round = 0; round < 3; ++round) {
+            frame = best(frame, measureFrame(payloadOf(size), int(kBytesPerRun / size)));
+            openssl = best(openssl, measureOpenSsl(size));
+        }
+        out << QString::asprintf("%7d   %10.1f   %11.1f   %7.0f%%   %12.1f   %11.1f   %9.0f%%\n", size, frame.pack,
+                                 openssl.pack, 100 * frame.pack / openssl.pack, frame.unpack, openssl.unpack,
+                                 100 * frame.unpack / openssl.unpack);
     }
     return 0;
 }

@@ -3,7 +3,8 @@
 #include "eklog.h"
 #include "sdkdatamanager.h"
 
-#include <QtEndian>
+#include <openssl/evp.h>
+
 #include <cstring>
 
 EKSDK_BEGIN_NAMESPACE
@@ -15,33 +16,15 @@ const char kBuiltInKey[] = "EkvoEnterprise16";
 const unsigned char kBuiltInIv[16] = {0x45, 0x6b, 0x76, 0x6f, 0x21, 0x49, 0x56, 0x31,
                                       0x9a, 0x3c, 0x5e, 0x7f, 0x11, 0x22, 0xc4, 0xd8};
 
-inline quint32 rotl(quint32 word, int bits) { return (word << bits) | (word >> (32 - bits)); }
-inline quint8 rotl8(quint8 byte, int bits) { return quint8((byte << bits) | (byte >> (8 - bits))); }
-inline quint8 xtime(quint8 byte) { return quint8((byte << 1) ^ ((byte & 0x80) ? 0x1b : 0)); }
-
-quint8 gmul(quint8 a, quint8 b)
+// The S-box of FIPS-197, for the key expansion that getRndKeys shows; the cipher itself runs in
+// OpenSSL.
+struct SBox
 {
-    quint8 product = 0;
-    while (b) {
-        if (b & 1)
-            product ^= a;
-        a = xtime(a);
-        b >>= 1;
-    }
-    return product;
-}
+    quint8 bytes[256];
 
-// S-boxes and the combined round tables, built once. Words are little-endian: byte k of a
-// column word is row k of the state.
-struct Tables
-{
-    quint8 sbox[256];
-    quint8 sboxInv[256];
-    quint32 te[4][256];
-    quint32 td[4][256];
-
-    Tables()
+    SBox()
     {
+        auto rotl8 = [](quint8 byte, int bits) { return quint8((byte << bits) | (byte >> (8 - bits))); };
         quint8 p = 1, q = 1;
         do {
             p = quint8(p ^ (p << 1) ^ ((p & 0x80) ? 0x1b : 0));
@@ -50,101 +33,75 @@ struct Tables
             q ^= quint8(q << 4);
             if (q & 0x80)
                 q ^= 0x09;
-            sbox[p] = quint8(q ^ rotl8(q, 1) ^ rotl8(q, 2) ^ rotl8(q, 3) ^ rotl8(q, 4) ^ 0x63);
+            bytes[p] = quint8(q ^ rotl8(q, 1) ^ rotl8(q, 2) ^ rotl8(q, 3) ^ rotl8(q, 4) ^ 0x63);
         } while (p != 1);
-        sbox[0] = 0x63;
-        for (int i = 0; i < 256; ++i)
-            sboxInv[sbox[i]] = quint8(i);
-        for (int i = 0; i < 256; ++i) {
-            const quint8 s = sbox[i];
-            const quint32 enc = quint32(gmul(s, 2)) | quint32(s) << 8 | quint32(s) << 16 | quint32(gmul(s, 3)) << 24;
-            const quint8 v = sboxInv[i];
-            const quint32 dec = quint32(gmul(v, 14)) | quint32(gmul(v, 9)) << 8 | quint32(gmul(v, 13)) << 16
-                                | quint32(gmul(v, 11)) << 24;
-            for (int r = 0; r < 4; ++r) {
-                te[r][i] = r ? rotl(enc, 8 * r) : enc;
-                td[r][i] = r ? rotl(dec, 8 * r) : dec;
-            }
+        bytes[0] = 0x63;
+    }
+};
+
+const SBox &sbox()
+{
+    static const SBox theBox;
+    return theBox;
+}
+
+inline quint8 xtime(quint8 byte) { return quint8((byte << 1) ^ ((byte & 0x80) ? 0x1b : 0)); }
+
+void cipherFailed(const char *step)
+{
+    EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("CAes: %1 failed").arg(QLatin1String(step)));
+}
+
+EVP_CIPHER_CTX *newContext(const EVP_CIPHER *cipher, bool encrypt, const unsigned char *key)
+{
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    if (!context || EVP_CipherInit_ex(context, cipher, nullptr, key, nullptr, encrypt ? 1 : 0) != 1)
+        cipherFailed("EVP_CipherInit_ex");
+    else
+        EVP_CIPHER_CTX_set_padding(context, 0); // the padding is ours
+    return context;
+}
+
+// Runs whole blocks through a keyed context, the chain starting from iv (null for ECB).
+void runBlocks(EVP_CIPHER_CTX *context, const unsigned char *iv, const unsigned char *in, int length, unsigned char *out)
+{
+    const int whole = length - length % 16;
+    if (!context || whole <= 0)
+        return;
+    int written = 0;
+    if (EVP_CipherInit_ex(context, nullptr, nullptr, nullptr, iv, -1) != 1
+        || EVP_CipherUpdate(context, out, &written, in, whole) != 1)
+        cipherFailed("EVP_CipherUpdate");
+}
+
+} // namespace
+
+struct CAes::Contexts
+{
+    EVP_CIPHER_CTX *cbcEncrypt = nullptr;
+    EVP_CIPHER_CTX *cbcDecrypt = nullptr;
+    EVP_CIPHER_CTX *ecbEncrypt = nullptr;
+    EVP_CIPHER_CTX *ecbDecrypt = nullptr;
+
+    void rekey(const unsigned char *key)
+    {
+        release();
+        cbcEncrypt = newContext(EVP_aes_128_cbc(), true, key);
+        cbcDecrypt = newContext(EVP_aes_128_cbc(), false, key);
+        ecbEncrypt = newContext(EVP_aes_128_ecb(), true, key);
+        ecbDecrypt = newContext(EVP_aes_128_ecb(), false, key);
+    }
+
+    void release()
+    {
+        for (EVP_CIPHER_CTX **context : { &cbcEncrypt, &cbcDecrypt, &ecbEncrypt, &ecbDecrypt }) {
+            EVP_CIPHER_CTX_free(*context);
+            *context = nullptr;
         }
     }
 };
 
-const Tables &tables()
-{
-    static const Tables theTables;
-    return theTables;
-}
-
-inline quint32 load(const unsigned char *bytes)
-{
-    quint32 word;
-    std::memcpy(&word, bytes, 4);
-    return qFromLittleEndian(word);
-}
-
-inline void store(unsigned char *bytes, quint32 word)
-{
-    word = qToLittleEndian(word);
-    std::memcpy(bytes, &word, 4);
-}
-
-inline quint8 byteOf(quint32 word, int row) { return quint8(word >> (8 * row)); }
-
-void encryptBlock(const Tables &t, const quint32 *rk, const unsigned char *in, unsigned char *out)
-{
-    quint32 s0 = load(in) ^ rk[0], s1 = load(in + 4) ^ rk[1], s2 = load(in + 8) ^ rk[2], s3 = load(in + 12) ^ rk[3];
-    for (int round = 1; round < 10; ++round) {
-        rk += 4;
-        const quint32 t0 = t.te[0][byteOf(s0, 0)] ^ t.te[1][byteOf(s1, 1)] ^ t.te[2][byteOf(s2, 2)] ^ t.te[3][byteOf(s3, 3)] ^ rk[0];
-        const quint32 t1 = t.te[0][byteOf(s1, 0)] ^ t.te[1][byteOf(s2, 1)] ^ t.te[2][byteOf(s3, 2)] ^ t.te[3][byteOf(s0, 3)] ^ rk[1];
-        const quint32 t2 = t.te[0][byteOf(s2, 0)] ^ t.te[1][byteOf(s3, 1)] ^ t.te[2][byteOf(s0, 2)] ^ t.te[3][byteOf(s1, 3)] ^ rk[2];
-        const quint32 t3 = t.te[0][byteOf(s3, 0)] ^ t.te[1][byteOf(s0, 1)] ^ t.te[2][byteOf(s1, 2)] ^ t.te[3][byteOf(s2, 3)] ^ rk[3];
-        s0 = t0; s1 = t1; s2 = t2; s3 = t3;
-    }
-    rk += 4;
-    const quint8 *sb = t.sbox;
-    auto last = [sb](quint32 a, quint32 b, quint32 c, quint32 d) {
-        return quint32(sb[byteOf(a, 0)]) | quint32(sb[byteOf(b, 1)]) << 8 | quint32(sb[byteOf(c, 2)]) << 16
-               | quint32(sb[byteOf(d, 3)]) << 24;
-    };
-    store(out, last(s0, s1, s2, s3) ^ rk[0]);
-    store(out + 4, last(s1, s2, s3, s0) ^ rk[1]);
-    store(out + 8, last(s2, s3, s0, s1) ^ rk[2]);
-    store(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
-}
-
-void decryptBlock(const Tables &t, const quint32 *rk, const unsigned char *in, unsigned char *out)
-{
-    quint32 s0 = load(in) ^ rk[0], s1 = load(in + 4) ^ rk[1], s2 = load(in + 8) ^ rk[2], s3 = load(in + 12) ^ rk[3];
-    for (int round = 1; round < 10; ++round) {
-        rk += 4;
-        const quint32 t0 = t.td[0][byteOf(s0, 0)] ^ t.td[1][byteOf(s3, 1)] ^ t.td[2][byteOf(s2, 2)] ^ t.td[3][byteOf(s1, 3)] ^ rk[0];
-        const quint32 t1 = t.td[0][byteOf(s1, 0)] ^ t.td[1][byteOf(s0, 1)] ^ t.td[2][byteOf(s3, 2)] ^ t.td[3][byteOf(s2, 3)] ^ rk[1];
-        const quint32 t2 = t.td[0][byteOf(s2, 0)] ^ t.td[1][byteOf(s1, 1)] ^ t.td[2][byteOf(s0, 2)] ^ t.td[3][byteOf(s3, 3)] ^ rk[2];
-        const quint32 t3 = t.td[0][byteOf(s3, 0)] ^ t.td[1][byteOf(s2, 1)] ^ t.td[2][byteOf(s1, 2)] ^ t.td[3][byteOf(s0, 3)] ^ rk[3];
-        s0 = t0; s1 = t1; s2 = t2; s3 = t3;
-    }
-    rk += 4;
-    const quint8 *sb = t.sboxInv;
-    auto last = [sb](quint32 a, quint32 b, quint32 c, quint32 d) {
-        return quint32(sb[byteOf(a, 0)]) | quint32(sb[byteOf(b, 1)]) << 8 | quint32(sb[byteOf(c, 2)]) << 16
-               | quint32(sb[byteOf(d, 3)]) << 24;
-    };
-    store(out, last(s0, s3, s2, s1) ^ rk[0]);
-    store(out + 4, last(s1, s0, s3, s2) ^ rk[1]);
-    store(out + 8, last(s2, s1, s0, s3) ^ rk[2]);
-    store(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
-}
-
-inline void xorBlock(unsigned char *target, const unsigned char *with)
-{
-    quint64 a[2], b[2];
-    std::memcpy(a, target, 16);
-    std::memcpy(b, with, 16);
-    a[0] ^= b[0];
-    a[1] ^= b[1];
-    std::memcpy(target, a, 16);
-}
+namespace {
 
 struct CipherSettings
 {
@@ -210,13 +167,18 @@ QByteArray CAes::configuredIv()
 }
 
 CAes::CAes()
+    : m_contexts(new Contexts)
 {
     const CipherSettings &settings = cipherSettings();
     std::memcpy(m_iv.bytes, settings.iv.constData(), 16);
     useKey(reinterpret_cast<const unsigned char *>(settings.key.constData()));
 }
 
-CAes::~CAes() = default;
+CAes::~CAes()
+{
+    m_contexts->release();
+    delete m_contexts;
+}
 
 void CAes::useKey(const unsigned char *key)
 {
@@ -227,53 +189,37 @@ void CAes::useKey(const unsigned char *key)
 
 void CAes::makeKeys(const Block &key)
 {
-    const Tables &t = tables();
     m_key = key;
-    for (int i = 0; i < 4; ++i)
-        m_encKeys[i] = load(key.bytes + 4 * i);
+    m_roundKeys[0] = key;
+    const quint8 *box = sbox().bytes;
     quint8 rcon = 0x01;
-    for (int i = 4; i < 44; ++i) {
-        quint32 temp = m_encKeys[i - 1];
-        if (i % 4 == 0) {
-            temp = (temp >> 8) | (temp << 24);
-            temp = quint32(t.sbox[byteOf(temp, 0)]) | quint32(t.sbox[byteOf(temp, 1)]) << 8
-                   | quint32(t.sbox[byteOf(temp, 2)]) << 16 | quint32(t.sbox[byteOf(temp, 3)]) << 24;
-            temp ^= rcon;
-            rcon = xtime(rcon);
-        }
-        m_encKeys[i] = m_encKeys[i - 4] ^ temp;
+    for (int round = 1; round <= 10; ++round) {
+        const unsigned char *previous = m_roundKeys[round - 1].bytes;
+        unsigned char *next = m_roundKeys[round].bytes;
+        // RotWord, SubWord and the round constant on the last word of the previous round key.
+        const unsigned char word[4] = { quint8(box[previous[13]] ^ rcon), box[previous[14]], box[previous[15]],
+            box[previous[12]] };
+        for (int i = 0; i < 16; ++i)
+            next[i] = previous[i] ^ (i < 4 ? word[i] : next[i - 4]);
+        rcon = xtime(rcon);
     }
-    // Decryption round keys for the equivalent inverse cipher: reversed, with InvMixColumns
-    // applied to the inner ones.
-    for (int round = 0; round <= 10; ++round) {
-        for (int c = 0; c < 4; ++c) {
-            const quint32 word = m_encKeys[4 * (10 - round) + c];
-            if (round == 0 || round == 10) {
-                m_decKeys[4 * round + c] = word;
-                continue;
-            }
-            m_decKeys[4 * round + c] = t.td[0][t.sbox[byteOf(word, 0)]] ^ t.td[1][t.sbox[byteOf(word, 1)]]
-                                       ^ t.td[2][t.sbox[byteOf(word, 2)]] ^ t.td[3][t.sbox[byteOf(word, 3)]];
-        }
-    }
+    m_contexts->rekey(key.bytes);
 }
 
 void CAes::getRndKeys(int round, Block *out) const
 {
-    if (!out || round < 0 || round > 10)
-        return;
-    for (int c = 0; c < 4; ++c)
-        store(out->bytes + 4 * c, m_encKeys[4 * round + c]);
+    if (out && round >= 0 && round <= 10)
+        *out = m_roundKeys[round];
 }
 
 void CAes::blockEnc(Block *block) const
 {
-    encryptBlock(tables(), m_encKeys, block->bytes, block->bytes);
+    runBlocks(m_contexts->ecbEncrypt, nullptr, block->bytes, 16, block->bytes);
 }
 
 void CAes::blockDec(Block *block) const
 {
-    decryptBlock(tables(), m_decKeys, block->bytes, block->bytes);
+    runBlocks(m_contexts->ecbDecrypt, nullptr, block->bytes, 16, block->bytes);
 }
 
 void CAes::aesSetIV(const unsigned char *iv)
@@ -292,30 +238,14 @@ void CAes::aesEncrypt(const unsigned char *in, int length, const unsigned char *
         std::memset(out, 0, size_t(outSize));
     if (std::memcmp(key, m_key.bytes, 16) != 0)
         useKey(key);
-    const Tables &t = tables();
-    const unsigned char *previous = m_iv.bytes;
-    unsigned char block[16];
-    for (int offset = 0; offset + 16 <= length; offset += 16) {
-        std::memcpy(block, in + offset, 16);
-        xorBlock(block, previous);
-        encryptBlock(t, m_encKeys, block, out + offset);
-        previous = out + offset;
-    }
+    runBlocks(m_contexts->cbcEncrypt, m_iv.bytes, in, length, out);
 }
 
 void CAes::aesDecrypt(const unsigned char *in, int length, const unsigned char *key, unsigned char *out)
 {
     if (std::memcmp(key, m_key.bytes, 16) != 0)
         useKey(key);
-    const Tables &t = tables();
-    unsigned char previous[16], current[16];
-    std::memcpy(previous, m_iv.bytes, 16);
-    for (int offset = 0; offset + 16 <= length; offset += 16) {
-        std::memcpy(current, in + offset, 16);
-        decryptBlock(t, m_decKeys, current, out + offset);
-        xorBlock(out + offset, previous);
-        std::memcpy(previous, current, 16);
-    }
+    runBlocks(m_contexts->cbcDecrypt, m_iv.bytes, in, length, out);
 }
 
 QByteArray CAes::EncryptArray(const QByteArray &plain)

@@ -23,6 +23,8 @@ public:
 
     CAes();
     virtual ~CAes();
+    CAes(const CAes &) = delete;
+    CAes &operator=(const CAes &) = delete;
 
     QByteArray EncryptArray(const QByteArray &plain);
     QByteArray Encrypt(const QString &text);
@@ -55,8 +57,11 @@ private:
 
     Block m_key;
     Block m_iv;
-    quint32 m_encKeys[44];
-    quint32 m_decKeys[44];
+    Block m_roundKeys[11];
+    // OpenSSL's AES-128 (with the processor's AES instructions where there are any), keyed with
+    // m_key: CBC for the packets, ECB for single blocks.
+    struct Contexts;
+    Contexts *m_contexts;
 };
 
 EKSDK_END_NAMESPACE

@@ -1,11 +1,11 @@
 #include "ekpackager.h"
 
 #include "caes.h"
+#include "ekchecksum.h"
 #include "eklog.h"
 #include "ekpacketcheck.h"
 
 #include <QtEndian>
-#include <zlib.h>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -78,7 +78,7 @@ int EkPackager::recvLength() const
 
 unsigned long EkPackager::getChecksum(const QByteArray &bytes)
 {
-    return crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+    return EkChecksum::crc32(bytes.constData(), bytes.size());
 }
 
 QByteArray EkPackager::unpack()

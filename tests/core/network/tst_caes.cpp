@@ -1,4 +1,5 @@
 #include "caes.h"
+#include "ekchecksum.h"
 #include "ekpackager.h"
 #include "ektest.h"
 #include "sdkdatamanager.h"
@@ -34,6 +35,8 @@ private slots:
     void padding();
     void equalPayloadsGiveEqualCipherTexts();
     void crcCheckValue();
+    void checksumMatchesZlib_data();
+    void checksumMatchesZlib();
     void keyAndIvFromConfiguration();
     void keyOfSetting_data();
     void keyOfSetting();
@@ -147,6 +150,33 @@ void TestCAes::crcCheckValue()
 {
     QCOMPARE(EkPackager::getChecksum("123456789"), 0xCBF43926UL);
     QCOMPARE(EkPackager::getChecksum(QByteArray()), 0UL);
+}
+
+void TestCAes::checksumMatchesZlib_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("offset");
+    for (int size : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 1000, 32000, 65537})
+        for (int offset : {0, 1, 7})
+            QTest::addRow("%d bytes at %d", size, offset) << size << offset;
+}
+
+// The folded CRC agrees with zlib's for every length and alignment, also when continued.
+void TestCAes::checksumMatchesZlib()
+{
+    QFETCH(int, size);
+    QFETCH(int, offset);
+    QByteArray bytes(size + offset, Qt::Uninitialized);
+    quint32 state = 2463534242u;
+    for (char &byte : bytes) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        byte = char(state);
+    }
+    const char *data = bytes.constData() + offset;
+    const quint32 expected = EkChecksum::crc32Portable(data, size);
+    QCOMPARE(EkChecksum::crc32(data, size), expected);
+    const int half = size / 2;
+    QCOMPARE(EkChecksum::crc32(data + half, size - half, EkChecksum::crc32(data, half)), expected);
 }
 
 void TestCAes::keyAndIvFromConfiguration()

@@ -1,0 +1,114 @@
+#include "ekchecksum.h"
+
+#include <zlib.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define EK_CHECKSUM_FOLDING 1
+#endif
+
+EKSDK_BEGIN_NAMESPACE
+
+namespace {
+
+#ifdef EK_CHECKSUM_FOLDING
+
+// Folding with carry-less products (the method of Gopal et al., "Fast CRC computation for generic
+// polynomials using PCLMULQDQ"), in the bit-reflected domain of the CRC-32 polynomial. The
+// constants are x^(4*128+32), x^(4*128-32), x^(128+32), x^(128-32), x^64 mod P, P itself and the
+// Barrett constant floor(x^64 / P), all reflected.
+struct FoldConstants
+{
+    alignas(16) quint64 fourBlocks[2] = { 0x0154442bd4ULL, 0x01c6e41596ULL };
+    alignas(16) quint64 oneBlock[2] = { 0x01751997d0ULL, 0x00ccaa009eULL };
+    alignas(16) quint64 toSixtyFour[2] = { 0x0163cd6124ULL, 0 };
+    alignas(16) quint64 barrett[2] = { 0x01db710641ULL, 0x01f7011641ULL };
+};
+
+#define EK_FOLDING_TARGET __attribute__((target("pclmul,sse4.1")))
+
+EK_FOLDING_TARGET inline __m128i load(const unsigned char *at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// value times the two halves of constants, added to next.
+EK_FOLDING_TARGET inline __m128i fold(__m128i value, __m128i constants, __m128i next)
+{
+    const __m128i low = _mm_clmulepi64_si128(value, constants, 0x00);
+    const __m128i high = _mm_clmulepi64_si128(value, constants, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(high, low), next);
+}
+
+// Size is a multiple of 16 and at least 64; crc is the running value before its final inversion.
+EK_FOLDING_TARGET quint32 foldedCrc(const unsigned char *bytes, qint64 size, quint32 crc)
+{
+    static const FoldConstants k;
+
+    __m128i x1 = _mm_xor_si128(load(bytes), _mm_cvtsi32_si128(int(crc)));
+    __m128i x2 = load(bytes + 16), x3 = load(bytes + 32), x4 = load(bytes + 48);
+    bytes += 64;
+    size -= 64;
+    __m128i constants = _mm_load_si128(reinterpret_cast<const __m128i *>(k.fourBlocks));
+    for (; size >= 64; bytes += 64, size -= 64) {
+        x1 = fold(x1, constants, load(bytes));
+        x2 = fold(x2, constants, load(bytes + 16));
+        x3 = fold(x3, constants, load(bytes + 32));
+        x4 = fold(x4, constants, load(bytes + 48));
+    }
+    constants = _mm_load_si128(reinterpret_cast<const __m128i *>(k.oneBlock));
+    x1 = fold(x1, constants, x2);
+    x1 = fold(x1, constants, x3);
+    x1 = fold(x1, constants, x4);
+    for (; size >= 16; bytes += 16, size -= 16)
+        x1 = fold(x1, constants, load(bytes));
+
+    // 128 bits to 64, then the Barrett reduction to 32.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x2 = _mm_clmulepi64_si128(x1, constants, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    constants = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(k.toSixtyFour));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), constants, 0x00), x2);
+    constants = _mm_load_si128(reinterpret_cast<const __m128i *>(k.barrett));
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), constants, 0x10);
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), constants, 0x00);
+    return quint32(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
+}
+
+bool canFold()
+{
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return can;
+}
+
+#endif
+
+} // namespace
+
+quint32 EkChecksum::crc32Portable(const char *bytes, qint64 size, quint32 crc)
+{
+    const auto *at = reinterpret_cast<const Bytef *>(bytes);
+    while (size > 0) {
+        const uInt chunk = uInt(qMin<qint64>(size, 1 << 30));
+        crc = quint32(::crc32(crc, at, chunk));
+        at += chunk;
+        size -= chunk;
+    }
+    return crc;
+}
+
+quint32 EkChecksum::crc32(const char *bytes, qint64 size, quint32 crc)
+{
+#ifdef EK_CHECKSUM_FOLDING
+    if (size >= 64 && canFold()) {
+        const qint64 folded = size - size % 16;
+        crc = ~foldedCrc(reinterpret_cast<const unsigned char *>(bytes), folded, ~crc);
+        bytes += folded;
+        size -= folded;
+    }
+#endif
+    return crc32Portable(bytes, size, crc);
+}
+
+EKSDK_END_NAMESPACE
