@@ -67,8 +67,10 @@ bool CDatabase::openFile(const QString &file)
 
 bool CDatabase::updateDatabase()
 {
-    if (DatabaseSchema::upgrade(connection()))
+    if (DatabaseSchema::upgrade(connection())) {
+        DatabaseSchema::ensureLookupIndexes(connection());
         return true;
+    }
     EkLog_Error(LogModule, QStringLiteral("upgrade database failed!"));
     return false;
 }

@@ -500,6 +500,20 @@ bool DatabaseSchema::runStep(QSqlDatabase db, int step)
     return false;
 }
 
+bool DatabaseSchema::ensureLookupIndexes(QSqlDatabase db)
+{
+    // One conversation's records in time order, with what decides whether they show: the chat
+    // window, the history's count and its pages read the index alone.
+    const QString statement = QStringLiteral("create index if not exists msgrecord_conversation_index on msgrecord"
+                                             "(loginekid, orgid, ekid, category, datetime, id, msgstate, nodesplay)");
+    QMutexLocker writer(&SqlConnections::writeMutex());
+    QSqlQuery query(db);
+    if (query.exec(statement))
+        return true;
+    EkLog_Warning(LogModule, QStringLiteral("look-up index not created: %1").arg(query.lastError().text()));
+    return false;
+}
+
 bool DatabaseSchema::upgrade(QSqlDatabase db)
 {
     bool read = false;

@@ -22,4 +22,8 @@ public:
     static bool runStep(QSqlDatabase db, int step);
     // The statements of a step, without the version stamp.
     static QStringList stepStatements(int step);
+    // Indexes for look-ups that no version's layout asks for, created when missing (outside the
+    // versions: a file of any version keeps working with or without them). False when one cannot
+    // be created.
+    static bool ensureLookupIndexes(QSqlDatabase db);
 };

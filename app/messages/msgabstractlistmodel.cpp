@@ -9,6 +9,7 @@ void MsgAbstractListModel::showPage(int page)
 {
     beginResetModel();
     m_currentPage = page;
+    pageTurned();
     endResetModel();
 }
 

@@ -30,6 +30,10 @@ public:
     virtual void refresh() = 0;
     virtual QModelIndex mapToSource(const QModelIndex &index) const = 0;
 
+protected:
+    // Called inside the reset that turns to another page, the new page already current.
+    virtual void pageTurned() {}
+
 private:
     void showPage(int page);
 

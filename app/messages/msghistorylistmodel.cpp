@@ -1,7 +1,11 @@
 #include "msghistorylistmodel.h"
 
-#include "datamanager.h"
-#include "msgrecordtablemodel.h"
+namespace {
+
+// Pages read on each side of the one shown.
+const int WindowPagesAround = 2;
+
+} // namespace
 
 MsgHistoryListModel::MsgHistoryListModel(QString peerEkid, QObject *parent)
     : MsgBaseListModel(peerEkid, parent)
@@ -12,27 +16,44 @@ MsgHistoryListModel::MsgHistoryListModel(QString peerEkid, QObject *parent)
 void MsgHistoryListModel::refresh()
 {
     beginResetModel();
-    // A record whose nodesplay was never written (NULL) is shown.
-    QString filter = QStringLiteral(
-        "msgstate != -1 and ekid = ? and orgid = ? and category = 0 and (nodesplay is null or nodesplay != 2)");
-    QVariantList values { peerEkid(), DataManager::getInstance()->orgId() };
-    if (!date().isEmpty()) {
-        filter += QStringLiteral(" and datetime like ? escape '\\'");
-        values << CSqlTableModel::likeEscaped(date()) + QLatin1Char('%');
+    m_bound = {};
+    m_windowSize = 0;
+    init(table()->countHistory(peerEkid(), date()));
+    loadWindowFor(currentPage());
+    // The newest record read bounds the pages until the next count.
+    if (m_windowFirst + m_windowSize == totalCount() && m_windowSize > 0) {
+        const QModelIndex newest = table()->index(m_windowSize - 1, 0);
+        m_bound.datetime = table()->data(newest, MsgRecordTableModel::DatetimeRole).toString();
+        m_bound.id = table()->data(newest, MsgRecordTableModel::IdRole).toInt();
     }
-    table()->setFilter(filter, values);
-    table()->setSort(9, Qt::AscendingOrder);
-    table()->select();
-    while (table()->canFetchMore())
-        table()->fetchMore();
-    init(table()->rowCount());
     endResetModel();
+}
+
+void MsgHistoryListModel::pageTurned()
+{
+    const int first = firstRowOf(currentPage());
+    if (first < m_windowFirst || first + rowCount() > m_windowFirst + m_windowSize)
+        loadWindowFor(currentPage());
+}
+
+void MsgHistoryListModel::loadWindowFor(int page)
+{
+    const int first = qMax(firstRowOf(page - WindowPagesAround), 0);
+    const int end = qMin(firstRowOf(page + WindowPagesAround + 1), totalCount());
+    m_windowFirst = first;
+    m_windowSize = qMax(end - first, 0);
+    table()->loadHistory(peerEkid(), date(), first, m_windowSize, totalCount(), m_bound);
 }
 
 int MsgHistoryListModel::shortPage() const
 {
     const int rest = totalCount() % pageSize();
     return rest == 0 ? pageSize() : rest;
+}
+
+int MsgHistoryListModel::firstRowOf(int page) const
+{
+    return page < 2 ? 0 : shortPage() + (page - 2) * pageSize();
 }
 
 int MsgHistoryListModel::rowCount(const QModelIndex &parent) const
@@ -44,9 +65,15 @@ int MsgHistoryListModel::rowCount(const QModelIndex &parent) const
 
 QModelIndex MsgHistoryListModel::mapToSource(const QModelIndex &index) const
 {
-    if (currentPage() < 2)
-        return table()->index(index.row(), 0);
-    return table()->index(shortPage() + (currentPage() - 2) * pageSize() + index.row(), 0);
+    const int row = firstRowOf(currentPage()) + index.row() - m_windowFirst;
+    if (row < 0 || row >= m_windowSize)
+        return QModelIndex();
+    return table()->index(row, 0);
+}
+
+bool MsgHistoryListModel::setData(const QModelIndex &, const QVariant &, int)
+{
+    return false;
 }
 
 int MsgHistoryListModel::getMoreRecords(int, int)

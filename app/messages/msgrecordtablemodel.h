@@ -100,6 +100,22 @@ public:
     int addRecvedRoamMsg(QMap<QString, QVariant> item);
     int updateRecvedRoamMsg(QMap<QString, QVariant> item);
 
+    // ---- history pages ----
+    // The newest record a history counted: later records stay out of its pages until it counts again.
+    struct HistoryBound
+    {
+        QString datetime;
+        int id = 0;
+        bool isSet() const { return !datetime.isNull(); }
+    };
+    // The records of a peer that the history shows (visible or cleared, category 0, of one day
+    // "yyyy-MM-dd" when day is not empty), counted with one query.
+    int countHistory(const QString &ekid, const QString &day);
+    // Loads rows first .. first + count - 1 of the total counted, oldest first, from whichever end
+    // of the history is nearer; rows after the bound are left out when it is set.
+    void loadHistory(const QString &ekid, const QString &day, int first, int count, int total, const HistoryBound &bound);
+    // ---- end history pages ----
+
 private:
     QVariantList imageFileList(const QString &ekid, const QString &id, int category, bool before);
     // ---- end attachments and history import ----
@@ -116,6 +132,7 @@ private:
     static QVariant fieldOf(const RecordMsg &record, int role);
     static bool setFieldOf(RecordMsg &record, int role, const QVariant &value);
     static QString orgId();
+    static QString historyWhere(const QString &ekid, const QString &day, QVariantList *values);
 
     QVector<RecordMsg> m_records;
     QString m_oldestDatetime;

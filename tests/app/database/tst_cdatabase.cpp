@@ -146,6 +146,40 @@ private slots:
         QCOMPARE(views.databaseName(), database->databaseFile());
     }
 
+    // The conversation look-ups walk the index the database adds when it opens (outside the
+    // versions), in its order, without sorting and (for counts) without reading the table.
+    void conversationLookupsUseTheIndex_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("plan");
+        const QString conversation = " from msgrecord where loginekid = '1' and orgid = '2' and ekid = '3' and "
+                                     "category = 0 and msgstate != -1 ";
+        QTest::newRow("history count") << "select count(*)" + conversation + "and (nodesplay is null or nodesplay != 2)"
+                                       << "COVERING INDEX msgrecord_conversation_index";
+        QTest::newRow("history page from the newest")
+            << "select *" + conversation + "order by datetime desc, id desc limit 30 offset 10"
+            << "INDEX msgrecord_conversation_index";
+        QTest::newRow("history page from the oldest") << "select *" + conversation + "order by datetime, id limit 30"
+                                                      << "INDEX msgrecord_conversation_index";
+        QTest::newRow("chat window") << "select *" + conversation + "and (nodesplay = 0 or nodesplay is null) "
+                                                                    "order by datetime desc limit 50"
+                                     << "INDEX msgrecord_conversation_index";
+    }
+
+    void conversationLookupsUseTheIndex()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, plan);
+        QCOMPARE(DatabaseSchema::version(CDatabase::getInstance()->connection()), DatabaseSchema::CurrentVersion);
+        QSqlQuery explain(CDatabase::getInstance()->connection());
+        QVERIFY(explain.exec("explain query plan " + sql));
+        QStringList steps;
+        while (explain.next())
+            steps << explain.value(3).toString();
+        const QString shown = steps.join(" | ");
+        QVERIFY2(shown.contains(plan) && !shown.contains("TEMP B-TREE"), qPrintable(shown));
+    }
+
     void registry_data()
     {
         QTest::addColumn<QString>("table");

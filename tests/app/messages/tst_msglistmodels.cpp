@@ -111,6 +111,58 @@ private slots:
         QCOMPARE(reset.count(), 0);
     }
 
+    // Pages read on demand: what a page shows, wherever it lies in a history longer than the
+    // window read around the page shown, and what a record stored while the history is open does.
+    void historyPaging_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("last page on opening") << 95 << "" << 10 << minutes(85, 94) << 10;
+        QTest::newRow("middle page") << 95 << "back 5" << 5 << minutes(35, 44) << 10;
+        QTest::newRow("first page, short") << 95 << "first" << 1 << minutes(0, 4) << 10;
+        QTest::newRow("back to the last from the first") << 95 << "first, last" << 10 << minutes(85, 94) << 10;
+        QTest::newRow("empty conversation") << 0 << "first" << 0 << QStringList() << 0;
+        QTest::newRow("record added: pages keep the count") << 95 << "add, first, last" << 10 << minutes(85, 94) << 10;
+        QTest::newRow("record added: first page unchanged") << 95 << "add, first" << 1 << minutes(0, 4) << 10;
+        QTest::newRow("record added: shown after refresh") << 95 << "add, refresh" << 10 << minutes(86, 95) << 10;
+        QTest::newRow("record added: new short page") << 100 << "add, refresh, first" << 1 << minutes(0, 0) << 11;
+    }
+
+    void historyPaging()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, turn);
+        QFETCH(int, current);
+        QFETCH(QStringList, shown);
+        QFETCH(int, pages);
+        // Stored newest first, so that row ids run against time.
+        for (int m = count - 1; m >= 0; --m)
+            add(m);
+        add(200, 0, "other peer", false, 0, 0, 1, "30003");
+        MsgHistoryListModel model("20002");
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const QString &step : turn.split(", ", Qt::SkipEmptyParts)) {
+            if (step == "first")
+                model.firstPage();
+            else if (step == "last")
+                model.lastPage();
+            else if (step.startsWith("back"))
+                for (int i = step.mid(5).toInt(); i > 0; --i)
+                    model.prePage();
+            else if (step == "add")
+                add(count);
+            else if (step == "refresh")
+                model.refresh();
+        }
+        QCOMPARE(model.currentPage(), current);
+        QCOMPARE(model.totalPage(), pages);
+        QCOMPARE(page(model), shown);
+        QCOMPARE(model.index(0, 0).data(L::MsgEkidRole).isValid(), !shown.isEmpty());
+    }
+
     void historyShowsRecordsNeverMarked()
     {
         add(0, 0, "null nodesplay", false, 0, QVariant());

@@ -1,0 +1,46 @@
+#include "msgrecordtablemodel.h"
+
+#include <QMutexLocker>
+
+// The history's statements: by peer and organisation, in the order of the conversation index
+// (datetime, then id), so that a count and a run of rows need nothing but the index.
+
+QString MsgRecordTableModel::historyWhere(const QString &ekid, const QString &day, QVariantList *values)
+{
+    // A record whose nodesplay was never written (NULL) is shown.
+    QString where = QStringLiteral(" where loginekid = ? and orgid = ? and ekid = ? and category = 0 and msgstate != -1 "
+                                   "and (nodesplay is null or nodesplay != 2)");
+    *values << ownEkid() << orgId() << ekid;
+    if (!day.isEmpty()) {
+        where += QStringLiteral(" and datetime like ? escape '\\'");
+        *values << likeEscaped(day) + QLatin1Char('%');
+    }
+    return where;
+}
+
+int MsgRecordTableModel::countHistory(const QString &ekid, const QString &day)
+{
+    QVariantList values;
+    const QString where = historyWhere(ekid, day, &values);
+    return firstValue(QStringLiteral("select count(*) from msgrecord") + where, values).toInt();
+}
+
+void MsgRecordTableModel::loadHistory(const QString &ekid, const QString &day, int first, int count, int total,
+    const HistoryBound &bound)
+{
+    QVariantList values;
+    QString sql = QStringLiteral("select * from msgrecord") + historyWhere(ekid, day, &values);
+    if (bound.isSet()) {
+        sql += QStringLiteral(" and (datetime is null or datetime < ? or (datetime = ? and id <= ?))");
+        values << bound.datetime << bound.datetime << bound.id;
+    }
+    first = qMax(first, 0);
+    count = qMax(qMin(count, total - first), 0);
+    const int fromNewest = total - first - count;
+    const bool nearerNewest = fromNewest < first;
+    sql += nearerNewest ? QStringLiteral(" order by datetime desc, id desc limit ? offset ?")
+                        : QStringLiteral(" order by datetime, id limit ? offset ?");
+    values << count << (nearerNewest ? fromNewest : first);
+    QMutexLocker locker(&m_mutex);
+    loadRecords(sql, values, nearerNewest);
+}
