@@ -1,7 +1,8 @@
-// The history list of one conversation of 100,000 records: opening it (the whole result loaded
-// once) and turning its pages of ten, every role of every row read as a view does, beside a raw
-// prepared select of the same ten rows through an index on a copy of the rows (keyed on the page's
-// first time), in the same run.
+// The history list of one conversation of 100,000 records (by default): opening it (the records
+// counted, a window of pages around the newest read), beside the bare count of the same records,
+// and turning its pages of ten, every role of every row read as a view does, beside a raw prepared
+// select of the same ten rows through an index on a copy of the rows (keyed on the page's first
+// time), in the same run.
 #include "benchsupport.h"
 #include "cdatabase.h"
 #include "datamanager.h"
@@ -66,8 +67,25 @@ int main(int argc, char *argv[])
 
     QElapsedTimer timer;
     timer.start();
+    qint64 openNs = 0, countNs = 0;
+    QSqlQuery count(db);
+    count.prepare(QStringLiteral("select count(*) from msgrecord where loginekid = ? and orgid = ? and ekid = ? and "
+                                 "category = 0 and msgstate != -1 and (nodesplay is null or nodesplay != 2)"));
+    for (int round = 0; round < 3; ++round) {
+        timer.restart();
+        MsgHistoryListModel opened(Peer);
+        const qint64 ns = timer.nsecsElapsed();
+        openNs = round == 0 ? ns : qMin(openNs, ns);
+        timer.restart();
+        count.addBindValue(Own);
+        count.addBindValue(Org);
+        count.addBindValue(Peer);
+        count.exec();
+        count.next();
+        const qint64 counted = timer.nsecsElapsed();
+        countNs = round == 0 ? counted : qMin(countNs, counted);
+    }
     MsgHistoryListModel model(Peer);
-    const qint64 openNs = timer.nsecsElapsed();
     QList<int> roles = model.roleNames().keys();
     for (const QString &skip : qEnvironmentVariable("BENCH_SKIP_ROLES").split(QLatin1Char(','), Qt::SkipEmptyParts))
         roles.removeAll(skip.toInt());
@@ -101,7 +119,10 @@ int main(int argc, char *argv[])
     }
     const qint64 rawNs = timer.nsecsElapsed();
     out << "records " << rows << ", pages turned " << pages << " (fields read " << fields << " / " << rawFields << ")\n";
-    out << "open history (whole result loaded): " << openNs / 1000000 << " ms\n";
+    out << "open history (count + window around the newest page), best of 3: "
+        << QString::number(openNs / 1e6, 'f', 2) << " ms\n";
+    out << "bare count of the same records (prepared, same index), best of 3: " << QString::number(countNs / 1e6, 'f', 2)
+        << " ms\n";
     out << "history model, per page (turn + every role of 10 rows): " << modelNs / 1000 / pages << " us\n";
     out << "raw indexed select of the same 10 rows, per page: " << rawNs / 1000 / pages << " us\n";
     out << "ratio: " << QString::number(double(modelNs) / double(qMax<qint64>(rawNs, 1)), 'f', 2) << "\n";

@@ -21,19 +21,37 @@ void MsgHistoryListModel::refresh()
     init(table()->countHistory(peerEkid(), date()));
     loadWindowFor(currentPage());
     // The newest record read bounds the pages until the next count.
-    if (m_windowFirst + m_windowSize == totalCount() && m_windowSize > 0) {
-        const QModelIndex newest = table()->index(m_windowSize - 1, 0);
-        m_bound.datetime = table()->data(newest, MsgRecordTableModel::DatetimeRole).toString();
-        m_bound.id = table()->data(newest, MsgRecordTableModel::IdRole).toInt();
-    }
+    if (m_windowFirst + m_windowSize == totalCount())
+        m_bound = table()->historyKeyAt(m_windowSize - 1);
     endResetModel();
 }
 
 void MsgHistoryListModel::pageTurned()
 {
     const int first = firstRowOf(currentPage());
-    if (first < m_windowFirst || first + rowCount() > m_windowFirst + m_windowSize)
-        loadWindowFor(currentPage());
+    if (first < m_windowFirst || first + rowCount() > m_windowFirst + m_windowSize) {
+        if (!loadWindowBeside(currentPage()))
+            loadWindowFor(currentPage());
+    }
+}
+
+bool MsgHistoryListModel::loadWindowBeside(int page)
+{
+    const int windowPages = 2 * WindowPagesAround + 1;
+    const bool older = firstRowOf(page) < m_windowFirst;
+    // The new window ends (or starts) at the loaded one and reaches as far past the page as the
+    // window is wide.
+    const int from = older ? qMax(firstRowOf(page - windowPages + 1), 0) : m_windowFirst + m_windowSize;
+    const int to = older ? m_windowFirst : qMin(firstRowOf(page + windowPages), totalCount());
+    const int count = to - from;
+    if (m_windowSize == 0 || count <= 0 || count > 2 * windowPages * pageSize())
+        return false;
+    const MsgRecordTableModel::HistoryKey edge = table()->historyKeyAt(older ? 0 : m_windowSize - 1);
+    if (!edge.isSet() || table()->loadHistoryBeside(peerEkid(), date(), edge, older, count, m_bound) != count)
+        return false;
+    m_windowFirst = from;
+    m_windowSize = count;
+    return true;
 }
 
 void MsgHistoryListModel::loadWindowFor(int page)

@@ -29,8 +29,10 @@ private:
     // The history row (0 the oldest) that a page starts with.
     int firstRowOf(int page) const;
     void loadWindowFor(int page);
+    // Reads the window next to the one loaded, from its edge; false when it did not fit.
+    bool loadWindowBeside(int page);
 
     int m_windowFirst = 0;
     int m_windowSize = 0;
-    MsgRecordTableModel::HistoryBound m_bound;
+    MsgRecordTableModel::HistoryKey m_bound;
 };

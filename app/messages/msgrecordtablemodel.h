@@ -101,19 +101,26 @@ public:
     int updateRecvedRoamMsg(QMap<QString, QVariant> item);
 
     // ---- history pages ----
-    // The newest record a history counted: later records stay out of its pages until it counts again.
-    struct HistoryBound
+    // A record's place in the history's order. As a bound: the newest record a history counted,
+    // later records stay out of its pages until it counts again.
+    struct HistoryKey
     {
         QString datetime;
         int id = 0;
         bool isSet() const { return !datetime.isNull(); }
     };
+    // The place of a loaded record.
+    HistoryKey historyKeyAt(int row) const;
     // The records of a peer that the history shows (visible or cleared, category 0, of one day
     // "yyyy-MM-dd" when day is not empty), counted with one query.
     int countHistory(const QString &ekid, const QString &day);
     // Loads rows first .. first + count - 1 of the total counted, oldest first, from whichever end
     // of the history is nearer; rows after the bound are left out when it is set.
-    void loadHistory(const QString &ekid, const QString &day, int first, int count, int total, const HistoryBound &bound);
+    void loadHistory(const QString &ekid, const QString &day, int first, int count, int total, const HistoryKey &bound);
+    // Loads up to count records just older (or newer, up to the bound) than key, oldest first;
+    // the number loaded.
+    int loadHistoryBeside(const QString &ekid, const QString &day, const HistoryKey &key, bool older, int count,
+        const HistoryKey &bound);
     // ---- end history pages ----
 
 private:

@@ -25,15 +25,32 @@ int MsgRecordTableModel::countHistory(const QString &ekid, const QString &day)
     return firstValue(QStringLiteral("select count(*) from msgrecord") + where, values).toInt();
 }
 
+MsgRecordTableModel::HistoryKey MsgRecordTableModel::historyKeyAt(int row) const
+{
+    if (row < 0 || row >= m_records.size())
+        return {};
+    const RecordMsg &record = m_records.at(row);
+    return { record.Datetime(), record.Id() };
+}
+
+namespace {
+
+void addBound(const MsgRecordTableModel::HistoryKey &bound, QString *sql, QVariantList *values)
+{
+    if (!bound.isSet())
+        return;
+    *sql += QStringLiteral(" and (datetime is null or datetime < ? or (datetime = ? and id <= ?))");
+    *values << bound.datetime << bound.datetime << bound.id;
+}
+
+} // namespace
+
 void MsgRecordTableModel::loadHistory(const QString &ekid, const QString &day, int first, int count, int total,
-    const HistoryBound &bound)
+    const HistoryKey &bound)
 {
     QVariantList values;
     QString sql = QStringLiteral("select * from msgrecord") + historyWhere(ekid, day, &values);
-    if (bound.isSet()) {
-        sql += QStringLiteral(" and (datetime is null or datetime < ? or (datetime = ? and id <= ?))");
-        values << bound.datetime << bound.datetime << bound.id;
-    }
+    addBound(bound, &sql, &values);
     first = qMax(first, 0);
     count = qMax(qMin(count, total - first), 0);
     const int fromNewest = total - first - count;
@@ -43,4 +60,23 @@ void MsgRecordTableModel::loadHistory(const QString &ekid, const QString &day, i
     values << count << (nearerNewest ? fromNewest : first);
     QMutexLocker locker(&m_mutex);
     loadRecords(sql, values, nearerNewest);
+}
+
+// The row value comparison is a range on the index, so the statement starts right at the key.
+int MsgRecordTableModel::loadHistoryBeside(const QString &ekid, const QString &day, const HistoryKey &key, bool older,
+    int count, const HistoryKey &bound)
+{
+    QVariantList values;
+    QString sql = QStringLiteral("select * from msgrecord") + historyWhere(ekid, day, &values);
+    if (older) {
+        sql += QStringLiteral(" and (datetime, id) < (?, ?) order by datetime desc, id desc limit ?");
+        values << key.datetime << key.id << count;
+    } else {
+        addBound(bound, &sql, &values);
+        sql += QStringLiteral(" and (datetime, id) > (?, ?) order by datetime, id limit ?");
+        values << key.datetime << key.id << count;
+    }
+    QMutexLocker locker(&m_mutex);
+    loadRecords(sql, values, older);
+    return m_records.size();
 }

@@ -123,6 +123,7 @@ private slots:
         QTest::newRow("last page on opening") << 95 << "" << 10 << minutes(85, 94) << 10;
         QTest::newRow("middle page") << 95 << "back 5" << 5 << minutes(35, 44) << 10;
         QTest::newRow("first page, short") << 95 << "first" << 1 << minutes(0, 4) << 10;
+        QTest::newRow("forward from the first") << 95 << "first, next 6" << 7 << minutes(55, 64) << 10;
         QTest::newRow("back to the last from the first") << 95 << "first, last" << 10 << minutes(85, 94) << 10;
         QTest::newRow("empty conversation") << 0 << "first" << 0 << QStringList() << 0;
         QTest::newRow("record added: pages keep the count") << 95 << "add, first, last" << 10 << minutes(85, 94) << 10;
@@ -152,6 +153,9 @@ private slots:
             else if (step.startsWith("back"))
                 for (int i = step.mid(5).toInt(); i > 0; --i)
                     model.prePage();
+            else if (step.startsWith("next"))
+                for (int i = step.mid(5).toInt(); i > 0; --i)
+                    model.nextPage();
             else if (step == "add")
                 add(count);
             else if (step == "refresh")
