@@ -1,13 +1,13 @@
-// First full directory synchronisation of the program: a stand-in seeded with N employees
-// (default 10,000) in this process, OrgArchController logged in to it, timed from loginOrg until
-// every employee is stored in table emp (TCP mode: changes since nothing, merged on task threads
-// into the table models). Beside it, in the same run, the same rows inserted into an emp table of
-// a second file with a plain prepared QSqlQuery loop in one transaction. Best of 3 rounds, each
-// from empty tables. Usage: bench_orgsync [employees].
-#include "benchstandin.h"
+// First full directory synchronisation of the program: the stand-in (ekvo-devserver, a process of
+// its own) seeded with N employees (default 10,000), OrgArchController logged in to it, timed
+// from loginOrg, and from the log-in answer, until every employee is stored in table emp, once
+// with the directory over TCP (changes since nothing) and once over HTTP (pages of 200), merged on
+// task threads into the table models. Beside it, in the same run, the same rows inserted into an
+// emp table of a second file with a plain prepared QSqlQuery loop in one transaction. Best of 3
+// rounds, each from empty tables. Usage: bench_orgsync [employees].
 #include "benchsupport.h"
 #include "cdatabase.h"
-#include "devserver.h"
+#include "devserverprocess.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
 #include "orgarchcontroller.h"
@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,8 +31,14 @@
 namespace {
 
 const int kRounds = 3;
-const int kWaitMs = 300000;
+const int kWaitMs = 600000;
 const QString kPassword = QStringLiteral("bench-pw");
+
+struct SyncTimes
+{
+    double fromLogin = -1; // loginOrg called
+    double fromAnswer = -1; // log-in answer handled
+};
 
 int storedEmployees()
 {
@@ -46,24 +54,43 @@ void emptyTables()
         query.exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
 }
 
-// ms from loginOrg until n employees are stored; -1 on failure.
-double timeFirstSync(int employees)
+// Times until n employees are stored, checked at each end of a load the controller announces
+// (and now and then besides); -1 on failure.
+SyncTimes timeFirstSync(int employees)
 {
     OrgArchController *controller = OrgArchController::getInstance();
     EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->clearAll();
     controller->setFirstLogin(true);
     emptyTables();
+    SyncTimes times;
     QElapsedTimer timer;
+    qint64 answeredNs = -1;
+    QEventLoop loop;
+    auto check = [&] {
+        if (storedEmployees() >= employees)
+            loop.quit();
+    };
+    const QMetaObject::Connection answered = QObject::connect(controller, &OrgArchController::loginOrgResult,
+        [&] { answeredNs = answeredNs < 0 ? timer.nsecsElapsed() : answeredNs; });
+    const QMetaObject::Connection loaded
+        = QObject::connect(controller, &OrgArchController::loadCompleteResult, &loop, check, Qt::QueuedConnection);
+    QTimer now;
+    QObject::connect(&now, &QTimer::timeout, &loop, check);
+    now.start(250);
+    QTimer::singleShot(kWaitMs, &loop, [&] { loop.exit(1); });
     timer.start();
     controller->loginOrg(QVariantMap { { QStringLiteral("userno"), QStringLiteral("zhangwei") },
         { QStringLiteral("orgid"), QStringLiteral("1001") }, { QStringLiteral("password"), kPassword },
         { QStringLiteral("rememberpassword"), false }, { QStringLiteral("autologin"), false } });
-    while (storedEmployees() < employees) {
-        if (timer.elapsed() > kWaitMs)
-            return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool stored = loop.exec() == 0;
+    const qint64 doneNs = timer.nsecsElapsed();
+    QObject::disconnect(answered);
+    QObject::disconnect(loaded);
+    if (stored && answeredNs >= 0) {
+        times.fromLogin = doneNs / 1e6;
+        times.fromAnswer = (doneNs - answeredNs) / 1e6;
     }
-    return timer.nsecsElapsed() / 1e6;
+    return times;
 }
 
 // The stored rows, inserted again into a plain emp table of another file: ms.
@@ -120,6 +147,40 @@ QString row(const QString &what, double ms, int employees)
         .arg(ms > 0 ? qRound(employees / (ms / 1000.0)) : 0);
 }
 
+// One transport: best of kRounds; false when the directory did not arrive.
+bool measure(const QString &mode, int employees, const QString &folder, QTextStream &out)
+{
+    DevServerProcess standIn;
+    if (!standIn.start({ QStringLiteral("--employees"), QString::number(employees), QStringLiteral("--seed-password"),
+                           kPassword, QStringLiteral("--directory-mode"), mode },
+            1.0, 60000)) {
+        out << "stand-in: " << standIn.errorText() << Qt::endl;
+        return false;
+    }
+    EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
+    EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = standIn.loginPort();
+    QList<double> fromLogin, fromAnswer, inserts;
+    for (int round = 0; round < kRounds; ++round) {
+        const SyncTimes sync = timeFirstSync(employees);
+        if (sync.fromLogin < 0) {
+            out << "the directory did not arrive over " << mode << " (" << storedEmployees() << " stored)" << Qt::endl;
+            return false;
+        }
+        fromLogin << sync.fromLogin;
+        fromAnswer << sync.fromAnswer;
+        inserts << timeRawInserts(folder + QStringLiteral("/raw.db"));
+    }
+    auto best = [](const QList<double> &times) { return *std::min_element(times.begin(), times.end()); };
+    out << row(mode + QStringLiteral(": first synchronisation, loginOrg to all stored"), best(fromLogin), employees);
+    out << row(mode + QStringLiteral(": log-in answer to all stored"), best(fromAnswer), employees);
+    out << row(mode + QStringLiteral(": plain QSqlQuery inserts of the same rows"), best(inserts), employees);
+    out << QStringLiteral("| %1: ratio, answer to stored / plain inserts | %2 | |\n")
+               .arg(mode)
+               .arg(best(fromAnswer) / best(inserts), 0, 'f', 2);
+    out.flush();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -130,34 +191,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const int employees = argc > 1 ? std::atoi(argv[1]) : 10000;
-
-    DevServerSettings settings;
-    settings.employees = employees;
-    settings.seedPassword = kPassword;
-    const std::unique_ptr<DevServer> standIn = startBenchStandIn(settings, folder.path() + QStringLiteral("/server"), out);
-    if (!standIn)
-        return 1;
-    DevServer &server = *standIn;
     EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext(QStringLiteral("bench"));
-    EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
-    EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = server.loginPort();
-
-    QList<double> syncs, inserts;
-    for (int round = 0; round < kRounds; ++round) {
-        const double sync = timeFirstSync(employees);
-        if (sync < 0) {
-            out << "the directory did not arrive (" << storedEmployees() << " stored)" << Qt::endl;
-            return 1;
-        }
-        syncs << sync;
-        inserts << timeRawInserts(folder.path() + QStringLiteral("/raw.db"));
-    }
     out << employees << " employees, best of " << kRounds << " rounds\n";
     out << "| | ms | employees/s |\n|---|---|---|\n";
-    out << row(QStringLiteral("first synchronisation (loginOrg to all stored)"),
-        *std::min_element(syncs.begin(), syncs.end()), employees);
-    out << row(QStringLiteral("plain QSqlQuery inserts of the same rows"),
-        *std::min_element(inserts.begin(), inserts.end()), employees);
-    out.flush();
+    for (const QString &mode : { QStringLiteral("tcp"), QStringLiteral("http") }) {
+        if (!measure(mode, employees, folder.path(), out))
+            return 1;
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "datamanager.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
+#include "sqlconnections.h"
 #include "sqltransaction.h"
 
 #include <QSqlRecord>
@@ -66,18 +67,38 @@ QHash<int, QByteArray> EmpTableModel::roleNames() const
     return names;
 }
 
+namespace {
+
+// The item keys a merge copies, each into the column of that name; a missing key stores NULL.
+const char *const MergedColumns[] = { "deptno", "usertype", "name", "phone", "tel", "post", "extra", "address",
+    "email", "company", "lastdate", "signed" };
+
+QString mergeReplaceStatement()
+{
+    QStringList names { QStringLiteral("loginekid"), QStringLiteral("orgid"), QStringLiteral("userid"),
+        QStringLiteral("ekid") };
+    for (const char *column : MergedColumns)
+        names << QLatin1String(column);
+    return QStringLiteral("replace into emp(%1) values(?%2)")
+        .arg(names.join(QLatin1Char(',')), QStringLiteral(",?").repeated(names.size() - 1));
+}
+
+} // namespace
+
+// One transaction; every statement is kept prepared on the merging thread, and the stored row is
+// looked up only for an item without an account number (whose stored one is kept).
 void EmpTableModel::updateEmp(int orgid, QVariant variant)
 {
     EkLog_Trace(logModule(), QStringLiteral("updateemp"));
+    static const QString replace = mergeReplaceStatement();
+    static const QString remove = QStringLiteral("delete from emp where loginekid = ? and orgid = ? and userid = ?");
+    static const QString storedEkid
+        = QStringLiteral("select ekid from emp where loginekid = ? and orgid = ? and userid = ?");
     const QString orgId = QString::number(orgid);
-    static const QList<QPair<int, QString>> copied { { DeptNoRole, QStringLiteral("deptno") },
-        { UserIdRole, QStringLiteral("userid") }, { UserTypeRole, QStringLiteral("usertype") },
-        { NameRole, QStringLiteral("name") }, { PhoneRole, QStringLiteral("phone") }, { TelRole, QStringLiteral("tel") },
-        { PostRole, QStringLiteral("post") }, { ExtraRole, QStringLiteral("extra") },
-        { AddressRole, QStringLiteral("address") }, { EmailRole, QStringLiteral("email") },
-        { CompanyRole, QStringLiteral("company") }, { LastDateRole, QStringLiteral("lastdate") },
-        { SignedRole, QStringLiteral("signed") } };
-    SqlTransaction transaction(databaseFile());
+    const QString own = ownEkid();
+    const QString file = databaseFile();
+    const QString module = logModule();
+    SqlTransaction transaction(file);
     const QVariantList items = variant.toList();
     for (const QVariant &value : items) {
         const QVariantMap item = value.toMap();
@@ -85,19 +106,22 @@ void EmpTableModel::updateEmp(int orgid, QVariant variant)
         // Without a user number the item has no key: it would add one more row at each merge.
         if (userId.isEmpty())
             continue;
-        const QMap<int, QVariant> key { { LoginEkidRole, ownEkid() }, { OrgIdRole, orgId }, { UserIdRole, userId } };
-        const QMap<int, QVariant> stored = selectOneRow({ EkidRole }, key);
+        const QVariantList key { own, orgId, userId };
         if (item.value(QStringLiteral("edittype")).toInt() == 2) {
-            if (!stored.isEmpty())
-                deleteOneRow(key);
+            SqlConnections::execWrite(remove, key, file, module);
             continue;
         }
-        QMap<int, QVariant> row = key;
-        for (const auto &column : copied)
-            row.insert(column.first, item.contains(column.second) ? item.value(column.second) : QVariant());
-        const QString ekid = item.value(QStringLiteral("ekid")).toString();
-        row.insert(EkidRole, (!ekid.isEmpty() || stored.isEmpty()) ? item.value(QStringLiteral("ekid")) : stored.value(EkidRole));
-        replaceOneRow(row);
+        QVariant ekid = item.value(QStringLiteral("ekid"));
+        if (ekid.toString().isEmpty()) {
+            const QVariant stored = SqlConnections::firstValue(storedEkid, key, file, module);
+            if (stored.isValid())
+                ekid = stored;
+        }
+        QVariantList row = key;
+        row << ekid;
+        for (const char *column : MergedColumns)
+            row << item.value(QLatin1String(column));
+        SqlConnections::execWrite(replace, row, file, module);
     }
     transaction.commit();
     EkLog_Trace(logModule(), QStringLiteral("updateemp over"));

@@ -3,10 +3,10 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
-#include "ekasynctask.h"
 #include "ekenterprise.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
+#include "mergetask.h"
 #include "utils.h"
 #include "windowcontroller.h"
 
@@ -45,9 +45,10 @@ OrgArchController::OrgArchController(QObject *parent)
 OrgArchController::~OrgArchController()
 {
     delete m_pSignTimer;
-    // Tasks still running are left to end on their own; only their bookkeeping goes.
-    for (EKSDK_NAMESPACE::EkAsyncTask *task : qAsConst(m_taskList))
+    // The merge running now ends first; those still queued are dropped.
+    for (QObject *task : qAsConst(m_taskList))
         disconnect(task, nullptr, this, nullptr);
+    MergeTask::stopThread();
 }
 
 quint32 OrgArchController::ownEkid()

@@ -21,7 +21,6 @@ class DeptTableModel;
 class EmpTableModel;
 class EnterpriseTableModel;
 EKSDK_BEGIN_NAMESPACE
-class EkAsyncTask;
 class EkEnterprise;
 EKSDK_END_NAMESPACE
 
@@ -225,7 +224,7 @@ private:
     // Widget interface: the log-in window gives way to the main window.
     void showWidgetMainWindow();
     void requestHistory();
-    // Merge task on the table model by method name; finishedSlot (SLOT() text) or nullptr.
+    // Merge on the merge thread by the table model's method name; finishedSlot (SLOT() text) or nullptr.
     void startMerge(const char *method, int orgid, const QVariant &list, const char *finishedSlot);
     // Removes the finished task that sent the signal from m_taskList and releases it.
     void finishTask();
@@ -243,7 +242,8 @@ private:
     static EnterpriseTableModel *enterpriseModel();
 
     EKSDK_NAMESPACE::EkEnterprise *m_pEnterprise = nullptr;
-    QList<EKSDK_NAMESPACE::EkAsyncTask *> m_taskList;
+    // Merges asked for and not yet finished (MergeTask).
+    QList<QObject *> m_taskList;
     QVariantMap m_loginInfo;
     QVariantList m_uuidList;
     bool m_bDeptLoading = false;

@@ -4,20 +4,17 @@
 #include "core.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
-#include "ekasynctask.h"
-#include "ekasynctaskmanager.h"
 #include "ekenterprise.h"
 #include "ekutils.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
+#include "mergetask.h"
 #include "messagelistcontroller.h"
 #include "contactlistcontroller.h"
 #include "onlinestatcontroller.h"
 #include "treemodel.h"
 
 #include <QMutexLocker>
-
-using EKSDK_NAMESPACE::EkAsyncTask;
 
 namespace {
 
@@ -177,22 +174,20 @@ void OrgArchController::startMerge(const char *method, int orgid, const QVariant
                                                           : static_cast<QObject *>(empModel());
     if (!target)
         return;
-    auto *task = new EkAsyncTask(target, QString::fromLatin1(method), true, QGenericReturnArgument(),
-        QGenericArgument("int", new int(orgid)), QGenericArgument("QVariant", new QVariant(list)));
+    MergeTask *task = MergeTask::create(target, method, orgid, list);
     m_taskList.append(task);
     if (finishedSlot)
         connect(task, SIGNAL(finished()), this, finishedSlot);
     else
-        connect(task, &EkAsyncTask::finished, this, &OrgArchController::finishTask);
-    task->start(QThread::InheritPriority);
+        connect(task, &MergeTask::finished, this, &OrgArchController::finishTask);
+    task->start();
 }
 
 void OrgArchController::finishTask()
 {
-    auto *task = qobject_cast<EkAsyncTask *>(sender());
+    QObject *task = sender();
     if (!task || !m_taskList.removeOne(task))
         return;
-    task->wait();
     task->deleteLater();
 }
 

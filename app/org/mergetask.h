@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+class QThread;
+
+// One directory merge: a call of a table model's merge method (orgid, list) on the merge thread.
+// Every merge of the program runs on that one thread, in the order asked for, so its connection
+// to the database (opened at the first merge) serves them all. The target's method must be safe
+// to call from there.
+class MergeTask : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A task on the merge thread, not started: connect to finished() first, then start(). The
+    // receiver of finished() releases the task with deleteLater().
+    static MergeTask *create(QObject *target, const char *method, int orgid, const QVariant &list);
+    // Queues the call; finished() comes from the merge thread once it is over.
+    void start();
+    // Ends the merge thread after the merge running now (those still queued are dropped).
+    static void stopThread();
+
+signals:
+    void finished();
+
+private:
+    MergeTask(QObject *target, const char *method, int orgid, const QVariant &list);
+    void run();
+    static QThread *thread();
+
+    QPointer<QObject> m_target;
+    QByteArray m_method;
+    int m_orgid;
+    QVariant m_list;
+};
