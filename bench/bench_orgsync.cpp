@@ -1,8 +1,8 @@
 // First full directory synchronisation of the program: the stand-in (ekvo-devserver, a process of
 // its own) seeded with N employees (default 10,000), OrgArchController logged in to it, timed
-// from loginOrg, and from the log-in answer, until every employee is stored in table emp, once
-// with the directory over TCP (changes since nothing) and once over HTTP (pages of 200), merged on
-// task threads into the table models. Beside it, in the same run, the same rows inserted into an
+// from loginOrg, and from the log-in answer, until every employee is stored in table emp (the
+// directory over TCP, changes since nothing, merged on the merge thread into the table models;
+// over HTTP a first log-in loads the top level only and each department as it is opened). Beside it, in the same run, the same rows inserted into an
 // emp table of a second file with a plain prepared QSqlQuery loop in one transaction. Best of 3
 // rounds, each from empty tables. Usage: bench_orgsync [employees].
 #include "benchsupport.h"
@@ -31,7 +31,7 @@
 namespace {
 
 const int kRounds = 3;
-const int kWaitMs = 600000;
+const int kWaitMs = 120000;
 const QString kPassword = QStringLiteral("bench-pw");
 
 struct SyncTimes
@@ -194,9 +194,5 @@ int main(int argc, char *argv[])
     EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext(QStringLiteral("bench"));
     out << employees << " employees, best of " << kRounds << " rounds\n";
     out << "| | ms | employees/s |\n|---|---|---|\n";
-    for (const QString &mode : { QStringLiteral("tcp"), QStringLiteral("http") }) {
-        if (!measure(mode, employees, folder.path(), out))
-            return 1;
-    }
-    return 0;
+    return measure(QStringLiteral("tcp"), employees, folder.path(), out) ? 0 : 1;
 }

@@ -224,6 +224,7 @@ private:
     // Widget interface: the log-in window gives way to the main window.
     void showWidgetMainWindow();
     void requestHistory();
+    void sendRequestsAfterDirectory();
     // Merge on the merge thread by the table model's method name; finishedSlot (SLOT() text) or nullptr.
     void startMerge(const char *method, int orgid, const QVariant &list, const char *finishedSlot);
     // Removes the finished task that sent the signal from m_taskList and releases it.
@@ -260,6 +261,9 @@ private:
     int m_selectedPage = 1;
     QStringList m_selectDeptNos;
     bool m_bFirstLogin = true;
+    // Pictures and history of the first log-in wait for the directory request.
+    bool m_bRequestsAfterDirectory = false;
+    static const int RequestsAfterDirectoryLatestMs = 3000;
     QVariantMap m_loginResult;
     int m_userType = 1;
     QTimer *m_pSignTimer = nullptr;

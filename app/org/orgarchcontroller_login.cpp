@@ -10,6 +10,7 @@
 #include "ekenterprise.h"
 #include "ekglobal.h"
 #include "ekmessage.h"
+#include "ektimings.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "experiencecontroller.h"
@@ -25,6 +26,7 @@
 #include "utils.h"
 #include "windowcontroller.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <QJsonArray>
@@ -69,6 +71,9 @@ int OrgArchController::getUserType()
 void OrgArchController::setFirstLogin(bool firstLogin)
 {
     m_bFirstLogin = firstLogin;
+    // A log-in starting over drops what the last one still had to ask for.
+    if (firstLogin)
+        m_bRequestsAfterDirectory = false;
 }
 
 bool OrgArchController::firstLogin() const
@@ -105,7 +110,8 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
         }
         if (m_bFirstLogin)
             completeFirstLogin(map, json);
-        requestHistory();
+        if (!m_bRequestsAfterDirectory)
+            requestHistory();
     }
     emit loginOrgResult(map);
     m_loginResult = map;
@@ -138,10 +144,10 @@ void OrgArchController::completeFirstLogin(const QVariantMap &answer, const QJso
         tray->setAction();
     rememberAccount(answer);
 
-    UserPicController *pictures = UserPicController::getInstance();
-    pictures->getEmpPic({ { kOrgId, session->orgId() }, { QStringLiteral("getekid"), answer.value(QStringLiteral("ekid")).toString() },
-        { QStringLiteral("packid"), 0 }, { QStringLiteral("type"), 0 } });
-    pictures->getEmpPicList(1);
+    // Pictures and history leave after the directory request (see sendRequestsAfterDirectory).
+    m_bRequestsAfterDirectory = true;
+    QTimer::singleShot(EKSDK_NAMESPACE::EkTimings::ms(RequestsAfterDirectoryLatestMs), this,
+        &OrgArchController::sendRequestsAfterDirectory);
 
     m_uuidList = json.value(QStringLiteral("uuidlist")).toArray().toVariantList();
     if (TreeModel *selected = selectedTree()) {
@@ -189,6 +195,20 @@ void OrgArchController::showWidgetMainWindow()
     }
     if (QWidget *main = windows->getWidgetMainWindow())
         main->show();
+}
+
+// The first log-in's requests that would otherwise queue in front of the directory request, sent
+// once that request is queued (at the count answer), or at the latest a while after the log-in.
+void OrgArchController::sendRequestsAfterDirectory()
+{
+    if (!m_bRequestsAfterDirectory)
+        return;
+    m_bRequestsAfterDirectory = false;
+    UserPicController *pictures = UserPicController::getInstance();
+    pictures->getEmpPic({ { kOrgId, DataManager::getInstance()->orgId() }, { QStringLiteral("getekid"), ownEkidText() },
+        { QStringLiteral("packid"), 0 }, { QStringLiteral("type"), 0 } });
+    pictures->getEmpPicList(1);
+    requestHistory();
 }
 
 void OrgArchController::requestHistory()

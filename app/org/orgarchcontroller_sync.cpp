@@ -102,6 +102,7 @@ void OrgArchController::slot_onRecvDeptEmpCount(QVariant variant)
         getDeptEmp(QVariantMap { { kOrgId, m_loginInfo.value(kOrgId).toString() },
             { QStringLiteral("userid"), m_loginInfo.value(QStringLiteral("phone")).toString() } });
     }
+    sendRequestsAfterDirectory();
     if (depts && depts->getDeptCount(QStringLiteral("")) > 0)
         emit loadCompleteResult();
 }
