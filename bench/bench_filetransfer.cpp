@@ -1,10 +1,12 @@
-// File-transfer throughput on loopback: upload and download of one file through the stand-in's
-// file server with the library's per-transfer stack, beside a plain loopback copy of the same
-// bytes (QTcpSocket to QTcpServer, file to file) and the frame alone (pack and unpack of 32000-byte
+// File-transfer throughput on loopback: upload and download of one file through the file server
+// of the stand-in (ekvo-devserver, a process of its own) with the library's per-transfer stack,
+// beside a plain loopback copy of the same bytes (QTcpSocket on a thread of its own to QTcpServer,
+// file to file, read into a fixed buffer) and the frame alone (pack and unpack of 32000-byte
 // chunks), all in the same run. Usage: bench_filetransfer [megabytes] (default 100).
-#include "benchstandin.h"
 #include "benchsupport.h"
-#include "devserver.h"
+#include "devfilestore.h"
+#include "devserverprocess.h"
+#include "devserversettings.h"
 #include "ekfiletrans.h"
 #include "ekfiletransitem.h"
 #include "ekglobal.h"
@@ -111,12 +113,15 @@ double measureLoopbackCopy(const QString &source, const QString &target, qint64 
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     qint64 received = 0;
     QEventLoop loop;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         QTcpSocket *socket = server.nextPendingConnection();
         QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] {
-            const QByteArray bytes = socket->readAll();
-            out.write(bytes);
-            received += bytes.size();
+            qint64 read = 0;
+            while ((read = socket->read(buffer.data(), buffer.size())) > 0) {
+                out.write(buffer.constData(), read);
+                received += read;
+            }
             if (received >= size)
                 loop.quit();
         });
@@ -182,11 +187,12 @@ int main(int argc, char *argv[])
     const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
     const qint64 size = megabytes * 1024 * 1024;
 
-    DevServerSettings settings;
-    const std::unique_ptr<DevServer> standIn = startBenchStandIn(settings, folder.path() + QStringLiteral("/server"), out);
-    if (!standIn)
+    DevServerProcess standIn;
+    if (!standIn.start({}, 1.0, 60000)) {
+        out << "stand-in: " << standIn.errorText() << Qt::endl;
         return 1;
-    DevServer &server = *standIn;
+    }
+    const DevFileStore store(standIn.dataFolder());
 
     EkGlobal::getInstance()->initGlobalContext(QStringLiteral("bench"));
     ekRegisterMetaType<EkFileTransItem>("EkFileTransItem");
@@ -196,9 +202,9 @@ int main(int argc, char *argv[])
     user.setEkid(10001);
     session->user = user;
     session->orgIdText = QStringLiteral("1001");
-    session->orgPassword = settings.seedPassword;
+    session->orgPassword = DevServerSettings().seedPassword;
     session->fileServerHost = QStringLiteral("127.0.0.1");
-    session->fileServerPort = server.fileServer().port();
+    session->fileServerPort = standIn.port(QStringLiteral("file"));
     session->loginState = 1;
 
     const QString source = folder.path() + QStringLiteral("/source.bin");
@@ -207,7 +213,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString md5 = md5Of(source);
-    const QString stored = server.fileServer().store().completePath(1001, md5);
+    const QString stored = store.completePath(1001, md5);
     const QString target = folder.path() + QStringLiteral("/download.bin");
 
     QList<double> copy, upload, download;
@@ -221,7 +227,7 @@ int main(int argc, char *argv[])
         EkFileTransItem item = runTransfer(
             [&] { return EkFileTrans::getInstance()->uploadFile(source, md5, QUuid::createUuid().toString(), 2); });
         upload.append(item.status == StatusFinished ? megabytesPerSecond(size, timer.nsecsElapsed()) : 0);
-        intact = intact && server.fileServer().store().md5Of(1001, md5) == md5;
+        intact = intact && md5Of(stored) == md5;
 
         QFile::remove(target);
         timer.restart();
@@ -244,6 +250,9 @@ int main(int argc, char *argv[])
                .arg(best(download), 8, 'f', 0);
     out << QStringLiteral("%1 %2\n").arg(QStringLiteral("frame pack, 32000 B"), -34).arg(frame.pack, 8, 'f', 0);
     out << QStringLiteral("%1 %2\n").arg(QStringLiteral("frame unpack, 32000 B"), -34).arg(frame.unpack, 8, 'f', 0);
+    out << QStringLiteral("upload / loopback copy: %1, download / loopback copy: %2\n")
+               .arg(best(upload) / qMax(best(copy), 1.0), 0, 'f', 2)
+               .arg(best(download) / qMax(best(copy), 1.0), 0, 'f', 2);
     out << (intact ? "files intact (MD5 equal)" : "FILES DIFFER") << Qt::endl;
     return intact ? 0 : 1;
 }

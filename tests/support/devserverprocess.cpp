@@ -23,7 +23,7 @@ DevServerProcess::~DevServerProcess()
 
 bool DevServerProcess::start(const QStringList &extraArguments, double timingScale, int timeoutMs)
 {
-    const QString data = m_folder.path() + QStringLiteral("/data");
+    const QString data = dataFolder();
     QStringList arguments = { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--sub-port"),
         QStringLiteral("0"), QStringLiteral("--file-port"), QStringLiteral("0"), QStringLiteral("--http-port"),
         QStringLiteral("0"), QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--site-port"),

@@ -34,6 +34,8 @@ public:
     bool restart(int timeoutMs = kWaitMs);
 
     QJsonObject ports() const { return m_ports; }
+    // The stand-in's data folder (--data).
+    QString dataFolder() const { return m_folder.path() + QStringLiteral("/data"); }
     quint16 port(const QString &name) const;
     quint16 loginPort() const { return port(QStringLiteral("login")); }
 
