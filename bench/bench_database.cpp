@@ -1,7 +1,8 @@
-// The chat record table: 100,000 rows inserted through MsgRecordTableModel (row maps, bound values,
-// one transaction) and chat pages read back through its loaded-record list (a first page, then
-// the window grown by 50 until the peer's history is loaded), beside the same statements run as a
-// plain prepared QSqlQuery loop on a second file with the same settings, in the same run.
+// The chat record table: 100,000 rows (by default) inserted through MsgRecordTableModel (row maps,
+// bound values, one transaction) and chat pages read back through its loaded-record list (a first
+// page, then the window grown by 50, twenty times, for each of ten peers), beside the same
+// statements run as a plain prepared QSqlQuery loop on a second file with the same settings and
+// the same indexes as the program's database, in the same run. Usage: bench_database [rows].
 #include "databaseschema.h"
 #include "datamanager.h"
 #include "msgrecordtablemodel.h"
@@ -20,6 +21,7 @@ namespace {
 const int Peers = 100;
 const int PageGrowth = 50;
 const int PeersRead = 10;
+const int PagesPerPeer = 20;
 const QString Own = QStringLiteral("10001");
 const QString Org = QStringLiteral("1001");
 const QString InsertSql = QStringLiteral(
@@ -46,6 +48,7 @@ QSqlDatabase openFile(const QString &file)
     db.setDatabaseName(file);
     SqlConnections::open(db);
     DatabaseSchema::upgrade(db);
+    DatabaseSchema::ensureLookupIndexes(db);
     return db;
 }
 
@@ -97,8 +100,7 @@ int main(int argc, char *argv[])
         MsgRecordTableModel chat(QSqlDatabase::database(modelFile), nullptr);
         chat.getMsgRecords(peerOf(p), Org, 0);
         modelRead += chat.rowCount();
-        int added = 0;
-        while ((added = chat.getMoreRecords(peerOf(p), 0, PageGrowth)) > 0)
+        for (int page = 0; page < PagesPerPeer && chat.getMoreRecords(peerOf(p), 0, PageGrowth) > 0; ++page)
             modelRead += chat.rowCount();
     }
     const qint64 modelPages = timer.nsecsElapsed();
@@ -142,7 +144,7 @@ int main(int argc, char *argv[])
         for (int p = 0; p < PeersRead; ++p) {
             load(peerOf(p), 3);
             rawRead += page.size();
-            for (;;) {
+            for (int grown = 0; grown < PagesPerPeer; ++grown) {
                 const int before = page.size();
                 load(peerOf(p), before + PageGrowth);
                 if (page.size() <= before)
@@ -154,7 +156,7 @@ int main(int argc, char *argv[])
     const qint64 rawPages = timer.nsecsElapsed();
 
     out << "rows inserted: " << rows << " (one transaction), chat pages: " << PeersRead << " peers of " << rows / Peers
-        << " records, window +" << PageGrowth << " per page\n";
+        << " records, window +" << PageGrowth << " per page, " << PagesPerPeer << " pages each\n";
     out << QStringLiteral("insert   table model %1 rows/s   plain QSqlQuery %2 rows/s   (%3 s / %4 s)\n")
                .arg(perSecond(rows, modelInsert), 0, 'f', 0)
                .arg(perSecond(rows, rawInsert), 0, 'f', 0)
@@ -166,5 +168,11 @@ int main(int argc, char *argv[])
                .arg(modelRead)
                .arg(modelPages / 1e9, 0, 'f', 2)
                .arg(rawPages / 1e9, 0, 'f', 2);
+    const int pages = PeersRead * (PagesPerPeer + 1);
+    out << QStringLiteral("per page table model %1 us   plain QSqlQuery %2 us   ratio %3; insert ratio %4\n")
+               .arg(modelPages / 1e3 / pages, 0, 'f', 0)
+               .arg(rawPages / 1e3 / pages, 0, 'f', 0)
+               .arg(double(modelPages) / double(qMax<qint64>(rawPages, 1)), 0, 'f', 2)
+               .arg(double(modelInsert) / double(qMax<qint64>(rawInsert, 1)), 0, 'f', 2);
     return 0;
 }
