@@ -38,6 +38,9 @@ public:
 
     // Log-in and session.
     Q_INVOKABLE void loginOrg(QVariant variant);
+    // Withdraws the organisation log-in under way (cancelled or timed out): the library's
+    // connection is reset, and an answer already on its way logs nobody in.
+    Q_INVOKABLE void cancelLoginOrg();
     Q_INVOKABLE void experienceAccount(bool flag);
     Q_INVOKABLE int getUserType();
     bool getIsExperience() const;
@@ -260,6 +263,7 @@ private:
     int m_selectedPage = 1;
     QStringList m_selectDeptNos;
     bool m_bFirstLogin = true;
+    bool m_loginWithdrawn = false;
     QVariantMap m_loginResult;
     int m_userType = 1;
     QTimer *m_pSignTimer = nullptr;
