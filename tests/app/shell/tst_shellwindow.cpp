@@ -90,7 +90,7 @@ private slots:
         const QStringList names = Core::getInstance()->publishedNames();
         QCOMPARE(names.mid(0, 4), (QStringList { "buildinfo", "core", "uitls", "loginController" }));
         for (const char *name : { "settings", "updater", "windowcontroller", "chatwindowmanager",
-                 "onlinestatcontroller", "orgarchcontroller", "unreadmessagelistmodel", "systemtrayicon" })
+                 "onlinestatcontroller", "orgarchcontroller", "unreadmessagelistmodel", "systemtrayicon", "screenshotcontroller" })
             QVERIFY2(names.contains(QLatin1String(name)), name);
         QVERIFY(!names.contains("utils"));
         QQmlContext *context = application()->engine()->rootContext();
