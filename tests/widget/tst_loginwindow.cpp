@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedLayout>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace {
@@ -104,6 +105,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QCOMPARE(window()->size(), QSize(318, 358));
         screenshot("loginwindow-start.png");
+    }
+
+    // Without a tray host (none under this X server) a hidden window could not come back.
+    void minimiseWithoutATray()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QTest::mouseClick(window()->findChild<EkImageButton *>("loginMinimizeButton"), Qt::LeftButton);
+        QTRY_VERIFY(window()->isMinimized());
+        QVERIFY(window()->isVisible());
+        window()->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
     }
 
     void answers_data()

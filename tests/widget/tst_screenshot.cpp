@@ -1,3 +1,4 @@
+#include "colorbutton.h"
 #include "datamanager.h"
 #include "ektestgui.h"
 #include "rectimagebutton.h"
@@ -6,6 +7,7 @@
 #include "screenshotmenu.h"
 #include "screenshotsubmenu.h"
 #include "screenshotwidget.h"
+#include "selectcolorlabel.h"
 #include "shellstartup.h"
 
 #include <QDir>
@@ -228,6 +230,27 @@ private slots:
         QTest::mousePress(button("shotRectButton"), Qt::LeftButton);
         QCOMPARE(rect.last().first().toBool(), false);
         QVERIFY(!button("shotRectButton")->isChecked());
+    }
+
+    // Any button released on a colour cell picks it, for the swatch and the drawing.
+    void colourPicker()
+    {
+        ScreenShotSubMenu bar;
+        auto *swatch = bar.findChild<SelectColorLabel *>("currentColour");
+        QCOMPARE(swatch->color(), Red);
+        QVERIFY(bar.findChild<RectImageButton *>("shotSmallButton")->isChecked());
+        QSignalSpy chosen(&bar, &ScreenShotSubMenu::selectColor);
+        auto *yellow = bar.findChild<ColorButton *>("colorCell10");
+        QTest::mouseClick(yellow, Qt::RightButton);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().value<QColor>(), QColor("#ffff00"));
+        QCOMPARE(swatch->color(), QColor("#ffff00"));
+        QSignalSpy middle(&bar, &ScreenShotSubMenu::sig_midDotBtnClicked);
+        QTest::mousePress(bar.findChild<RectImageButton *>("shotMiddleButton"), Qt::LeftButton);
+        QTest::mousePress(bar.findChild<RectImageButton *>("shotMiddleButton"), Qt::LeftButton);
+        QCOMPARE(middle.size(), 2);
+        QVERIFY(bar.findChild<RectImageButton *>("shotMiddleButton")->isChecked());
+        QVERIFY(!bar.findChild<RectImageButton *>("shotSmallButton")->isChecked());
     }
 
     void controllerCutsTheHeldGrab()
