@@ -86,13 +86,19 @@ bool LoginingWidget::initSpinnerRow()
 
 bool LoginingWidget::initLogo()
 {
+    m_logo = createLogo(this);
+    return m_logo != nullptr;
+}
+
+QLabel *LoginingWidget::createLogo(QWidget *parent)
+{
     const QPixmap logo(QStringLiteral(":qml/ekvo/images/logo-big.png"));
     if (logo.isNull()) {
         EkLog_Debug(QStringLiteral("eksdk"), QStringLiteral("LoginWidgetBase::_initOrganization : pixmap.isNull()"));
-        return false;
+        return nullptr;
     }
-    m_logo = new QLabel(this);
-    m_logo->setPixmap(logo);
-    m_logo->setFixedSize(logo.size());
-    return true;
+    auto *label = new QLabel(parent);
+    label->setPixmap(logo);
+    label->setFixedSize(logo.size());
+    return label;
 }

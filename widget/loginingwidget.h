@@ -19,6 +19,8 @@ public:
     // Builds the page; false when one of its pictures cannot be loaded.
     virtual bool initUI();
     QPropertyAnimation *spinnerAnimation() const;
+    // The big logo of both log-in pages; null (and a debug line) when the picture is missing.
+    static QLabel *createLogo(QWidget *parent);
 
 signals:
     void sigCancel();

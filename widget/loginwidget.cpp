@@ -9,6 +9,7 @@
 #include "eklog.h"
 #include "hyperlinklabel.h"
 #include "logincombobox.h"
+#include "loginingwidget.h"
 #include "loginlogic.h"
 #include "orgarchcontroller.h"
 
@@ -106,15 +107,8 @@ bool LoginWidget::initCheckBoxes()
 
 bool LoginWidget::initLogo()
 {
-    const QPixmap logo(QStringLiteral(":qml/ekvo/images/logo-big.png"));
-    if (logo.isNull()) {
-        EkLog_Debug(QStringLiteral("eksdk"), QStringLiteral("LoginWidgetBase::_initOrganization : pixmap.isNull()"));
-        return false;
-    }
-    m_logo = new QLabel(this);
-    m_logo->setPixmap(logo);
-    m_logo->setFixedSize(logo.size());
-    return true;
+    m_logo = LoginingWidget::createLogo(this);
+    return m_logo != nullptr;
 }
 
 void LoginWidget::initLinks()
