@@ -10,6 +10,7 @@
 #include "hyperlinklabel.h"
 #include "logincombobox.h"
 #include "loginingwidget.h"
+#include "logincontroller.h"
 #include "loginlogic.h"
 #include "orgarchcontroller.h"
 
@@ -47,6 +48,7 @@ LoginWidget::LoginWidget(bool noAutoLogin, QWidget *parent)
     connect(org, &OrgArchController::loginOrgResult, this, &LoginWidget::_onLoginOrgResult);
     connect(org, &OrgArchController::signal_onRegisterSuccess, this, &LoginWidget::_onRegisterSuccess);
     connect(org, &OrgArchController::recvEnList, this, &LoginWidget::_onPhoneOrgs);
+    connect(LoginController::getInstance(), &LoginController::passwordRead, this, &LoginWidget::onRememberedPassword);
     m_accounts = qobject_cast<AccountTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("account")));
     m_logic = new LoginLogic(m_accounts);
     m_loginTimer = new QTimer(this);
@@ -401,10 +403,11 @@ void LoginWidget::fillAccount(const ACCOUNT_INFO &account, bool logInAutomatical
     requestRememberedPassword(account);
 }
 
-// The remembered password comes from the keyring only, and only for the account chosen.
+// The remembered password comes from the keyring only, and only for the account chosen; the
+// answer comes later (passwordRead).
 void LoginWidget::requestRememberedPassword(const ACCOUNT_INFO &account)
 {
-    onRememberedPassword(account.id, account.password);
+    LoginController::getInstance()->readPassword(account.id);
 }
 
 void LoginWidget::onRememberedPassword(int accountId, const QString &password)

@@ -61,6 +61,7 @@ protected slots:
     void _onRegisterSuccess(QString strOrgid, QString strOrgname, QString strPhone);
     void _onShowLoaclAccouts();
     void _onPhoneOrgs(QVariant variant);
+    void onRememberedPassword(int accountId, const QString &password);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -80,7 +81,6 @@ private:
     void _listPhoneOrgs(const QString &phone);
     void fillAccount(const ACCOUNT_INFO &account, bool logInAutomatically);
     void requestRememberedPassword(const ACCOUNT_INFO &account);
-    void onRememberedPassword(int accountId, const QString &password);
     void withdrawLogin();
 
     AccountTableModel *m_accounts = nullptr;

@@ -12,6 +12,7 @@
 #include "loginwidget.h"
 #include "loginwindow.h"
 #include "orgarchcontroller.h"
+#include "privatekeyring.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
 #include "windowcontroller.h"
@@ -91,6 +92,23 @@ private:
         windows->setLoginWindow(fresh);
         fresh->show();
         QVERIFY(QTest::qWaitForWindowExposed(fresh));
+    }
+
+    void logOut()
+    {
+        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
+        QVERIFY(window()->noAutoLogin());
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QVERIFY(!LoginController::getInstance()->getLogined());
+    }
+
+    void waitForLogIn(QSignalSpy &answers)
+    {
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.last().first().toMap().value("result").toInt(), 0);
+        QVERIFY(LoginController::getInstance()->getLogined());
+        QTRY_VERIFY_WITH_TIMEOUT(!window(), kWaitMs);
     }
 
 private slots:
@@ -237,26 +255,26 @@ private slots:
         QCOMPARE(orgLogins(line), 1);
     }
 
-    // After a log-out the newest account is filled in but not logged in; at the next start it
-    // logs in by itself, which without a keyring (no remembered password) stops at prompt 5.
-    void rememberedAccountsAfterLogOut()
+    // After a log-out the newest account is filled in with its password from the keyring but not
+    // logged in; at the next start it logs in by itself.
+    void rememberedAccountLogsInAtStart()
     {
-        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
-        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
-        QVERIFY(window()->noAutoLogin());
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        logOut();
         QCOMPARE(accountEdit()->text(), QString("zhangwei@1001"));
-        QVERIFY(box("autoLoginBox")->isChecked());
+        // The keyring answers later.
+        QTRY_COMPARE_WITH_TIMEOUT(passwordEdit()->text(), kPassword, kWaitMs);
+        QVERIFY(box("rememberPasswordBox")->isChecked() && box("autoLoginBox")->isChecked());
         QVERIFY(!loggingInShown());
         QVERIFY(!loginTimer()->isActive());
         QVERIFY(prompt()->isHidden());
         screenshot("loginwindow-after-logout.png");
 
+        const int line = m_server.logLines().size();
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
         replaceWindow(false);
-        QCOMPARE(accountEdit()->text(), QString("zhangwei@1001"));
-        QCOMPARE(passwordEdit()->text(), QString());
-        QVERIFY(!box("rememberPasswordBox")->isChecked());
-        QCOMPARE(promptText(), QString("密码不能为空！"));
+        waitForLogIn(answers);
+        QCOMPARE(orgLogins(line), 1);
+        logOut();
     }
 
     void dropDownChoosesAndDeletes()
@@ -264,30 +282,32 @@ private slots:
         accounts()->addAccount("1001", "wangfang@1001", "10002", "", false, false, "Ekvo");
         replaceWindow(true);
         QCOMPARE(accountEdit()->text(), QString("wangfang@1001"));
+        QVERIFY(passwordEdit()->text().isEmpty() && !box("rememberPasswordBox")->isChecked());
         auto *combo = form()->findChild<LoginComboBox *>();
         auto *list = form()->findChild<QListWidget *>("accountList");
-        // The arrow: the box's rightmost strip.
-        // The release then goes to the open list, as with a real mouse.
+        // The arrow: the box's rightmost strip; the release then goes to the open list, as with a
+        // real mouse.
         QTest::mousePress(combo, Qt::LeftButton, Qt::NoModifier, QPoint(combo->width() - 4, combo->height() / 2));
         QTRY_VERIFY(list->isVisible());
         QCOMPARE(list->count(), 2);
         screenshot("loginwindow-dropdown.png");
         QVERIFY(list->grab().save(EkTest::screenshotPath("loginwindow-dropdown-list.png")));
-        auto *second = qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(1)));
-        QVERIFY(second);
-        QTest::mouseClick(second, Qt::LeftButton);
-        QTRY_VERIFY(!list->isVisible());
-        QCOMPARE(accountEdit()->text(), QString("zhangwei@1001"));
-        QVERIFY(box("autoLoginBox")->isChecked());
-        // Chosen with automatic log-in stored: logs in at once (here without its password).
-        QCOMPARE(promptText(), QString("密码不能为空！"));
+        // Chosen with automatic log-in stored, the account logs in at once, even after a log-out.
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        QTest::mouseClick(qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(1))), Qt::LeftButton);
+        waitForLogIn(answers);
+        logOut();
 
+        combo = form()->findChild<LoginComboBox *>();
+        list = form()->findChild<QListWidget *>("accountList");
         combo->showPopup();
+        QCOMPARE(list->count(), 2);
         auto *first = qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(0)));
+        QCOMPARE(first->accountText(), QString("zhangwei@1001"));
         QTest::mouseClick(first->findChild<QPushButton *>("btnDelComboBoxItem"), Qt::LeftButton);
         QCOMPARE(list->count(), 1);
         QCOMPARE(accounts()->localAccounts().size(), 1);
-        QCOMPARE(accounts()->localAccounts().first().userid, QString("zhangwei@1001"));
+        QCOMPARE(accounts()->localAccounts().first().userid, QString("wangfang@1001"));
         QVERIFY(!box("autoLoginBox")->isChecked() && !box("rememberPasswordBox")->isChecked());
         QCOMPARE(passwordEdit()->text(), QString());
         combo->hidePopup();
@@ -333,6 +353,11 @@ int main(int argc, char *argv[])
     SingleApplication application(argc, argv);
     if (application.isRunning())
         return 1;
+    PrivateKeyring keyring;
+    if (!keyring.start()) {
+        std::fprintf(stderr, "no private keyring (dbus-daemon and gnome-keyring-daemon of scripts/setup)\n");
+        return 1;
+    }
     ShellStartup::prepare(application);
     TestLoginWindow tc;
     QTEST_SET_MAIN_SOURCE_PATH
