@@ -28,6 +28,10 @@ void DevControl::registerCommands()
     });
     add(QStringLiteral("mute-heartbeat"), [this](const QString &) { return setHeartbeatMuted(true); });
     add(QStringLiteral("unmute-heartbeat"), [this](const QString &) { return setHeartbeatMuted(false); });
+    add(QStringLiteral("orglogin-silence"), [this](const QString &a) {
+        m_server.state().setOrgLoginSilent(a.trimmed() == QLatin1String("on"));
+        return QJsonObject { { QStringLiteral("orgLoginSilent"), m_server.state().orgLoginSilent() } };
+    });
     add(QStringLiteral("accounts"), [this](const QString &) { return accounts(); });
     add(QStringLiteral("logins"), [this](const QString &) { return logins(); });
     add(QStringLiteral("file-silence"),

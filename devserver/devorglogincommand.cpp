@@ -90,6 +90,10 @@ void DevOrgLoginCommand::handle(const DevRequest &request, const QByteArray &bod
               .arg(login.userNo, first.isUndefined() ? QStringLiteral("-") : QString::number(first.toInt()),
                   request.origin());
 
+    if (request.state().orgLoginSilent()) {
+        DevLog::write(QStringLiteral("orglogin unanswered %1").arg(logTail));
+        return;
+    }
     const DevOrganisation *organisation
         = login.orgId > 0 ? request.state().findOrganisation(quint32(login.orgId)) : nullptr;
     const DevAccount *account

@@ -173,6 +173,10 @@ public:
     // Notes, schedules, project plans and diaries.
     DevOfficeStore &office() { return m_office; }
 
+    // Organisation log-ins (87/12) left unanswered, as by a server that went silent.
+    bool orgLoginSilent() const { return m_orgLoginSilent; }
+    void setOrgLoginSilent(bool silent) { m_orgLoginSilent = silent; }
+
 private:
     QString m_dataFolder;
     int m_employees;
@@ -186,4 +190,5 @@ private:
     QHash<quint32, DevPicture> m_pictures; // by ekid
     DevCircleStore m_circles;
     DevOfficeStore m_office;
+    bool m_orgLoginSilent = false;
 };

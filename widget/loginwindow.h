@@ -1,8 +1,16 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
-// The frameless log-in window of the widget interface.
+class EkImageButton;
+class LoginWidget;
+class LoginingWidget;
+class QHBoxLayout;
+class QStackedLayout;
+
+// The frameless log-in window of the widget interface: a background picture, minimise and close
+// buttons, and two pages: the log-in form and the logging-in page.
 class LoginWindow : public QWidget
 {
     Q_OBJECT
@@ -14,6 +22,27 @@ public:
 
     bool noAutoLogin() const;
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+protected slots:
+    void onSwitchToLogining();
+    void onSwitchToLogin();
+    void onClose();
+
 private:
+    bool initHeader();
+    void onMinimise();
+
+    LoginWidget *m_form = nullptr;
+    LoginingWidget *m_logining = nullptr;
+    QStackedLayout *m_pages = nullptr;
+    QPoint m_lastMousePos;
+    bool m_dragging = false;
+    EkImageButton *m_close = nullptr;
+    EkImageButton *m_minimise = nullptr;
+    QHBoxLayout *m_header = nullptr;
     bool m_noAutoLogin;
 };

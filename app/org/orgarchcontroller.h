@@ -37,6 +37,9 @@ public:
 
     // Log-in and session.
     Q_INVOKABLE void loginOrg(QVariant variant);
+    // Withdraws the organisation log-in under way (cancelled or timed out): the library's
+    // connection is reset, and an answer already on its way logs nobody in.
+    Q_INVOKABLE void cancelLoginOrg();
     Q_INVOKABLE void experienceAccount(bool flag);
     Q_INVOKABLE int getUserType();
     bool getIsExperience() const;
@@ -264,6 +267,7 @@ private:
     // Pictures and history of the first log-in wait for the directory request.
     bool m_bRequestsAfterDirectory = false;
     static const int RequestsAfterDirectoryLatestMs = 3000;
+    bool m_loginWithdrawn = false;
     QVariantMap m_loginResult;
     int m_userType = 1;
     QTimer *m_pSignTimer = nullptr;

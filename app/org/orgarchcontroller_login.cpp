@@ -9,6 +9,7 @@
 #include "ekcircle.h"
 #include "ekenterprise.h"
 #include "ekglobal.h"
+#include "eklog.h"
 #include "ekmessage.h"
 #include "ektimings.h"
 #include "emptablemodel.h"
@@ -48,9 +49,16 @@ QString enterpriseKeyringKey(const QString &ekid, const QString &orgId)
 void OrgArchController::loginOrg(QVariant variant)
 {
     m_loginInfo = variant.toMap();
+    m_loginWithdrawn = false;
     if (m_loginInfo.value(QStringLiteral("clearAll")).toBool())
         EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->clearAll();
     m_pEnterprise->loginOrg(m_loginInfo);
+}
+
+void OrgArchController::cancelLoginOrg()
+{
+    m_loginWithdrawn = true;
+    EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->clearAll();
 }
 
 void OrgArchController::experienceAccount(bool flag)
@@ -91,6 +99,13 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
     QVariantMap map = variant.toMap();
     // An answer that carries no result is not a log-in.
     const int result = map.contains(kResult) ? map.value(kResult).toInt() : -1;
+    if (m_loginWithdrawn) {
+        EkLog_Info(QStringLiteral("eksdk"),
+            QStringLiteral("organisation log-in answer %1 after the log-in was withdrawn: ignored").arg(result));
+        if (result == 0)
+            EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->clearAll();
+        return;
+    }
     const QJsonObject json = map.value(QStringLiteral("json")).toJsonObject();
     if (result == 0) {
         LoginController::getInstance()->setLogined(true);

@@ -19,6 +19,7 @@
 #include "passwordcontroller.h"
 #include "registercontroller.h"
 #include "screenimageprovider.h"
+#include "screenshotcontroller.h"
 #include "settingscontroller.h"
 #include "treemodel.h"
 #include "updater.h"
@@ -138,6 +139,7 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("systemtrayicon"), m_trayIcon);
     m_trayIcon->setVisible(true);
 
+    _publish(QStringLiteral("screenshotcontroller"), ScreenShotController::getInstance());
     engine->addImageProvider(QStringLiteral("screen"), new ScreenImageProvider);
     m_userPicProvider = new UserPicImageProvider;
     engine->addImageProvider(QStringLiteral("userpic"), m_userPicProvider);

@@ -23,6 +23,8 @@ void ShellStartup::registerResources()
     Q_INIT_RESOURCE(ekvoqml);
     Q_INIT_RESOURCE(ekvoqss);
     Q_INIT_RESOURCE(msgrecord);
+    Q_INIT_RESOURCE(ekvowidget);
+    Q_INIT_RESOURCE(widgetpictures);
 }
 
 namespace {

@@ -1,13 +1,13 @@
 #include "facewidget.h"
 
 #include "facecontroller.h"
+#include "pushbutton.h"
 
 #include <QGridLayout>
-#include <QPushButton>
 
 namespace {
 
-// Only the emoticons with a picture get a button; the catalogue's blank rows come after them.
+// Only the emoticons with a picture get a cell; the catalogue's blank rows come after them.
 const int FaceCount = 78;
 const int Columns = 10;
 const int CellSize = 31;
@@ -15,47 +15,55 @@ const int CellSize = 31;
 } // namespace
 
 FaceWidget::FaceWidget(QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    setObjectName(QStringLiteral("faceWidget"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_faces = FaceController::getInstance();
     setFixedSize(311, 249);
     setFocusPolicy(Qt::StrongFocus);
-    FaceModel *faces = FaceController::getInstance()->model();
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    for (int row = 0; row < FaceCount; ++row) {
-        const QModelIndex face = faces->index(row, 0);
-        auto *button = new QPushButton(this);
-        button->setObjectName(QStringLiteral("faceButton"));
-        button->setFixedSize(30, 30);
-        button->setFlat(true);
-        // Clicking must not take the focus from the picker, or it would close at once.
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setIcon(QIcon(QStringLiteral(":/qml/ekvo/components/images/face/face_%1.png")
-                                  .arg(faces->data(face, FaceModel::FaceIdRole).toString())));
-        button->setIconSize(QSize(25, 25));
-        button->setToolTip(faces->data(face, FaceModel::FaceNameRole).toString());
-        connect(button, &QPushButton::clicked, this, [this, button] { onFaceClicked(button); });
-        grid->addWidget(button, row / Columns, row % Columns);
+    m_grid = new QGridLayout(this);
+    FaceModel *model = m_faces->model();
+    for (int i = 0; i < FaceCount; ++i) {
+        PushButton *cell = createButton(model->index(i, 0), SLOT(slot_onFaceBtnClicked()));
+        const int row = i / Columns;
+        const int column = i % Columns;
+        m_grid->setColumnMinimumWidth(column, CellSize);
+        m_grid->setRowMinimumHeight(row, CellSize);
+        m_grid->addWidget(cell, row, column);
+        m_cells.append(cell);
     }
-    for (int line = 0; line < grid->rowCount(); ++line)
-        grid->setRowMinimumHeight(line, CellSize);
-    for (int column = 0; column < Columns; ++column)
-        grid->setColumnMinimumWidth(column, CellSize);
+    setLayout(m_grid);
 }
 
 FaceWidget::~FaceWidget() = default;
 
-void FaceWidget::onFaceClicked(QAbstractButton *button)
+PushButton *FaceWidget::createButton(const QModelIndex &index, const char *slot)
 {
-    FaceModel *faces = FaceController::getInstance()->model();
-    const int row = faces->findRow(FaceModel::FaceNameRole, button->toolTip());
-    if (row >= 0)
-        emit signal_selectedFace(faces->data(faces->index(row, 0), FaceModel::FaceSignRole).toString());
+    const QString number = index.data(FaceModel::FaceIdRole).toString();
+    const QString picture = QStringLiteral(":/qml/ekvo/components/images/face/face_%1.png").arg(number);
+    auto *cell = new PushButton(picture, index.data(FaceModel::FaceNameRole).toString(), this);
+    cell->setObjectName(QStringLiteral("faceButton"));
+    cell->setFixedSize(30, 30);
+    // A press must not take the focus from the picker, or it would close at once.
+    cell->setFocusPolicy(Qt::NoFocus);
+    connect(cell, SIGNAL(clicked()), this, slot);
+    return cell;
 }
 
-void FaceWidget::focusOutEvent(QFocusEvent *event)
+void FaceWidget::slot_onFaceBtnClicked()
 {
-    QWidget::focusOutEvent(event);
+    auto *cell = qobject_cast<PushButton *>(sender());
+    if (!cell)
+        return;
+    FaceModel *model = m_faces->model();
+    const QModelIndexList found
+        = model->match(model->index(0, 0), FaceModel::FaceNameRole, cell->toolTip(), 1, Qt::MatchStartsWith | Qt::MatchWrap);
+    if (!found.isEmpty())
+        emit signal_selectedFace(found.first().data(FaceModel::FaceSignRole).toString());
+}
+
+void FaceWidget::focusOutEvent(QFocusEvent *)
+{
     emit signal_destroyed();
 }

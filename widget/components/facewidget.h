@@ -3,10 +3,14 @@
 #include <QString>
 #include <QWidget>
 
-class QAbstractButton;
+class FaceController;
+class PushButton;
+class QGridLayout;
+class QModelIndex;
 
-// The emoticon picker of the widget chat tool bar: one button per emoticon, ten to a line, its name
-// as tool tip. A click reports the emoticon's sign; losing the focus asks the owner to close it.
+// The emoticon picker of the widget chat tool bar: one picture button per emoticon, ten to a line,
+// its name as tool tip. A press on an emoticon reports its sign; losing the focus asks the owner
+// to close it.
 class FaceWidget : public QWidget
 {
     Q_OBJECT
@@ -15,13 +19,20 @@ public:
     explicit FaceWidget(QWidget *parent = nullptr);
     ~FaceWidget() override;
 
+    PushButton *createButton(const QModelIndex &index, const char *slot);
+
 signals:
     void signal_selectedFace(QString strSign);
     void signal_destroyed();
+
+public slots:
+    void slot_onFaceBtnClicked();
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void onFaceClicked(QAbstractButton *button);
+    QGridLayout *m_grid = nullptr;
+    QList<PushButton *> m_cells;
+    FaceController *m_faces = nullptr;
 };

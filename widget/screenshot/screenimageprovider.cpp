@@ -1,5 +1,7 @@
 #include "screenimageprovider.h"
 
+#include "screenshotcontroller.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -16,5 +18,6 @@ QPixmap ScreenImageProvider::requestPixmap(const QString &, QSize *size, const Q
     const QPixmap grab = screen ? screen->grabWindow(0) : QPixmap();
     if (size)
         *size = grab.size();
+    ScreenShotController::getInstance()->setFullScreen(new QPixmap(grab));
     return grab;
 }

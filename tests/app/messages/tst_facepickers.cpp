@@ -156,6 +156,13 @@ private slots:
         QCOMPARE(selected.size(), 2);
         QCOMPARE(selected.at(0).at(0).toString(), QString("^cy^"));
         QCOMPARE(selected.at(1).at(0).toString(), QString("^hd^"));
+        // Reported on the press; another button reports nothing.
+        QTest::mousePress(buttons.at(0), Qt::LeftButton);
+        QCOMPARE(selected.size(), 3);
+        QCOMPARE(selected.at(2).at(0).toString(), QString("^wx^"));
+        QTest::mouseRelease(buttons.at(0), Qt::LeftButton);
+        QTest::mouseClick(buttons.at(0), Qt::RightButton);
+        QCOMPARE(selected.size(), 3);
     }
 
     void widgetPickerAsksToCloseWhenItLosesTheFocus()

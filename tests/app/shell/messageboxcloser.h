@@ -1,9 +1,13 @@
 #pragma once
 
+#include "mymessagebox.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QMessageBox>
-#include <QTextDocument>
+#include <QPushButton>
 #include <QTimer>
 
 // Closes every message box the code under test opens, with Cancel when it has one (so no browser
@@ -28,17 +32,25 @@ public:
     QList<Seen> seen;
 
 private:
+    static QImage iconImage(const QPixmap &picture) { return picture.toImage().convertToFormat(QImage::Format_ARGB32); }
+
     void closeOpenBox()
     {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *box = qobject_cast<MyMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        const bool plain = box->textFormat() == Qt::PlainText
-            || (box->textFormat() == Qt::AutoText && !Qt::mightBeRichText(box->text()));
-        seen.append({ box->icon(), box->windowTitle(), box->text(), plain });
-        QAbstractButton *button = box->button(QMessageBox::Cancel);
+        auto *text = box->findChild<QLabel *>(QStringLiteral("messageBoxText"));
+        const QList<QLabel *> labels = box->findChildren<QLabel *>();
+        QMessageBox::Icon icon = QMessageBox::Information;
+        const QImage question = iconImage(QPixmap(QStringLiteral(":/qml/ekvo/components/images/dialogs/question.png")));
+        for (QLabel *label : labels)
+            if (iconImage(label->pixmap(Qt::ReturnByValue)) == question)
+                icon = QMessageBox::Question;
+        seen.append({ icon, box->windowTitle(), text->text(), text->textFormat() == Qt::PlainText });
+        auto *buttons = box->findChild<QDialogButtonBox *>();
+        QAbstractButton *button = buttons->button(QDialogButtonBox::Cancel);
         if (!button)
-            button = box->button(QMessageBox::Ok);
+            button = buttons->button(QDialogButtonBox::Ok);
         button->click();
     }
 

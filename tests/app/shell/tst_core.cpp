@@ -8,6 +8,7 @@
 #include "logincontroller.h"
 #include "loginwindow.h"
 #include "messagelistcontroller.h"
+#include "mymessagebox.h"
 #include "messagelistmodel.h"
 #include "msgrecordtablemodel.h"
 #include "onlinestatcontroller.h"
@@ -26,6 +27,9 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QSqlQuery>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -40,17 +44,19 @@ public:
         : m_button(button)
     {
         connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *box = qobject_cast<MyMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
+            const QString shown = box->findChild<QLabel *>(QStringLiteral("messageBoxText"))->text();
             if (texts.isEmpty()) {
-                text = box->text();
+                text = shown;
                 title = box->windowTitle();
             }
-            texts << box->text();
+            texts << shown;
             // A box without that button (a notice after the question) is closed with OK.
-            QAbstractButton *button = box->button(m_button);
-            (button ? button : box->button(QMessageBox::Ok))->click();
+            auto *buttons = box->findChild<QDialogButtonBox *>();
+            QAbstractButton *button = buttons->button(QDialogButtonBox::StandardButton(int(m_button)));
+            (button ? button : buttons->button(QDialogButtonBox::Ok))->click();
         });
         m_poll.start(10);
     }

@@ -165,12 +165,14 @@ private slots:
 
         startRun();
         QTRY_COMPARE_WITH_TIMEOUT(started(), QStringList { "widget" }, StartMs);
-        QVERIFY(!standInLog().contains("orglogin"));
+        // The widget log-in window logs in by itself with the password from the keyring.
+        const QString loggedIn = QStringLiteral("orglogin ekid=10001 result=0");
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1,
+            qPrintable(QString::fromUtf8(m_run.readAll()).right(6000)), StartMs);
         QCOMPARE(control("changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(), (QStringList { "widget", "qml" }), StartMs);
-        // The restarted client logs in by itself with the password from the keyring, to the
-        // stand-in that stayed.
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().contains("orglogin ekid=10001 result=0"),
+        // So does the restarted client, to the stand-in that stayed.
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2,
             qPrintable(QString::fromUtf8(m_run.readAll()).right(6000)), StartMs);
         QCOMPARE(m_run.state(), QProcess::Running);
         quitClient();

@@ -423,7 +423,7 @@ private slots:
         QCOMPARE(ShellStartup::styleSheetText("QLabel{color:红}"), QString("QLabel{color:红}"));
         QFile sheet(":/qss/ekvowidget.qss");
         QVERIFY(sheet.open(QIODevice::ReadOnly));
-        QVERIFY(ShellStartup::styleSheetText(sheet.readAll()).contains("loginWindow"));
+        QVERIFY(ShellStartup::styleSheetText(sheet.readAll()).contains("myMessageBox"));
     }
 };
 

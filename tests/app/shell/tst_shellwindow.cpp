@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(QCoreApplication::applicationName(), QString("Ekvo"));
         QCOMPARE(QCoreApplication::applicationVersion(), QString("5.6.20170118"));
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
-        QVERIFY(application()->styleSheet().contains("loginWindow"));
+        QVERIFY(application()->styleSheet().contains("myMessageBox"));
         QCOMPARE(qgetenv("QSG_RENDER_LOOP"), QByteArray("threaded"));
         QQmlComponent component(application()->engine());
         component.setData("import CustomControls 1.0\nClipboard {}", QUrl());
@@ -90,7 +90,7 @@ private slots:
         const QStringList names = Core::getInstance()->publishedNames();
         QCOMPARE(names.mid(0, 4), (QStringList { "buildinfo", "core", "uitls", "loginController" }));
         for (const char *name : { "settings", "updater", "windowcontroller", "chatwindowmanager",
-                 "onlinestatcontroller", "orgarchcontroller", "unreadmessagelistmodel", "systemtrayicon" })
+                 "onlinestatcontroller", "orgarchcontroller", "unreadmessagelistmodel", "systemtrayicon", "screenshotcontroller" })
             QVERIFY2(names.contains(QLatin1String(name)), name);
         QVERIFY(!names.contains("utils"));
         QQmlContext *context = application()->engine()->rootContext();
@@ -121,8 +121,8 @@ private slots:
         }
         const QString shot
             = EkTest::screenshotPath(widgetInterface() ? "ekvo-widget-first-window.png" : "ekvo-qml-first-window.png");
-        // The window is painted: its middle has the interface's colour.
-        const QColor expected = widgetInterface() ? QColor("#0067b8") : QColor("#54b3e1");
+        // The window is painted: the log-in card is white, the QML view has its colour.
+        const QColor expected = widgetInterface() ? QColor(Qt::white) : QColor("#54b3e1");
         const QRect frame = firstWindow()->geometry();
         QImage screen;
         QTRY_VERIFY_WITH_TIMEOUT((screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage(),

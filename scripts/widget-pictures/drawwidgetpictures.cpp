@@ -1,0 +1,333 @@
+// Draws the pictures of the widget interface (log-in window, message box and title bar, picture
+// buttons, style sheet, screen capture) as PNG files under the source tree.
+// Built and run by scripts/draw-widget-pictures; the output is committed.
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <functional>
+
+namespace {
+
+QString g_root;
+
+const QColor Blue(0x25, 0x80, 0xd9);
+const QColor DarkBlue(0x0a, 0x5f, 0xb4);
+const QColor LightBlue(0x49, 0xb6, 0xec);
+const QColor Grey(0x99, 0x99, 0x99);
+const QColor Red(0xe8, 0x11, 0x23);
+
+void save(const QString &path, int w, int h, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    draw(painter);
+    painter.end();
+    const QString file = g_root + QLatin1Char('/') + path;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!image.save(file))
+        qFatal("cannot write %s", qPrintable(file));
+}
+
+QFont font(int pixels, bool bold = false)
+{
+    QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+void roundedFill(QPainter &p, const QRectF &r, qreal radius, const QColor &fill, const QColor &border = QColor())
+{
+    p.setPen(border.isValid() ? QPen(border, 1) : Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r, radius, radius);
+}
+
+void caption(QPainter &p, const QRect &r, const QString &text, const QColor &colour, int pixels)
+{
+    p.setPen(colour);
+    p.setFont(font(pixels));
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+// A 256 x 40 button face with a caption.
+void wideButton(const QString &path, const QColor &fill, const QString &text, const QColor &textColour,
+    const QColor &border = QColor())
+{
+    save(path, 256, 40, [&](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 255, 39), 4, fill, border);
+        caption(p, QRect(0, 0, 256, 40), text, textColour, 16);
+    });
+}
+
+void cross(QPainter &p, const QRectF &r, const QColor &colour, qreal width)
+{
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(r.topLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomLeft());
+}
+
+// Window buttons (28 x 30): a glyph on a backdrop by state.
+void windowButtons(const QString &pattern, const QStringList &states, bool light,
+    const std::function<void(QPainter &, const QColor &)> &glyph, bool closeButton)
+{
+    for (int state = 0; state < states.size(); ++state) {
+        save(pattern.arg(states.at(state)), 28, 30, [&](QPainter &p) {
+            if (state > 0) {
+                QColor back = closeButton ? Red : QColor(255, 255, 255, light ? 60 : 40);
+                if (!closeButton && !light)
+                    back = QColor(0, 0, 0, state == 1 ? 30 : 55);
+                if (closeButton && state == 2)
+                    back = back.darker(120);
+                p.fillRect(QRect(0, 0, 28, 30), back);
+            }
+            const QColor ink = (light || (closeButton && state > 0)) ? Qt::white : QColor(0x55, 0x55, 0x55);
+            glyph(p, ink);
+        });
+    }
+}
+
+void closeGlyph(QPainter &p, const QColor &ink) { cross(p, QRectF(9.5, 10.5, 9, 9), ink, 1.5); }
+void minimiseGlyph(QPainter &p, const QColor &ink)
+{
+    p.setPen(QPen(ink, 1.5));
+    p.drawLine(QPointF(9, 15.5), QPointF(19, 15.5));
+}
+
+void loginPictures()
+{
+    const QString dir = QStringLiteral("widget/components/images/login/");
+    save(dir + "background.png", 318, 358, [](QPainter &p) {
+        // A soft shadow in the transparent border, then the white card with a blue head.
+        for (int i = 0; i < 8; ++i)
+            roundedFill(p, QRectF(10 - i, 9 - i, 298 + 2 * i, 340 + 2 * i), 6 + i, QColor(0, 0, 0, 10 - i));
+        QPainterPath card;
+        card.addRoundedRect(QRectF(10, 9, 298, 340), 4, 4);
+        p.setClipPath(card);
+        p.fillRect(QRect(10, 9, 298, 340), Qt::white);
+        QLinearGradient head(0, 9, 0, 129);
+        head.setColorAt(0, QColor(0x0a, 0x6c, 0xc4));
+        head.setColorAt(1, QColor(0x3a, 0x9b, 0xe8));
+        p.fillRect(QRect(10, 9, 298, 100), head);
+    });
+    windowButtons(dir + "close%1.png", { "Normal", "Hover", "Pressed" }, true, closeGlyph, true);
+    windowButtons(dir + "minimize%1.png", { "Normal", "Hover", "Pressed" }, true, minimiseGlyph, false);
+    wideButton(dir + "loginNormal.png", Blue, QStringLiteral("登  录"), Qt::white);
+    wideButton(dir + "loginClicked.png", DarkBlue, QStringLiteral("登  录"), Qt::white);
+    wideButton(dir + "cancelNormal.png", Qt::white, QStringLiteral("取  消"), QColor(0x33, 0x33, 0x33), QColor(0xc6, 0xc6, 0xc6));
+    wideButton(dir + "cancelPressed.png", QColor(0xe6, 0xe6, 0xe6), QStringLiteral("取  消"), QColor(0x33, 0x33, 0x33),
+        QColor(0xb0, 0xb0, 0xb0));
+    save(dir + "promptBG.png", 256, 32, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 255, 31), 2, QColor(0xff, 0xf7, 0xd1), QColor(0xe8, 0xd4, 0x8a));
+    });
+    save(dir + "promptClose.png", 14, 14, [](QPainter &p) { cross(p, QRectF(3.5, 3.5, 7, 7), QColor(141, 126, 41), 1.5); });
+    save(dir + "checkNormal.png", 15, 15, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 14, 14), 2, Qt::white, QColor(0xb4, 0xb4, 0xb4));
+    });
+    save(dir + "checkSelected.png", 15, 15, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 14, 14), 2, Blue, Blue);
+        p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({ QPointF(3.5, 7.5), QPointF(6.5, 10.5), QPointF(11.5, 4.5) }));
+    });
+}
+
+void logo()
+{
+    save("qml/ekvo/images/logo-big.png", 60, 60, [](QPainter &p) {
+        roundedFill(p, QRectF(1, 1, 58, 58), 12, Blue);
+        p.setPen(Qt::white);
+        p.setFont(font(26, true));
+        p.drawText(QRect(0, 0, 60, 60), Qt::AlignCenter, QStringLiteral("Ek"));
+    });
+}
+
+void dialogIcons()
+{
+    const QString dir = QStringLiteral("qml/ekvo/components/images/dialogs/");
+    auto sign = [](const QString &path, const QColor &colour, const QString &text) {
+        save(path, 32, 32, [&](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawEllipse(QRectF(1, 1, 30, 30));
+            p.setPen(Qt::white);
+            p.setFont(font(20, true));
+            p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, text);
+        });
+    };
+    sign(dir + "question.png", Blue, QStringLiteral("?"));
+    sign(dir + "information.png", QColor(0x2e, 0xa0, 0x4f), QStringLiteral("i"));
+}
+
+void frameButtons()
+{
+    const QString pattern = QStringLiteral("qml/ekvo/components/images/framelesswindow/%1-%2.png");
+    const QStringList states { "normal", "hovered", "pressed" };
+    auto set = [&](const char *name, const std::function<void(QPainter &, const QColor &)> &glyph, bool close) {
+        windowButtons(pattern.arg(QLatin1String(name), QStringLiteral("%1")), states, true, glyph, close);
+    };
+    set("closebtn", closeGlyph, true);
+    set("minbtn", minimiseGlyph, false);
+    set("maxbtn", [](QPainter &p, const QColor &ink) {
+        p.setPen(QPen(ink, 1.3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(9.5, 10.5, 9, 9));
+    }, false);
+    set("restorebtn", [](QPainter &p, const QColor &ink) {
+        p.setPen(QPen(ink, 1.3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(9.5, 12.5, 7, 7));
+        p.drawPolyline(QPolygonF({ QPointF(11.5, 10.5), QPointF(18.5, 10.5), QPointF(18.5, 17.5) }));
+    }, false);
+    set("setbtn", [](QPainter &p, const QColor &ink) {
+        p.setPen(QPen(ink, 1.5));
+        for (qreal y : { 11.5, 15.5, 19.5 })
+            p.drawLine(QPointF(9, y), QPointF(19, y));
+    }, false);
+    set("changemodel", [](QPainter &p, const QColor &ink) {
+        p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({ QPointF(9, 12.5), QPointF(19, 12.5), QPointF(16, 9.5) }));
+        p.drawPolyline(QPolygonF({ QPointF(19, 18.5), QPointF(9, 18.5), QPointF(12, 21.5) }));
+    }, false);
+}
+
+// Backdrops and named-picture faces of the chat windows' push buttons.
+void pushButtons()
+{
+    const QString dir = QStringLiteral("widget/components/images/");
+    save(dir + "pushbtn-hover.png", 30, 30, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 29, 29), 3, QColor(0xe6, 0xf0, 0xfa), QColor(0xb5, 0xd3, 0xf0));
+    });
+    save(dir + "pushbtn-press.png", 30, 30, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 29, 29), 3, QColor(0xcc, 0xe0, 0xf5), QColor(0x8c, 0xb9, 0xe6));
+    });
+    const QList<QPair<QString, QColor>> faces { { "sendmsg.png", Blue }, { "sendmsg-hover.png", QColor(0x3d, 0x93, 0xe6) },
+        { "sendmsg-pressed.png", DarkBlue } };
+    for (const auto &face : faces)
+        save(dir + face.first, 69, 30, [&](QPainter &p) { roundedFill(p, QRectF(0.5, 0.5, 68, 29), 3, face.second); });
+    save(dir + "closebtn-normal.png", 12, 12, [](QPainter &p) { cross(p, QRectF(3, 3, 6, 6), Grey, 1.3); });
+    save(dir + "closebtn-pressed.png", 12, 12, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Red);
+        p.drawEllipse(QRectF(0, 0, 12, 12));
+        cross(p, QRectF(3.5, 3.5, 5, 5), Qt::white, 1.3);
+    });
+}
+
+void arrow(QPainter &p, qreal cx, qreal cy, qreal size, int degrees, const QColor &ink)
+{
+    p.save();
+    p.translate(cx, cy);
+    p.rotate(degrees);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(QPolygonF({ QPointF(-size, -size / 2), QPointF(size, -size / 2), QPointF(0, size / 2) }));
+    p.restore();
+}
+
+// Pictures the style sheet names.
+void styleSheetPictures()
+{
+    const QString scroll = QStringLiteral("widget/components/images/scrollbar/");
+    const QList<QPair<QString, int>> lines { { "add-line_vertical.png", 0 }, { "sub-line_vertical.png", 180 },
+        { "add-line_horizontal.png", -90 }, { "sub-line_horizontal.png", 90 } };
+    for (const auto &line : lines)
+        save(scroll + line.first, 10, 10, [&](QPainter &p) { arrow(p, 5, 5, 3, line.second, QColor(0xa0, 0xa0, 0xa0)); });
+
+    const QString components = QStringLiteral("qml/ekvo/components/images/");
+    save(components + "btn-arrow-down-normal.png", 20, 20, [](QPainter &p) { arrow(p, 10, 10, 4, 0, Grey); });
+    save(components + "btn-arrow-down-hover.png", 20, 20, [](QPainter &p) { arrow(p, 10, 10, 4, 0, Blue); });
+    save(components + "btn-arrow-up-normal.png", 20, 20, [](QPainter &p) { arrow(p, 10, 10, 4, 180, Grey); });
+    save(components + "btn-arrow-up-hover.png", 20, 20, [](QPainter &p) { arrow(p, 10, 10, 4, 180, Blue); });
+    const QList<QPair<QString, QColor>> deletes { { "btn-del-normal.png", QColor(0xb4, 0xb4, 0xb4) },
+        { "btn-del-hovered.png", Red }, { "btn-del-pressed.png", Red.darker(130) } };
+    for (const auto &del : deletes)
+        save(components + del.first, 15, 15, [&](QPainter &p) { cross(p, QRectF(4, 4, 7, 7), del.second, 1.6); });
+
+    const QList<QPair<QString, QColor>> settings { { "setbtn-normal.png", QColor(0x7d, 0x8b, 0x99) },
+        { "setbtn-hovered.png", Blue }, { "setbtn-pressed.png", DarkBlue } };
+    for (const auto &setting : settings)
+        save("qml/ekvo/images/" + setting.first, 24, 24, [&](QPainter &p) {
+            p.setPen(QPen(setting.second, 2, Qt::SolidLine, Qt::RoundCap));
+            for (qreal y : { 7.0, 12.0, 17.0 })
+                p.drawLine(QPointF(5, y), QPointF(19, y));
+        });
+
+    const QString card = QStringLiteral("widget/components/images/cardwidget/");
+    const QList<QPair<QString, QColor>> cards { { "sendmsg.png", Blue }, { "sendmsg-hover.png", QColor(0x3d, 0x93, 0xe6) },
+        { "sendmsg-click.png", DarkBlue } };
+    for (const auto &face : cards)
+        save(card + face.first, 120, 36, [&](QPainter &p) { roundedFill(p, QRectF(0.5, 0.5, 119, 35), 4, face.second); });
+
+    const QList<QPair<QString, QColor>> calls { { "callbtnbg-normal.png", QColor(0x2e, 0xa0, 0x4f) },
+        { "callbtnbg-hover.png", QColor(0x3c, 0xb4, 0x5e) }, { "callbtnbg-pressed.png", QColor(0x24, 0x85, 0x40) } };
+    for (const auto &face : calls)
+        save("widget/components/images/" + face.first, 200, 40, [&](QPainter &p) {
+            roundedFill(p, QRectF(0.5, 0.5, 199, 39), 20, face.second);
+        });
+}
+
+void captureTools()
+{
+    const QString dir = QStringLiteral("widget/screenshot/images/");
+    const QColor ink(0x44, 0x44, 0x44);
+    auto tool = [&](const char *name, const std::function<void(QPainter &)> &glyph) {
+        save(dir + QLatin1String(name), 18, 18, [&](QPainter &p) {
+            p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            glyph(p);
+        });
+    };
+    tool("line.png", [](QPainter &p) { p.drawLine(QPointF(3, 15), QPointF(15, 3)); });
+    tool("rect.png", [](QPainter &p) { p.drawRect(QRectF(3.5, 4.5, 11, 9)); });
+    tool("ellipse.png", [](QPainter &p) { p.drawEllipse(QRectF(2.5, 4.5, 13, 9)); });
+    tool("text.png", [](QPainter &p) {
+        p.drawLine(QPointF(4, 4), QPointF(14, 4));
+        p.drawLine(QPointF(9, 4), QPointF(9, 15));
+    });
+    tool("pen.png", [](QPainter &p) {
+        p.drawPolyline(QPolygonF({ QPointF(4, 14), QPointF(5, 11), QPointF(13, 3), QPointF(15, 5), QPointF(7, 13),
+            QPointF(4, 14) }));
+    });
+    tool("saveas.png", [](QPainter &p) {
+        p.drawRect(QRectF(3.5, 3.5, 11, 11));
+        p.drawRect(QRectF(6.5, 3.5, 5, 4));
+    });
+    tool("close.png", [](QPainter &p) { cross(p, QRectF(4.5, 4.5, 9, 9), QColor(0xd0, 0x30, 0x30), 1.8); });
+    const QList<QPair<const char *, qreal>> dots { { "mindot.png", 1.5 }, { "middot.png", 3 }, { "maxdot.png", 5 } };
+    for (const auto &dot : dots)
+        tool(dot.first, [&](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            p.drawEllipse(QPointF(9, 9), dot.second, dot.second);
+        });
+    save(dir + "ok.png", 50, 18, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 49, 17), 3, Blue);
+        caption(p, QRect(0, 0, 50, 18), QStringLiteral("完成"), Qt::white, 12);
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2)
+        qFatal("usage: drawwidgetpictures <project root>");
+    g_root = QString::fromLocal8Bit(argv[1]);
+    loginPictures();
+    logo();
+    dialogIcons();
+    frameButtons();
+    pushButtons();
+    styleSheetPictures();
+    captureTools();
+    return 0;
+}

@@ -1,0 +1,53 @@
+#include "privatekeyring.h"
+
+#include "ektest.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QStandardPaths>
+
+PrivateKeyring::PrivateKeyring() = default;
+
+PrivateKeyring::~PrivateKeyring()
+{
+    for (QProcess *process : { &m_keyring, &m_bus }) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+    }
+}
+
+bool PrivateKeyring::start()
+{
+    const QString bus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (bus.isEmpty() || keyring.isEmpty())
+        return false;
+    m_bus.start(bus, { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+    QByteArray address;
+    EkTest::waitUntil(
+        [&] {
+            address += m_bus.readAllStandardOutput();
+            return address.contains('\n') || m_bus.state() == QProcess::NotRunning;
+        },
+        10000);
+    address = address.trimmed();
+    if (address.isEmpty())
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    m_keyring.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    m_keyring.start(keyring, { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+    m_keyring.write("test-keyring-password");
+    m_keyring.closeWriteChannel();
+    QDBusConnection probe = QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("ekvo-keyring-probe"));
+    bool registered = false;
+    QDBusServiceWatcher watcher(QStringLiteral("org.freedesktop.secrets"), probe, QDBusServiceWatcher::WatchForRegistration);
+    connect(&watcher, &QDBusServiceWatcher::serviceRegistered, this, [&] { registered = true; });
+    registered = probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+    EkTest::waitUntil([&] { return registered; }, 15000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("ekvo-keyring-probe"));
+    return registered;
+}

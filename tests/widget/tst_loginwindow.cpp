@@ -1,0 +1,367 @@
+#include "accounttablemodel.h"
+#include "cdatabase.h"
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "devserverprocess.h"
+#include "comboboxitem.h"
+#include "ekimagebutton.h"
+#include "ekpaths.h"
+#include "ektestgui.h"
+#include "logincombobox.h"
+#include "logincontroller.h"
+#include "loginwidget.h"
+#include "loginwindow.h"
+#include "orgarchcontroller.h"
+#include "privatekeyring.h"
+#include "shellstartup.h"
+#include "singleapplication.h"
+#include "windowcontroller.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+const QString kPassword = QStringLiteral("s3cret-seed");
+const QString kPhone = QStringLiteral("13800010001"); // 张伟, organisation 1001
+const int kWaitMs = 20000;
+} // namespace
+
+// The widget log-in window on a real X server against the stand-in: typing into the form and
+// clicking as a user does, the answers and refusals, silence, remembered accounts.
+class TestLoginWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevServerProcess m_server;
+
+    static LoginWindow *window() { return qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow()); }
+    static LoginWidget *form() { return window()->findChild<LoginWidget *>(); }
+    static QLineEdit *accountEdit() { return form()->findChild<LoginComboBox *>()->lineEdit(); }
+    static QLineEdit *passwordEdit() { return form()->findChild<QLineEdit *>("passwordEdit"); }
+    static QCheckBox *box(const char *name) { return form()->findChild<QCheckBox *>(name); }
+    static QString promptText() { return form()->findChild<QLabel *>("loginPromptText")->text(); }
+    static QWidget *prompt() { return form()->findChild<QWidget *>("loginPrompt"); }
+    static bool loggingInShown() { return window()->findChild<QStackedLayout *>()->currentIndex() == 1; }
+    static QTimer *loginTimer() { return form()->findChild<QTimer *>("loginTimer"); }
+    static AccountTableModel *accounts()
+    {
+        return static_cast<AccountTableModel *>(CDatabase::getInstance()->getModel("account"));
+    }
+
+    static void type(QLineEdit *edit, const QString &text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    static void clickLogIn() { QTest::mouseClick(form()->findChild<EkImageButton *>("loginButton"), Qt::LeftButton); }
+
+    void screenshot(const QString &name)
+    {
+        const QString path = EkTest::screenshotPath(name);
+        QVERIFY(window()->grab().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+
+    int orgLogins(int fromLine)
+    {
+        int count = 0;
+        for (const QString &line : m_server.logLines().mid(fromLine))
+            count += line.contains("orglogin ");
+        return count;
+    }
+
+    // A window as the shell makes it at the next start (false) or after a log-out (true).
+    void replaceWindow(bool noAutoLogin)
+    {
+        WindowController *windows = WindowController::getInstance();
+        if (QWidget *old = windows->getWidgetLoginWindow()) {
+            old->hide();
+            windows->destroyLoginWindow();
+        }
+        auto *fresh = new LoginWindow(noAutoLogin, nullptr);
+        windows->setLoginWindow(fresh);
+        fresh->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fresh));
+    }
+
+    void logOut()
+    {
+        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
+        QVERIFY(window()->noAutoLogin());
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QVERIFY(!LoginController::getInstance()->getLogined());
+    }
+
+    void waitForLogIn(QSignalSpy &answers)
+    {
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.last().first().toMap().value("result").toInt(), 0);
+        QVERIFY(LoginController::getInstance()->getLogined());
+        QTRY_VERIFY_WITH_TIMEOUT(!window(), kWaitMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+        QSignalSpy done(application, &SingleApplication::globalInitDone);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
+        LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
+        QVERIFY(window());
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QCOMPARE(window()->size(), QSize(318, 358));
+        screenshot("loginwindow-start.png");
+    }
+
+    // Without a tray host (none under this X server) a hidden window could not come back.
+    void minimiseWithoutATray()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QTest::mouseClick(window()->findChild<EkImageButton *>("loginMinimizeButton"), Qt::LeftButton);
+        QTRY_VERIFY(window()->isMinimized());
+        QVERIFY(window()->isVisible());
+        window()->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("sentOrg"); // empty: refused before any request
+        QTest::newRow("1 employee has left") << "chenjing@1001" << kPassword << "登录失败，请重新登录！" << "1001";
+        QTest::newRow("2 no such account") << "nobody@1001" << kPassword << "账号不存在！" << "1001";
+        QTest::newRow("3 wrong password, 16 characters") << "zhangwei@1001" << "abcdefghijklmnop" << "密码错误！" << "1001";
+        QTest::newRow("3 wrong password, 6 characters") << "zhangwei@1001" << "abcdef" << "密码错误！" << "1001";
+        QTest::newRow("4 no such organisation") << "zhangwei@9999" << kPassword << "企业不存在！" << "9999";
+        QTest::newRow("bare account: default organisation") << "zhangwei" << kPassword << "企业不存在！" << "81000001";
+        QTest::newRow("empty user number") << "@1001" << kPassword << "账号不存在！" << "1001";
+        QTest::newRow("only @") << "@" << kPassword << "账号错误，请检查并重新输入！" << "";
+        QTest::newRow("two @") << "zhangwei@1001@1001" << kPassword << "账号错误，请检查并重新输入！" << "";
+        QTest::newRow("blank in organisation") << "zhangwei@10 01" << kPassword << "账号错误，请检查并重新输入！" << "";
+        QTest::newRow("empty password") << "zhangwei@1001" << "" << "密码不能为空！" << "";
+        QTest::newRow("5 characters") << "zhangwei@1001" << "abcde" << "密码过长或过短，请修改密码！" << "";
+        QTest::newRow("17 characters") << "zhangwei@1001" << "abcdefghijklmnopq" << "密码过长或过短，请修改密码！" << "";
+    }
+
+    void answers()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(QString, shown);
+        QFETCH(QString, sentOrg);
+        form()->onPromptHide();
+        form()->findChild<QLabel *>("loginPromptText")->clear();
+        const int line = m_server.logLines().size();
+        QSignalSpy logining(form(), &LoginWidget::sigSwitchToLogining);
+        type(accountEdit(), account);
+        type(passwordEdit(), password);
+        clickLogIn();
+        if (sentOrg.isEmpty()) {
+            QCOMPARE(logining.size(), 0);
+            QVERIFY(!loginTimer()->isActive());
+        } else {
+            QCOMPARE(logining.size(), 1);
+            QVERIFY(loggingInShown());
+            QVERIFY(m_server.waitForLog(QRegularExpression("orglogin .*org=" + sentOrg + " "), 1, kWaitMs));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(promptText(), shown, kWaitMs);
+        QVERIFY(prompt()->isVisible());
+        QVERIFY(!loggingInShown());
+        screenshot("loginwindow-" + QString(QTest::currentDataTag()).replace(' ', '-').replace(',', "") + ".png");
+        QVERIFY(!LoginController::getInstance()->getLogined());
+        QCOMPARE(orgLogins(line), sentOrg.isEmpty() ? 0 : 1);
+    }
+
+    // Silence: one time-out prompt; the attempt is withdrawn, so a late answer logs nobody in.
+    void silenceTimesOutOnce()
+    {
+        QCOMPARE(m_server.control("orglogin-silence on").value("orgLoginSilent").toBool(), true);
+        loginTimer()->setInterval(1500);
+        const int line = m_server.logLines().size();
+        QSignalSpy logining(form(), &LoginWidget::sigSwitchToLogining);
+        type(accountEdit(), "zhangwei@1001");
+        type(passwordEdit(), kPassword);
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QCOMPARE(logining.size(), 1);
+        QVERIFY(m_server.waitForLog(QRegularExpression("orglogin unanswered .*org=1001"), 1, kWaitMs));
+        QVERIFY(loggingInShown());
+        screenshot("loginwindow-logging-in.png");
+        QTRY_COMPARE_WITH_TIMEOUT(promptText(), QString("登录超时，请检查网络状态！"), kWaitMs);
+        QVERIFY(!loggingInShown());
+        screenshot("loginwindow-timeout.png");
+        QSignalSpy switches(form(), &LoginWidget::sigSwitchToLogin);
+        // The answer the silent server never sent arrives now: nothing happens.
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        OrgArchController::getInstance()->slot_onLoginOrgResult(
+            QVariantMap { { "result", 0 }, { "ekid", 10001 }, { "orgid", 1001 } });
+        QCOMPARE(answers.size(), 0);
+        QVERIFY(!LoginController::getInstance()->getLogined());
+        QVERIFY(window()->isVisible());
+        QVERIFY(!loginTimer()->isActive());
+        QCOMPARE(switches.size(), 0);
+        QCOMPARE(orgLogins(line), 1);
+        m_server.control("orglogin-silence off");
+        loginTimer()->setInterval(15000);
+    }
+
+    void cancelWithdrawsTheAttempt()
+    {
+        m_server.control("orglogin-silence on");
+        type(accountEdit(), "zhangwei@1001");
+        type(passwordEdit(), kPassword);
+        clickLogIn();
+        QVERIFY(loggingInShown());
+        QVERIFY(m_server.waitForLog(QRegularExpression("orglogin unanswered"), 2, kWaitMs));
+        QTest::mouseClick(window()->findChild<EkImageButton *>("loginCancelButton"), Qt::LeftButton);
+        QVERIFY(!loggingInShown());
+        QVERIFY(!loginTimer()->isActive());
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        OrgArchController::getInstance()->slot_onLoginOrgResult(QVariantMap { { "result", 0 } });
+        QCOMPARE(answers.size(), 0);
+        QVERIFY(!LoginController::getInstance()->getLogined());
+        m_server.control("orglogin-silence off");
+    }
+
+    void logInReachesTheCompletion()
+    {
+        const int line = m_server.logLines().size();
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        type(accountEdit(), "zhangwei@1001");
+        type(passwordEdit(), kPassword);
+        box("autoLoginBox")->setChecked(true);
+        box("rememberPasswordBox")->setChecked(true);
+        clickLogIn();
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
+        QVERIFY2(m_server.waitForLog(QRegularExpression("orglogin ekid=10001 result=0 org=1001 userno=zhangwei "), 1, kWaitMs), qPrintable(m_server.log()));
+        QVERIFY(LoginController::getInstance()->getLogined());
+        QTRY_VERIFY_WITH_TIMEOUT(!window(), kWaitMs);
+        QCOMPARE(accounts()->localAccounts().value(0).userid, QString("zhangwei@1001"));
+        QVERIFY(accounts()->localAccounts().value(0).autologin);
+        QCOMPARE(orgLogins(line), 1);
+    }
+
+    // After a log-out the newest account is filled in with its password from the keyring but not
+    // logged in; at the next start it logs in by itself.
+    void rememberedAccountLogsInAtStart()
+    {
+        logOut();
+        QCOMPARE(accountEdit()->text(), QString("zhangwei@1001"));
+        // The keyring answers later.
+        QTRY_COMPARE_WITH_TIMEOUT(passwordEdit()->text(), kPassword, kWaitMs);
+        QVERIFY(box("rememberPasswordBox")->isChecked() && box("autoLoginBox")->isChecked());
+        QVERIFY(!loggingInShown());
+        QVERIFY(!loginTimer()->isActive());
+        QVERIFY(prompt()->isHidden());
+        screenshot("loginwindow-after-logout.png");
+
+        const int line = m_server.logLines().size();
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        replaceWindow(false);
+        waitForLogIn(answers);
+        QCOMPARE(orgLogins(line), 1);
+        logOut();
+    }
+
+    void dropDownChoosesAndDeletes()
+    {
+        accounts()->addAccount("1001", "wangfang@1001", "10002", "", false, false, "Ekvo");
+        replaceWindow(true);
+        QCOMPARE(accountEdit()->text(), QString("wangfang@1001"));
+        QVERIFY(passwordEdit()->text().isEmpty() && !box("rememberPasswordBox")->isChecked());
+        auto *combo = form()->findChild<LoginComboBox *>();
+        auto *list = form()->findChild<QListWidget *>("accountList");
+        // The arrow: the box's rightmost strip; the release then goes to the open list, as with a
+        // real mouse.
+        QTest::mousePress(combo, Qt::LeftButton, Qt::NoModifier, QPoint(combo->width() - 4, combo->height() / 2));
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->count(), 2);
+        screenshot("loginwindow-dropdown.png");
+        QVERIFY(list->grab().save(EkTest::screenshotPath("loginwindow-dropdown-list.png")));
+        // Chosen with automatic log-in stored, the account logs in at once, even after a log-out.
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        QTest::mouseClick(qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(1))), Qt::LeftButton);
+        waitForLogIn(answers);
+        logOut();
+
+        combo = form()->findChild<LoginComboBox *>();
+        list = form()->findChild<QListWidget *>("accountList");
+        combo->showPopup();
+        QCOMPARE(list->count(), 2);
+        auto *first = qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(0)));
+        QCOMPARE(first->accountText(), QString("zhangwei@1001"));
+        QTest::mouseClick(first->findChild<QPushButton *>("btnDelComboBoxItem"), Qt::LeftButton);
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(accounts()->localAccounts().size(), 1);
+        QCOMPARE(accounts()->localAccounts().first().userid, QString("wangfang@1001"));
+        QVERIFY(!box("autoLoginBox")->isChecked() && !box("rememberPasswordBox")->isChecked());
+        QCOMPARE(passwordEdit()->text(), QString());
+        combo->hidePopup();
+    }
+
+    // An 11-digit phone lists the remembered accounts holding it, then the service's organisations.
+    void phoneAddsTheServicesOrganisations()
+    {
+        accounts()->addAccount("2002", kPhone + "@2002", "10001", "", false, false, "别的组织");
+        accounts()->addAccount("1001", "13800010002@1001", "10002", "", false, false, "Ekvo");
+        replaceWindow(true);
+        auto *list = form()->findChild<QListWidget *>("accountList");
+        QSignalSpy orgs(OrgArchController::getInstance(), &OrgArchController::recvEnList);
+        accountEdit()->clear();
+        QTest::keyClicks(accountEdit(), kPhone);
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->count(), 1);
+        QVERIFY(orgs.wait(kWaitMs));
+        QCOMPARE(orgs.first().first().toList().value(0).toMap().value("orgid").toString(), QString("1001"));
+        QTRY_COMPARE(list->count(), 2);
+        QStringList shown;
+        for (int row = 0; row < list->count(); ++row)
+            shown << qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(row)))->accountText();
+        QCOMPARE(shown, QStringList({ kPhone + "@2002", kPhone + "@1001" }));
+        QCOMPARE(accountEdit()->text(), kPhone);
+        screenshot("loginwindow-phone.png");
+        QVERIFY(list->grab().save(EkTest::screenshotPath("loginwindow-phone-list.png")));
+        // Choosing the service's organisation fills it in without password or choices.
+        QTest::mouseClick(qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(1))), Qt::LeftButton);
+        QCOMPARE(accountEdit()->text(), kPhone + "@1001");
+        QVERIFY(passwordEdit()->text().isEmpty() && !box("autoLoginBox")->isChecked());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    EkTest::TestEnvironment environment;
+    EkTest::VirtualDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
+        return 1;
+    }
+    SingleApplication application(argc, argv);
+    if (application.isRunning())
+        return 1;
+    PrivateKeyring keyring;
+    if (!keyring.start()) {
+        std::fprintf(stderr, "no private keyring (dbus-daemon and gnome-keyring-daemon of scripts/setup)\n");
+        return 1;
+    }
+    ShellStartup::prepare(application);
+    TestLoginWindow tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_loginwindow.moc"

@@ -1,0 +1,287 @@
+#include "colorbutton.h"
+#include "datamanager.h"
+#include "ektestgui.h"
+#include "rectimagebutton.h"
+#include "screenimageprovider.h"
+#include "screenshotcontroller.h"
+#include "screenshotmenu.h"
+#include "screenshotsubmenu.h"
+#include "screenshotwidget.h"
+#include "selectcolorlabel.h"
+#include "shellstartup.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+const QColor Red(QStringLiteral("#fb3838"));
+
+bool isRed(QRgb pixel)
+{
+    const QColor c(pixel);
+    return c.red() > 200 && c.green() < 120 && c.blue() < 120;
+}
+
+int redPixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.rect().contains(x, y) && isRed(image.pixel(x, y));
+    return count;
+}
+
+} // namespace
+
+// The screen-capture tool driven with the mouse and keys as a user does, its bars, and the
+// controller behind the QML capture view.
+class TestScreenShot : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    ScreenShotWidget *m_shot = nullptr;
+
+    ScreenShotMenu *menu() { return m_shot->findChild<ScreenShotMenu *>(); }
+    ScreenShotSubMenu *subMenu() { return m_shot->findChild<ScreenShotSubMenu *>(); }
+    RectImageButton *button(const char *name) { return m_shot->findChild<RectImageButton *>(name); }
+
+    void start()
+    {
+        const QPixmap grab = m_shot->getFullScreenPixmap();
+        QCOMPARE(grab.size() / grab.devicePixelRatio(), QGuiApplication::primaryScreen()->geometry().size());
+        m_shot->show();
+        m_shot->loadBackGroundPixmap(grab);
+        QVERIFY(QTest::qWaitForWindowExposed(m_shot));
+        QCOMPARE(m_shot->state(), ScreenShotWidget::Idle);
+    }
+
+    void drag(const QPoint &from, const QPoint &to)
+    {
+        QTest::mousePress(m_shot, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(m_shot, (from + to) / 2);
+        QTest::mouseMove(m_shot, to);
+        QTest::mouseRelease(m_shot, Qt::LeftButton, Qt::NoModifier, to);
+        m_shot->repaint();
+    }
+
+    void screenshot(const QString &name)
+    {
+        const QString path = EkTest::screenshotPath(name);
+        for (QWidget *widget : { static_cast<QWidget *>(m_shot), static_cast<QWidget *>(menu()), static_cast<QWidget *>(subMenu()) })
+            widget->repaint();
+        QCoreApplication::processEvents();
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellStartup::registerResources();
+        m_shot = new ScreenShotWidget;
+    }
+
+    void cleanupTestCase() { delete m_shot; }
+
+    void selectMoveResizeDrawAndFinish()
+    {
+        start();
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        drag(QPoint(400, 300), QPoint(100, 100));
+        QCOMPARE(m_shot->state(), ScreenShotWidget::Selected);
+        QCOMPARE(m_shot->selectionRect(), QRect(100, 100, 300, 200));
+        QTRY_VERIFY(menu()->isVisible());
+        // The tool bar below the selection, right-aligned with it.
+        QCOMPARE(menu()->geometry().top(), 299 + 2);
+        QCOMPARE(menu()->geometry().right(), 100 + 299 - 1);
+        screenshot("screenshot-selected.png");
+
+        // Moves are clamped at the screen's edges and keep the size.
+        drag(QPoint(200, 200), QPoint(-400, -400));
+        QCOMPARE(m_shot->state(), ScreenShotWidget::Moved);
+        QCOMPARE(m_shot->selectionRect(), QRect(0, 0, 300, 200));
+        drag(QPoint(100, 100), QPoint(screen.width() + 500, screen.height() + 500));
+        QCOMPARE(m_shot->selectionRect(), QRect(screen.width() - 300, screen.height() - 200, 300, 200));
+        const QPoint centre = m_shot->selectionRect().center();
+        drag(centre, centre - QPoint(screen.width() - 300 - 100, screen.height() - 200 - 100));
+        QCOMPARE(m_shot->selectionRect(), QRect(100, 100, 300, 200));
+
+        // The top handle dragged below the bottom edge turns the selection over.
+        drag(QPoint((100 + 399) / 2, 100), QPoint(250, 350));
+        QCOMPARE(m_shot->state(), ScreenShotWidget::Resized);
+        QCOMPARE(m_shot->selectionRect(), QRect(100, 300, 300, 50));
+        drag(QPoint((100 + 399) / 2, 349), QPoint(250, 400));
+        QCOMPARE(m_shot->selectionRect(), QRect(100, 300, 300, 100));
+
+        // A rectangle in the starting colour, where the mouse drew it.
+        QTest::mousePress(button("shotRectButton"), Qt::LeftButton);
+        QVERIFY(button("shotRectButton")->isChecked());
+        QTRY_VERIFY(subMenu()->isVisible());
+        drag(QPoint(120, 320), QPoint(200, 380));
+        QCOMPARE(m_shot->state(), ScreenShotWidget::Drawn);
+        const QImage drawn = m_shot->selectionPixmap().toImage();
+        QVERIFY(isRed(drawn.pixel(20, 50)));
+        QVERIFY(isRed(drawn.pixel(100, 40)));
+        QVERIFY(!isRed(drawn.pixel(60, 50)));
+
+        // Text: a press opens the box, typing fills it, the next press draws it.
+        QTest::mousePress(button("shotTextButton"), Qt::LeftButton);
+        QVERIFY(button("shotTextButton")->isChecked() && !button("shotRectButton")->isChecked());
+        QTest::mousePress(subMenu()->findChild<RectImageButton *>("shotMiddleButton"), Qt::LeftButton);
+        QTest::mousePress(m_shot, Qt::LeftButton, Qt::NoModifier, QPoint(220, 310));
+        QTest::mouseRelease(m_shot, Qt::LeftButton, Qt::NoModifier, QPoint(220, 310));
+        m_shot->repaint();
+        auto *text = m_shot->findChild<QTextEdit *>("shotTextEdit");
+        QTRY_VERIFY(text->isVisible());
+        for (const QString &character : { QString("截"), QString("图"), QString("W") })
+            QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, character, Qt::NoModifier);
+        QCOMPARE(text->toPlainText(), QString("截图W"));
+        QVERIFY(text->width() > 30);
+        screenshot("screenshot-text.png");
+        QTest::mousePress(m_shot, Qt::LeftButton, Qt::NoModifier, QPoint(150, 330));
+        QTest::mouseRelease(m_shot, Qt::LeftButton, Qt::NoModifier, QPoint(150, 330));
+        m_shot->repaint();
+        QVERIFY(!text->isVisible());
+        const QImage withText = m_shot->selectionPixmap().toImage();
+        QVERIFY(redPixels(withText, QRect(120, 10, 80, 40)) > 20);
+        screenshot("screenshot-drawn.png");
+
+        QSignalSpy finished(m_shot, &ScreenShotWidget::finishScreenShot);
+        QTest::mousePress(button("shotOkButton"), Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        const QString file = finished.first().first().toUrl().toLocalFile();
+        QVERIFY(QFileInfo(file).fileName().startsWith("EK"));
+        QVERIFY(file.startsWith(DataManager::getInstance()->getTempDir()));
+        const QImage sent(file);
+        QCOMPARE(sent.size(), QSize(300, 100));
+        QVERIFY(isRed(sent.pixel(20, 50)));
+        QVERIFY(redPixels(sent, QRect(120, 10, 80, 40)) > 20);
+        QVERIFY(!m_shot->isVisible());
+        QCOMPARE(m_shot->state(), ScreenShotWidget::Idle);
+        QVERIFY(!button("shotTextButton")->isChecked());
+    }
+
+    void clickWithoutDragSelectsNothing()
+    {
+        start();
+        QTest::mouseClick(m_shot, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+        QCOMPARE(m_shot->state(), ScreenShotWidget::Idle);
+        QTest::keyClick(m_shot, Qt::Key_Escape);
+    }
+
+    void escapeSendsNothing()
+    {
+        start();
+        QSignalSpy finished(m_shot, &ScreenShotWidget::finishScreenShot);
+        drag(QPoint(10, 10), QPoint(110, 60));
+        QTest::keyClick(m_shot, Qt::Key_Escape);
+        QVERIFY(!m_shot->isVisible());
+        QCOMPARE(m_shot->state(), ScreenShotWidget::Idle);
+        QCOMPARE(finished.size(), 0);
+        // Pen size carries over; the small size stays the last chosen (middle).
+        QVERIFY(subMenu()->findChild<RectImageButton *>("shotMiddleButton")->isChecked());
+    }
+
+    void saveWritesTheChosenFile()
+    {
+        start();
+        drag(QPoint(10, 10), QPoint(90, 70));
+        const QString target = m_dir.filePath("saved.png");
+        bool answered = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            QVERIFY(dialog->selectedFiles().value(0).contains("EK截图"));
+            dialog->selectFile(target);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        poll.start(10);
+        QSignalSpy finished(m_shot, &ScreenShotWidget::finishScreenShot);
+        QTest::mousePress(button("shotSaveButton"), Qt::LeftButton);
+        QVERIFY(answered);
+        QCOMPARE(QImage(target).size(), QSize(80, 60));
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!m_shot->isVisible());
+    }
+
+    void toolBarKeepsOneToolChecked()
+    {
+        QSignalSpy line(menu(), &ScreenShotMenu::sig_btnLineClicked);
+        QSignalSpy rect(menu(), &ScreenShotMenu::sig_btnRectClicked);
+        QTest::mousePress(button("shotLineButton"), Qt::LeftButton);
+        QTest::mousePress(button("shotRectButton"), Qt::LeftButton);
+        QCOMPARE(line.size(), 1);
+        QCOMPARE(rect.size(), 1);
+        QCOMPARE(rect.first().first().toBool(), true);
+        QVERIFY(!button("shotLineButton")->isChecked());
+        QTest::mousePress(button("shotRectButton"), Qt::RightButton);
+        QCOMPARE(rect.size(), 1);
+        QTest::mousePress(button("shotRectButton"), Qt::LeftButton);
+        QCOMPARE(rect.last().first().toBool(), false);
+        QVERIFY(!button("shotRectButton")->isChecked());
+    }
+
+    // Any button released on a colour cell picks it, for the swatch and the drawing.
+    void colourPicker()
+    {
+        ScreenShotSubMenu bar;
+        auto *swatch = bar.findChild<SelectColorLabel *>("currentColour");
+        QCOMPARE(swatch->color(), Red);
+        QVERIFY(bar.findChild<RectImageButton *>("shotSmallButton")->isChecked());
+        QSignalSpy chosen(&bar, &ScreenShotSubMenu::selectColor);
+        auto *yellow = bar.findChild<ColorButton *>("colorCell10");
+        QTest::mouseClick(yellow, Qt::RightButton);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().value<QColor>(), QColor("#ffff00"));
+        QCOMPARE(swatch->color(), QColor("#ffff00"));
+        QSignalSpy middle(&bar, &ScreenShotSubMenu::sig_midDotBtnClicked);
+        QTest::mousePress(bar.findChild<RectImageButton *>("shotMiddleButton"), Qt::LeftButton);
+        QTest::mousePress(bar.findChild<RectImageButton *>("shotMiddleButton"), Qt::LeftButton);
+        QCOMPARE(middle.size(), 2);
+        QVERIFY(bar.findChild<RectImageButton *>("shotMiddleButton")->isChecked());
+        QVERIFY(!bar.findChild<RectImageButton *>("shotSmallButton")->isChecked());
+    }
+
+    void controllerCutsTheHeldGrab()
+    {
+        ScreenShotController *controller = ScreenShotController::getInstance();
+        QVERIFY(controller->saveScreenShot(0, 0, 10, 10).isEmpty());
+        ScreenImageProvider provider;
+        QSize size;
+        const QPixmap first = provider.requestPixmap("20261214000000", &size, QSize());
+        QVERIFY(!first.isNull());
+        QPixmap *held = controller->getFullScreen();
+        QVERIFY(held);
+        QCOMPARE(held->size(), first.size());
+        provider.requestPixmap("20261214000001", &size, QSize());
+        QVERIFY(controller->getFullScreen());
+
+        const QList<QUrl> one = controller->saveScreenShot(5, 6, 40, 30);
+        const QList<QUrl> two = controller->saveScreenShot(5, 6, 40, 30);
+        QCOMPARE(one.size(), 1);
+        QCOMPARE(two.size(), 1);
+        QVERIFY(one.first() != two.first());
+        QCOMPARE(QImage(one.first().toLocalFile()).size(), QSize(40, 30));
+        QVERIFY(QFileInfo::exists(two.first().toLocalFile()));
+        QVERIFY(QFileInfo(one.first().toLocalFile()).fileName().contains(QRegularExpression("^\\d{14}(-\\d+)?\\.png$")));
+
+        const QString target = m_dir.filePath("qml.png");
+        QCOMPARE(controller->saveScreenShot(0, 0, 20, 20, QUrl::fromLocalFile(target)), { QUrl::fromLocalFile(target) });
+        QCOMPARE(QImage(target).size(), QSize(20, 20));
+        QVERIFY(controller->saveScreenShot(0, 0, 20, 20, QUrl::fromLocalFile(m_dir.filePath("no/such/dir.png"))).isEmpty());
+    }
+};
+
+EK_TEST_WINDOW_MAIN(TestScreenShot)
+#include "tst_screenshot.moc"

@@ -1,0 +1,62 @@
+#include "hyperlinklabel.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+HyperLinkLabel::HyperLinkLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setTextColor(m_linkColour);
+}
+
+HyperLinkLabel::~HyperLinkLabel() = default;
+
+void HyperLinkLabel::setHyperLinkText(const QString &text)
+{
+    m_linkText = text;
+    showLinkText(false);
+}
+
+void HyperLinkLabel::setTextColor(QColor colour)
+{
+    m_linkColour = colour;
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Text, colour);
+    setPalette(palette);
+}
+
+void HyperLinkLabel::setHyperLinkEnabled(bool enabled)
+{
+    m_linkEnabled = enabled;
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void HyperLinkLabel::showLinkText(bool underlined)
+{
+    if (underlined) {
+        setTextFormat(Qt::RichText);
+        setText(QStringLiteral("<u>%1</u>").arg(m_linkText.toHtmlEscaped()));
+    } else {
+        setTextFormat(Qt::PlainText);
+        setText(m_linkText);
+    }
+}
+
+void HyperLinkLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_linkEnabled)
+        emit clicked();
+}
+
+void HyperLinkLabel::enterEvent(QEvent *)
+{
+    if (m_linkEnabled)
+        showLinkText(true);
+}
+
+void HyperLinkLabel::leaveEvent(QEvent *)
+{
+    if (m_linkEnabled)
+        showLinkText(false);
+}
