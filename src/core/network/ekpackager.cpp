@@ -7,6 +7,8 @@
 
 #include <QtEndian>
 
+#include <atomic>
+
 EKSDK_BEGIN_NAMESPACE
 
 namespace {
@@ -16,6 +18,7 @@ const char kEnd = 0x03;
 const int kHeaderSize = 5;  // start byte, version, length
 const int kTrailerSize = 5; // checksum, end byte
 const int kMaxLength = 0xFFFF;
+const int kMaxNesting = 16;
 
 inline quint16 readUInt16(const char *bytes) { return qFromLittleEndian<quint16>(bytes); }
 inline quint32 readUInt32(const char *bytes) { return qFromLittleEndian<quint32>(bytes); }
@@ -24,6 +27,8 @@ void debug(const QString &text)
 {
     EkLog_Debug(QStringLiteral("eksdk"), text);
 }
+
+std::atomic<EkPackager::PayloadTap> payloadTap { nullptr };
 
 } // namespace
 
@@ -83,7 +88,7 @@ unsigned long EkPackager::getChecksum(const QByteArray &bytes)
 
 QByteArray EkPackager::unpack()
 {
-    const FrameScan scan = scanFrame(m_buffer.constData() + m_offset, m_buffer.size() - m_offset);
+    const FrameScan scan = scanFrame(m_buffer.constData(), m_offset, m_buffer.size(), &m_spanCrc);
     m_offset += scan.skipped;
     QByteArray result;
     switch (scan.kind) {
@@ -99,10 +104,17 @@ QByteArray EkPackager::unpack()
         m_offset += scan.frameSize;
         // An empty payload is consumed too; the caller goes on with what follows.
         result = scan.cipher.isEmpty() ? QByteArray("") : unwrapNested(m_aes->Decrypt(scan.cipher));
+        if (const PayloadTap tap = payloadTap.load(); tap && !result.isEmpty())
+            tap(result);
         break;
     }
     compactBuffer();
     return result;
+}
+
+void EkPackager::setPayloadTap(PayloadTap tap)
+{
+    payloadTap = tap;
 }
 
 // Consumed bytes are dropped from the front only now and then, so a buffer holding many frames
@@ -112,17 +124,25 @@ void EkPackager::compactBuffer()
     if (m_offset >= m_buffer.size()) {
         m_buffer.clear();
         m_offset = 0;
+        m_spanCrc.reset();
     } else if (m_offset > 65536 && m_offset > m_buffer.size() / 2) {
         m_buffer.remove(0, m_offset);
         m_offset = 0;
+        m_spanCrc.reset();
     }
 }
 
-// Looks for the next frame in size bytes at data. skipped counts the leading bytes before the
-// start byte (all of them when there is none).
-EkPackager::FrameScan EkPackager::scanFrame(const char *data, int size)
+// Looks for the next frame in buffer[begin, end). skipped counts the bytes from begin to the
+// start byte (all of them when there is none). A candidate is refused by its header as soon as
+// that arrived, then by its end byte, and only then by its checksum, which spanCrc gives without
+// reading the cipher text again: every candidate costs the same small work whatever its length,
+// so hostile input unpacks in time linear in its size. Without spanCrc the checksum is computed
+// directly.
+EkPackager::FrameScan EkPackager::scanFrame(const char *buffer, int begin, int end, EkSpanCrc *spanCrc)
 {
     FrameScan scan;
+    const char *data = buffer + begin;
+    const int size = end - begin;
     const char *start = static_cast<const char *>(memchr(data, kStart, size_t(qMax(size, 0))));
     if (!start) {
         scan.skipped = size;
@@ -151,33 +171,40 @@ EkPackager::FrameScan EkPackager::scanFrame(const char *data, int size)
     const int length = readUInt16(start + 3);
     if (length < kTrailerSize)
         return bad(QStringLiteral("length is too small: %1").arg(length));
+    const int cipherSize = length - kTrailerSize;
+    if (cipherSize % 16 != 0)
+        return bad(QStringLiteral("cipher text is not whole blocks: %1").arg(cipherSize));
     if (available < length + kHeaderSize) {
         debug(QStringLiteral("wait for data..., length: %1, recved: %2").arg(length).arg(available - 5));
         return scan;
     }
-    const int cipherSize = length - kTrailerSize;
     const char *cipherBytes = start + kHeaderSize;
-    const quint32 checksum = readUInt32(cipherBytes + cipherSize);
     if (cipherBytes[cipherSize + 4] != kEnd)
         return bad(QStringLiteral("end charactor is error"));
-    QByteArray cipher(cipherBytes, cipherSize);
-    if (!cipher.isEmpty() && getChecksum(cipher) != checksum)
-        return bad(QStringLiteral("checksum error"));
-    if (cipher.size() % 16 != 0)
-        return bad(QStringLiteral("cipher text is not whole blocks: %1").arg(cipher.size()));
+    if (cipherSize > 0) {
+        const int cipherAt = int(cipherBytes - buffer);
+        const quint32 checksum = spanCrc ? spanCrc->of(buffer, cipherAt, cipherAt + cipherSize)
+                                         : quint32(crc32(0L, reinterpret_cast<const Bytef *>(cipherBytes),
+                                                         uInt(cipherSize)));
+        if (checksum != readUInt32(cipherBytes + cipherSize))
+            return bad(QStringLiteral("checksum error"));
+    }
     scan.kind = FrameScan::Frame;
     scan.frameSize = length + kHeaderSize;
-    scan.cipher = cipher;
+    scan.cipher = QByteArray(cipherBytes, cipherSize);
     return scan;
 }
 
 // A plain text that is exactly one valid frame is unwrapped (also repeatedly); a frame found
-// inside a longer text is part of that text and stays.
+// inside a longer text is part of that text and stays. Each level costs a pass over the text, so
+// at most kMaxNesting levels are unwrapped: deeper ones stay as they are.
 QByteArray EkPackager::unwrapNested(const QByteArray &plain)
 {
     QByteArray current = plain;
-    while (current.size() >= kHeaderSize + kTrailerSize && current.at(0) == kStart) {
-        const FrameScan scan = scanFrame(current.constData(), current.size());
+    for (int level = 0; level < kMaxNesting; ++level) {
+        if (current.size() < kHeaderSize + kTrailerSize || current.at(0) != kStart)
+            break;
+        const FrameScan scan = scanFrame(current.constData(), 0, current.size(), nullptr);
         if (scan.kind != FrameScan::Frame || scan.frameSize != current.size())
             break;
         const QByteArray innerPlain = m_aes->Decrypt(scan.cipher);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eksdk_global.h"
+#include "ekspancrc.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -33,6 +34,11 @@ public:
     // The largest payload pack() accepts.
     static int maxPayloadSize();
 
+    // Test support: every payload any packager of the process unpacks is handed to tap first,
+    // on the unpacking thread (the test peer saves them as fuzzing seeds). Null: none.
+    using PayloadTap = void (*)(const QByteArray &payload);
+    static void setPayloadTap(PayloadTap tap);
+
 private:
     struct FrameScan
     {
@@ -42,13 +48,14 @@ private:
         int frameSize = 0;
         QByteArray cipher;
     };
-    static FrameScan scanFrame(const char *data, int size);
+    static FrameScan scanFrame(const char *buffer, int begin, int end, EkSpanCrc *spanCrc);
     QByteArray unwrapNested(const QByteArray &plain);
     void compactBuffer();
 
     QByteArray m_buffer;
     int m_offset = 0; // bytes at the front of m_buffer already consumed
     CAes *m_aes;
+    EkSpanCrc m_spanCrc; // over m_buffer from its first byte
 };
 
 EKSDK_END_NAMESPACE

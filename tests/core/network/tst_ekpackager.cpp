@@ -2,6 +2,7 @@
 #include "ekpackager.h"
 #include "ektest.h"
 
+#include <QElapsedTimer>
 #include <QtEndian>
 
 using namespace EKSDK_NAMESPACE;
@@ -88,6 +89,40 @@ Outcome drain(EkPackager &packager)
     return outcome;
 }
 
+QList<QByteArray> tenPayloads()
+{
+    QList<QByteArray> payloads;
+    for (int i = 0; i < 10; ++i)
+        payloads.append("valid frame " + QByteArray::number(i));
+    return payloads;
+}
+
+QByteArray framesOf(const QList<QByteArray> &payloads)
+{
+    QByteArray frames;
+    for (const QByteArray &payload : payloads)
+        frames += packed(payload);
+    return frames;
+}
+
+// A frame start, version 0 and a length, as hostile input repeats it.
+QByteArray header(quint16 length)
+{
+    QByteArray bytes("\x02\x00\x00", 3);
+    char field[2];
+    qToLittleEndian<quint16>(length, field);
+    return bytes + QByteArray(field, 2);
+}
+
+QByteArray repeatedTo(const QByteArray &pattern, int size)
+{
+    QByteArray bytes;
+    bytes.reserve(size + pattern.size());
+    while (bytes.size() < size)
+        bytes += pattern;
+    return bytes.left(size);
+}
+
 } // namespace
 
 class TestEkPackager : public QObject
@@ -102,6 +137,12 @@ private slots:
     void splitFrameWaits();
     void oversizePayloadIsRefused();
     void largeFramesRoundTrip();
+    void claimedLengthThatCannotBeAFrameIsRefusedAtOnce();
+    void badFrameResynchronisesOnceItsBytesArrived_data();
+    void badFrameResynchronisesOnceItsBytesArrived();
+    void hostileResyncUnpacksInLinearTime_data();
+    void hostileResyncUnpacksInLinearTime();
+    void checksumOfStretchesMatchesDirectChecksum();
 };
 
 void TestEkPackager::frameLayout_data()
@@ -178,6 +219,13 @@ void TestEkPackager::unpackBuffers_data()
     QTest::newRow("frame inside a longer text stays text")
         << packed("chat text: " + frameA) << List{"chat text: " + frameA} << false;
     QTest::newRow("frame followed by text stays text") << packed(frameA + "!") << List{frameA + "!"} << false;
+    QByteArray deep = "x";
+    for (int level = 0; level < 20; ++level)
+        deep = packed(deep);
+    QByteArray sixteenUnwrapped = "x";
+    for (int level = 0; level < 4; ++level)
+        sixteenUnwrapped = packed(sixteenUnwrapped);
+    QTest::newRow("at most 16 levels unwrapped") << packed(deep) << List{sixteenUnwrapped} << false;
     QTest::newRow("wrapped empty frame stays text")
         << packed(packed(QByteArray())) << List{packed(QByteArray())} << false;
 }
@@ -239,6 +287,96 @@ void TestEkPackager::largeFramesRoundTrip()
         QVERIFY(frame.size() <= 65535 + 5);
         receiver.appendData(frame);
         QCOMPARE(receiver.unpack(), payload);
+    }
+}
+
+// A header whose length leaves no whole cipher blocks (65,535 here) can never begin a frame: the
+// frames behind it come at once instead of waiting for 64 KiB more.
+void TestEkPackager::claimedLengthThatCannotBeAFrameIsRefusedAtOnce()
+{
+    EkPackager packager;
+    packager.appendData(header(0xFFFF) + framesOf(tenPayloads()));
+    const Outcome outcome = drain(packager);
+    QCOMPARE(outcome.payloads, tenPayloads());
+    QCOMPARE(packager.recvLength(), 0);
+}
+
+void TestEkPackager::badFrameResynchronisesOnceItsBytesArrived_data()
+{
+    QTest::addColumn<bool>("badEndByte");
+    QTest::newRow("end byte wrong") << true;
+    QTest::newRow("checksum wrong") << false;
+}
+
+// A plausible header (whole blocks) claiming 65,525 bytes, with ten valid frames among the bytes
+// it claims: they wait until the claim is complete, then the claim is refused and every one of
+// them is found again.
+void TestEkPackager::badFrameResynchronisesOnceItsBytesArrived()
+{
+    QFETCH(bool, badEndByte);
+    const int length = 65525;
+    const QByteArray frames = framesOf(tenPayloads());
+    QByteArray claim = header(quint16(length)) + frames;
+    claim += QByteArray(length + 5 - 5 - claim.size(), '\0');
+    claim += badEndByte ? QByteArray("\0\0\0\0\x04", 5) : QByteArray("\0\0\0\0\x03", 5);
+
+    EkPackager packager;
+    packager.appendData(claim.left(claim.size() - 1));
+    QVERIFY(drain(packager).payloads.isEmpty());
+    const QByteArray after = packed("after the claim");
+    packager.appendData(claim.right(1) + after);
+    const Outcome outcome = drain(packager);
+    QCOMPARE(outcome.payloads, tenPayloads() + QList<QByteArray>{"after the claim"});
+    QCOMPARE(packager.recvLength(), 0);
+}
+
+void TestEkPackager::hostileResyncUnpacksInLinearTime_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<int>("size");
+    // Whole-block claims of 65,525 bytes every 16 bytes whose end byte matches: each needs its
+    // checksum checked.
+    const QByteArray wholeBlocks = header(65525) + QByteArray(11, '\x03');
+    const QByteArray unevenClaim = header(0xFFF1) + QByteArray(1, '\x03');
+    for (int kib : {128, 512}) {
+        QTest::addRow("02 00 00 F1 FF 03, %d KiB", kib) << unevenClaim << kib * 1024;
+        QTest::addRow("whole-block claims, %d KiB", kib) << wholeBlocks << kib * 1024;
+    }
+}
+
+// Each candidate's checksum used to cost a copy and a CRC of up to 64 KiB: 512 KiB of such input
+// took seconds. A valid frame at the end shows nothing was lost.
+void TestEkPackager::hostileResyncUnpacksInLinearTime()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(int, size);
+    const QByteArray hostile = repeatedTo(pattern, size);
+    EkPackager packager;
+    QElapsedTimer timer;
+    timer.start();
+    for (int at = 0; at < hostile.size(); at += 1400) {
+        packager.appendData(hostile.mid(at, 1400));
+        drain(packager);
+    }
+    // The last claims wait for bytes that never come; filler completes them.
+    packager.appendData(QByteArray(65540, '\0') + packed("valid"));
+    const Outcome outcome = drain(packager);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(outcome.payloads, QList<QByteArray>{"valid"});
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+void TestEkPackager::checksumOfStretchesMatchesDirectChecksum()
+{
+    QByteArray bytes(3000, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 13);
+    EkSpanCrc spans;
+    for (int from : {0, 1, 63, 64, 65, 1000}) {
+        for (int to : {from, from + 1, from + 64, from + 700, 3000}) {
+            const quint32 direct = quint32(EkPackager::getChecksum(bytes.mid(from, to - from)));
+            QCOMPARE(spans.of(bytes.constData(), from, to), direct);
+        }
     }
 }
 
