@@ -1,5 +1,6 @@
 #include "ekfilemessage.h"
 
+#include "ekjsonnumber.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 
@@ -72,7 +73,7 @@ EkFileMessage::EkFileMessage(int action, const QJsonObject &fields, const QByteA
 
 int EkFileMessage::action() const
 {
-    return int(number(kAction));
+    return integer(kAction);
 }
 
 EkFileMessage &EkFileMessage::insert(const QString &key, const QJsonValue &value)
@@ -83,8 +84,12 @@ EkFileMessage &EkFileMessage::insert(const QString &key, const QJsonValue &value
 
 qint64 EkFileMessage::number(const QString &key) const
 {
-    const QJsonValue value = m_json.value(key);
-    return value.isDouble() ? qint64(value.toDouble()) : 0;
+    return EkJsonNumber::toInteger<qint64>(m_json.value(key)).value_or(0);
+}
+
+int EkFileMessage::integer(const QString &key) const
+{
+    return EkJsonNumber::toInteger<int>(m_json.value(key)).value_or(0);
 }
 
 qint64 EkFileMessage::decimal(const QString &key) const

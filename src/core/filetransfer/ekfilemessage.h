@@ -51,8 +51,9 @@ public:
     EkFileMessage &insert(const QString &key, const QJsonValue &value);
 
     // Typed reads, each in the one form the protocol gives the member; any other form reads as 0,
-    // the empty text or false.
+    // the empty text or false. A number that is not finite or does not fit the type reads as 0.
     qint64 number(const QString &key) const; // a JSON number
+    int integer(const QString &key) const; // a JSON number within int's range
     qint64 decimal(const QString &key) const; // a decimal text, e.g. "startPos" in an answer
     QString text(const QString &key) const;
     bool flag(const QString &key) const;

@@ -354,7 +354,7 @@ void EkFileParsesThread::_onConnectTimeOut()
 
 void EkFileParsesThread::_onErrorAction(FileEvent &event)
 {
-    const int error = int(EkFileMessage(event.json).number(QStringLiteral("error")));
+    const int error = EkFileMessage(event.json).integer(QStringLiteral("error"));
     sendTimeOutMsg();
     onStatus(StatusFailed, EkFileTransResults(error));
 }

@@ -2,6 +2,7 @@
 
 #include "ekdownloadresume.h"
 #include "ekfilemessage.h"
+#include "ekjsonnumber.h"
 #include "eklog.h"
 #include "ektransferpath.h"
 #include "filetcpsocket.h"
@@ -163,10 +164,10 @@ bool EkFileParsesThread::acceptChunkPosition(const EkFileMessage &chunk, FileEve
         return true;
     if (!m_awaitingData)
         return false; // nothing asked for: the rest of a skipped entry, or a stray chunk
-    const QJsonValue position = chunk.value(QStringLiteral("startPos"));
-    if (!position.isDouble())
+    const std::optional<qint64> position = EkJsonNumber::toInteger<qint64>(chunk.value(QStringLiteral("startPos")));
+    if (!position)
         return true;
-    const qint64 chunkPos = qint64(position.toDouble());
+    const qint64 chunkPos = *position;
     if (chunkPos == m_writePos)
         return true;
     // A chunk out of place: one already written, or one after a gap (chunks lost while the

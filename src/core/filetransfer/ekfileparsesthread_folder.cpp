@@ -43,7 +43,7 @@ void EkFileParsesThread::refuseEntry(QJsonObject &reply, const QString &why)
 void EkFileParsesThread::folderTrans(QJsonObject json, QJsonObject &reply)
 {
     const EkFileMessage item(json);
-    const int kind = int(item.number(QStringLiteral("itemtype")));
+    const int kind = item.integer(QStringLiteral("itemtype"));
     m_item.moreEntries = item.flag(QStringLiteral("hasnextitem"));
     m_item.currentEntryPath = item.text(QStringLiteral("filename"));
     m_writePos = 0;

@@ -170,7 +170,7 @@ bool FileTcpSocket::sendLogin(EkFileMessage message)
     CP2PSocket::enableAddressReuse(m_mainSocket->socketDescriptor());
     const QString localAddress = m_mainSocket->localAddress().toString();
     const int localPort = m_mainSocket->localPort();
-    const int loadType = int(message.number(QStringLiteral("loadType")));
+    const int loadType = message.integer(QStringLiteral("loadType"));
     if (loadType == ModeUpload) {
         message.insert(QStringLiteral("sendp2pip"), localAddress).insert(QStringLiteral("sendp2pport"), localPort);
         message.insert(QStringLiteral("recvp2pip"), QString()).insert(QStringLiteral("recvp2pport"), 0);

@@ -2,6 +2,7 @@
 
 #include "ekdownloadresume.h"
 #include "ekfilemessage.h"
+#include "ekjsonnumber.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
 #include "ektimings.h"
@@ -495,10 +496,10 @@ bool FileTransferThread::_writeReceived(
     if (!_openTarget(target, position))
         return false;
     // A chunk that names another place than where the receive stands is not written there.
-    const QJsonValue chunkPos = json.value(QStringLiteral("startPos"));
-    if (chunkPos.isDouble() && quint64(chunkPos.toDouble()) != position) {
+    const std::optional<quint64> chunkPos = EkJsonNumber::toInteger<quint64>(json.value(QStringLiteral("startPos")));
+    if (chunkPos && *chunkPos != position) {
         logError(QStringLiteral("FileTransferThread::_writeReceived: chunk for %1 while at %2, dropped")
-                     .arg(quint64(chunkPos.toDouble()))
+                     .arg(*chunkPos)
                      .arg(position));
         *written = 0;
         return false;

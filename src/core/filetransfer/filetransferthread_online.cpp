@@ -1,6 +1,7 @@
 #include "filetransferthread.h"
 
 #include "ekfilemessage.h"
+#include "ekjsonnumber.h"
 #include "eklog.h"
 #include "filetransferio.h"
 #include "protocol_file_intreface.h"
@@ -19,8 +20,8 @@ QString positionText(const QJsonValue &value)
 {
     if (value.isString())
         return value.toString().trimmed();
-    if (value.isDouble())
-        return QString::number(qint64(value.toDouble()));
+    if (const std::optional<qint64> number = EkJsonNumber::toInteger<qint64>(value))
+        return QString::number(*number);
     return QString();
 }
 } // namespace

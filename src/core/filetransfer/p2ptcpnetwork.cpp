@@ -254,7 +254,7 @@ bool P2pTcpNetwork::_isHeartBeatPackage(const QByteArray &body)
         EkLog_Error(kModule, QStringLiteral("P2pTcpNetwork::_isHeartBeatPackage: heartbeat of another transfer"));
         return true;
     }
-    const int send = int(message.number(kSend));
+    const int send = message.integer(kSend);
     if (send == 1 && !m_heartbeatSender)
         writeHeartbeat(0);
     if (send == (m_heartbeatSender ? 0 : 1))

@@ -31,6 +31,8 @@ private slots:
     void typedReads();
     void oversizedPartsAreNotEncoded();
     void peekAction();
+    void numbersOutsideTheirTypeReadAsMissing_data();
+    void numbersOutsideTheirTypeReadAsMissing();
 };
 
 // The documented messages, byte for byte: indented text, keys in order, whole numbers bare.
@@ -176,6 +178,40 @@ void TestEkFileMessage::peekAction()
 {
     QCOMPARE(EkFileMessage::peekAction(EkFileMessage(ActionLogin, { { "ekid", "1" } }).encode()), 0);
     QCOMPARE(EkFileMessage::peekAction(EkFileMessage(ActionOnlineData, {}, "data").encode()), 11);
+}
+
+void TestEkFileMessage::numbersOutsideTheirTypeReadAsMissing_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<qint64>("number"); // "result" as number()
+    QTest::addColumn<int>("action"); // "action" as action() and peekAction()
+    QTest::newRow("1e300") << QByteArray("1e300") << qint64(0) << 0;
+    QTest::newRow("-1e300") << QByteArray("-1e300") << qint64(0) << 0;
+    QTest::newRow("381e19") << QByteArray("381e19") << qint64(0) << 0;
+    QTest::newRow("2^63") << QByteArray("9223372036854775808") << qint64(0) << 0;
+    QTest::newRow("largest double below 2^63")
+        << QByteArray("9223372036854774784") << qint64(9223372036854774784LL) << 0;
+    QTest::newRow("2^31") << QByteArray("2147483648") << qint64(2147483648LL) << 0;
+    QTest::newRow("-2^31") << QByteArray("-2147483648") << qint64(-2147483648LL) << int(-2147483647 - 1);
+    QTest::newRow("-1") << QByteArray("-1") << qint64(-1) << -1;
+    QTest::newRow("65536") << QByteArray("65536") << qint64(65536) << 65536;
+    QTest::newRow("3.7: fraction dropped") << QByteArray("3.7") << qint64(3) << 3;
+    QTest::newRow("NaN as text") << QByteArray("\"NaN\"") << qint64(0) << 0;
+}
+
+// A JSON number is a double; one beyond the type it is read as (or not finite) counts as missing.
+void TestEkFileMessage::numbersOutsideTheirTypeReadAsMissing()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(qint64, number);
+    QFETCH(int, action);
+    const QByteArray json = "{\"action\": " + value + ", \"result\": " + value + "}";
+    EkFileMessage::DecodeError error;
+    const EkFileMessage message = EkFileMessage::decode(payload(json), &error);
+    QCOMPARE(error, EkFileMessage::NoError);
+    QCOMPARE(message.number("result"), number);
+    QCOMPARE(message.action(), action);
+    QCOMPARE(EkFileMessage::peekAction(payload(json)), action);
 }
 
 EK_TEST_GUILESS_MAIN(TestEkFileMessage)

@@ -1,12 +1,10 @@
 #include "directoryrecords.h"
 
+#include "ekjsonnumber.h"
 #include "ekwirereader.h"
 #include "enterprisepacket.h"
 
 #include <QJsonDocument>
-
-#include <cmath>
-#include <limits>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -43,12 +41,13 @@ bool checked(const EkWireReader &reader, const QByteArray &data)
     return false;
 }
 
-bool isIntegral(const QJsonValue &value)
+// A whole JSON number within qint64's range.
+std::optional<qint64> integral(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return false;
-    const double number = value.toDouble();
-    return std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 9.0e18;
+    const std::optional<qint64> number = EkJsonNumber::toInteger<qint64>(value);
+    if (number && double(*number) != value.toDouble())
+        return std::nullopt; // a fraction
+    return number;
 }
 } // namespace
 
@@ -135,26 +134,23 @@ QString DirectoryRecords::jsonString(const QJsonObject &json, const QString &key
 int DirectoryRecords::jsonInt(const QJsonObject &json, const QString &key)
 {
     const QJsonValue value = json.value(key);
-    if (!isIntegral(value))
-        return 0;
-    const double number = value.toDouble();
-    const bool fits = number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
-    return fits ? int(number) : 0;
+    return integral(value) ? EkJsonNumber::toInteger<int>(value).value_or(0) : 0;
 }
 
 QString DirectoryRecords::integralText(const QJsonValue &value)
 {
-    return isIntegral(value) ? QString::number(qint64(value.toDouble())) : QStringLiteral("0");
+    const std::optional<qint64> number = integral(value);
+    return number ? QString::number(*number) : QStringLiteral("0");
 }
 
 QVariant DirectoryRecords::integralNumber(const QJsonValue &value)
 {
-    if (!isIntegral(value))
+    const std::optional<qint64> number = integral(value);
+    if (!number)
         return 0;
-    const qint64 number = qint64(value.toDouble());
-    if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
-        return int(number);
-    return qlonglong(number);
+    if (const std::optional<int> small = EkJsonNumber::toInteger<int>(value))
+        return *small;
+    return qlonglong(*number);
 }
 
 EKSDK_END_NAMESPACE

@@ -1,5 +1,6 @@
 #include "protocol_serverinfo.h"
 
+#include "ekjsonnumber.h"
 #include "eklog.h"
 #include "sdkcore.h"
 #include "sdkdatamanager.h"
@@ -18,7 +19,7 @@ const quint16 kLowestPort = 1001;
 qint64 portNumber(const QJsonValue &value)
 {
     if (value.isDouble())
-        return qint64(value.toDouble());
+        return EkJsonNumber::toInteger<qint64>(value).value_or(0);
     const QString text = value.toString();
     bool isNumber = !text.isEmpty();
     for (const QChar c : text)

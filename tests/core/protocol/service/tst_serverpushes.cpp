@@ -135,6 +135,14 @@ void TestServerPushes::fileServerAddress_data()
     QTest::newRow("no port can be 70000") << serverInfoOf("h", 70000) << "h" << 4667;
     QTest::newRow("port text not all digits") << serverInfo(R"({"ftpip":"h","ftpport":"60x0"})") << "h" << 4667;
     QTest::newRow("no host") << serverInfo(R"({"ftpport":6000})") << "" << 6000;
+    // Numbers no port can be, some beyond every integer type: the default port.
+    for (const char *number : { "1e190", "1e300", "-1e300", "9223372036854775808", "-1", "65536", "\"NaN\"" })
+        QTest::addRow("ftpport %s", number) << serverInfo(QByteArray(R"({"ftpip":"h","ftpport":)") + number + "}")
+                                            << "h" << 4667;
+    QTest::newRow("ftpport 65535") << serverInfo(R"({"ftpip":"h","ftpport":65535})") << "h" << 65535;
+    QTest::newRow("ftpport 6000.9: the fraction dropped") << serverInfo(R"({"ftpip":"h","ftpport":6000.9})") << "h"
+                                                           << 6000;
+    QTest::newRow("ftpport NaN is no JSON") << serverInfo(R"({"ftpip":"h","ftpport":NaN})") << kLoginHost << 4667;
     QTest::newRow("empty text: the log-in server") << serverInfo(QByteArray()) << kLoginHost << 4667;
     QTest::newRow("no JSON: the log-in server") << serverInfo("not json") << kLoginHost << 4667;
     QTest::newRow("nothing after the length") << QByteArray::fromHex("7e1127000000000000") << kLoginHost << 4667;
