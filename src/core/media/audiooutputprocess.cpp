@@ -62,6 +62,12 @@ int AudioOutputProcess::startPlay(const QString &file)
         _release();
         return PlayNotClip;
     }
+    if (!VoiceClipFormat::withinLimit(m_file->size())) {
+        EkLog_Error(kModule, QStringLiteral("AudioOutputProcess::startPlay: %1 bytes, longer than any clip; not played")
+                                 .arg(m_file->size()));
+        _release();
+        return PlayNotClip;
+    }
     if (!_decodeAudio()) {
         // Nothing to play (a header alone): the playback ends at once.
         m_playing = true;

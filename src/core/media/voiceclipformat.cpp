@@ -19,11 +19,18 @@ qint64 VoiceClipFormat::frameCount(qint64 fileSize)
     return fileSize > HeaderSize ? (fileSize - HeaderSize) / FrameBytes : 0;
 }
 
+bool VoiceClipFormat::withinLimit(qint64 fileSize)
+{
+    return fileSize - HeaderSize <= MaxBodySize;
+}
+
 QByteArray VoiceClipFormat::decode(const QByteArray &body, CG729Decoder &decoder)
 {
-    const int frames = body.size() / FrameBytes;
-    QByteArray pcm(frames * FramePcmBytes, '\0');
-    for (int frame = 0; frame < frames; ++frame) {
+    if (body.size() > MaxBodySize)
+        return QByteArray();
+    const qint64 frames = body.size() / FrameBytes;
+    QByteArray pcm(int(frames * FramePcmBytes), '\0');
+    for (qint64 frame = 0; frame < frames; ++frame) {
         decoder.decode(reinterpret_cast<const uchar *>(body.constData() + frame * FrameBytes),
                        reinterpret_cast<qint16 *>(pcm.data() + frame * FramePcmBytes));
     }

@@ -48,6 +48,8 @@ private slots:
     void unwritableFileIsRefused();
     void playOutcomes_data();
     void playOutcomes();
+    void decodeRefusesBodiesLongerThanAnyClip_data();
+    void decodeRefusesBodiesLongerThanAnyClip();
     void replacingAPlayingClipFinishesItOnce();
     void stopPlayWhileIdleStillFinishes();
     void withoutSoundDevicesNothingStarts();
@@ -155,6 +157,33 @@ void TestEkAudioTools::playOutcomes_data()
     QTest::newRow("header and a partial frame") << VoiceClipFormat::header() + body.left(7) << 0 << 0 << 1;
     QTest::newRow("50 frames") << VoiceClipFormat::header() + body << 0 << 50 * 160 << 1;
     QTest::newRow("50 frames and a cut one") << VoiceClipFormat::header() + body + body.left(6) << 0 << 50 * 160 << 1;
+    const int longest = int(VoiceClipFormat::MaxBodySize);
+    QTest::newRow("one frame longer than any clip")
+        << VoiceClipFormat::header() + QByteArray(longest + 10, '\x11') << 4 << 0 << 0;
+}
+
+// A body whose decoded size overflowed int made the decoder write past its buffer: such a body,
+// and any longer than the longest recording, is refused before anything is allocated.
+void TestEkAudioTools::decodeRefusesBodiesLongerThanAnyClip_data()
+{
+    QTest::addColumn<qint64>("bodySize");
+    QTest::addColumn<qint64>("pcmSize");
+    QTest::newRow("empty") << qint64(0) << qint64(0);
+    QTest::newRow("the longest clip") << qint64(VoiceClipFormat::MaxBodySize) << VoiceClipFormat::MaxBodySize * 16;
+    QTest::newRow("a byte more") << qint64(VoiceClipFormat::MaxBodySize + 1) << qint64(-1);
+    QTest::newRow("frames * 160 past int") << qint64(134217730) << qint64(-1);
+}
+
+void TestEkAudioTools::decodeRefusesBodiesLongerThanAnyClip()
+{
+    QFETCH(qint64, bodySize);
+    QFETCH(qint64, pcmSize);
+    const QByteArray body(int(bodySize), '\x5a');
+    CG729Decoder decoder;
+    decoder.initDecoder();
+    const QByteArray pcm = VoiceClipFormat::decode(body, decoder);
+    QCOMPARE(pcm.isNull(), pcmSize < 0);
+    QCOMPARE(qint64(pcm.size()), qMax<qint64>(pcmSize, 0));
 }
 
 void TestEkAudioTools::playOutcomes()
