@@ -1,4 +1,5 @@
 #include "eksingleton.h"
+#include "eksingletonteardown.h"
 
 #include <mutex>
 #include <string>
@@ -13,10 +14,16 @@ struct Registry
     std::recursive_mutex mutex;
     std::unordered_map<std::string, void *> instances;
     std::vector<std::pair<void *, EkSingletonRegistry::Deleter>> creationOrder;
+    std::vector<void (*)()> teardownHooks;
 
     ~Registry()
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
+        while (!teardownHooks.empty()) {
+            auto hook = teardownHooks.back();
+            teardownHooks.pop_back();
+            hook();
+        }
         // Newest first; a destructor that asks for another singleton may append to the list.
         while (!creationOrder.empty()) {
             auto entry = creationOrder.back();
@@ -48,4 +55,11 @@ void *EkSingletonRegistry::instance(const char *typeKey, Factory factory, Delete
     reg.instances.emplace(typeKey, object);
     reg.creationOrder.emplace_back(object, deleter);
     return object;
+}
+
+void EkSingletonRegistry::beforeTeardown(void (*hook)())
+{
+    Registry &reg = registry();
+    std::lock_guard<std::recursive_mutex> lock(reg.mutex);
+    reg.teardownHooks.push_back(hook);
 }

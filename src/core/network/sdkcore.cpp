@@ -5,6 +5,7 @@
 #include "ekloggermanager.h"
 #include "ekpacketcheck.h"
 #include "ekpacketorigin.h"
+#include "eksingletonteardown.h"
 #include "ektimings.h"
 #include "protocol_applycircle.h"
 #include "protocol_audio.h"
@@ -68,9 +69,11 @@ Core::Core(QObject *parent)
     m_tcp = new CTcpSocket(this);
     m_udp = new CUdpSocket(this);
     initProtocols();
-    // The socket thread must not outlive the application and the session data it reads.
+    // The socket threads must not outlive the application, nor the session data they read: a
+    // process may exit without ending its application object first.
     if (QCoreApplication::instance())
         qAddPostRoutine(&Core::stopSocketsAtExit);
+    EkSingletonRegistry::beforeTeardown(&Core::stopSocketsAtExit);
 }
 
 Core::~Core()

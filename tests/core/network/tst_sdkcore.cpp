@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -40,6 +41,7 @@ private slots:
     void unknownBytesAreDroppedSilently();
     void recreateTcpOnly();
     void retiredSocketsGoAtTheFirstCleanUp();
+    void exitStopsTheSocketsBeforeAnySingletonGoes();
 };
 
 void TestSdkCore::initTestCase()
@@ -139,6 +141,20 @@ void TestSdkCore::retiredSocketsGoAtTheFirstCleanUp()
              qPrintable(QStringLiteral("%1 ms of %2").arg(clock.elapsed()).arg(retirement)));
     QVERIFY(clock.elapsed() >= retirement * 9 / 10);
     QCOMPARE(core()->retiredSocketCount(), 0);
+}
+
+// A process may exit without ending its application object: the sockets' threads, which read the
+// session data, stop before the first singleton is destroyed.
+void TestSdkCore::exitStopsTheSocketsBeforeAnySingletonGoes()
+{
+    QTemporaryDir home;
+    QProcess probe;
+    probe.setProcessEnvironment(EkTest::childEnvironment(home.path()));
+    probe.start(QStringLiteral(EKVO_EXITPROBE_PROGRAM), QStringList());
+    QVERIFY(probe.waitForFinished(60000));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(probe.readAllStandardOutput(), QByteArray("sockets stopped when the singletons went\n"));
 }
 
 EK_TEST_GUILESS_MAIN(TestSdkCore)
