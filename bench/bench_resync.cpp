@@ -2,36 +2,20 @@
 // of plausible frame starts, beside a stream of valid frames of the same size. Every input is fed
 // in 1400-byte pieces, as a socket delivers it.
 #include "benchsupport.h"
+#include "ekhostileframes.h"
 #include "ekpackager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
-#include <QtEndian>
 
 using namespace EKSDK_NAMESPACE;
 using namespace BenchSupport;
+using namespace EkHostileFrames;
 
 namespace {
 
 const int kPiece = 1400;
-
-QByteArray repeatedTo(const QByteArray &pattern, int size)
-{
-    QByteArray bytes;
-    bytes.reserve(size + pattern.size());
-    while (bytes.size() < size)
-        bytes += pattern;
-    return bytes.left(size);
-}
-
-QByteArray claim(quint16 length, int tail)
-{
-    QByteArray bytes("\x02\x00\x00", 3);
-    char field[2];
-    qToLittleEndian<quint16>(length, field);
-    return bytes + QByteArray(field, 2) + QByteArray(tail, '\x03');
-}
 
 QByteArray validFrames(int payloadSize, int size)
 {
@@ -75,8 +59,8 @@ int main(int argc, char *argv[])
         } inputs[] = {
             { "valid frames, 1 KiB payloads", validFrames(1024, size) },
             { "valid frames, 32000-byte payloads", validFrames(32000, size) },
-            { "02 00 00 F1 FF 03 repeated", repeatedTo(claim(0xFFF1, 1), size) },
-            { "whole-block claims, end byte right", repeatedTo(claim(65525, 11), size) },
+            { "02 00 00 F1 FF 03 repeated", repeatedTo(unevenClaim(), size) },
+            { "whole-block claims, end byte right", repeatedTo(wholeBlockClaim(), size) },
         };
         for (const auto &input : inputs) {
             int payloads = 0;

@@ -1,4 +1,5 @@
 #include "caes.h"
+#include "ekhostileframes.h"
 #include "ekpackager.h"
 #include "ektest.h"
 
@@ -6,6 +7,7 @@
 #include <QtEndian>
 
 using namespace EKSDK_NAMESPACE;
+using namespace EkHostileFrames;
 
 namespace {
 
@@ -103,24 +105,6 @@ QByteArray framesOf(const QList<QByteArray> &payloads)
     for (const QByteArray &payload : payloads)
         frames += packed(payload);
     return frames;
-}
-
-// A frame start, version 0 and a length, as hostile input repeats it.
-QByteArray header(quint16 length)
-{
-    QByteArray bytes("\x02\x00\x00", 3);
-    char field[2];
-    qToLittleEndian<quint16>(length, field);
-    return bytes + QByteArray(field, 2);
-}
-
-QByteArray repeatedTo(const QByteArray &pattern, int size)
-{
-    QByteArray bytes;
-    bytes.reserve(size + pattern.size());
-    while (bytes.size() < size)
-        bytes += pattern;
-    return bytes.left(size);
 }
 
 } // namespace
@@ -334,13 +318,9 @@ void TestEkPackager::hostileResyncUnpacksInLinearTime_data()
 {
     QTest::addColumn<QByteArray>("pattern");
     QTest::addColumn<int>("size");
-    // Whole-block claims of 65,525 bytes every 16 bytes whose end byte matches: each needs its
-    // checksum checked.
-    const QByteArray wholeBlocks = header(65525) + QByteArray(11, '\x03');
-    const QByteArray unevenClaim = header(0xFFF1) + QByteArray(1, '\x03');
     for (int kib : {128, 512}) {
-        QTest::addRow("02 00 00 F1 FF 03, %d KiB", kib) << unevenClaim << kib * 1024;
-        QTest::addRow("whole-block claims, %d KiB", kib) << wholeBlocks << kib * 1024;
+        QTest::addRow("02 00 00 F1 FF 03, %d KiB", kib) << unevenClaim() << kib * 1024;
+        QTest::addRow("whole-block claims, %d KiB", kib) << wholeBlockClaim() << kib * 1024;
     }
 }
 
