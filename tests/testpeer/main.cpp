@@ -3,6 +3,7 @@
 #include "peermedia.h"
 #include "peermessages.h"
 #include "peerorgrecords.h"
+#include "peerpacketdump.h"
 #include "peerrecords.h"
 #include "peerpooledtransfer.h"
 #include "peertransfer.h"
@@ -79,6 +80,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ekvo-testpeer"));
+    PeerPacketDump::startFromEnvironment();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Drives the Ekvo library by JSON lines on stdin and stdout."));

@@ -1,0 +1,54 @@
+#include "fuzzsupport.h"
+
+#include "ektest.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace EkFuzz {
+
+void setUp(App app)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    static EkTest::TestEnvironment *environment = new EkTest::TestEnvironment;
+    Q_UNUSED(environment);
+    static int argc = 1;
+    static char name[] = "ekvo-fuzz";
+    static char *argv[] = { name, nullptr };
+    if (app == App::Gui)
+        new QGuiApplication(argc, argv);
+    else
+        new QCoreApplication(argc, argv);
+}
+
+QByteArray bytes(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), int(size));
+}
+
+QString text(const uint8_t *data, size_t size)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
+}
+
+void processEvents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void fail(const char *what)
+{
+    std::fprintf(stderr, "fuzz property broken: %s\n", what);
+    std::abort();
+}
+
+} // namespace EkFuzz
