@@ -18,12 +18,8 @@ struct Registry
 
     ~Registry()
     {
+        runTeardownHooks();
         std::lock_guard<std::recursive_mutex> lock(mutex);
-        while (!teardownHooks.empty()) {
-            auto hook = teardownHooks.back();
-            teardownHooks.pop_back();
-            hook();
-        }
         // Newest first; a destructor that asks for another singleton may append to the list.
         while (!creationOrder.empty()) {
             auto entry = creationOrder.back();
@@ -31,6 +27,22 @@ struct Registry
             entry.second(entry.first);
         }
         instances.clear();
+    }
+
+    // Without the lock: a hook may wait for a thread that is just asking for an instance.
+    void runTeardownHooks()
+    {
+        for (;;) {
+            void (*hook)() = nullptr;
+            {
+                std::lock_guard<std::recursive_mutex> lock(mutex);
+                if (teardownHooks.empty())
+                    return;
+                hook = teardownHooks.back();
+                teardownHooks.pop_back();
+            }
+            hook();
+        }
     }
 };
 
