@@ -16,6 +16,7 @@ using namespace EkHostileFrames;
 namespace {
 
 const int kPiece = 1400;
+const int kRounds = 3; // the best of them counts: the machine may be busy
 
 QByteArray validFrames(int payloadSize, int size)
 {
@@ -64,7 +65,9 @@ int main(int argc, char *argv[])
         };
         for (const auto &input : inputs) {
             int payloads = 0;
-            const double ms = msPerMiB(input.stream, &payloads);
+            double ms = msPerMiB(input.stream, &payloads);
+            for (int round = 1; round < kRounds; ++round)
+                ms = qMin(ms, msPerMiB(input.stream, &payloads));
             out << QString::asprintf("%-38s %5d KiB %9.2f %9d\n", input.name, kib, ms, payloads);
         }
     }
