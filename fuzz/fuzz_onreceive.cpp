@@ -1,7 +1,6 @@
 // Core::onReceive with a logged-in session, as though the packet came on the sub connection: the
 // first byte is the command and chooses the handler.
 #include "ekpacketorigin.h"
-#include "ektimings.h"
 #include "fuzzsupport.h"
 #include "sdkcore.h"
 #include "sdkdatamanager.h"
@@ -14,7 +13,6 @@ namespace {
 // server is a closed loopback port).
 Core *loggedInCore()
 {
-    EkTimings::setScale(0.01);
     DataManager *data = DataManager::getInstance();
     data->user.update([](EkUser &user) { user.setEkid(10001); });
     data->loginHost = QStringLiteral("127.0.0.1");
