@@ -184,8 +184,7 @@ EkPackager::FrameScan EkPackager::scanFrame(const char *buffer, int begin, int e
     if (cipherSize > 0) {
         const int cipherAt = int(cipherBytes - buffer);
         const quint32 checksum = spanCrc ? spanCrc->of(buffer, cipherAt, cipherAt + cipherSize)
-                                         : quint32(crc32(0L, reinterpret_cast<const Bytef *>(cipherBytes),
-                                                         uInt(cipherSize)));
+                                         : EkChecksum::crc32(cipherBytes, cipherSize);
         if (checksum != readUInt32(cipherBytes + cipherSize))
             return bad(QStringLiteral("checksum error"));
     }
