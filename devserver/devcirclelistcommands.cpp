@@ -86,6 +86,10 @@ void DevCircleListCommands::listCircles(const DevRequest &request)
         circles = store.ofOrganisation(orgId);
     else
         result = kRefused;
+    if (store.listsFail()) {
+        circles.clear();
+        result = kRefused;
+    }
     EkWireWriter answer = DevCircleWire::start(kListCircles, ekid);
     answer.u8(listType);
     if (listType == kOrganisationCircles)
@@ -116,7 +120,7 @@ void DevCircleListCommands::listMembers(const DevRequest &request)
         return;
     }
     const DevCircle *circle = request.state().circles().find(circleId);
-    if (circle && circle->orgId != request.organisation())
+    if (circle && (circle->orgId != request.organisation() || request.state().circles().listsFail()))
         circle = nullptr;
     EkWireWriter answer = DevCircleWire::start(kListMembers, ekid);
     answer.u8(kind)

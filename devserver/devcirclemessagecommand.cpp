@@ -79,7 +79,7 @@ void DevCircleMessageCommand::message(const DevRequest &request, quint32 sender,
     int sessions = 0;
     if (circle) {
         DevCircleStore &store = request.state().circles();
-        if (store.addMessage(taken)) {
+        if (!store.findMessage(circleId, sender, guid)) {
             const QByteArray relayed = DevCircleWire::start(kCircleMsg, sender)
                                            .i32(circleId)
                                            .u8(Message)
@@ -91,6 +91,8 @@ void DevCircleMessageCommand::message(const DevRequest &request, quint32 sender,
                                            .text32(attributes)
                                            .uuid(guid)
                                            .packet();
+            taken.relayed = relayed;
+            store.addMessage(taken);
             sessions = DevCircleWire::toMembers(request.server(), *circle, relayed, request.session(), true);
         } else {
             taken = *store.findMessage(circleId, sender, guid);

@@ -119,3 +119,12 @@ DevCircleMessage *DevCircleStore::findMessage(qint32 circleId, quint32 sender, c
     }
     return nullptr;
 }
+
+const DevCircleMessage *DevCircleStore::findPassedOn(const QUuid &guid) const
+{
+    for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {
+        if (guid.isNull() || it->guid == guid)
+            return &*it;
+    }
+    return nullptr;
+}

@@ -50,6 +50,7 @@ struct DevCircleMessage
     QUuid guid;
     double sendDate = 0; // day number of the moment the stand-in took it
     QSet<quint32> acknowledged;
+    QByteArray relayed; // the packet the members got, for a delivery again
 };
 
 // The circles of every organisation, the join requests waiting for an administrator and the
@@ -72,10 +73,17 @@ public:
     // False when that sender already sent a message with that guid to the circle.
     bool addMessage(const DevCircleMessage &message);
     DevCircleMessage *findMessage(qint32 circleId, quint32 sender, const QUuid &guid);
+    // The message of that guid in any circle; the newest passed on when guid is null.
+    const DevCircleMessage *findPassedOn(const QUuid &guid) const;
+
+    // Fault switch: answers of the circle and member lists (93, 94) fail with result 1.
+    bool listsFail() const { return m_listsFail; }
+    void setListsFail(bool fail) { m_listsFail = fail; }
 
 private:
     QMap<qint32, DevCircle> m_circles;
     qint32 m_nextId = 1;
     QSet<QPair<qint32, quint32>> m_requests; // circle, asker
     QList<DevCircleMessage> m_messages;
+    bool m_listsFail = false;
 };

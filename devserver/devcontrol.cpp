@@ -1,10 +1,13 @@
 #include "devcontrol.h"
 
+#include "devcirclestore.h"
 #include "devdirectorycommands.h"
 #include "devlog.h"
 #include "devofficewire.h"
 #include "devserver.h"
 #include "devservicepushes.h"
+#include "devsession.h"
+#include "devstate.h"
 #include "devsystemnotices.h"
 
 #include <QCoreApplication>
@@ -49,6 +52,11 @@ void DevControl::registerCommands()
     DevSystemNotices::registerControl(*this, m_server); // push-notice
     DevServicePushes::addTo(*this, m_server);
     DevSiteService::registerControl(*this, m_server.site()); // update-version, log-uploads, log-upload-answer
+    add(QStringLiteral("circle-redeliver"), [this](const QString &a) { return redeliverCircleMessage(a); });
+    add(QStringLiteral("circle-list-fail"), [this](const QString &a) {
+        m_server.state().circles().setListsFail(a.trimmed() == QLatin1String("on"));
+        return QJsonObject { { QStringLiteral("circleListFail"), m_server.state().circles().listsFail() } };
+    });
     add(QStringLiteral("office-send"), [this](const QString &a) { return DevOfficeWire::sendRaw(m_server, a); });
     add(QStringLiteral("quit"), [](const QString &) {
         QMetaObject::invokeMethod(
@@ -107,4 +115,29 @@ QJsonObject DevControl::execute(const QString &line)
     if (found == m_commands.constEnd())
         return { { QStringLiteral("error"), QStringLiteral("unknown command: %1").arg(name) } };
     return (*found)(arguments);
+}
+
+// Delivers a circle message passed on before (the newest, or the one of the guid given) again to
+// the other members' connections, as after a lost receipt: {"sent": n}, -1 when none is known.
+QJsonObject DevControl::redeliverCircleMessage(const QString &arguments)
+{
+    DevCircleStore &store = m_server.state().circles();
+    const DevCircleMessage *message = store.findPassedOn(QUuid(arguments.trimmed()));
+    const DevCircle *circle = message ? store.find(message->circleId) : nullptr;
+    if (!circle)
+        return { { QStringLiteral("sent"), -1 } };
+    int sent = 0;
+    for (const quint32 ekid : circle->memberIds()) {
+        if (ekid == message->sender)
+            continue;
+        for (DevSession *session : m_server.sessionsOf(ekid)) {
+            session->send(message->relayed);
+            ++sent;
+        }
+    }
+    DevLog::write(QStringLiteral("circle message again circle=%1 from=%2 sessions=%3")
+                      .arg(message->circleId)
+                      .arg(message->sender)
+                      .arg(sent));
+    return { { QStringLiteral("sent"), sent } };
 }

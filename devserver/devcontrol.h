@@ -27,6 +27,8 @@ private:
     QJsonObject accounts() const;
     QJsonObject logins() const;
 
+    QJsonObject redeliverCircleMessage(const QString &arguments);
+
     DevServer &m_server;
     QMap<QString, Command> m_commands;
 };

@@ -2,6 +2,8 @@
 
 #include "accounttablemodel.h"
 #include "cardmsgtablemodel.h"
+#include "circlemsgtablemodel.h"
+#include "circletablemodel.h"
 #include "circleusertablemodel.h"
 #include "contacttablemodel.h"
 #include "databaseschema.h"
@@ -93,6 +95,8 @@ void CDatabase::createModels()
     m_models << new AccountTableModel(db, nullptr);
     m_models << new UserPicTableModel(db, nullptr);
     m_models << new CircleUserTableModel(db, nullptr);
+    m_models << new CircleTableModel(db, nullptr);
+    m_models << new CircleMsgTableModel(db, nullptr);
 }
 
 CSqlTableModel *CDatabase::getModel(const QString &tableName) const

@@ -172,6 +172,40 @@ QVariant CSqlTableModel::firstValue(const QString &sql, const QVariantList &valu
     return SqlConnections::firstValue(sql, values, m_databaseFile, logModule());
 }
 
+QVariantMap CSqlTableModel::firstRowByName(const QString &sql, const QVariantList &values) const
+{
+    const QVariantList rows = rowsByName(sql, values, 1);
+    return rows.isEmpty() ? QVariantMap() : rows.first().toMap();
+}
+
+QVariantList CSqlTableModel::rowsByName(const QString &sql, const QVariantList &values) const
+{
+    return rowsByName(sql, values, -1);
+}
+
+QVariantList CSqlTableModel::rowsByName(const QString &sql, const QVariantList &values, int most) const
+{
+    QSqlQuery query = newQuery();
+    query.setForwardOnly(true);
+    QVariantList rows;
+    if (!execQuery(query, sql, values))
+        return rows;
+    while ((most < 0 || rows.size() < most) && query.next()) {
+        const QSqlRecord record = query.record();
+        QVariantMap row;
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), query.value(i));
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool CSqlTableModel::writeStatement(const QString &sql, const QVariantList &values)
+{
+    QMutexLocker writer(&SqlConnections::writeMutex());
+    return SqlConnections::execWrite(sql, values, m_databaseFile, logModule());
+}
+
 int CSqlTableModel::createId(QString tableName)
 {
     const QString table = tableName.isEmpty() ? this->tableName() : tableName;

@@ -8,6 +8,7 @@
 #include <QSqlTableModel>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <atomic>
 
@@ -75,6 +76,12 @@ protected:
     // The first column of the first row, through a statement the calling thread keeps prepared;
     // invalid when there is no row or the statement fails (logged as above).
     QVariant firstValue(const QString &sql, const QVariantList &values = QVariantList()) const;
+    // The first row of a query by column name; empty when there is none or it failed.
+    QVariantMap firstRowByName(const QString &sql, const QVariantList &values = QVariantList()) const;
+    // Every row of a query by column name.
+    QVariantList rowsByName(const QString &sql, const QVariantList &values = QVariantList()) const;
+    // One write statement under the database's writer lock; true when it ran.
+    bool writeStatement(const QString &sql, const QVariantList &values = QVariantList());
     // The logged-in account in decimal ("0" before a log-in).
     static QString ownEkid();
     // The class name failures are logged under.
@@ -92,6 +99,8 @@ private:
     bool columnNames(const QList<int> &roles, QStringList *names) const;
     QString whereClause(const QStringList &names) const;
     bool runWrite(const QString &sql, const QVariantList &values);
+    // At most `most` rows (every row when negative).
+    QVariantList rowsByName(const QString &sql, const QVariantList &values, int most) const;
     QList<QMap<int, QVariant>> runSelect(QList<int> roles, const QMap<int, QVariant> &where, bool firstOnly);
 
     QString m_databaseFile;

@@ -1,6 +1,8 @@
 // Organisation log-in and its completion; organisation look-up, registration and credential log-in.
 #include "orgarchcontroller.h"
 
+#include "circlecontroller.h"
+
 #include "accounttablemodel.h"
 #include "cdatabase.h"
 #include "core.h"
@@ -125,6 +127,8 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
         }
         if (m_bFirstLogin)
             completeFirstLogin(map, json);
+        if (!getIsWidgetType())
+            CircleController::getInstance()->getEnCircle(DataManager::getInstance()->orgId());
         if (!m_bRequestsAfterDirectory)
             requestHistory();
     }

@@ -3,6 +3,8 @@
 #include "cardcontroller.h"
 #include "cdatabase.h"
 #include "chatcontrollerwidget.h"
+#include "circlecontroller.h"
+#include "circlelistmodel.h"
 #include "contactlistcontroller.h"
 #include "contactlistmodel.h"
 #include "csystemtrayicon.h"
@@ -134,6 +136,12 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("unreadmessagelistmodel"), messages->unReadModel());
     if (Utils::getInstance()->widgetInterface())
         _publish(QStringLiteral("chatcontroller"), ChatControllerWidget::getInstance());
+    if (!Utils::getInstance()->widgetInterface()) {
+        CircleController *circles = CircleController::getInstance();
+        _publish(QStringLiteral("circlecontroller"), circles);
+        _publish(QStringLiteral("circlemodel"), circles->model());
+        _publish(QStringLiteral("encirclemodel"), circles->enmodel());
+    }
 
     m_trayIcon = new CSystemTrayIcon(QIcon(QStringLiteral(":/resources/EKVON.ico")), nullptr);
     _publish(QStringLiteral("systemtrayicon"), m_trayIcon);

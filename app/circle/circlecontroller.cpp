@@ -1,0 +1,386 @@
+#include "circlecontroller.h"
+
+#include "cdatabase.h"
+#include "circlelistmodel.h"
+#include "circlemsghistorylistmodel.h"
+#include "circlemsglistmodel.h"
+#include "circlemsgtablemodel.h"
+#include "circletablemodel.h"
+#include "circleuserlistmodel.h"
+#include "circleusertablemodel.h"
+#include "datamanager.h"
+#include "ekasynctaskmanager.h"
+#include "ekcircle.h"
+#include "ekfiletrans.h"
+#include "filelistmodel.h"
+#include "messagelistcontroller.h"
+#include "messagelistmodel.h"
+#include "onlinestatcontroller.h"
+
+using EKSDK_NAMESPACE::EkAsyncTask;
+using EKSDK_NAMESPACE::EkAsyncTaskManager;
+using EKSDK_NAMESPACE::EkCircle;
+
+namespace {
+
+CircleMsgTableModel *messages()
+{
+    return qobject_cast<CircleMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circlemsg")));
+}
+
+CircleTableModel *circles()
+{
+    return qobject_cast<CircleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circle")));
+}
+
+CircleUserTableModel *members()
+{
+    return qobject_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
+}
+
+// An answer whose result is not 0 carries no list to merge.
+bool succeeded(const QVariantMap &answer)
+{
+    bool isNumber = false;
+    const int result = answer.value(QStringLiteral("result")).toInt(&isNumber);
+    return isNumber && result == 0;
+}
+
+} // namespace
+
+CircleController::CircleController(QObject *parent)
+    : QObject(parent)
+{
+    EkCircle *circle = EkCircle::getInstance();
+    connect(circle, &EkCircle::recvCircle, this, &CircleController::slot_onRecvCircle);
+    connect(circle, &EkCircle::recvEnCircle, this, &CircleController::slot_onRecvCircle);
+    connect(circle, &EkCircle::recvCircleUser, this, &CircleController::slot_onRecvCircleUser);
+    connect(circle, &EkCircle::sigRecvCircleMsg, this, &CircleController::slot_onRecvCircleMsg);
+    connect(circle, &EkCircle::sigSendStatusChanged, this, &CircleController::slot_onMessageStatusChanged);
+    connect(circle, &EkCircle::saveResult, this, &CircleController::saveCircleResult);
+    connect(circle, &EkCircle::manageUserResult, this, &CircleController::slot_onManageCircleUserResult);
+    connect(circle, &EkCircle::manageResult, this, &CircleController::manageResult);
+    connect(circle, &EkCircle::sendNoticeResult, this, &CircleController::sendNoticeResult);
+    connect(circle, &EkCircle::recvNotice, this, &CircleController::slot_onRecvNotice);
+    connect(circle, &EkCircle::recvOtherNotice, this, &CircleController::recvOtherNotice);
+    connect(circle, &EkCircle::searchCircleResult, this, &CircleController::slot_onSearchCircleResult);
+    if (CircleTableModel *table = circles()) {
+        connect(table, &CircleTableModel::getCircleUser, this, &CircleController::slot_onGetCircleUser);
+        connect(table, &CircleTableModel::getCircleNotice, this, &CircleController::slot_onGetCircleNotice);
+    }
+    m_pFileTrans = EKSDK_NAMESPACE::EkFileTrans::getInstance();
+    m_pCircleModel = new CircleListModel(0, this);
+    m_pEnCircleModel = new CircleListModel(1, this);
+}
+
+CircleController::~CircleController()
+{
+    qDeleteAll(m_hashMsgModel);
+    qDeleteAll(m_hashUserModel);
+}
+
+void CircleController::_refreshRecentList()
+{
+    MessageListController::getInstance()->refreshModel();
+}
+
+void CircleController::_updateBothModels(const QString &circleid)
+{
+    updateMsgModel(circleid, 0);
+    updateMsgModel(circleid, 1);
+}
+
+CircleMsgBaseListModel *CircleController::_chatModel(const QString &circleid)
+{
+    return static_cast<CircleMsgBaseListModel *>(getMsgModel(circleid, 0));
+}
+
+// Models of a circle.
+
+QObject *CircleController::getMsgModel(QString strCircleId, int type)
+{
+    QHash<QString, CircleMsgBaseListModel *> &cache = type == 0 ? m_hashMsgModel : m_hashHistoryModel;
+    if (CircleMsgBaseListModel *found = cache.value(strCircleId))
+        return found;
+    CircleMsgBaseListModel *model = nullptr;
+    if (type == 0) {
+        model = new CircleMsgListModel(strCircleId, this);
+        connect(model, &QAbstractItemModel::modelReset, this, &CircleController::signal_msgmodelchanged);
+    } else {
+        model = new CircleMsgHistoryListModel(strCircleId, this);
+    }
+    cache.insert(strCircleId, model);
+    return model;
+}
+
+void CircleController::updateMsgModel(QString strGroupId, int type)
+{
+    static_cast<CircleMsgBaseListModel *>(getMsgModel(strGroupId, type))->refresh();
+}
+
+void CircleController::delMsgModel(QString strCircleId, int type)
+{
+    QHash<QString, CircleMsgBaseListModel *> &cache = type == 0 ? m_hashMsgModel : m_hashHistoryModel;
+    delete cache.take(strCircleId);
+}
+
+QModelIndex CircleController::getModelIndexByMsgId(QString strCircleId, int type, QString msgId)
+{
+    auto *model = static_cast<CircleMsgBaseListModel *>(getMsgModel(strCircleId, type));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (model->data(index, CircleMsgBaseListModel::MsgIdRole).toString() == msgId)
+            return index;
+    }
+    return QModelIndex();
+}
+
+QVariantList CircleController::getPreImageList(QString strCircleId, QString msgID)
+{
+    return messages() ? messages()->getPreImageFileList(strCircleId, msgID) : QVariantList();
+}
+
+QVariantList CircleController::getNextImageList(QString strCircleId, QString msgID)
+{
+    return messages() ? messages()->getNextImageFileList(strCircleId, msgID) : QVariantList();
+}
+
+bool CircleController::hasMoreRecord(QString strCircleId)
+{
+    CircleMsgBaseListModel *model = m_hashMsgModel.value(strCircleId);
+    return model && model->hasMoreRecords();
+}
+
+void CircleController::getMoreRecord(QString strCircleId)
+{
+    CircleMsgBaseListModel *model = m_hashMsgModel.value(strCircleId);
+    if (!model)
+        return;
+    model->getMoreRecords(5);
+    model->refresh();
+    emit model->sigUpdateList();
+}
+
+QVariantMap CircleController::getCircleMsgById(int id)
+{
+    return messages() ? messages()->getMsgInfoById(id) : QVariantMap();
+}
+
+QString CircleController::getDateTimeByMsgid(int msgid)
+{
+    return messages() ? messages()->getDateTimeByMsgid(msgid) : QString();
+}
+
+// Circle lists.
+
+QVariantMap CircleController::getCircleFromLocal(QString strCircleId)
+{
+    return circles() ? circles()->getCircleFromLocal(strCircleId) : QVariantMap();
+}
+
+void CircleController::saveCircle(QVariant circleInfo)
+{
+    EkCircle::getInstance()->saveCircle(circleInfo);
+}
+
+void CircleController::manageCircle(QVariant variant)
+{
+    EkCircle::getInstance()->manageCircle(variant);
+}
+
+void CircleController::searchCircle(QString where)
+{
+    EkCircle::getInstance()->search(QVariantMap { { QStringLiteral("searchtype"), 0 },
+        { QStringLiteral("wherecondition"), QVariantMap { { QStringLiteral("0"), where } } } });
+}
+
+void CircleController::getEnCircle(QString strOrgId)
+{
+    m_pEnCircleModel->setOrgId(strOrgId);
+    EkCircle::getInstance()->getEnCircle(QVariantMap { { QStringLiteral("orgid"), strOrgId } });
+}
+
+// A failed answer is not merged: it would sweep every circle of its kind.
+void CircleController::slot_onRecvCircle(QVariant variant)
+{
+    const QVariantMap reply = variant.toMap();
+    CircleTableModel *table = circles();
+    if (!table || !succeeded(reply))
+        return;
+    EkAsyncTask *task = EkAsyncTaskManager::getInstance()->createEkAsyncTask(table, QStringLiteral("updateCircle"),
+        true, Q_ARG(QString, *new QString(reply.value(QStringLiteral("orgid")).toString())),
+        Q_ARG(QVariant, *new QVariant(reply.value(QStringLiteral("circlelist")))));
+    if (reply.value(QStringLiteral("type")).toInt() != 0)
+        connect(task, &QThread::finished, this, &CircleController::slot_onRecvEnCircleFinish);
+    else
+        connect(task, &QThread::finished, this, &CircleController::slot_onRecvCircleFinish);
+    task->start();
+}
+
+void CircleController::slot_onRecvCircleFinish()
+{
+    m_pCircleModel->refresh();
+}
+
+void CircleController::slot_onRecvEnCircleFinish()
+{
+    MessageListModel *unread = MessageListController::getInstance()->unReadModel();
+    if (unread && unread->rowCount() > 0) {
+        unread->getNoMessageName(1);
+        unread->refreshMessage(true);
+    }
+    m_pEnCircleModel->refresh();
+}
+
+void CircleController::slot_onSearchCircleResult(QVariant variant)
+{
+    emit searchCircleResult(variant);
+}
+
+// Members.
+
+QVariantList CircleController::getCircleUserFromLocal(QString strCircleId)
+{
+    return members() ? members()->getUserFromLocal(strCircleId) : QVariantList();
+}
+
+QObject *CircleController::getUserModel(QString strCircleId)
+{
+    CircleUserListModel *model = m_hashUserModel.value(strCircleId);
+    if (!model) {
+        model = new CircleUserListModel(strCircleId, this);
+        m_hashUserModel.insert(strCircleId, model);
+    }
+    model->refresh();
+    return model;
+}
+
+void CircleController::delUserModel(QString strCircleId)
+{
+    delete m_hashUserModel.take(strCircleId);
+}
+
+void CircleController::refreshModel(QString strCircleId)
+{
+    if (CircleUserListModel *model = m_hashUserModel.value(strCircleId))
+        model->refresh();
+}
+
+void CircleController::manageCircleUser(QVariant circleUsers)
+{
+    EkCircle::getInstance()->manageCircleUser(circleUsers);
+}
+
+bool CircleController::isloginEkidCircleAdmin(QString circleid)
+{
+    CircleUserTableModel *table = members();
+    if (!table)
+        return false;
+    const QString own = DataManager::getInstance()->myselfText();
+    const auto row = table->selectOneRow({}, { { CircleUserTableModel::LoginEkidRole, own },
+                                                 { CircleUserTableModel::CircleIdRole, circleid },
+                                                 { CircleUserTableModel::UserEkidRole, own } });
+    return row.value(CircleUserTableModel::UserTypeRole).toInt() == 1;
+}
+
+void CircleController::pushEkidRefreshList(QString ekid)
+{
+    m_listRefreshEkid.append(ekid);
+}
+
+void CircleController::slot_onGetCircleUser(QString strCircleId)
+{
+    EkCircle::getInstance()->getCircleUser(QVariantMap { { QStringLiteral("circleid"), strCircleId } });
+}
+
+// Presence is read here, on the GUI thread where the presence service keeps it; the merge thread
+// only stores it. A failed answer is not merged: it would remove every member.
+void CircleController::slot_onRecvCircleUser(QVariant variant)
+{
+    const QVariantMap answer = variant.toMap();
+    CircleUserTableModel *table = members();
+    if (!table || !succeeded(answer))
+        return;
+    OnlineStatController *presence = OnlineStatController::getInstance();
+    QVariantList list;
+    for (const QVariant &value : answer.value(QStringLiteral("circleuserlist")).toList()) {
+        QVariantMap entry = value.toMap();
+        entry.insert(QStringLiteral("userstat"),
+            presence->getOnlineStatEkid(entry.value(QStringLiteral("userekid")).toString()));
+        list.append(entry);
+    }
+    const QString circleid = answer.value(QStringLiteral("circleid")).toString();
+    EkAsyncTask *task = EkAsyncTaskManager::getInstance()->createEkAsyncTask(table,
+        QStringLiteral("updateCircleUser"), true, Q_ARG(QString, *new QString(circleid)),
+        Q_ARG(QVariant, *new QVariant(list)));
+    m_hashUserTask.insert(task, circleid);
+    connect(task, &QThread::finished, this, &CircleController::slot_onRecvCircleUserFinish);
+    task->start();
+}
+
+void CircleController::slot_onRecvCircleUserFinish()
+{
+    auto *task = static_cast<EkAsyncTask *>(sender());
+    refreshModel(m_hashUserTask.take(task));
+}
+
+void CircleController::slot_onManageCircleUserResult(QVariant variant)
+{
+    const QVariantMap answer = variant.toMap();
+    if (answer.value(QStringLiteral("type")).toInt() == 4) {
+        slot_onGetCircleUser(answer.value(QStringLiteral("circleid")).toString());
+        return;
+    }
+    emit manageCircleUserResult(variant);
+}
+
+// Notices.
+
+void CircleController::sendNotice(QVariant variant)
+{
+    EkCircle::getInstance()->sendNotice(variant);
+}
+
+void CircleController::getNotice(QString strCircleId)
+{
+    EkCircle::getInstance()->getNotice(QVariantMap { { QStringLiteral("circleid"), strCircleId } });
+}
+
+void CircleController::updateNotice(QString strOrgId, QString strCircleId, QString strNotice, QString strTime)
+{
+    m_pCircleModel->table()->updateCircleNotice(strOrgId, strCircleId, strNotice, strTime);
+}
+
+void CircleController::slot_onRecvNotice(QVariant args)
+{
+    const QVariantMap answer = args.toMap();
+    if (answer.value(QStringLiteral("result")).toInt() != 0)
+        return;
+    const QVariantMap json = answer.value(QStringLiteral("json")).toMap();
+    QString notice = json.value(QStringLiteral("gonggao")).toString();
+    if (!notice.isEmpty())
+        notice = tr("公告:") + notice;
+    updateNotice(DataManager::getInstance()->orgId(), answer.value(QStringLiteral("circleid")).toString(), notice,
+        json.value(QStringLiteral("createdate")).toString());
+    m_pEnCircleModel->refresh();
+    emit recvNotice(args);
+}
+
+void CircleController::slot_onGetCircleNotice(QString strCircleId)
+{
+    getNotice(strCircleId);
+}
+
+// Transfer lists.
+
+QObject *CircleController::getFileModel(QString strCircleId, int msgtype)
+{
+    QList<FileListModel *> &lists = msgtype == 1 ? m_listVoiceModel : msgtype == 2 ? m_listImageModel : m_listFileModel;
+    for (FileListModel *list : qAsConst(lists)) {
+        if (list->id() == strCircleId)
+            return list;
+    }
+    auto *list = new FileListModel(strCircleId, static_cast<unsigned char>(msgtype), this);
+    lists.append(list);
+    return list;
+}

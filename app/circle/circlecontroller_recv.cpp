@@ -1,0 +1,270 @@
+#include "circlecontroller.h"
+
+#include "cardmsgtablemodel.h"
+#include "cdatabase.h"
+#include "circlemsgbaselistmodel.h"
+#include "circlemsgtablemodel.h"
+#include "circletablemodel.h"
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "datamanager.h"
+#include "ekcard.h"
+#include "ekcircle.h"
+#include "ekfiletrans.h"
+#include "file.h"
+#include "filelistmodel.h"
+#include "filemsgtablemodel.h"
+#include "mapmsgtablemodel.h"
+#include "utils.h"
+#include "windowcontroller.h"
+#include "windowmanager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+using EKSDK_NAMESPACE::EkCard;
+using EKSDK_NAMESPACE::EkCircle;
+using EKSDK_NAMESPACE::EkContact;
+using EKSDK_NAMESPACE::EkCircleMessageArgs;
+using R = CircleMsgTableModel;
+
+namespace {
+
+const int CircleCategory = 1;
+const int MediaSlots = 2;
+const int NotTransferred = -1;
+
+template <typename Model>
+Model *registered(const char *table)
+{
+    // The registry holds the model of that table's class under its name.
+    return static_cast<Model *>(CDatabase::getInstance()->getModel(QLatin1String(table)));
+}
+
+// A name from a peer as a file name inside its folder: its last path component, never empty,
+// "." or "..".
+QString baseName(const QString &name)
+{
+    QString base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+        base = QStringLiteral("file");
+    return base;
+}
+
+QString inFolder(const QString &folder, const QString &name)
+{
+    return QDir::cleanPath(folder + QLatin1Char('/') + baseName(name));
+}
+
+// Whether the own account is among the ":"-joined mentioned accounts.
+bool mentionsMe(const QString &list)
+{
+    return list.split(QLatin1Char(':')).contains(DataManager::getInstance()->myselfText());
+}
+
+} // namespace
+
+// The duplicate test and the insert are one step; the receipt follows the stored row, and a
+// message already stored is only acknowledged again.
+void CircleController::slot_onRecvCircleMsg(const EkCircleMessageArgs &args)
+{
+    const QString circleid = QString::number(args.circleid);
+    const QString sendekid = QString::number(args.senderEkid);
+    const QUuid guid(args.uuid);
+    const int id = addRecvedCircleMsg(args);
+    if (id < 0)
+        return;
+    sendCircleMsgReply(circleid, args.msgid, guid, sendekid);
+    if (id == 0)
+        return;
+    switch (args.type) {
+    case 1:
+    case 2:
+    case 3:
+        if (args.extraList.size() >= 4)
+            _storeAttachment(circleid, id, args);
+        break;
+    case 5:
+        if (args.extraList.size() >= 2) {
+            if (auto *maps = registered<MapMsgTableModel>("mapmsg"))
+                maps->addMapMsg(id, args.msg, args.extraList.at(0), args.extraList.at(1), CircleCategory);
+        }
+        break;
+    case 6:
+        if (args.extraList.size() >= 3)
+            _storeCard(id, args);
+        break;
+    default:
+        break;
+    }
+    _refreshRecentList();
+    updateMsgModel(circleid, 0);
+    _alert(circleid, id, args);
+}
+
+QObject *CircleController::_chatWindow(const QString &circleid) const
+{
+    WindowManager *windows = WindowController::getInstance()->getCircleChatWindowManager();
+    const QString key = windows->getKey(QVariantMap { { QStringLiteral("ekid"), circleid } });
+    return windows->contains(key) ? windows->get(key) : nullptr;
+}
+
+bool CircleController::_chatWindowActive(QObject *window) const
+{
+    if (auto *widget = qobject_cast<QWidget *>(window))
+        return widget->isActiveWindow() && widget->isVisible();
+    if (auto *qwindow = qobject_cast<QWindow *>(window))
+        return qwindow->isActive();
+    return false;
+}
+
+void CircleController::_alert(const QString &circleid, int id, const EkCircleMessageArgs &args)
+{
+    CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
+    QObject *window = _chatWindow(circleid);
+    if (!window) {
+        if (tray)
+            tray->startGlitterIcon();
+        return;
+    }
+    emit _chatModel(circleid)->sigUpdateItem(QUuid(args.uuid).toString());
+    if (args.type == 0) {
+        const QVariantMap stored = getCircleMsgById(id);
+        if (!stored.value(QStringLiteral("atread"), false).toBool())
+            emit atCircleUser(QVariantMap { { QStringLiteral("circleid"), circleid } });
+    }
+    if (_chatWindowActive(window))
+        return;
+    if (auto *widget = qobject_cast<QWidget *>(window)) {
+        if (tray)
+            tray->startGlitterIcon();
+        QApplication::alert(widget, 3000);
+    } else if (auto *qwindow = qobject_cast<QWindow *>(window)) {
+        qwindow->alert(0);
+    }
+}
+
+int CircleController::addRecvedCircleMsg(const EkCircleMessageArgs &args)
+{
+    CircleMsgTableModel *table = registered<CircleMsgTableModel>("circlemsg");
+    if (!table)
+        return -1;
+    const QString circleid = QString::number(args.circleid);
+    const QUuid guid(args.uuid);
+    QObject *window = _chatWindow(circleid);
+    const bool read = Utils::getInstance()->widgetInterface() ? window && _chatWindowActive(window) : window != nullptr;
+    QString orgid;
+    if (auto *circleTable = registered<CircleTableModel>("circle"))
+        orgid = circleTable->getCircleFromLocal(circleid).value(QStringLiteral("orgid")).toString();
+    if (orgid.isEmpty())
+        orgid = DataManager::getInstance()->orgId();
+    QString text = args.msg;
+    if (args.type == 6)
+        text = QStringLiteral("[%1的名片]").arg(args.extraList.value(0));
+    QMap<int, QVariant> row { { R::LoginEkidRole, DataManager::getInstance()->myselfText() },
+        { R::MsgIdRole, args.uuid }, { R::SendRole, 0 }, { R::ReadRole, read ? 1 : 0 },
+        { R::CircleIdRole, circleid }, { R::EkidRole, QString::number(args.senderEkid) }, { R::MsgRole, text },
+        { R::DatetimeRole, args.time }, { R::MsgStateRole, args.type == 3 ? -1 : 1 }, { R::MsgTypeRole, args.type },
+        { R::OrgIdRole, orgid.isNull() ? QStringLiteral("") : orgid }, { R::NoDisplayRole, 0 } };
+    if (args.type == 0 && !args.extraList.isEmpty()) {
+        row.insert(R::AtUserListRole, args.extraList.first());
+        row.insert(R::AtReadRole, mentionsMe(args.extraList.first()) ? 0 : 1);
+    }
+    const int id = table->insertUnlessStored(row, guid, circleid, 0);
+    if (id > 0)
+        emit _chatModel(circleid)->sigAddItemToList(args.uuid, -1);
+    return id;
+}
+
+void CircleController::sendCircleMsgReply(QString circleid, int msgid, QUuid guid, QString sendekid)
+{
+    EkCircle::getInstance()->sendCircleMsgReply(QVariantMap { { QStringLiteral("circleid"), circleid },
+        { QStringLiteral("msgid"), msgid }, { QStringLiteral("guid"), guid }, { QStringLiteral("sendekid"), sendekid } });
+}
+
+// Voice clips and picture thumbnails are fetched at once (two at a time per circle); a file
+// offer is only listed. Names from the peer stay inside their folders.
+void CircleController::_storeAttachment(const QString &circleid, int id, const EkCircleMessageArgs &args)
+{
+    const QStringList &extra = args.extraList;
+    const int type = args.type;
+    bool isNumber = false;
+    const int seconds = type == 1 && extra.size() > 4 ? extra.at(4).toInt(&isNumber) : 0;
+    const QVariantMap transferExtra { { QStringLiteral("msgid"), args.msgid },
+        { QStringLiteral("guid"), QUuid(args.uuid) }, { QStringLiteral("ekid"), QString::number(args.senderEkid) },
+        { QStringLiteral("second"), QString::number(isNumber ? seconds : 0) } };
+    auto *list = static_cast<FileListModel *>(getFileModel(circleid, type));
+    auto *files = registered<FileMsgTableModel>("filemsg");
+    const QString temp = DataManager::getInstance()->getTempDir();
+    const QString suffix = baseName(extra.at(3));
+    QString mainPath;
+    QString listedPath;
+    int transid = -1;
+    if (type == 3) {
+        mainPath = inFolder(Core::getInstance()->getDefaultDir(), extra.at(0));
+        listedPath = mainPath;
+    } else if (type == 1) {
+        mainPath = inFolder(temp, extra.at(0));
+        listedPath = mainPath;
+        transid = _admitMediaDownload(circleid, id, args.msg, mainPath, QUuid(args.uuid));
+    } else {
+        mainPath = inFolder(temp, extra.at(0));
+        listedPath = inFolder(temp, baseName(args.msg) + QStringLiteral("_min.") + suffix);
+        transid = _admitMediaDownload(
+            circleid, id, args.msg + QStringLiteral("_min"), listedPath, QUuid(args.uuid));
+    }
+    const QString listedUrl = QUrl::fromLocalFile(listedPath).toString();
+    auto *file = new File(transid, id, false, listedUrl, extra.at(0), args.msg, extra.at(2), extra.at(3), extra.at(1),
+        2, transferExtra, QStringLiteral("0B"), QStringLiteral("0KB/s"), QStringLiteral("0.0"), false, QString(), 0,
+        -1);
+    if (type == 2)
+        file->setImageType(1);
+    list->addFile(file);
+    if (type == 3)
+        emit openFileTransView(circleid);
+    if (type != 3 && transid != -1)
+        m_mapTransModel.insert(transid, TRANS_MODEL_INFO { type, list });
+    if (!files)
+        return;
+    if (type == 2) {
+        files->addFileMsg(extra.at(0), extra.at(1), extra.at(2), extra.at(3), listedUrl, id, CircleCategory, 0, 2,
+            NotTransferred, 1);
+    }
+    files->addFileMsg(extra.at(0), extra.at(1), extra.at(2), extra.at(3), QUrl::fromLocalFile(mainPath).toString(), id,
+        CircleCategory, isNumber ? seconds : 0, 2, NotTransferred, 0);
+}
+
+int CircleController::_admitMediaDownload(
+    const QString &circleid, int rowId, const QString &remote, const QString &local, const QUuid &guid)
+{
+    auto entry = m_mapMediaQueue.find(circleid);
+    if (entry == m_mapMediaQueue.end()) {
+        const int transid = m_pFileTrans->downloadFile(false, remote, local, guid.toString(), 2);
+        m_mapMediaQueue.insert(circleid, TRANS_QUEUE_INFO { MediaSlots, {} });
+        return transid;
+    }
+    if (entry->freecount < 1) {
+        entry->msgidlist.append(rowId);
+        return -1;
+    }
+    --entry->freecount;
+    return m_pFileTrans->downloadFile(false, remote, local, guid.toString(), 2);
+}
+
+void CircleController::_storeCard(int id, const EkCircleMessageArgs &args)
+{
+    EkCard card;
+    card.parseString(args.msg, args.extraList.at(2).toUInt(), QStringLiteral(":"));
+    const QString phone = card.getDefaultContact().phone;
+    EkContact contact;
+    contact.ekid = 0;
+    contact.phone = phone;
+    contact.status = 2;
+    card.phones = { contact };
+    if (auto *cards = registered<CardMsgTableModel>("cardmsg"))
+        cards->addCardMsg(card, id, CircleCategory);
+}

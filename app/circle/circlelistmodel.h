@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+class CircleTableModel;
+
+// One kind of the account's circles for the views: own circles (0) or the current
+// organisation's (1), read whole at each refresh through a table model of its own.
+class CircleListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    CircleListModel(int type, QObject *parent = nullptr);
+    ~CircleListModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void refresh();
+    // The organisation the next refresh of kind 1 shows.
+    void setOrgId(QString orgid);
+    // The table model the list reads; for writes that the list shows at its next refresh.
+    CircleTableModel *table() const { return m_table; }
+
+private:
+    CircleTableModel *m_table;
+    int m_type;
+    QString m_orgid;
+};

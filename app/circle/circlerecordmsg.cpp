@@ -1,0 +1,3 @@
+#include "circlerecordmsg.h"
+
+CircleRecordMsg::~CircleRecordMsg() = default;
