@@ -314,14 +314,19 @@ void CircleController::slot_onRecvCircleUser(QVariant variant)
         QStringLiteral("updateCircleUser"), true, Q_ARG(QString, *new QString(circleid)),
         Q_ARG(QVariant, *new QVariant(list)));
     m_hashUserTask.insert(task, circleid);
-    connect(task, &QThread::finished, this, &CircleController::slot_onRecvCircleUserFinish);
+    // The task manager deletes the task when it finishes: the circle goes with the connection.
+    connect(task, &QThread::finished, this, [this, task] {
+        m_finishedUserTask = task;
+        slot_onRecvCircleUserFinish();
+    });
     task->start();
 }
 
+// The task is a key only here; the task manager has deleted it or is about to.
 void CircleController::slot_onRecvCircleUserFinish()
 {
-    auto *task = static_cast<EkAsyncTask *>(sender());
-    refreshModel(m_hashUserTask.take(task));
+    refreshModel(m_hashUserTask.take(m_finishedUserTask));
+    m_finishedUserTask = nullptr;
 }
 
 void CircleController::slot_onManageCircleUserResult(QVariant variant)

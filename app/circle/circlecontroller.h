@@ -146,6 +146,7 @@ private:
         const QUuid &guid);
 
     QHash<EKSDK_NAMESPACE::EkAsyncTask *, QString> m_hashUserTask;
+    EKSDK_NAMESPACE::EkAsyncTask *m_finishedUserTask = nullptr;
     QHash<QString, CircleMsgBaseListModel *> m_hashMsgModel;
     QHash<QString, CircleMsgBaseListModel *> m_hashHistoryModel;
     QHash<QString, CircleUserListModel *> m_hashUserModel;

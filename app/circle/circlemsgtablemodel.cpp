@@ -164,13 +164,13 @@ void CircleMsgTableModel::getMsgRecords(QString circleid, QString orgid)
     if (m_listRecordMsg.size() > 1) {
         fillWindow(QStringLiteral("select * from circlemsg where") + Visible
                 + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ? and datetime >= ? "
-                                 "order by datetime desc"),
+                                 "order by datetime desc, id desc"),
             { circleid, orgid, own, m_strEarliestTime });
         return;
     }
     const int unread = getUnReadCount(circleid);
     fillWindow(QStringLiteral("select * from circlemsg where") + Visible
-            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ? order by datetime desc limit ?"),
+            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ? order by datetime desc, id desc limit ?"),
         { circleid, orgid, own, qMax(unread, FirstPageAtLeast) });
 }
 
@@ -179,7 +179,7 @@ int CircleMsgTableModel::getMoreRecords(QString circleid, int count)
     QMutexLocker locker(&m_mutex);
     const int before = m_listRecordMsg.size();
     fillWindow(QStringLiteral("select * from circlemsg where") + Visible
-            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ? order by datetime desc limit ?"),
+            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ? order by datetime desc, id desc limit ?"),
         { circleid, orgId(), ownEkid(), before + count });
     return m_listRecordMsg.size() - before;
 }

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "delegate/message/entrypictures.js" as Pictures
+import "circle"
 
 // The main window of the QML interface: the user's picture, name, presence menu and own card, the
 // search box with its drop-down, and the conversation and organisation tabs.
@@ -21,6 +22,8 @@ Window {
     property var ownCard: ({})
 
     signal openChatView(string ekid, string name)
+    signal openCircleChatView(string circleid, string name)
+    signal openCreateCircle()
     signal openCustomerCard(string id, string phone)
 
     function ownName() {
@@ -165,6 +168,10 @@ Window {
             objectName: "orgTab"
             text: "通讯录"
         }
+        TabButton {
+            objectName: "circleTab"
+            text: "群组"
+        }
     }
 
     Item {
@@ -178,6 +185,7 @@ Window {
             anchors.fill: parent
             visible: tabs.currentIndex === 0
             orgid: mainView.orgid
+            onOpenCircleChatView: mainView.openCircleChatView(circleid, caption)
         }
         OrgTreeView {
             id: orgTree
@@ -185,6 +193,15 @@ Window {
             anchors.fill: parent
             visible: tabs.currentIndex === 1
             orgid: mainView.orgid
+        }
+        CircleListView {
+            objectName: "circleListView"
+            anchors.fill: parent
+            visible: tabs.currentIndex === 2
+            orgid: mainView.orgid
+            onOpenCircle: mainView.openCircleChatView(circleid, name)
+            onCreateCircle: mainView.openCreateCircle()
+            onNotice: mainView.showNotice(text)
         }
     }
 

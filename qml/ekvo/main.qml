@@ -19,6 +19,8 @@ Item {
     // The last successful organisation log-in answer.
     property var loginAnswer: ({})
     property var mainView: null
+    property var circleWindows: null
+    property var circleCreateView: null
 
     function create(file) {
         var component = Qt.createComponent(file)
@@ -77,6 +79,8 @@ Item {
             if (!mainView)
                 return
             windowcontroller.setMainWindow(mainView)
+            mainView.openCircleChatView.connect(root.openCircleChatView)
+            mainView.openCreateCircle.connect(root.openCircleCreateView)
         }
         mainView.orgid = String(loginAnswer.orgid)
         mainView.ownEkid = String(loginAnswer.ekid)
@@ -84,7 +88,34 @@ Item {
         mainView.raise()
     }
 
+    function openCircleChatView(circleid, name) {
+        if (!circleWindows)
+            circleWindows = create("circle/CircleWindows.qml")
+        if (!circleWindows)
+            return
+        circleWindows.orgid = String(loginAnswer.orgid)
+        circleWindows.open(circleid, name)
+    }
+
+    function openCircleCreateView() {
+        if (!circleCreateView) {
+            circleCreateView = create("circle/CircleCreateView.qml")
+            if (!circleCreateView)
+                return
+            circleCreateView.created.connect(root.openCircleChatView)
+        }
+        circleCreateView.orgid = String(loginAnswer.orgid)
+        circleCreateView.orgname = loginAnswer.orgname || ""
+        circleCreateView.ownName = mainView ? mainView.ownName() : ""
+        circleCreateView.reset()
+        showWindow(circleCreateView)
+    }
+
     function closeMainView() {
+        if (circleWindows)
+            circleWindows.closeAll()
+        if (circleCreateView)
+            circleCreateView.close()
         contactlistcontroller.clearContactListModel()
         if (!mainView)
             return

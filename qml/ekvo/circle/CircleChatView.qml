@@ -1,0 +1,403 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import "../delegate/message/entrypictures.js" as Pictures
+
+// The chat window of one circle: its notice, the messages (newest at the bottom, older ones on
+// "查看更多消息"), the member panel and the input bar. Made by CircleWindows, destroyed on close.
+Window {
+    id: view
+    objectName: "circleChatView"
+
+    property string circleid: ""
+    property string circlename: ""
+    property string orgid: ""
+    property var chatModel: null
+    property var memberModel: null
+    property bool admin: false
+    property string noticeText: ""
+    property string noticeDate: ""
+    property int noticePackId: -1
+
+    signal closed(string circleid)
+
+    width: 680
+    height: 560
+    minimumWidth: 520
+    minimumHeight: 420
+    color: "#f4f6f8"
+    title: circlename
+
+    function offline() {
+        if (onlinestatcontroller.getOnlineStat() === 0)
+            return false
+        showNotice("您已处于离线状态，无法发送信息，请上线后再次尝试")
+        return true
+    }
+
+    function showNotice(text) {
+        notice.text = text
+        noticeBox.visible = true
+        noticeTimer.restart()
+    }
+
+    function send() {
+        var text = input.text
+        if (text.trim() === "" || offline())
+            return
+        circlecontroller.sendCircleMsg(circleid, text, 0, [""])
+        input.text = ""
+    }
+
+    function refreshMembers() {
+        memberModel = circlecontroller.getUserModel(circleid)
+        var own = circlecontroller.getCircleFromLocal(circleid)
+        admin = own.usertype === 1
+    }
+
+    function open() {
+        chatModel = circlecontroller.getMsgModel(circleid)
+        circlecontroller.readCircleMsg(circleid)
+        refreshMembers()
+        circlecontroller.getNotice(circleid)
+    }
+
+    function showCircleNotice(args) {
+        if (String(args.circleid) !== circleid)
+            return
+        var json = args.json || {}
+        noticeText = json.gonggao || ""
+        noticeDate = json.createdate || ""
+    }
+
+    Rectangle {
+        id: header
+        width: parent.width
+        height: 64
+        color: "#54b3e1"
+        Image {
+            id: picture
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 40
+            source: "qrc:///qml/ekvo/components/images/userpic/default-userpic-group.png"
+        }
+        Text {
+            objectName: "circleTitle"
+            anchors.left: picture.right
+            anchors.leftMargin: 10
+            anchors.right: noticeButton.left
+            anchors.rightMargin: 10
+            y: 10
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            font.pixelSize: 16
+            color: "#ffffff"
+            text: view.circlename
+        }
+        Text {
+            objectName: "circleNotice"
+            anchors.left: picture.right
+            anchors.leftMargin: 10
+            anchors.right: noticeButton.left
+            anchors.rightMargin: 10
+            y: 36
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#eaf6fc"
+            text: view.noticeText === "" ? "暂无公告" : "公告：" + view.noticeText
+                  + (view.noticeDate === "" ? "" : "  发表于 " + view.noticeDate)
+        }
+        Text {
+            id: noticeButton
+            objectName: "noticeButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            visible: view.admin
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#ffffff"
+            text: "发布公告"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    if (view.offline())
+                        return
+                    noticeEditor.text = view.noticeText
+                    noticePanel.visible = true
+                    noticeEditor.forceActiveFocus()
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: noticePanel
+        objectName: "noticePanel"
+        visible: false
+        z: 5
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: members.left
+        height: 130
+        color: "#ffffff"
+        border.color: "#c8d6e0"
+        TextArea {
+            id: noticeEditor
+            objectName: "noticeEditor"
+            x: 8
+            y: 8
+            width: parent.width - 16
+            height: 80
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            font.pixelSize: 13
+            placeholderText: "请输入公告内容"
+            background: Rectangle { border.color: "#c8d6e0" }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 6
+            spacing: 8
+            Button {
+                objectName: "noticeSave"
+                text: "保存"
+                onClicked: {
+                    view.noticePackId = Math.floor(Math.random() * 9999)
+                    circlecontroller.sendNotice({ "circleid": view.circleid, "packid": view.noticePackId,
+                                                   "notice": { "gonggao": noticeEditor.text } })
+                }
+            }
+            Button {
+                text: "取消"
+                onClicked: noticePanel.visible = false
+            }
+        }
+    }
+
+    Rectangle {
+        id: members
+        objectName: "memberPanel"
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        width: 190
+        color: "#ffffff"
+        border.color: "#dde6ec"
+        Text {
+            id: memberTitle
+            objectName: "memberTitle"
+            x: 10
+            y: 8
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#333333"
+            text: "群组成员:" + (memberList.count)
+        }
+        ListView {
+            id: memberList
+            objectName: "memberList"
+            anchors.top: memberTitle.bottom
+            anchors.topMargin: 6
+            anchors.bottom: parent.bottom
+            width: parent.width
+            clip: true
+            model: view.memberModel
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Item {
+                objectName: "memberRow_" + model.userekid
+                property bool online: Pictures.presenceOf(String(model.userekid)) === 0
+                width: ListView.view.width
+                height: 46
+                Image {
+                    id: memberPicture
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 30
+                    height: 30
+                    sourceSize: Qt.size(60, 60)
+                    opacity: parent.online ? 1 : 0.4
+                    source: Pictures.personPicture(String(model.userekid), view.orgid)
+                }
+                Text {
+                    objectName: "memberName"
+                    anchors.left: memberPicture.right
+                    anchors.leftMargin: 6
+                    anchors.right: parent.right
+                    anchors.rightMargin: 6
+                    y: 6
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#333333"
+                    text: (model.username.name || model.userekid) + (model.usertype === 1 ? "(管理员)" : "")
+                          + " " + (model.username.post ? "[" + model.username.post + "]" : "[成员]")
+                }
+                Text {
+                    anchors.left: memberPicture.right
+                    anchors.leftMargin: 6
+                    y: 24
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: "#888888"
+                    text: model.username.phone || ""
+                }
+            }
+        }
+    }
+
+    ListView {
+        id: messages
+        objectName: "circleMessageList"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: members.left
+        anchors.bottom: inputBar.top
+        clip: true
+        spacing: 4
+        verticalLayoutDirection: ListView.BottomToTop
+        model: view.chatModel
+        ScrollBar.vertical: ScrollBar {}
+        delegate: CircleMessageRow {
+            objectName: "circleRow" + index
+            rowWidth: ListView.view.width
+            message: model
+            onResend: circlecontroller.reSendCircleMsg(rowId)
+        }
+        footer: Item {
+            width: ListView.view.width
+            height: more.visible ? 30 : 0
+            Text {
+                id: more
+                objectName: "moreMessages"
+                anchors.centerIn: parent
+                visible: view.chatModel !== null && circlecontroller.hasMoreRecord(view.circleid) && messages.count >= 0
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#54b3e1"
+                text: "查看更多消息"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        circlecontroller.getMoreRecord(view.circleid)
+                        more.visible = circlecontroller.hasMoreRecord(view.circleid)
+                    }
+                }
+            }
+        }
+        onCountChanged: positionViewAtBeginning()
+    }
+
+    Rectangle {
+        id: inputBar
+        anchors.left: parent.left
+        anchors.right: members.left
+        anchors.bottom: parent.bottom
+        height: 120
+        color: "#ffffff"
+        border.color: "#dde6ec"
+        ScrollView {
+            x: 8
+            y: 8
+            width: parent.width - 16
+            height: parent.height - 50
+            TextArea {
+                id: input
+                objectName: "circleInput"
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font.pixelSize: 13
+                placeholderText: "请输入消息"
+                Keys.onReturnPressed: {
+                    if (event.modifiers & Qt.ShiftModifier)
+                        event.accepted = false
+                    else
+                        view.send()
+                }
+                Keys.onEnterPressed: view.send()
+            }
+        }
+        Button {
+            objectName: "circleSendButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 6
+            text: "发送"
+            onClicked: view.send()
+        }
+    }
+
+    Rectangle {
+        id: noticeBox
+        visible: false
+        z: 10
+        anchors.centerIn: parent
+        width: notice.width + 24
+        height: 32
+        radius: 4
+        color: "#cc333333"
+        Text {
+            id: notice
+            objectName: "circleChatNotice"
+            anchors.centerIn: parent
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#ffffff"
+        }
+        Timer {
+            id: noticeTimer
+            interval: 2500
+            onTriggered: noticeBox.visible = false
+        }
+    }
+
+    Connections {
+        target: circlecontroller
+        function onRecvNotice(args) {
+            if (args.result === 0)
+                view.showCircleNotice(args)
+        }
+        function onRecvOtherNotice(args) { view.showCircleNotice(args) }
+        function onSendNoticeResult(args) {
+            if (args.packid !== view.noticePackId)
+                return
+            if (args.result === 0) {
+                view.noticeText = noticeEditor.text
+                view.noticeDate = args.createdate || ""
+                noticePanel.visible = false
+                view.showNotice("保存成功")
+            } else {
+                view.showNotice("保存失败")
+            }
+        }
+    }
+    // The circle's row (and the user's role in it) may arrive after the window opened.
+    Connections {
+        target: encirclemodel
+        function onModelReset() {
+            var circle = circlecontroller.getCircleFromLocal(view.circleid)
+            view.admin = circle.usertype === 1
+            if (circle.circlename)
+                view.circlename = circle.circlename
+        }
+    }
+    Connections {
+        target: onlinestatcontroller
+        function onCircleusermodelflesh(circle_id) {
+            if (circle_id === view.circleid)
+                view.refreshMembers()
+        }
+    }
+
+    onActiveChanged: {
+        if (active)
+            circlecontroller.readCircleMsg(circleid)
+    }
+    onClosing: view.closed(circleid)
+}

@@ -1,0 +1,259 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+
+// Creating a circle: its name (the user's name and "的群组" at first) and up to 200 colleagues
+// picked from the contact search; the circle is made first, its members sent once it exists.
+Window {
+    id: view
+    objectName: "circleCreateView"
+
+    property string orgid: ""
+    property string orgname: ""
+    property string ownName: ""
+    property var chosen: []
+    property string newCircleId: ""
+    property int ticks: 0
+    property bool waiting: false
+
+    signal created(string circleid, string name)
+
+    width: 420
+    height: 520
+    color: "#f4f6f8"
+    title: "创建群组"
+
+    function reset() {
+        nameField.text = ownName + "的群组"
+        chosen = []
+        newCircleId = ""
+        memberSearch.text = ""
+    }
+
+    function showNotice(text) {
+        notice.text = text
+        noticeBox.visible = true
+        noticeTimer.restart()
+    }
+
+    // The card text of a colleague: name, sex, post, company, address, phone, tel.
+    function cardOf(person) {
+        return [person.name, "0", person.post || "", view.orgname, "", person.phone || "", ""].join(":")
+    }
+
+    function choose(person) {
+        for (var i = 0; i < chosen.length; ++i) {
+            if (chosen[i].ekid === person.ekid)
+                return
+        }
+        if (chosen.length >= 200)
+            return
+        chosen = chosen.concat([person])
+    }
+
+    function startWaiting() {
+        waiting = true
+        ticks = 0
+        waitTimer.start()
+    }
+
+    function stopWaiting() {
+        waiting = false
+        waitTimer.stop()
+    }
+
+    function finish(text) {
+        stopWaiting()
+        showNotice(text)
+        circlecontroller.getEnCircle(orgid)
+        view.created(newCircleId, nameField.text.trim())
+        view.close()
+    }
+
+    Column {
+        x: 12
+        y: 12
+        width: parent.width - 24
+        spacing: 8
+        Text {
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#333333"
+            text: "群组名字"
+        }
+        TextField {
+            id: nameField
+            objectName: "circleNameField"
+            width: parent.width
+            height: 30
+            font.pixelSize: 13
+            selectByMouse: true
+        }
+        Text {
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#333333"
+            text: "选择成员（已选 " + view.chosen.length + " 人）"
+        }
+        Flow {
+            objectName: "chosenMembers"
+            width: parent.width
+            spacing: 4
+            Repeater {
+                model: view.chosen
+                Rectangle {
+                    width: chip.implicitWidth + 12
+                    height: 22
+                    radius: 11
+                    color: "#d8ecf7"
+                    Text {
+                        id: chip
+                        anchors.centerIn: parent
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: "#2b5d78"
+                        text: modelData.name
+                    }
+                }
+            }
+        }
+        TextField {
+            id: memberSearch
+            objectName: "memberSearchField"
+            width: parent.width
+            height: 30
+            font.pixelSize: 12
+            placeholderText: "搜索同事：姓名、拼音、电话"
+            selectByMouse: true
+            onTextChanged: contactlistcontroller.searchContactFormLocal(text.trim())
+        }
+        ListView {
+            id: results
+            objectName: "memberResults"
+            width: parent.width
+            height: 220
+            clip: true
+            visible: memberSearch.text.trim() !== ""
+            model: selectedcontactlistmodel
+            delegate: Rectangle {
+                objectName: "memberResult" + index
+                width: ListView.view.width
+                height: visible ? 36 : 0
+                visible: model.contactnodetype === "emp" && String(model.contactekid) !== ""
+                color: resultArea.containsMouse ? "#e6f2fa" : "#ffffff"
+                Text {
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 16
+                    elide: Text.ElideRight
+                    textFormat: Text.StyledText
+                    font.pixelSize: 13
+                    color: "#333333"
+                    text: model.highlightname + "  " + model.contactphone
+                }
+                MouseArea {
+                    id: resultArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: view.choose({ "ekid": String(model.contactekid), "name": model.contactname,
+                                             "phone": String(model.contactphone).replace(/<[^>]*>/g, ""),
+                                             "post": model.contactpost })
+                }
+            }
+        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        spacing: 8
+        Button {
+            objectName: "createOk"
+            text: "确定"
+            enabled: !view.waiting
+            onClicked: {
+                var name = nameField.text.trim()
+                if (name === "") {
+                    view.showNotice("请输入群组名字")
+                    return
+                }
+                view.startWaiting()
+                circlecontroller.saveCircle({ "type": 1, "name": name, "roomtype": 5, "property": 1,
+                                              "orgid": Number(view.orgid) })
+            }
+        }
+        Button {
+            text: "取消"
+            onClicked: view.close()
+        }
+    }
+
+    Rectangle {
+        id: noticeBox
+        visible: false
+        z: 10
+        anchors.centerIn: parent
+        width: notice.width + 24
+        height: 32
+        radius: 4
+        color: "#cc333333"
+        Text {
+            id: notice
+            objectName: "createNotice"
+            anchors.centerIn: parent
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#ffffff"
+        }
+        Timer {
+            id: noticeTimer
+            interval: 2000
+            onTriggered: noticeBox.visible = false
+        }
+    }
+
+    Timer {
+        id: waitTimer
+        interval: 500
+        repeat: true
+        onTriggered: {
+            if (++view.ticks < 31)
+                return
+            view.stopWaiting()
+            view.showNotice("操作超时!")
+        }
+    }
+
+    Connections {
+        target: circlecontroller
+        enabled: view.waiting
+        function onSaveCircleResult(result) {
+            if (result.result !== 0) {
+                view.stopWaiting()
+                view.showNotice("创建群组失败!")
+                return
+            }
+            view.newCircleId = String(result.circleid)
+            if (view.chosen.length === 0) {
+                view.finish("创建群组成功!")
+                return
+            }
+            var list = []
+            for (var i = 0; i < view.chosen.length; ++i)
+                list.push({ "userekid": Number(view.chosen[i].ekid), "usertype": 0, "name": view.cardOf(view.chosen[i]) })
+            circlecontroller.manageCircleUser({ "type": 0, "circleid": Number(view.newCircleId), "userlist": list })
+        }
+        function onManageCircleUserResult(result) {
+            if (result.type !== 0 || String(result.circleid) !== view.newCircleId)
+                return
+            if (result.result === 0) {
+                view.finish("提交成员列表,成功创建群组!")
+            } else {
+                view.stopWaiting()
+                view.showNotice("提交成员列表失败!")
+            }
+        }
+    }
+}

@@ -1,0 +1,257 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// The circle tab of the main view: the user's own circles and the organisation's, a circle
+// search, creating a circle and renaming one (administrators, from the circle's menu).
+Item {
+    id: circlesView
+
+    property string orgid: ""
+    property string ownName: ""
+    property string renamingId: ""
+    property var searchResults: []
+
+    signal openCircle(string circleid, string name)
+    signal createCircle()
+    signal notice(string text)
+
+    function search() {
+        var key = searchField.text.trim()
+        if (key === "") {
+            notice("请输入关键字")
+            return
+        }
+        circlecontroller.searchCircle(key)
+    }
+
+    Row {
+        id: tools
+        x: 8
+        y: 6
+        width: parent.width - 16
+        spacing: 6
+        TextField {
+            id: searchField
+            objectName: "circleSearchField"
+            width: parent.width - searchButton.width - createButton.width - 12
+            height: 28
+            font.pixelSize: 12
+            placeholderText: "群组名字或群组号"
+            selectByMouse: true
+            onAccepted: circlesView.search()
+            onTextChanged: if (text === "") circlesView.searchResults = []
+        }
+        Button {
+            id: searchButton
+            objectName: "circleSearchButton"
+            width: 48
+            height: 28
+            text: "搜索"
+            onClicked: circlesView.search()
+        }
+        Button {
+            id: createButton
+            objectName: "createCircleButton"
+            width: 76
+            height: 28
+            text: "创建群组"
+            onClicked: circlesView.createCircle()
+        }
+    }
+
+    Rectangle {
+        id: renamePanel
+        objectName: "renamePanel"
+        visible: circlesView.renamingId !== ""
+        z: 5
+        anchors.top: tools.bottom
+        anchors.topMargin: 6
+        x: 8
+        width: parent.width - 16
+        height: 40
+        color: "#ffffff"
+        border.color: "#c8d6e0"
+        TextField {
+            id: renameField
+            objectName: "renameField"
+            x: 6
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - renameOk.width - 18
+            height: 28
+            font.pixelSize: 12
+            selectByMouse: true
+            onAccepted: renameOk.clicked()
+        }
+        Button {
+            id: renameOk
+            objectName: "renameOk"
+            anchors.right: parent.right
+            anchors.rightMargin: 6
+            anchors.verticalCenter: parent.verticalCenter
+            height: 28
+            text: "确定"
+            onClicked: {
+                if (renameField.text.trim() === "") {
+                    circlesView.notice("请输入群组名字")
+                    return
+                }
+                circlecontroller.manageCircle({ "circleid": circlesView.renamingId, "type": 0,
+                                                "info": renameField.text.trim() })
+            }
+        }
+    }
+
+    ListView {
+        id: searchList
+        objectName: "circleSearchList"
+        visible: circlesView.searchResults.length > 0
+        z: 4
+        anchors.top: tools.bottom
+        anchors.topMargin: 6
+        x: 8
+        width: parent.width - 16
+        height: Math.min(contentHeight, 200)
+        clip: true
+        model: circlesView.searchResults
+        delegate: Rectangle {
+            width: ListView.view.width
+            height: 34
+            color: "#ffffff"
+            border.color: "#e3eaef"
+            Text {
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 16
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#333333"
+                text: modelData.circlename + "（" + modelData.circleid + "，" + modelData.usercount + "人）"
+            }
+        }
+    }
+
+    Flickable {
+        id: lists
+        anchors.top: renamePanel.visible ? renamePanel.bottom : tools.bottom
+        anchors.topMargin: 6
+        anchors.bottom: parent.bottom
+        width: parent.width
+        clip: true
+        contentHeight: column.height
+        Column {
+            id: column
+            width: parent.width
+            Repeater {
+                model: [["我的群组", circlemodel, "own"], ["企业群组", encirclemodel, "org"]]
+                Column {
+                    width: column.width
+                    property var section: modelData
+                    Rectangle {
+                        width: parent.width
+                        height: 26
+                        color: "#e8eff4"
+                        Text {
+                            x: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: "#52636f"
+                            text: section[0] + " (" + circleRows.count + ")"
+                        }
+                    }
+                    Repeater {
+                        id: circleRows
+                        model: section[1]
+                        delegate: Rectangle {
+                            objectName: section[2] + "Circle_" + model.circleid
+                            width: column.width
+                            height: 50
+                            color: rowArea.containsMouse ? "#e6f2fa" : "transparent"
+                            property string circlename: model.circlename
+                            Image {
+                                id: circlePicture
+                                x: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 34
+                                height: 34
+                                source: "qrc:///qml/ekvo/components/images/userpic/"
+                                        + (model.circletype === 5 ? "default-userpic-group.png" : "default-userpic-circle.png")
+                            }
+                            Text {
+                                objectName: "circleName"
+                                anchors.left: circlePicture.right
+                                anchors.leftMargin: 8
+                                anchors.right: parent.right
+                                anchors.rightMargin: 8
+                                y: 8
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                                font.pixelSize: 13
+                                color: "#333333"
+                                text: model.circlename
+                            }
+                            Text {
+                                anchors.left: circlePicture.right
+                                anchors.leftMargin: 8
+                                anchors.right: parent.right
+                                anchors.rightMargin: 8
+                                y: 28
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                color: "#888888"
+                                text: model.circlenotice ? model.circlenotice : ""
+                            }
+                            MouseArea {
+                                id: rowArea
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                                onClicked: {
+                                    if (mouse.button === Qt.RightButton)
+                                        core.onCircleViewMenu(model.usertype, String(model.circleid))
+                                }
+                                onDoubleClicked: circlesView.openCircle(String(model.circleid), model.circlename)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: core
+        function onRenameCircleClicked(circleId) {
+            var info = circlecontroller.getCircleFromLocal(circleId)
+            renameField.text = info.circlename || ""
+            circlesView.renamingId = circleId
+            renameField.forceActiveFocus()
+        }
+        function onCircleErr(text) { circlesView.notice(text) }
+    }
+    Connections {
+        target: circlecontroller
+        function onManageResult(result) {
+            if (String(result.circleid) !== circlesView.renamingId)
+                return
+            circlesView.renamingId = ""
+            if (result.result === 0) {
+                circlecontroller.getEnCircle(circlesView.orgid)
+                circlesView.notice("修改成功")
+            } else {
+                circlesView.notice("修改失败")
+            }
+        }
+        function onSearchCircleResult(result) {
+            circlesView.searchResults = result.result === 0 ? result.circlelist : []
+        }
+        function onSendNoticeResult(args) {
+            if (args.result !== 0)
+                return
+            for (var row = 0; row < encirclemodel.rowCount(); ++row)
+                circlecontroller.getNotice(String(encirclemodel.data(encirclemodel.index(row, 0), 260)))
+        }
+    }
+}

@@ -1,0 +1,97 @@
+import QtQuick 2.15
+
+// One row of a circle chat: the sender's name and the time above the bubble of the message's
+// kind; sent messages on the right, with their state and the resend link.
+Item {
+    id: row
+
+    property var message: ({})
+    property int rowWidth: 400
+
+    signal resend(int rowId)
+
+    readonly property bool sent: message.send === true
+    readonly property int msgState: message.msgstate !== undefined ? message.msgstate : 1
+    readonly property bool failed: sent && [-1, 0, 1, 2, 4, 9, 10].indexOf(msgState) < 0
+
+    width: rowWidth
+    height: header.height + loader.height + 14
+
+    Text {
+        id: header
+        objectName: "rowHeader"
+        x: row.sent ? row.width - width - 12 : 12
+        y: 4
+        width: Math.min(implicitWidth, row.width - 24)
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        font.pixelSize: 11
+        color: "#7a8a96"
+        text: (row.message.msgname || "") + "  " + (row.message.datetime || "")
+    }
+
+    Loader {
+        id: loader
+        x: row.sent ? row.width - width - 12 : 12
+        y: header.height + 8
+        sourceComponent: {
+            switch (row.message.msgtype) {
+            case 0: return textBubble
+            case 5: return locationBubble
+            case 6: return cardBubble
+            case 1: case 2: case 3: return fileBubble
+            default: return textBubble
+            }
+        }
+    }
+
+    Text {
+        objectName: "rowState"
+        anchors.right: loader.left
+        anchors.rightMargin: 6
+        anchors.bottom: loader.bottom
+        visible: row.sent && (row.msgState === 0 || row.failed)
+        textFormat: Text.PlainText
+        font.pixelSize: 11
+        color: row.failed ? "#e0524a" : "#999999"
+        text: row.msgState === 0 ? "发送中" : "(重新发送)"
+        MouseArea {
+            anchors.fill: parent
+            enabled: row.failed
+            onClicked: row.resend(row.message.id)
+        }
+    }
+
+    Component {
+        id: textBubble
+        CircleTextBubble {
+            objectName: "textBubble"
+            content: row.message.msgtype === 0 ? (row.message.content || "") : "[不支持的消息]"
+            sent: row.sent
+            maxWidth: row.rowWidth * 0.6
+        }
+    }
+    Component {
+        id: locationBubble
+        CircleLocationBubble {
+            objectName: "locationBubble"
+            location: row.message.content || ({})
+            maxWidth: row.rowWidth * 0.6
+        }
+    }
+    Component {
+        id: cardBubble
+        CircleCardBubble {
+            objectName: "cardBubble"
+            card: row.message.content || ({})
+        }
+    }
+    Component {
+        id: fileBubble
+        CircleFileBubble {
+            objectName: "fileBubble"
+            file: row.message.content || ({})
+            msgtype: row.message.msgtype
+        }
+    }
+}

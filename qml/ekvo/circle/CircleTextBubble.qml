@@ -1,0 +1,31 @@
+import QtQuick 2.15
+
+// A circle text: the model's content is mark-up our own code built from escaped text (links and
+// emoticon pictures), so it is shown as styled text; nothing the sender typed renders.
+Rectangle {
+    id: bubble
+
+    property string content: ""
+    property bool sent: false
+    property int maxWidth: 300
+
+    width: body.width + 20
+    height: body.height + 16
+    radius: 6
+    color: sent ? "#cfe9f8" : "#ffffff"
+    border.color: "#d6e2ea"
+
+    Text {
+        id: body
+        objectName: "bubbleText"
+        x: 10
+        y: 8
+        width: Math.min(implicitWidth, bubble.maxWidth)
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        font.pixelSize: 13
+        color: "#333333"
+        text: bubble.content
+        onLinkActivated: Qt.openUrlExternally(link)
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick 2.15
+
+// The open circle chat windows: one per circle, registered with "circlechatwindowmanager" so
+// that received messages find it; made on demand and destroyed when closed.
+QtObject {
+    id: windows
+
+    property var opened: ({})
+    property string orgid: ""
+
+    function keyOf(circleid) {
+        return circlechatwindowmanager.getKey({ "ekid": circleid })
+    }
+
+    function open(circleid, name) {
+        var window = opened[circleid]
+        if (!window) {
+            var component = Qt.createComponent("CircleChatView.qml")
+            if (component.status !== Component.Ready) {
+                console.warn(component.errorString())
+                return null
+            }
+            window = component.createObject(null, { "circleid": circleid, "circlename": name, "orgid": orgid })
+            window.closed.connect(function(id) { windows.close(id) })
+            opened[circleid] = window
+            circlechatwindowmanager.insert(keyOf(circleid), window)
+            window.open()
+        }
+        window.show()
+        window.raise()
+        window.requestActivate()
+        return window
+    }
+
+    function close(circleid) {
+        var window = opened[circleid]
+        if (!window)
+            return
+        delete opened[circleid]
+        circlechatwindowmanager.remove(keyOf(circleid), window)
+        circlecontroller.delMsgModel(circleid)
+        circlecontroller.delUserModel(circleid)
+        window.destroy()
+    }
+
+    function closeAll() {
+        for (var id in opened)
+            close(id)
+    }
+}

@@ -1,0 +1,441 @@
+#include "cdatabase.h"
+#include "circlecontroller.h"
+#include "circlelistmodel.h"
+#include "circlemsgbaselistmodel.h"
+#include "circleusertablemodel.h"
+#include "devserverprocess.h"
+#include "ekcircle.h"
+#include "ekglobal.h"
+#include "ekpaths.h"
+#include "ektestgui.h"
+#include "logincontroller.h"
+#include "orgarchcontroller.h"
+#include "orgsteps.h"
+#include "peerprocess.h"
+#include "shellstartup.h"
+#include "singleapplication.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QMenu>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+
+namespace {
+const QString kPassword = QStringLiteral("s3cret-seed");
+const int kWaitMs = 30000;
+using Accept = std::function<bool(const QJsonArray &)>;
+
+QJsonObject first(const QJsonArray &args)
+{
+    return args.at(0).toObject();
+}
+
+Accept circleMessage(const QString &text)
+{
+    return [text](const QJsonArray &args) { return first(args).value("msg").toString() == text; };
+}
+
+Accept listing(const QString &circleId, const QString &name = QString())
+{
+    return [circleId, name](const QJsonArray &args) {
+        for (const QJsonValue &entry : first(args).value("circlelist").toArray()) {
+            const QJsonObject circle = entry.toObject();
+            if (QString::number(circle.value("circleid").toInt()) == circleId
+                && (name.isEmpty() || circle.value("circlename").toString() == name))
+                return true;
+        }
+        return false;
+    };
+}
+
+QJsonObject message(const QString &circleId, const QString &text, int type = 0, const QStringList &extra = {})
+{
+    static int msgid = 100;
+    return { { "circleid", circleId.toInt() }, { "msgid", ++msgid }, { "uuid", QUuid::createUuid().toString() },
+        { "msg", text }, { "type", type }, { "extraList", QJsonArray::fromStringList(extra) } };
+}
+} // namespace
+
+// The QML circle chat on a real X server: A (张伟) in the QML interface, B (王芳) and C (李娜) as
+// test peers, all against the stand-in. A creates a circle with B and C, renames it, talks in it,
+// receives B's text, location, card and picture, publishes its notice and follows B's presence;
+// lists that drop a circle sweep it, failing list answers change nothing.
+class TestCircleChatView : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevServerProcess m_server;
+    PeerProcess m_b { QStringLiteral("wangfang") };
+    PeerProcess m_c { QStringLiteral("lina") };
+    QString m_circleId;
+
+    static CircleController *circles() { return CircleController::getInstance(); }
+    QQuickWindow *loginWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow()); }
+    QQuickWindow *mainWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow()); }
+
+    static QQuickWindow *window(const QString &name)
+    {
+        for (QWindow *w : QGuiApplication::topLevelWindows()) {
+            if (w->objectName() == name && w->isVisible())
+                return qobject_cast<QQuickWindow *>(w);
+        }
+        return nullptr;
+    }
+
+    static QQuickItem *find(QQuickItem *parent, const QString &name)
+    {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static QQuickItem *item(QQuickWindow *window, const QString &name)
+    {
+        return window ? find(window->contentItem(), name) : nullptr;
+    }
+
+    static void click(QQuickWindow *window, QQuickItem *control, Qt::MouseButton button = Qt::LeftButton, bool twice = false)
+    {
+        QVERIFY(control && control->isVisible());
+        const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
+        if (twice)
+            QTest::mouseDClick(window, button, Qt::NoModifier, centre);
+        else
+            QTest::mouseClick(window, button, Qt::NoModifier, centre);
+    }
+
+    static void click(QQuickWindow *window, const QString &name) { click(window, item(window, name)); }
+
+    void screenshot(QQuickWindow *window, const QString &name)
+    {
+        const QString path = EkTest::screenshotPath(name);
+        QVERIFY(window->grabWindow().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+
+    static int rows(const QString &sql)
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
+    }
+
+    int received(int command, int fromLine) const
+    {
+        int count = 0;
+        for (const DevReceived &packet : m_server.received(fromLine))
+            count += packet.command == command ? 1 : 0;
+        return count;
+    }
+
+    QQuickWindow *chatView() { return window("circleChatView"); }
+
+    // The text of the chat row whose bubble shows that text, or null.
+    QQuickItem *rowWithText(const QString &text)
+    {
+        QQuickItem *list = item(chatView(), "circleMessageList");
+        if (!list)
+            return nullptr;
+        QList<QQuickItem *> pending { list };
+        while (!pending.isEmpty()) {
+            QQuickItem *next = pending.takeFirst();
+            if (next->objectName() == "bubbleText" && next->property("text").toString().contains(text))
+                return next;
+            pending += next->childItems();
+        }
+        return nullptr;
+    }
+
+    void typeInto(QQuickWindow *window, const QString &name, const QString &text)
+    {
+        QQuickItem *field = item(window, name);
+        QVERIFY(field);
+        field->setProperty("text", QString());
+        field->forceActiveFocus();
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+        QTRY_COMPARE(field->property("text").toString(), text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+        QSignalSpy done(application, &SingleApplication::globalInitDone);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
+        LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
+        Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
+        PeerOptions options;
+        options.loginPort = m_server.loginPort();
+        QVERIFY2(m_b.start(options), qPrintable(m_b.errorText()));
+        QVERIFY2(m_c.start(options), qPrintable(m_c.errorText()));
+        QCOMPARE(OrgSteps::logIn(m_b, "wangfang", kPassword).value("result").toInt(-1), 0);
+        QCOMPARE(OrgSteps::logIn(m_c, "lina", kPassword).value("result").toInt(-1), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), 10000);
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        item(loginWindow(), "accountField")->setProperty("text", "13800010001@1001");
+        item(loginWindow(), "passwordField")->setProperty("text", kPassword);
+        click(loginWindow(), "loginButton");
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(OrgArchController::getInstance()->getEmpCountFormLocal() >= 4, kWaitMs);
+        m_server.control("server-info 10001");
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_server.dumpLog();
+    }
+
+    void createCircleFromTheMainView()
+    {
+        click(mainWindow(), "circleTab");
+        click(mainWindow(), "createCircleButton");
+        QQuickWindow *create = nullptr;
+        QTRY_VERIFY((create = window("circleCreateView")) != nullptr);
+        QTRY_VERIFY(create->isExposed());
+        QCOMPARE(item(create, "circleNameField")->property("text").toString(), QString("张伟的群组"));
+        item(create, "circleNameField")->setProperty("text", "项目讨论组");
+        for (const QString &search : { QStringLiteral("wangfang"), QStringLiteral("lina") }) {
+            typeInto(create, "memberSearchField", search);
+            QQuickItem *result = nullptr;
+            QTRY_VERIFY((result = item(create, "memberResult0")) != nullptr && result->isVisible());
+            click(create, result);
+        }
+        screenshot(create, "circle-create.png");
+        const int mark = m_server.logLines().size();
+        QSignalSpy saved(circles(), &CircleController::saveCircleResult);
+        click(create, "createOk");
+        QVERIFY(saved.wait(kWaitMs));
+        m_circleId = QString::number(saved.first().first().toMap().value("circleid").toInt());
+        QVERIFY(m_circleId.toInt() > 0);
+        // A's organisation list shows it and its chat opens; B and C find it in their lists.
+        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "orgCircle_" + m_circleId), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
+        for (PeerProcess *peer : { &m_b, &m_c }) {
+            EK_CALL(*peer, "EkCircle.getEnCircle", { QJsonObject { { "orgid", 1001 } } });
+            QVERIFY(peer->waitForSignal("EkCircle.recvEnCircle", listing(m_circleId, "项目讨论组")));
+        }
+        // One member and one notice request for the new circle.
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circleuser where circleid = '" + m_circleId + "'"), 3, kWaitMs);
+        // The new circle's notice is asked once by the merge and once by its chat window.
+        QTRY_COMPARE_WITH_TIMEOUT(received(138, mark), 2, kWaitMs);
+        QCOMPARE(received(94, mark), 1);
+        screenshot(mainWindow(), "circle-list-created.png");
+    }
+
+    void renameShowsAtTheMembers()
+    {
+        QQuickItem *row = item(mainWindow(), "orgCircle_" + m_circleId);
+        click(mainWindow(), row, Qt::RightButton);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+        QAction *rename = nullptr;
+        for (QAction *action : menu->actions())
+            rename = action->text() == "修改群组名字" ? action : rename;
+        QVERIFY(rename);
+        rename->trigger();
+        menu->close();
+        QTRY_VERIFY(item(mainWindow(), "renamePanel")->isVisible());
+        item(mainWindow(), "renameField")->setProperty("text", "产品讨论组");
+        QSignalSpy renamed(circles(), &CircleController::manageResult);
+        click(mainWindow(), "renameOk");
+        QVERIFY(renamed.wait(kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            find(item(mainWindow(), "orgCircle_" + m_circleId), "circleName")->property("text").toString(),
+            QString("产品讨论组"), kWaitMs);
+        EK_CALL(m_b, "EkCircle.getEnCircle", { QJsonObject { { "orgid", 1001 } } });
+        QVERIFY(m_b.waitForSignal("EkCircle.recvEnCircle", listing(m_circleId, "产品讨论组")));
+        screenshot(mainWindow(), "circle-list-renamed.png");
+        QTRY_COMPARE(item(chatView(), "circleTitle")->property("text").toString(), QString("产品讨论组"));
+    }
+
+    void typedTextReachesTheMembers()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(view);
+        view->requestActivate();
+        QTRY_VERIFY(view->isActive());
+        typeInto(view, "circleInput", "hello circle");
+        QTest::keyClick(view, Qt::Key_Return);
+        for (PeerProcess *peer : { &m_b, &m_c }) {
+            const auto got = peer->waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage("hello circle"));
+            QVERIFY(got);
+            QCOMPARE(first(*got).value("senderEkid").toInt(), 10001);
+        }
+        QCOMPARE(item(view, "circleInput")->property("text").toString(), QString());
+        // Sending, then accepted by the service.
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where send = 1 and msg = 'hello circle'"), 2, kWaitMs);
+        QTRY_VERIFY(rowWithText("hello circle"));
+        screenshot(view, "circle-chat-sent.png");
+
+        for (const int length : { 1800, 1801 }) {
+            const int before = rows("select count(*) from circlemsg where send = 1");
+            item(view, "circleInput")->setProperty("text", QString(length, QLatin1Char('x')));
+            item(view, "circleInput")->forceActiveFocus();
+            QTest::keyClick(view, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where send = 1") - before, length == 1800 ? 2 : 3, kWaitMs);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where send = 1 and msgstate != 2"), 0, kWaitMs);
+    }
+
+    void receivedMessagesShowAsTheirKind()
+    {
+        const QString hostile = "<b>粗</b><img src=http://127.0.0.1:1/x.png>&lt;";
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, hostile) });
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, "北京市天安门广场", 5, { "39.9087", "116.3975" }) });
+        EK_CALL(m_b, "EkCircle.sendCircleMsg",
+            { message(m_circleId, "李娜:0:工程师:Ekvo演示企业::13800010003:", 6, { "李娜", "", "10003" }) });
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where send = 0"), 3, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item(chatView(), "locationBubble"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item(chatView(), "cardBubble"), kWaitMs);
+        QCOMPARE(find(item(chatView(), "cardBubble"), "cardName")->property("text").toString(), QString("李娜"));
+        QCOMPARE(find(item(chatView(), "locationBubble"), "locationAddress")->property("text").toString(),
+            QString("北京市天安门广场"));
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = rowWithText("&lt;img src")) != nullptr);
+        QVERIFY(!text->property("text").toString().contains("<img"));
+        screenshot(chatView(), "circle-chat-received.png");
+
+        // A picture from B: its thumbnail is fetched at once from the file server.
+        const QString md5 = "0123456789abcdef0123456789abcdef";
+        EK_CALL(m_b, "EkCircle.sendCircleMsg",
+            { message(m_circleId, md5, 2, { "holiday.png", "2.3KB", "2017-01-18 10:00:00", "png" }) });
+        QVERIFY(m_server.waitForLog(QRegularExpression("file ask name=" + md5 + "_min "), 1, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from filemsg where category = 1 and imagetype = 1"), 1, kWaitMs);
+    }
+
+    // Delivered twice: one row, two receipts, each after the row is stored.
+    void aMessageDeliveredTwiceIsStoredOnce()
+    {
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, "once only") });
+        const QRegularExpression receipt("circle receipt ekid=10001 circle=" + m_circleId + " from=10002 known=1");
+        const int before = m_server.countLogLines(receipt);
+        QVERIFY(m_server.waitForLog(receipt, before + 1, kWaitMs));
+        QCOMPARE(rows("select count(*) from circlemsg where msg = 'once only'"), 1);
+        QCOMPARE(m_server.control("circle-redeliver").value("sent").toInt() > 0, true);
+        QVERIFY(m_server.waitForLog(receipt, before + 2, kWaitMs));
+        QCOMPARE(rows("select count(*) from circlemsg where msg = 'once only'"), 1);
+    }
+
+    void noticeShowsAtTheMembers()
+    {
+        QQuickWindow *view = chatView();
+        QTRY_VERIFY(item(view, "noticeButton")->isVisible());
+        click(view, "noticeButton");
+        QTRY_VERIFY(item(view, "noticePanel")->isVisible());
+        item(view, "noticeEditor")->setProperty("text", "周五下午三点开会");
+        QSignalSpy saved(circles(), &CircleController::sendNoticeResult);
+        click(view, "noticeSave");
+        QVERIFY(saved.wait(kWaitMs));
+        QCOMPARE(saved.first().first().toMap().value("result").toInt(), 0);
+        QTRY_VERIFY(!item(view, "noticePanel")->isVisible());
+        QVERIFY(item(view, "circleNotice")->property("text").toString().contains("周五下午三点开会"));
+        const auto pushed = m_b.waitForSignal("EkCircle.recvOtherNotice", [](const QJsonArray &args) {
+            return first(args).value("json").toObject().value("gonggao").toString() == "周五下午三点开会";
+        });
+        QVERIFY(pushed);
+        screenshot(view, "circle-chat-notice.png");
+    }
+
+    void presenceMovesTheMemberRow()
+    {
+        QQuickWindow *view = chatView();
+        QTRY_COMPARE(item(view, "memberTitle")->property("text").toString(), QString("群组成员:3"));
+        QTRY_VERIFY_WITH_TIMEOUT(item(view, "memberRow_10002") && item(view, "memberRow_10002")->property("online").toBool(), kWaitMs);
+        screenshot(view, "circle-members-online.png");
+        EK_CALL(m_b, "EkGlobal.logout");
+        QTRY_VERIFY_WITH_TIMEOUT(item(view, "memberRow_10002") && !item(view, "memberRow_10002")->property("online").toBool(), kWaitMs);
+        screenshot(view, "circle-members-b-offline.png");
+    }
+
+    // Not logged in: each piece is stored in state 6 and offers the resend link, which sends it
+    // once the session is back.
+    void loggedOutMessagesWaitForResending()
+    {
+        m_server.control("mute-heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() != 1, kWaitMs);
+        circles()->sendCircleMsg(m_circleId, "while away", 0, { "" });
+        QCOMPARE(rows("select msgstate from circlemsg where msg = 'while away'"), 6);
+        QQuickItem *state = nullptr;
+        QTRY_VERIFY((state = find(chatView()->contentItem(), "rowState")) != nullptr && state->isVisible());
+        QCOMPARE(state->property("text").toString(), QString("(重新发送)"));
+        screenshot(chatView(), "circle-chat-resend.png");
+        m_server.control("unmute-heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
+        click(chatView(), state);
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where msg = 'while away'"), 2, kWaitMs);
+        QVERIFY(m_c.waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage("while away")));
+    }
+
+    // A list without a circle sweeps it with its members; failing answers change nothing.
+    void listsSweepAndFailingAnswersKeep()
+    {
+        EK_CALL(m_c, "EkCircle.saveCircle",
+            { QJsonObject { { "type", 1 }, { "name", "临时组" }, { "roomtype", 5 }, { "property", 1 }, { "orgid", 1001 } } });
+        const QString temporary = QString::number(
+            first(*m_c.waitForSignal("EkCircle.saveResult")).value("circleid").toInt());
+        EK_CALL(m_c, "EkCircle.manageCircleUser", { QJsonObject { { "type", 0 }, { "circleid", temporary.toInt() },
+                                                       { "userlist", QJsonArray { QJsonObject { { "userekid", 10001 },
+                                                                          { "usertype", 0 }, { "name", "张伟" } } } } } });
+        QVERIFY(m_c.waitForSignal("EkCircle.manageUserResult", OrgSteps::with({ { "type", 0 } })));
+        circles()->getEnCircle("1001");
+        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "orgCircle_" + temporary), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circleuser where circleid = '" + temporary + "'"), 2, kWaitMs);
+
+        EK_CALL(m_c, "EkCircle.cancelCircle", { QJsonObject { { "circleid", temporary.toInt() } } });
+        QVERIFY(m_c.waitForSignal("EkCircle.cancelResult", OrgSteps::with({ { "type", 0 }, { "result", 0 } })));
+        circles()->getEnCircle("1001");
+        QTRY_VERIFY_WITH_TIMEOUT(!item(mainWindow(), "orgCircle_" + temporary), kWaitMs);
+        QCOMPARE(rows("select count(*) from circleuser where circleid = '" + temporary + "'"), 0);
+        QVERIFY(item(mainWindow(), "orgCircle_" + m_circleId));
+
+        m_server.control("circle-list-fail on");
+        QSignalSpy lists(EKSDK_NAMESPACE::EkCircle::getInstance(), &EKSDK_NAMESPACE::EkCircle::recvEnCircle);
+        QSignalSpy members(EKSDK_NAMESPACE::EkCircle::getInstance(), &EKSDK_NAMESPACE::EkCircle::recvCircleUser);
+        circles()->getEnCircle("1001");
+        circles()->slot_onGetCircleUser(m_circleId);
+        QVERIFY(lists.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!members.isEmpty(), kWaitMs);
+        QCOMPARE(lists.first().first().toMap().value("result").toInt(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(item(mainWindow(), "orgCircle_" + m_circleId));
+        QCOMPARE(rows("select count(*) from circle where circleid = '" + m_circleId + "'"), 1);
+        QCOMPARE(rows("select count(*) from circleuser where circleid = '" + m_circleId + "'"), 3);
+        m_server.control("circle-list-fail off");
+        screenshot(mainWindow(), "circle-list-after-sweep.png");
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    EkTest::TestEnvironment environment;
+    EkTest::VirtualDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
+        return 1;
+    }
+    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
+    SingleApplication application(argc, argv);
+    if (application.isRunning())
+        return 1;
+    ShellStartup::prepare(application);
+    TestCircleChatView tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_circlechatview.moc"
