@@ -38,6 +38,13 @@ CircleUserTableModel *members()
     return qobject_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
 }
 
+// A merge task (not started) calling table->method(key, list) with copies it owns.
+EkAsyncTask *mergeTask(QObject *table, const char *method, const QString &key, const QVariant &list)
+{
+    return EkAsyncTaskManager::getInstance()->createEkAsyncTask(table, QLatin1String(method), true,
+        Q_ARG(QString, *new QString(key)), Q_ARG(QVariant, *new QVariant(list)));
+}
+
 // An answer whose result is not 0 carries no list to merge.
 bool succeeded(const QVariantMap &answer)
 {
@@ -207,9 +214,8 @@ void CircleController::slot_onRecvCircle(QVariant variant)
     CircleTableModel *table = circles();
     if (!table || !succeeded(reply))
         return;
-    EkAsyncTask *task = EkAsyncTaskManager::getInstance()->createEkAsyncTask(table, QStringLiteral("updateCircle"),
-        true, Q_ARG(QString, *new QString(reply.value(QStringLiteral("orgid")).toString())),
-        Q_ARG(QVariant, *new QVariant(reply.value(QStringLiteral("circlelist")))));
+    EkAsyncTask *task = mergeTask(
+        table, "updateCircle", reply.value(QStringLiteral("orgid")).toString(), reply.value(QStringLiteral("circlelist")));
     if (reply.value(QStringLiteral("type")).toInt() != 0)
         connect(task, &QThread::finished, this, &CircleController::slot_onRecvEnCircleFinish);
     else
@@ -310,9 +316,7 @@ void CircleController::slot_onRecvCircleUser(QVariant variant)
         list.append(entry);
     }
     const QString circleid = answer.value(QStringLiteral("circleid")).toString();
-    EkAsyncTask *task = EkAsyncTaskManager::getInstance()->createEkAsyncTask(table,
-        QStringLiteral("updateCircleUser"), true, Q_ARG(QString, *new QString(circleid)),
-        Q_ARG(QVariant, *new QVariant(list)));
+    EkAsyncTask *task = mergeTask(table, "updateCircleUser", circleid, list);
     m_hashUserTask.insert(task, circleid);
     // The task manager deletes the task when it finishes: the circle goes with the connection.
     connect(task, &QThread::finished, this, [this, task] {

@@ -3,10 +3,6 @@
 #include "circlemsgtablemodel.h"
 #include "messagestore.h"
 
-namespace {
-const int RevealStep = 7;
-}
-
 CircleMsgListModel::CircleMsgListModel(const QString &circleid, QObject *parent)
     : CircleMsgBaseListModel(circleid, parent)
 {
@@ -27,12 +23,7 @@ void CircleMsgListModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid())
         return;
-    const int n = qMin(table()->rowCount() - m_revealed, RevealStep);
-    if (n <= 0)
-        return;
-    beginInsertRows(QModelIndex(), m_revealed, m_revealed + n - 1);
-    m_revealed += n;
-    endInsertRows();
+    revealMore(table()->rowCount(), m_revealed);
 }
 
 void CircleMsgListModel::refresh()

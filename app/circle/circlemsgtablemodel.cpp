@@ -16,6 +16,15 @@ const QString Visible = QStringLiteral(" msgstate != -1 and (nodisplay = 0 or no
 const QString NoMark = QStringLiteral("0");
 const int FirstPageAtLeast = 3;
 
+// A statement on the account's rows, of one circle when circleid is not empty.
+QString ofAccount(const QString &statement, const QString &circleid, QVariantList *values)
+{
+    if (circleid.isEmpty())
+        return statement;
+    *values << circleid;
+    return statement + QStringLiteral(" and circleid = ?");
+}
+
 const char *const ColumnNames[] = { "id", "loginekid", "msgid", "send", "read", "circleid", "ekid", "msg",
     "datetime", "msgstate", "msgtype", "orgid", "nodisplay", "atuserlist", "atread", "sign" };
 
@@ -267,34 +276,22 @@ int CircleMsgTableModel::insertUnlessStored(QMap<int, QVariant> row, QUuid guid,
 
 int CircleMsgTableModel::getUnReadCount(QString circleid)
 {
-    QString sql = QStringLiteral("select count(*) from circlemsg where loginekid = ? and read = 0");
     QVariantList values { ownEkid() };
-    if (!circleid.isEmpty()) {
-        sql += QStringLiteral(" and circleid = ?");
-        values << circleid;
-    }
+    const QString sql = ofAccount(QStringLiteral("select count(*) from circlemsg where loginekid = ? and read = 0"), circleid, &values);
     return firstValue(sql, values).toInt();
 }
 
 void CircleMsgTableModel::readCircleMsg(QString circleid)
 {
-    QString sql = QStringLiteral("update circlemsg set read = 1 where loginekid = ?");
     QVariantList values { ownEkid() };
-    if (!circleid.isEmpty()) {
-        sql += QStringLiteral(" and circleid = ?");
-        values << circleid;
-    }
+    const QString sql = ofAccount(QStringLiteral("update circlemsg set read = 1 where loginekid = ?"), circleid, &values);
     writeStatement(sql, values);
 }
 
 void CircleMsgTableModel::delCircleMsg(QString circleid)
 {
-    QString sql = QStringLiteral("update circlemsg set nodisplay = 2 where loginekid = ?");
     QVariantList values { ownEkid() };
-    if (!circleid.isEmpty()) {
-        sql += QStringLiteral(" and circleid = ?");
-        values << circleid;
-    }
+    const QString sql = ofAccount(QStringLiteral("update circlemsg set nodisplay = 2 where loginekid = ?"), circleid, &values);
     writeStatement(sql, values);
 }
 

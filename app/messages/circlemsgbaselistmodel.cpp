@@ -47,9 +47,7 @@ QHash<int, QByteArray> CircleMsgBaseListModel::roleNames() const
 
 QString CircleMsgBaseListModel::getDisplayTime(QDateTime datetime) const
 {
-    if (datetime.daysTo(QDateTime::currentDateTime()) == 0)
-        return datetime.toString(QStringLiteral("hh:mm:ss"));
-    return datetime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    return displayTime(datetime);
 }
 
 QString CircleMsgBaseListModel::senderName(const QModelIndex &source) const

@@ -5,6 +5,24 @@ MsgAbstractListModel::MsgAbstractListModel(QObject *parent)
 {
 }
 
+void MsgAbstractListModel::revealMore(int available, int &revealed)
+{
+    const int step = 7;
+    const int n = qMin(available - revealed, step);
+    if (n <= 0)
+        return;
+    beginInsertRows(QModelIndex(), revealed, revealed + n - 1);
+    revealed += n;
+    endInsertRows();
+}
+
+QString MsgAbstractListModel::displayTime(const QDateTime &datetime)
+{
+    if (datetime.daysTo(QDateTime::currentDateTime()) == 0)
+        return datetime.toString(QStringLiteral("hh:mm:ss"));
+    return datetime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
 void MsgAbstractListModel::showPage(int page)
 {
     beginResetModel();

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QDate>
+#include <QDateTime>
 
 // Paging shared by the chat list models: pages of pageSize() rows, counted from 1, a fresh result
 // opening on its last page, and an optional day filter.
@@ -31,6 +32,11 @@ public:
     virtual QModelIndex mapToSource(const QModelIndex &index) const = 0;
 
 protected:
+    // Reveals up to seven more of the available rows after the revealed ones, as inserted rows.
+    void revealMore(int available, int &revealed);
+    // "hh:mm:ss" for today, "yyyy/MM/dd hh:mm:ss" for any other day.
+    static QString displayTime(const QDateTime &datetime);
+
     // Called inside the reset that turns to another page, the new page already current.
     virtual void pageTurned() {}
 

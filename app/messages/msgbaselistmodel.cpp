@@ -47,9 +47,7 @@ QHash<int, QByteArray> MsgBaseListModel::roleNames() const
 
 QString MsgBaseListModel::getDisplayTime(QDateTime datetime) const
 {
-    if (datetime.daysTo(QDateTime::currentDateTime()) == 0)
-        return datetime.toString(QStringLiteral("hh:mm:ss"));
-    return datetime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    return displayTime(datetime);
 }
 
 // The stored time as the list shows it. ISO text is read as written (its date and time of day),

@@ -3,10 +3,6 @@
 #include "datamanager.h"
 #include "msgrecordtablemodel.h"
 
-namespace {
-const int RevealStep = 7;
-}
-
 MsgRecordListModel::MsgRecordListModel(QString peerEkid, QObject *parent)
     : MsgBaseListModel(peerEkid, parent)
 {
@@ -43,12 +39,7 @@ void MsgRecordListModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid())
         return;
-    const int n = qMin(table()->rowCount() - m_revealed, RevealStep);
-    if (n <= 0)
-        return;
-    beginInsertRows(QModelIndex(), m_revealed, m_revealed + n - 1);
-    m_revealed += n;
-    endInsertRows();
+    revealMore(table()->rowCount(), m_revealed);
 }
 
 QModelIndex MsgRecordListModel::mapToSource(const QModelIndex &index) const

@@ -7,6 +7,8 @@
 #include "ekcircle.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
+#include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
 #include "ektestgui.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
@@ -89,39 +91,19 @@ private:
         return nullptr;
     }
 
-    static QQuickItem *find(QQuickItem *parent, const QString &name)
-    {
-        for (QQuickItem *child : parent->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
+    static QQuickItem *find(QQuickItem *parent, const QString &name) { return EkTest::findItem(parent, name); }
+    static QQuickItem *item(QQuickWindow *window, const QString &name) { return EkTest::windowItem(window, name); }
 
-    static QQuickItem *item(QQuickWindow *window, const QString &name)
+    static void click(QQuickWindow *window, QQuickItem *control, Qt::MouseButton button = Qt::LeftButton)
     {
-        return window ? find(window->contentItem(), name) : nullptr;
-    }
-
-    static void click(QQuickWindow *window, QQuickItem *control, Qt::MouseButton button = Qt::LeftButton, bool twice = false)
-    {
-        QVERIFY(control && control->isVisible());
-        const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
-        if (twice)
-            QTest::mouseDClick(window, button, Qt::NoModifier, centre);
-        else
-            QTest::mouseClick(window, button, Qt::NoModifier, centre);
+        QVERIFY(EkTest::clickItem(window, control, button));
     }
 
     static void click(QQuickWindow *window, const QString &name) { click(window, item(window, name)); }
 
-    void screenshot(QQuickWindow *window, const QString &name)
+    static void screenshot(QQuickWindow *window, const QString &name)
     {
-        const QString path = EkTest::screenshotPath(name);
-        QVERIFY(window->grabWindow().save(path));
-        qInfo("screenshot: %s", qPrintable(path));
+        QVERIFY(EkTest::saveScreenshot(window, name));
     }
 
     static int rows(const QString &sql)
@@ -420,22 +402,5 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    EkTest::TestEnvironment environment;
-    EkTest::VirtualDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
-        return 1;
-    }
-    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
-    SingleApplication application(argc, argv);
-    if (application.isRunning())
-        return 1;
-    ShellStartup::prepare(application);
-    TestCircleChatView tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
-
+EK_TEST_QML_PROGRAM_MAIN(TestCircleChatView)
 #include "tst_circlechatview.moc"
