@@ -41,8 +41,8 @@ CircleUserTableModel *members()
 // A merge task (not started) calling table->method(key, list) with copies it owns.
 EkAsyncTask *mergeTask(QObject *table, const char *method, const QString &key, const QVariant &list)
 {
-    return EkAsyncTaskManager::getInstance()->createEkAsyncTask(table, QLatin1String(method), true,
-        Q_ARG(QString, *new QString(key)), Q_ARG(QVariant, *new QVariant(list)));
+    return EkAsyncTaskManager::getInstance()->createEkAsyncTask(
+        table, QLatin1String(method), true, Q_ARG(QString, *new QString(key)), Q_ARG(QVariant, *new QVariant(list)));
 }
 
 // An answer whose result is not 0 carries no list to merge.
@@ -214,8 +214,8 @@ void CircleController::slot_onRecvCircle(QVariant variant)
     CircleTableModel *table = circles();
     if (!table || !succeeded(reply))
         return;
-    EkAsyncTask *task = mergeTask(
-        table, "updateCircle", reply.value(QStringLiteral("orgid")).toString(), reply.value(QStringLiteral("circlelist")));
+    EkAsyncTask *task = mergeTask(table, "updateCircle", reply.value(QStringLiteral("orgid")).toString(),
+        reply.value(QStringLiteral("circlelist")));
     if (reply.value(QStringLiteral("type")).toInt() != 0)
         connect(task, &QThread::finished, this, &CircleController::slot_onRecvEnCircleFinish);
     else
@@ -283,9 +283,9 @@ bool CircleController::isloginEkidCircleAdmin(QString circleid)
     if (!table)
         return false;
     const QString own = DataManager::getInstance()->myselfText();
-    const auto row = table->selectOneRow({}, { { CircleUserTableModel::LoginEkidRole, own },
-                                                 { CircleUserTableModel::CircleIdRole, circleid },
-                                                 { CircleUserTableModel::UserEkidRole, own } });
+    const auto row = table->selectOneRow({},
+        { { CircleUserTableModel::LoginEkidRole, own }, { CircleUserTableModel::CircleIdRole, circleid },
+            { CircleUserTableModel::UserEkidRole, own } });
     return row.value(CircleUserTableModel::UserTypeRole).toInt() == 1;
 }
 

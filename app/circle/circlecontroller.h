@@ -20,7 +20,7 @@ class FileListModel;
 namespace EKSDK_NAMESPACE {
 class EkAsyncTask;
 class EkFileTrans;
-}
+} // namespace EKSDK_NAMESPACE
 
 // Which transfer list a started transfer belongs to.
 struct TRANS_MODEL_INFO
@@ -142,8 +142,8 @@ private:
     void _storeAttachment(const QString &circleid, int id, const EKSDK_NAMESPACE::EkCircleMessageArgs &args);
     void _storeCard(int id, const EKSDK_NAMESPACE::EkCircleMessageArgs &args);
     // A download of a voice clip or thumbnail, or -1 while the circle's media slots are taken.
-    int _admitMediaDownload(const QString &circleid, int rowId, const QString &remote, const QString &local,
-        const QUuid &guid);
+    int _admitMediaDownload(
+        const QString &circleid, int rowId, const QString &remote, const QString &local, const QUuid &guid);
 
     QHash<EKSDK_NAMESPACE::EkAsyncTask *, QString> m_hashUserTask;
     EKSDK_NAMESPACE::EkAsyncTask *m_finishedUserTask = nullptr;

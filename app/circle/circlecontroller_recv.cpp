@@ -28,8 +28,8 @@
 
 using EKSDK_NAMESPACE::EkCard;
 using EKSDK_NAMESPACE::EkCircle;
-using EKSDK_NAMESPACE::EkContact;
 using EKSDK_NAMESPACE::EkCircleMessageArgs;
+using EKSDK_NAMESPACE::EkContact;
 using R = CircleMsgTableModel;
 
 namespace {
@@ -38,8 +38,7 @@ const int CircleCategory = 1;
 const int MediaSlots = 2;
 const int NotTransferred = -1;
 
-template <typename Model>
-Model *registered(const char *table)
+template <typename Model> Model *registered(const char *table)
 {
     // The registry holds the model of that table's class under its name.
     return static_cast<Model *>(CDatabase::getInstance()->getModel(QLatin1String(table)));
@@ -166,9 +165,9 @@ int CircleController::addRecvedCircleMsg(const EkCircleMessageArgs &args)
     if (args.type == 6)
         text = QStringLiteral("[%1的名片]").arg(args.extraList.value(0));
     QMap<int, QVariant> row { { R::LoginEkidRole, DataManager::getInstance()->myselfText() },
-        { R::MsgIdRole, args.uuid }, { R::SendRole, 0 }, { R::ReadRole, read ? 1 : 0 },
-        { R::CircleIdRole, circleid }, { R::EkidRole, QString::number(args.senderEkid) }, { R::MsgRole, text },
-        { R::DatetimeRole, args.time }, { R::MsgStateRole, args.type == 3 ? -1 : 1 }, { R::MsgTypeRole, args.type },
+        { R::MsgIdRole, args.uuid }, { R::SendRole, 0 }, { R::ReadRole, read ? 1 : 0 }, { R::CircleIdRole, circleid },
+        { R::EkidRole, QString::number(args.senderEkid) }, { R::MsgRole, text }, { R::DatetimeRole, args.time },
+        { R::MsgStateRole, args.type == 3 ? -1 : 1 }, { R::MsgTypeRole, args.type },
         { R::OrgIdRole, orgid.isNull() ? QStringLiteral("") : orgid }, { R::NoDisplayRole, 0 } };
     if (args.type == 0 && !args.extraList.isEmpty()) {
         row.insert(R::AtUserListRole, args.extraList.first());
@@ -182,8 +181,9 @@ int CircleController::addRecvedCircleMsg(const EkCircleMessageArgs &args)
 
 void CircleController::sendCircleMsgReply(QString circleid, int msgid, QUuid guid, QString sendekid)
 {
-    EkCircle::getInstance()->sendCircleMsgReply(QVariantMap { { QStringLiteral("circleid"), circleid },
-        { QStringLiteral("msgid"), msgid }, { QStringLiteral("guid"), guid }, { QStringLiteral("sendekid"), sendekid } });
+    EkCircle::getInstance()->sendCircleMsgReply(
+        QVariantMap { { QStringLiteral("circleid"), circleid }, { QStringLiteral("msgid"), msgid },
+            { QStringLiteral("guid"), guid }, { QStringLiteral("sendekid"), sendekid } });
 }
 
 // Voice clips and picture thumbnails are fetched at once (two at a time per circle); a file
@@ -214,8 +214,7 @@ void CircleController::_storeAttachment(const QString &circleid, int id, const E
     } else {
         mainPath = inFolder(temp, extra.at(0));
         listedPath = inFolder(temp, baseName(args.msg) + QStringLiteral("_min.") + suffix);
-        transid = _admitMediaDownload(
-            circleid, id, args.msg + QStringLiteral("_min"), listedPath, QUuid(args.uuid));
+        transid = _admitMediaDownload(circleid, id, args.msg + QStringLiteral("_min"), listedPath, QUuid(args.uuid));
     }
     const QString listedUrl = QUrl::fromLocalFile(listedPath).toString();
     auto *file = new File(transid, id, false, listedUrl, extra.at(0), args.msg, extra.at(2), extra.at(3), extra.at(1),
@@ -231,8 +230,8 @@ void CircleController::_storeAttachment(const QString &circleid, int id, const E
     if (!files)
         return;
     if (type == 2) {
-        files->addFileMsg(extra.at(0), extra.at(1), extra.at(2), extra.at(3), listedUrl, id, CircleCategory, 0, 2,
-            NotTransferred, 1);
+        files->addFileMsg(
+            extra.at(0), extra.at(1), extra.at(2), extra.at(3), listedUrl, id, CircleCategory, 0, 2, NotTransferred, 1);
     }
     files->addFileMsg(extra.at(0), extra.at(1), extra.at(2), extra.at(3), QUrl::fromLocalFile(mainPath).toString(), id,
         CircleCategory, isNumber ? seconds : 0, 2, NotTransferred, 0);

@@ -31,8 +31,8 @@ QString orgId()
 }
 
 // The row of a message this user sent.
-QMap<int, QVariant> sentRow(const QString &guid, const QString &circleid, const QString &text,
-    const QDateTime &time, int state, int msgtype, const QStringList &extra)
+QMap<int, QVariant> sentRow(const QString &guid, const QString &circleid, const QString &text, const QDateTime &time,
+    int state, int msgtype, const QStringList &extra)
 {
     QMap<int, QVariant> row { { R::LoginEkidRole, ownEkid() }, { R::MsgIdRole, guid }, { R::SendRole, 1 },
         { R::ReadRole, 1 }, { R::NoDisplayRole, 0 }, { R::CircleIdRole, circleid }, { R::EkidRole, ownEkid() },
@@ -86,8 +86,8 @@ int CircleController::addSendCircleMsg(
     CircleMsgTableModel *table = messages();
     if (!table)
         return -1;
-    const int id = table->insertUnlessStored(sentRow(guid.toString(), strCircleId, strMsg,
-                                                 QDateTime::currentDateTime(), msgtype == 3 ? -1 : 0, msgtype, list),
+    const int id = table->insertUnlessStored(sentRow(guid.toString(), strCircleId, strMsg, QDateTime::currentDateTime(),
+                                                 msgtype == 3 ? -1 : 0, msgtype, list),
         guid, strCircleId, 1);
     if (id <= 0)
         return -1;
@@ -101,8 +101,8 @@ void CircleController::reSendCircleMsg(int id)
     CircleMsgTableModel *table = messages();
     if (!table)
         return;
-    table->updateOneRow({ { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 0 } },
-        { { R::IdRole, id } });
+    table->updateOneRow(
+        { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 0 } }, { { R::IdRole, id } });
     const QVariantMap row = table->getMsgInfoById(id);
     if (row.isEmpty())
         return;

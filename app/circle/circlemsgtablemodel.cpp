@@ -25,8 +25,8 @@ QString ofAccount(const QString &statement, const QString &circleid, QVariantLis
     return statement + QStringLiteral(" and circleid = ?");
 }
 
-const char *const ColumnNames[] = { "id", "loginekid", "msgid", "send", "read", "circleid", "ekid", "msg",
-    "datetime", "msgstate", "msgtype", "orgid", "nodisplay", "atuserlist", "atread", "sign" };
+const char *const ColumnNames[] = { "id", "loginekid", "msgid", "send", "read", "circleid", "ekid", "msg", "datetime",
+    "msgstate", "msgtype", "orgid", "nodisplay", "atuserlist", "atread", "sign" };
 
 } // namespace
 
@@ -69,46 +69,96 @@ int CircleMsgTableModel::rowCount(const QModelIndex &parent) const
 QVariant CircleMsgTableModel::fieldOf(const CircleRecordMsg &record, int role)
 {
     switch (role) {
-    case IdRole: return record.Id();
-    case LoginEkidRole: return record.LoginEkid();
-    case MsgIdRole: return record.MsgId();
-    case SendRole: return record.Send();
-    case ReadRole: return record.Read();
-    case CircleIdRole: return record.CircleId();
-    case EkidRole: return record.Ekid();
-    case MsgRole: return record.Msg();
-    case DatetimeRole: return record.Datetime();
-    case MsgStateRole: return record.MsgState();
-    case MsgTypeRole: return record.MsgType();
-    case OrgIdRole: return record.OrgId();
-    case NoDisplayRole: return record.NoDisplay();
-    case AtUserListRole: return record.AtUserList();
-    case AtReadRole: return record.AtRead();
-    case SignRole: return record.Sign();
-    default: return QVariant();
+    case IdRole:
+        return record.Id();
+    case LoginEkidRole:
+        return record.LoginEkid();
+    case MsgIdRole:
+        return record.MsgId();
+    case SendRole:
+        return record.Send();
+    case ReadRole:
+        return record.Read();
+    case CircleIdRole:
+        return record.CircleId();
+    case EkidRole:
+        return record.Ekid();
+    case MsgRole:
+        return record.Msg();
+    case DatetimeRole:
+        return record.Datetime();
+    case MsgStateRole:
+        return record.MsgState();
+    case MsgTypeRole:
+        return record.MsgType();
+    case OrgIdRole:
+        return record.OrgId();
+    case NoDisplayRole:
+        return record.NoDisplay();
+    case AtUserListRole:
+        return record.AtUserList();
+    case AtReadRole:
+        return record.AtRead();
+    case SignRole:
+        return record.Sign();
+    default:
+        return QVariant();
     }
 }
 
 void CircleMsgTableModel::setFieldOf(CircleRecordMsg &record, int role, const QVariant &value)
 {
     switch (role) {
-    case IdRole: record.setId(value.toInt()); break;
-    case LoginEkidRole: record.setLoginEkid(value.toString()); break;
-    case MsgIdRole: record.setMsgId(value.toString()); break;
-    case SendRole: record.setSend(value.toBool()); break;
-    case ReadRole: record.setRead(value.toBool()); break;
-    case CircleIdRole: record.setCircleId(value.toString()); break;
-    case EkidRole: record.setEkid(value.toString()); break;
-    case MsgRole: record.setMsg(value.toString()); break;
-    case DatetimeRole: record.setDatetime(value.toString()); break;
-    case MsgStateRole: record.setMsgState(value.toInt()); break;
-    case MsgTypeRole: record.setMsgType(value.toInt()); break;
-    case OrgIdRole: record.setOrgId(value.toString()); break;
-    case NoDisplayRole: record.setNoDisplay(value.toBool()); break;
-    case AtUserListRole: record.setAtUserList(value.toString()); break;
-    case AtReadRole: record.setAtRead(value.toBool()); break;
-    case SignRole: record.setSign(value.toBool()); break;
-    default: break;
+    case IdRole:
+        record.setId(value.toInt());
+        break;
+    case LoginEkidRole:
+        record.setLoginEkid(value.toString());
+        break;
+    case MsgIdRole:
+        record.setMsgId(value.toString());
+        break;
+    case SendRole:
+        record.setSend(value.toBool());
+        break;
+    case ReadRole:
+        record.setRead(value.toBool());
+        break;
+    case CircleIdRole:
+        record.setCircleId(value.toString());
+        break;
+    case EkidRole:
+        record.setEkid(value.toString());
+        break;
+    case MsgRole:
+        record.setMsg(value.toString());
+        break;
+    case DatetimeRole:
+        record.setDatetime(value.toString());
+        break;
+    case MsgStateRole:
+        record.setMsgState(value.toInt());
+        break;
+    case MsgTypeRole:
+        record.setMsgType(value.toInt());
+        break;
+    case OrgIdRole:
+        record.setOrgId(value.toString());
+        break;
+    case NoDisplayRole:
+        record.setNoDisplay(value.toBool());
+        break;
+    case AtUserListRole:
+        record.setAtUserList(value.toString());
+        break;
+    case AtReadRole:
+        record.setAtRead(value.toBool());
+        break;
+    case SignRole:
+        record.setSign(value.toBool());
+        break;
+    default:
+        break;
     }
 }
 
@@ -179,7 +229,8 @@ void CircleMsgTableModel::getMsgRecords(QString circleid, QString orgid)
     }
     const int unread = getUnReadCount(circleid);
     fillWindow(QStringLiteral("select * from circlemsg where") + Visible
-            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ? order by datetime desc, id desc limit ?"),
+            + QStringLiteral(
+                "and circleid = ? and orgid = ? and loginekid = ? order by datetime desc, id desc limit ?"),
         { circleid, orgid, own, qMax(unread, FirstPageAtLeast) });
 }
 
@@ -188,7 +239,8 @@ int CircleMsgTableModel::getMoreRecords(QString circleid, int count)
     QMutexLocker locker(&m_mutex);
     const int before = m_listRecordMsg.size();
     fillWindow(QStringLiteral("select * from circlemsg where") + Visible
-            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ? order by datetime desc, id desc limit ?"),
+            + QStringLiteral(
+                "and circleid = ? and orgid = ? and loginekid = ? order by datetime desc, id desc limit ?"),
         { circleid, orgId(), ownEkid(), before + count });
     return m_listRecordMsg.size() - before;
 }
@@ -197,7 +249,7 @@ bool CircleMsgTableModel::hasMoreRecords(QString circleid)
 {
     QMutexLocker locker(&m_mutex);
     const int stored = firstValue(QStringLiteral("select count(*) from circlemsg where") + Visible
-                                      + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ?"),
+            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ?"),
         { circleid, orgId(), ownEkid() })
                            .toInt();
     return m_listRecordMsg.size() < stored;
@@ -250,8 +302,8 @@ QString CircleMsgTableModel::getSenderNameById(int id)
 
 int CircleMsgTableModel::getMsgId()
 {
-    return firstValue(QStringLiteral("select max(msgid) from circlemsg where loginekid = ? and send = 1"),
-        { ownEkid() })
+    return firstValue(
+        QStringLiteral("select max(msgid) from circlemsg where loginekid = ? and send = 1"), { ownEkid() })
         .toInt();
 }
 
@@ -277,21 +329,24 @@ int CircleMsgTableModel::insertUnlessStored(QMap<int, QVariant> row, QUuid guid,
 int CircleMsgTableModel::getUnReadCount(QString circleid)
 {
     QVariantList values { ownEkid() };
-    const QString sql = ofAccount(QStringLiteral("select count(*) from circlemsg where loginekid = ? and read = 0"), circleid, &values);
+    const QString sql = ofAccount(
+        QStringLiteral("select count(*) from circlemsg where loginekid = ? and read = 0"), circleid, &values);
     return firstValue(sql, values).toInt();
 }
 
 void CircleMsgTableModel::readCircleMsg(QString circleid)
 {
     QVariantList values { ownEkid() };
-    const QString sql = ofAccount(QStringLiteral("update circlemsg set read = 1 where loginekid = ?"), circleid, &values);
+    const QString sql
+        = ofAccount(QStringLiteral("update circlemsg set read = 1 where loginekid = ?"), circleid, &values);
     writeStatement(sql, values);
 }
 
 void CircleMsgTableModel::delCircleMsg(QString circleid)
 {
     QVariantList values { ownEkid() };
-    const QString sql = ofAccount(QStringLiteral("update circlemsg set nodisplay = 2 where loginekid = ?"), circleid, &values);
+    const QString sql
+        = ofAccount(QStringLiteral("update circlemsg set nodisplay = 2 where loginekid = ?"), circleid, &values);
     writeStatement(sql, values);
 }
 

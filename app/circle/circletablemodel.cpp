@@ -84,10 +84,10 @@ void CircleTableModel::mergeEntry(const QString &orgid, const QVariantMap &entry
     const QString circleid = entry.value(QStringLiteral("circleid")).toString();
     const int version = entry.value(QStringLiteral("circleversion")).toInt();
     const QString own = ownEkid();
-    const bool stored = firstValue(
-        QStringLiteral("select id from circle where loginekid = ? and orgid = ? and circleid = ?"),
-        { own, orgid, circleid })
-                            .isValid();
+    const bool stored
+        = firstValue(QStringLiteral("select id from circle where loginekid = ? and orgid = ? and circleid = ?"),
+            { own, orgid, circleid })
+              .isValid();
     QVariantList values;
     for (const QString &column : EntryColumns)
         values << entryValue(entry, column);
@@ -101,11 +101,11 @@ void CircleTableModel::mergeEntry(const QString &orgid, const QVariantMap &entry
                            .arg(sets.join(QStringLiteral(", "))),
             values << own << orgid << circleid);
     } else {
-        const bool inserted = writeStatement(
-            QStringLiteral("insert into circle(%1, version, flag, loginekid, orgid, circleid) "
-                           "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)")
-                .arg(EntryColumns.join(QStringLiteral(", "))),
-            values << own << orgid << circleid);
+        const bool inserted
+            = writeStatement(QStringLiteral("insert into circle(%1, version, flag, loginekid, orgid, circleid) "
+                                            "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)")
+                                 .arg(EntryColumns.join(QStringLiteral(", "))),
+                values << own << orgid << circleid);
         if (inserted) {
             emit getCircleUser(circleid);
             emit getCircleNotice(circleid);
@@ -121,13 +121,15 @@ void CircleTableModel::purgeEarlyMessages(const QString &circleid, const QVarian
     if (!isNumber)
         return;
     const qint64 created = qint64(days * 24 * 3600 * 1000);
-    const QVariantList rows = rowsByName(
-        QStringLiteral("select id, datetime from circlemsg where circleid = ? and loginekid = ?"), { circleid, ownEkid() });
+    const QVariantList rows
+        = rowsByName(QStringLiteral("select id, datetime from circlemsg where circleid = ? and loginekid = ?"),
+            { circleid, ownEkid() });
     for (const QVariant &row : rows) {
         const QDateTime sent = row.toMap().value(QStringLiteral("datetime")).toDateTime();
         // A time that cannot be read keeps its row.
         if (sent.isValid() && EKSDK_NAMESPACE::EkUtils::datetimeToInt64(sent) <= created)
-            writeStatement(QStringLiteral("delete from circlemsg where id = ?"), { row.toMap().value(QStringLiteral("id")) });
+            writeStatement(
+                QStringLiteral("delete from circlemsg where id = ?"), { row.toMap().value(QStringLiteral("id")) });
     }
 }
 
@@ -152,7 +154,8 @@ int CircleTableModel::getCircleVersion(QString orgid, QString circleid)
 void CircleTableModel::deleteCircleByFlag()
 {
     SqlTransaction transaction(databaseFile());
-    auto *members = qobject_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
+    auto *members
+        = qobject_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
     const QVariantList swept
         = rowsByName(QStringLiteral("select circleid from circle where loginekid = ? and flag = 0"), { ownEkid() });
     for (const QVariant &row : swept) {
@@ -173,9 +176,9 @@ QVariantMap CircleTableModel::getCircleFromLocal(QString strCircleId)
 
 QString CircleTableModel::getCircleNameById(QString strCircleId)
 {
-    const QVariant name = firstValue(
-        QStringLiteral("select circlename from circle where loginekid = ? and orgid = ? and circleid = ?"),
-        { ownEkid(), orgId(), strCircleId });
+    const QVariant name
+        = firstValue(QStringLiteral("select circlename from circle where loginekid = ? and orgid = ? and circleid = ?"),
+            { ownEkid(), orgId(), strCircleId });
     return name.isValid() ? name.toString() : QString();
 }
 

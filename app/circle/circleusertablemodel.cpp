@@ -104,14 +104,15 @@ QVariantList CircleUserTableModel::memberMaps(const QString &sql, const QVariant
 
 QVariantList CircleUserTableModel::getUserFromLocal(QString circleid)
 {
-    return memberMaps(
-        QStringLiteral("select * from circleuser where loginekid = ? and circleid = ? order by id"), { ownEkid(), circleid });
+    return memberMaps(QStringLiteral("select * from circleuser where loginekid = ? and circleid = ? order by id"),
+        { ownEkid(), circleid });
 }
 
 QVariantList CircleUserTableModel::getCircleUserByInputed(QString circleid, QString text)
 {
-    return memberMaps(QStringLiteral("select * from circleuser where loginekid = ? and circleid = ? and username like ? "
-                                     "escape '\\' order by id"),
+    return memberMaps(
+        QStringLiteral("select * from circleuser where loginekid = ? and circleid = ? and username like ? "
+                       "escape '\\' order by id"),
         { ownEkid(), circleid, QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%') });
 }
 
@@ -144,8 +145,9 @@ void CircleUserTableModel::deleteCircleUserByPhone(QString circleid, QString pho
 {
     if (phone.isEmpty())
         return;
-    const QVariantList rows = rowsByName(
-        QStringLiteral("select id, username from circleuser where loginekid = ? and circleid = ?"), { ownEkid(), circleid });
+    const QVariantList rows
+        = rowsByName(QStringLiteral("select id, username from circleuser where loginekid = ? and circleid = ?"),
+            { ownEkid(), circleid });
     for (const QVariant &value : rows) {
         const QVariantMap row = value.toMap();
         if (row.value(QStringLiteral("username")).toString().split(QLatin1Char(':')).value(5) == phone)

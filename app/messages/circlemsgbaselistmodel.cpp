@@ -15,8 +15,7 @@ using T = CircleMsgTableModel;
 // Attachments of circle messages.
 const int CircleCategory = 1;
 
-template <typename Model>
-Model *registered(const char *table)
+template <typename Model> Model *registered(const char *table)
 {
     // The registry holds the model of that table's class under its name.
     return static_cast<Model *>(CDatabase::getInstance()->getModel(QLatin1String(table)));
@@ -41,8 +40,8 @@ QHash<int, QByteArray> CircleMsgBaseListModel::roleNames() const
     return { { IdRole, "id" }, { MsgIdRole, "msgid" }, { SendRole, "send" }, { CircleIdRole, "circleid" },
         { SendEkidRole, "sendekid" }, { MsgNameRole, "msgname" }, { ContentRole, "content" },
         { DatetimeRole, "datetime" }, { MsgStateRole, "msgstate" }, { MsgTypeRole, "msgtype" }, { DateRole, "date" },
-        { CategoryRole, "category" }, { RealDatetimeRole, "realdatetime" }, { ReadRole, "read" },
-        { SignRole, "sign" }, { AtUserNameListRole, "atusernamelist" } };
+        { CategoryRole, "category" }, { RealDatetimeRole, "realdatetime" }, { ReadRole, "read" }, { SignRole, "sign" },
+        { AtUserNameListRole, "atusernamelist" } };
 }
 
 QString CircleMsgBaseListModel::getDisplayTime(QDateTime datetime) const
@@ -112,23 +111,40 @@ QVariant CircleMsgBaseListModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const QModelIndex source = mapToSource(index);
     switch (role) {
-    case IdRole: return m_table->data(source, T::IdRole);
-    case MsgIdRole: return m_table->data(source, T::MsgIdRole);
-    case SendRole: return m_table->data(source, T::SendRole).toBool();
-    case CircleIdRole: return m_circleid;
-    case SendEkidRole: return m_table->data(source, T::EkidRole);
-    case MsgNameRole: return senderName(source);
-    case ContentRole: return content(source);
-    case DatetimeRole: return getDisplayTime(m_table->data(source, T::DatetimeRole).toDateTime());
-    case MsgStateRole: return m_table->data(source, T::MsgStateRole);
-    case MsgTypeRole: return m_table->data(source, T::MsgTypeRole);
-    case DateRole: return m_table->data(source, T::DatetimeRole).toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case CategoryRole: return QStringLiteral("1");
-    case RealDatetimeRole: return m_table->data(source, T::DatetimeRole);
-    case ReadRole: return m_table->data(source, T::ReadRole);
-    case SignRole: return m_table->data(source, T::SignRole);
-    case AtUserNameListRole: return mentionedNames(source);
-    default: return QVariant();
+    case IdRole:
+        return m_table->data(source, T::IdRole);
+    case MsgIdRole:
+        return m_table->data(source, T::MsgIdRole);
+    case SendRole:
+        return m_table->data(source, T::SendRole).toBool();
+    case CircleIdRole:
+        return m_circleid;
+    case SendEkidRole:
+        return m_table->data(source, T::EkidRole);
+    case MsgNameRole:
+        return senderName(source);
+    case ContentRole:
+        return content(source);
+    case DatetimeRole:
+        return getDisplayTime(m_table->data(source, T::DatetimeRole).toDateTime());
+    case MsgStateRole:
+        return m_table->data(source, T::MsgStateRole);
+    case MsgTypeRole:
+        return m_table->data(source, T::MsgTypeRole);
+    case DateRole:
+        return m_table->data(source, T::DatetimeRole).toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case CategoryRole:
+        return QStringLiteral("1");
+    case RealDatetimeRole:
+        return m_table->data(source, T::DatetimeRole);
+    case ReadRole:
+        return m_table->data(source, T::ReadRole);
+    case SignRole:
+        return m_table->data(source, T::SignRole);
+    case AtUserNameListRole:
+        return mentionedNames(source);
+    default:
+        return QVariant();
     }
 }
 

@@ -52,7 +52,7 @@ public:
         return 0;
     }
     virtual void delMessageById(int id) { Q_UNUSED(id) }
-    virtual void cleanMessages() {}
+    virtual void cleanMessages() { }
 
 signals:
     void sigAddItemToList(QString strMsgId, int pos = -1);

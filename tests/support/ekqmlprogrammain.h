@@ -21,7 +21,7 @@
             std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));                                             \
             return 1;                                                                                                  \
         }                                                                                                              \
-        QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);  \
+        QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);   \
         SingleApplication application(argc, argv);                                                                     \
         if (application.isRunning())                                                                                   \
             return 1;                                                                                                  \

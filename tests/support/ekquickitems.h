@@ -27,8 +27,8 @@ inline QQuickItem *windowItem(QQuickWindow *window, const QString &name)
 }
 
 // False when the control is missing or hidden.
-inline bool clickItem(QQuickWindow *window, QQuickItem *control, Qt::MouseButton button = Qt::LeftButton,
-    bool twice = false)
+inline bool clickItem(
+    QQuickWindow *window, QQuickItem *control, Qt::MouseButton button = Qt::LeftButton, bool twice = false)
 {
     if (!window || !control || !control->isVisible())
         return false;

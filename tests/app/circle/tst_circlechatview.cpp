@@ -79,8 +79,14 @@ private:
     QString m_circleId;
 
     static CircleController *circles() { return CircleController::getInstance(); }
-    QQuickWindow *loginWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow()); }
-    QQuickWindow *mainWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow()); }
+    QQuickWindow *loginWindow()
+    {
+        return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
+    }
+    QQuickWindow *mainWindow()
+    {
+        return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
+    }
 
     static QQuickWindow *window(const QString &name)
     {
@@ -101,10 +107,7 @@ private:
 
     static void click(QQuickWindow *window, const QString &name) { click(window, item(window, name)); }
 
-    static void screenshot(QQuickWindow *window, const QString &name)
-    {
-        QVERIFY(EkTest::saveScreenshot(window, name));
-    }
+    static void screenshot(QQuickWindow *window, const QString &name) { QVERIFY(EkTest::saveScreenshot(window, name)); }
 
     static int rows(const QString &sql)
     {
@@ -212,7 +215,8 @@ private slots:
             QVERIFY(peer->waitForSignal("EkCircle.recvEnCircle", listing(m_circleId, "项目讨论组")));
         }
         // One member and one notice request for the new circle.
-        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circleuser where circleid = '" + m_circleId + "'"), 3, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rows("select count(*) from circleuser where circleid = '" + m_circleId + "'"), 3, kWaitMs);
         // The new circle's notice is asked once by the merge and once by its chat window.
         QTRY_COMPARE_WITH_TIMEOUT(received(138, mark), 2, kWaitMs);
         QCOMPARE(received(94, mark), 1);
@@ -260,7 +264,8 @@ private slots:
         }
         QCOMPARE(item(view, "circleInput")->property("text").toString(), QString());
         // Sending, then accepted by the service.
-        QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where send = 1 and msg = 'hello circle'"), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rows("select msgstate from circlemsg where send = 1 and msg = 'hello circle'"), 2, kWaitMs);
         QTRY_VERIFY(rowWithText("hello circle"));
         screenshot(view, "circle-chat-sent.png");
 
@@ -269,7 +274,8 @@ private slots:
             item(view, "circleInput")->setProperty("text", QString(length, QLatin1Char('x')));
             item(view, "circleInput")->forceActiveFocus();
             QTest::keyClick(view, Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where send = 1") - before, length == 1800 ? 2 : 3, kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                rows("select count(*) from circlemsg where send = 1") - before, length == 1800 ? 2 : 3, kWaitMs);
         }
         QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where send = 1 and msgstate != 2"), 0, kWaitMs);
     }
@@ -278,7 +284,8 @@ private slots:
     {
         const QString hostile = "<b>粗</b><img src=http://127.0.0.1:1/x.png>&lt;";
         EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, hostile) });
-        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, "北京市天安门广场", 5, { "39.9087", "116.3975" }) });
+        EK_CALL(
+            m_b, "EkCircle.sendCircleMsg", { message(m_circleId, "北京市天安门广场", 5, { "39.9087", "116.3975" }) });
         EK_CALL(m_b, "EkCircle.sendCircleMsg",
             { message(m_circleId, "李娜:0:工程师:Ekvo演示企业::13800010003:", 6, { "李娜", "", "10003" }) });
         QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where send = 0"), 3, kWaitMs);
@@ -297,7 +304,8 @@ private slots:
         EK_CALL(m_b, "EkCircle.sendCircleMsg",
             { message(m_circleId, md5, 2, { "holiday.png", "2.3KB", "2017-01-18 10:00:00", "png" }) });
         QVERIFY(m_server.waitForLog(QRegularExpression("file ask name=" + md5 + "_min "), 1, kWaitMs));
-        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from filemsg where category = 1 and imagetype = 1"), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rows("select count(*) from filemsg where category = 1 and imagetype = 1"), 1, kWaitMs);
     }
 
     // Delivered twice: one row, two receipts, each after the row is stored.
@@ -337,10 +345,12 @@ private slots:
     {
         QQuickWindow *view = chatView();
         QTRY_COMPARE(item(view, "memberTitle")->property("text").toString(), QString("群组成员:3"));
-        QTRY_VERIFY_WITH_TIMEOUT(item(view, "memberRow_10002") && item(view, "memberRow_10002")->property("online").toBool(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            item(view, "memberRow_10002") && item(view, "memberRow_10002")->property("online").toBool(), kWaitMs);
         screenshot(view, "circle-members-online.png");
         EK_CALL(m_b, "EkGlobal.logout");
-        QTRY_VERIFY_WITH_TIMEOUT(item(view, "memberRow_10002") && !item(view, "memberRow_10002")->property("online").toBool(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            item(view, "memberRow_10002") && !item(view, "memberRow_10002")->property("online").toBool(), kWaitMs);
         screenshot(view, "circle-members-b-offline.png");
     }
 
@@ -367,16 +377,19 @@ private slots:
     void listsSweepAndFailingAnswersKeep()
     {
         EK_CALL(m_c, "EkCircle.saveCircle",
-            { QJsonObject { { "type", 1 }, { "name", "临时组" }, { "roomtype", 5 }, { "property", 1 }, { "orgid", 1001 } } });
-        const QString temporary = QString::number(
-            first(*m_c.waitForSignal("EkCircle.saveResult")).value("circleid").toInt());
-        EK_CALL(m_c, "EkCircle.manageCircleUser", { QJsonObject { { "type", 0 }, { "circleid", temporary.toInt() },
-                                                       { "userlist", QJsonArray { QJsonObject { { "userekid", 10001 },
-                                                                          { "usertype", 0 }, { "name", "张伟" } } } } } });
+            { QJsonObject {
+                { "type", 1 }, { "name", "临时组" }, { "roomtype", 5 }, { "property", 1 }, { "orgid", 1001 } } });
+        const QString temporary
+            = QString::number(first(*m_c.waitForSignal("EkCircle.saveResult")).value("circleid").toInt());
+        EK_CALL(m_c, "EkCircle.manageCircleUser",
+            { QJsonObject { { "type", 0 }, { "circleid", temporary.toInt() },
+                { "userlist",
+                    QJsonArray { QJsonObject { { "userekid", 10001 }, { "usertype", 0 }, { "name", "张伟" } } } } } });
         QVERIFY(m_c.waitForSignal("EkCircle.manageUserResult", OrgSteps::with({ { "type", 0 } })));
         circles()->getEnCircle("1001");
         QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "orgCircle_" + temporary), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circleuser where circleid = '" + temporary + "'"), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rows("select count(*) from circleuser where circleid = '" + temporary + "'"), 2, kWaitMs);
 
         EK_CALL(m_c, "EkCircle.cancelCircle", { QJsonObject { { "circleid", temporary.toInt() } } });
         QVERIFY(m_c.waitForSignal("EkCircle.cancelResult", OrgSteps::with({ { "type", 0 }, { "result", 0 } })));

@@ -1,5 +1,4 @@
 #include "cdatabase.h"
-#include "core.h"
 #include "circlecontroller.h"
 #include "circlelistmodel.h"
 #include "circlemsghistorylistmodel.h"
@@ -8,6 +7,7 @@
 #include "circletablemodel.h"
 #include "circleuserlistmodel.h"
 #include "circleusertablemodel.h"
+#include "core.h"
 #include "datamanager.h"
 #include "ekglobal.h"
 #include "ektestgui.h"
@@ -32,7 +32,10 @@ class TestCircleTables : public QObject
     Q_OBJECT
 
 private:
-    static CircleTableModel *circles() { return static_cast<CircleTableModel *>(CDatabase::getInstance()->getModel("circle")); }
+    static CircleTableModel *circles()
+    {
+        return static_cast<CircleTableModel *>(CDatabase::getInstance()->getModel("circle"));
+    }
     static CircleUserTableModel *members()
     {
         return static_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel("circleuser"));
@@ -70,11 +73,12 @@ private:
     static int addMessage(int minute, bool read = true, int state = 1, const QString &circleid = "7",
         const QString &account = "10001", int nodisplay = 0)
     {
-        return messages()->insertWithNewId({ { M::LoginEkidRole, account }, { M::MsgIdRole, QUuid::createUuid().toString() },
-            { M::SendRole, 0 }, { M::ReadRole, read }, { M::CircleIdRole, circleid }, { M::EkidRole, "10002" },
-            { M::MsgRole, QString("m%1").arg(minute) },
+        return messages()->insertWithNewId({ { M::LoginEkidRole, account },
+            { M::MsgIdRole, QUuid::createUuid().toString() }, { M::SendRole, 0 }, { M::ReadRole, read },
+            { M::CircleIdRole, circleid }, { M::EkidRole, "10002" }, { M::MsgRole, QString("m%1").arg(minute) },
             { M::DatetimeRole, QDateTime(QDate(2017, 1, 18), QTime(10, 0)).addSecs(minute * 60) },
-            { M::MsgStateRole, state }, { M::MsgTypeRole, 0 }, { M::OrgIdRole, "1001" }, { M::NoDisplayRole, nodisplay } });
+            { M::MsgStateRole, state }, { M::MsgTypeRole, 0 }, { M::OrgIdRole, "1001" },
+            { M::NoDisplayRole, nodisplay } });
     }
 
     static QStringList texts(const QAbstractItemModel &model)
@@ -127,7 +131,8 @@ private slots:
         QSignalSpy notices(circles(), &CircleTableModel::getCircleNotice);
         const QVariantList list { entry(1, "A", 2), entry(2, "B") };
         circles()->updateCircle("1001", list);
-        QCOMPARE(column("select circleid || circlename || version from circle where loginekid = '10001' order by circleid"),
+        QCOMPARE(
+            column("select circleid || circlename || version from circle where loginekid = '10001' order by circleid"),
             QStringList({ "1A2", "2B1", "4D1", "5E1" }));
         QCOMPARE(users.count(), 1);
         QCOMPARE(users.first().first().toString(), QString("2"));
@@ -179,8 +184,8 @@ private slots:
     // Administrators first, in the answer's order; a failed answer changes nothing.
     void memberMergeOrdersAdministratorsFirst()
     {
-        members()->updateCircleUser("7",
-            QVariantList { member("1", 0, "A"), member("2", 1, "B"), member("3", 0, "C"), member("4", 1, "D") });
+        members()->updateCircleUser(
+            "7", QVariantList { member("1", 0, "A"), member("2", 1, "B"), member("3", 0, "C"), member("4", 1, "D") });
         QStringList order;
         for (const QVariant &m : members()->getUserFromLocal("7"))
             order << m.toMap().value("name").toString();
@@ -189,8 +194,8 @@ private slots:
         // The failed answer goes first; a good one for another circle is waited for behind it.
         controller()->slot_onRecvCircleUser(
             QVariantMap { { "circleid", 7 }, { "result", 1 }, { "version", 0 }, { "circleuserlist", QVariantList() } });
-        controller()->slot_onRecvCircleUser(QVariantMap {
-            { "circleid", 8 }, { "result", 0 }, { "version", 0 }, { "circleuserlist", QVariantList { member("5", 1, "E") } } });
+        controller()->slot_onRecvCircleUser(QVariantMap { { "circleid", 8 }, { "result", 0 }, { "version", 0 },
+            { "circleuserlist", QVariantList { member("5", 1, "E") } } });
         QTRY_COMPARE(members()->getUserFromLocal("8").size(), 1);
         QCOMPARE(members()->getUserFromLocal("7").size(), 4);
     }
@@ -236,7 +241,8 @@ private slots:
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         list.refresh();
         QCOMPARE(list.rowCount(), 2);
-        QCOMPARE(list.index(0, 0).data(CircleUserListModel::UserNameRole).toMap().value("name").toString(), QString("B"));
+        QCOMPARE(
+            list.index(0, 0).data(CircleUserListModel::UserNameRole).toMap().value("name").toString(), QString("B"));
         QCOMPARE(list.index(1, 0).data(CircleUserListModel::UserCardRole).toString(), QString("A:0:post:Ekvo::1"));
         const QVariantList contacts = list.toList().toList();
         QCOMPARE(contacts.at(1).toMap().value("contactcompany").toString(), QString("Ekvo"));
@@ -312,7 +318,8 @@ private slots:
         QFETCH(int, length);
         QFETCH(int, rows);
         controller()->sendCircleMsg("7", QString(length, QChar(0x4e2d)), 0, { "10002" });
-        QCOMPARE(column("select msgstate from circlemsg where send = 1"), QStringList(QVector<QString>(rows, "6").toList()));
+        QCOMPARE(
+            column("select msgstate from circlemsg where send = 1"), QStringList(QVector<QString>(rows, "6").toList()));
         QCOMPARE(column("select count(distinct msgid) from circlemsg"), QStringList(QString::number(rows)));
         if (rows > 0)
             QCOMPARE(column("select atuserlist from circlemsg limit 1"), QStringList("10002"));
