@@ -141,6 +141,15 @@ private:
         return nullptr;
     }
 
+    // The state text of the chat row showing that text.
+    QQuickItem *rowStateOf(const QString &text)
+    {
+        QQuickItem *row = rowWithText(text);
+        while (row && !row->objectName().startsWith("circleRow"))
+            row = row->parentItem();
+        return row ? find(row, "rowState") : nullptr;
+    }
+
     void typeInto(QQuickWindow *window, const QString &name, const QString &text)
     {
         QQuickItem *field = item(window, name);
@@ -311,9 +320,12 @@ private slots:
     // Delivered twice: one row, two receipts, each after the row is stored.
     void aMessageDeliveredTwiceIsStoredOnce()
     {
-        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, "once only") });
         const QRegularExpression receipt("circle receipt ekid=10001 circle=" + m_circleId + " from=10002 known=1");
-        const int before = m_server.countLogLines(receipt);
+        // Every message stored so far has had its one receipt.
+        const int before = rows("select count(*) from circlemsg where send = 0");
+        QVERIFY(m_server.waitForLog(receipt, before, kWaitMs));
+        QCOMPARE(m_server.countLogLines(receipt), before);
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, "once only") });
         QVERIFY(m_server.waitForLog(receipt, before + 1, kWaitMs));
         QCOMPARE(rows("select count(*) from circlemsg where msg = 'once only'"), 1);
         QCOMPARE(m_server.control("circle-redeliver").value("sent").toInt() > 0, true);
@@ -363,7 +375,7 @@ private slots:
         circles()->sendCircleMsg(m_circleId, "while away", 0, { "" });
         QCOMPARE(rows("select msgstate from circlemsg where msg = 'while away'"), 6);
         QQuickItem *state = nullptr;
-        QTRY_VERIFY((state = find(chatView()->contentItem(), "rowState")) != nullptr && state->isVisible());
+        QTRY_VERIFY((state = rowStateOf("while away")) != nullptr && state->isVisible());
         QCOMPARE(state->property("text").toString(), QString("(重新发送)"));
         screenshot(chatView(), "circle-chat-resend.png");
         m_server.control("unmute-heartbeat");
