@@ -2,6 +2,7 @@
 
 #include "cardcontroller.h"
 #include "cdatabase.h"
+#include "circlecontroller.h"
 #include "datamanager.h"
 #include "ekcontactlist.h"
 #include "emptablemodel.h"
@@ -9,6 +10,7 @@
 #include "messagelistmodel.h"
 #include "settingscontroller.h"
 #include "userpicimageprovider.h"
+#include "utils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -169,6 +171,8 @@ void Core::openAllWindow()
         }
     }
     MessageListController::getInstance()->readMsgRecord(QString());
+    if (!Utils::getInstance()->widgetInterface())
+        CircleController::getInstance()->readCircleMsg(QString());
 }
 
 void Core::setUserPicImage(QUrl url, double rateX, double rateY, QRect rect)

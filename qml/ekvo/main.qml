@@ -199,6 +199,15 @@ Item {
     TooltipWindow {
         id: tooltipWindow
         orgid: root.loginAnswer.orgid !== undefined ? String(root.loginAnswer.orgid) : ""
+        onOpenCircleChatView: root.openCircleChatView(circleid, caption)
+    }
+
+    Connections {
+        target: core
+        function onOpenCircleChatView(strCircleId, strCircleName, circletype, bIsAdmin) {
+            if (!orgarchcontroller.getIsWidgetType())
+                root.openCircleChatView(strCircleId, strCircleName)
+        }
     }
 
     Connections {

@@ -233,6 +233,32 @@ private slots:
         QCOMPARE(members()->getUserFromLocal("7").size(), left);
     }
 
+    void noticeAnswersAreStored_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("emitted");
+        QTest::newRow("a notice") << 0 << "abc" << "公告:abc" << 1;
+        QTest::newRow("an empty one") << 0 << "" << "" << 1;
+        QTest::newRow("a failed answer") << 1 << "abc" << "old" << 0;
+    }
+
+    void noticeAnswersAreStored()
+    {
+        QFETCH(int, result);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        QFETCH(int, emitted);
+        exec("insert into circle(loginekid, orgid, circleid, circlename, circlenotice) values "
+             "('10001', '1001', '7', 'G', 'old')");
+        QSignalSpy relayed(controller(), &CircleController::recvNotice);
+        controller()->slot_onRecvNotice(QVariantMap { { "circleid", "7" }, { "ekid", 10001u }, { "result", result },
+            { "json", QVariantMap { { "gonggao", text }, { "createdate", "2017-01-18 10:00:00" } } } });
+        QCOMPARE(column("select circlenotice from circle where circleid = '7'"), QStringList(stored));
+        QCOMPARE(relayed.count(), emitted);
+    }
+
     void memberListModelReadsCardsOnLineFirst()
     {
         members()->updateCircleUser("7", QVariantList { member("1", 1, "A", "1"), member("2", 0, "B", "2") });

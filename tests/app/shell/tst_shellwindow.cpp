@@ -1,4 +1,6 @@
 #include "cdatabase.h"
+#include "circlecontroller.h"
+#include "circlelistmodel.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "ekpaths.h"
@@ -97,6 +99,13 @@ private slots:
         QVERIFY(context->contextProperty("buildinfo").toString().endsWith('\n'));
         QCOMPARE(context->contextProperty("core").value<QObject *>(), static_cast<QObject *>(Core::getInstance()));
         QCOMPARE(application()->engine()->rootObjects().size(), 1);
+        if (!widgetInterface()) {
+            CircleController *circles = CircleController::getInstance();
+            QCOMPARE(context->contextProperty("circlecontroller").value<QObject *>(), static_cast<QObject *>(circles));
+            QCOMPARE(context->contextProperty("circlemodel").value<QObject *>(), static_cast<QObject *>(circles->model()));
+            QCOMPARE(
+                context->contextProperty("encirclemodel").value<QObject *>(), static_cast<QObject *>(circles->enmodel()));
+        }
 
         CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
         QVERIFY(tray);
