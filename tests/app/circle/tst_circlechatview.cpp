@@ -255,6 +255,16 @@ private slots:
         EK_CALL(m_b, "EkCircle.getEnCircle", { QJsonObject { { "orgid", 1001 } } });
         QVERIFY(m_b.waitForSignal("EkCircle.recvEnCircle", listing(m_circleId, "产品讨论组")));
         screenshot(mainWindow(), "circle-list-renamed.png");
+
+        // Searching by the circle's number lists it; an empty search is refused.
+        click(mainWindow(), "circleSearchButton");
+        QTRY_COMPARE(item(mainWindow(), "mainNotice")->property("text").toString(), QString("请输入关键字"));
+        typeInto(mainWindow(), "circleSearchField", m_circleId);
+        click(mainWindow(), "circleSearchButton");
+        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "circleSearchList")->isVisible(), kWaitMs);
+        QCOMPARE(item(mainWindow(), "circleSearchList")->property("count").toInt(), 1);
+        screenshot(mainWindow(), "circle-search.png");
+        item(mainWindow(), "circleSearchField")->setProperty("text", QString());
         QTRY_COMPARE(item(chatView(), "circleTitle")->property("text").toString(), QString("产品讨论组"));
     }
 
@@ -306,6 +316,12 @@ private slots:
         QQuickItem *text = nullptr;
         QTRY_VERIFY((text = rowWithText("&lt;img src")) != nullptr);
         QVERIFY(!text->property("text").toString().contains("<img"));
+        // The sender is named from the circle's members.
+        QQuickItem *row = text;
+        while (row && !row->objectName().startsWith("circleRow"))
+            row = row->parentItem();
+        QVERIFY(row);
+        QVERIFY(find(row, "rowHeader")->property("text").toString().startsWith("王芳"));
         screenshot(chatView(), "circle-chat-received.png");
 
         // A picture from B: its thumbnail is fetched at once from the file server.
