@@ -268,6 +268,7 @@ Window {
             rowWidth: ListView.view.width
             message: model
             onResend: circlecontroller.reSendCircleMsg(rowId)
+            onSendingTimedOut: circlecontroller.updateMsgState(view.circleid, rowId, 7)
         }
         footer: Item {
             width: ListView.view.width

@@ -9,6 +9,8 @@ Item {
     property int rowWidth: 400
 
     signal resend(int rowId)
+    // A sent text still sending after 20 s: the view marks it timed out.
+    signal sendingTimedOut(int rowId)
 
     readonly property bool sent: message.send === true
     readonly property int msgState: message.msgstate !== undefined ? message.msgstate : 1
@@ -60,6 +62,12 @@ Item {
             enabled: row.failed
             onClicked: row.resend(row.message.id)
         }
+    }
+
+    Timer {
+        interval: 20000
+        running: row.sent && row.msgState === 0 && row.message.msgtype === 0
+        onTriggered: row.sendingTimedOut(row.message.id)
     }
 
     Component {
