@@ -224,8 +224,9 @@ private:
 
     void completeFirstLogin(const QVariantMap &answer, const QJsonObject &json);
     void rememberAccount(const QVariantMap &answer);
-    // Widget interface: the log-in window gives way to the main window.
-    void showWidgetMainWindow();
+    // Widget interface: the log-in window gives way to the main window (made with the log-in
+    // answer when there is none), and the tray pop-up exists, hidden.
+    void showWidgetMainWindow(const QVariantMap &answer);
     void requestHistory();
     void sendRequestsAfterDirectory();
     // Merge on the merge thread by the table model's method name; finishedSlot (SLOT() text) or nullptr.

@@ -19,10 +19,12 @@
 #include "experiencecontroller.h"
 #include "keyring.h"
 #include "logincontroller.h"
+#include "mainwindow.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "onlinestatcontroller.h"
 #include "settingscontroller.h"
+#include "tooltipwindow.h"
 #include "treemodel.h"
 #include "userpiccontroller.h"
 #include "userpictablemodel.h"
@@ -179,7 +181,7 @@ void OrgArchController::completeFirstLogin(const QVariantMap &answer, const QJso
     initOrgArchModel(answer);
     initOrgCrmModel();
     if (widgetInterface)
-        showWidgetMainWindow();
+        showWidgetMainWindow(answer);
     MessageListController *messages = MessageListController::getInstance();
     messages->unReadModel()->getUnRecvOfflineFileMsg();
     OnlineStatController::getInstance()->setonlineStat(0);
@@ -205,15 +207,25 @@ void OrgArchController::rememberAccount(const QVariantMap &answer)
         m_loginInfo.value(QStringLiteral("autologin")).toBool(), answer.value(QStringLiteral("name")).toString());
 }
 
-void OrgArchController::showWidgetMainWindow()
+void OrgArchController::showWidgetMainWindow(const QVariantMap &answer)
 {
     WindowController *windows = WindowController::getInstance();
     if (QWidget *login = windows->getWidgetLoginWindow()) {
         login->hide();
         windows->destroyLoginWindow();
     }
-    if (QWidget *main = windows->getWidgetMainWindow())
-        main->show();
+    QWidget *main = windows->getWidgetMainWindow();
+    if (!main) {
+        auto *window = new MainWindow(nullptr);
+        window->setLoginInfo(answer);
+        main = window;
+    }
+    main->show();
+    // One pop-up of unread entries per process, hidden until the tray shows it.
+    QWidget *popup = windows->getWidgetTooltipWindow();
+    if (!popup)
+        popup = new ToolTipWindow(nullptr);
+    popup->hide();
 }
 
 // The first log-in's requests that would otherwise queue in front of the directory request, sent

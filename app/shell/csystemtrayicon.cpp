@@ -449,8 +449,11 @@ QPoint CSystemTrayIcon::tooltipPosition(
 void CSystemTrayIcon::setWidgetTooltipWindowGeometry(QWidget *window)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QPoint at
-        = tooltipPosition(screen->availableGeometry(), screen->virtualGeometry(), window->size(), QCursor::pos());
+    const QRect available = screen->availableGeometry();
+    // Without a tray host there is no icon to sit beside: the screen's bottom-right corner.
+    const QPoint at = geometry().isEmpty()
+        ? available.bottomRight() - QPoint(window->width() - 1, window->height() - 1)
+        : tooltipPosition(available, screen->virtualGeometry(), window->size(), QCursor::pos());
     window->setGeometry(QRect(at, window->size()));
 }
 

@@ -7,10 +7,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+
+#include <xcb/xcb.h>
 
 const char *const ShellPlatform::ProgramName = "ekvo";
 const char *const ShellPlatform::LauncherName = "ekvo-launcher";
@@ -45,6 +48,29 @@ bool ShellPlatform::openUrl(const QUrl &url)
 bool ShellPlatform::trayAvailable()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool ShellPlatform::compositorRunning()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    bool running = false;
+    if (!xcb_connection_has_error(connection)) {
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, quint16(name.size()), name.constData()), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            xcb_get_selection_owner_reply_t *owner
+                = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+            running = owner && owner->owner != XCB_WINDOW_NONE;
+            free(owner);
+        }
+        free(atom);
+    }
+    xcb_disconnect(connection);
+    return running;
 }
 
 QString ShellPlatform::downloadRoot()

@@ -33,6 +33,9 @@ public:
 
     // Whether a tray host is there to show the icon; the program works without one.
     static bool trayAvailable();
+    // Whether the desktop composes translucent windows (an X compositing manager runs); without
+    // one a translucent window's clear pixels show black.
+    static bool compositorRunning();
 
     // The download folder's parent: the user's Downloads location.
     static QString downloadRoot();

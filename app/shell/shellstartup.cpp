@@ -25,6 +25,8 @@ void ShellStartup::registerResources()
     Q_INIT_RESOURCE(msgrecord);
     Q_INIT_RESOURCE(ekvowidget);
     Q_INIT_RESOURCE(widgetpictures);
+    Q_INIT_RESOURCE(mainwindowimages);
+    Q_INIT_RESOURCE(mainwindowqmlpictures);
 }
 
 namespace {

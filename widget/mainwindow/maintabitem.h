@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// One tab of the left column's selector: a marker strip, an icon and a caption; normal, hovered
+// or selected look by the mouse.
+class MainTabItem : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum State { Normal = 0, Hovered = 1, Selected = 2 };
+
+    explicit MainTabItem(QWidget *parent = nullptr);
+    ~MainTabItem() override;
+
+    void initUI();
+    void setText(const QString &text);
+    void setIcon(const QString &name);
+    void setCurrentTab(bool selected);
+    void setDarkBackGroud(bool dark);
+    void setTextColor();
+    void setItemIcon();
+    void setItemBackground();
+    QString getItemPath() const;
+
+    int state() const { return m_state; }
+    QString iconName() const { return m_iconName; }
+    QString text() const;
+
+signals:
+    void sig_clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showLook();
+
+    QLabel *m_marker = nullptr;
+    QLabel *m_icon = nullptr;
+    QLabel *m_text = nullptr;
+    QString m_iconName;
+    int m_state = Normal;
+    bool m_dark = false;
+};

@@ -1,0 +1,311 @@
+#include "mainwindow.h"
+
+#include "cardwidget.h"
+#include "core.h"
+#include "defaultpagewidget.h"
+#include "leftmaincontrol.h"
+#include "midmaincontrol.h"
+#include "orgarchcontroller.h"
+#include "shellplatform.h"
+#include "systoolwidget.h"
+#include "windowcontroller.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QtMath>
+
+namespace {
+const int Border = 10;
+const int MinimumHeight = 630;
+const QString WhitePage = QStringLiteral("background-color: #ffffff;");
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QWidget(parent)
+{
+    WindowController::getInstance()->setMainWindow(this);
+    setObjectName(QStringLiteral("widgetMainWindow"));
+    setWindowTitle(tr("Ekvo企业版"));
+    // Without a compositor clear pixels would show black: the body is painted opaque instead.
+    m_translucent = ShellPlatform::compositorRunning();
+    setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setMinimumHeight(MinimumHeight);
+    setMouseTracking(true);
+    buildInterface();
+    setAttribute(Qt::WA_NativeWindow);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildInterface()
+{
+    m_sysTools = new SysToolWidget(this);
+    m_sysTools->raise();
+    connect(m_sysTools, &SysToolWidget::signal_skinset, this, &MainWindow::onChangeSkinView);
+    connect(m_sysTools, &SysToolWidget::signal_min, this, &QWidget::showMinimized);
+    connect(m_sysTools, &SysToolWidget::signal_maxrestore, this, &MainWindow::onMaximized);
+    connect(m_sysTools, &SysToolWidget::signal_close, this, &QWidget::hide);
+
+    m_left = new LeftMainControl(this);
+    if (!m_left->initUI()) {
+        delete m_left;
+        m_left = nullptr;
+        return;
+    }
+
+    m_mid = new MidMainControl(this);
+    m_mid->initUI();
+    connect(m_mid, &MidMainControl::showUserCard, this, &MainWindow::onShowUserCard);
+    connect(m_mid, &MidMainControl::signal_min, this, &QWidget::showMinimized);
+    connect(m_mid, &MidMainControl::signal_maxrestore, this, &MainWindow::onMaximized);
+    connect(m_mid, &MidMainControl::signal_close, this, &QWidget::hide);
+    connect(m_mid, &MidMainControl::sigSelectTab, this, &MainWindow::onSelectTab);
+    connect(m_mid, &MidMainControl::sigUnreadMessage, this, &MainWindow::sigUnreadMessage);
+    connect(m_mid, &MidMainControl::sigUnreadMessage, m_left, &LeftMainControl::sigUnreadMessage);
+
+    buildRightStack();
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_splitter->setHandleWidth(1);
+    m_splitter->setContentsMargins(0, 0, 0, 0);
+    m_splitter->addWidget(m_mid);
+    m_splitter->addWidget(m_rightStack);
+    m_splitter->setCollapsible(0, false);
+    m_splitter->setCollapsible(1, false);
+    m_splitter->setSizes({ 200, 700 });
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_left);
+    layout->addWidget(m_splitter);
+    layout->setSpacing(0);
+    layout->setContentsMargins(8, 8, 8, 8);
+
+    connect(m_left, &LeftMainControl::sigShowOrgInfo, this, &MainWindow::onShowOrgInfo);
+    connect(m_left, &LeftMainControl::sigSelectTab, m_mid, &MidMainControl::onSelectTab);
+    connect(Core::getInstance(), &Core::sig_changeSkinColor, m_left, &LeftMainControl::onChangeSkinColor);
+    m_mid->initData();
+}
+
+void MainWindow::buildRightStack()
+{
+    m_card = new CardWidget(Qt::Vertical, this);
+    m_card->setStyleSheet(WhitePage);
+    m_orgPage = new DefaultPageWidget(this);
+    m_orgPage->setStyleSheet(WhitePage);
+    m_rightStack = new QStackedWidget(this);
+    m_rightStack->setObjectName(QStringLiteral("rightStack"));
+    m_rightStack->setMouseTracking(true);
+    m_rightStack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_rightStack->setStyleSheet(WhitePage);
+    m_rightStack->setContentsMargins(0, 0, 0, 0);
+    m_rightStack->addWidget(m_card);
+    m_rightStack->addWidget(m_orgPage);
+    m_rightStack->setCurrentWidget(m_orgPage);
+}
+
+void MainWindow::setLoginInfo(QVariantMap map)
+{
+    if (!m_left)
+        return;
+    USER_INFO_DATA data;
+    data.ekid = map.value(QStringLiteral("ekid")).toString();
+    data.loginName = map.value(QStringLiteral("loginname")).toString();
+    data.orgId = map.value(QStringLiteral("orgid")).toString();
+    data.shortName = map.value(QStringLiteral("shortname")).toString();
+    data.phone = map.value(QStringLiteral("phone")).toString();
+    m_left->setUserInfo(data);
+    m_orgPage->setOrgInfo(map);
+}
+
+void MainWindow::onShowUserCard(int nOrgId, QString strEkid)
+{
+    m_card->setUserCardInfo(nOrgId, strEkid);
+    m_rightStack->setCurrentWidget(m_card);
+    if (m_rightStack->isHidden())
+        m_rightStack->show();
+}
+
+void MainWindow::onShowOrgInfo()
+{
+    if (m_orgPage)
+        m_rightStack->setCurrentWidget(m_orgPage);
+}
+
+void MainWindow::onSelectTab(bool bRightVisible)
+{
+    m_rightStack->setVisible(bRightVisible);
+}
+
+void MainWindow::onMaximized()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void MainWindow::onChangeSkinView()
+{
+    OrgArchController::getInstance()->openChangeSkinWindow();
+}
+
+// ---- frame ----
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_sysTools->move(width() - 11 - m_sysTools->width(), 10);
+    m_sysTools->raise();
+    m_sysTools->show();
+}
+
+void MainWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_translucent) {
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(QColor(QStringLiteral("#c9d1d6")));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
+    QPainterPath body;
+    body.setFillRule(Qt::WindingFill);
+    body.addRoundedRect(Border, Border, width() - 2 * Border, height() - 2 * Border, 4, 4);
+    painter.fillPath(body, Qt::white);
+    for (int i = 0; i < Border; ++i) {
+        QPainterPath outline;
+        outline.addRoundedRect(Border - i, Border - i, width() - 2 * Border + 2 * i, height() - 2 * Border + 2 * i, 4, 4);
+        painter.setPen(QColor(0, 0, 0, int(150 - 50 * qSqrt(i))));
+        painter.drawPath(outline);
+    }
+}
+
+MainWindow::DirectionRoles MainWindow::zoneAt(const QSize &size, const QPoint &pos)
+{
+    const int w = size.width(), h = size.height(), x = pos.x(), y = pos.y();
+    const bool left = x <= Border;
+    const bool right = x >= w - Border && x <= w;
+    const bool top = y <= Border;
+    const bool bottom = y >= h - Border && y <= h;
+    const bool middleX = x >= Border + 1 && x < w - Border;
+    const bool middleY = y >= Border + 1 && y < h - Border;
+    if (left && top)
+        return TopLeft;
+    if (bottom && left)
+        return BottomLeft;
+    if (right && top)
+        return TopRight;
+    if (right && bottom)
+        return BottomRight;
+    if (left && middleY)
+        return Left;
+    if (right && middleY)
+        return Right;
+    if (middleX && top)
+        return Top;
+    if (middleX && bottom)
+        return Bottom;
+    return None;
+}
+
+MainWindow::DirectionRoles MainWindow::PointValid(int x, int y) const
+{
+    return isMaximized() ? None : zoneAt(size(), QPoint(x, y));
+}
+
+void MainWindow::SetCursorStyle(DirectionRoles direction)
+{
+    switch (direction) {
+    case Top:
+    case Bottom:
+        setCursor(Qt::SizeVerCursor);
+        break;
+    case Left:
+    case Right:
+        setCursor(Qt::SizeHorCursor);
+        break;
+    case TopLeft:
+    case BottomRight:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+    case TopRight:
+    case BottomLeft:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
+    default:
+        setCursor(Qt::ArrowCursor);
+        break;
+    }
+}
+
+QRect MainWindow::resizedGeometry(
+    const QRect &geometry, DirectionRoles zone, const QPoint &delta, const QSize &minimum, const QSize &maximum)
+{
+    const bool top = zone == Top || zone == TopLeft || zone == TopRight;
+    const bool bottom = zone == Bottom || zone == BottomLeft || zone == BottomRight;
+    const bool left = zone == Left || zone == TopLeft || zone == BottomLeft;
+    const bool right = zone == Right || zone == TopRight || zone == BottomRight;
+    QRect result = geometry;
+    const auto heightFits = [&](int h) { return h >= minimum.height() && h <= maximum.height(); };
+    const auto widthFits = [&](int w) { return w >= minimum.width() && w <= maximum.width(); };
+    if (top && heightFits(geometry.height() - delta.y())) {
+        const int height = geometry.height() - delta.y();
+        result.setTop(qMax(0, geometry.top() + delta.y()));
+        result.setHeight(height);
+    }
+    if (bottom && heightFits(geometry.height() + delta.y()))
+        result.setHeight(geometry.height() + delta.y());
+    if (left && widthFits(geometry.width() - delta.x())) {
+        result.setLeft(geometry.left() + delta.x());
+        result.setWidth(geometry.width() - delta.x());
+    }
+    if (right && widthFits(geometry.width() + delta.x()))
+        result.setWidth(geometry.width() + delta.x());
+    return result;
+}
+
+void MainWindow::SetDrayMove(QMouseEvent *event, DirectionRoles direction)
+{
+    const QSize current = size();
+    if (current.width() < minimumWidth() || current.width() > maximumWidth() || current.height() < minimumHeight()
+        || current.height() > maximumHeight())
+        return;
+    const QRect target
+        = resizedGeometry(geometry(), direction, event->globalPos() - m_lastPos, minimumSize(), maximumSize());
+    if (target != geometry())
+        setGeometry(target);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_lastPos = event->globalPos();
+        m_held = true;
+    }
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_held) {
+        m_zone = PointValid(event->pos().x(), event->pos().y());
+        SetCursorStyle(m_zone);
+        return;
+    }
+    SetDrayMove(event, m_zone);
+    m_lastPos = event->globalPos();
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_held = false;
+        m_zone = None;
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QVariantMap>
+#include <QWidget>
+
+class CardWidget;
+class DefaultPageWidget;
+class LeftMainControl;
+class MidMainControl;
+class QSplitter;
+class QStackedWidget;
+class SysToolWidget;
+
+// The widget interface's one window after log-in: frameless and resizable, with its painted
+// frame and system buttons, the left column (user, tabs, common buttons), the middle column
+// (search and lists) and the right-hand pages (card, organisation, chat panes).
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum DirectionRoles { None = 0, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void setLoginInfo(QVariantMap map);
+
+    DirectionRoles PointValid(int x, int y) const;
+    void SetCursorStyle(DirectionRoles direction);
+    void SetDrayMove(QMouseEvent *event, DirectionRoles direction);
+    // The zone of a position in a window of that size (border 10 px).
+    static DirectionRoles zoneAt(const QSize &size, const QPoint &pos);
+    // The geometry after a drag by delta in a zone: each zone moves its own edges, within the size
+    // limits, the top edge never above 0; the same geometry when the drag would break a limit.
+    static QRect resizedGeometry(
+        const QRect &geometry, DirectionRoles zone, const QPoint &delta, const QSize &minimum, const QSize &maximum);
+
+    LeftMainControl *leftColumn() const { return m_left; }
+    MidMainControl *middleColumn() const { return m_mid; }
+    SysToolWidget *sysTools() const { return m_sysTools; }
+    QStackedWidget *rightStack() const { return m_rightStack; }
+    CardWidget *cardPage() const { return m_card; }
+    DefaultPageWidget *orgPage() const { return m_orgPage; }
+    QSplitter *splitter() const { return m_splitter; }
+    bool translucentFrame() const { return m_translucent; }
+
+signals:
+    void sigUnreadMessage(bool bUnread);
+
+public slots:
+    void onChangeSkinView();
+    void onMaximized();
+    void onSelectTab(bool bRightVisible);
+    void onShowUserCard(int nOrgId, QString strEkid);
+    void onShowOrgInfo();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void buildInterface();
+    void buildRightStack();
+
+    LeftMainControl *m_left = nullptr;
+    MidMainControl *m_mid = nullptr;
+    SysToolWidget *m_sysTools = nullptr;
+    CardWidget *m_card = nullptr;
+    DefaultPageWidget *m_orgPage = nullptr;
+    QStackedWidget *m_rightStack = nullptr;
+    QSplitter *m_splitter = nullptr;
+    DirectionRoles m_zone = None;
+    QPoint m_lastPos;
+    bool m_held = false;
+    bool m_translucent = false;
+};

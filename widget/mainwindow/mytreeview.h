@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QTreeView>
+
+// The organisation tree view: a press on a page row turns the page (left half back, right half
+// on); narrower than 250 px it shows the first column only, without a header.
+class MyTreeView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit MyTreeView(QWidget *parent = nullptr);
+    ~MyTreeView() override;
+
+    void hideHeader(bool hide);
+    // The page a press turns to from currentPage of totalPage: back in the left half.
+    static int turnedPage(bool leftHalf, int currentPage, int totalPage);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};

@@ -1,0 +1,144 @@
+#include "userlistwidget.h"
+
+#include "core.h"
+#include "datamanager.h"
+#include "mysortmodel.h"
+#include "mytreeview.h"
+#include "orgarchcontroller.h"
+#include "orgmanagewidget.h"
+#include "treemodel.h"
+#include "userlistitemdelegate.h"
+
+#include <QVBoxLayout>
+
+namespace {
+const QString Dept = QStringLiteral("dept");
+const QString Emp = QStringLiteral("emp");
+const QString Org = QStringLiteral("org");
+const QString Crm = QStringLiteral("crm");
+} // namespace
+
+UserListWidget::UserListWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    m_proxy = new MySortModel(this);
+    m_proxy->setSourceModel(Core::getInstance()->getTreeModel());
+
+    m_treeView = new MyTreeView(this);
+    m_treeView->setItemDelegate(new UserListItemDelegate(m_treeView));
+    m_treeView->setModel(m_proxy);
+    m_treeView->hideHeader(true);
+
+    m_manage = new OrgManageWidget(this);
+    m_manage->setVisible(OrgArchController::getInstance()->getUserType() == 0);
+
+    layout->addWidget(m_treeView);
+    layout->addWidget(m_manage);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setContentsMargins(0, 0, 0, 0);
+
+    m_treeView->setObjectName(QStringLiteral("userTreeView"));
+    m_treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_treeView->setFocusPolicy(Qt::NoFocus);
+    m_treeView->setMouseTracking(true);
+
+    connect(m_treeView, &QTreeView::doubleClicked, this, &UserListWidget::slot_onDoubleClick);
+    connect(m_treeView, &QTreeView::expanded, this, &UserListWidget::slot_onDoubleClick);
+    connect(m_treeView, &QTreeView::clicked, this, &UserListWidget::slot_onClick);
+    connect(m_treeView, &QTreeView::customContextMenuRequested, this,
+        &UserListWidget::slot_onCustomContextMenuRequested);
+    connect(m_manage, &OrgManageWidget::sig_createDept, this, &UserListWidget::slot_onCreateDeptClicked);
+    connect(m_manage, &OrgManageWidget::sig_createEmp, this, &UserListWidget::slot_onCreateEmpClicked);
+
+    m_treeView->expand(m_proxy->index(1, 0));
+}
+
+UserListWidget::~UserListWidget() = default;
+
+QModelIndex UserListWidget::sourceOf(const QModelIndex &index) const
+{
+    return m_proxy->mapToSource(index);
+}
+
+QString UserListWidget::ownEkid()
+{
+    const auto *myself = DataManager::getInstance()->getMyself();
+    return myself && myself->ekid ? QString::number(myself->ekid) : QString();
+}
+
+void UserListWidget::slot_onClick(QModelIndex index)
+{
+    const QString nodeType = index.data(TreeModel::NodeTypeRole).toString();
+    const QString modelType = index.data(TreeModel::ModelTypeRole).toString();
+    if (index != m_lastClicked) {
+        m_lastClicked = index;
+        if (nodeType == Emp && index.data(TreeModel::ItemTypeRole).toString() == Org)
+            emit sigSelect(DataManager::getInstance()->orgId().toInt(),
+                index.data(TreeModel::ContactEkidRole).toString());
+    }
+    if ((nodeType == Dept && modelType != QLatin1String("2")) || modelType == QLatin1String("1")) {
+        if (m_treeView->isExpanded(index)) {
+            m_treeView->collapse(index);
+        } else {
+            OrgArchController::getInstance()->openTreeModel(index.data(TreeModel::DeptNoRole).toString(), sourceOf(index));
+            m_treeView->expand(index);
+        }
+    } else if (modelType == QLatin1String("0") || modelType == QLatin1String("2")) {
+        m_treeView->setExpanded(index, !m_treeView->isExpanded(index));
+    }
+}
+
+void UserListWidget::slot_onDoubleClick(QModelIndex index)
+{
+    const QString nodeType = index.data(TreeModel::NodeTypeRole).toString();
+    if (nodeType == Dept && index.data(TreeModel::ModelTypeRole).toString() != QLatin1String("2")) {
+        OrgArchController::getInstance()->openTreeModel(index.data(TreeModel::DeptNoRole).toString(), sourceOf(index));
+    } else if (nodeType == Emp && index.data(TreeModel::ItemTypeRole).toString() == Org) {
+        emit doubleClickEmployer(index.data(TreeModel::ContactEkidRole).toString(),
+            index.data(TreeModel::ContactNameRole).toString(), false, false, QString());
+    } else if (nodeType == QLatin1String("device")) {
+        const QString platform = index.data(TreeModel::PlatformRole).toString();
+        if (platform == QLatin1String("-1"))
+            OrgArchController::getInstance()->openMyPhoneView();
+        else if (platform == QLatin1String("5"))
+            OrgArchController::getInstance()->openMyColoudDiskView(ownEkid(), QStringLiteral("5"));
+        else
+            emit doubleClickEmployer(ownEkid(), index.data(TreeModel::NameRole).toString(), false, false,
+                index.data(TreeModel::UuidRole).toString());
+    }
+}
+
+void UserListWidget::slot_onCustomContextMenuRequested(QPoint point)
+{
+    const QModelIndex index = m_treeView->indexAt(point);
+    if (!index.isValid())
+        return;
+    const QString nodeType = index.data(TreeModel::NodeTypeRole).toString();
+    const QString modelType = index.data(TreeModel::ModelTypeRole).toString();
+    const QString itemType = index.data(TreeModel::ItemTypeRole).toString();
+    const QString deptNo = index.data(TreeModel::DeptNoRole).toString();
+    OrgArchController *org = OrgArchController::getInstance();
+    const bool experience = org->getIsExperience();
+    const bool manage = experience || org->getUserType() == 0 || itemType == Crm;
+    Core *core = Core::getInstance();
+    if (nodeType == Dept || modelType == QLatin1String("1")) {
+        core->onDeptArchMenu(manage, experience, itemType, deptNo);
+    } else if (nodeType == Emp && (itemType == Org || itemType == Crm)) {
+        const QString number = itemType == Org ? index.data(TreeModel::ContactEkidRole).toString()
+                                               : index.data(TreeModel::UserIdRole).toString();
+        core->onEmpArchMenu(manage, experience, itemType, deptNo, number,
+            index.data(TreeModel::ContactPhoneRole).toString(), index.data(TreeModel::UserTypeRole).toInt());
+    }
+}
+
+void UserListWidget::slot_onCreateDeptClicked()
+{
+    emit Core::getInstance()->newDeptClicked(QString());
+}
+
+void UserListWidget::slot_onCreateEmpClicked()
+{
+    emit Core::getInstance()->newEmpClicked(QString());
+}

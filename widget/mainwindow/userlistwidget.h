@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <QWidget>
+
+class MySortModel;
+class MyTreeView;
+class OrgManageWidget;
+
+// The organisation tree of the middle column: the user's devices, the organisation's departments
+// and members (paged), the customers. A click shows a colleague's card, a double click asks for
+// a chat, the right button opens the shell's menus.
+class UserListWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit UserListWidget(QWidget *parent = nullptr);
+    ~UserListWidget() override;
+
+    MyTreeView *treeView() const { return m_treeView; }
+    MySortModel *proxy() const { return m_proxy; }
+    OrgManageWidget *manageWidget() const { return m_manage; }
+
+signals:
+    void sigSelect(int nOrgId, QString strEkid);
+    void doubleClickEmployer(QString ekid, QString name, bool expand, bool isIncomming, QString uuid);
+
+public slots:
+    void slot_onDoubleClick(QModelIndex index);
+    void slot_onClick(QModelIndex index);
+    void slot_onCustomContextMenuRequested(QPoint point);
+    void slot_onCreateDeptClicked();
+    void slot_onCreateEmpClicked();
+
+private:
+    QModelIndex sourceOf(const QModelIndex &index) const;
+    static QString ownEkid();
+
+    MyTreeView *m_treeView = nullptr;
+    MySortModel *m_proxy = nullptr;
+    OrgManageWidget *m_manage = nullptr;
+    QPersistentModelIndex m_lastClicked;
+};
