@@ -216,8 +216,12 @@ void OrgArchController::showWidgetMainWindow(const QVariantMap &answer)
     }
     QWidget *main = windows->getWidgetMainWindow();
     if (!main) {
+        // The user's own name by the account just logged in (the answer's was looked up before).
+        QVariantMap info = answer;
+        if (EmpTableModel *emp = empModel())
+            info.insert(QStringLiteral("loginname"), emp->getSelfName());
         auto *window = new MainWindow(nullptr);
-        window->setLoginInfo(answer);
+        window->setLoginInfo(info);
         main = window;
     }
     main->show();

@@ -110,7 +110,19 @@ QPixmap Utils::PixmapToRound(QString path, int radius, bool inColour)
     if (inColour) {
         picture = picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
-        const QImage grey = toGreyImage(picture.toImage());
+        const QImage source = picture.toImage();
+        QImage grey = toGreyImage(source);
+        if (source.hasAlphaChannel()) {
+            // Clear pixels stay clear: grey would turn them black.
+            grey = grey.convertToFormat(QImage::Format_ARGB32);
+            const QImage alpha = source.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < grey.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(grey.scanLine(y));
+                const auto *from = reinterpret_cast<const QRgb *>(alpha.constScanLine(y));
+                for (int x = 0; x < grey.width(); ++x)
+                    line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), qAlpha(from[x]));
+            }
+        }
         picture = QPixmap::fromImage(grey.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     }
     picture.setMask(mask);

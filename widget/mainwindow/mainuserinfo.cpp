@@ -52,6 +52,8 @@ bool MainUserInfo::initUI()
     m_presence->setIcon(QIcon(QLatin1String(OnLinePicture)));
     m_presence->setIconSize(QSize(30, 15));
     m_presence->setFocusPolicy(Qt::NoFocus);
+    m_presence->setFlat(true);
+    m_presence->setStyleSheet(QStringLiteral("border: none;"));
     connect(m_presence, &QPushButton::pressed, this, &MainUserInfo::_onChangeOnlienState);
 
     m_name = new QLabel(QStringLiteral("--"), this);

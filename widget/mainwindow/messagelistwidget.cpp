@@ -48,6 +48,12 @@ void MessageListWidget::InitMsgListModel()
     MessageListModel *model = controller->model();
     connect(model, &MessageListModel::sigUnreadMessage, this, &MessageListWidget::sigUnreadMessage);
     connect(model, &MessageListModel::sigUnreadMessage, this, &MessageListWidget::slot_onUnreadMessage);
+    // A rebuild (everything marked read, a conversation deleted) reports no entry of its own.
+    connect(model, &MessageListModel::modelReset, this, [this, model] {
+        const bool unread = model->hasUnreadMessage();
+        emit sigUnreadMessage(unread);
+        slot_onUnreadMessage(unread);
+    });
     m_listView->setModel(model);
     if (model->rowCount() > 0) {
         const QModelIndex first = model->index(0, 0);

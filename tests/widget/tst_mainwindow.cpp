@@ -1,0 +1,531 @@
+#include "appmanagewidget.h"
+#include "appmanageitemwidget.h"
+#include "cardwidget.h"
+#include "circlelistwidget.h"
+#include "mysortmodel.h"
+#include "contactlistcontroller.h"
+#include "contactlistmodel.h"
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "defaultpagewidget.h"
+#include "ekimagebutton.h"
+#include "ektestgui.h"
+#include "harness.h"
+#include "hyperlinklabel.h"
+#include "imagenumbutton.h"
+#include "leftmaincontrol.h"
+#include "logincombobox.h"
+#include "logincontroller.h"
+#include "loginwidget.h"
+#include "loginwindow.h"
+#include "mainselecttab.h"
+#include "maintabitem.h"
+#include "mainwindow.h"
+#include "messagelistcontroller.h"
+#include "messagelistmodel.h"
+#include "messagelistwidget.h"
+#include "midmaincontrol.h"
+#include "mytreeview.h"
+#include "orgarchcontroller.h"
+#include "orgmanagewidget.h"
+#include "orgsteps.h"
+#include "programsteps.h"
+#include "searchcontactlistwidget.h"
+#include "searchwidget.h"
+#include "shellstartup.h"
+#include "singleapplication.h"
+#include "systemalertwidget.h"
+#include "systoolwidget.h"
+#include "tooltipwindow.h"
+#include "treemodel.h"
+#include "unreadbadge.h"
+#include "userlistwidget.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const quint32 kZhangWei = 10001;
+const QString kWangFang = QStringLiteral("10002");
+const int kWaitMs = 20000;
+
+MainWindow *mainWindow()
+{
+    return qobject_cast<MainWindow *>(WindowController::getInstance()->getWidgetMainWindow());
+}
+
+ToolTipWindow *popup()
+{
+    return qobject_cast<ToolTipWindow *>(WindowController::getInstance()->getWidgetTooltipWindow());
+}
+
+MidMainControl *middle()
+{
+    return mainWindow()->middleColumn();
+}
+
+MessageListModel *conversations()
+{
+    return MessageListController::getInstance()->model();
+}
+
+// Answers the next modal message box with that button, once it is shown.
+void answerNextQuestion(QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(0, [button] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box) {
+            answerNextQuestion(button);
+            return;
+        }
+        const QString caption = button == QMessageBox::Ok ? QStringLiteral("确定") : QStringLiteral("取消");
+        for (QPushButton *candidate : box->findChildren<QPushButton *>()) {
+            if (candidate->text() == caption) {
+                QTest::mouseClick(candidate, Qt::LeftButton);
+                return;
+            }
+        }
+    });
+}
+
+QJsonObject textTo(quint32 ekid, const QString &text)
+{
+    return { { "contact", QJsonObject { { "ekid", double(ekid) }, { "status", 2 } } },
+        { "uuid", QUuid::createUuid().toString() }, { "msg", text }, { "type", 0 }, { "sign", 0 } };
+}
+
+} // namespace
+
+// The widget main window on a real X server, logged in through the log-in window against the
+// stand-in, while 王芳 writes from a test peer.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_wang = nullptr;
+
+    static void screenshot(QWidget *widget, const QString &name)
+    {
+        QApplication::processEvents();
+        const QString path = EkTest::screenshotPath("mainwindow-" + name + ".png");
+        QVERIFY(widget->grab().save(path));
+    }
+
+    static void clickTab(int tab)
+    {
+        MainTabItem *item = mainWindow()->leftColumn()->selectTab()->item(tab);
+        QTest::mouseClick(item, Qt::LeftButton);
+    }
+
+    static QModelIndex conversationOf(const QString &ekid) { return conversations()->indexById(ekid, 0); }
+
+    struct Step {
+        int role;
+        QString text;
+    };
+
+    // The row reached from the organisation group by those steps, found again at every call: the
+    // tree's rows change as departments open and pages turn.
+    static QModelIndex rowAt(const QList<Step> &steps)
+    {
+        QModelIndex index = middle()->userList()->proxy()->index(1, 0);
+        for (const Step &step : steps) {
+            index = treeRow(index, step.role, step.text);
+            if (!index.isValid())
+                return {};
+        }
+        return index;
+    }
+
+    // A tree row under parent whose role holds that text (in the view's proxy).
+    static QModelIndex treeRow(const QModelIndex &parent, int role, const QString &text)
+    {
+        QAbstractItemModel *model = middle()->userList()->proxy();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (index.data(role).toString() == text)
+                return index;
+        }
+        return {};
+    }
+
+    static void clickTreeRow(const QModelIndex &index, bool rightHalf = false)
+    {
+        MyTreeView *tree = middle()->userList()->treeView();
+        tree->scrollTo(index);
+        const QRect rect = tree->visualRect(index);
+        const QPoint at(rightHalf ? rect.left() + rect.width() * 3 / 4 : rect.left() + 10, rect.center().y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    void logInThroughTheWindow(const QString &account)
+    {
+        auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
+        QVERIFY(login);
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        auto *form = login->findChild<LoginWidget *>();
+        QLineEdit *accountEdit = form->findChild<LoginComboBox *>()->lineEdit();
+        accountEdit->clear();
+        QTest::keyClicks(accountEdit, account);
+        auto *password = form->findChild<QLineEdit *>("passwordEdit");
+        password->clear();
+        QTest::keyClicks(password, kPassword);
+        QTest::mouseClick(form->findChild<EkImageButton *>("loginButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+        QVERIFY(popup());
+        QVERIFY(popup()->isHidden());
+    }
+
+    // Shows the pop-up as the tray's hover does.
+    static void showPopup()
+    {
+        MessageListModel *unread = MessageListController::getInstance()->unReadModel();
+        unread->refresh();
+        popup()->setFixedHeight(CSystemTrayIcon::tooltipHeight(unread->rowCount()));
+        Core::getInstance()->getSystemTrayIcon()->setWidgetTooltipWindowGeometry(popup());
+        popup()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popup()));
+    }
+
+    static QPoint popupRowCentre(const QString &ekid)
+    {
+        QListView *list = popup()->listView();
+        MessageListModel *unread = MessageListController::getInstance()->unReadModel();
+        return list->visualRect(unread->indexById(ekid, 0)).center();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+        QSignalSpy done(application, &SingleApplication::globalInitDone);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword, "--employees", "204" }),
+            qPrintable(m_harness.errorText()));
+        m_wang = &m_harness.peer(0);
+        QCOMPARE(OrgSteps::logIn(*m_wang, "wangfang", kPassword).value("result").toInt(-1), 0);
+        LoginController::getInstance()->setServerAddress("127.0.0.1", m_harness.server().loginPort());
+        logInThroughTheWindow("zhangwei@1001");
+        // The chart is stored before the tree is driven.
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count("select count(*) from emp") >= 204, kWaitMs);
+    }
+
+    void opensOnTheOrganisationPage()
+    {
+        MainWindow *window = mainWindow();
+        QCOMPARE(window->rightStack()->currentWidget(), window->orgPage());
+        QCOMPARE(window->splitter()->sizes().first() > 0, true);
+        QCOMPARE(window->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
+        QStringList values;
+        for (QLabel *label : window->orgPage()->valueLabels())
+            values << label->text();
+        QCOMPARE(values, QStringList({ "Ekvo 演示企业", "Ekvo", "1001", "张伟", "", "13800010001" }));
+        // No conversation yet: the organisation tree, with the messages tab looking selected.
+        QCOMPARE(middle()->pages()->currentWidget(), middle()->userList());
+        QCOMPARE(window->leftColumn()->selectTab()->item(1)->state(), int(MainTabItem::Selected));
+        // 张伟 administers the organisation.
+        QVERIFY(middle()->userList()->manageWidget()->isVisible());
+        screenshot(window, "orgpage");
+    }
+
+    void tabsSwitchTheMiddleColumn()
+    {
+        clickTab(2);
+        QCOMPARE(middle()->pages()->currentWidget(), middle()->userList());
+        clickTab(3);
+        QCOMPARE(middle()->pages()->currentWidget(), middle()->circleList());
+        clickTab(4);
+        QCOMPARE(middle()->pages()->currentWidget(), middle()->appPage());
+        QVERIFY(middle()->searchWidget()->isHidden());
+        QVERIFY(mainWindow()->rightStack()->isHidden());
+        screenshot(mainWindow(), "apptab");
+        clickTab(1);
+        QCOMPARE(middle()->pages()->currentWidget(), middle()->messageList());
+        QVERIFY(middle()->searchWidget()->isVisible());
+        QVERIFY(mainWindow()->rightStack()->isVisible());
+    }
+
+    void aMessageArrives()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "下午三点开会，<b>别迟到</b>") });
+        QTRY_VERIFY_WITH_TIMEOUT(conversationOf(kWangFang).isValid(), kWaitMs);
+        const QModelIndex row = conversationOf(kWangFang);
+        QCOMPARE(row.row(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(row.data(MessageListModel::UnreadRole).toInt(), 1, kWaitMs);
+        QCOMPARE(UnreadBadge::text(row.data(MessageListModel::UnreadRole).toInt()), QString("1"));
+        QTRY_COMPARE(mainWindow()->leftColumn()->selectTab()->item(1)->iconName(), QString("unreadmessagebtn"));
+        screenshot(mainWindow(), "unread");
+
+        showPopup();
+        MessageListModel *unread = MessageListController::getInstance()->unReadModel();
+        QVERIFY(unread->indexById(kWangFang, 0).isValid());
+        QCOMPARE(popup()->height(), ToolTipWindow::heightFor(unread->rowCount()));
+        screenshot(popup(), "popup");
+
+        // The only row: it asks for the chat, brings the main window up and hides the pop-up.
+        mainWindow()->hide();
+        QSignalSpy opened(Core::getInstance(), &Core::openChatView);
+        QTest::mouseClick(popup()->listView()->viewport(), Qt::LeftButton, Qt::NoModifier, popupRowCentre(kWangFang));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().at(0).toString(), kWangFang);
+        QCOMPARE(opened.first().at(1).toString(), QString("王芳"));
+        QVERIFY(popup()->isHidden());
+        QVERIFY(mainWindow()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    }
+
+    void ignoreAllMarksEverythingRead()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "还有一件事") });
+        MessageListModel *unread = MessageListController::getInstance()->unReadModel();
+        QTRY_VERIFY_WITH_TIMEOUT(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt() >= 1, kWaitMs);
+        showPopup();
+        QVERIFY(unread->rowCount() >= 1);
+        QTest::mouseClick(popup()->ignoreAllLink(), Qt::LeftButton);
+        QVERIFY(popup()->isHidden());
+        QCOMPARE(unread->rowCount(), 0);
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where ekid = ? and read = 0 and send = 0",
+                     { kWangFang }),
+            0);
+        QTRY_COMPARE(mainWindow()->leftColumn()->selectTab()->item(1)->iconName(), QString("messagebtn"));
+    }
+
+    void deletingAConversationAsksFirst()
+    {
+        clickTab(1);
+        QListView *list = middle()->messageList()->listView();
+        QSignalSpy deleted(middle()->messageList(), &MessageListWidget::delCurrentIndex);
+        // Beside the rows: no menu, nothing deleted.
+        const QPoint empty(20, list->viewport()->height() - 5);
+        QVERIFY(!list->indexAt(empty).isValid());
+        emit list->customContextMenuRequested(empty);
+        QVERIFY(!middle()->messageList()->lastMenu() || !middle()->messageList()->lastMenu()->isVisible());
+
+        const QPoint onRow = list->visualRect(conversationOf(kWangFang)).center();
+        for (QMessageBox::StandardButton answer : { QMessageBox::Cancel, QMessageBox::Ok }) {
+            emit list->customContextMenuRequested(onRow);
+            QMenu *menu = middle()->messageList()->lastMenu();
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->isVisible());
+            QCOMPARE(menu->actions().first()->text(), QString("删除消息"));
+            if (answer == QMessageBox::Cancel)
+                screenshot(mainWindow(), "deletemenu");
+            answerNextQuestion(answer);
+            menu->actions().first()->trigger();
+            menu->close();
+            if (answer == QMessageBox::Cancel) {
+                QVERIFY(conversationOf(kWangFang).isValid());
+                QCOMPARE(deleted.size(), 0);
+            }
+        }
+        QCOMPARE(deleted.size(), 1);
+        QCOMPARE(deleted.first().at(0).toInt(), 0);
+        QCOMPARE(deleted.first().at(1).toString(), kWangFang);
+        QTRY_VERIFY(!conversationOf(kWangFang).isValid());
+    }
+
+    void theTreeOpensCardsAndChats()
+    {
+        clickTab(2);
+        // A click shows the colleague's card, a double click asks for a chat.
+        const Step market { TreeModel::DeptNoRole, "3" };
+        const Step lina { TreeModel::ContactEkidRole, "10003" };
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ market }).isValid(), kWaitMs);
+        clickTreeRow(rowAt({ market }));
+        QTRY_VERIFY(rowAt({ market, lina }).isValid());
+        const QModelIndex colleague = rowAt({ market, lina });
+        const QString ekid = "10003";
+        const QString name = "李娜";
+        QSignalSpy chats(middle(), &MidMainControl::openChatWidget);
+        clickTreeRow(colleague);
+        QCOMPARE(mainWindow()->rightStack()->currentWidget(), mainWindow()->cardPage());
+        QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), name);
+        screenshot(mainWindow(), "card");
+        MyTreeView *tree = middle()->userList()->treeView();
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+            tree->visualRect(colleague).topLeft() + QPoint(10, 10));
+        QCOMPARE(chats.size(), 1);
+        QCOMPARE(chats.first().at(0).toString(), ekid);
+        QCOMPARE(chats.first().at(1).toString(), name);
+
+        // The card's button asks for a chat with the record's account.
+        QSignalSpy sends(mainWindow()->cardPage(), &CardWidget::sigClicked);
+        QTest::mouseClick(mainWindow()->cardPage()->sendButton(), Qt::LeftButton);
+        QCOMPARE(sends.size(), 1);
+        QCOMPARE(sends.first().at(0).toString(), ekid);
+        QCOMPARE(sends.first().at(1).toString(), name);
+    }
+
+    void searchAsksForAChatAndClears()
+    {
+        clickTab(1);
+        QLineEdit *edit = middle()->searchWidget()->lineEdit();
+        QTest::keyClicks(edit, "wangfang");
+        QCOMPARE(middle()->pages()->currentWidget(), middle()->searchResults());
+        QAbstractItemModel *results = middle()->searchResults()->model();
+        QTRY_VERIFY(results->rowCount() >= 1);
+        const QModelIndex first = results->index(0, 0);
+        QCOMPARE(first.data(ContactListModel::ContactEkidRole).toString(), kWangFang);
+        QVERIFY(first.data(ContactListModel::HighlightNameRole).toString().contains("<font color='#0080ff'>"));
+        screenshot(mainWindow(), "search");
+        QSignalSpy chats(middle(), &MidMainControl::openChatWidget);
+        QTest::mouseClick(middle()->searchResults()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            middle()->searchResults()->visualRect(first).center());
+        QCOMPARE(chats.size(), 1);
+        QCOMPARE(chats.first().at(0).toString(), kWangFang);
+        QTRY_COMPARE(edit->text(), QString());
+        QCOMPARE(middle()->pages()->currentWidget(), middle()->messageList());
+    }
+
+    void alertBadgesFollowTheCounts_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0") << 0 << "";
+        QTest::newRow("1") << 1 << "1";
+        QTest::newRow("99") << 99 << "99";
+        QTest::newRow("100") << 100 << QString(QChar(0x2026));
+    }
+
+    void alertBadgesFollowTheCounts()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        SystemAlertWidget *bar = middle()->messageList()->alertWidget();
+        emit MessageListController::getInstance()->sig_unreadMsgCountChanged(
+            { QVariantMap { { "type", 2 }, { "count", count } }, QVariantMap { { "type", 3 }, { "count", count } },
+                QVariantMap { { "type", 4 }, { "count", count } }, QVariantMap { { "type", 5 }, { "count", count } } });
+        for (ImageNumButton *button :
+            { bar->notificationButton(), bar->workAlertButton(), bar->crmAlertButton(), bar->authAlertButton() }) {
+            QCOMPARE(button->count(), count);
+            QCOMPARE(UnreadBadge::text(button->count()), shown);
+            // The badge's red shows at its centre only with a count.
+            const QImage face = button->grab().toImage();
+            const QColor centre = face.pixelColor(button->width() - 9, 1);
+            QCOMPARE(centre.red() > 200 && centre.green() < 120, count > 0);
+        }
+        screenshot(mainWindow(), QStringLiteral("alerts-%1").arg(count));
+    }
+
+    void theFrameResizesAndKeepsItsButtons()
+    {
+        MainWindow *window = mainWindow();
+        window->showNormal();
+        window->setGeometry(100, 150, 1000, 700);
+        QTRY_COMPARE(window->geometry(), QRect(100, 150, 1000, 700));
+        const auto drag = [window](const QPoint &from, const QPoint &by) {
+            const QPoint global = window->mapToGlobal(from);
+            QMouseEvent move(QEvent::MouseMove, from, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &move);
+            QMouseEvent press(QEvent::MouseButtonPress, from, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &press);
+            QMouseEvent drag(
+                QEvent::MouseMove, from + by, global + by, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &drag);
+            QMouseEvent release(
+                QEvent::MouseButtonRelease, from + by, global + by, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &release);
+        };
+        const auto buttonsInPlace = [window] {
+            return window->sysTools()->geometry().topRight() == QPoint(window->width() - 12, 10);
+        };
+        QTRY_VERIFY(buttonsInPlace());
+        // The top zone grows the window upwards.
+        drag(QPoint(500, 3), QPoint(0, -50));
+        QTRY_COMPARE(window->geometry(), QRect(100, 100, 1000, 750));
+        QTRY_VERIFY(buttonsInPlace());
+        // Not below the minimum height.
+        drag(QPoint(500, 3), QPoint(0, 200));
+        QCOMPARE(window->geometry(), QRect(100, 100, 1000, 750));
+        drag(QPoint(500, 3), QPoint(0, 120));
+        QTRY_COMPARE(window->geometry(), QRect(100, 220, 1000, 630));
+        // The right and bottom zones move their own edges.
+        drag(QPoint(window->width() - 3, 300), QPoint(80, 0));
+        QTRY_COMPARE(window->geometry(), QRect(100, 220, 1080, 630));
+        drag(QPoint(window->width() - 3, window->height() - 3), QPoint(-40, 30));
+        QTRY_COMPARE(window->geometry(), QRect(100, 220, 1040, 660));
+        QTRY_VERIFY(buttonsInPlace());
+        screenshot(window, "resized");
+        // The close button only hides the window.
+        QTest::mouseClick(window->sysTools()->closeButton(), Qt::LeftButton);
+        QVERIFY(window->isHidden());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // Log-out deletes the main window; the next log-in (a member, not an administrator, in an
+    // organisation whose chart comes page by page) builds a new one without the management bar.
+    void aMemberPagesTheTree()
+    {
+        QPointer<MainWindow> old = mainWindow();
+        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kWaitMs);
+        m_harness.server().control("directory-mode http");
+        Utils::getInstance()->writeConfig("port", "orghttp", m_harness.server().port("http"));
+        logInThroughTheWindow("lina@1001");
+        QVERIFY(middle()->userList()->manageWidget()->isHidden());
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().at(2)->text(), QString("1001"));
+
+        clickTab(2);
+        const Step market { TreeModel::DeptNoRole, "3" };
+        const Step group { TreeModel::DeptNameRole, "项目2组" };
+        const Step page { TreeModel::NodeTypeRole, "page" };
+        screenshot(mainWindow(), "member-tree");
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ market }).isValid(), kWaitMs);
+        clickTreeRow(rowAt({ market }));
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ market, group }).isValid(), kWaitMs);
+        clickTreeRow(rowAt({ market, group }));
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ market, group, page }).isValid(), kWaitMs);
+        const auto currentPage = [&] { return rowAt({ market, group, page }).data(TreeModel::CurrentPageRole).toInt(); };
+        QCOMPARE(currentPage(), 1);
+        QCOMPARE(rowAt({ market, group, page }).data(TreeModel::TotalPageRole).toInt(), 2);
+        screenshot(mainWindow(), "tree-page1");
+        // The left half of the first page stays; the right half turns on; the right half of the last stays.
+        clickTreeRow(rowAt({ market, group, page }), false);
+        QCOMPARE(currentPage(), 1);
+        clickTreeRow(rowAt({ market, group, page }), true);
+        QTRY_COMPARE_WITH_TIMEOUT(currentPage(), 2, kWaitMs);
+        clickTreeRow(rowAt({ market, group, page }), true);
+        QCOMPARE(currentPage(), 2);
+        screenshot(mainWindow(), "tree-page2");
+        clickTreeRow(rowAt({ market, group, page }), false);
+        QTRY_COMPARE_WITH_TIMEOUT(currentPage(), 1, kWaitMs);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    EkTest::TestEnvironment environment;
+    EkTest::VirtualDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
+        return 1;
+    }
+    SingleApplication application(argc, argv);
+    if (application.isRunning())
+        return 1;
+    ShellStartup::prepare(application);
+    TestMainWindow tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
