@@ -20,7 +20,12 @@ void UnreadBadge::paint(QPainter *painter, const QRect &square, int count)
         return;
     painter->save();
     painter->drawPixmap(square, QPixmap(QLatin1String(Picture)));
-    const QFontMetrics metrics(painter->font());
+    // Two digits fit the 16 px badge only in a small face.
+    QFont font = painter->font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    painter->setFont(font);
+    const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(shown);
     const int height = metrics.height();
     painter->setPen(Qt::white);

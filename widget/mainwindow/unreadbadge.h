@@ -15,6 +15,6 @@ public:
 
     // The count as shown: empty at 0 and below, "…" from 100 on.
     static QString text(int count);
-    // Draws the picture into square and the centred text in the painter's font; nothing at 0.
+    // Draws the picture into square and the text centred on it (10 px bold); nothing at 0.
     static void paint(QPainter *painter, const QRect &square, int count);
 };
