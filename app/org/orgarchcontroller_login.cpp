@@ -226,9 +226,13 @@ void OrgArchController::showWidgetMainWindow(const QVariantMap &answer)
     }
     main->show();
     // One pop-up of unread entries per process, hidden until the tray shows it.
-    QWidget *popup = windows->getWidgetTooltipWindow();
+    auto *popup = qobject_cast<ToolTipWindow *>(windows->getWidgetTooltipWindow());
     if (!popup)
         popup = new ToolTipWindow(nullptr);
+    // The pop-up outlives a log-out; the main window of this log-in reports to it.
+    if (auto *window = qobject_cast<MainWindow *>(main))
+        connect(window, &MainWindow::sigUnreadMessage, popup, &ToolTipWindow::slot_onUnReadMsgModelChanged,
+            Qt::UniqueConnection);
     popup->hide();
 }
 

@@ -62,6 +62,8 @@ public:
     Q_INVOKABLE int verifyDate(QString start, QString end);
     // Whether a reminder warnminute minutes ahead of datetime would already be past.
     Q_INVOKABLE bool verifyWarnDate(QString datetime, int warnminute);
+    // Opens what one unread entry stands for (the tray, its pop-up): a conversation or a view.
+    void openUnreadEntry(int type, const QString &caption, const QVariantMap &extra);
     // Opens every unread entry once and marks every message read.
     Q_INVOKABLE void openAllWindow();
     Q_INVOKABLE void setUserPicImage(QUrl url, double rateX, double rateY, QRect rect);

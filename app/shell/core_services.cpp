@@ -130,6 +130,39 @@ bool Core::verifyWarnDate(QString datetime, int warnminute)
 
 // Each entry that is unread now is opened once: the receivers mark what they open as read, but an
 // entry they leave in place (or of a type nobody opens) must not be opened forever.
+void Core::openUnreadEntry(int type, const QString &caption, const QVariantMap &extra)
+{
+    switch (type) {
+    case 0: {
+        const QString peer = extra.value(QStringLiteral("ekid")).toString();
+        QString uuid = extra.value(QStringLiteral("uuid")).toString();
+        // Only a chat with one of the user's other devices keeps the device.
+        if (peer != DataManager::getInstance()->myselfText() || uuid == Utils::getInstance()->getLocalUuid())
+            uuid.clear();
+        emit openChatView(peer, caption, false, false, uuid);
+        break;
+    }
+    case 1:
+        emit openCircleChatView(extra.value(QStringLiteral("circleid")).toString(), caption,
+            extra.value(QStringLiteral("circletype")).toInt(), extra.value(QStringLiteral("isadmin")).toBool());
+        break;
+    case 2:
+        emit openCircleAuthView();
+        break;
+    case 3:
+        emit openNotificationView(false);
+        break;
+    case 4:
+        emit openWorkAlertView();
+        break;
+    case 5:
+        emit openOrgCrmAlertView();
+        break;
+    default:
+        break;
+    }
+}
+
 void Core::openAllWindow()
 {
     MessageListModel *unread = MessageListController::getInstance()->unReadModel();
@@ -140,36 +173,8 @@ void Core::openAllWindow()
             unread->data(index, MessageListModel::CaptionRole).toString(),
             unread->data(index, MessageListModel::ExtraRole).toMap() });
     }
-    const QString myself = DataManager::getInstance()->myselfText();
-    for (const UnreadEntry &entry : entries) {
-        switch (entry.type) {
-        case 0: {
-            const QString peer = entry.extra.value(QStringLiteral("ekid")).toString();
-            const QString uuid = peer == myself ? entry.extra.value(QStringLiteral("uuid")).toString() : QString();
-            emit openChatView(peer, entry.caption, false, false, uuid);
-            break;
-        }
-        case 1:
-            emit openCircleChatView(entry.extra.value(QStringLiteral("circleid")).toString(), entry.caption,
-                entry.extra.value(QStringLiteral("circletype")).toInt(),
-                entry.extra.value(QStringLiteral("isadmin")).toBool());
-            break;
-        case 2:
-            emit openCircleAuthView();
-            break;
-        case 3:
-            emit openNotificationView(false);
-            break;
-        case 4:
-            emit openWorkAlertView();
-            break;
-        case 5:
-            emit openOrgCrmAlertView();
-            break;
-        default:
-            break;
-        }
-    }
+    for (const UnreadEntry &entry : entries)
+        openUnreadEntry(entry.type, entry.caption, entry.extra);
     MessageListController::getInstance()->readMsgRecord(QString());
     if (!Utils::getInstance()->widgetInterface())
         CircleController::getInstance()->readCircleMsg(QString());

@@ -240,37 +240,7 @@ void CSystemTrayIcon::slot_onActivated(QSystemTrayIcon::ActivationReason reason)
     const int type = unread->data(first, MessageListModel::TypeRole).toInt();
     const QVariantMap extra = unread->data(first, MessageListModel::ExtraRole).toMap();
     const QString caption = unread->data(first, MessageListModel::CaptionRole).toString();
-    Core *core = Core::getInstance();
-    switch (type) {
-    case 0: {
-        const QString peer = extra.value(QStringLiteral("ekid")).toString();
-        QString uuid = extra.value(QStringLiteral("uuid")).toString();
-        const QString myself = DataManager::getInstance()->myselfText();
-        // Only a chat with one of the user's other devices keeps the device.
-        if (peer != myself || uuid == Utils::getInstance()->getLocalUuid())
-            uuid.clear();
-        emit core->openChatView(peer, caption, false, false, uuid);
-        break;
-    }
-    case 1:
-        emit core->openCircleChatView(extra.value(QStringLiteral("circleid")).toString(), caption,
-            extra.value(QStringLiteral("circletype")).toInt(), extra.value(QStringLiteral("isadmin")).toBool());
-        break;
-    case 2:
-        emit core->openCircleAuthView();
-        break;
-    case 3:
-        emit core->openNotificationView(false);
-        break;
-    case 4:
-        emit core->openWorkAlertView();
-        break;
-    case 5:
-        emit core->openOrgCrmAlertView();
-        break;
-    default:
-        break;
-    }
+    Core::getInstance()->openUnreadEntry(type, caption, extra);
     if (!widget)
         return;
     if (_logined()) {

@@ -482,6 +482,10 @@ private slots:
         Utils::getInstance()->writeConfig("port", "orghttp", m_harness.server().port("http"));
         logInThroughTheWindow("lina@1001");
         QVERIFY(middle()->userList()->manageWidget()->isHidden());
+        // The pop-up, made at the first log-in, follows the new window's unread state.
+        popup()->show();
+        emit mainWindow()->sigUnreadMessage(false);
+        QVERIFY(popup()->isHidden());
         QCOMPARE(mainWindow()->orgPage()->valueLabels().at(2)->text(), QString("1001"));
 
         clickTab(2);

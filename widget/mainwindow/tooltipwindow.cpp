@@ -3,6 +3,7 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "hyperlinklabel.h"
+#include "mainwindow.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "unreadmsgitemdelegate.h"
@@ -25,8 +26,9 @@ ToolTipWindow::ToolTipWindow(QWidget *parent)
     setFixedWidth(260);
     initLayout();
     setObjectName(QStringLiteral("toolTipWindow"));
-    if (QWidget *main = WindowController::getInstance()->getWidgetMainWindow())
-        connect(main, SIGNAL(sigUnreadMessage(bool)), this, SLOT(slot_onUnReadMsgModelChanged(bool)));
+    if (auto *main = qobject_cast<MainWindow *>(WindowController::getInstance()->getWidgetMainWindow()))
+        connect(main, &MainWindow::sigUnreadMessage, this, &ToolTipWindow::slot_onUnReadMsgModelChanged,
+            Qt::UniqueConnection);
 }
 
 ToolTipWindow::~ToolTipWindow() = default;
@@ -94,33 +96,9 @@ void ToolTipWindow::paintEvent(QPaintEvent *)
 
 void ToolTipWindow::slot_onUnReadMsgItemClicked(QModelIndex modelIndex)
 {
-    const QVariantMap extra = modelIndex.data(MessageListModel::ExtraRole).toMap();
-    const QString caption = modelIndex.data(MessageListModel::CaptionRole).toString();
-    Core *core = Core::getInstance();
-    switch (modelIndex.data(MessageListModel::TypeRole).toInt()) {
-    case 0:
-        emit core->openChatView(extra.value(QStringLiteral("ekid")).toString(), caption, false, false,
-            extra.value(QStringLiteral("uuid")).toString());
-        break;
-    case 1:
-        emit core->openCircleChatView(extra.value(QStringLiteral("circleid")).toString(), caption,
-            extra.value(QStringLiteral("circletype")).toInt(), extra.value(QStringLiteral("isadmin")).toBool());
-        break;
-    case 2:
-        emit core->openCircleAuthView();
-        break;
-    case 3:
-        emit core->openNotificationView(false);
-        break;
-    case 4:
-        emit core->openWorkAlertView();
-        break;
-    case 5:
-        emit core->openOrgCrmAlertView();
-        break;
-    default:
-        break;
-    }
+    Core::getInstance()->openUnreadEntry(modelIndex.data(MessageListModel::TypeRole).toInt(),
+        modelIndex.data(MessageListModel::CaptionRole).toString(),
+        modelIndex.data(MessageListModel::ExtraRole).toMap());
     QWidget *main = WindowController::getInstance()->getWidgetMainWindow();
     if (!main)
         return;
