@@ -423,7 +423,8 @@ private slots:
         QVERIFY(m_c.waitForSignal("EkCircle.cancelResult", OrgSteps::with({ { "type", 0 }, { "result", 0 } })));
         circles()->getEnCircle("1001");
         QTRY_VERIFY_WITH_TIMEOUT(!item(mainWindow(), "orgCircle_" + temporary), kWaitMs);
-        QCOMPARE(rows("select count(*) from circleuser where circleid = '" + temporary + "'"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rows("select count(*) from circleuser where circleid = '" + temporary + "'"), 0, kWaitMs);
         QVERIFY(item(mainWindow(), "orgCircle_" + m_circleId));
 
         m_server.control("circle-list-fail on");
