@@ -1,6 +1,7 @@
 #include "recordslist.h"
 
 #include "chatcontrollerwidget.h"
+#include "chatmsgtype.h"
 #include "chatwarnwidget.h"
 #include "datetimeitemwidget.h"
 #include "eklog.h"
@@ -23,7 +24,6 @@ const QString RecordsList::m_s_HistoryTextDescribe = QStringLiteral("--以上是
 
 namespace {
 
-const int NoticeType = 8;
 const int PromptMs = 5000;
 const int MoreGuardMs = 2000;
 const int MoreRecords = 5;
@@ -150,7 +150,7 @@ RecordWidgetBase *RecordsList::createRecordWidget(QListWidgetItem *item, const Q
         return nullptr;
     const auto type = static_cast<WIDGET_TYPE>(m_type);
     RecordWidgetBase *widget = nullptr;
-    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() == NoticeType) {
+    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() == ChatMsgType::DownloadedNotice) {
         widget = new RecordSystemNotice(type, index, this);
         item->setData(Qt::UserRole, NoticeItem);
     } else {
