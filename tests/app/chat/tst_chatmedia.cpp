@@ -7,6 +7,8 @@
 #include "ektestgui.h"
 #include "ektone.h"
 #include "filelistmodel.h"
+#include "filemsgtablemodel.h"
+#include "msgbaselistmodel.h"
 #include "harness.h"
 #include "mediamsgcontent.h"
 #include "orgsteps.h"
@@ -105,14 +107,15 @@ private:
     // B uploads a file through the file server; its remote name.
     QString bobUploads(const QString &path)
     {
-        const PeerReply reply = m_bob->invoke("EKFileTransferManager.uploadFile", { path, newUuid(), 2 });
-        const uint id = uint(reply.result.toDouble());
-        if (!reply.ok() || id == 0)
+        // Transfer ids come back once a transfer is over: the uuid tells the reports apart.
+        const QString uuid = newUuid();
+        const PeerReply reply = m_bob->invoke("EKFileTransferManager.uploadFile", { path, uuid, 2 });
+        if (!reply.ok() || reply.result.toDouble() == 0)
             return QString();
         const QJsonObject done = OrgSteps::firstObject(m_bob->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
-            [id](const QJsonArray &a) {
+            [uuid](const QJsonArray &a) {
                 const QJsonObject r = a.first().toObject();
-                return uint(r["nTransferId"].toDouble()) == id && r["eStatus"].toInt() == 4;
+                return r["strUuid"].toString() == uuid && r["eStatus"].toInt() == 4;
             },
             kWaitMs));
         return done.value("strRemoteName").toString();
@@ -237,9 +240,9 @@ private slots:
                     { target, uuid, true, offer.value("msg").toString(), 0 }).result.toDouble());
                 QVERIFY(id != 0);
                 QVERIFY(m_bob->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
-                    [id](const QJsonArray &a) {
+                    [uuid](const QJsonArray &a) {
                         const QJsonObject r = a.first().toObject();
-                        return uint(r["nTransferId"].toDouble()) == id && r["eStatus"].toInt() == 9;
+                        return r["strUuid"].toString() == uuid && r["eStatus"].toInt() == 9;
                     },
                     kWaitMs));
                 // Both sides have left the file server for their direct link.
@@ -275,6 +278,206 @@ private slots:
             PeerProcess &other = m_harness.peer(m_harness.peerCount() - 1);
             EK_CALL(other, "EkGlobal.logout");
         }
+    }
+
+    void cancelledUploadIsRecordedAsCancelled()
+    {
+        // The file server keeps quiet: the upload never ends by itself.
+        m_harness.server().control("file-silence on");
+        const QString path = localFile("取消.bin", 5000, 'c');
+        FileListModel *list = chat()->fileListModel(kBobText, 3);
+        chat()->sendFiles(kBobText, { QUrl::fromLocalFile(path) }, 2, 3);
+        QCOMPARE(list->rowCount(), 1);
+        const QString uuid = list->data(list->index(0, 0), FileListModel::UuidRole).toString();
+        QSignalSpy removed(list, &FileListModel::sigRemoveFile);
+        chat()->cancelFile(kBobText, 0);
+        m_harness.server().control("file-silence off");
+        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(removed.size(), 1);
+        const QVariantMap stored = recordWithFile(uuid);
+        QCOMPARE(stored.value("msgstate").toInt(), 3);
+        QCOMPARE(stored.value("filestate").toInt(), 2);
+        QCOMPARE(stored.value("filetrantype").toInt(), 2);
+        QCOMPARE(removed.first().first().toInt(), stored.value("id").toInt());
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ?", { uuid }), 1);
+    }
+
+    void offeredFileIsSavedBesideAnExistingOne()
+    {
+        const QString source = writeBytes(m_bob->home() + "/offer/合同.txt", QByteArray(40000, 'o'));
+        const QString remote = bobUploads(source);
+        QCOMPARE(remote.size(), 32);
+        const QString existing = MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), "合同.txt");
+        QVERIFY(!writeBytes(existing, "older").isEmpty());
+        FileListModel *list = chat()->fileListModel(kBobText, 3);
+        QSignalSpy opened(chat(), &ChatControllerWidget::openFileTransView);
+        const QString uuid = bobSends(3, remote, { "合同.txt", "39.1KB", "2026-12-14", "txt", "0", "2" });
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
+        QCOMPARE(opened.size(), 1);
+        const QModelIndex index = list->index(0, 0);
+        QCOMPARE(index.data(FileListModel::UuidRole).toString(), uuid);
+        QCOMPARE(index.data(FileListModel::SendRole).toBool(), false);
+        QCOMPARE(index.data(FileListModel::TransIdRole).toInt(), 0);
+        // Hidden from the chat until it is received.
+        QCOMPARE(recordWithFile(uuid).value("msgstate").toInt(), -1);
+
+        chat()->downloadFile(kBobText, 0);
+        QCOMPARE(index.data(FileListModel::ClickBtnRole).toBool(), true);
+        QCOMPARE(index.data(FileListModel::LocalNameRole).toString(), QString("合同(1).txt"));
+        const QJsonObject notice = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage",
+            [&uuid](const QJsonArray &a) { return a.first()["type"].toInt() == 8 && a.first()["msg"] == uuid; }, kWaitMs));
+        QCOMPARE(notice.value("msg").toString(), uuid);
+        const QString saved = QFileInfo(existing).absolutePath() + "/合同(1).txt";
+        QTRY_COMPARE_WITH_TIMEOUT(md5Of(saved), remote, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(uuid).value("msgstate").toInt(), 1, kWaitMs);
+        const QVariantMap stored = recordWithFile(uuid);
+        QCOMPARE(stored.value("filestate").toInt(), 1);
+        QCOMPARE(stored.value("localname").toString(), QString("合同(1).txt"));
+        QCOMPARE(QUrl(stored.value("filepath").toString()).toLocalFile(), saved);
+        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(QFile(existing).size(), 5);
+    }
+
+    void switchToTheServerLeavesOneNotice()
+    {
+        FileListModel *list = chat()->fileListModel(kBobText, 3);
+        const int before = count("select count(*) from msgrecord where ekid = ?", { kBobText });
+        const QString uuid = bobSends(3, "0123456789abcdef0123456789abcdef", { "直传.doc", "2KB", "2026-12-14", "doc", "0", "0" });
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
+        QVERIFY(list->data(list->index(0, 0), FileListModel::TransIdRole).toInt() != 0);
+        QCOMPARE(list->data(list->index(0, 0), FileListModel::FileTranTypeRole).toInt(), 0);
+        bobSends(31, "0123456789abcdef0123456789abcdef", { "26", uuid });
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 0, kWaitMs);
+        QCOMPARE(count("select count(*) from msgrecord where ekid = ?", { kBobText }), before + 1);
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ?", { uuid }), 0);
+        const QVariantMap notice = row("select msgtype, content from msgrecord where ekid = ? order by id desc", { kBobText });
+        QCOMPARE(notice.value("msgtype").toInt(), 8);
+        QCOMPARE(notice.value("content").toString(), QString("对方已将文件\"直传.doc\" 转为离线发送。 "));
+    }
+
+    void pictureShowsItsThumbnailThenItsFullSize()
+    {
+        QImage picture(1000, 500, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString source = m_bob->home() + "/pic/风景.png";
+        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+        QVERIFY(picture.save(source));
+        const QString remote = bobUploads(source);
+        QCOMPARE(remote.size(), 32);
+        const QString uuid = bobSends(2, remote, { "风景.png", "3KB", "2026-12-14", "png", "0", "2" });
+        QTRY_COMPARE_WITH_TIMEOUT(row("select filestate from filemsg where msgid = (select id from msgrecord where msgid = ?) "
+                                      "and imagetype = 1", { uuid }).value("filestate").toInt(), 1, kWaitMs);
+        const QVariantMap thumbnail = row("select filepath from filemsg where imagetype = 1 and msgid = "
+                                          "(select id from msgrecord where msgid = ?)", { uuid });
+        const QString thumbnailPath = QUrl(thumbnail.value("filepath").toString()).toLocalFile();
+        QCOMPARE(QFileInfo(thumbnailPath).fileName(), remote + "_min.png");
+        QCOMPARE(QImage(thumbnailPath).width(), 200);
+        QCOMPARE(recordWithFile(uuid).value("msgstate").toInt(), 1);
+        QCOMPARE(recordWithFile(uuid).value("filestate").toInt(), -1);
+
+        const int id = recordWithFile(uuid).value("id").toInt();
+        QSignalSpy over(chat(), &ChatControllerWidget::downloadImageFileOver);
+        chat()->downloadImageFile(id);
+        QVERIFY(over.wait(kWaitMs));
+        QCOMPARE(over.first(), QVariantList({ id, 0 }));
+        const QVariantMap full = chat()->getImageFileInfo(id).toMap();
+        QCOMPARE(full.value("imagetype").toInt(), 0);
+        QCOMPARE(full.value("filestate").toInt(), 1);
+        const QString fullPath = QUrl(full.value("filepath").toString()).toLocalFile();
+        QCOMPARE(QImage(fullPath).size(), QSize(1000, 500));
+        QVERIFY(MediaMsgContent::isInside(DataManager::getInstance()->getTempDir(), fullPath));
+        QVERIFY(QFileInfo(fullPath).fileName().endsWith("_风景.png"));
+    }
+
+    void hostileNamesEndInsideTheirFolders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("up") << "../x";
+        QTest::newRow("absolute") << "/etc/passwd";
+        QTest::newRow("sub-folder") << "a/b";
+    }
+
+    void hostileNamesEndInsideTheirFolders()
+    {
+        QFETCH(QString, name);
+        const QString remote = bobUploads(writeBytes(m_bob->home() + "/hostile.bin", QByteArray(3000, 'h')));
+        // A file offer, accepted into the download folder.
+        FileListModel *files = chat()->fileListModel(kBobText, 3);
+        const QString fileUuid = bobSends(3, remote, { name, "2.9KB", "2026-12-14", "bin", "0", "2" });
+        QTRY_COMPARE_WITH_TIMEOUT(files->rowCount(), 1, kWaitMs);
+        chat()->downloadFile(kBobText, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(fileUuid).value("msgstate").toInt(), 1, kWaitMs);
+        const QString saved = QUrl(recordWithFile(fileUuid).value("filepath").toString()).toLocalFile();
+        QVERIFY2(MediaMsgContent::isInside(Core::getInstance()->getDefaultDir(), saved), qPrintable(saved));
+        QCOMPARE(md5Of(saved), remote);
+        // A voice clip, fetched into the cache at once.
+        const QString clipUuid = bobSends(1, remote, { name, "2.9KB", "2026-12-14", "", "3", "2" });
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(clipUuid).value("filestate").toInt(), 1, kWaitMs);
+        const QString clip = QUrl(recordWithFile(clipUuid).value("filepath").toString()).toLocalFile();
+        QVERIFY2(MediaMsgContent::isInside(DataManager::getInstance()->getTempDir(), clip), qPrintable(clip));
+        QCOMPARE(md5Of(clip), remote);
+    }
+
+    void downloadedNoticeAnswersOnlyTheUsersSendingToItsSender()
+    {
+        const QString toLina = newUuid();
+        QVERIFY(chat()->addSendMsgRecord("f", QString::number(kLina), QUuid(toLina), 3, 1, true, 0) > 0);
+        const QString toBob = newUuid();
+        const int bobRecord = chat()->addSendMsgRecord("f", kBobText, QUuid(toBob), 3, 1, true, 0);
+        QVERIFY(bobRecord > 0);
+        auto *files = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel("filemsg"));
+        files->addFileMsg("给王芳.txt", "1KB", "2026-12-14", "txt", "file:///x/给王芳.txt", bobRecord, 0, 0, 2, 0, 0);
+        const int before = count("select count(*) from msgrecord where msgtype = 8");
+        // Naming the user's sending to somebody else: nothing; upper case without braces: found.
+        const QString other = bobSends(8, toLina, {});
+        const QString mine = bobSends(8, QUuid(toBob).toString(QUuid::WithoutBraces).toUpper(), {});
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where msgtype = 8"), before + 1, kWaitMs);
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ?", { other }), 0);
+        QCOMPARE(row("select content from msgrecord where msgid = ?", { mine }).value("content").toString(),
+            QString("对方已成功接收了您发送的离线文件\"给王芳.txt\"(1KB)。 "));
+    }
+
+    void recordedClipIsSentReceivedAndPlayed()
+    {
+        // B records a second of a tone from the library's stand-in microphone and sends it.
+        const QString clipPath = m_bob->home() + "/voice.ekv";
+        EK_CALL(*m_bob, "PeerMedia.injectTone", { 700, 1.0 });
+        QCOMPARE(m_bob->invoke("EkAudioTools.startRecord", { clipPath }).result.toInt(-1), 0);
+        QVERIFY(m_bob->waitForSignal("PeerMedia.sourceFinished"));
+        EK_CALL(*m_bob, "EkAudioTools.stopRecord");
+        const QString remote = bobUploads(clipPath);
+        QCOMPARE(remote.size(), 32);
+        const QString uuid = bobSends(1, remote, { "voice", "1KB", "2026-12-14", "", "1", "2" });
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(uuid).value("filestate").toInt(), 1, kWaitMs);
+        QCOMPARE(chat()->fileListModel(kBobText, 1)->rowCount(), 0);
+        const QString clip = QUrl(recordWithFile(uuid).value("filepath").toString()).toLocalFile();
+        QCOMPARE(md5Of(clip), remote);
+
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        EKSDK_NAMESPACE::CAudioDevices::setOutput(&sink);
+        auto *player = EKSDK_NAMESPACE::EkAudioTools::getInstance();
+        QSignalSpy finished(player, &EKSDK_NAMESPACE::EkAudioTools::sigPlayFinish);
+        QCOMPARE(player->startPlay(clip), 0);
+        QVERIFY(finished.wait(kWaitMs));
+        EKSDK_NAMESPACE::CAudioDevices::setOutput(nullptr);
+        const QByteArray played = sink.data().mid(1600);
+        QVERIFY(played.size() > 8000);
+        QVERIFY2(std::abs(EkTone::dominantFrequency(played) - 700) <= 15, qPrintable(QString::number(EkTone::dominantFrequency(played))));
+
+        // And A sends it back as a clip of its own: a record in state 1 once uploaded.
+        QSignalSpy updates(chat()->getModel(kBobText, 0), &MsgBaseListModel::sigUpdateItem);
+        chat()->sendFiles(kBobText, { QUrl::fromLocalFile(clip) }, 2, 1, 1, 1);
+        QVERIFY(updates.size() >= 1);
+        const QString sent = updates.first().first().toString();
+        const QJsonObject got = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage",
+            OrgSteps::with({ { "uuid", sent } }), kWaitMs));
+        QCOMPARE(got.value("type").toInt(), 1);
+        QCOMPARE(got.value("sign").toInt(), 1);
+        QCOMPARE(got.value("msg").toString(), remote);
+        QCOMPARE(got.value("extraList").toVariant().toStringList().mid(4), QStringList({ "1", "2" }));
+        QVERIFY(QList<int>({ 1, 2, 4 }).contains(recordWithFile(sent).value("msgstate").toInt()));
+        QCOMPARE(recordWithFile(sent).value("filestate").toInt(), 0);
     }
 };
 
