@@ -163,6 +163,7 @@ void dialogIcons()
     };
     sign(dir + "question.png", Blue, QStringLiteral("?"));
     sign(dir + "information.png", QColor(0x2e, 0xa0, 0x4f), QStringLiteral("i"));
+    sign(dir + "critical.png", Red, QStringLiteral("!"));
 }
 
 void frameButtons()
