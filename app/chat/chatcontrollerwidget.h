@@ -203,6 +203,8 @@ private:
     // Fetches a received voice clip or a picture's thumbnail; false when that path is in transfer.
     bool _fetchAudioImage(
         const QString &peer, int msgtype, const MediaMsgContent &content, const QString &uuid, int recordId);
+    // A finished download into a free name takes the place of the file the user chose to replace.
+    void _replaceChosenFile(FileListModel *list, int row);
     // Deletes a local file only inside the program's own folders.
     static bool _removeOwnFile(const QString &path);
 

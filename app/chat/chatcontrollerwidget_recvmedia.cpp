@@ -30,6 +30,7 @@ namespace {
 
 const int ServerTransfer = 2;
 const QString BusyText = QStringLiteral("此文件正在传输中，请稍后再试！ ");
+const QString ReplaceKey = QStringLiteral("replace");
 
 QString native(const QUrl &url)
 {
@@ -204,6 +205,23 @@ int ChatControllerWidget::_onGetFileControlMessage(EkMessageArgs args)
 
 // ---- accepting ----
 
+void ChatControllerWidget::_replaceChosenFile(FileListModel *list, int row)
+{
+    const QModelIndex index = list->index(row, 0);
+    const QString chosen = index.data(L::ExtraRole).toMap().value(ReplaceKey).toString();
+    const QString downloaded = native(QUrl(index.data(L::FilePathRole).toString()));
+    if (chosen.isEmpty() || !QFileInfo(downloaded).isFile() || QFileInfo(chosen).isDir())
+        return;
+    if (!QFile::remove(chosen) || !QFile::rename(downloaded, chosen))
+        return;
+    const QString url = QUrl::fromLocalFile(chosen).toString();
+    const QString name = QFileInfo(chosen).fileName();
+    fileMsgTable->updateOneRow({ { F::FilePathRole, url }, { F::LocalNameRole, name } },
+        { { F::MsgIdRole, index.data(L::MsgIdRole) }, { F::CategoryRole, 0 }, { F::LoginEkidRole, MessageStore::ownEkid() } });
+    list->setData(index, url, L::FilePathRole);
+    list->setData(index, name, L::LocalNameRole);
+}
+
 void ChatControllerWidget::downloadFile(QString strEkid, int nRow, QUrl fileUrl)
 {
     FileListModel *list = fileListModel(strEkid, ChatMsgType::File);
@@ -221,6 +239,7 @@ void ChatControllerWidget::downloadFile(QString strEkid, int nRow, QUrl fileUrl)
         }
         target = QUrl::fromLocalFile(MediaMsgContent::pathInFolder(folder, index.data(L::LocalNameRole).toString()));
     }
+    const QUrl chosen = target;
     target = DataManager::getInstance()->getDownLoadFileUrl(target);
     const QString path = native(target);
     const QString name = QFileInfo(path).fileName();
@@ -247,6 +266,9 @@ void ChatControllerWidget::downloadFile(QString strEkid, int nRow, QUrl fileUrl)
     list->setData(index, target.toString(), L::FilePathRole);
     list->setData(index, name, L::LocalNameRole);
     list->setData(index, true, L::ClickBtnRole);
+    // A file the user chose to replace is replaced once the download is whole.
+    if (!fileUrl.isEmpty() && chosen != target)
+        list->setData(index, QVariantMap { { ReplaceKey, native(chosen) } }, L::ExtraRole);
 }
 
 void ChatControllerWidget::downloadFiles(QString strEkid, QUrl fileUrl)

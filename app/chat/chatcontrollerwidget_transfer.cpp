@@ -181,6 +181,8 @@ void ChatControllerWidget::_onFileTransferTermination(
         _addDatabaseFileMessage(peer, row, msgstate);
         return;
     }
+    if (list->kind() == ChatMsgType::File && msgstate == 1)
+        _replaceChosenFile(list, row);
     const int msgid = index.data(L::MsgIdRole).toInt();
     const int imagetype = index.data(L::ImageTypeRole).toInt();
     _updateAttachment(msgid, imagetype,
