@@ -215,6 +215,7 @@ private slots:
         RecordContentPicture failed(mediaData(content, false, RCORD_FAILED));
         QVERIFY(failed.link());
         QVERIFY(failed.link()->isVisibleTo(&failed));
+        QVERIFY(!failed.placeholder()->isVisibleTo(&failed));
         QCOMPARE(failed.height(), 90);
         QStringList order;
         connect(&failed, &RecordContentBase::sigReceiveMsg, this, [&order] { order << "receive"; });

@@ -143,11 +143,13 @@ void FileTransItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QString sizes = done != QLatin1String("0B") ? done + QLatin1Char('/') + total : total;
     drawText(painter, right - 15 - painter->fontMetrics().horizontalAdvance(sizes), y + 60, sizes, Dark);
 
-    int edge = right - 17 + 11 + 0;
+    int edge = right - 17;
     bool first = true;
     for (QStyleOptionButton *button : buttonsOf(index)) {
-        if (!placed(button, index))
+        if (!placed(button, index)) {
+            button->rect = QRect();
             continue;
+        }
         const int w = painter->fontMetrics().horizontalAdvance(button->text);
         const int end = first ? right - 17 : edge - 11;
         button->rect = QRect(QPoint(end - w - 9, y + 61 + h), QPoint(end, y + 80 + h));

@@ -165,6 +165,7 @@ HyperLinkLabel *RecordContentFile::makeLink(const QString &name, const QString &
 {
     auto *link = new HyperLinkLabel(this);
     link->setObjectName(name);
+    link->setFont(pixelFont(12));
     link->setHyperLinkText(text);
     link->setFixedWidth(QFontMetrics(pixelFont(12)).horizontalAdvance(measured) + 2);
     return link;

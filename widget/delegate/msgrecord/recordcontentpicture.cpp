@@ -207,6 +207,9 @@ void RecordContentPicture::showFailure()
         m_failureMark->setGeometry(failed.width() - w - mark.width() - 16, y, mark.width(), mark.height());
         m_link->setGeometry(failed.width() - w - 9, y, w, mark.height());
     }
+    if (m_placeholder)
+        m_placeholder->hide();
+    m_pictureLabel->show();
     m_link->show();
     m_failureMark->show();
     hideSpinner();
