@@ -37,6 +37,18 @@ QString native(const QUrl &url)
     return QDir::toNativeSeparators(url.toLocalFile());
 }
 
+// A stored record joined with its attachment, as the content of its message.
+MediaMsgContent storedContent(const QVariantMap &stored)
+{
+    MediaMsgContent content;
+    content.remoteName = stored.value(QStringLiteral("content")).toString();
+    content.fileName = stored.value(QStringLiteral("localname")).toString();
+    content.createDate = stored.value(QStringLiteral("createdate")).toString();
+    content.suffix = stored.value(QStringLiteral("suffix")).toString();
+    content.sizeText = stored.value(QStringLiteral("totalsize")).toString();
+    return content;
+}
+
 File *receivedRow(uint transferId, int recordId, const QString &url, const MediaMsgContent &content,
     const QString &uuid, int transferType)
 {
@@ -314,12 +326,7 @@ void ChatControllerWidget::redownFile(int fileID, int msgID, int msgtype)
     msgRecordTable->updateOneRow(
         { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::NoDisplayRole, 0 }, { R::MsgStateRole, -1 } },
         { { R::IdRole, msgID } });
-    MediaMsgContent content;
-    content.remoteName = info.value(QStringLiteral("content")).toString();
-    content.fileName = info.value(QStringLiteral("localname")).toString();
-    content.createDate = info.value(QStringLiteral("createdate")).toString();
-    content.suffix = info.value(QStringLiteral("suffix")).toString();
-    content.sizeText = info.value(QStringLiteral("totalsize")).toString();
+    MediaMsgContent content = storedContent(info);
     QString stored = info.value(QStringLiteral("filepath")).toString();
     int imagetype = 0;
     if (msgtype == ChatMsgType::Picture) {
@@ -354,12 +361,7 @@ void ChatControllerWidget::refreshRecvFailedFile(QString peerEkid)
         // A file the offer listed already keeps its row.
         if (list->findFile(id))
             continue;
-        MediaMsgContent content;
-        content.remoteName = file.value(QStringLiteral("content")).toString();
-        content.fileName = file.value(QStringLiteral("localname")).toString();
-        content.createDate = file.value(QStringLiteral("createdate")).toString();
-        content.suffix = file.value(QStringLiteral("suffix")).toString();
-        content.sizeText = file.value(QStringLiteral("totalsize")).toString();
+        const MediaMsgContent content = storedContent(file);
         list->addFile(receivedRow(uint(-1), id, file.value(QStringLiteral("filepath")).toString(), content,
             file.value(QStringLiteral("msgid")).toString(), ServerTransfer));
     }
