@@ -479,6 +479,74 @@ private slots:
         QVERIFY(QList<int>({ 1, 2, 4 }).contains(recordWithFile(sent).value("msgstate").toInt()));
         QCOMPARE(recordWithFile(sent).value("filestate").toInt(), 0);
     }
+
+    void refusedContinueKeepsTheOldRecord()
+    {
+        // The file is still being sent: a second sending of the same path is refused.
+        m_harness.server().control("file-silence on");
+        const QString path = localFile("续传.bin", 9000, 'k');
+        FileListModel *list = chat()->fileListModel(kBobText, 3);
+        chat()->sendFiles(kBobText, { QUrl::fromLocalFile(path) }, 2, 3);
+        QCOMPARE(list->rowCount(), 1);
+        const QString old = newUuid();
+        const int id = chat()->addSendMsgRecord("remote", kBobText, QUuid(old), 3, 3, true, 0);
+        auto *files = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel("filemsg"));
+        files->addFileMsg("续传.bin", "8.8KB", "2026-12-14", "bin", QUrl::fromLocalFile(path).toString(), id, 0, 0, 2, 4, 0);
+        const int fileId = row("select id from filemsg where msgid = ?", { id }).value("id").toInt();
+        QSignalSpy warnings(chat(), &ChatControllerWidget::sigWarning);
+        QVERIFY(!chat()->continueSendFile(fileId, id, QUrl::fromLocalFile(path), kBobText));
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.first().first().toString(), QString("此文件正在发送，请稍后再试！"));
+        QCOMPARE(row("select nodesplay from msgrecord where id = ?", { id }).value("nodesplay").toInt(), 0);
+        QCOMPARE(count("select count(*) from filemsg where id = ?", { fileId }), 1);
+        chat()->cancelFiles(kBobText);
+        m_harness.server().control("file-silence off");
+        QCOMPARE(list->rowCount(), 0);
+        // With the way clear it goes, and only then the old record is hidden.
+        QVERIFY(chat()->continueSendFile(fileId, id, QUrl::fromLocalFile(path), kBobText));
+        QCOMPARE(row("select nodesplay from msgrecord where id = ?", { id }).value("nodesplay").toInt(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 0, kWaitMs);
+    }
+
+    void reportsOfNothingShowAsComplete()
+    {
+        FileListModel *list = chat()->fileListModel(kBobText, 3);
+        list->addFile(new File(987654, -77, false, "file:///x", "空.txt", "r", "2026-12-14", "txt", "0B", 2, QVariantMap(),
+            "0B", "0KB/s", "0.0", false, newUuid(), 0, -1));
+        EKSDK_NAMESPACE::EKFileTransferItem item;
+        item.nTransferId = 987654;
+        item.eStatus = EKSDK_NAMESPACE::StatusTransferring;
+        item.eTransferType = EKSDK_NAMESPACE::TransferOffline;
+        item.nTotalSize = 0;
+        item.dSpeed = 1.0;
+        chat()->onFileTransferDataChanged(item);
+        const QModelIndex index = list->modelIndexById(987654);
+        QCOMPARE(index.data(FileListModel::ProgressRole).toDouble(), 1.0);
+        QCOMPARE(index.data(FileListModel::SpeedRole).toString(), QString("☆ 1.0KB/s"));
+        // A report for an id no list holds, and one of id 0, change nothing.
+        item.nTransferId = 0;
+        chat()->onFileTransferDataChanged(item);
+        item.nTransferId = 987655;
+        chat()->onFileTransferDataChanged(item);
+        item.nTransferId = 987654;
+        item.eStatus = EKSDK_NAMESPACE::StatusCancelled;
+        chat()->onFileTransferDataChanged(item);
+        QVERIFY(!list->modelIndexById(987654).isValid());
+    }
+
+    void pendingOfflineFilesAreListedOnce()
+    {
+        FileListModel *list = chat()->fileListModel(kBobText, 3);
+        const int before = list->rowCount();
+        const QString uuid = bobSends(3, "0123456789abcdef0123456789abcdef", { "待收.txt", "1KB", "2026-12-14", "txt" });
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), before + 1, kWaitMs);
+        chat()->refreshRecvFailedFile(kBobText);
+        chat()->refreshRecvFailedFile(kBobText);
+        QCOMPARE(list->rowCount(), before + 1);
+        QCOMPARE(list->data(list->index(before, 0), FileListModel::UuidRole).toString(), uuid);
+        chat()->cancelFile(kBobText, before);
+        QCOMPARE(recordWithFile(uuid).value("filestate").toInt(), 3);
+    }
 };
 
 EK_TEST_MAIN(TestChatMedia)
