@@ -33,9 +33,6 @@ ChatControllerWidget::ChatControllerWidget(QObject *parent)
     connect(enterpriseFacade, &EkEnterprise::sigOnlinePlatform, this, &ChatControllerWidget::onOnlinePlatform);
     onlineStat = OnlineStatController::getInstance();
     connect(onlineStat, &OnlineStatController::onlinestatchange, this, &ChatControllerWidget::onOnlineStateChanged);
-    fileTransferManager = EkSingleton<EKSDK_NAMESPACE::EKFileTransferManager>::getInstance();
-    connect(fileTransferManager, &EKSDK_NAMESPACE::EKFileTransferManager::sigTranferDataChanged, this,
-        &ChatControllerWidget::onFileTransferDataChanged);
     CDatabase *database = CDatabase::getInstance();
     fileMsgTable = static_cast<FileMsgTableModel *>(database->getModel(QStringLiteral("filemsg")));
     msgRecordTable = static_cast<MsgRecordTableModel *>(database->getModel(QStringLiteral("msgrecord")));
@@ -48,6 +45,17 @@ ChatControllerWidget::ChatControllerWidget(QObject *parent)
 }
 
 ChatControllerWidget::~ChatControllerWidget() = default;
+
+// Its worker threads start with the first transfer, not with the program.
+EKSDK_NAMESPACE::EKFileTransferManager *ChatControllerWidget::_transferManager()
+{
+    if (!fileTransferManager) {
+        fileTransferManager = EkSingleton<EKSDK_NAMESPACE::EKFileTransferManager>::getInstance();
+        connect(fileTransferManager, &EKSDK_NAMESPACE::EKFileTransferManager::sigTranferDataChanged, this,
+            &ChatControllerWidget::onFileTransferDataChanged);
+    }
+    return fileTransferManager;
+}
 
 MsgBaseListModel *ChatControllerWidget::getModel(QString peerEkid, int type)
 {

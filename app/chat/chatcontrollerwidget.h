@@ -169,6 +169,9 @@ private:
     void _startImport(const QVariantMap &answer);
     void _storeRoamMedia(const QString &peer, int msgtype, const QVariantMap &map, int id);
 
+    // The transfer manager, made and followed on first use.
+    EKSDK_NAMESPACE::EKFileTransferManager *_transferManager();
+
     // Sending.
     void _removeEmptyFile(const QList<QUrl> &urls, QList<QUrl> &out);
     // The number of rows it listed.
@@ -216,7 +219,7 @@ private:
     QList<EkRoamMsgThreadWidget *> roamThreads;
     FileMsgTableModel *fileMsgTable;
     MsgRecordTableModel *msgRecordTable;
-    EKSDK_NAMESPACE::EKFileTransferManager *fileTransferManager;
+    EKSDK_NAMESPACE::EKFileTransferManager *fileTransferManager = nullptr;
     QList<FileListModel *> fileLists;
     QList<FileListModel *> pictureLists;
     QList<FileListModel *> voiceLists;

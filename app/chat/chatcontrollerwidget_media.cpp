@@ -102,7 +102,7 @@ void ChatControllerWidget::_rememberUploadFolder(const QString &path)
 
 QString ChatControllerWidget::_queuedSpeed(uint transferId)
 {
-    return transferId != 0 && fileTransferManager->transferStatus(transferId) == 0 ? QueuedText : ConnectingText;
+    return transferId != 0 && _transferManager()->transferStatus(transferId) == 0 ? QueuedText : ConnectingText;
 }
 
 int ChatControllerWidget::_showFileTransfer(const QString &ekid, const QList<QUrl> &urls, signed char type)
@@ -133,7 +133,7 @@ int ChatControllerWidget::_showFileTransfer(const QString &ekid, const QList<QUr
                 emit sigWarning(FolderOfflineText);
                 continue;
             }
-            transferId = fileTransferManager->uploadFile(path, uuid, quint8(type));
+            transferId = _transferManager()->uploadFile(path, uuid, quint8(type));
             if (transferId == 0) {
                 emit sigWarning(BusyText);
                 continue;
@@ -172,7 +172,7 @@ bool ChatControllerWidget::_sendImageAudio(
         fileMsgTable->addFileMsg(
             info.fileName(), size, created, suffix, fileUrl, id, 0, int(nSecond), ServerTransfer, -1, 0);
     }
-    const uint transferId = fileTransferManager->uploadFile(path, uuid.toString(), ServerTransfer);
+    const uint transferId = _transferManager()->uploadFile(path, uuid.toString(), ServerTransfer);
     if (transferId == 0) {
         emit sigWarning(BusyText);
         return false;
@@ -202,14 +202,14 @@ void ChatControllerWidget::onOnlinePlatform(const QString &ekid, const QList<int
             continue;
         }
         const QString path = localPath(QUrl(index.data(FileListModel::FilePathRole).toString()));
-        const uint id = fileTransferManager->uploadFile(path, index.data(FileListModel::UuidRole).toString(), type);
+        const uint id = _transferManager()->uploadFile(path, index.data(FileListModel::UuidRole).toString(), type);
         if (id == 0) {
             emit sigWarning(BusyText);
             list->removeFile(index);
             emit list->sigRemoveFile(msgid);
             continue;
         }
-        if (fileTransferManager->transferStatus(id) == 0)
+        if (_transferManager()->transferStatus(id) == 0)
             list->setData(index, QueuedText, FileListModel::SpeedRole);
         list->setData(index, type, FileListModel::FileTranTypeRole);
         list->setData(index, id, FileListModel::TransIdRole);

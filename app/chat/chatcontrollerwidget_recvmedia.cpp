@@ -105,12 +105,12 @@ void ChatControllerWidget::_offerFile(const QString &peer, const MediaMsgContent
         int(content.seconds), content.transferType, -1, 0);
     uint transferId = 0;
     if (content.transferType != ServerTransfer) {
-        transferId = fileTransferManager->downloadFile(
+        transferId = _transferManager()->downloadFile(
             path, uuid, true, content.remoteName, quint8(content.transferType));
     }
     File *row = receivedRow(
         transferId, recordId, QUrl::fromLocalFile(path).toString(), offered, uuid, content.transferType);
-    if (transferId != 0 && fileTransferManager->transferStatus(transferId) == 0)
+    if (transferId != 0 && _transferManager()->transferStatus(transferId) == 0)
         row->setSpeed(QStringLiteral("传输队列中..."));
     list->addFile(row);
     if (list->rowCount() == 1)
@@ -142,7 +142,7 @@ bool ChatControllerWidget::_fetchAudioImage(
         cache, MediaMsgContent::confinedName(content.remoteName) + QStringLiteral("_min.") + content.suffix);
     const QString full = MediaMsgContent::cachePath(cache, uuid, content.fileName);
     const QString target = picture ? thumbnail : full;
-    const uint transferId = fileTransferManager->downloadFile(
+    const uint transferId = _transferManager()->downloadFile(
         target, uuid, false, picture ? content.remoteName + QStringLiteral("_min") : content.remoteName, ServerTransfer);
     if (transferId == 0) {
         emit sigWarning(QStringLiteral("此%1正在传输中，请稍后重试！")
@@ -206,7 +206,7 @@ int ChatControllerWidget::_onGetFileControlMessage(EkMessageArgs args)
     notice.type = ChatMsgType::DownloadedNotice;
     notice.msg = QStringLiteral("对方已将文件\"%1\" 转为离线发送。 ").arg(index.data(L::LocalNameRole).toString());
     const int id = addRecvedMsgRecord(notice);
-    fileTransferManager->removeFileByUuid(fileUuid);
+    _transferManager()->removeFileByUuid(fileUuid);
     const int recordId = index.data(L::MsgIdRole).toInt();
     msgRecordTable->delMsgRecordById(recordId, true);
     fileMsgTable->delFileMsgRecordByMsgId(recordId);
@@ -257,16 +257,16 @@ void ChatControllerWidget::downloadFile(QString strEkid, int nRow, QUrl fileUrl)
     const QString name = QFileInfo(path).fileName();
     const QString uuid = index.data(L::UuidRole).toString();
     if (index.data(L::FileTranTypeRole).toInt() == ServerTransfer) {
-        const uint id = fileTransferManager->downloadFile(
+        const uint id = _transferManager()->downloadFile(
             path, uuid, true, index.data(L::RemoteNameRole).toString(), ServerTransfer);
         if (id == 0) {
             emit sigWarning(BusyText);
             return;
         }
-        if (fileTransferManager->transferStatus(id) == 0)
+        if (_transferManager()->transferStatus(id) == 0)
             list->setData(index, QStringLiteral("传输队列中..."), L::SpeedRole);
         list->setData(index, id, L::TransIdRole);
-    } else if (!fileTransferManager->startOnlineTransfer(index.data(L::TransIdRole).toUInt(), path)) {
+    } else if (!_transferManager()->startOnlineTransfer(index.data(L::TransIdRole).toUInt(), path)) {
         emit sigWarning(BusyText);
         return;
     }
@@ -344,7 +344,7 @@ void ChatControllerWidget::redownFile(int fileID, int msgID, int msgtype)
     if (msgtype == ChatMsgType::File)
         emit openFileTransView(peer);
     else
-        transferId = fileTransferManager->downloadFile(path, uuid, false, content.remoteName, ServerTransfer);
+        transferId = _transferManager()->downloadFile(path, uuid, false, content.remoteName, ServerTransfer);
     File *row = receivedRow(transferId, msgID, path, content, uuid, info.value(QStringLiteral("filetrantype")).toInt());
     row->setImageType(imagetype);
     list->addFile(row);

@@ -245,7 +245,7 @@ void ChatControllerWidget::cancelFile(QString strEkid, int row)
     }
     const uint transferId = index.data(L::TransIdRole).toUInt();
     if (transferId != 0 && int(transferId) != -1)
-        fileTransferManager->cancelTransfer(transferId);
+        _transferManager()->cancelTransfer(transferId);
     const bool send = index.data(L::SendRole).toBool();
     list->setData(index, send ? 2 : 3, L::TransferResultRole);
     if (send) {
@@ -378,5 +378,5 @@ void ChatControllerWidget::switchOfflineSend(QString strEkid, int nRow)
         return;
     }
     list->setData(index, true, L::ClickBtnRole);
-    fileTransferManager->switchOfflineSend(index.data(L::TransIdRole).toUInt());
+    _transferManager()->switchOfflineSend(index.data(L::TransIdRole).toUInt());
 }
