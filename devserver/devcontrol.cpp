@@ -37,6 +37,7 @@ void DevControl::registerCommands()
     });
     add(QStringLiteral("accounts"), [this](const QString &) { return accounts(); });
     add(QStringLiteral("logins"), [this](const QString &) { return logins(); });
+    add(QStringLiteral("device-platform"), [this](const QString &a) { return setPlatform(a); });
     add(QStringLiteral("file-silence"),
         [this](const QString &a) { return m_server.fileServer().faults().setSilent(a); });
     add(QStringLiteral("file-error"),
@@ -96,6 +97,23 @@ QJsonObject DevControl::logins() const
             { QStringLiteral("udp"), udp.isValid() ? udp.text() : QString() } });
     }
     return { { QStringLiteral("logins"), list } };
+}
+
+// "<session> <platform>": that organisation log-in reports another platform code from now on.
+QJsonObject DevControl::setPlatform(const QString &arguments)
+{
+    const QStringList parts = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool number = false;
+    const int id = parts.value(0).toInt(&number);
+    if (parts.size() != 2 || !number)
+        return { { QStringLiteral("error"), QStringLiteral("usage: device-platform <session> <platform>") } };
+    for (DevSession *session : m_server.sessions()) {
+        if (session->id() != id || session->organisation() == 0)
+            continue;
+        session->setPlatform(parts.at(1));
+        return { { QStringLiteral("session"), id }, { QStringLiteral("platform"), parts.at(1) } };
+    }
+    return { { QStringLiteral("error"), QStringLiteral("no organisation log-in on session %1").arg(id) } };
 }
 
 void DevControl::add(const QString &name, Command command)

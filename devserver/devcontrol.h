@@ -26,6 +26,7 @@ private:
     QJsonObject setHeartbeatMuted(bool muted);
     QJsonObject accounts() const;
     QJsonObject logins() const;
+    QJsonObject setPlatform(const QString &arguments);
 
     QJsonObject redeliverCircleMessage(const QString &arguments);
 

@@ -44,6 +44,8 @@ public:
     void bindOrganisation(quint32 orgId, const DevDevice &device);
     quint32 organisation() const { return m_orgId; }
     DevDevice device() const { return m_device; }
+    // Tests: the platform this log-in reports from now on (device lists, presence).
+    void setPlatform(const QString &platform) { m_device.platform = platform; }
     // Where the client's datagrams come from, learnt from its UDP heartbeat; invalid until then.
     DevEndpoint udpEndpoint() const { return m_udpEndpoint; }
     void setUdpEndpoint(const DevEndpoint &endpoint) { m_udpEndpoint = endpoint; }

@@ -1,8 +1,10 @@
 #include "chatcontrollerwidget.h"
 
 #include "cdatabase.h"
+#include "eklog.h"
 #include "chatrecordrules.h"
 #include "ekenterprise.h"
+#include "ekfiletransfermanager.h"
 #include "ekmessage.h"
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
@@ -28,7 +30,9 @@ ChatControllerWidget::ChatControllerWidget(QObject *parent)
     connect(messageFacade, &EkMessage::recvRoamMsg, this, &ChatControllerWidget::slot_onGetRoamMessage);
     enterpriseFacade = EkSingleton<EkEnterprise>::getInstance();
     connect(enterpriseFacade, &EkEnterprise::HeartStat, this, &ChatControllerWidget::slot_HeartStat);
+    connect(enterpriseFacade, &EkEnterprise::sigOnlinePlatform, this, &ChatControllerWidget::onOnlinePlatform);
     onlineStat = OnlineStatController::getInstance();
+    connect(onlineStat, &OnlineStatController::onlinestatchange, this, &ChatControllerWidget::onOnlineStateChanged);
     CDatabase *database = CDatabase::getInstance();
     fileMsgTable = static_cast<FileMsgTableModel *>(database->getModel(QStringLiteral("filemsg")));
     msgRecordTable = static_cast<MsgRecordTableModel *>(database->getModel(QStringLiteral("msgrecord")));
@@ -41,6 +45,17 @@ ChatControllerWidget::ChatControllerWidget(QObject *parent)
 }
 
 ChatControllerWidget::~ChatControllerWidget() = default;
+
+// Its worker threads start with the first transfer, not with the program.
+EKSDK_NAMESPACE::EKFileTransferManager *ChatControllerWidget::_transferManager()
+{
+    if (!fileTransferManager) {
+        fileTransferManager = EkSingleton<EKSDK_NAMESPACE::EKFileTransferManager>::getInstance();
+        connect(fileTransferManager, &EKSDK_NAMESPACE::EKFileTransferManager::sigTranferDataChanged, this,
+            &ChatControllerWidget::onFileTransferDataChanged);
+    }
+    return fileTransferManager;
+}
 
 MsgBaseListModel *ChatControllerWidget::getModel(QString peerEkid, int type)
 {
@@ -137,12 +152,16 @@ void ChatControllerWidget::getMoreRecord(QString peerEkid)
 
 FileListModel *ChatControllerWidget::fileListModel(const QString &peer, EkMessageType type)
 {
+    if (type != 1 && type != 2 && type != 3) {
+        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("ChatControllerWidget::fileListModel: default!"));
+        return nullptr;
+    }
     QList<FileListModel *> &lists = type == 1 ? voiceLists : type == 2 ? pictureLists : fileLists;
     for (FileListModel *list : qAsConst(lists)) {
         if (list->id() == peer)
             return list;
     }
-    auto *list = new FileListModel(peer, static_cast<unsigned char>(type == 1 || type == 2 ? type : 3), this);
+    auto *list = new FileListModel(peer, static_cast<unsigned char>(type), this);
     lists.append(list);
     return list;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ek_file_thransfer_item.h"
 #include "ekcardmsgexchangeargs.h"
 #include "ekmessageargs.h"
 #include "ekmessagestatusargs.h"
@@ -12,11 +13,14 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <QVariantMap>
 
 class EkRoamMsgThreadWidget;
+class File;
 class FileListModel;
+class MediaMsgContent;
 class FileMsgTableModel;
 class MsgBaseListModel;
 class MsgRecordTableModel;
@@ -25,6 +29,7 @@ class QWidget;
 
 EKSDK_BEGIN_NAMESPACE
 class EkEnterprise;
+class EKFileTransferManager;
 class EkMessage;
 EKSDK_END_NAMESPACE
 
@@ -72,8 +77,40 @@ public:
     Q_INVOKABLE void readMsgByMsgid(int msgid);
     Q_INVOKABLE bool hasMoreRecord(QString peerEkid);
     Q_INVOKABLE void getMoreRecord(QString peerEkid);
-    // The peer's transfer list of voice clips (1), pictures (2) or files (3); made on first use.
+    // The peer's transfer list of voice clips (1), pictures (2) or files (3); made on first use;
+    // null for any other type.
     FileListModel *fileListModel(const QString &peer, EkMessageType type);
+
+    // ---- sending files, pictures and voice clips ----
+    // onLineState: the transfer type of files (-1 ask the peer's platforms first, 2 through the
+    // file server); nSecond and nSign serve pictures and voice clips only.
+    Q_INVOKABLE void sendFiles(QString strEkid, QList<QUrl> urls, int onLineState, EkMessageType msgType,
+        int nSecond = 0, int nSign = 0);
+    Q_INVOKABLE void sendImageAudioFile(
+        QString strEkid, QUrl url, EkMessageType msgType, uint nSecond = 0, int nSign = 0);
+    qint64 getDirSize(QString path);
+
+    // ---- cancelling, resending, switching ----
+    Q_INVOKABLE void cancelFile(QString strEkid, int row);
+    Q_INVOKABLE void cancelFiles(QString peerEkid);
+    bool isTransferingFile();
+    void cancelAllFiles();
+    // False, changing nothing, when the record or its file is gone.
+    bool resendFile(int fileID, int msgID, EkMessageType type);
+    // True when the file went out again (the old record is hidden then only).
+    bool continueSendFile(int fileID, int msgID, const QUrl &url, const QString &ekid);
+    Q_INVOKABLE void switchOfflineSend(QString strEkid, int nRow);
+
+    // ---- accepting and receiving again ----
+    Q_INVOKABLE void downloadFile(QString strEkid, int nRow, QUrl fileUrl = QUrl());
+    Q_INVOKABLE void downloadFiles(QString strEkid, QUrl fileUrl = QUrl());
+    void continueReceiveFile(int fileID, int msgID, QUrl fileUrl, QString strEkid);
+    Q_INVOKABLE void redownFile(int fileID, int msgID, int msgtype = 3);
+    Q_INVOKABLE void refreshRecvFailedFile(QString peerEkid);
+    Q_INVOKABLE void downloadImageFile(int msgid);
+    Q_INVOKABLE QVariant getImageFileInfo(int msgid);
+    Q_INVOKABLE QVariantList getPreImageList(QString peerEkid, QString msgID);
+    Q_INVOKABLE QVariantList getNextImageList(QString peerEkid, QString msgID);
 
     // ---- server-side history ----
     Q_INVOKABLE void getRoamMessage(QVariantMap varent);
@@ -89,6 +126,9 @@ signals:
     void shakeWindow(QString, QString, bool, bool, QString);
     void sig_DelSpecifiedMsg(QString ekid, int msgId, int type);
     void sigWarning(QString strWarning);
+    void sysWarnDisplay(QString strEkid, QString strWarn);
+    void downloadImageProcess(int msgid, double progress);
+    void downloadImageFileOver(int msgid, int nFlag);
 
 public slots:
     void slot_onGetMessage(EKSDK_NAMESPACE::EkMessageArgs args);
@@ -99,6 +139,9 @@ public slots:
     void slot_onManageRoamMsgFinished();
     void slot_onGetRoamFileMsg(QString ekidstr, int msgtype, QVariantMap map, int id);
     void slot_onGetRoamMsgTreadFinished(QString ekid);
+    void onOnlinePlatform(const QString &ekid, const QList<int> &platforms);
+    void onFileTransferDataChanged(EKSDK_NAMESPACE::EKFileTransferItem item);
+    void onOnlineStateChanged();
 
 private:
     explicit ChatControllerWidget(QObject *parent = nullptr);
@@ -110,6 +153,8 @@ private:
     static bool _showing(QWidget *pane);
     bool _readOnArrival(const EKSDK_NAMESPACE::EkMessageArgs &args) const;
     int _storeReceived(EKSDK_NAMESPACE::EkMessageArgs &args, bool *duplicate);
+    // Stores a received message by its type: the row id, or -1 (duplicate set for a duplicate).
+    int _dispatch(EKSDK_NAMESPACE::EkMessageArgs &args, bool *duplicate);
     void _onGetOwnCopy(const EKSDK_NAMESPACE::EkMessageArgs &args);
     void _afterStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &peerName);
     void _drawAttention(const QString &paneKey);
@@ -124,6 +169,48 @@ private:
     void _startImport(const QVariantMap &answer);
     void _storeRoamMedia(const QString &peer, int msgtype, const QVariantMap &map, int id);
 
+    // The transfer manager, made and followed on first use.
+    EKSDK_NAMESPACE::EKFileTransferManager *_transferManager();
+
+    // Sending.
+    void _removeEmptyFile(const QList<QUrl> &urls, QList<QUrl> &out);
+    // The number of rows it listed.
+    int _showFileTransfer(const QString &ekid, const QList<QUrl> &urls, signed char type);
+    // sendImageAudioFile; false when nothing was uploaded.
+    bool _sendImageAudio(const QString &ekid, const QUrl &url, EkMessageType msgType, uint nSecond, int nSign);
+    void _addDatabaseFileMessage(const QString &ekid, int row, unsigned char msgstate);
+    void _rememberUploadFolder(const QString &localPath);
+    void _askPlatforms(const QString &ekid);
+    // The speed text of a row whose transfer the manager has or has not taken up yet.
+    QString _queuedSpeed(uint transferId);
+
+    // Transfer reports.
+    FileListModel *_fileListModelByTransferId(unsigned id);
+    void _onTransferOnlineConnecting(const EKSDK_NAMESPACE::EKFileTransferItem &item, FileListModel *list, int row);
+    void _onFileTransfering(const EKSDK_NAMESPACE::EKFileTransferItem &item, FileListModel *list, int row);
+    void _sendOfflineFileMsg(const EKSDK_NAMESPACE::EKFileTransferItem &item, FileListModel *list, int row);
+    void _onFileTransferTermination(
+        const EKSDK_NAMESPACE::EKFileTransferItem &item, FileListModel *list, int row, unsigned char msgstate);
+    void _onFileTransferToOffline(const EKSDK_NAMESPACE::EKFileTransferItem &item, FileListModel *list, int row);
+    // The attachment rows of a record (category 0) of that image type.
+    void _updateAttachment(int msgid, int imagetype, const QMap<int, QVariant> &values);
+    void _cancelAllOf(bool hideMainWindow);
+
+    // Receiving.
+    int _onGetFileMessage(EKSDK_NAMESPACE::EkMessageArgs args);
+    int _onGetAudioImageMessage(EKSDK_NAMESPACE::EkMessageArgs args);
+    int _onGetDownlaodedOfflineFile(EKSDK_NAMESPACE::EkMessageArgs args);
+    int _onGetFileControlMessage(EKSDK_NAMESPACE::EkMessageArgs args);
+    // Lists a received file offer.
+    void _offerFile(const QString &peer, const MediaMsgContent &content, const QString &uuid, int recordId);
+    // Fetches a received voice clip or a picture's thumbnail; false when that path is in transfer.
+    bool _fetchAudioImage(
+        const QString &peer, int msgtype, const MediaMsgContent &content, const QString &uuid, int recordId);
+    // A finished download into a free name takes the place of the file the user chose to replace.
+    void _replaceChosenFile(FileListModel *list, int row);
+    // Deletes a local file only inside the program's own folders.
+    static bool _removeOwnFile(const QString &path);
+
     EKSDK_NAMESPACE::EkMessage *messageFacade;
     EKSDK_NAMESPACE::EkEnterprise *enterpriseFacade;
     QHash<QString, MsgBaseListModel *> chatModels;
@@ -132,6 +219,7 @@ private:
     QList<EkRoamMsgThreadWidget *> roamThreads;
     FileMsgTableModel *fileMsgTable;
     MsgRecordTableModel *msgRecordTable;
+    EKSDK_NAMESPACE::EKFileTransferManager *fileTransferManager = nullptr;
     QList<FileListModel *> fileLists;
     QList<FileListModel *> pictureLists;
     QList<FileListModel *> voiceLists;

@@ -3,6 +3,7 @@
 
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
+#include "chatmsgtype.h"
 #include "chatrecordrules.h"
 #include "core.h"
 #include "csystemtrayicon.h"
@@ -31,10 +32,6 @@ using R = MsgRecordTableModel;
 
 namespace {
 
-const int TextType = 0;
-const int LocationType = 5;
-const int ShakeType = 7;
-const int ExchangeCardType = 10;
 const int AlertMs = 3000;
 
 // The colleague's name; an unknown colleague is fetched for later.
@@ -111,14 +108,12 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
         _onGetOwnCopy(args);
         return;
     }
-    if (args.type == TextType && peer == own) {
+    if (args.type == ChatMsgType::Text && peer == own) {
         args.msg = ChatRecordRules::markedWithDevice(
             args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
     }
-    // Media, remote-control and file-control messages are stored by the same rule until their own
-    // handlers take them over.
     bool duplicate = false;
-    const int id = _storeReceived(args, &duplicate);
+    const int id = _dispatch(args, &duplicate);
     if (id > 0 || duplicate)
         messageFacade->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
     if (id > 0)
@@ -127,23 +122,48 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
     _drawAttention(_paneKey(peer, args.msgid));
 }
 
+int ChatControllerWidget::_dispatch(EkMessageArgs &args, bool *duplicate)
+{
+    switch (args.type) {
+    case ChatMsgType::Voice:
+    case ChatMsgType::Picture:
+    case ChatMsgType::File:
+    case ChatMsgType::DownloadedNotice:
+    case ChatMsgType::FileControl:
+        break;
+    default:
+        // Remote-control commands are stored by the same rule until their own handler takes them.
+        return _storeReceived(args, duplicate);
+    }
+    *duplicate = msgRecordTable
+        && msgRecordTable->containsMsgId(args.uuid, ChatRecordRules::ekidText(args.contact.ekid), 0);
+    if (*duplicate)
+        return -1;
+    switch (args.type) {
+    case ChatMsgType::File: return _onGetFileMessage(args);
+    case ChatMsgType::DownloadedNotice: return _onGetDownlaodedOfflineFile(args);
+    case ChatMsgType::FileControl: return _onGetFileControlMessage(args);
+    default: return _onGetAudioImageMessage(args);
+    }
+}
+
 // A message the user sent from another device: only a text is kept, as his own in the
 // conversation with its recipient.
 void ChatControllerWidget::_onGetOwnCopy(const EkMessageArgs &args)
 {
-    if (args.type != TextType)
+    if (args.type != ChatMsgType::Text)
         return;
-    if (addSendMsgRecord(args.msg, args.toEkid, args.uuid, TextType, 1, true, 0) > 0)
+    if (addSendMsgRecord(args.msg, args.toEkid, args.uuid, ChatMsgType::Text, 1, true, 0) > 0)
         MessageListController::getInstance()->refreshSpecifiedMessage(args.toEkid, 0);
 }
 
 void ChatControllerWidget::_afterStored(const EkMessageArgs &args, int id, const QString &peerName)
 {
     CDatabase *database = CDatabase::getInstance();
-    if (args.type == LocationType && args.extraList.size() >= 2) {
+    if (args.type == ChatMsgType::Location && args.extraList.size() >= 2) {
         static_cast<MapMsgTableModel *>(database->getModel(QStringLiteral("mapmsg")))
             ->addMapMsg(id, args.msg, args.extraList.at(0), args.extraList.at(1), 0);
-    } else if (args.type == ShakeType) {
+    } else if (args.type == ChatMsgType::Shake) {
         emit shakeWindow(ChatRecordRules::ekidText(args.contact.ekid), peerName, false, false, args.msgid);
     } else if (ChatRecordRules::isCard(args.type)) {
         static_cast<CardMsgTableModel *>(database->getModel(QStringLiteral("cardmsg")))
@@ -181,7 +201,7 @@ void ChatControllerWidget::slot_onGetExchangeCard(EkCardMsgExchangeArgs args)
     QWidget *pane = _pane(key);
     const QString name = MessageStore::employeeName(peer);
     const int id = msgRecordTable->insertWithNewId({ { R::LoginEkidRole, MessageStore::ownEkid() },
-        { R::MsgTypeRole, ExchangeCardType }, { R::MsgIdRole, args.msgId }, { R::SendRole, false },
+        { R::MsgTypeRole, ChatMsgType::ExchangeCard }, { R::MsgIdRole, args.msgId }, { R::SendRole, false },
         { R::ReadRole, pane != nullptr }, { R::EkidRole, peer }, { R::NameRole, name },
         { R::ContentRole, QStringLiteral("[%1的名片]").arg(args.card.name) },
         { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 1 },

@@ -1,6 +1,7 @@
 // Server-side history: asking, importing each answer on a thread of its own, fetching its media.
 #include "chatcontrollerwidget.h"
 
+#include "chatmsgtype.h"
 #include "chatrecordrules.h"
 #include "core.h"
 #include "datamanager.h"
@@ -10,6 +11,7 @@
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
 #include "messagelistcontroller.h"
+#include "mediamsgcontent.h"
 #include "messagestore.h"
 #include "msgbaselistmodel.h"
 #include "msgrecordtablemodel.h"
@@ -24,26 +26,6 @@
 #include <QMutexLocker>
 #include <QUrl>
 #include <QWidget>
-
-namespace {
-
-const int PictureType = 2;
-const int FileType = 3;
-const int ServerTransfer = 2;
-
-// A file name from the service as a name inside one folder: no folders, no way out of it.
-QString confinedName(const QString &name)
-{
-    const QString base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    return base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..") ? QStringLiteral("file") : base;
-}
-
-QString inFolder(const QString &folder, const QString &name)
-{
-    return QDir::toNativeSeparators(folder + QLatin1Char('/') + confinedName(name));
-}
-
-} // namespace
 
 void ChatControllerWidget::getRoamMessage(QVariantMap varent)
 {
@@ -134,7 +116,7 @@ void ChatControllerWidget::slot_onGetRoamFileMsg(QString ekidstr, int msgtype, Q
         return;
     // Each kind in its own list: a picture or clip listed among the files would, once fetched,
     // tell the sender that a file was received.
-    FileListModel *list = fileListModel(ekidstr, msgtype == PictureType || msgtype == 1 ? msgtype : FileType);
+    FileListModel *list = fileListModel(ekidstr, msgtype == ChatMsgType::Picture || msgtype == 1 ? msgtype : ChatMsgType::File);
     if (list->isContainsMessage(guid))
         return;
     _storeRoamMedia(ekidstr, msgtype, map, id);
@@ -142,45 +124,16 @@ void ChatControllerWidget::slot_onGetRoamFileMsg(QString ekidstr, int msgtype, Q
 
 void ChatControllerWidget::_storeRoamMedia(const QString &peer, int msgtype, const QVariantMap &map, int id)
 {
-    const QString name = RoamMsgImporter::exValue(map, 0);
-    const QString size = RoamMsgImporter::exValue(map, 1);
-    const QString created = RoamMsgImporter::exValue(map, 2);
-    const QString suffix = RoamMsgImporter::exValue(map, 3);
-    const QString serverName = map.value(QStringLiteral("msgtxt")).toString();
-    const uint seconds = RoamMsgImporter::exValue(map, 4).toUInt();
+    MediaMsgContent content;
+    content.remoteName = map.value(QStringLiteral("msgtxt")).toString();
+    content.fileName = RoamMsgImporter::exValue(map, 0);
+    content.sizeText = RoamMsgImporter::exValue(map, 1);
+    content.createDate = RoamMsgImporter::exValue(map, 2);
+    content.suffix = RoamMsgImporter::exValue(map, 3);
+    content.seconds = RoamMsgImporter::exValue(map, 4).toUInt();
     const QString guid = map.value(QStringLiteral("guid")).toString().toLower();
-    FileListModel *list = fileListModel(peer, msgtype == PictureType || msgtype == 1 ? msgtype : FileType);
-    auto addItem = [&](uint transferId, const QString &url) {
-        list->addFile(new File(int(transferId), id, false, url, name, serverName, created, suffix, size,
-            ServerTransfer, QVariantMap(), QStringLiteral("0B"), QStringLiteral("0KB/s"), QStringLiteral("0.0"),
-            false, guid, seconds, -1));
-    };
-    if (msgtype == FileType) {
-        const QString url = QUrl::fromLocalFile(inFolder(Core::getInstance()->getDefaultDir(), name)).toString();
-        addItem(0, url);
-        fileMsgTable->addFileMsg(name, size, created, suffix, url, id, 0, int(seconds), ServerTransfer, -1, 0);
-        if (list->rowCount() == 1)
-            emit openFileTransView(peer);
+    if (msgtype == ChatMsgType::File)
+        _offerFile(peer, content, guid, id);
+    else if (_fetchAudioImage(peer, msgtype, content, guid, id))
         MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
-        return;
-    }
-    const QString temp = DataManager::getInstance()->getTempDir();
-    const bool picture = msgtype == PictureType;
-    const QString target = picture ? inFolder(temp, confinedName(serverName) + QStringLiteral("_min.") + suffix)
-                                   : inFolder(temp, name);
-    const uint transferId = EkSingleton<EKSDK_NAMESPACE::EKFileTransferManager>::getInstance()->downloadFile(
-        target, guid, false, picture ? serverName + QStringLiteral("_min") : serverName, ServerTransfer);
-    if (transferId == 0) {
-        emit sigWarning(QStringLiteral("此%1正在传输中，请稍后重试！")
-                            .arg(picture ? QStringLiteral("图片") : QStringLiteral("音频文件")));
-        return;
-    }
-    const QString url = QUrl::fromLocalFile(target).toString();
-    addItem(transferId, url);
-    fileMsgTable->addFileMsg(name, size, created, suffix, url, id, 0, int(seconds), ServerTransfer, -1, picture ? 1 : 0);
-    if (picture) {
-        fileMsgTable->addFileMsg(name, size, created, suffix, QUrl::fromLocalFile(inFolder(temp, name)).toString(), id,
-            0, int(seconds), ServerTransfer, -1, 0);
-    }
-    MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
 }

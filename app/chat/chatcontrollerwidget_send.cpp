@@ -1,6 +1,7 @@
 // Sending texts and window shakes, resending, and the delivery states of what was sent.
 #include "chatcontrollerwidget.h"
 
+#include "chatmsgtype.h"
 #include "chatrecordrules.h"
 #include "datamanager.h"
 #include "ekmessage.h"
@@ -20,8 +21,6 @@ using R = MsgRecordTableModel;
 
 namespace {
 
-const int TextType = 0;
-const int ShakeType = 7;
 // The service account that takes the users' suggestions; what goes to it is not recorded.
 const char SuggestionAccount[] = "800";
 
@@ -40,10 +39,10 @@ void ChatControllerWidget::sendMsg(const QString &strEkid, const QString &strCon
     for (int i = 0; i < pieces.size(); ++i) {
         message.msg = pieces.at(i);
         message.uuid = i == 0 && !uuidMsgId.isNull() ? uuidMsgId : DataManager::getInstance()->createNewMsgId();
-        if (msgType == ShakeType)
-            addSendMsgRecord(message.msg, strEkid, message.uuid, ShakeType, 0, true, 0);
-        else if (msgType == TextType && strEkid != QLatin1String(SuggestionAccount))
-            addSendMsgRecord(message.msg, strEkid, message.uuid, TextType, 0, true, nSign);
+        if (msgType == ChatMsgType::Shake)
+            addSendMsgRecord(message.msg, strEkid, message.uuid, ChatMsgType::Shake, 0, true, 0);
+        else if (msgType == ChatMsgType::Text && strEkid != QLatin1String(SuggestionAccount))
+            addSendMsgRecord(message.msg, strEkid, message.uuid, ChatMsgType::Text, 0, true, nSign);
         messageFacade->sendMessage(message);
     }
 }
@@ -145,6 +144,7 @@ void ChatControllerWidget::slot_HeartStat(int stat)
 {
     if (stat != 1)
         return;
+    _cancelAllOf(false);
     setMessageTimeoutStatus();
 }
 

@@ -1,3 +1,4 @@
+#include "chatmsgtype.h"
 #include "chatrecordrules.h"
 
 #include "cdatabase.h"
@@ -12,9 +13,6 @@ namespace {
 
 using R = MsgRecordTableModel;
 
-const int FileType = 3;
-const int ShakeType = 7;
-const int RemoteType = 9;
 const int MaxDeviceName = 20;
 
 } // namespace
@@ -33,7 +31,7 @@ int ChatRecordRules::storeReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, b
         { R::MsgTypeRole, args.type }, { R::MsgIdRole, args.uuid.toString() }, { R::SendRole, false },
         { R::ReadRole, read }, { R::EkidRole, peer }, { R::NameRole, peerName },
         { R::ContentRole, receivedContent(args.type, args.msg, peerName) }, { R::DatetimeRole, args.sendDate },
-        { R::MsgStateRole, args.type == FileType ? -1 : 1 }, { R::OrgIdRole, MessageStore::orgId() },
+        { R::MsgStateRole, args.type == ChatMsgType::File ? -1 : 1 }, { R::OrgIdRole, MessageStore::orgId() },
         { R::NoDisplayRole, 0 }, { R::UuidRole, args.msgid }, { R::SignRole, args.sign } });
     return id > 0 ? id : Failed;
 }
@@ -51,7 +49,7 @@ int ChatRecordRules::storeSent(const QString &content, const QString &peer, cons
     const int id = records->insertWithNewId({ { R::LoginEkidRole, DataManager::getInstance()->getMyself()->ekid },
         { R::MsgTypeRole, msgtype }, { R::MsgIdRole, uuid.toString() }, { R::SendRole, true }, { R::ReadRole, read },
         { R::EkidRole, peer }, { R::NameRole, peerName },
-        { R::ContentRole, msgtype == ShakeType ? QStringLiteral("[您发了抖动窗口]") : content },
+        { R::ContentRole, msgtype == ChatMsgType::Shake ? QStringLiteral("[您发了抖动窗口]") : content },
         { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, msgstate },
         { R::OrgIdRole, MessageStore::orgId() }, { R::NoDisplayRole, 0 }, { R::SignRole, sign } });
     return id > 0 ? id : Failed;
@@ -59,14 +57,14 @@ int ChatRecordRules::storeSent(const QString &content, const QString &peer, cons
 
 bool ChatRecordRules::readOnArrival(int msgtype, bool paneShowing)
 {
-    return msgtype == ShakeType || msgtype == RemoteType || paneShowing;
+    return msgtype == ChatMsgType::Shake || msgtype == ChatMsgType::RemoteControl || paneShowing;
 }
 
 QString ChatRecordRules::receivedContent(int msgtype, const QString &text, const QString &peerName)
 {
     if (isCard(msgtype))
         return QStringLiteral("[%1的名片]").arg(text.section(QLatin1Char(':'), 0, 0));
-    if (msgtype == ShakeType)
+    if (msgtype == ChatMsgType::Shake)
         return QStringLiteral("[%1发来抖动窗口]").arg(peerName);
     return text;
 }

@@ -1,5 +1,6 @@
 // Server-side history items stored as one-to-one records.
 #include "cdatabase.h"
+#include "chatmsgtype.h"
 #include "datamanager.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
@@ -9,8 +10,6 @@
 
 namespace {
 
-const int ShakeType = 7;
-const int FileType = 3;
 
 // What both import operations derive from an item.
 struct RoamItem
@@ -33,7 +32,7 @@ struct RoamItem
     QString contentOf(const QVariantMap &item, const QString &from) const
     {
         const QString text = item.value(QStringLiteral("msgtxt")).toString();
-        if (msgtype == ShakeType)
+        if (msgtype == ChatMsgType::Shake)
             return sent ? QStringLiteral("[您发了抖动窗口]") : QStringLiteral("[%1发来抖动窗口]").arg(MessageStore::employeeName(from));
         if (msgtype == 255 || msgtype == -1)
             return QStringLiteral("[%1的名片]").arg(text.section(QLatin1Char(':'), 0, 0));
@@ -59,7 +58,7 @@ int MsgRecordTableModel::addRecvedRoamMsg(QMap<QString, QVariant> item)
         { MsgTypeRole, roam.msgtype }, { MsgIdRole, roam.msgid }, { SendRole, roam.sent },
         { ReadRole, item.value(QStringLiteral("read")).toBool() }, { EkidRole, roam.peer },
         { NameRole, roam.peerName }, { ContentRole, roam.content }, { DatetimeRole, roam.datetime },
-        { MsgStateRole, roam.msgtype == FileType ? -1 : 1 }, { OrgIdRole, orgId() }, { NoDisplayRole, 0 },
+        { MsgStateRole, roam.msgtype == ChatMsgType::File ? -1 : 1 }, { OrgIdRole, orgId() }, { NoDisplayRole, 0 },
         { UuidRole, item.value(QStringLiteral("uuid")).toString() }, { SignRole, roam.sign } });
 }
 

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QDBusMessage>
+#include <QDBusConnectionInterface>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -43,6 +46,24 @@ bool ShellPlatform::startBeside(const QString &fileName, const QStringList &argu
 bool ShellPlatform::openUrl(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+bool ShellPlatform::showInFolder(const QString &localPath)
+{
+    const QFileInfo info(localPath);
+    if (localPath.isEmpty() || !info.exists())
+        return false;
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service)) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/org/freedesktop/FileManager1"), service, QStringLiteral("ShowItems"));
+        call << QStringList { QUrl::fromLocalFile(info.absoluteFilePath()).toString() } << QString();
+        if (bus.send(call))
+            return true;
+    }
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    return QProcess::startDetached(QStringLiteral("xdg-open"), { folder });
 }
 
 bool ShellPlatform::trayAvailable()

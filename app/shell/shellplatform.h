@@ -31,6 +31,10 @@ public:
     // Opens a web address in the desktop's browser or a local file URL in its file manager.
     static bool openUrl(const QUrl &url);
 
+    // Shows a local file selected in the desktop's file manager (its D-Bus service), else opens its
+    // folder with xdg-open (an argument list, no shell); false when neither could be asked.
+    static bool showInFolder(const QString &localPath);
+
     // Whether a tray host is there to show the icon; the program works without one.
     static bool trayAvailable();
     // Whether the desktop composes translucent windows (an X compositing manager runs); without

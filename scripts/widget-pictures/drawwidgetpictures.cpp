@@ -1,5 +1,5 @@
 // Draws the pictures of the widget interface (log-in window, message box and title bar, picture
-// buttons, style sheet, screen capture) as PNG files under the source tree.
+// buttons, style sheet, screen capture, media bubbles and the transfer list) as PNG files under the source tree.
 // Built and run by scripts/draw-widget-pictures; the output is committed.
 #include <QDir>
 #include <QFileInfo>
@@ -163,6 +163,7 @@ void dialogIcons()
     };
     sign(dir + "question.png", Blue, QStringLiteral("?"));
     sign(dir + "information.png", QColor(0x2e, 0xa0, 0x4f), QStringLiteral("i"));
+    sign(dir + "critical.png", Red, QStringLiteral("!"));
 }
 
 void frameButtons()
@@ -313,6 +314,56 @@ void captureTools()
     });
 }
 
+// A loudspeaker with sound waves, facing right (own clips) or left (received ones).
+void speaker(QPainter &p, const QColor &ink, bool mirrored, int waves)
+{
+    if (mirrored) {
+        p.translate(20, 0);
+        p.scale(-1, 1);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(QPolygonF({ QPointF(3, 7.5), QPointF(7, 7.5), QPointF(11, 3.5), QPointF(11, 16.5), QPointF(7, 12.5),
+        QPointF(3, 12.5) }));
+    p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < waves; ++i)
+        p.drawArc(QRectF(8 - 3 * i, 6 - 3 * i, 8 + 6 * i, 8 + 6 * i), -45 * 16, 90 * 16);
+}
+
+// Voice-clip, file and picture bubbles and the transfer list.
+void mediaPictures()
+{
+    const QString components = QStringLiteral("widget/components/images/");
+    const QString records = QStringLiteral("widget/delegate/msgrecord/images/");
+    save(components + "audio-send.png", 20, 20, [](QPainter &p) { speaker(p, QColor(0x33, 0x33, 0x33), true, 2); });
+    save(components + "audio-recv.png", 20, 20, [](QPainter &p) { speaker(p, QColor(0x33, 0x33, 0x33), false, 2); });
+    save(records + "audio-playing-send.png", 18, 18, [](QPainter &p) { p.scale(0.9, 0.9); speaker(p, Blue, true, 3); });
+    save(records + "audio-playing-recv.png", 18, 18, [](QPainter &p) { p.scale(0.9, 0.9); speaker(p, Blue, false, 3); });
+    save(components + "online.png", 12, 12, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x3c, 0xb3, 0x71));
+        p.drawEllipse(QRectF(1, 1, 10, 10));
+    });
+    save(components + "bg-fileinfo.png", 300, 100, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 299, 99), 6, Qt::white, QColor(0xd6, 0xdd, 0xe3));
+        p.setPen(QPen(QColor(0xe6, 0xea, 0xee), 1));
+        p.drawLine(QPointF(8, 70.5), QPointF(292, 70.5));
+    });
+    save(records + "picloading.png", 100, 100, [](QPainter &p) {
+        roundedFill(p, QRectF(0, 0, 100, 100), 4, QColor(0xc8, 0xcf, 0xd6));
+    });
+    save(records + "image_downloading.png", 50, 50, [](QPainter &p) {
+        p.setPen(QPen(QColor(255, 255, 255, 200), 3));
+        p.setBrush(QColor(0, 0, 0, 60));
+        p.drawEllipse(QRectF(2.5, 2.5, 45, 45));
+    });
+    save("qml/ekvo/images/icon-folder.png", 30, 30, [](QPainter &p) {
+        roundedFill(p, QRectF(2, 6, 12, 6), 1.5, QColor(0xe0, 0xa8, 0x2e));
+        roundedFill(p, QRectF(2, 9, 26, 17), 2, QColor(0xf4, 0xc1, 0x4c));
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -329,5 +380,6 @@ int main(int argc, char *argv[])
     pushButtons();
     styleSheetPictures();
     captureTools();
+    mediaPictures();
     return 0;
 }

@@ -15,6 +15,7 @@
 namespace {
 
 const QString InformationIcon = QStringLiteral(":/qml/ekvo/components/images/dialogs/information.png");
+const QString CriticalIcon = QStringLiteral(":/qml/ekvo/components/images/dialogs/critical.png");
 const QString QuestionIcon = QStringLiteral(":/qml/ekvo/components/images/dialogs/question.png");
 
 } // namespace
@@ -177,6 +178,12 @@ QMessageBox::StandardButton MyMessageBox::question(QWidget *parent, const QStrin
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     return run(QuestionIcon, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton MyMessageBox::critical(QWidget *parent, const QString &title, const QString &text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    return run(CriticalIcon, parent, title, text, buttons, defaultButton);
 }
 
 QMessageBox::StandardButton MyMessageBox::information(QWidget *parent, const QString &title, const QString &text,

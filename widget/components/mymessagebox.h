@@ -39,6 +39,9 @@ public:
     static QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
+    static QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -68,9 +68,20 @@ private slots:
         FileListModel *files = chat()->fileListModel(kPeer, 3);
         FileListModel *pictures = chat()->fileListModel(kPeer, 2);
         FileListModel *voices = chat()->fileListModel(kPeer, 1);
+        // The picture and the clip are fetched at once (and, without a file server, fail and leave
+        // their lists): what they were listed with is kept as they come.
+        QVariantMap listed;
+        int insertions = 0;
+        for (FileListModel *list : { pictures, voices }) {
+            connect(list, &QAbstractItemModel::rowsInserted, this, [list, &listed, &insertions](const QModelIndex &, int first) {
+                ++insertions;
+                const QModelIndex index = list->index(first, 0);
+                listed.insert(QString::number(list->kind()),
+                    QVariantList { index.data(FileListModel::MsgIdRole), index.data(FileListModel::TransIdRole) });
+            });
+        }
         QTRY_COMPARE(files->rowCount(), 1);
-        QTRY_COMPARE(pictures->rowCount(), 1);
-        QTRY_COMPARE(voices->rowCount(), 1);
+        QTRY_COMPARE(listed.size(), 2);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().toString(), kPeer);
 
@@ -82,20 +93,23 @@ private slots:
         QCOMPARE(count("select count(*) from filemsg where msgid = ? and filestate = -1", { fileId }), 1);
         QCOMPARE(count("select msgstate from msgrecord where id = ?", { fileId }), -1);
         // A picture: thumbnail and full picture rows; the clip one.
-        const int pictureId = pictures->data(pictures->index(0, 0), FileListModel::MsgIdRole).toInt();
+        const int pictureId = listed.value("2").toList().value(0).toInt();
         QCOMPARE(count("select count(*) from filemsg where msgid = ?", { pictureId }), 2);
         QCOMPARE(count("select count(*) from filemsg where msgid = ? and imagetype = 1", { pictureId }), 1);
-        QVERIFY(pictures->data(pictures->index(0, 0), FileListModel::TransIdRole).toInt() > 0);
-        const int clipId = voices->data(voices->index(0, 0), FileListModel::MsgIdRole).toInt();
+        QVERIFY(listed.value("2").toList().value(1).toInt() > 0);
+        const int clipId = listed.value("1").toList().value(0).toInt();
         QCOMPARE(count("select count(*) from filemsg where msgid = ?", { clipId }), 1);
 
         // The same answer again changes nothing.
         QSignalSpy refreshed(chat()->getModel(kPeer), &MsgBaseListModel::sigUpdateList);
         chat()->slot_onGetRoamMessage(answer);
         QTRY_COMPARE(refreshed.size(), 1);
-        QCOMPARE(files->rowCount() + pictures->rowCount() + voices->rowCount(), 3);
+        QCOMPARE(files->rowCount(), 1);
+        QCOMPARE(insertions, 2);
         QCOMPARE(count("select count(*) from msgrecord"), 3);
         QCOMPARE(count("select count(*) from filemsg"), 4);
+        for (FileListModel *list : { pictures, voices })
+            disconnect(list, nullptr, this, nullptr);
     }
 
     void exchangedCardIsStoredUnderItsReadersCategory()

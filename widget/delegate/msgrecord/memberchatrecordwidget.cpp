@@ -2,6 +2,9 @@
 
 #include "datamanager.h"
 #include "eklog.h"
+#include "recordcontentaudio.h"
+#include "recordcontentfile.h"
+#include "recordcontentpicture.h"
 #include "recordcontenttext.h"
 #include "userpiccontroller.h"
 #include "utils.h"
@@ -28,6 +31,15 @@ void MemberChatRecordWidget::createContentWidget()
     case 0: // text
     case 9: // remote-control command
         m_bubble = new RecordContentText(data, this);
+        break;
+    case 1:
+        m_bubble = new RecordContentAudio(data, this);
+        break;
+    case 2:
+        m_bubble = new RecordContentPicture(data, this);
+        break;
+    case 3:
+        m_bubble = new RecordContentFile(data, this);
         break;
     default:
         // The other kinds get their bubbles with their own features.

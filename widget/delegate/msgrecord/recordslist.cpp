@@ -1,12 +1,14 @@
 #include "recordslist.h"
 
 #include "chatcontrollerwidget.h"
+#include "chatmsgtype.h"
 #include "chatwarnwidget.h"
 #include "datetimeitemwidget.h"
 #include "eklog.h"
 #include "memberchatrecordwidget.h"
 #include "msgbaselistmodel.h"
 #include "onlinestatcontroller.h"
+#include "orgarchcontroller.h"
 #include "recordsystemnotice.h"
 #include "threadsingleton.h"
 
@@ -15,6 +17,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 
 const int RecordsList::m_s_spacing = 6;
@@ -23,7 +26,6 @@ const QString RecordsList::m_s_HistoryTextDescribe = QStringLiteral("--以上是
 
 namespace {
 
-const int NoticeType = 8;
 const int PromptMs = 5000;
 const int MoreGuardMs = 2000;
 const int MoreRecords = 5;
@@ -150,7 +152,7 @@ RecordWidgetBase *RecordsList::createRecordWidget(QListWidgetItem *item, const Q
         return nullptr;
     const auto type = static_cast<WIDGET_TYPE>(m_type);
     RecordWidgetBase *widget = nullptr;
-    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() == NoticeType) {
+    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() == ChatMsgType::DownloadedNotice) {
         widget = new RecordSystemNotice(type, index, this);
         item->setData(Qt::UserRole, NoticeItem);
     } else {
@@ -161,6 +163,10 @@ RecordWidgetBase *RecordsList::createRecordWidget(QListWidgetItem *item, const Q
     connect(widget, &RecordWidgetBase::sigClear, this, &RecordsList::onClearList);
     connect(widget, &RecordWidgetBase::sigGetRoamMsg, this, &RecordsList::_onGetRoamRecords);
     connect(widget, &RecordWidgetBase::sigResendMsg, this, &RecordsList::_onResendMsg);
+    connect(widget, &RecordWidgetBase::sigReceiveMsg, this, &RecordsList::_onRerecvMsg);
+    connect(widget, &RecordWidgetBase::sigContinueSendFile, this, &RecordsList::_onContinueSendFile);
+    connect(widget, &RecordWidgetBase::sigContinueReceiveFile, this, &RecordsList::_onContinueReceiveFile);
+    connect(widget, &RecordWidgetBase::sigOpenPictureWin, this, &RecordsList::_onOpenPictureWin);
     connect(widget, &RecordWidgetBase::sigReadReceiptMsg, this, &RecordsList::_onReadReceiptMsg);
     connect(widget, &RecordWidgetBase::sigWarning, this, &RecordsList::showPromptText);
     return widget;
@@ -437,16 +443,81 @@ bool RecordsList::_actionIndex(const QString &msgId, QModelIndex *index)
     return index->isValid();
 }
 
+int RecordsList::_attachmentId(const QModelIndex &index) const
+{
+    return index.data(recordRole(m_type, RecordField::Content)).toMap().value(QStringLiteral("id")).toInt();
+}
+
 void RecordsList::_onResendMsg(QString strMsgId)
 {
     QModelIndex index;
     if (!_actionIndex(strMsgId, &index))
         return;
-    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() != 0)
-        return;
+    const int type = index.data(recordRole(m_type, RecordField::MsgType)).toInt();
     const int id = index.data(recordRole(m_type, RecordField::Id)).toInt();
+    if (type == ChatMsgType::Voice || type == ChatMsgType::Picture || type == ChatMsgType::File) {
+        // The old record goes only when the new transfer is on its way.
+        if (chat()->resendFile(_attachmentId(index), id, type))
+            _onDelItem(strMsgId, true);
+        return;
+    }
+    if (type != ChatMsgType::Text)
+        return;
     _onDelItem(strMsgId, false);
     chat()->reSendMsg(id);
+}
+
+void RecordsList::_onRerecvMsg(QString strMsgId)
+{
+    QModelIndex index;
+    if (!_actionIndex(strMsgId, &index))
+        return;
+    const int type = index.data(recordRole(m_type, RecordField::MsgType)).toInt();
+    if (type != ChatMsgType::Picture && type != ChatMsgType::File)
+        return;
+    chat()->redownFile(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(), type);
+    _onDelItem(strMsgId, false);
+}
+
+void RecordsList::_onContinueSendFile(QString strMsgId, QString strPath)
+{
+    QModelIndex index;
+    if (strPath.isEmpty() || !_actionIndex(strMsgId, &index))
+        return;
+    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() != ChatMsgType::File)
+        return;
+    chat()->continueSendFile(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(),
+        QUrl(strPath, QUrl::TolerantMode), m_id);
+}
+
+void RecordsList::_onContinueReceiveFile(QString strMsgId, QString strPath)
+{
+    QModelIndex index;
+    if (strPath.isEmpty() || !_actionIndex(strMsgId, &index))
+        return;
+    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() != ChatMsgType::File)
+        return;
+    chat()->continueReceiveFile(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(),
+        QUrl(strPath, QUrl::TolerantMode), m_id);
+    // The record itself is received again: its row goes, the record stays for the transfer's end.
+    _onDelItem(strMsgId, false);
+}
+
+void RecordsList::_onOpenPictureWin(QString strMsgId)
+{
+    if (strMsgId.isEmpty() || m_type != WIDGET_ONE_TO_ONE)
+        return;
+    const QModelIndex index = chat()->getModelIndexByMsgId(m_id, 0, strMsgId);
+    if (!index.isValid())
+        return;
+    const QVariantMap content = index.data(recordRole(m_type, RecordField::Content)).toMap();
+    const int state = content.value(QStringLiteral("filestate")).toInt();
+    if (!index.data(recordRole(m_type, RecordField::Send)).toBool() && state != 0 && state != 1)
+        return;
+    const QString peer = index.data(recordRole(m_type, RecordField::Sender)).toString();
+    const QString id = index.data(recordRole(m_type, RecordField::Id)).toString();
+    OrgArchController::getInstance()->openImageDisplayWindow(
+        content, chat()->getPreImageList(peer, id), chat()->getNextImageList(peer, id));
 }
 
 void RecordsList::_onReadReceiptMsg(QString strMsgId)

@@ -71,7 +71,11 @@ protected slots:
     void _onGetMoreMsgTimer();
     void slot_onWarnWidgetClose(int nId);
     void _onResendMsg(QString strMsgId);
+    void _onRerecvMsg(QString strMsgId);
     void _onReadReceiptMsg(QString strMsgId);
+    void _onContinueSendFile(QString strMsgId, QString strPath);
+    void _onContinueReceiveFile(QString strMsgId, QString strPath);
+    void _onOpenPictureWin(QString strMsgId);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -84,6 +88,8 @@ private:
     // The rows a record action needs: its index in the conversation's chat-view model; false (with
     // the prompt) when the user is off line or the conversation is not one-to-one.
     bool _actionIndex(const QString &msgId, QModelIndex *index);
+    // The attachment's row id of a record (its content map's "id").
+    int _attachmentId(const QModelIndex &index) const;
     void _refreshModel();
     void _removeRow(int row);
     void _putWidget(QListWidgetItem *item, QWidget *widget, int kind);

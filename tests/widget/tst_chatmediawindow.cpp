@@ -1,0 +1,285 @@
+#include "cdatabase.h"
+#include "chatcontrollerwidget.h"
+#include "chatwarnwidget.h"
+#include "core.h"
+#include "ektestgui.h"
+#include "filelistmodel.h"
+#include "filemsgtablemodel.h"
+#include "filetransitemdelegate.h"
+#include "filetranswidget.h"
+#include "harness.h"
+#include "hyperlinklabel.h"
+#include "mediamsgcontent.h"
+#include "memberchatrecordwidget.h"
+#include "msgbaselistmodel.h"
+#include "onlinestatcontroller.h"
+#include "orgsteps.h"
+#include "programsteps.h"
+#include "recordcontentfile.h"
+#include "recordcontentpicture.h"
+#include "recordslist.h"
+#include "sdkdatamanager.h"
+#include "shellstartup.h"
+
+#include <QCryptographicHash>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const quint32 kAlice = 10001;
+const QString kBob = QStringLiteral("10002");
+const int kWaitMs = 30000;
+
+ChatControllerWidget *chat()
+{
+    return ChatControllerWidget::getInstance();
+}
+
+using ProgramSteps::count;
+
+QVariantMap row(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    QVariantMap found;
+    if (query.exec() && query.next()) {
+        for (int i = 0; i < query.record().count(); ++i)
+            found.insert(query.record().fieldName(i), query.value(i));
+    }
+    return found;
+}
+
+QJsonObject message(int type, const QString &text, const QStringList &extra, const QString &uuid)
+{
+    return { { "contact", QJsonObject { { "ekid", double(kAlice) }, { "status", 2 } } }, { "uuid", uuid }, { "msg", text },
+        { "type", type }, { "sign", 0 }, { "extraList", QJsonArray::fromStringList(extra) } };
+}
+
+QString md5Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+} // namespace
+
+// The transfer list and the conversation view of a chat pane on a real X server, over the chat
+// controller of this process (张伟) while 王芳 sends files and pictures from a test peer.
+class TestChatMediaWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_bob = nullptr;
+    QWidget m_window;
+    RecordsList *m_list = nullptr;
+    FileTransWidget *m_transfers = nullptr;
+
+    QString bobUploads(const QString &path)
+    {
+        const QString uuid = QUuid::createUuid().toString();
+        const PeerReply reply = m_bob->invoke("EKFileTransferManager.uploadFile", { path, uuid, 2 });
+        if (!reply.ok() || reply.result.toDouble() == 0)
+            return QString();
+        const QJsonObject done = OrgSteps::firstObject(m_bob->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+            [uuid](const QJsonArray &a) {
+                const QJsonObject r = a.first().toObject();
+                return r["strUuid"].toString() == uuid && r["eStatus"].toInt() == 4;
+            },
+            kWaitMs));
+        return done.value("strRemoteName").toString();
+    }
+
+    QString bobSends(int type, const QString &text, const QStringList &extra)
+    {
+        const QString uuid = QUuid::createUuid().toString();
+        const QString failure = OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { message(type, text, extra, uuid) });
+        return failure.isEmpty() ? uuid : QString();
+    }
+
+    template <typename Bubble>
+    Bubble *bubbleOf(const QString &msgId) const
+    {
+        const int at = m_list->rowOfMsgId(msgId);
+        auto *widget = at < 0 ? nullptr : qobject_cast<MemberChatRecordWidget *>(m_list->itemWidget(m_list->item(at)));
+        return widget ? qobject_cast<Bubble *>(widget->bubble()) : nullptr;
+    }
+
+    void screenshot(const QString &step)
+    {
+        m_list->doItemsLayout();
+        m_list->scrollToBottom();
+        QVERIFY(m_window.grab().save(EkTest::screenshotPath("chatmedia-" + step + ".png")));
+    }
+
+    FileTransItemDelegate *delegate() const
+    {
+        return qobject_cast<FileTransItemDelegate *>(m_transfers->itemDelegate());
+    }
+
+    void clickButton(int msgid, const QString &text)
+    {
+        const QRect button = delegate()->buttonRect(msgid, text);
+        QVERIFY2(button.isValid(), qPrintable(text));
+        QTest::mouseClick(m_transfers->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellStartup::registerResources();
+        QFile styleSheet(":/qss/ekvowidget.qss");
+        QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(ShellStartup::styleSheetText(styleSheet.readAll()));
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        m_bob = &m_harness.peer(0);
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+        const int filePort = m_harness.server().port("file");
+        EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });
+        chat();
+        QCOMPARE(ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword).value("result").toInt(), 0);
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
+
+        m_window.resize(900, 600);
+        m_window.setWindowTitle("王芳");
+        auto *layout = new QHBoxLayout(&m_window);
+        m_list = new RecordsList(USERDATA { 0, kBob }, &m_window);
+        layout->addWidget(m_list, 3);
+        m_transfers = new FileTransWidget(&m_window);
+        m_transfers->initDelegete(kBob, 0);
+        m_transfers->setModel(chat()->fileListModel(kBob, 3));
+        m_transfers->setFixedWidth(320);
+        layout->addWidget(m_transfers);
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+        connect(chat(), &ChatControllerWidget::sigWarning, m_list, &RecordsList::showPromptText);
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+    }
+
+    void offeredFileIsReceivedFromTheTransferList()
+    {
+        const QByteArray bytes(120000, 'r');
+        const QString source = m_bob->home() + "/季度报告 <b>粗体.pdf";
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const QString remote = bobUploads(source);
+        QCOMPARE(remote, md5Of(bytes));
+        FileListModel *list = chat()->fileListModel(kBob, 3);
+        QSignalSpy closed(m_transfers, &FileTransWidget::sigClose);
+        const QString uuid = bobSends(3, remote, { "季度报告 <b>粗体.pdf", "117.2KB", "2026-12-14", "pdf", "0", "2" });
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
+        const QModelIndex index = list->index(0, 0);
+        const int msgid = index.data(FileListModel::MsgIdRole).toInt();
+        m_transfers->show();
+        m_transfers->viewport()->repaint();
+        QCOMPARE(delegate()->titleOf(index), QString("离线文件接收请求"));
+        QCOMPARE(delegate()->placedButtons(msgid), QStringList({ "取消", "另存为", "接收" }));
+        screenshot("offer");
+
+        clickButton(msgid, "接收");
+        QCOMPARE(index.data(FileListModel::ClickBtnRole).toBool(), true);
+        m_transfers->viewport()->repaint();
+        QCOMPARE(delegate()->placedButtons(msgid), QStringList({ "取消" }));
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
+        QVERIFY(m_transfers->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentFile>(uuid), kWaitMs);
+        RecordContentFile *bubble = bubbleOf<RecordContentFile>(uuid);
+        QCOMPARE(bubble->getFileStateDescribe(), QString("离线接收文件成功"));
+        screenshot("received-file");
+    }
+
+    void pictureShowsThumbnailThenFullSize()
+    {
+        QImage picture(1000, 500, QImage::Format_RGB32);
+        picture.fill(QColor(0x2a, 0x7a, 0xb8));
+        const QString source = m_bob->home() + "/海边.png";
+        QVERIFY(picture.save(source));
+        const QString remote = bobUploads(source);
+        QCOMPARE(remote.size(), 32);
+        const QString uuid = bobSends(2, remote, { "海边.png", "4KB", "2026-12-14", "png", "0", "2" });
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentPicture>(uuid)
+                && bubbleOf<RecordContentPicture>(uuid)->pictureLabel()->isVisibleTo(bubbleOf<RecordContentPicture>(uuid)),
+            kWaitMs);
+        QCOMPARE(bubbleOf<RecordContentPicture>(uuid)->pictureLabel()->size(), QSize(200, 100));
+        screenshot("thumbnail");
+        const int id = row("select id from msgrecord where msgid = ?", { uuid }).value("id").toInt();
+        chat()->downloadImageFile(id);
+        QTRY_COMPARE_WITH_TIMEOUT(bubbleOf<RecordContentPicture>(uuid) ? bubbleOf<RecordContentPicture>(uuid)->pictureLabel()->size() : QSize(),
+            QSize(280, 140), kWaitMs);
+        screenshot("full-picture");
+    }
+
+    void retryFetchesAFailedPictureAgain()
+    {
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(QColor(0xd0, 0x60, 0x30));
+        const QString source = m_bob->home() + "/late.png";
+        QVERIFY(picture.save(source));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString remote = md5Of(file.readAll());
+        // Announced before it is on the server: the thumbnail cannot be fetched.
+        const QString uuid = bobSends(2, remote, { "late.png", "1KB", "2026-12-14", "png", "0", "2" });
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentPicture>(uuid) && bubbleOf<RecordContentPicture>(uuid)->link(), kWaitMs);
+        RecordContentPicture *failed = bubbleOf<RecordContentPicture>(uuid);
+        QVERIFY(failed->link()->isVisibleTo(failed));
+        screenshot("failed-picture");
+        QCOMPARE(bobUploads(source), remote);
+        m_list->scrollToItem(m_list->item(m_list->rowOfMsgId(uuid)));
+        QTest::mouseClick(failed->link(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(row("select filestate from filemsg where imagetype = 1 and msgid = "
+                                      "(select id from msgrecord where msgid = ?)", { uuid }).value("filestate").toInt(),
+            1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentPicture>(uuid)
+                && bubbleOf<RecordContentPicture>(uuid)->pictureLabel()->size() == QSize(120, 80),
+            kWaitMs);
+        screenshot("retried-picture");
+    }
+
+    void resendOfAFailedFileKeepsTheRecordUnlessItGoes()
+    {
+        // An own file whose offline sending failed, and whose file is gone.
+        const QString uuid = QUuid::createUuid().toString();
+        const int id = chat()->addSendMsgRecord("0123456789abcdef0123456789abcdef", kBob, QUuid(uuid), 3, 3, true, 0);
+        QVERIFY(id > 0);
+        auto *files = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel("filemsg"));
+        files->addFileMsg("已删除.txt", "1KB", "2026-12-14", "txt", "file:///nonexistent/已删除.txt", id, 0, 0, 2, 5, 0);
+        emit chat()->getModel(kBob, 0)->sigAddItemToList(uuid, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentFile>(uuid), kWaitMs);
+        RecordContentFile *bubble = bubbleOf<RecordContentFile>(uuid);
+        QCOMPARE(bubble->getFileStateDescribe(), QString("离线发送文件失败"));
+        m_list->scrollToItem(m_list->item(m_list->rowOfMsgId(uuid)));
+        screenshot("failed-file");
+        // On line, but nothing to send: the record and its row stay.
+        QTest::mouseClick(bubble->findChild<HyperLinkLabel *>("repeatLink"), Qt::LeftButton);
+        QVERIFY(m_list->rowOfMsgId(uuid) >= 0);
+        QCOMPARE(row("select nodesplay from msgrecord where id = ?", { id }).value("nodesplay").toInt(), 0);
+        // Off line: the prompt, and nothing else.
+        OnlineStatController::getInstance()->setonlineStat(1);
+        QTRY_VERIFY(OnlineStatController::getInstance()->getOnlineStat() != 0);
+        QTest::mouseClick(bubble->findChild<HyperLinkLabel *>("repeatLink"), Qt::LeftButton);
+        QVERIFY(m_list->promptStrip() && m_list->promptStrip()->isVisible());
+        QCOMPARE(m_list->promptStrip()->text(), QString("您已离线，请上线后重试！"));
+        QVERIFY(m_list->rowOfMsgId(uuid) >= 0);
+        QCOMPARE(row("select nodesplay, msgstate from msgrecord where id = ?", { id }).value("msgstate").toInt(), 3);
+        screenshot("offline-resend");
+    }
+};
+
+EK_TEST_WINDOW_MAIN(TestChatMediaWindow)
+#include "tst_chatmediawindow.moc"

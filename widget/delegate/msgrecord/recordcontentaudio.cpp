@@ -1,0 +1,219 @@
+#include "recordcontentaudio.h"
+
+#include "ekaudiotools.h"
+#include "eklog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMovie>
+#include <QPainter>
+#include <QUrl>
+
+const QSize RecordContentAudio::m_s_imgFixedSize(20, 20);
+
+namespace {
+
+const QString Components = QStringLiteral(":/widget/components/images/");
+const QString Records = QStringLiteral(":/widget/delegate/msgrecord/images/");
+const QSize SpinnerSize(16, 16);
+const int StatusSpacing = 8;
+
+QFont pixelFont(int pixels)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+RecordContentAudio::RecordContentAudio(const RECORDCONTENTDATA &data, QWidget *parent)
+    : RecordContentBase(data, parent)
+{
+    setAutoFillBackground(false);
+    if (!initialUI())
+        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("RecordContentAudio: initail UI failed!"));
+    m_player = EKSDK_NAMESPACE::EkAudioTools::getInstance();
+    connect(m_player, &EKSDK_NAMESPACE::EkAudioTools::sigPlayFinish, this, &RecordContentAudio::_onPlayFinish);
+}
+
+bool RecordContentAudio::initialUI()
+{
+    const QVariantMap clip = m_data.content.toMap();
+    m_lengthLabel = new QLabel(this);
+    m_lengthLabel->setObjectName(QStringLiteral("lengthLabel"));
+    m_lengthLabel->setTextFormat(Qt::PlainText);
+    m_lengthLabel->setMaximumWidth(80);
+    m_lengthLabel->setText(clip.value(QStringLiteral("second")).toString() + QLatin1Char('"'));
+    m_lengthLabel->adjustSize();
+    m_iconLabel = new QLabel(this);
+    m_iconLabel->setObjectName(QStringLiteral("iconLabel"));
+    m_iconLabel->setFixedSize(m_s_imgFixedSize);
+    m_iconLabel->setPixmap(QPixmap(Components + (own() ? QStringLiteral("audio-send.png") : QStringLiteral("audio-recv.png")))
+                               .scaled(m_s_imgFixedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_movie = new QMovie(Records + (own() ? QStringLiteral("audio-playing-send.png") : QStringLiteral("audio-playing-recv.png")), QByteArray(), this);
+    m_playingLabel = new QLabel(this);
+    m_playingLabel->setObjectName(QStringLiteral("playingLabel"));
+    m_playingLabel->setFixedSize(18, 18);
+    m_playingLabel->setMovie(m_movie);
+    m_playingLabel->hide();
+    m_layout = new QHBoxLayout(this);
+    m_layout->addWidget(m_lengthLabel, 0, Qt::AlignCenter);
+    m_layout->addSpacing(5);
+    m_layout->addWidget(m_iconLabel, 0, Qt::AlignCenter);
+    m_layout->addWidget(m_playingLabel, 0, Qt::AlignCenter);
+    if (own()) {
+        m_layout->setDirection(QBoxLayout::RightToLeft);
+        m_layout->setContentsMargins(0, 0, 15, 0);
+    } else {
+        m_layout->setContentsMargins(15, 0, 0, 0);
+    }
+    setFixedHeight(25);
+    updateStatus(m_data.status, RECORDCONTENTDATA());
+    return true;
+}
+
+void RecordContentAudio::onPlayAudio()
+{
+    QString path = m_data.content.toMap().value(QStringLiteral("filepath")).toString();
+    if (path.contains(QLatin1String("file:///")))
+        path = QUrl(path).toLocalFile();
+    switch (m_player ? m_player->startPlay(path) : 2) {
+    case 0:
+        m_iconLabel->hide();
+        m_playingLabel->show();
+        m_movie->start();
+        m_playing = true;
+        break;
+    case 2: emit sigWarning(QStringLiteral("未检测到可用的音频播放设备！")); break;
+    case 3: emit sigWarning(QStringLiteral("打开视频文件失败！")); break;
+    case 4: emit sigWarning(QStringLiteral("音频文件编码格式错误。")); break;
+    default: break;
+    }
+}
+
+void RecordContentAudio::showIdle()
+{
+    m_iconLabel->show();
+    m_playingLabel->hide();
+    m_movie->stop();
+    m_playing = false;
+}
+
+void RecordContentAudio::mouseReleaseEvent(QMouseEvent *)
+{
+    if (!own() && m_data.status == RCORD_RECEIPT_ASKED)
+        emit sigReadReceiptMsg();
+    if (!m_playing) {
+        onPlayAudio();
+        return;
+    }
+    showIdle();
+    m_player->stopPlay();
+}
+
+void RecordContentAudio::_onPlayFinish()
+{
+    if (m_playing)
+        showIdle();
+}
+
+void RecordContentAudio::clickMsgContent()
+{
+    if (!own() && m_data.status == RCORD_RECEIPT_ASKED)
+        emit sigReadReceiptMsg();
+}
+
+void RecordContentAudio::addActionsToMenu()
+{
+    connect(menu()->addAction(QStringLiteral("播放")), &QAction::triggered, this, &RecordContentAudio::onPlayAudio);
+}
+
+void RecordContentAudio::initReceiptLabel()
+{
+    if (receiptLabel())
+        return;
+    QLabel *label = ensureReceiptLabel();
+    if (own()) {
+        label->setFont(pixelFont(12));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Text, Qt::blue);
+        palette.setColor(QPalette::WindowText, Qt::blue);
+        label->setPalette(palette);
+        label->setText(QStringLiteral("未读"));
+        m_layout->setSpacing(StatusSpacing);
+        m_layout->addWidget(label, 0, Qt::AlignCenter);
+        return;
+    }
+    const QPixmap cover(Records + QStringLiteral("unread-msg.png"));
+    label->setFixedSize(cover.size());
+    label->setPixmap(cover.scaled(label->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    setFixedHeight(cover.height());
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(label, 0, Qt::AlignCenter);
+    m_lengthLabel->hide();
+    m_iconLabel->hide();
+}
+
+void RecordContentAudio::updateStatus(RCORD_STATUS status, const RECORDCONTENTDATA &data)
+{
+    adoptData(data);
+    switch (status) {
+    case RCORD_SENDING:
+        if (!own())
+            return;
+        showSpinner(m_layout, SpinnerSize);
+        hideFailedPair();
+        break;
+    case RCORD_SENT:
+        hideSpinner();
+        hideFailedPair();
+        break;
+    case RCORD_FAILED:
+        if (!own())
+            return;
+        showFailedPair(m_layout);
+        hideSpinner();
+        break;
+    case RCORD_RECEIPT_ASKED:
+        initReceiptLabel();
+        if (own())
+            receiptLabel()->setText(QStringLiteral("未读"));
+        receiptLabel()->show();
+        hideFailedPair();
+        break;
+    case RCORD_RECEIPT_READ:
+        if (!own()) {
+            if (receiptLabel())
+                receiptLabel()->hide();
+            setFixedHeight(25);
+            m_lengthLabel->show();
+            m_iconLabel->show();
+            break;
+        }
+        initReceiptLabel();
+        receiptLabel()->setText(QStringLiteral("已读"));
+        receiptLabel()->show();
+        hideFailedPair();
+        hideSpinner();
+        break;
+    default:
+        break;
+    }
+    adjustSize();
+}
+
+void RecordContentAudio::slot_onResendMsg()
+{
+    emit sigResendMsg();
+}
+
+void RecordContentAudio::paintEvent(QPaintEvent *event)
+{
+    if (!own() && receiptLabel() && receiptLabel()->isVisible())
+        return;
+    QPainter painter(this);
+    paintFrame(painter, own(), own() ? getSendDrawStartX() : 0);
+    QWidget::paintEvent(event);
+}
