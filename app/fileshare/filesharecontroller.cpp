@@ -121,13 +121,19 @@ void FileShareController::startMerge(
         : manager->createEkAsyncTask(target, QLatin1String(method), true, Q_RETURN_ARG(bool, *merge.merged),
             Q_ARG(QJsonObject, *new QJsonObject(info)), Q_ARG(QString, *new QString(orgid)));
     m_merges.insert(task, merge);
-    connect(task, &QThread::finished, this, &FileShareController::slot_onFreshModel);
+    // The manager deletes the task when it has finished, so the task is told by its pointer.
+    connect(task, &QThread::finished, this, [this, task] { mergeFinished(task); });
     task->start(QThread::InheritPriority);
 }
 
 void FileShareController::slot_onFreshModel()
 {
-    const auto found = m_merges.find(static_cast<EkAsyncTask *>(sender()));
+    mergeFinished(static_cast<EkAsyncTask *>(sender()));
+}
+
+void FileShareController::mergeFinished(EkAsyncTask *task)
+{
+    const auto found = m_merges.find(task);
     if (found != m_merges.end()) {
         const Merge merge = found.value();
         m_merges.erase(found);
@@ -262,28 +268,29 @@ void FileShareController::slot_onUploadOrgFileinfoResult(QVariant args)
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
         const int sharetype = entry.value(QStringLiteral("sharetype")).toInt();
-        QString room = entry.value(QStringLiteral("sharelist")).toArray().first().toObject().value(QStringLiteral("user")).toString();
+        QString room = FileShareTableModel::textOf(
+            entry.value(QStringLiteral("sharelist")).toArray().first().toObject().value(QStringLiteral("user")));
         if (sharetype == 1)
             room = DataManager::getInstance()->orgId();
         else if (sharetype == 3 || sharetype == 5)
-            room = ownText();
+            room = FileShareTableModel::nonNull(ownText());
         using R = FileShareTableModel;
         const CSqlTableModel::RoleMap key { { R::LoginEkidRole, own },
             { R::OrgIdRole, DataManager::getInstance()->orgId() }, { R::RoomIdRole, room }, { R::UserRole, room },
-            { R::Md5Role, entry.value(QStringLiteral("md5")).toString() }, { R::ShareTypeRole, sharetype },
+            { R::Md5Role, FileShareTableModel::textOf(entry.value(QStringLiteral("md5"))) }, { R::ShareTypeRole, sharetype },
             { R::ShareEkidRole, qint64(entry.value(QStringLiteral("shareekid")).toDouble()) }, { R::CategoryRole, 1 } };
         if (entry.value(QStringLiteral("edittype")).toInt() == 2) {
             table->deleteOneRow(key);
             continue;
         }
-        const QString filename = entry.value(QStringLiteral("filename")).toString();
+        const QString filename = FileShareTableModel::textOf(entry.value(QStringLiteral("filename")));
         CSqlTableModel::RoleMap row = key;
         row.insert(R::FileSizeRole, qint64(entry.value(QStringLiteral("filesize")).toDouble()));
         row.insert(R::FileNameRole, filename);
         row.insert(R::SuffixRole, FileShareTableModel::suffixOf(filename));
-        row.insert(R::CreateDateRole, entry.value(QStringLiteral("createdate")).toString());
+        row.insert(R::CreateDateRole, FileShareTableModel::textOf(entry.value(QStringLiteral("createdate"))));
         row.insert(R::EditDateRole, when);
-        row.insert(R::SharePathRole, entry.value(QStringLiteral("path")).toString());
+        row.insert(R::SharePathRole, FileShareTableModel::textOf(entry.value(QStringLiteral("path"))));
         if (table->selectOneRow({ R::IdRole }, key).isEmpty()) {
             row.insert(R::ShareDateRole, when);
             table->insertOneRow(row);
@@ -322,17 +329,17 @@ void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
             const QJsonObject where = place.toObject();
             const CSqlTableModel::RoleMap key { { R::LoginEkidRole, QString::number(DataManager::getInstance()->getMyself()->ekid) },
                 { R::OrgIdRole, DataManager::getInstance()->orgId() },
-                { R::ShareIdRole, where.value(QStringLiteral("id")).toVariant().toString() } };
+                { R::ShareIdRole, FileShareTableModel::nonNull(where.value(QStringLiteral("id")).toVariant().toString()) } };
             if (removed) {
                 table->deleteOneRow(key);
                 continue;
             }
             CSqlTableModel::RoleMap row = key;
-            row.insert(R::ParentIdRole, where.value(QStringLiteral("parentid")).toVariant().toString());
-            row.insert(R::FolderNameRole, entry.value(QStringLiteral("path")).toString());
+            row.insert(R::ParentIdRole, FileShareTableModel::nonNull(where.value(QStringLiteral("parentid")).toVariant().toString()));
+            row.insert(R::FolderNameRole, FileShareTableModel::textOf(entry.value(QStringLiteral("path"))));
             row.insert(R::ShareTypeRole, entry.value(QStringLiteral("sharetype")).toInt());
-            row.insert(R::ShareEkidRole, entry.value(QStringLiteral("shareekid")).toVariant().toString());
-            row.insert(R::UserRole, where.value(QStringLiteral("user")).toVariant().toString());
+            row.insert(R::ShareEkidRole, FileShareTableModel::nonNull(entry.value(QStringLiteral("shareekid")).toVariant().toString()));
+            row.insert(R::UserRole, FileShareTableModel::nonNull(where.value(QStringLiteral("user")).toVariant().toString()));
             table->replaceOneRow(row);
         }
     }
@@ -344,8 +351,8 @@ void FileShareController::updateFileShareInfo(QString roomId, int sharetype, QSt
     FileShareTableModel *table = fileTable();
     using R = FileShareTableModel;
     const auto rows = table->selectMultiRow({}, { { R::LoginEkidRole, QString::number(DataManager::getInstance()->getMyself()->ekid) },
-        { R::OrgIdRole, DataManager::getInstance()->orgId() }, { R::RoomIdRole, roomId },
-        { R::ShareTypeRole, sharetype }, { R::SharePathRole, oldPath } });
+        { R::OrgIdRole, DataManager::getInstance()->orgId() }, { R::RoomIdRole, FileShareTableModel::nonNull(roomId) },
+        { R::ShareTypeRole, sharetype }, { R::SharePathRole, FileShareTableModel::nonNull(oldPath) } });
     for (const CSqlTableModel::RoleMap &row : rows)
-        table->updateOneRow({ { R::SharePathRole, newPath } }, { { R::IdRole, row.value(R::IdRole) } });
+        table->updateOneRow({ { R::SharePathRole, FileShareTableModel::nonNull(newPath) } }, { { R::IdRole, row.value(R::IdRole) } });
 }

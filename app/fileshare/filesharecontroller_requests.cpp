@@ -50,7 +50,7 @@ void FileShareController::uploadFileInfo(QString strShareEkid, QString strRemote
         const CSqlTableModel::RoleMap stored = fileTable()->selectOneRow({ R::FileNameRole },
             { { R::LoginEkidRole, QString::number(DataManager::getInstance()->getMyself()->ekid) }, { R::OrgIdRole, org },
                 { R::ShareEkidRole, strShareEkid.toLongLong() }, { R::ShareTypeRole, sharetype },
-                { R::Md5Role, strRemoteName }, { R::RoomIdRole, room } });
+                { R::Md5Role, FileShareTableModel::nonNull(strRemoteName) }, { R::RoomIdRole, FileShareTableModel::nonNull(room) } });
         if (!stored.isEmpty()) {
             emit unUploadFileInfo(strFileName, stored.value(R::FileNameRole).toString());
             return;

@@ -68,17 +68,27 @@ QHash<int, QByteArray> FileShareTableModel::roleNames() const
     return names;
 }
 
+QString FileShareTableModel::nonNull(const QString &text)
+{
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
+QString FileShareTableModel::textOf(const QJsonValue &value)
+{
+    return nonNull(value.toString());
+}
+
 QString FileShareTableModel::suffixOf(const QString &filename)
 {
     const int dot = filename.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? filename : filename.mid(dot + 1);
+    return nonNull(dot < 0 ? filename : filename.mid(dot + 1));
 }
 
 QString FileShareTableModel::roomOf(int sharetype, const QString &entryRoom)
 {
     if (sharetype == 3 || sharetype == 5)
-        return DataManager::getInstance()->myselfText();
-    return entryRoom;
+        return nonNull(DataManager::getInstance()->myselfText());
+    return nonNull(entryRoom);
 }
 
 bool FileShareTableModel::updateFileShare(QJsonObject object, QString roomid)
@@ -89,7 +99,7 @@ bool FileShareTableModel::updateFileShare(QJsonObject object, QString roomid)
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
         const int sharetype = int(wholeNumber(entry.value(QStringLiteral("sharetype"))));
-        const QString entryRoom = entry.value(QStringLiteral("id")).toString();
+        const QString entryRoom = textOf(entry.value(QStringLiteral("id")));
         const RoleMap filter { { LoginEkidRole, ownEkid() }, { OrgIdRole, organisation() },
             { RoomIdRole, roomOf(sharetype, entryRoom) }, { Md5Role, entry.value(QStringLiteral("md5")).toString() },
             { UserRole, entryRoom }, { ShareTypeRole, sharetype },
@@ -98,15 +108,15 @@ bool FileShareTableModel::updateFileShare(QJsonObject object, QString roomid)
             deleteOneRow(filter);
             continue;
         }
-        const QString filename = entry.value(QStringLiteral("filename")).toString();
+        const QString filename = textOf(entry.value(QStringLiteral("filename")));
         RoleMap row = filter;
         row.insert(FileSizeRole, wholeNumber(entry.value(QStringLiteral("filesize"))));
         row.insert(FileNameRole, filename);
         row.insert(SuffixRole, suffixOf(filename));
-        row.insert(CreateDateRole, entry.value(QStringLiteral("createdate")).toString());
-        row.insert(EditDateRole, entry.value(QStringLiteral("editdate")).toString());
-        row.insert(ShareDateRole, entry.value(QStringLiteral("sharedate")).toString());
-        row.insert(SharePathRole, entry.value(QStringLiteral("path")).toString());
+        row.insert(CreateDateRole, textOf(entry.value(QStringLiteral("createdate"))));
+        row.insert(EditDateRole, textOf(entry.value(QStringLiteral("editdate"))));
+        row.insert(ShareDateRole, textOf(entry.value(QStringLiteral("sharedate"))));
+        row.insert(SharePathRole, textOf(entry.value(QStringLiteral("path"))));
         if (selectOneRow({ IdRole }, filter).isEmpty())
             insertOneRow(row);
         else
@@ -161,7 +171,7 @@ QVariantList FileShareTableModel::getFileShareInfoByPath(QString roomid, int sha
 {
     return listing(QStringLiteral("select * from fileshare where loginekid = ? and orgid = ? and roomid = ? and "
                                   "sharetype = ? and sharepath = ? and category = 1 "),
-        { ownEkid(), organisation(), roomid, sharetype, sharepath }, QStringLiteral("parentid"));
+        { ownEkid(), organisation(), nonNull(roomid), sharetype, nonNull(sharepath) }, QStringLiteral("parentid"));
 }
 
 QVariantList FileShareTableModel::getSelectedFileInfo(QString roomid, int sharetype, QString text)
@@ -177,7 +187,7 @@ bool FileShareTableModel::existFileName(QString roomid, int sharetype, QString f
 {
     return firstValue(QStringLiteral("select id from fileshare where loginekid = ? and orgid = ? and roomid = ? and "
                                      "sharetype = ? and filename = ? and sharepath = ? and category = 1 "),
-        { ownEkid(), organisation(), roomid, sharetype, filename, sharepath })
+        { ownEkid(), organisation(), nonNull(roomid), sharetype, nonNull(filename), nonNull(sharepath) })
         .isValid();
 }
 
@@ -185,13 +195,13 @@ int FileShareTableModel::countFiles(const QString &roomid, int sharetype, const 
 {
     return firstValue(QStringLiteral("select count(*) from fileshare where loginekid = ? and orgid = ? and roomid = ? "
                                      "and sharetype = ? and sharepath = ? "),
-        { ownEkid(), organisation(), roomid, sharetype, sharepath })
+        { ownEkid(), organisation(), nonNull(roomid), sharetype, nonNull(sharepath) })
         .toInt();
 }
 
 void FileShareTableModel::delFileShareTableRecord(QString roomid, int sharetype)
 {
-    deleteOneRow({ { LoginEkidRole, ownEkid() }, { OrgIdRole, organisation() }, { RoomIdRole, roomid },
+    deleteOneRow({ { LoginEkidRole, ownEkid() }, { OrgIdRole, organisation() }, { RoomIdRole, nonNull(roomid) },
         { ShareTypeRole, sharetype }, { CategoryRole, 1 } });
 }
 

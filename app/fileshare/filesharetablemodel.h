@@ -57,6 +57,11 @@ public:
     // Every cached file of the account and organisation.
     void cleandata();
 
+    // The text itself, an empty one for a null text: a null text would be stored and bound as
+    // NULL, which no "= ''" condition matches.
+    static QString nonNull(const QString &text);
+    // A JSON string as text; an empty text for anything else.
+    static QString textOf(const QJsonValue &value);
     // The text after the last "."; the whole name when it has none.
     static QString suffixOf(const QString &filename);
     // The space a cached file of that share type is filed under: the own account for 3 and 5.

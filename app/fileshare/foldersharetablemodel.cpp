@@ -2,6 +2,7 @@
 
 #include "datamanager.h"
 #include "ekloggermanager.h"
+#include "filesharetablemodel.h"
 #include "sqltransaction.h"
 
 #include <QJsonArray>
@@ -107,7 +108,7 @@ QVariantList FolderShareTableModel::getFolderShareInfoByPath(QString user, int s
     if (!execQuery(query,
             QStringLiteral("select * from foldershare where loginekid = ? and orgid = ? and user = ? and sharetype = ? "
                            "and parentid = ? and category = 1 "),
-            { ownEkid(), organisation(), user, sharetype, parentid }))
+            { ownEkid(), organisation(), FileShareTableModel::nonNull(user), sharetype, FileShareTableModel::nonNull(parentid) }))
         return folders;
     while (query.next()) {
         if (query.value(QStringLiteral("shareid")).toString().isEmpty())
@@ -125,7 +126,7 @@ bool FolderShareTableModel::existFolder(QString user, int sharetype, QString fol
 {
     return firstValue(QStringLiteral("select id from foldershare where loginekid = ? and orgid = ? and user = ? and "
                                      "sharetype = ? and parentid = ? and category = 1 and foldername = ? "),
-        { ownEkid(), organisation(), user, sharetype, parentid, folderName })
+        { ownEkid(), organisation(), FileShareTableModel::nonNull(user), sharetype, FileShareTableModel::nonNull(parentid), folderName })
         .isValid();
 }
 
@@ -150,7 +151,7 @@ QString FolderShareTableModel::folderPath(const QString &shareid)
         if (!execQuery(query,
                 QStringLiteral("select foldername, parentid from foldershare where loginekid = ? and orgid = ? and "
                                "shareid = ? "),
-                { ownEkid(), organisation(), current })
+                { ownEkid(), organisation(), FileShareTableModel::nonNull(current) })
             || !query.next()) {
             // A parent that is not stored leaves the leading "/" of an unknown outer part.
             if (current != shareid)
@@ -169,7 +170,7 @@ int FolderShareTableModel::countFolders(const QString &user, int sharetype, cons
 {
     return firstValue(QStringLiteral("select count(*) from foldershare where loginekid = ? and orgid = ? and user = ? "
                                      "and sharetype = ? and parentid = ? "),
-        { ownEkid(), organisation(), user, sharetype, parentid })
+        { ownEkid(), organisation(), FileShareTableModel::nonNull(user), sharetype, FileShareTableModel::nonNull(parentid) })
         .toInt();
 }
 
