@@ -157,6 +157,31 @@ private slots:
         QVERIFY(m_harness.server().waitForLog(QRegularExpression("shared files op=1 share=1001 ekid=10001 result=0"), 2));
     }
 
+    // A circle's transfers queue in the circle's list too: the queued ones start in turn and can be
+    // cancelled there.
+    void circleTransfersQueueAndCancel()
+    {
+        QStringList names { "c1.bin", "c2.bin", "c3.bin" };
+        for (int i = 0; i < names.size(); ++i) {
+            writeFile(m_files.filePath(names.at(i)), 200000 + i, char('c' + i));
+            fileShare()->sendFile("77", QUrl::fromLocalFile(m_files.filePath(names.at(i))), QString(), 4,
+                { QVariantMap { { "user", "77" } } }, 0, QString(), FileShareController::FSCircle);
+        }
+        auto *circle = static_cast<FileListModel *>(fileShare()->getFileModel("77", 1, FileShareController::FSCircle));
+        QCOMPARE(circle->rowCount(), 3);
+        QCOMPARE(fileShare()->getFileCount("", 1), 0);
+        QCOMPARE(circle->index(1).data(FileListModel::TransIdRole).toInt(), -1);
+        fileShare()->cancelFile("77", 1, 1, FileShareController::FSCircle);
+        QCOMPARE(circle->rowCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(record("c3.bin").value("filestate").toInt(), 0, kWaitMs);
+        QCOMPARE(record("c1.bin").value("filestate").toInt(), 0);
+        QCOMPARE(record("c2.bin").value("filestate").toInt(), -1);
+        QCOMPARE(circle->rowCount(), 0);
+        // The emptied list can go; the organisation lists are kept apart.
+        fileShare()->delFileModel("77", FileShareController::FSCircle);
+        QCOMPARE(fileShare()->getFileCount("77", 1, FileShareController::FSCircle), 0);
+    }
+
     void folderMadeByAIsListedToB()
     {
         QSignalSpy answers(fileShare(), &FileShareController::recvUploadOrgFolderInfoResult);
@@ -222,8 +247,17 @@ private slots:
 
     void spaceListShowsTheSizes()
     {
+        // A's cloud disk holds one file, which B never sees.
+        writeFile(m_files.filePath("私人.doc"), 5000, 'p');
+        fileShare()->sendFiles("", { QUrl::fromLocalFile(m_files.filePath("私人.doc")) }, 5, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(record("私人.doc").value("filestate").toInt(), 0, kWaitMs);
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("shared files op=1 share=1001 ekid=10001 result=0"), 3));
+        QCOMPARE(bobListing().size(), 3);
+        QVERIFY(m_bob->invoke("FileShareController.setCurrentShareModel", { "10001", 5 }).ok());
+        QCOMPARE(m_bob->invoke("Program.listing").result.toArray().size(), 0);
         auto *spaces = static_cast<FileShareThemeModel *>(fileShare()->getFileShareThemeModel());
-        fileShare()->initFileShareThemeModel();
+        // The department entry comes once the directory has the own employee row.
+        QTRY_VERIFY_WITH_TIMEOUT((fileShare()->initFileShareThemeModel(), spaces->rowOfPeer("1") >= 2), kWaitMs);
         QSignalSpy changed(spaces, &QAbstractItemModel::dataChanged);
         fileShare()->getItemList();
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 6, kWaitMs);
@@ -231,7 +265,13 @@ private slots:
         QCOMPARE(spaces->index(1).data(FileShareThemeModel::UsedSizeRole).toString(),
             EKSDK_NAMESPACE::EkUtils::getFileSize(3 * 1024 * 1024 + 70000));
         QCOMPARE(spaces->index(1).data(FileShareThemeModel::AllSizeRole).toString(), QString("1.000G"));
-        QCOMPARE(spaces->index(0).data(FileShareThemeModel::ShareCountRole).toInt(), 0);
+        QCOMPARE(spaces->index(0).data(FileShareThemeModel::ShareCountRole).toInt(), 1);
+        QCOMPARE(spaces->index(0).data(FileShareThemeModel::UsedSizeRole).toString(), QString("4.9KB"));
+        // The department share of 总经办 is listed with its own figures.
+        const int dept = spaces->rowOfPeer("1");
+        QCOMPARE(spaces->index(dept).data(FileShareThemeModel::ShareNameRole).toString(), QString("总经办的分享"));
+        QCOMPARE(spaces->index(dept).data(FileShareThemeModel::ShareCountRole).toInt(), 0);
+        QCOMPARE(spaces->index(dept).data(FileShareThemeModel::AllSizeRole).toString(), QString("1.000G"));
     }
 
     void cleanupTestCase()
