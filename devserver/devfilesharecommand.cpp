@@ -218,8 +218,7 @@ void DevFileShareCommand::upload(const DevRequest &request, const Head &head, co
         pushToOthers(request, space, start(push, head.share, head.ekid).text16(jsonText(document)).packet());
 }
 
-// The entries changed after the time -> [json16 {"data", "getdatetime"}][result] (folders: no
-// result)
+// The entries of a circle's share changed after the time.
 void DevFileShareCommand::listing(const DevRequest &request, const Head &head, double after)
 {
     QJsonArray changed;
@@ -227,6 +226,12 @@ void DevFileShareCommand::listing(const DevRequest &request, const Head &head, d
         if (value.toObject().value(kChangeTime).toDouble() > after)
             changed.append(value);
     }
+    answerListing(request, head, changed);
+}
+
+// [json16 {"data", "getdatetime"}] and, but for folders, [result].
+void DevFileShareCommand::answerListing(const DevRequest &request, const Head &head, const QJsonArray &changed)
+{
     const QJsonObject answer { { kData, changed },
         { QStringLiteral("getdatetime"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } };
     EkWireWriter writer = start(head.operation, head.share, head.ekid);
@@ -289,26 +294,24 @@ void DevFileShareCommand::changeSpaces(const DevRequest &request, const Head &he
     if (change.result != Ok)
         return;
     const quint8 push = folders ? Share::PushedOrgFolderInfo : Share::PushedOrgFileinfo;
-    pushToOthers(request, { Organisation, head.share }, start(push, head.share, head.ekid).text16(jsonText(change.answer)).packet());
+    const DevOrganisation *organisation = request.state().findOrganisation(request.organisation());
+    for (const quint32 member : organisation ? organisation->accounts.keys() : QList<quint32>()) {
+        const QJsonObject visible
+            = DevShareSpaces::visiblePart(request.state(), request.organisation(), member, change.answer);
+        if (visible.isEmpty())
+            continue;
+        for (DevSession *session : request.server().sessionsOf(member)) {
+            if (session != request.session())
+                session->send(start(push, head.share, head.ekid).text16(jsonText(visible)).packet());
+        }
+    }
 }
 
-// The entries of the account's spaces changed after the time -> [json16 {"data", "getdatetime"}]
-// and, for files, [result].
+// The entries of the account's spaces changed after the time.
 void DevFileShareCommand::listSpaces(const DevRequest &request, const Head &head, double after)
 {
     const bool folders = head.operation == Share::OrgFolderList;
     const QJsonArray changed = folders ? m_shareSpaces.folders(request.state(), request.organisation(), head.ekid, after)
                                        : m_shareSpaces.files(request.state(), request.organisation(), head.ekid, after);
-    const QJsonObject answer { { kData, changed },
-        { QStringLiteral("getdatetime"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } };
-    EkWireWriter writer = start(head.operation, head.share, head.ekid);
-    writer.text16(jsonText(answer));
-    if (!folders)
-        writer.u8(Ok);
-    DevLog::write(QStringLiteral("shared files op=%1 share=%2 ekid=%3 listed=%4")
-                      .arg(head.operation)
-                      .arg(head.share)
-                      .arg(head.ekid)
-                      .arg(changed.size()));
-    request.reply(writer.packet());
+    answerListing(request, head, changed);
 }

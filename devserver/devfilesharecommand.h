@@ -42,6 +42,7 @@ private:
     void itemList(const DevRequest &request, const Head &head);
     void changeSpaces(const DevRequest &request, const Head &head, const QJsonObject &document);
     void listSpaces(const DevRequest &request, const Head &head, double after);
+    void answerListing(const DevRequest &request, const Head &head, const QJsonArray &changed);
 
     // The space an operation names, and whether the acting account may use it.
     static Space spaceOf(const Head &head);

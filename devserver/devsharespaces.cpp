@@ -238,3 +238,17 @@ QJsonObject DevShareSpaces::usage(DevState &state, quint32 orgId, quint32 accoun
         { QStringLiteral("dept"), dept }, { QStringLiteral("org"), QJsonArray { spaceUsage(orgId, 1, QString::number(orgId)) } },
         { QStringLiteral("room"), rooms } };
 }
+
+QJsonObject DevShareSpaces::visiblePart(DevState &state, quint32 orgId, quint32 account, const QJsonObject &answer)
+{
+    QJsonArray visibleItems;
+    for (const QJsonValue &value : answer.value(QStringLiteral("data")).toArray()) {
+        const QJsonObject item = value.toObject();
+        const int sharetype = item.value(QStringLiteral("sharetype")).toInt();
+        const QString named = text(item.value(QStringLiteral("sharelist")).toArray().first().toObject().value(QStringLiteral("user")));
+        // Cloud disks are nobody else's business.
+        if (sharetype != 3 && sharetype != 5 && !spaceOf(state, orgId, account, sharetype, named).isEmpty())
+            visibleItems.append(item);
+    }
+    return visibleItems.isEmpty() ? QJsonObject() : QJsonObject { { QStringLiteral("data"), visibleItems } };
+}

@@ -31,6 +31,8 @@ public:
     // The entries the account may see changed after the time.
     QJsonArray files(DevState &state, quint32 orgId, quint32 account, double after) const;
     QJsonArray folders(DevState &state, quint32 orgId, quint32 account, double after) const;
+    // The entries of an answered change that another account of the organisation may see.
+    static QJsonObject visiblePart(DevState &state, quint32 orgId, quint32 account, const QJsonObject &answer);
     // {"own", "dept", "org", "room"}: capacity, bytes used and files of each space of the account.
     QJsonObject usage(DevState &state, quint32 orgId, quint32 account) const;
 

@@ -126,6 +126,15 @@ void FileShareController::startMerge(
     task->start(QThread::InheritPriority);
 }
 
+bool FileShareController::mergeRunning(bool folders) const
+{
+    for (const Merge &merge : m_merges) {
+        if (merge.folders == folders)
+            return true;
+    }
+    return false;
+}
+
 void FileShareController::slot_onFreshModel()
 {
     mergeFinished(static_cast<EkAsyncTask *>(sender()));
@@ -153,7 +162,8 @@ void FileShareController::slot_onRecvOrgFilelist(QVariant args)
     const QVariantMap answer = args.toMap();
     if (answer.value(QStringLiteral("result")).toInt() != 0)
         return;
-    if (enterpriseTable()->getFileShareLastDate() == 0.0)
+    // A full list replaces the cache, once: a list merged before it is still running has done so.
+    if (enterpriseTable()->getFileShareLastDate() == 0.0 && !mergeRunning(false))
         fileTable()->cleandata();
     const QJsonObject info = jsonOf(answer.value(QStringLiteral("fileinfo")));
     Merge merge;
@@ -180,7 +190,7 @@ void FileShareController::slot_onRecvOrgFolderList(QVariant args)
     const QVariantMap answer = args.toMap();
     if (answer.value(QStringLiteral("result")).toInt() != 0)
         return;
-    if (enterpriseTable()->getFolderShareLastDate() == 0.0)
+    if (enterpriseTable()->getFolderShareLastDate() == 0.0 && !mergeRunning(true))
         folderTable()->cleanFolderData();
     const QJsonObject info = jsonOf(answer.value(QStringLiteral("folderinfo")));
     Merge merge;

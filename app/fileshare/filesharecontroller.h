@@ -210,6 +210,7 @@ private:
     void sendFolderRecord(const QString &roomId, int sharetype, int edittype, const QString &folderName,
         const QString &shareId, const QString &parentId);
     void mergeFinished(EKSDK_NAMESPACE::EkAsyncTask *task);
+    bool mergeRunning(bool folders) const;
     void startMerge(QObject *target, const char *method, const QJsonObject &info, const QString &orgid, Merge merge);
 
     EKSDK_NAMESPACE::EkFileTrans *m_fileTrans;
