@@ -103,6 +103,9 @@ public:
     // Opens a local file of the download folders or an http(s) address with the desktop's
     // application; false for anything else or when it could not be opened.
     Q_INVOKABLE bool openFile(QString url);
+    // Opens the file of one transfer record of the account, or the folder that holds it; false
+    // when there is none or it could not be opened.
+    Q_INVOKABLE bool openRecord(int id, bool folder);
     // Whether openFile would open it.
     static bool mayOpen(const QUrl &url);
     void startFileTransFromQueue(QString roomid, int filetransmode);
@@ -191,6 +194,7 @@ private:
     void finishListing(File *file, FileListModel *list, FSCategory category, int mode);
     void listItem(File *file, FileListModel *list, int mode);
     void failRecord(int msgid, int mode);
+    static int cancelledState(int mode);
     void endItem(FileListModel *list, int row, int mode);
     int rowOfTransfer(FileListModel *list, int transid) const;
     int rowOfRecord(FileListModel *list, int msgid) const;

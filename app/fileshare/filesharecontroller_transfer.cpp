@@ -365,6 +365,11 @@ void FileShareController::startFileTransFromQueue(QString roomid, int filetransm
     }
 }
 
+int FileShareController::cancelledState(int mode)
+{
+    return mode == kUpload ? FileShareMsgTableModel::UploadCancelled : FileShareMsgTableModel::DownloadCancelled;
+}
+
 void FileShareController::cancelFile(QString strRoomid, int index, int filetransmode, FSCategory category)
 {
     if (filetransmode != kUpload && filetransmode != kDownload)
@@ -386,6 +391,9 @@ void FileShareController::cancelFile(QString strRoomid, int index, int filetrans
                 break;
             }
         }
+        // The record shows the cancel, as for a running transfer.
+        recordTable()->setOutcome(msgid, cancelledState(mode), QString());
+        refreshRecords();
         endItem(list, index, mode);
         return;
     }
@@ -395,8 +403,7 @@ void FileShareController::cancelFile(QString strRoomid, int index, int filetrans
     changeCount(-1);
     const EkFileTransItem item = m_fileTrans->getItem(transid);
     const QDateTime serverTime = Utils::getInstance()->formatStr2DateTime(item.serverTime);
-    recordTable()->setOutcome(msgid,
-        mode == kUpload ? FileShareMsgTableModel::UploadCancelled : FileShareMsgTableModel::DownloadCancelled,
+    recordTable()->setOutcome(msgid, cancelledState(mode),
         item.serverTime.isEmpty() ? QString() : serverTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     refreshRecords();
     endItem(list, index, mode);
@@ -566,6 +573,24 @@ bool FileShareController::openFile(QString url)
 {
     const QUrl target(url);
     return mayOpen(target) && m_opener && m_opener(target);
+}
+
+bool FileShareController::openRecord(int id, bool folder)
+{
+    using R = FileShareMsgTableModel;
+    const QString stored = recordTable()
+                               ->selectOneRow({ R::FilePathRole },
+                                   { { R::IdRole, id }, { R::LoginEkidRole, QString::number(DataManager::getInstance()->getMyself()->ekid) } })
+                               .value(R::FilePathRole)
+                               .toString();
+    const QUrl url(stored);
+    if (!url.isLocalFile())
+        return false;
+    const QFileInfo file(url.toLocalFile());
+    const QString target = folder ? file.absolutePath() : file.absoluteFilePath();
+    if (!QFileInfo::exists(target) || (!folder && !file.isFile()))
+        return false;
+    return m_opener && m_opener(QUrl::fromLocalFile(target));
 }
 
 void FileShareController::openDownloaded(const QString &path)

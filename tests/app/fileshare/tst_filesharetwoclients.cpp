@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(circle->rowCount(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(record("c3.bin").value("filestate").toInt(), 0, kWaitMs);
         QCOMPARE(record("c1.bin").value("filestate").toInt(), 0);
-        QCOMPARE(record("c2.bin").value("filestate").toInt(), -1);
+        QCOMPARE(record("c2.bin").value("filestate").toInt(), 2);
         QCOMPARE(circle->rowCount(), 0);
         // The emptied list can go; the organisation lists are kept apart.
         fileShare()->delFileModel("77", FileShareController::FSCircle);
