@@ -240,6 +240,18 @@ private slots:
         EK_CALL(*m_bob, "FileShareController.uploadFileInfos", { "1001", QJsonArray { id }, 1, 2 });
         QVERIFY(m_harness.server().waitForLog(QRegularExpression("shared files op=1 share=1001 ekid=10002 result=2")));
         QVERIFY(bobFileId(m_firstMd5) > 0);
+        // Nor A's folder, whose refusal reaches B's views.
+        int folderId = -1;
+        for (const QJsonValue &row : bobRows()) {
+            if (row.toObject().value("nodetype").toString() == "folder")
+                folderId = row.toObject().value("id").toVariant().toInt();
+        }
+        QVERIFY(folderId > 0);
+        EK_CALL(*m_bob, "FileShareController.uploadOrgFolderInfos", { "1001", QJsonArray { folderId }, 1, 2 });
+        QVERIFY(m_bob->waitForSignal("FileShareController.recvUploadOrgFolderInfoResult",
+            [](const QJsonArray &args) { return args.at(0).toObject().value("result").toInt() == 2; }, kWaitMs));
+        QVERIFY(fileShare()->existFolder("1001", 1, "新建文件夹"));
+        QCOMPARE(bobListing().size(), 3);
         fileShare()->downloadFileInfo(true);
         fileShare()->setCurrentShareModel("1001", 1);
         QVERIFY(fileShare()->getCurrentShareFileList().size() >= 2);
