@@ -61,8 +61,20 @@ QJsonArray records()
     return rows;
 }
 
+QJsonArray &opened()
+{
+    static QJsonArray urls;
+    return urls;
+}
+
 void registerCalls(PeerDispatcher &dispatcher)
 {
+    // What the controller opens is noted, never handed to the desktop.
+    fileShare()->setFileOpener([](const QUrl &url) {
+        opened().append(url.toString());
+        return true;
+    });
+    dispatcher.registerFunction("Program.opened", [](const QJsonArray &, QString &) { return QJsonValue(opened()); });
     // [login port, file-server port, user number, password]; the answer is the signal
     // OrgArchController.loginOrgResult.
     dispatcher.registerFunction("Program.logIn", [](const QJsonArray &args, QString &error) {
@@ -114,6 +126,8 @@ int main(int argc, char *argv[])
     PeerDispatcher dispatcher([](const QJsonObject &line) { StdioChannel::writeLine(line); });
     dispatcher.registerObject(QStringLiteral("FileShareController"), fileShare());
     dispatcher.registerObject(QStringLiteral("OrgArchController"), OrgArchController::getInstance());
+    dispatcher.converters().registerRecord<QUrl>([](const QUrl &url) { return QJsonValue(url.toString()); },
+        [](const QJsonValue &json) { return QUrl(json.toString()); });
     registerCalls(dispatcher);
 
     StdioChannel channel;

@@ -88,11 +88,12 @@ private:
         return m_bob->invoke("Program.listing").result.toArray();
     }
 
-    // B's listing of the top of the organisation share after a full refresh, once it has rows
-    // rows (the refreshes of the folder and the file merges come one after the other).
+    // B's listing of the top of the organisation share once it has rows rows, after asking for
+    // the changes since the cursors (a full reload would empty the caches for a moment).
     QJsonArray bobListing(int rows = 3)
     {
-        if (!m_bob->invoke("FileShareController.refreshAllmodel").ok())
+        if (!m_bob->invoke("FileShareController.downloadOrgFolderList").ok()
+            || !m_bob->invoke("FileShareController.downloadFileInfo").ok())
             return {};
         QJsonArray listed;
         EkTest::waitUntil([&] { return (listed = bobRows()).size() == rows; }, kWaitMs);
@@ -215,6 +216,24 @@ private slots:
         QFile mine(folder + "/notes.txt");
         QVERIFY(mine.open(QIODevice::ReadOnly));
         QCOMPARE(mine.readAll(), QByteArray("mine"));
+    }
+
+    // A double click downloads into the temporary folder and opens the file once it is in.
+    void downloadToOpen()
+    {
+        const QJsonArray rows = bobListing();
+        int index = -1;
+        for (int row = 0; row < rows.size(); ++row) {
+            if (rows.at(row).toObject().value("md5").toString() == m_secondMd5)
+                index = row;
+        }
+        QVERIFY(index >= 0);
+        EK_CALL(*m_bob, "FileShareController.downloadFile", { "", index, "", 1, 1 });
+        QJsonArray opened;
+        QVERIFY(EkTest::waitUntil([&] { return (opened = m_bob->invoke("Program.opened").result.toArray()).size() == 1; }, kWaitMs));
+        const QString path = QUrl(opened.at(0).toString()).toLocalFile();
+        QVERIFY2(path.endsWith("/cache/notes.txt"), qPrintable(path));
+        QCOMPARE(EKSDK_NAMESPACE::EkUtils::getFileMd5(path), m_secondMd5);
     }
 
     // The file server cuts the first download: it fails and the one queued behind it goes on.
