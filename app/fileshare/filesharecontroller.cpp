@@ -350,7 +350,7 @@ void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
             row.insert(R::ShareTypeRole, entry.value(QStringLiteral("sharetype")).toInt());
             row.insert(R::ShareEkidRole, FileShareTableModel::nonNull(entry.value(QStringLiteral("shareekid")).toVariant().toString()));
             row.insert(R::UserRole, FileShareTableModel::nonNull(where.value(QStringLiteral("user")).toVariant().toString()));
-            table->replaceOneRow(row);
+            table->storeFolder(row);
         }
     }
     emit reFreshCurrentModel();

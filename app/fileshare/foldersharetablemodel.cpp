@@ -77,9 +77,18 @@ bool FolderShareTableModel::updateFolderShare(QJsonObject object)
         row.insert(ShareTypeRole, wholeNumber(entry.value(QStringLiteral("sharetype"))));
         row.insert(ShareEkidRole, textOrNull(entry.value(QStringLiteral("shareekid"))));
         row.insert(UserRole, textOrNull(entry.value(QStringLiteral("user"))));
-        replaceOneRow(row);
+        storeFolder(row);
     }
     return transaction.commit();
+}
+
+bool FolderShareTableModel::storeFolder(const RoleMap &row)
+{
+    const RoleMap key { { LoginEkidRole, row.value(LoginEkidRole) }, { OrgIdRole, row.value(OrgIdRole) },
+        { ParentIdRole, row.value(ParentIdRole) }, { ShareIdRole, row.value(ShareIdRole) } };
+    if (!row.value(ShareIdRole).isNull() && !selectOneRow({ IdRole }, key).isEmpty())
+        return updateOneRow(row, key);
+    return insertOneRow(row);
 }
 
 void FolderShareTableModel::cleanFolderData()

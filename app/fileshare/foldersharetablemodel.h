@@ -36,6 +36,9 @@ public:
     // every parent); false when it was not committed.
     Q_INVOKABLE bool updateFolderShare(QJsonObject object);
     void cleanFolderData();
+    // Writes one folder row: the row of the same account, organisation, parent and folder id
+    // keeps its local id and takes the values; else a row is added.
+    bool storeFolder(const RoleMap &row);
     // The folders directly under one folder (empty: the top) of one space, by name.
     QVariantList getFolderShareInfoByPath(QString user, int sharetype, QString parentid);
     bool existFolder(QString user, int sharetype, QString folderName, QString parentid);
