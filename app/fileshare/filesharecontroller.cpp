@@ -1,7 +1,8 @@
 #include "filesharecontroller.h"
 
 #include "cdatabase.h"
-#include "circlenames.h"
+#include "circletablemodel.h"
+#include "circleusertablemodel.h"
 #include "datamanager.h"
 #include "ekasynctask.h"
 #include "ekasynctaskmanager.h"
@@ -101,6 +102,16 @@ FolderShareTableModel *FileShareController::folderTable()
 FileShareMsgTableModel *FileShareController::recordTable()
 {
     return static_cast<FileShareMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filesharemsg")));
+}
+
+CircleTableModel *FileShareController::circleTable()
+{
+    return static_cast<CircleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circle")));
+}
+
+CircleUserTableModel *FileShareController::circleUserTable()
+{
+    return static_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
 }
 
 QString FileShareController::ownText()
@@ -236,7 +247,7 @@ void FileShareController::slot_onRecvItemList(QVariant args)
         const QJsonObject space = room.toObject();
         const QString roomId = QString::number(qint64(space.value(QStringLiteral("roomid")).toDouble()));
         if (m_themeModel->rowOfPeer(roomId) < 0) {
-            const QString name = CircleNames::nameById(roomId);
+            const QString name = circleTable()->getCircleNameById(roomId);
             appendCircleSpace(roomId, name.isEmpty() ? roomId : name);
         }
         write(m_themeModel->rowOfPeer(roomId), space);

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class CircleTableModel;
+class CircleUserTableModel;
 class File;
 class FileListModel;
 class FileShareMsgTableModel;
@@ -178,6 +180,8 @@ private:
     static FileShareTableModel *fileTable();
     static FolderShareTableModel *folderTable();
     static FileShareMsgTableModel *recordTable();
+    static CircleTableModel *circleTable();
+    static CircleUserTableModel *circleUserTable();
     static QString ownText();
 
     // Browsing helpers.

@@ -1,7 +1,8 @@
 #include "filesharecontroller.h"
 
 #include "cdatabase.h"
-#include "circlenames.h"
+#include "circletablemodel.h"
+#include "circleusertablemodel.h"
 #include "core.h"
 #include "datamanager.h"
 #include "ekfileshare.h"
@@ -118,7 +119,7 @@ bool FileShareController::permitted(const QString &roomid, int sharetype, const 
 {
     if (ids.isEmpty() || DataManager::getInstance()->Administrator())
         return true;
-    if (sharetype == 4 && CircleNames::isAdministrator(roomid))
+    if (sharetype == 4 && circleUserTable()->loginEkidIsAdministrator(roomid, QString::number(DataManager::getInstance()->getMyself()->ekid)) == 1)
         return true;
     const QString account = QString::number(DataManager::getInstance()->getMyself()->ekid);
     for (const QVariant &id : ids) {

@@ -1,7 +1,8 @@
 #include "filesharecontroller.h"
 
 #include "cdatabase.h"
-#include "circlenames.h"
+#include "circletablemodel.h"
+#include "circleusertablemodel.h"
 #include "datamanager.h"
 #include "emptablemodel.h"
 #include "filesharethememodel.h"
@@ -40,7 +41,7 @@ void FileShareController::initFileShareThemeModel()
             m_themeModel->addFileShareTheme(
                 new FileShareThemeItem(deptno, self.deptname + QStringLiteral("的分享"), 2, QString(), QString(), 0));
     }
-    for (const QVariant &value : CircleNames::circles()) {
+    for (const QVariant &value : circleTable()->getCircleInfos()) {
         const QVariantMap circle = value.toMap();
         const QString id = circle.value(QStringLiteral("circleid")).toString();
         if (!id.isEmpty() && m_themeModel->rowOfPeer(id) < 0)
@@ -54,7 +55,7 @@ int FileShareController::addThemeItemModel(QString strRoomId, int sharetype)
         const int row = m_themeModel->rowOfPeer(strRoomId);
         if (row >= 0)
             return row;
-        const QString name = CircleNames::nameById(strRoomId);
+        const QString name = circleTable()->getCircleNameById(strRoomId);
         appendCircleSpace(strRoomId, name.isNull() ? strRoomId : name);
         return m_themeModel->rowCount() - 1;
     }
