@@ -105,7 +105,11 @@ void DevFileShareCommand::handle(const DevRequest &request)
         request.reply(writer.packet());
         return;
     }
-    if (head.operation == Share::Exists)
+    if (head.operation == Share::UploadOrgFileinfo || head.operation == Share::UploadOrgFolderInfo)
+        changeSpaces(request, head, document);
+    else if (head.operation == Share::OrgFilelist || head.operation == Share::OrgFolderList)
+        listSpaces(request, head, after);
+    else if (head.operation == Share::Exists)
         exists(request, head, document);
     else if (isListing(head.operation))
         listing(request, head, after);
@@ -214,8 +218,7 @@ void DevFileShareCommand::upload(const DevRequest &request, const Head &head, co
         pushToOthers(request, space, start(push, head.share, head.ekid).text16(jsonText(document)).packet());
 }
 
-// The entries changed after the time -> [json16 {"data", "getdatetime"}][result] (folders: no
-// result)
+// The entries of a circle's share changed after the time.
 void DevFileShareCommand::listing(const DevRequest &request, const Head &head, double after)
 {
     QJsonArray changed;
@@ -223,6 +226,12 @@ void DevFileShareCommand::listing(const DevRequest &request, const Head &head, d
         if (value.toObject().value(kChangeTime).toDouble() > after)
             changed.append(value);
     }
+    answerListing(request, head, changed);
+}
+
+// [json16 {"data", "getdatetime"}] and, but for folders, [result].
+void DevFileShareCommand::answerListing(const DevRequest &request, const Head &head, const QJsonArray &changed)
+{
     const QJsonObject answer { { kData, changed },
         { QStringLiteral("getdatetime"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } };
     EkWireWriter writer = start(head.operation, head.share, head.ekid);
@@ -260,29 +269,49 @@ void DevFileShareCommand::remove(const DevRequest &request, const Head &head, co
                       .packet());
 }
 
-// [result][json16 {"own", "dept", "org", "room"}]: files and bytes of each space of the account.
+// [result][json16 {"own", "dept", "org", "room"}]: capacity, bytes and files of each space of the account.
 void DevFileShareCommand::itemList(const DevRequest &request, const Head &head)
 {
-    const auto usage = [this](const Space &space) {
-        qint64 bytes = 0;
-        int files = 0;
-        for (const QJsonValue &value : m_spaces.value(space)) {
-            const QJsonObject entry = value.toObject();
-            if (entry.value(kDeleted).toBool())
-                continue;
-            bytes += qint64(entry.value(QStringLiteral("filesize")).toDouble());
-            ++files;
-        }
-        return QJsonObject { { QStringLiteral("allsize"), 1073741824.0 }, { QStringLiteral("usesize"), double(bytes) },
-            { QStringLiteral("filecount"), files } };
-    };
-    QJsonArray rooms;
-    for (const DevCircle *circle : request.state().circles().ofMember(head.ekid)) {
-        QJsonObject room = usage({ Circle, circle->id });
-        room.insert(QStringLiteral("roomid"), circle->id);
-        rooms.append(room);
-    }
-    const QJsonObject answer { { QStringLiteral("own"), QJsonArray() }, { QStringLiteral("dept"), QJsonArray() },
-        { QStringLiteral("org"), QJsonArray { usage({ Organisation, head.share }) } }, { QStringLiteral("room"), rooms } };
+    const QJsonObject answer = m_shareSpaces.usage(request.state(), request.organisation(), head.ekid);
     request.reply(start(Share::ItemList, head.share, head.ekid).u8(Ok).text16(jsonText(answer)).packet());
+}
+
+// File information or folders of the organisation family -> [json16 document][result][datetime];
+// what was stored is pushed to the organisation's other connections (2, 13).
+void DevFileShareCommand::changeSpaces(const DevRequest &request, const Head &head, const QJsonObject &document)
+{
+    const bool folders = head.operation == Share::UploadOrgFolderInfo;
+    const double time = now();
+    const DevShareSpaces::Change change = folders
+        ? m_shareSpaces.changeFolders(request.state(), request.organisation(), head.ekid, document, time)
+        : m_shareSpaces.changeFiles(request.state(), request.organisation(), head.ekid, document, time);
+    DevLog::write(QStringLiteral("shared files op=%1 share=%2 ekid=%3 result=%4")
+                      .arg(head.operation)
+                      .arg(head.share)
+                      .arg(head.ekid)
+                      .arg(change.result));
+    request.reply(start(head.operation, head.share, head.ekid).text16(jsonText(change.answer)).u8(change.result).f64(time).packet());
+    if (change.result != Ok)
+        return;
+    const quint8 push = folders ? Share::PushedOrgFolderInfo : Share::PushedOrgFileinfo;
+    const DevOrganisation *organisation = request.state().findOrganisation(request.organisation());
+    for (const quint32 member : organisation ? organisation->accounts.keys() : QList<quint32>()) {
+        const QJsonObject visible
+            = DevShareSpaces::visiblePart(request.state(), request.organisation(), member, change.answer);
+        if (visible.isEmpty())
+            continue;
+        for (DevSession *session : request.server().sessionsOf(member)) {
+            if (session != request.session())
+                session->send(start(push, head.share, head.ekid).text16(jsonText(visible)).packet());
+        }
+    }
+}
+
+// The entries of the account's spaces changed after the time.
+void DevFileShareCommand::listSpaces(const DevRequest &request, const Head &head, double after)
+{
+    const bool folders = head.operation == Share::OrgFolderList;
+    const QJsonArray changed = folders ? m_shareSpaces.folders(request.state(), request.organisation(), head.ekid, after)
+                                       : m_shareSpaces.files(request.state(), request.organisation(), head.ekid, after);
+    answerListing(request, head, changed);
 }

@@ -14,6 +14,9 @@
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "filemsgtablemodel.h"
+#include "filesharemsgtablemodel.h"
+#include "filesharetablemodel.h"
+#include "foldersharetablemodel.h"
 #include "mapmsgtablemodel.h"
 #include "msgrecordtablemodel.h"
 #include "phonetablemodel.h"
@@ -97,6 +100,9 @@ void CDatabase::createModels()
     m_models << new CircleUserTableModel(db, nullptr);
     m_models << new CircleTableModel(db, nullptr);
     m_models << new CircleMsgTableModel(db, nullptr);
+    m_models << new FileShareTableModel(db, nullptr);
+    m_models << new FolderShareTableModel(db, nullptr);
+    m_models << new FileShareMsgTableModel(db, nullptr);
 }
 
 CSqlTableModel *CDatabase::getModel(const QString &tableName) const

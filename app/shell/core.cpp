@@ -11,6 +11,7 @@
 #include "dialpadcontroller.h"
 #include "experiencecontroller.h"
 #include "facecontroller.h"
+#include "filesharecontroller.h"
 #include "ekglobal.h"
 #include "logincontroller.h"
 #include "loginwindow.h"
@@ -142,6 +143,11 @@ void Core::init(QQmlApplicationEngine *engine)
         _publish(QStringLiteral("circlemodel"), circles->model());
         _publish(QStringLiteral("encirclemodel"), circles->enmodel());
     }
+
+    FileShareController *fileShare = FileShareController::getInstance();
+    _publish(QStringLiteral("filesharecontroller"), fileShare);
+    _publish(QStringLiteral("filesharethememodel"), fileShare->getFileShareThemeModel());
+    _publish(QStringLiteral("filesharetreemodel"), fileShare->getFileShareTreeModel());
 
     m_trayIcon = new CSystemTrayIcon(QIcon(QStringLiteral(":/resources/EKVON.ico")), nullptr);
     _publish(QStringLiteral("systemtrayicon"), m_trayIcon);

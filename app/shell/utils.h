@@ -82,7 +82,7 @@ public:
     // Square avatar of side 2 x radius with cut corners, in colour or grey.
     QPixmap PixmapToRound(QString path, int radius, bool inColour);
     QImage toGreyImage(QImage image);
-    QString getPixmapIconPath(QString suffix);
+    Q_INVOKABLE QString getPixmapIconPath(QString suffix);
 
 private:
     explicit Utils(QObject *parent = nullptr);

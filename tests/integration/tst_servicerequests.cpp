@@ -245,6 +245,14 @@ void TestServiceRequests::cloudDiskFolderAndRecordAreListedBack()
     QCOMPARE(stored.value(QStringLiteral("result")).toInt(-1), 0);
     QCOMPARE(stored.value(QStringLiteral("ekid")).toDouble(), double(kAlice));
     QVERIFY(stored.value(QStringLiteral("datetime")).toDouble() > 0);
+    // A download record is no shared file; an announced file is listed to the organisation.
+    QJsonObject announced = record;
+    announced.insert("sharetype", 1);
+    announced.insert("edittype", 0);
+    announced.insert("path", QString());
+    EK_CALL(alice, "EkFileShare.uploadOrgFileinfo",
+        { QJsonObject { { "orgid", 1001 }, { "fileinfo", QJsonObject { { "data", QJsonArray { announced } } } } } });
+    QVERIFY(alice.waitForSignal(QStringLiteral("EkFileShare.uploadOrgFileinfoResult"), OrgSteps::with({ { "result", 0 } })));
     EK_CALL(bob, "EkFileShare.downloadOrgFilelist", { QJsonObject { { "orgid", 1001 }, { "datetime", 0.0 } } });
     const QJsonObject files = signal(bob, QStringLiteral("EkFileShare.recvOrgFilelist"), OrgSteps::with({ { "result", 0 } }));
     const QJsonObject listing = files.value(QStringLiteral("fileinfo")).toObject();

@@ -47,7 +47,7 @@ bool PeerProcess::start(const PeerOptions &options, int timeoutMs)
     arguments += options.extraArguments;
 
     m_process.setProcessEnvironment(environment);
-    m_process.start(QStringLiteral(EKVO_TESTPEER_PROGRAM), arguments);
+    m_process.start(options.program.isEmpty() ? QStringLiteral(EKVO_TESTPEER_PROGRAM) : options.program, arguments);
     EkTest::waitUntil([this] { return m_process.state() != QProcess::Starting; }, timeoutMs);
     if (m_process.state() != QProcess::Running) {
         m_error = QStringLiteral("%1 did not start: %2").arg(m_name, m_process.errorString());

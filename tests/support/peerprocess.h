@@ -21,6 +21,7 @@ struct PeerOptions
     quint16 loginPort = 0; // 0: not given
     double timingScale = 0.02; // EKVO_TIMING_SCALE
     QStringList extraArguments;
+    QString program; // empty: ekvo-testpeer
 };
 
 // The answer to one call.

@@ -1,0 +1,379 @@
+#include "filesharecontroller.h"
+
+#include "cdatabase.h"
+#include "circletablemodel.h"
+#include "circleusertablemodel.h"
+#include "datamanager.h"
+#include "ekasynctask.h"
+#include "ekasynctaskmanager.h"
+#include "ekfileshare.h"
+#include "ekfiletrans.h"
+#include "ekutils.h"
+#include "enterprisetablemodel.h"
+#include "filelistmodel.h"
+#include "filesharemsgtablemodel.h"
+#include "filesharetablemodel.h"
+#include "filesharethememodel.h"
+#include "filesharetreemodel.h"
+#include "foldersharetablemodel.h"
+#include "ftsharemsglistmodel.h"
+#include "shellplatform.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+
+using EKSDK_NAMESPACE::EkAsyncTask;
+using EKSDK_NAMESPACE::EkFileShare;
+using EKSDK_NAMESPACE::EkFileTrans;
+using EKSDK_NAMESPACE::EkFileTransItem;
+using EKSDK_NAMESPACE::EkUtils;
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QJsonObject jsonOf(const QVariant &value)
+{
+    if (value.canConvert<QJsonObject>() && value.userType() == QMetaType::QJsonObject)
+        return value.toJsonObject();
+    return QJsonObject::fromVariantMap(value.toMap());
+}
+
+// The server time of a listing as a day number; 0 when it is missing or unreadable.
+double listingTime(const QJsonObject &info)
+{
+    const QDateTime time = QDateTime::fromString(info.value(QStringLiteral("getdatetime")).toString(), kDateFormat);
+    return time.isValid() ? EkUtils::datetimeToDouble(time) : 0;
+}
+
+EnterpriseTableModel *enterpriseTable()
+{
+    return static_cast<EnterpriseTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("enterprise")));
+}
+
+} // namespace
+
+FileShareController::FileShareController()
+    : m_fileTrans(EkFileTrans::getInstance())
+    , m_fileShare(EkFileShare::getInstance())
+    , m_themeModel(new FileShareThemeModel(nullptr))
+    , m_treeModel(new FileShareTreeModel(nullptr))
+    , m_opener(ShellPlatform::openUrl)
+{
+    qRegisterMetaType<EkFileTransItem>("EkFileTransItem");
+    connect(m_fileTrans, &EkFileTrans::onTransStatusChanged, this, &FileShareController::slot_onTransStatusChanged);
+    connect(m_fileShare, &EkFileShare::existsResult, this, &FileShareController::slot_onExistsResult);
+    connect(m_fileShare, &EkFileShare::uploadOrgFileinfoResult, this,
+        &FileShareController::slot_onUploadOrgFileinfoResult);
+    connect(m_fileShare, &EkFileShare::recvOrgFileinfo, this, &FileShareController::slot_onRecvOrgFileinfo);
+    connect(m_fileShare, &EkFileShare::recvOrgFilelist, this, &FileShareController::slot_onRecvOrgFilelist);
+    connect(m_fileShare, &EkFileShare::recvItemList, this, &FileShareController::slot_onRecvItemList);
+    connect(m_fileShare, &EkFileShare::uploadOrgFolderInfoResult, this,
+        &FileShareController::slot_onUploadOrgFolderInfoResult);
+    connect(m_fileShare, &EkFileShare::recvOrgFolderInfo, this, &FileShareController::slot_onRecvOrgFolderInfo);
+    connect(m_fileShare, &EkFileShare::recvOrgFolderList, this, &FileShareController::slot_onRecvOrgFolderList);
+    connect(m_fileShare, &EkFileShare::recvFilelist, this, &FileShareController::slot_onRecvFilelist);
+    connect(m_fileShare, &EkFileShare::deleteFileResult, this, &FileShareController::slot_onDeleteResult);
+    connect(m_fileShare, &EkFileShare::uploadFileinfoResult, this, &FileShareController::slot_onUploadFileInfo);
+}
+
+// The space model and the listing are kept for the views until the process ends.
+FileShareController::~FileShareController()
+{
+    delete m_recordList;
+}
+
+void FileShareController::setFileOpener(FileOpener opener)
+{
+    m_opener = std::move(opener);
+}
+
+FileShareTableModel *FileShareController::fileTable()
+{
+    return static_cast<FileShareTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("fileshare")));
+}
+
+FolderShareTableModel *FileShareController::folderTable()
+{
+    return static_cast<FolderShareTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("foldershare")));
+}
+
+FileShareMsgTableModel *FileShareController::recordTable()
+{
+    return static_cast<FileShareMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filesharemsg")));
+}
+
+CircleTableModel *FileShareController::circleTable()
+{
+    return static_cast<CircleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circle")));
+}
+
+CircleUserTableModel *FileShareController::circleUserTable()
+{
+    return static_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
+}
+
+QString FileShareController::ownText()
+{
+    return DataManager::getInstance()->myselfText();
+}
+
+// A merge on a task thread of its own, deleted when it has finished; its cursor is stored only
+// once the merge was committed.
+void FileShareController::startMerge(
+    QObject *target, const char *method, const QJsonObject &info, const QString &orgid, Merge merge)
+{
+    merge.merged = std::make_shared<bool>(false);
+    auto *manager = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance();
+    EkAsyncTask *task = merge.folders
+        ? manager->createEkAsyncTask(target, QLatin1String(method), true, Q_RETURN_ARG(bool, *merge.merged),
+            Q_ARG(QJsonObject, *new QJsonObject(info)))
+        : manager->createEkAsyncTask(target, QLatin1String(method), true, Q_RETURN_ARG(bool, *merge.merged),
+            Q_ARG(QJsonObject, *new QJsonObject(info)), Q_ARG(QString, *new QString(orgid)));
+    m_merges.insert(task, merge);
+    // The manager deletes the task when it has finished, so the task is told by its pointer.
+    connect(task, &QThread::finished, this, [this, task] { mergeFinished(task); });
+    task->start(QThread::InheritPriority);
+}
+
+bool FileShareController::mergeRunning(bool folders) const
+{
+    for (const Merge &merge : m_merges) {
+        if (merge.folders == folders)
+            return true;
+    }
+    return false;
+}
+
+void FileShareController::slot_onFreshModel()
+{
+    mergeFinished(static_cast<EkAsyncTask *>(sender()));
+}
+
+void FileShareController::mergeFinished(EkAsyncTask *task)
+{
+    const auto found = m_merges.find(task);
+    if (found != m_merges.end()) {
+        const Merge merge = found.value();
+        m_merges.erase(found);
+        if (*merge.merged && merge.cursor > 0) {
+            if (merge.folders)
+                enterpriseTable()->updateFolderShareLastDate(merge.cursor);
+            else
+                enterpriseTable()->updateFileShareLastDate(merge.cursor);
+        }
+    }
+    if (m_merges.isEmpty())
+        emit reFreshCurrentModel();
+}
+
+void FileShareController::slot_onRecvOrgFilelist(QVariant args)
+{
+    const QVariantMap answer = args.toMap();
+    if (answer.value(QStringLiteral("result")).toInt() != 0)
+        return;
+    // A full list replaces the cache, once: a list merged before it is still running has done so.
+    if (enterpriseTable()->getFileShareLastDate() == 0.0 && !mergeRunning(false))
+        fileTable()->cleandata();
+    const QJsonObject info = jsonOf(answer.value(QStringLiteral("fileinfo")));
+    Merge merge;
+    merge.cursor = listingTime(info);
+    startMerge(fileTable(), "updateFileShare", info, answer.value(QStringLiteral("orgid")).toString(), merge);
+}
+
+void FileShareController::slot_onRecvFilelist(QVariant args)
+{
+    const QVariantMap answer = args.toMap();
+    if (answer.value(QStringLiteral("result")).toInt() != 0)
+        return;
+    fileTable()->updateFileShare(
+        jsonOf(answer.value(QStringLiteral("fileinfo"))), answer.value(QStringLiteral("circleid")).toString());
+}
+
+void FileShareController::slot_onRecvOrgFileinfo(QVariant args)
+{
+    Q_UNUSED(args)
+}
+
+void FileShareController::slot_onRecvOrgFolderList(QVariant args)
+{
+    const QVariantMap answer = args.toMap();
+    if (answer.value(QStringLiteral("result")).toInt() != 0)
+        return;
+    if (enterpriseTable()->getFolderShareLastDate() == 0.0 && !mergeRunning(true))
+        folderTable()->cleanFolderData();
+    const QJsonObject info = jsonOf(answer.value(QStringLiteral("folderinfo")));
+    Merge merge;
+    merge.folders = true;
+    merge.cursor = listingTime(info);
+    startMerge(folderTable(), "updateFolderShare", info, QString(), merge);
+}
+
+void FileShareController::slot_onRecvOrgFolderInfo(QVariant args)
+{
+    const QVariantMap answer = args.toMap();
+    if (answer.value(QStringLiteral("result")).toInt() != 0)
+        return;
+    Merge merge;
+    merge.folders = true;
+    startMerge(folderTable(), "updateFolderShare", jsonOf(answer.value(QStringLiteral("folderinfo"))), QString(), merge);
+}
+
+void FileShareController::slot_onRecvItemList(QVariant args)
+{
+    const QJsonObject info = jsonOf(args.toMap().value(QStringLiteral("fileinfo")));
+    const auto write = [this](int row, const QJsonObject &space) {
+        if (row < 0 || row >= m_themeModel->rowCount())
+            return;
+        const QModelIndex index = m_themeModel->index(row);
+        m_themeModel->setData(index, EkUtils::getFileSize(qint64(space.value(QStringLiteral("allsize")).toDouble())),
+            FileShareThemeModel::AllSizeRole);
+        m_themeModel->setData(
+            index, space.value(QStringLiteral("filecount")).toInt(), FileShareThemeModel::ShareCountRole);
+        m_themeModel->setData(index, EkUtils::getFileSize(qint64(space.value(QStringLiteral("usesize")).toDouble())),
+            FileShareThemeModel::UsedSizeRole);
+    };
+    for (const QJsonValue &own : info.value(QStringLiteral("own")).toArray())
+        write(0, own.toObject());
+    for (const QJsonValue &dept : info.value(QStringLiteral("dept")).toArray()) {
+        const QJsonObject space = dept.toObject();
+        write(m_themeModel->rowOfPeer(QString::number(qint64(space.value(QStringLiteral("deptno")).toDouble()))),
+            space);
+    }
+    for (const QJsonValue &org : info.value(QStringLiteral("org")).toArray())
+        write(1, org.toObject());
+    for (const QJsonValue &room : info.value(QStringLiteral("room")).toArray()) {
+        const QJsonObject space = room.toObject();
+        const QString roomId = QString::number(qint64(space.value(QStringLiteral("roomid")).toDouble()));
+        if (m_themeModel->rowOfPeer(roomId) < 0) {
+            const QString name = circleTable()->getCircleNameById(roomId);
+            appendCircleSpace(roomId, name.isEmpty() ? roomId : name);
+        }
+        write(m_themeModel->rowOfPeer(roomId), space);
+    }
+}
+
+void FileShareController::slot_onExistsResult(QVariant args)
+{
+    const QVariantMap answer = args.toMap();
+    const QJsonObject info = jsonOf(answer.value(QStringLiteral("fileinfo")));
+    const QString md5 = info.value(QStringLiteral("md5")).toString();
+    const qint64 size = qint64(info.value(QStringLiteral("filesize")).toDouble());
+    for (int i = 0; i < m_pendingUploads.size(); ++i) {
+        const PendingShareUpload pending = m_pendingUploads.at(i);
+        if (pending.remoteName != md5 || pending.fileSize != size)
+            continue;
+        m_pendingUploads.removeAt(i);
+        const auto category = FSCategory(pending.category);
+        if (answer.value(QStringLiteral("result")).toInt() != 0)
+            sendFile(pending.roomId, pending.fileUrl, pending.remoteName, pending.shareType, pending.shareUsers,
+                pending.editType, pending.sharePath, category);
+        else
+            uploadFileInfo(pending.roomId, pending.remoteName, pending.fileSize, pending.fileName,
+                pending.createDate, pending.shareType, pending.shareUsers, pending.editType, pending.sharePath,
+                category);
+        return;
+    }
+}
+
+void FileShareController::slot_onUploadOrgFileinfoResult(QVariant args)
+{
+    const QVariantMap answer = args.toMap();
+    if (answer.value(QStringLiteral("result")).toInt() != 0)
+        return;
+    FileShareTableModel *table = fileTable();
+    const QString when = EkUtils::doubleToDateTime(answer.value(QStringLiteral("datetime")).toDouble()).toString(kDateFormat);
+    const QString own = QString::number(DataManager::getInstance()->getMyself()->ekid);
+    const QJsonArray entries = jsonOf(answer.value(QStringLiteral("fileinfo"))).value(QStringLiteral("data")).toArray();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        const int sharetype = entry.value(QStringLiteral("sharetype")).toInt();
+        QString room = FileShareTableModel::textOf(
+            entry.value(QStringLiteral("sharelist")).toArray().first().toObject().value(QStringLiteral("user")));
+        if (sharetype == 1)
+            room = DataManager::getInstance()->orgId();
+        else if (sharetype == 3 || sharetype == 5)
+            room = FileShareTableModel::nonNull(ownText());
+        using R = FileShareTableModel;
+        const CSqlTableModel::RoleMap key { { R::LoginEkidRole, own },
+            { R::OrgIdRole, DataManager::getInstance()->orgId() }, { R::RoomIdRole, room }, { R::UserRole, room },
+            { R::Md5Role, FileShareTableModel::textOf(entry.value(QStringLiteral("md5"))) }, { R::ShareTypeRole, sharetype },
+            { R::ShareEkidRole, qint64(entry.value(QStringLiteral("shareekid")).toDouble()) }, { R::CategoryRole, 1 } };
+        if (entry.value(QStringLiteral("edittype")).toInt() == 2) {
+            table->deleteOneRow(key);
+            continue;
+        }
+        const QString filename = FileShareTableModel::textOf(entry.value(QStringLiteral("filename")));
+        CSqlTableModel::RoleMap row = key;
+        row.insert(R::FileSizeRole, qint64(entry.value(QStringLiteral("filesize")).toDouble()));
+        row.insert(R::FileNameRole, filename);
+        row.insert(R::SuffixRole, FileShareTableModel::suffixOf(filename));
+        row.insert(R::CreateDateRole, FileShareTableModel::textOf(entry.value(QStringLiteral("createdate"))));
+        row.insert(R::EditDateRole, when);
+        row.insert(R::SharePathRole, FileShareTableModel::textOf(entry.value(QStringLiteral("path"))));
+        if (table->selectOneRow({ R::IdRole }, key).isEmpty()) {
+            row.insert(R::ShareDateRole, when);
+            table->insertOneRow(row);
+        } else {
+            table->updateOneRow(row, key);
+        }
+    }
+    emit reFreshCurrentModel();
+}
+
+void FileShareController::slot_onUploadFileInfo(QVariant args)
+{
+    const QVariantMap answer = args.toMap();
+    if (answer.value(QStringLiteral("result")).toInt() == 0)
+        downloadFileInfo(false, answer.value(QStringLiteral("circleid")).toString(), 4, FSOrg);
+}
+
+void FileShareController::slot_onDeleteResult(QVariant args)
+{
+    slot_onUploadFileInfo(args);
+}
+
+void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
+{
+    const QVariantMap answer = args.toMap();
+    emit recvUploadOrgFolderInfoResult(answer);
+    if (answer.value(QStringLiteral("result")).toInt() != 0)
+        return;
+    FolderShareTableModel *table = folderTable();
+    using R = FolderShareTableModel;
+    const QJsonArray entries = jsonOf(answer.value(QStringLiteral("folderinfo"))).value(QStringLiteral("data")).toArray();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        const bool removed = entry.value(QStringLiteral("edittype")).toInt() == 2;
+        for (const QJsonValue &place : entry.value(QStringLiteral("sharelist")).toArray()) {
+            const QJsonObject where = place.toObject();
+            const CSqlTableModel::RoleMap key { { R::LoginEkidRole, QString::number(DataManager::getInstance()->getMyself()->ekid) },
+                { R::OrgIdRole, DataManager::getInstance()->orgId() },
+                { R::ShareIdRole, FileShareTableModel::nonNull(where.value(QStringLiteral("id")).toVariant().toString()) } };
+            if (removed) {
+                table->deleteOneRow(key);
+                continue;
+            }
+            CSqlTableModel::RoleMap row = key;
+            row.insert(R::ParentIdRole, FileShareTableModel::nonNull(where.value(QStringLiteral("parentid")).toVariant().toString()));
+            row.insert(R::FolderNameRole, FileShareTableModel::textOf(entry.value(QStringLiteral("path"))));
+            row.insert(R::ShareTypeRole, entry.value(QStringLiteral("sharetype")).toInt());
+            row.insert(R::ShareEkidRole, FileShareTableModel::nonNull(entry.value(QStringLiteral("shareekid")).toVariant().toString()));
+            row.insert(R::UserRole, FileShareTableModel::nonNull(where.value(QStringLiteral("user")).toVariant().toString()));
+            table->storeFolder(row);
+        }
+    }
+    emit reFreshCurrentModel();
+}
+
+void FileShareController::updateFileShareInfo(QString roomId, int sharetype, QString oldPath, QString newPath)
+{
+    FileShareTableModel *table = fileTable();
+    using R = FileShareTableModel;
+    const auto rows = table->selectMultiRow({}, { { R::LoginEkidRole, QString::number(DataManager::getInstance()->getMyself()->ekid) },
+        { R::OrgIdRole, DataManager::getInstance()->orgId() }, { R::RoomIdRole, FileShareTableModel::nonNull(roomId) },
+        { R::ShareTypeRole, sharetype }, { R::SharePathRole, FileShareTableModel::nonNull(oldPath) } });
+    for (const CSqlTableModel::RoleMap &row : rows)
+        table->updateOneRow({ { R::SharePathRole, FileShareTableModel::nonNull(newPath) } }, { { R::IdRole, row.value(R::IdRole) } });
+}

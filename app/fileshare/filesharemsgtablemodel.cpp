@@ -1,0 +1,62 @@
+#include "filesharemsgtablemodel.h"
+
+#include "datamanager.h"
+#include "ekloggermanager.h"
+
+FileShareMsgTableModel::FileShareMsgTableModel(QSqlDatabase db, QObject *parent)
+    : CSqlTableModel(QStringLiteral("filesharemsg"), db, parent)
+{
+    EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
+        QStringLiteral("eksdk.log"), { QStringLiteral("FileShareMsgTableModel") }, EKSDK_NAMESPACE::Trace);
+}
+
+FileShareMsgTableModel::~FileShareMsgTableModel() = default;
+
+QHash<int, QByteArray> FileShareMsgTableModel::roleNames() const
+{
+    static const QHash<int, QByteArray> names {
+        { IdRole, "id" },
+        { LoginEkidRole, "loginekid" },
+        { OrgIdRole, "orgid" },
+        { FileNameRole, "filename" },
+        { SuffixRole, "suffix" },
+        { FileRemoteNameRole, "fileremotename" },
+        { FilePathRole, "filepath" },
+        { EditDateRole, "editdate" },
+        { TotalSizeRole, "totalsize" },
+        { FileStateRole, "filestate" },
+        { ShareUserRole, "shareuser" },
+        { FileShareTypeRole, "filesharetype" },
+        { CategoryRole, "category" },
+    };
+    return names;
+}
+
+int FileShareMsgTableModel::addFileShareMsg(QVariantMap map)
+{
+    const auto text = [&map](const char *key) { return map.value(QLatin1String(key)).toString(); };
+    return insertWithNewId({ { LoginEkidRole, ownEkid() }, { OrgIdRole, DataManager::getInstance()->orgId() },
+        { FileNameRole, text("filename") }, { SuffixRole, text("suffix") }, { FileRemoteNameRole, text("remotename") },
+        { FilePathRole, text("filepath") }, { EditDateRole, text("editdate") }, { TotalSizeRole, text("totalsize") },
+        { FileStateRole, map.value(QStringLiteral("filestate")).toInt() }, { ShareUserRole, text("shareuser") },
+        { FileShareTypeRole, map.value(QStringLiteral("filesharetype")).toInt() } });
+}
+
+void FileShareMsgTableModel::cleanFileShareMsgs()
+{
+    deleteOneRow({ { LoginEkidRole, ownEkid() }, { OrgIdRole, DataManager::getInstance()->orgId() } });
+}
+
+void FileShareMsgTableModel::cleanFileShareMsgById(int id)
+{
+    deleteOneRow(
+        { { LoginEkidRole, ownEkid() }, { OrgIdRole, DataManager::getInstance()->orgId() }, { IdRole, id } });
+}
+
+bool FileShareMsgTableModel::setOutcome(int id, int filestate, const QString &editdate)
+{
+    RoleMap values { { FileStateRole, filestate } };
+    if (!editdate.isEmpty())
+        values.insert(EditDateRole, editdate);
+    return updateOneRow(values, { { IdRole, id }, { LoginEkidRole, ownEkid() } });
+}

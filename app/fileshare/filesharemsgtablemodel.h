@@ -1,0 +1,54 @@
+#pragma once
+
+#include "csqltablemodel.h"
+
+#include <QVariantMap>
+
+// The records of the shared-folder transfers (table filesharemsg): one row per upload or
+// download, -1 while it is listed, then its outcome.
+class FileShareMsgTableModel : public CSqlTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        IdRole = 257,
+        LoginEkidRole,
+        OrgIdRole,
+        FileNameRole,
+        SuffixRole,
+        FileRemoteNameRole,
+        FilePathRole,
+        EditDateRole,
+        TotalSizeRole,
+        FileStateRole,
+        ShareUserRole,
+        FileShareTypeRole,
+        CategoryRole,
+    };
+
+    // Values of filestate.
+    enum FileState {
+        Listed = -1,
+        UploadDone = 0,
+        DownloadDone = 1,
+        UploadCancelled = 2,
+        DownloadCancelled = 3,
+        UploadFailed = 5,
+        DownloadFailed = 6,
+    };
+
+    FileShareMsgTableModel(QSqlDatabase db, QObject *parent);
+    ~FileShareMsgTableModel() override;
+
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Adds one row from the map's keys ("filename", "suffix", "remotename", "filepath",
+    // "editdate", "totalsize", "filestate", "shareuser", "filesharetype"); the new id, -1 when
+    // nothing was inserted.
+    int addFileShareMsg(QVariantMap map);
+    void cleanFileShareMsgs();
+    void cleanFileShareMsgById(int id);
+    // Sets the outcome of one record of the account; editdate too when it is not empty.
+    bool setOutcome(int id, int filestate, const QString &editdate);
+};

@@ -1,0 +1,389 @@
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "ektestgui.h"
+#include "enterprisetablemodel.h"
+#include "filelistmodel.h"
+#include "filesharecontroller.h"
+#include "filesharemsgtablemodel.h"
+#include "filesharethememodel.h"
+#include "filesharetreemodel.h"
+#include "ftsharemsglistmodel.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using EKSDK_NAMESPACE::EkContact;
+
+// The shared-folder controller without a service: the listing from the caches, permissions,
+// counts, spaces and new folders, the answer handlers, and transfers the library refuses.
+class TestFileShareController : public QObject
+{
+    Q_OBJECT
+
+private:
+    static FileShareController *controller() { return FileShareController::getInstance(); }
+    static FileShareTreeModel *tree()
+    {
+        return static_cast<FileShareTreeModel *>(controller()->getFileShareTreeModel());
+    }
+    static FileShareThemeModel *spaces()
+    {
+        return static_cast<FileShareThemeModel *>(controller()->getFileShareThemeModel());
+    }
+
+    static void logInAs(quint32 ekid, bool administrator = false)
+    {
+        EkContact me;
+        me.ekid = ekid;
+        DataManager::getInstance()->setMyself(me);
+        DataManager::getInstance()->setOrgId("1001");
+        DataManager::getInstance()->setAdministrator(administrator);
+    }
+
+    static void exec(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.prepare(sql);
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        QVERIFY2(query.exec(), qPrintable(sql));
+    }
+
+    static int count(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.prepare(sql);
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        return query.exec() && query.next() ? query.value(0).toInt() : -1;
+    }
+
+    static QVariant answer(const QString &key, const QJsonArray &entries, int result = 0,
+        const QString &time = "2026-12-10 08:00:00")
+    {
+        return QVariantMap { { "result", result }, { "orgid", 1001 },
+            { key, QJsonObject { { "data", entries }, { "getdatetime", time } } } };
+    }
+
+    static QJsonObject file(const QString &md5, const QString &name, double sharer, const QString &path = "")
+    {
+        return { { "edittype", 0 }, { "sharetype", 1 }, { "id", "1001" }, { "md5", md5 }, { "shareekid", sharer },
+            { "filesize", 10 }, { "filename", name }, { "createdate", "2026-12-01" },
+            { "editdate", "2026-12-10 08:00:00" }, { "sharedate", "2026-12-10 08:00:00" }, { "path", path } };
+    }
+
+    static QJsonObject folder(const QString &id, const QString &name, const QString &sharer, const QString &parent = "")
+    {
+        return { { "edittype", 0 }, { "id", id }, { "parentid", parent }, { "path", name }, { "sharetype", 1 },
+            { "shareekid", sharer }, { "user", "1001" } };
+    }
+
+    // Both caches filled through the controller's own list answers; waits for the merges.
+    static void fillCaches(const QJsonArray &files, const QJsonArray &folders)
+    {
+        QSignalSpy refreshed(controller(), &FileShareController::reFreshCurrentModel);
+        controller()->slot_onRecvOrgFolderList(answer("folderinfo", folders));
+        controller()->slot_onRecvOrgFilelist(answer("fileinfo", files));
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1 && count("select count(*) from fileshare") == files.size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from foldershare"), folders.size(), 10000);
+    }
+
+    static QStringList rowNames()
+    {
+        QStringList names;
+        for (int row = 0; row < tree()->rowCount(); ++row) {
+            const QVariantMap item = tree()->index(row, 0).data(FileShareTreeModel::ModelDataRole).toMap();
+            names << item.value("nodetype").toString() + ":"
+                    + item.value(item.value("nodetype") == "file" ? "filename" : "foldername").toString();
+        }
+        return names;
+    }
+
+    static int fileId(const QString &md5)
+    {
+        return count("select id from fileshare where md5 = ?", { md5 });
+    }
+    static int folderId(const QString &shareid)
+    {
+        return count("select id from foldershare where shareid = ?", { shareid });
+    }
+
+private slots:
+    void init()
+    {
+        for (const char *table : { "fileshare", "foldershare", "filesharemsg", "enterprise", "emp", "dept", "circle",
+                 "circleuser" })
+            exec(QString("delete from %1").arg(table));
+        logInAs(10001);
+        exec("insert into enterprise(loginekid, orgid) values('10001', '1001')");
+        controller()->delAllThemeModel();
+        controller()->delFileShareTreeModel();
+    }
+
+    void listingPutsFilesFirstThenFolders()
+    {
+        fillCaches({ file("m1", "b.txt", 10001), file("m2", "A.txt", 10002), file("m3", "deep", 10001, "F1") },
+            { folder("F2", "z", "10001"), folder("F1", "a", "10002"), folder("F3", "inner", "10002", "F1") });
+        controller()->setCurrentShareModel("1001", 1);
+        QCOMPARE(rowNames(), (QStringList { "file:A.txt", "file:b.txt", "folder:a", "folder:z" }));
+        QCOMPARE(controller()->getCurrentShareFileList(), (QVariantList { fileId("m2"), fileId("m1") }));
+        QCOMPARE(controller()->getCurrentShareFolderList(), (QVariantList { folderId("F1"), folderId("F2") }));
+        controller()->openFolder("1001", 1, "F1");
+        QCOMPARE(rowNames(), (QStringList { "file:deep", "folder:inner" }));
+        QCOMPARE(controller()->getCurPathNameByPathId("F3"), QString("a/inner"));
+        // A search shows matching files of every folder and keeps the ids of the last folder.
+        controller()->setSelectedModel("1001", 1, "e");
+        QCOMPARE(rowNames(), (QStringList { "file:deep" }));
+        QCOMPARE(controller()->getCurFileShareCount(), 1);
+        QCOMPARE(controller()->getCurrentShareFileList(), (QVariantList { fileId("m3") }));
+        QCOMPARE(controller()->getFileCountBySharePath("1001", 1, ""), 4);
+        QCOMPARE(controller()->multiFolderContainCount("1001", 1, { folderId("F1"), folderId("F2") }), 2);
+        // A folder id of another account counts nothing extra.
+        QCOMPARE(controller()->multiFolderContainCount("1001", 1, {}), 0);
+    }
+
+    void permissions_data()
+    {
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("nothing listed") << false << "file" << QStringList() << true;
+        QTest::newRow("own file") << false << "file" << QStringList { "m1" } << true;
+        QTest::newRow("colleague's file") << false << "file" << QStringList { "m1", "m2" } << false;
+        QTest::newRow("administrator") << true << "file" << QStringList { "m2" } << true;
+        QTest::newRow("own folder") << false << "folder" << QStringList { "F2" } << true;
+        QTest::newRow("colleague's folder") << false << "folder" << QStringList { "F1" } << false;
+        // The own file's row id, asked as a folder id, is not the colleague's folder of that id.
+        QTest::newRow("id of the other kind") << false << "folder" << QStringList { "#m1" } << false;
+        QTest::newRow("not shown") << false << "file" << QStringList { "#999" } << false;
+    }
+
+    void permissions()
+    {
+        QFETCH(bool, administrator);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, items);
+        QFETCH(bool, allowed);
+        fillCaches({ file("m1", "mine", 10001), file("m2", "theirs", 10002) },
+            { folder("F1", "theirs", "10002"), folder("F2", "mine", "10001") });
+        logInAs(10001, administrator);
+        controller()->setCurrentShareModel("1001", 1);
+        QVariantList ids;
+        for (const QString &item : items) {
+            if (item.startsWith('#'))
+                ids << (item == "#m1" ? fileId("m1") : item.mid(1).toInt());
+            else
+                ids << (kind == "file" ? fileId(item) : folderId(item));
+        }
+        const bool answer = kind == "file" ? controller()->getShareFilePermission("1001", ids, 1)
+                                           : controller()->multiFolderManagerPermission("1001", 1, ids);
+        QCOMPARE(answer, allowed);
+    }
+
+    void circleAdministratorMayChangeTheCircleShare()
+    {
+        exec("insert into circleuser(loginekid, circleid, userekid, usertype) values('10001', '77', '10001', 1)");
+        exec("insert into circleuser(loginekid, circleid, userekid, usertype) values('10001', '78', '10001', 0)");
+        QVERIFY(controller()->getShareFilePermission("77", { 5 }, 4));
+        QVERIFY(!controller()->getShareFilePermission("78", { 5 }, 4));
+        QVERIFY(!controller()->getShareFilePermission("77", { 5 }, 1));
+    }
+
+    void spaceList()
+    {
+        exec("insert into dept(loginekid, orgid, deptno, name) values('10001', '1001', '2', '研发部')");
+        exec("insert into emp(loginekid, orgid, deptno, ekid, name, userid) values('10001', '1001', '2', '10001', '张伟', 'zw')");
+        controller()->initFileShareThemeModel();
+        QCOMPARE(spaces()->rowCount(), 3);
+        QCOMPARE(spaces()->index(2).data(FileShareThemeModel::ShareNameRole).toString(), QString("研发部的分享"));
+        controller()->initFileShareThemeModel();
+        QCOMPARE(spaces()->rowCount(), 3);
+        exec("insert into circle(loginekid, orgid, circleid, circlename) values('10001', '1001', '123', '项目')");
+        QCOMPARE(controller()->addThemeItemModel("123", 4), 3);
+        QCOMPARE(controller()->addThemeItemModel("123", 4), 3);
+        QCOMPARE(controller()->addThemeItemModel("12", 4), 4);
+        QCOMPARE(spaces()->index(3).data(FileShareThemeModel::ShareNameRole).toString(), QString("项目的分享"));
+        QCOMPARE(spaces()->index(4).data(FileShareThemeModel::ShareNameRole).toString(), QString("12的分享"));
+        QCOMPARE(controller()->addThemeItemModel("10001", 6), 5);
+        QCOMPARE(controller()->addThemeItemModel("other", 6), 5);
+        QCOMPARE(controller()->addThemeItemModel("x", 1), 0);
+        // The sizes of the service's item list reach the spaces of exactly those ids; a circle
+        // not yet listed is added.
+        controller()->slot_onRecvItemList(QVariantMap { { "result", 0 },
+            { "fileinfo", QJsonObject {
+                { "own", QJsonArray { QJsonObject { { "allsize", 1073741824.0 }, { "usesize", 1024 }, { "filecount", 1 } } } },
+                { "org", QJsonArray { QJsonObject { { "allsize", 2048 }, { "usesize", 10 }, { "filecount", 2 } } } },
+                { "dept", QJsonArray { QJsonObject { { "deptno", 2 }, { "allsize", 4096 }, { "usesize", 0 }, { "filecount", 3 } } } },
+                { "room", QJsonArray { QJsonObject { { "roomid", 12 }, { "allsize", 100 }, { "usesize", 5 }, { "filecount", 4 } },
+                    QJsonObject { { "roomid", 9 }, { "allsize", 1 }, { "usesize", 1 }, { "filecount", 5 } } } } } } });
+        QCOMPARE(spaces()->index(0).data(FileShareThemeModel::AllSizeRole).toString(), QString("1.000G"));
+        QCOMPARE(spaces()->index(0).data(FileShareThemeModel::UsedSizeRole).toString(), QString("1.0KB"));
+        QCOMPARE(spaces()->index(1).data(FileShareThemeModel::ShareCountRole).toInt(), 2);
+        QCOMPARE(spaces()->index(2).data(FileShareThemeModel::ShareCountRole).toInt(), 3);
+        QCOMPARE(spaces()->index(3).data(FileShareThemeModel::ShareCountRole).toInt(), 0);
+        QCOMPARE(spaces()->index(4).data(FileShareThemeModel::ShareCountRole).toInt(), 4);
+        QCOMPARE(spaces()->index(6).data(FileShareThemeModel::ShareNameRole).toString(), QString("9的分享"));
+        QSignalSpy fallBack(controller(), &FileShareController::changeFileShareType);
+        controller()->delThemeRelatedModel("anything", 6);
+        QCOMPARE(fallBack.count(), 0);
+        controller()->delThemeRelatedModel("12", 4);
+        QCOMPARE(fallBack.count(), 1);
+        QCOMPARE(spaces()->rowOfPeer("12"), -1);
+        QCOMPARE(spaces()->rowOfPeer("123"), 3);
+        controller()->delThemeRelatedModel("whatever", 1);
+        QCOMPARE(spaces()->rowOfType(1), -1);
+        controller()->delAllThemeModel();
+        QCOMPARE(spaces()->rowCount(), 0);
+    }
+
+    void newFolderTakesAFreeName()
+    {
+        fillCaches({}, { folder("F1", "新建文件夹", "10001"), folder("F2", "新建文件夹(1)", "10001"),
+                           folder("F3", "新建文件夹(3)", "10001"), folder("F4", "新建文件夹", "10001", "F1") });
+        controller()->setCurrentShareModel("1001", 1);
+        QCOMPARE(controller()->getNewFolderCount(), 0);
+        controller()->newFolder("1001", 1, "");
+        QCOMPARE(controller()->getNewFolderCount(), 1);
+        const QVariantMap pending = tree()->index(tree()->rowCount() - 1, 0).data(FileShareTreeModel::ModelDataRole).toMap();
+        QCOMPARE(pending.value("foldername").toString(), QString("新建文件夹(2)"));
+        QCOMPARE(pending.value("newfolder").toInt(), 1);
+        QVERIFY(!pending.contains("id"));
+        QVERIFY(controller()->existFolder("1001", 1, "新建文件夹"));
+        QVERIFY(!controller()->existFolder("1001", 1, "新建文件夹(2)"));
+        QSignalSpy refreshed(controller(), &FileShareController::reFreshCurrentModel);
+        controller()->cancelCreateFolder();
+        QCOMPARE(refreshed.count(), 1);
+    }
+
+    // The first list empties the cache; the cursor moves only once its merge is in.
+    void listAnswersMergeAndMoveTheCursors()
+    {
+        EnterpriseTableModel *org = static_cast<EnterpriseTableModel *>(CDatabase::getInstance()->getModel("enterprise"));
+        exec("insert into fileshare(loginekid, orgid, md5, filename, category, sharetype, roomid, sharepath) "
+             "values('10001', '1001', 'stale', 's', 1, 1, '1001', '')");
+        controller()->slot_onRecvOrgFilelist(answer("fileinfo", { file("m1", "a", 10002) }, 1));
+        QCOMPARE(count("select count(*) from fileshare"), 1);
+        QCOMPARE(org->getFileShareLastDate(), 0.0);
+        QSignalSpy refreshed(controller(), &FileShareController::reFreshCurrentModel);
+        controller()->slot_onRecvOrgFilelist(answer("fileinfo", { file("m1", "a", 10002) }));
+        controller()->slot_onRecvOrgFilelist(answer("fileinfo", { file("m2", "b", 10002) }, 0, "2026-12-11 09:00:00"));
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 10000);
+        QCOMPARE(count("select count(*) from fileshare where md5 = 'stale'"), 0);
+        QCOMPARE(count("select count(*) from fileshare"), 2);
+        QVERIFY(org->getFileShareLastDate() > 0);
+        // Later lists ask from a second before the cursor; a full refresh asks for everything.
+        controller()->refreshAllmodel(FileShareController::FSCircle);
+        QVERIFY(org->getFileShareLastDate() > 0);
+        controller()->refreshAllmodel();
+        QCOMPARE(org->getFileShareLastDate(), 0.0);
+        QCOMPARE(org->getFolderShareLastDate(), 0.0);
+    }
+
+    void announcementAnswersWriteTheCaches()
+    {
+        QSignalSpy refreshed(controller(), &FileShareController::reFreshCurrentModel);
+        QSignalSpy folderAnswers(controller(), &FileShareController::recvUploadOrgFolderInfoResult);
+        QJsonObject announced { { "edittype", 0 }, { "sharetype", 4 }, { "md5", "m9" }, { "shareekid", 10001 },
+            { "filesize", 5368709120.0 }, { "filename", "noext" }, { "createdate", "2026-12-01" }, { "path", "F1" },
+            { "sharelist", QJsonArray { QJsonObject { { "user", "77" } } } } };
+        controller()->slot_onUploadOrgFileinfoResult(QVariantMap { { "result", 0 }, { "datetime", 46000.5 },
+            { "fileinfo", QJsonObject { { "data", QJsonArray { announced } } } } });
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(count("select count(*) from fileshare where roomid = '77' and user = '77' and suffix = 'noext' "
+                       "and filesize = 5368709120 and sharedate = editdate"),
+            1);
+        controller()->slot_onUploadOrgFolderInfoResult(QVariantMap { { "result", 1 } });
+        QCOMPARE(folderAnswers.count(), 1);
+        QCOMPARE(refreshed.count(), 1);
+        const QJsonObject made { { "edittype", 0 }, { "path", "新建文件夹" }, { "sharetype", 1 }, { "shareekid", "10001" },
+            { "sharelist", QJsonArray { QJsonObject { { "id", "S1" }, { "parentid", "" }, { "user", "1001" } },
+                               QJsonObject { { "id", "S2" }, { "user", "1001" } } } } };
+        controller()->slot_onUploadOrgFolderInfoResult(QVariantMap { { "result", 0 },
+            { "folderinfo", QJsonObject { { "data", QJsonArray { made } } } } });
+        QCOMPARE(folderAnswers.count(), 2);
+        QCOMPARE(refreshed.count(), 2);
+        QCOMPARE(count("select count(*) from foldershare where foldername = '新建文件夹' and parentid = ''"), 2);
+    }
+
+    // Without a log-in the library refuses every transfer: the slot comes back, nothing stays
+    // listed or counted, and the record shows the failure.
+    void refusedTransferGivesItsSlotBack()
+    {
+        QTemporaryDir dir;
+        QFile local(dir.filePath("a.txt"));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write("hello");
+        local.close();
+        QSignalSpy counts(controller(), &FileShareController::fileTransCountChanged);
+        for (int i = 0; i < 2; ++i)
+            controller()->sendFiles("", { QUrl::fromLocalFile(local.fileName()) }, 1, 0);
+        QCOMPARE(controller()->getFileCount("", 1), 0);
+        QCOMPARE(counts.last().first().toInt(), 0);
+        QCOMPARE(count("select count(*) from filesharemsg where filestate = 5"), 2);
+        QCOMPARE(controller()->getFileShareTreeModel(), static_cast<QObject *>(tree()));
+        auto *records = static_cast<FTShareMsgListModel *>(controller()->getFTShareMsgModel());
+        QCOMPARE(records->rowCount(), 2);
+        // A report of a transfer this controller never started changes nothing.
+        EKSDK_NAMESPACE::EkFileTransItem foreign;
+        foreign.transId = 4242;
+        foreign.status = EKSDK_NAMESPACE::StatusFinished;
+        controller()->slot_onTransStatusChanged(foreign);
+        QCOMPARE(counts.last().first().toInt(), 0);
+        controller()->delFTShareMsgModel();
+    }
+
+    void bareNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("bare");
+        QTest::newRow("plain") << "报告.pdf" << "报告.pdf";
+        QTest::newRow("parent") << "../../.bashrc" << ".bashrc";
+        QTest::newRow("absolute") << "/etc/passwd" << "passwd";
+        QTest::newRow("backslashes") << "..\\..\\x.exe" << "x.exe";
+        QTest::newRow("dots") << ".." << "fallback";
+        QTest::newRow("folder only") << "a/" << "fallback";
+        QTest::newRow("control") << "a\nb.txt" << "ab.txt";
+    }
+
+    void bareNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, bare);
+        QCOMPARE(FileShareController::bareName(name, "fallback"), bare);
+    }
+
+    void progressOfEmptyFileIsZero()
+    {
+        QCOMPARE(FileShareController::progressText(0, 0), QString("0.000"));
+        QCOMPARE(FileShareController::progressText(1, 4), QString("0.250"));
+    }
+
+    void onlyDownloadFoldersAndWebAddressesOpen()
+    {
+        QFile inside(DataManager::getInstance()->getTempDir() + "/a.txt");
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.close();
+        QTemporaryDir elsewhere;
+        QFile outside(elsewhere.filePath("b.sh"));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.close();
+        QList<QUrl> opened;
+        controller()->setFileOpener([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        QVERIFY(controller()->openFile(QUrl::fromLocalFile(inside.fileName()).toString()));
+        QVERIFY(controller()->openFile("https://example.com/x"));
+        QVERIFY(!controller()->openFile(QUrl::fromLocalFile(outside.fileName()).toString()));
+        QVERIFY(!controller()->openFile(QUrl::fromLocalFile(DataManager::getInstance()->getTempDir() + "/../b.sh").toString()));
+        QVERIFY(!controller()->openFile("ftp://example.com/x"));
+        QCOMPARE(opened.size(), 2);
+    }
+};
+
+EK_TEST_MAIN(TestFileShareController)
+#include "tst_filesharecontroller.moc"

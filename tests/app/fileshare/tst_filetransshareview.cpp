@@ -1,0 +1,184 @@
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "ektestgui.h"
+#include "filelistmodel.h"
+#include "filesharecontroller.h"
+#include "filesharemsgtablemodel.h"
+#include "harness.h"
+#include "programsteps.h"
+#include "sdkdatamanager.h"
+#include "shellstartup.h"
+#include "utils.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const int kWaitMs = 30000;
+
+FileShareController *fileShare()
+{
+    return FileShareController::getInstance();
+}
+
+int recordState(const QString &filename)
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.prepare("select filestate from filesharemsg where filename = ? order by id desc");
+    query.addBindValue(filename);
+    return query.exec() && query.next() ? query.value(0).toInt() : -99;
+}
+
+} // namespace
+
+// The transfer window "传输列表" of 张伟, logged in to the stand-in, driven by clicks: its three
+// tabs, cancelling a queued and a running upload, and the records newest first.
+class TestFileTransShareView : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    QQmlEngine m_engine;
+    QQuickWindow *m_window = nullptr;
+    QTemporaryDir m_files;
+
+    // Delegates of a list are items of the list, not its objects' children: the item tree is
+    // searched.
+    static QQuickItem *find(QQuickItem *from, const QString &name)
+    {
+        for (QQuickItem *child : from->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QQuickItem *item(const QString &name)
+    {
+        return find(m_window->contentItem(), name);
+    }
+
+    QString text(const QString &rowName, const QString &name)
+    {
+        QQuickItem *row = item(rowName);
+        if (!row)
+            return QStringLiteral("<no %1>").arg(rowName);
+        QQuickItem *found = find(row, name);
+        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *target = item(name);
+        QVERIFY2(target, qPrintable(name));
+        QTRY_VERIFY_WITH_TIMEOUT(target->isVisible() && target->width() > 0, kWaitMs);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    void screenshot(const QString &name)
+    {
+        const QString path = EkTest::screenshotPath(name);
+        QVERIFY(m_window->grabWindow().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellStartup::registerResources();
+        QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = m_harness.server().port("file");
+        const QVariantMap loggedIn = ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword);
+        QCOMPARE(loggedIn.value("result").toInt(), 0);
+
+        // A record of yesterday, older than what this test transfers.
+        auto *records = static_cast<FileShareMsgTableModel *>(CDatabase::getInstance()->getModel("filesharemsg"));
+        QVERIFY(records->addFileShareMsg({ { "filename", "周报<b>草稿</b>.docx" }, { "suffix", "docx" },
+                    { "totalsize", "12.0KB" }, { "filestate", 1 },
+                    { "editdate", QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd hh:mm:ss") } })
+            > 0);
+
+        m_engine.rootContext()->setContextProperty("filesharecontroller", fileShare());
+        m_engine.rootContext()->setContextProperty("uitls", Utils::getInstance());
+        QQmlComponent component(&m_engine, QUrl("qrc:///qml/ekvo/views/FileTransShareView.qml"));
+        QObject *made = component.create();
+        QVERIFY2(made, qPrintable(component.errorString()));
+        m_window = qobject_cast<QQuickWindow *>(made);
+        QVERIFY(m_window);
+        m_window->setProperty("uploadModel", QVariant::fromValue(fileShare()->getFileModel("", 1)));
+        m_window->setProperty("downloadModel", QVariant::fromValue(fileShare()->getFileModel("", 2)));
+        m_window->setProperty("msgModel", QVariant::fromValue(fileShare()->getFTShareMsgModel()));
+    }
+
+    void tabsUploadsAndRecords()
+    {
+        // The file server stays silent, so the first upload keeps its slot and the second waits.
+        QVERIFY(!m_harness.server().control("file-silence on").isEmpty());
+        const QStringList names { "季度报告.pdf", "会议纪要.txt" };
+        QList<QUrl> urls;
+        for (const QString &name : names) {
+            QFile file(m_files.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(40000, 'x'));
+            file.close();
+            urls << QUrl::fromLocalFile(file.fileName());
+        }
+        fileShare()->sendFiles("", urls, 1, 0);
+        QMetaObject::invokeMethod(m_window, "showTab", Q_ARG(QVariant, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_COMPARE_WITH_TIMEOUT(text("transferRow1", "transferState"), QString("传输队列中..."), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(text("transferRow0", "transferState") != QString("0KB/s"), kWaitMs);
+        screenshot("fileshare-transfers-uploads.png");
+
+        click("cancelTransfer1");
+        QTRY_COMPARE_WITH_TIMEOUT(recordState("会议纪要.txt"), 2, kWaitMs);
+        QCOMPARE(fileShare()->getFileCount("", 1), 1);
+
+        click("tabDownloads");
+        QTRY_VERIFY_WITH_TIMEOUT(item("emptyPicture2")->isVisible(), kWaitMs);
+        screenshot("fileshare-transfers-downloads.png");
+
+        click("tabRecords");
+        QTRY_VERIFY_WITH_TIMEOUT(item("recordRow1") && item("recordRow1")->isVisible(), kWaitMs);
+        QCOMPARE(text("recordRow0", "recordName"), QString("会议纪要.txt"));
+        QCOMPARE(text("recordRow0", "recordState"), QString("取消上传"));
+        QCOMPARE(text("recordRow1", "recordName"), QString("周报<b>草稿</b>.docx"));
+        QCOMPARE(text("recordRow1", "recordDate"), QString("昨天"));
+        QCOMPARE(text("recordRow1", "recordState"), QString("下载成功"));
+        screenshot("fileshare-transfers-records.png");
+
+        // The running upload cancelled from its tab: the list empties and the records come up.
+        click("tabUploads");
+        click("cancelTransfer0");
+        QTRY_COMPARE_WITH_TIMEOUT(recordState("季度报告.pdf"), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->property("currentTab").toInt(), 2, kWaitMs);
+        // Newest first: the cancelled upload queued last, then the one cancelled running, then
+        // yesterday's download.
+        QTRY_COMPARE_WITH_TIMEOUT(text("recordRow1", "recordName"), QString("季度报告.pdf"), kWaitMs);
+        QCOMPARE(text("recordRow0", "recordName"), QString("会议纪要.txt"));
+        QCOMPARE(text("recordRow2", "recordDate"), QString("昨天"));
+        screenshot("fileshare-transfers-records-after-cancel.png");
+        QVERIFY(!m_harness.server().control("file-silence off").isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_window;
+        QVERIFY(m_harness.stop());
+    }
+};
+
+EK_TEST_WINDOW_MAIN(TestFileTransShareView)
+#include "tst_filetransshareview.moc"

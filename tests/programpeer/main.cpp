@@ -1,0 +1,138 @@
+#include "cdatabase.h"
+#include "core.h"
+#include "datamanager.h"
+#include "ekglobal.h"
+#include "filelistmodel.h"
+#include "filesharecontroller.h"
+#include "filesharetreemodel.h"
+#include "orgarchcontroller.h"
+#include "peerdispatcher.h"
+#include "sdkdatamanager.h"
+#include "stdiochannel.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QUrl>
+
+// A second client running the program's own controllers (ekvoapp) in a process of its own,
+// driven by JSON lines like ekvo-testpeer: the controllers' invokable methods and signals, and the
+// calls below for what is no plain invokable.
+namespace {
+
+FileShareController *fileShare()
+{
+    return FileShareController::getInstance();
+}
+
+QJsonArray listing()
+{
+    auto *tree = static_cast<FileShareTreeModel *>(fileShare()->getFileShareTreeModel());
+    QJsonArray rows;
+    for (int row = 0; row < tree->rowCount(); ++row)
+        rows.append(QJsonObject::fromVariantMap(tree->index(row, 0).data(FileShareTreeModel::ModelDataRole).toMap()));
+    return rows;
+}
+
+QJsonArray transferRows(int mode)
+{
+    QJsonArray rows;
+    auto *list = static_cast<FileListModel *>(fileShare()->getFileModel(QString(), mode));
+    for (int row = 0; list && row < list->rowCount(); ++row) {
+        const QModelIndex at = list->index(row);
+        rows.append(QJsonObject { { "transid", at.data(FileListModel::TransIdRole).toInt() },
+            { "localname", at.data(FileListModel::LocalNameRole).toString() },
+            { "speed", at.data(FileListModel::SpeedRole).toString() },
+            { "filepath", at.data(FileListModel::FilePathRole).toString() } });
+    }
+    return rows;
+}
+
+QJsonArray records()
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.exec("select id, filename, filestate, filepath, fileremotename from filesharemsg order by id");
+    QJsonArray rows;
+    while (query.next())
+        rows.append(QJsonObject { { "id", query.value(0).toInt() }, { "filename", query.value(1).toString() },
+            { "filestate", query.value(2).toInt() }, { "filepath", query.value(3).toString() },
+            { "remotename", query.value(4).toString() } });
+    return rows;
+}
+
+QJsonArray &opened()
+{
+    static QJsonArray urls;
+    return urls;
+}
+
+void registerCalls(PeerDispatcher &dispatcher)
+{
+    // What the controller opens is noted, never handed to the desktop.
+    fileShare()->setFileOpener([](const QUrl &url) {
+        opened().append(url.toString());
+        return true;
+    });
+    dispatcher.registerFunction("Program.opened", [](const QJsonArray &, QString &) { return QJsonValue(opened()); });
+    // [login port, file-server port, user number, password]; the answer is the signal
+    // OrgArchController.loginOrgResult.
+    dispatcher.registerFunction("Program.logIn", [](const QJsonArray &args, QString &error) {
+        if (!PeerDispatcher::expectArguments(args, 4, error))
+            return QJsonValue();
+        auto *library = EKSDK_NAMESPACE::DataManager::getInstance();
+        library->loginHost = QStringLiteral("127.0.0.1");
+        library->loginPort = quint16(args.at(0).toInt());
+        library->fileServerHost = QStringLiteral("127.0.0.1");
+        library->fileServerPort = quint16(args.at(1).toInt());
+        OrgArchController::getInstance()->loginOrg(QVariantMap { { "userno", args.at(2).toString() },
+            { "orgid", "1001" }, { "password", args.at(3).toString() }, { "rememberpassword", false },
+            { "autologin", false }, { "clearAll", true } });
+        return QJsonValue(true);
+    });
+    dispatcher.registerFunction("peer.quit", [](const QJsonArray &, QString &) {
+        QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);
+        return QJsonValue(true);
+    });
+    dispatcher.registerFunction("Program.listing", [](const QJsonArray &, QString &) { return QJsonValue(listing()); });
+    dispatcher.registerFunction("Program.records", [](const QJsonArray &, QString &) { return QJsonValue(records()); });
+    dispatcher.registerFunction("Program.transfers", [](const QJsonArray &args, QString &) {
+        return QJsonValue(transferRows(args.at(0).toInt()));
+    });
+    dispatcher.registerFunction("Program.defaultDir", [](const QJsonArray &, QString &) {
+        return QJsonValue(Core::getInstance()->getDefaultDir());
+    });
+    // [room id, [local paths], share type, share users]
+    dispatcher.registerFunction("Program.sendFiles", [](const QJsonArray &args, QString &error) {
+        if (!PeerDispatcher::expectArguments(args, 4, error))
+            return QJsonValue();
+        QList<QUrl> urls;
+        for (const QJsonValue &path : args.at(1).toArray())
+            urls << QUrl::fromLocalFile(path.toString());
+        fileShare()->sendFiles(args.at(0).toString(), urls, args.at(2).toInt(), 0, args.at(3).toVariant());
+        return QJsonValue(true);
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ekvo-programpeer"));
+    EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext(QStringLiteral("programpeer"));
+    CDatabase::getInstance();
+
+    PeerDispatcher dispatcher([](const QJsonObject &line) { StdioChannel::writeLine(line); });
+    dispatcher.registerObject(QStringLiteral("FileShareController"), fileShare());
+    dispatcher.registerObject(QStringLiteral("OrgArchController"), OrgArchController::getInstance());
+    dispatcher.converters().registerRecord<QUrl>([](const QUrl &url) { return QJsonValue(url.toString()); },
+        [](const QJsonValue &json) { return QUrl(json.toString()); });
+    registerCalls(dispatcher);
+
+    StdioChannel channel;
+    QObject::connect(&channel, &StdioChannel::lineReceived, &app,
+        [&dispatcher](const QByteArray &line) { StdioChannel::writeLine(dispatcher.handleLine(line)); });
+    QObject::connect(&channel, &StdioChannel::closed, &app, [] { QApplication::exit(0); });
+    return app.exec();
+}
