@@ -50,6 +50,8 @@ void DevControl::registerCommands()
     add(QStringLiteral("file-drop"), [this](const QString &) { return m_server.fileServer().dropSessions(); });
     add(QStringLiteral("directory-mode"),
         [this](const QString &a) { return DevDirectoryCommands::setDownloadMode(m_server.state(), a); });
+    add(QStringLiteral("directory-cut"),
+        [this](const QString &a) { return DevDirectoryCommands::setCut(m_server.state(), a); });
     DevSystemNotices::registerControl(*this, m_server); // push-notice
     DevServicePushes::addTo(*this, m_server);
     DevSiteService::registerControl(*this, m_server.site()); // update-version, log-uploads, log-upload-answer

@@ -6,6 +6,7 @@
 #include "devlog.h"
 #include "devorgcaller.h"
 #include "devrequest.h"
+#include "devsession.h"
 #include "devstate.h"
 #include "ekwirereader.h"
 
@@ -80,6 +81,22 @@ QJsonObject DevDirectoryCommands::setDownloadMode(DevState &state, const QString
     for (const quint32 orgId : state.organisationIds())
         state.organisation(orgId).downloadType = mode == QLatin1String("http") ? 1 : 0;
     return { { QStringLiteral("directoryMode"), mode } };
+}
+
+QJsonObject DevDirectoryCommands::setCut(DevState &state, const QString &batches)
+{
+    const QStringList words = batches.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool number = false;
+    const int count = words.value(0).toInt(&number);
+    const bool hold = words.value(1) == QLatin1String("hold");
+    if (words == QStringList { QStringLiteral("off") })
+        state.setDirectoryCut(-1, false);
+    else if (number && count >= 0 && (words.size() == 1 || (words.size() == 2 && hold)))
+        state.setDirectoryCut(count, hold);
+    else
+        return { { QStringLiteral("error"), QStringLiteral("directory-cut: a number of batches [hold], or off") } };
+    return { { QStringLiteral("directoryCut"), state.directoryCut() },
+        { QStringLiteral("hold"), state.directoryCutHolds() } };
 }
 
 // [orgid][extra, 32-bit length]
@@ -190,13 +207,29 @@ void DevDirectoryCommands::changes(const DevRequest &request, const QByteArray &
     const QList<QByteArray> batches
         = DevDirectoryWire::changeBatches(caller.ekid(), Changes, organisation, moment, departments)
         + DevDirectoryWire::changeBatches(caller.ekid(), EmployeeChanges, organisation, moment, employees);
-    for (const QByteArray &batch : batches)
-        request.reply(batch);
+    const int cut = request.state().directoryCut();
+    const int sent = (cut >= 0 && request.session()) ? qMin(cut, batches.size()) : batches.size();
+    for (int i = 0; i < sent; ++i)
+        request.reply(batches.at(i));
     DevLog::write(QStringLiteral("directory changes ekid=%1 departments=%2 employees=%3 batches=%4")
                       .arg(caller.ekid())
                       .arg(departments.size())
                       .arg(employees.size())
                       .arg(batches.size()));
+    if (cut >= 0 && request.session()) {
+        const bool hold = request.state().directoryCutHolds();
+        request.state().setDirectoryCut(-1, false);
+        DevLog::write(
+            QStringLiteral("directory changes ekid=%1 cut after %2 of %3 batches: %4 %5")
+                .arg(caller.ekid())
+                .arg(sent)
+                .arg(batches.size())
+                .arg(request.session()->origin(), hold ? QStringLiteral("silent") : QStringLiteral("closed")));
+        if (hold)
+            request.session()->stopAnswering();
+        else
+            request.session()->closeAfterWrites();
+    }
 }
 
 // [orgid][extra, 32-bit length] -> [87][ekid][40][result][orgid][json, 16-bit length]

@@ -36,6 +36,10 @@ public:
     // The control command "directory-mode tcp|http": how every organisation's clients download
     // the directory from now on; {"directoryMode":..} or {"error":..}.
     static QJsonObject setDownloadMode(DevState &state, const QString &mode);
+    // The control command "directory-cut N [hold]|off": the next changes answer stops after N
+    // batches and closes its connection (hold: the connection stays and answers nothing more);
+    // {"directoryCut": N or -1, "hold": ..} or {"error":..}.
+    static QJsonObject setCut(DevState &state, const QString &batches);
 
 private:
     static void departments(const DevRequest &request, const QByteArray &body);

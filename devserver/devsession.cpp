@@ -74,13 +74,29 @@ void DevSession::close()
     m_socket->abort();
 }
 
+void DevSession::closeAfterWrites()
+{
+    m_socket->disconnectFromHost();
+}
+
+void DevSession::stopAnswering()
+{
+    m_silent = true;
+}
+
 void DevSession::readAvailable()
 {
+    if (m_silent) {
+        m_socket->readAll();
+        return;
+    }
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
     m_packager.appendData(m_socket->readAll());
     for (const QByteArray &payload : DevServer::takePayloads(m_packager)) {
         m_server.handle(
             DevRequest(m_server, DevRequest::Tcp, payload, this, m_socket->peerAddress(), m_socket->peerPort()));
-        if (m_socket->state() != QAbstractSocket::ConnectedState)
+        if (m_silent || m_socket->state() != QAbstractSocket::ConnectedState)
             break;
     }
 }

@@ -54,6 +54,10 @@ public:
     void send(const QByteArray &payload);
     // Cuts the connection at once.
     void close();
+    // Closes the connection once what was queued has gone out; no request is read after this.
+    void closeAfterWrites();
+    // Keeps the connection open but reads no request any more, as a server that went silent.
+    void stopAnswering();
 
 signals:
     // The connection is gone; the server forgets the session.
@@ -71,4 +75,5 @@ private:
     quint32 m_orgId = 0;
     DevDevice m_device;
     DevEndpoint m_udpEndpoint;
+    bool m_silent = false;
 };

@@ -177,6 +177,16 @@ public:
     bool orgLoginSilent() const { return m_orgLoginSilent; }
     void setOrgLoginSilent(bool silent) { m_orgLoginSilent = silent; }
 
+    // The next directory changes answer (87/14) stops after this many batches, once; -1: none is
+    // cut. Its connection then closes, or with the hold stays open and answers nothing more.
+    int directoryCut() const { return m_directoryCut; }
+    bool directoryCutHolds() const { return m_directoryCutHolds; }
+    void setDirectoryCut(int batches, bool hold)
+    {
+        m_directoryCut = batches;
+        m_directoryCutHolds = hold;
+    }
+
 private:
     QString m_dataFolder;
     int m_employees;
@@ -191,4 +201,6 @@ private:
     DevCircleStore m_circles;
     DevOfficeStore m_office;
     bool m_orgLoginSilent = false;
+    int m_directoryCut = -1;
+    bool m_directoryCutHolds = false;
 };

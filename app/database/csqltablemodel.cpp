@@ -4,6 +4,7 @@
 #include "eklog.h"
 #include "ekloggermanager.h"
 #include "sqlconnections.h"
+#include "sqltransaction.h"
 
 #include <QMutexLocker>
 #include <QSqlError>
@@ -274,6 +275,28 @@ bool CSqlTableModel::deleteOneRow(const QMap<int, QVariant> &where)
     if (!columnNames(where.keys(), &names))
         return false;
     return runWrite(QStringLiteral("delete from ") + tableName() + whereClause(names), where.values());
+}
+
+bool CSqlTableModel::removeRowsNotIn(const QString &keyColumn, const QString &orgId, const QSet<QString> &kept)
+{
+    SqlTransaction transaction(databaseFile());
+    const QVariantList owner { ownEkid(), orgId };
+    QSqlQuery query = newQuery();
+    if (!execQuery(query,
+            QStringLiteral("select %1 from %2 where loginekid = ? and orgid = ?").arg(keyColumn, tableName()), owner))
+        return false;
+    QStringList gone;
+    while (query.next()) {
+        const QString key = query.value(0).toString();
+        if (!kept.contains(key))
+            gone << key;
+    }
+    const QString remove
+        = QStringLiteral("delete from %1 where loginekid = ? and orgid = ? and %2 = ?").arg(tableName(), keyColumn);
+    bool removed = true;
+    for (const QString &key : qAsConst(gone))
+        removed = execQuery(query, remove, owner + QVariantList { key }) && removed;
+    return transaction.commit() && removed;
 }
 
 bool CSqlTableModel::updateOneRow(const QMap<int, QVariant> &set, const QMap<int, QVariant> &where)

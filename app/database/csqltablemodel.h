@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QString>
@@ -59,6 +60,9 @@ public:
     QList<QMap<int, QVariant>> selectMultiRow(QList<int> roles, const QMap<int, QVariant> &where);
     // createId and insertOneRow under one hold of the writer lock; the new id, -1 on failure.
     int insertWithNewId(QMap<int, QVariant> row);
+    // Deletes, in one transaction, the logged-in account's rows of an organisation whose key
+    // column holds none of the kept values; false when a statement failed.
+    bool removeRowsNotIn(const QString &keyColumn, const QString &orgId, const QSet<QString> &kept);
 
     // The file this model's table lives in.
     QString databaseFile() const { return m_databaseFile; }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "emprecord.h"
 #include "eksingleton.h"
+#include "emprecord.h"
+#include "tcpfulldownload.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -234,6 +235,10 @@ private:
     // Removes the finished task that sent the signal from m_taskList and releases it.
     void finishTask();
     void moveTcpCursor(const QVariantMap &page);
+    // Ends a TCP download from the beginning once every page of it has come and is stored; true
+    // when it ended.
+    bool finishFullDownload();
+    void repeatFullDownload();
     // Sends an employee delete held back to see whether an add of the same user follows.
     void flushPendingDelete();
     void emitOwnEmployee();
@@ -252,7 +257,8 @@ private:
     QVariantMap m_loginInfo;
     QVariantList m_uuidList;
     bool m_bDeptLoading = false;
-    bool m_bDeptCleared = false;
+    // The TCP download from the beginning that runs, if any.
+    TcpFullDownload m_fullDownload;
     // A TCP employee merge ended while other merges still ran: the last of them completes the load.
     bool m_bEmpMergeWaiting = false;
     bool m_bExperience = false;

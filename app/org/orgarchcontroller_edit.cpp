@@ -204,6 +204,12 @@ void OrgArchController::slot_onRecvEmpInfo(QVariant variant)
     const QVariantMap map = variant.toMap();
     if (!map.contains(kResult) || map.value(kResult).toInt() != 0)
         return;
+    // The own details that a download from the beginning asked for after its request.
+    if (m_fullDownload.isRunning() && map.value(QStringLiteral("getekid")).toUInt() == ownEkid()) {
+        m_fullDownload.markerAnswered();
+        if (finishFullDownload())
+            completeLoad();
+    }
     EmpTableModel *emps = empModel();
     if (!emps)
         return;

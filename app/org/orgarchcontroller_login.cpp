@@ -83,9 +83,12 @@ int OrgArchController::getUserType()
 void OrgArchController::setFirstLogin(bool firstLogin)
 {
     m_bFirstLogin = firstLogin;
-    // A log-in starting over drops what the last one still had to ask for.
-    if (firstLogin)
+    // A log-in starting over drops what the last one still had to ask for; a directory download
+    // cut off here leaves the stored rows and starts from the beginning again at that log-in.
+    if (firstLogin) {
         m_bRequestsAfterDirectory = false;
+        m_fullDownload.cutOff();
+    }
 }
 
 bool OrgArchController::firstLogin() const
@@ -129,6 +132,8 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
         }
         if (m_bFirstLogin)
             completeFirstLogin(map, json);
+        else if (m_fullDownload.isRunning() && m_syncType == 0)
+            repeatFullDownload();
         if (!getIsWidgetType())
             CircleController::getInstance()->getEnCircle(DataManager::getInstance()->orgId());
         if (!m_bRequestsAfterDirectory)
@@ -189,6 +194,16 @@ void OrgArchController::completeFirstLogin(const QVariantMap &answer, const QJso
     if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
         tray->startGlitterIcon();
     refreshOrgArch();
+}
+
+// A log-in again after a lost connection: the pages of a download from the beginning that were
+// still to come went with the connection.
+void OrgArchController::repeatFullDownload()
+{
+    EkLog_Info(QStringLiteral("eksdk"), QStringLiteral("directory download cut off by a lost connection: asked again"));
+    m_fullDownload.cutOff();
+    getDeptEmp(QVariantMap { { kOrgId, m_loginInfo.value(kOrgId).toString() },
+        { QStringLiteral("userid"), m_loginInfo.value(QStringLiteral("phone")).toString() } });
 }
 
 void OrgArchController::rememberAccount(const QVariantMap &answer)

@@ -1,16 +1,17 @@
 // Directory download: mode choice, TCP and HTTP requests, page merges and their completion.
 #include "orgarchcontroller.h"
 
+#include "contactlistcontroller.h"
 #include "core.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
 #include "ekenterprise.h"
+#include "eklog.h"
 #include "ekutils.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "mergetask.h"
 #include "messagelistcontroller.h"
-#include "contactlistcontroller.h"
 #include "onlinestatcontroller.h"
 #include "treemodel.h"
 
@@ -116,23 +117,23 @@ void OrgArchController::getDeptEmp(QVariant variant)
     const QMap<int, QVariant> stored
         = model ? model->selectOneRow({ EnterpriseTableModel::LastDateRole }, key) : QMap<int, QVariant>();
     if (!map.contains(kLastDate) || map.value(kLastDate).isNull()) {
-        if (!stored.isEmpty()) {
-            // One second earlier, so that the second at the boundary is fetched again.
-            map.insert(kLastDate, stored.value(EnterpriseTableModel::LastDateRole).toDouble() - 1.0 / 86400.0);
-        } else {
-            map.insert(kLastDate, 0.0);
-            m_bDeptCleared = false;
-        }
+        // One second earlier, so that the second at the boundary is fetched again.
+        map.insert(kLastDate,
+            stored.isEmpty() ? 0.0 : stored.value(EnterpriseTableModel::LastDateRole).toDouble() - 1.0 / 86400.0);
     } else if (model) {
         model->updateOneRow({ { EnterpriseTableModel::LastDateRole, map.value(kLastDate).toDouble() } }, key);
     }
-    // A download from the beginning clears the departments once more, so that departments
-    // deleted on the service go too.
-    if (map.value(kLastDate).toDouble() <= 0.0)
-        m_bDeptCleared = false;
     // Only an employee page of this download completes it.
     m_bEmpMergeWaiting = false;
+    const bool fromStart = map.value(kLastDate).toDouble() <= 0.0;
+    if (fromStart)
+        m_fullDownload.start();
+    else
+        m_fullDownload.reset();
     m_pEnterprise->getDeptEmp(map);
+    // Answered after the download's last page: the own details, which the pages bring anyway.
+    if (fromStart)
+        m_pEnterprise->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), ownEkidText() } });
 }
 
 QString OrgArchController::httpQuery(const QVariantMap &map, const QString &dateKey, quint32 ownEkid, const QString &orgId)
@@ -206,19 +207,8 @@ void OrgArchController::slot_onRecvDept(QVariant variant)
             return;
         }
         m_bDeptLoading = true;
-        EnterpriseTableModel *model = enterpriseModel();
-        const QMap<int, QVariant> stored = model
-            ? model->selectOneRow({ EnterpriseTableModel::LastDateRole },
-                  { { EnterpriseTableModel::LoginEkidRole, ownEkidText() },
-                      { EnterpriseTableModel::OrgIdRole, page.value(kOrgId).toString() } })
-            : QMap<int, QVariant>();
-        // A download from the beginning: no row yet, or a stored cursor of 0.
-        const bool fromStart = stored.isEmpty() || stored.value(EnterpriseTableModel::LastDateRole).toDouble() == 0.0;
-        if (fromStart && !m_bDeptCleared) {
-            m_bDeptCleared = true;
-            if (DeptTableModel *depts = deptModel())
-                depts->cleanAllDeptInfo();
-        }
+        if (m_fullDownload.isRunning())
+            m_fullDownload.noteDepartments(depts);
         // The department merge is awaited too: the tree is built once departments are stored.
         startMerge("updateDept", orgid, depts, SLOT(slot_onTcpDeptMerged()));
         return;
@@ -258,11 +248,17 @@ void OrgArchController::moveTcpCursor(const QVariantMap &page)
         model->insertOneRow(row);
         return;
     }
-    if (stored.value(EnterpriseTableModel::LastDateRole).toDouble() == 0.0) {
-        if (EmpTableModel *emps = empModel())
-            emps->cleanAllEmpInfo();
-    }
     model->updateOneRow(value, key);
+}
+
+bool OrgArchController::finishFullDownload()
+{
+    if (!m_fullDownload.hasAllPages() || !m_taskList.isEmpty())
+        return false;
+    if (!m_fullDownload.commit(
+            ownEkid(), DataManager::getInstance()->orgId(), deptModel(), empModel(), enterpriseModel()))
+        EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("directory download: the stored rows were not replaced"));
+    return true;
 }
 
 void OrgArchController::slot_onRecvEmp(QVariant variant)
@@ -276,7 +272,9 @@ void OrgArchController::slot_onRecvEmp(QVariant variant)
             return;
         if (!emps.isEmpty())
             m_bDeptLoading = true;
-        if (m_bDeptLoading)
+        if (m_fullDownload.isRunning())
+            m_fullDownload.noteEmployees(emps, m_bDeptLoading, page.value(kLastDate).toDouble());
+        else if (m_bDeptLoading && !m_fullDownload.wasCutOff())
             moveTcpCursor(page);
         startMerge("updateEmp", orgid, emps, SLOT(slot_onLoadTreeModel()));
         return;
@@ -320,6 +318,7 @@ void OrgArchController::slot_onLoadTreeModel()
             m_bEmpMergeWaiting = true;
         return;
     }
+    finishFullDownload();
     completeLoad();
 }
 
@@ -327,8 +326,9 @@ void OrgArchController::slot_onTcpDeptMerged()
 {
     finishTask();
     // A TCP download completes at the end of an employee page; a department page completes it only
-    // when an employee page ended while this merge still ran.
-    if (m_bEmpMergeWaiting && m_taskList.isEmpty())
+    // when an employee page ended while this merge still ran, or as the last merge of a download
+    // from the beginning whose pages have all come.
+    if ((finishFullDownload() || m_bEmpMergeWaiting) && m_taskList.isEmpty())
         completeLoad();
 }
 

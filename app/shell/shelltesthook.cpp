@@ -49,6 +49,9 @@ ShellTestHook::ShellTestHook(SingleApplication *application)
     m_control->listen(controlName);
     connect(m_control, &QLocalServer::newConnection, this, &ShellTestHook::onConnection);
     connect(application, &SingleApplication::globalInitDone, this, &ShellTestHook::onStarted);
+    // Closing a local server removes its socket file by name: once a successor may run, that
+    // file may already be the successor's, so the control socket goes before the hand-over.
+    connect(application, &SingleApplication::instanceReleased, m_control, &QLocalServer::close);
     application->installEventFilter(this);
 }
 

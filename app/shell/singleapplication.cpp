@@ -78,6 +78,7 @@ void SingleApplication::releaseInstance()
     m_localServer->close();
     delete m_localServer;
     m_localServer = nullptr;
+    emit instanceReleased();
 }
 
 void SingleApplication::onNewLocalConnection()

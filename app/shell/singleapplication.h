@@ -31,6 +31,8 @@ public:
 signals:
     // The global initialisation has run.
     void globalInitDone();
+    // The single-instance server is closed: a successor may start from now on.
+    void instanceReleased();
 
 private slots:
     void onNewLocalConnection();

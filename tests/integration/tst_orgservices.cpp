@@ -63,16 +63,6 @@ QJsonObject card(const QString &name, const QString &sex, const QString &address
         { QStringLiteral("phones"), QJsonArray { contact(0, phone) } } };
 }
 
-// Logs the peers in as the accounts of these user numbers; false when one is refused.
-bool logInAll(const QList<PeerProcess *> &peers, const QStringList &userNos)
-{
-    for (int i = 0; i < peers.size(); ++i) {
-        if (OrgSteps::logIn(*peers.at(i), userNos.at(i), kPassword).value(QStringLiteral("result")).toInt(-1) != 0)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestOrgServices : public QObject
@@ -92,7 +82,9 @@ void TestOrgServices::messagesCarryReceiptsAndEndInTheHistory()
     PeerProcess &alice = harness.peer(0);
     PeerProcess &aliceElsewhere = harness.peer(1);
     PeerProcess &bob = harness.peer(2);
-    QVERIFY(logInAll({ &alice, &aliceElsewhere, &bob }, { kAliceUserNo, kAliceUserNo, kBobUserNo }));
+    QCOMPARE(
+        OrgSteps::logInAll({ &alice, &aliceElsewhere, &bob }, { kAliceUserNo, kAliceUserNo, kBobUserNo }, kPassword),
+        QString());
     const QString aliceDevice = alice.invoke(QStringLiteral("DataManager.createUuid")).result.toString();
     QVERIFY(!aliceDevice.isEmpty());
 
@@ -190,7 +182,7 @@ void TestOrgServices::cardIsSavedFetchedAndExchanged()
     QVERIFY2(harness.start(2, serverArguments()), qPrintable(harness.errorText()));
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
-    QVERIFY(logInAll({ &alice, &bob }, { kAliceUserNo, kBobUserNo }));
+    QCOMPARE(OrgSteps::logInAll({ &alice, &bob }, { kAliceUserNo, kBobUserNo }, kPassword), QString());
 
     const QJsonObject aliceCard
         = card(QStringLiteral("张伟"), QStringLiteral("男"), QStringLiteral("北京"), phoneOf(kAlice));
@@ -262,7 +254,7 @@ void TestOrgServices::contactBackupStatusAndPhoneLookUp()
     DevServerProcess &server = harness.server();
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
-    QVERIFY(logInAll({ &alice, &bob }, { kAliceUserNo, kBobUserNo }));
+    QCOMPARE(OrgSteps::logInAll({ &alice, &bob }, { kAliceUserNo, kBobUserNo }, kPassword), QString());
 
     // The seeded book is larger than one packet: it comes in pieces and arrives whole.
     EK_CALL(alice, "EkContactList.getContactList", { 0 });

@@ -35,16 +35,16 @@ QString startSignedIn(Harness &harness, const QList<double> &timingScales)
 {
     if (!harness.server().start(serverArguments(), timingScales.first()))
         return harness.server().errorText();
-    for (int i = 0; i < timingScales.size(); ++i) {
+    QList<PeerProcess *> peers;
+    for (const double scale : timingScales) {
         PeerOptions options;
-        options.timingScale = timingScales.at(i);
+        options.timingScale = scale;
         PeerProcess *peer = harness.addPeer(options);
         if (!peer)
             return harness.errorText();
-        if (OrgSteps::logIn(*peer, kUserNumbers.at(i), kPassword).value(QStringLiteral("result")).toInt(-1) != 0)
-            return QStringLiteral("log-in of %1 refused").arg(kUserNumbers.at(i));
+        peers << peer;
     }
-    return QString();
+    return OrgSteps::logInAll(peers, kUserNumbers, kPassword);
 }
 
 QJsonObject summaryOf(PeerProcess &peer)

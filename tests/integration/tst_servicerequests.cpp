@@ -35,12 +35,11 @@ QString startLoggedIn(Harness &harness, int peers)
 {
     if (!harness.start(peers, { QStringLiteral("--seed-password"), kPassword }))
         return harness.errorText();
-    const QStringList users = { QStringLiteral("zhangwei"), QStringLiteral("wangfang"), QStringLiteral("lina") };
-    for (int i = 0; i < peers; ++i) {
-        if (OrgSteps::logIn(harness.peer(i), users.at(i), kPassword).value(QStringLiteral("result")).toInt(-1) != 0)
-            return QStringLiteral("%1 could not log in").arg(users.at(i));
-    }
-    return QString();
+    QList<PeerProcess *> started;
+    for (int i = 0; i < peers; ++i)
+        started << &harness.peer(i);
+    return OrgSteps::logInAll(
+        started, { QStringLiteral("zhangwei"), QStringLiteral("wangfang"), QStringLiteral("lina") }, kPassword);
 }
 
 // The entries of a listing whose member key has that value.

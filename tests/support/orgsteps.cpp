@@ -22,6 +22,16 @@ QJsonObject OrgSteps::logIn(PeerProcess &peer, const QString &userNo, const QStr
     return firstObject(peer.waitForSignal(QStringLiteral("EkEnterprise.loginOrgResult")));
 }
 
+QString OrgSteps::logInAll(const QList<PeerProcess *> &peers, const QStringList &userNos, const QString &password)
+{
+    for (int i = 0; i < peers.size(); ++i) {
+        const int result = logIn(*peers.at(i), userNos.value(i), password).value(QStringLiteral("result")).toInt(-1);
+        if (result != 0)
+            return QStringLiteral("log-in of %1 refused (result %2)").arg(userNos.value(i)).arg(result);
+    }
+    return QString();
+}
+
 QJsonObject OrgSteps::firstObject(const std::optional<QJsonArray> &args)
 {
     return args ? args->at(0).toObject() : QJsonObject();

@@ -2,7 +2,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -21,6 +23,9 @@ public:
     // The program's organisation log-in: initGlobalContext, then EkEnterprise.loginOrg with the
     // user number and password; the loginOrgResult map, empty when none came in time.
     static QJsonObject logIn(PeerProcess &peer, const QString &userNo, const QString &password, quint32 orgId = kOrgId);
+    // Logs each peer in, in order, as the user number at its place, all with one password; the
+    // failure text otherwise (empty on success).
+    static QString logInAll(const QList<PeerProcess *> &peers, const QStringList &userNos, const QString &password);
     // The first argument of a signal as an object (empty when none came).
     static QJsonObject firstObject(const std::optional<QJsonArray> &args);
     // Accepts a signal whose first argument holds every one of these values.

@@ -5,7 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 PrivateKeyring::PrivateKeyring() = default;
 
@@ -22,9 +22,10 @@ PrivateKeyring::~PrivateKeyring()
 
 bool PrivateKeyring::start()
 {
-    const QString bus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (bus.isEmpty() || keyring.isEmpty())
+    // Found by CMake; "...-NOTFOUND" when missing.
+    const QString bus = QStringLiteral(EKVO_DBUS_DAEMON);
+    const QString keyring = QStringLiteral(EKVO_GNOME_KEYRING);
+    if (!QFileInfo(bus).isExecutable() || !QFileInfo(keyring).isExecutable())
         return false;
     m_bus.start(bus, { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
     QByteArray address;

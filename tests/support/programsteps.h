@@ -16,16 +16,16 @@ namespace ProgramSteps {
 // The program's organisation log-in against the stand-in; the loginOrgResult map, empty when none
 // came in time.
 inline QVariantMap logIn(const DevServerProcess &server, const QString &userNo, const QString &password,
-    int timeoutMs = 20000)
+    const QString &orgId = QStringLiteral("1001"), int timeoutMs = 20000)
 {
     EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext(QStringLiteral("test"));
     EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
     EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = server.loginPort();
     QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-    OrgArchController::getInstance()->loginOrg(QVariantMap { { QStringLiteral("userno"), userNo },
-        { QStringLiteral("orgid"), QStringLiteral("1001") }, { QStringLiteral("password"), password },
-        { QStringLiteral("rememberpassword"), false }, { QStringLiteral("autologin"), false },
-        { QStringLiteral("clearAll"), true } });
+    OrgArchController::getInstance()->loginOrg(
+        QVariantMap { { QStringLiteral("userno"), userNo }, { QStringLiteral("orgid"), orgId },
+            { QStringLiteral("password"), password }, { QStringLiteral("rememberpassword"), false },
+            { QStringLiteral("autologin"), false }, { QStringLiteral("clearAll"), true } });
     if (!answers.wait(timeoutMs))
         return {};
     return answers.first().first().toMap();

@@ -7,7 +7,6 @@
 #include "shellstartup.h"
 #include "sqlconnections.h"
 
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -16,9 +15,7 @@
 #include <QTemporaryDir>
 
 #ifdef EKVO_PRIVATE_KEYRING
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
+#include "privatekeyring.h"
 #endif
 
 // The accounts remembered on this machine. Built twice: with a real keyring (a private D-Bus
@@ -31,35 +28,7 @@ class TestAccountTableModel : public QObject
 private:
 #ifdef EKVO_PRIVATE_KEYRING
     static constexpr bool HasKeyring = true;
-    QProcess m_bus;
-    QProcess m_keyring;
-
-    bool startKeyring()
-    {
-        m_bus.start(QStringLiteral(EKVO_DBUS_DAEMON), { "--session", "--nofork", "--print-address=1" });
-        QByteArray address;
-        EkTest::waitUntil(
-            [&] {
-                address += m_bus.readAllStandardOutput();
-                return address.contains('\n') || m_bus.state() == QProcess::NotRunning;
-            },
-            10000);
-        address = address.trimmed();
-        if (address.isEmpty())
-            return false;
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        m_keyring.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        m_keyring.start(QStringLiteral(EKVO_GNOME_KEYRING), { "--foreground", "--unlock", "--components=secrets" });
-        m_keyring.write("test-keyring-password");
-        m_keyring.closeWriteChannel();
-        QDBusConnection probe = QDBusConnection::connectToBus(QString::fromLatin1(address), "ekvo-test-probe");
-        bool registered = false;
-        QDBusServiceWatcher watcher("org.freedesktop.secrets", probe, QDBusServiceWatcher::WatchForRegistration);
-        connect(&watcher, &QDBusServiceWatcher::serviceRegistered, this, [&] { registered = true; });
-        registered = probe.interface()->isServiceRegistered("org.freedesktop.secrets");
-        EkTest::waitUntil([&] { return registered; }, 15000);
-        return registered;
-    }
+    PrivateKeyring m_keyring;
 #else
     static constexpr bool HasKeyring = false;
 #endif
@@ -123,21 +92,10 @@ private slots:
     void initTestCase()
     {
 #ifdef EKVO_PRIVATE_KEYRING
-        QVERIFY2(startKeyring(), "no private keyring (dbus-daemon and gnome-keyring-daemon of scripts/setup)");
+        QVERIFY2(m_keyring.start(), "no private keyring (dbus-daemon and gnome-keyring-daemon of scripts/setup)");
 #endif
         QVERIFY(accounts());
         ShellStartup::registerResources();
-    }
-
-    void cleanupTestCase()
-    {
-#ifdef EKVO_PRIVATE_KEYRING
-        for (QProcess *process : { &m_keyring, &m_bus }) {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-        }
-#endif
     }
 
     void init()

@@ -3,20 +3,24 @@
 #include "datamanager.h"
 #include "depttablemodel.h"
 #include "devserverprocess.h"
+#include "ekenterprise.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
 #include "ektestgui.h"
-#include "sdkdatamanager.h"
 #include "emptablemodel.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "peerprocess.h"
+#include "programsteps.h"
+#include "sdkdatamanager.h"
 #include "utils.h"
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QMenu>
 #include <QJsonDocument>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -50,6 +54,22 @@ QStringList departments()
     return rows("select deptno, parentno, name, extra, orgid, loginekid from dept order by deptno");
 }
 
+// The stored directory cursor; -1 without a row.
+double cursor()
+{
+    const QStringList stored = rows("select lastdate from enterprise where orgid = '1001'");
+    return stored.isEmpty() ? -1.0 : stored.first().section('|', 0, 0).toDouble();
+}
+
+bool containsAll(const QStringList &stored, const QStringList &expected)
+{
+    for (const QString &row : expected) {
+        if (!stored.contains(row))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // The organisation log-in of the program and the directory download it starts, against the
@@ -64,18 +84,19 @@ private:
 
     QVariantMap logIn(const QString &userNo, const QString &password, const QString &orgId = "1001")
     {
-        QSignalSpy answers(controller(), &OrgArchController::loginOrgResult);
-        controller()->loginOrg(QVariantMap { { "userno", userNo }, { "orgid", orgId }, { "password", password },
-            { "rememberpassword", true }, { "autologin", false }, { "clearAll", true } });
-        if (!answers.wait(kWaitMs))
-            return {};
-        return answers.first().first().toMap();
+        return ProgramSteps::logIn(m_server, userNo, password, orgId, kWaitMs);
+    }
+
+    // As the tray's log-out: the stored directory stays.
+    void logOutKeepingDirectory()
+    {
+        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->clearAll();
+        controller()->setFirstLogin(true);
     }
 
     void logOut()
     {
-        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->clearAll();
-        controller()->setFirstLogin(true);
+        logOutKeepingDirectory();
         QSqlQuery query(CDatabase::getInstance()->connection());
         for (const char *table : { "emp", "dept", "enterprise" })
             query.exec(QString("delete from %1").arg(table));
@@ -97,10 +118,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_server.start({ "--seed-password", kPassword, "--employees", "300" }), qPrintable(m_server.errorText()));
-        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext("test");
-        EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
-        EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = m_server.loginPort();
+        QVERIFY2(
+            m_server.start({ "--seed-password", kPassword, "--employees", "300" }), qPrintable(m_server.errorText()));
         QSettings settings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat);
         settings.setValue("orghttp/port", m_server.port("http"));
         settings.sync();
@@ -144,6 +163,8 @@ private slots:
         QCOMPARE(Utils::getInstance()->readConfig("lastorgid", "login").toString(), QString("1001"));
         QVERIFY(complete.wait(kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(employees().size() >= 300, kWaitMs);
+        // The cursor row is written once the download has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(cursor() > 0, kWaitMs);
         const QStringList tcpEmployees = employees();
         const QStringList tcpDepartments = departments();
         QCOMPARE(controller()->getType(), 0);
@@ -153,8 +174,7 @@ private slots:
         QCOMPARE(controller()->getEmpByPhone("1001", "13800010002").value("name").toString(), QString("王芳"));
         QCOMPARE(controller()->getDeptNameById("2"), QString("研发部"));
         QVERIFY(controller()->findDeptByName("研发部"));
-        // The cursor row was written by the first employee page.
-        QCOMPARE(rows("select count(*) from enterprise where lastdate > 0").value(0).section('|', 0, 0), QString("1"));
+        QCOMPARE(rows("select count(*) from enterprise").value(0).section('|', 0, 0), QString("1"));
 
         // The account is remembered.
         QCOMPARE(rows("select userid from account").filter("zhangwei@1001").size(), 1);
@@ -281,6 +301,81 @@ private slots:
         QVERIFY(waitForDirectory(employeesBefore));
         menu->hide();
         QCOMPARE(state.size(), 1);
+    }
+
+    // A refresh of the whole directory cut off after some of its batches, by a log-out while the
+    // service holds back the rest or by the connection closing there, leaves the stored rows and a
+    // cursor of 0; the next log-in, or the library's log-in again on a new connection, downloads it
+    // from the beginning and only then removes what the service no longer has.
+    void cutDownloadsLeaveTheStoredDirectory_data()
+    {
+        QTest::addColumn<int>("batches");
+        QTest::addColumn<bool>("logOutThere");
+        // 300 employees: one department batch, then four employee batches; at 5 only the end is lost.
+        for (const int batches : { 0, 1, 2, 4, 5 }) {
+            QTest::addRow("log-out after %d", batches) << batches << true;
+            QTest::addRow("connection lost after %d", batches) << batches << false;
+        }
+    }
+
+    void cutDownloadsLeaveTheStoredDirectory()
+    {
+        QFETCH(int, batches);
+        QFETCH(bool, logOutThere);
+        logOut();
+        QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(cursor() > 0, kWaitMs);
+        const QStringList complete = employees();
+        const QStringList completeDepartments = departments();
+        QVERIFY(complete.size() >= 300);
+
+        // Rows the service does not have: they go with the next complete download only.
+        DeptTableModel *depts = static_cast<DeptTableModel *>(CDatabase::getInstance()->getModel("dept"));
+        depts->updateDept(
+            1001, QVariantList { QVariantMap { { "deptno", "999" }, { "name", "旧部门" }, { "parentno", "" } } });
+        EmpTableModel *emps = static_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
+        emps->updateEmp(1001,
+            QVariantList { QVariantMap { { "userid", "left-long-ago" }, { "name", "旧员工" }, { "deptno", "999" } } });
+        const QStringList stored = employees();
+        QCOMPARE(stored.size(), complete.size() + 1);
+
+        // The cursor and whether every stored row is still there, as each page has been handled.
+        QList<QPair<double, bool>> seen;
+        const auto look = [&] {
+            seen << qMakePair(
+                cursor(), containsAll(employees(), stored) && containsAll(departments(), completeDepartments));
+        };
+        auto *enterprise = EkSingleton<EKSDK_NAMESPACE::EkEnterprise>::getInstance();
+        const QMetaObject::Connection deptPages
+            = connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::recvDept, this, look);
+        const QMetaObject::Connection empPages
+            = connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::recvEmp, this, look);
+        const auto stopLooking = qScopeGuard([&] {
+            disconnect(deptPages);
+            disconnect(empPages);
+        });
+
+        const QString cut = QString("directory-cut %1%2").arg(batches).arg(logOutThere ? " hold" : "");
+        QCOMPARE(m_server.control(cut).value("directoryCut").toInt(), batches);
+        controller()->refreshBtnClicked(QString());
+        QVERIFY(m_server.waitForLog(QRegularExpression("directory changes ekid=10001 cut after"), 1, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= batches, kWaitMs);
+        // The pages that came before the cut left every stored row, and a cursor that asks for everything.
+        for (int page = 0; page < batches; ++page)
+            QCOMPARE(seen.at(page), qMakePair(0.0, true));
+
+        if (logOutThere) {
+            logOutKeepingDirectory();
+            QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
+        } else {
+            // The library logs in again at the next request, or once heartbeats go unanswered.
+            controller()->getEnType();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(cursor() > 0, kWaitMs);
+        QCOMPARE(employees(), complete);
+        QCOMPARE(departments(), completeDepartments);
+        for (const auto &page : qAsConst(seen))
+            QVERIFY(page.second);
     }
 
     void editsOfTheAdministratorArePushedAndStored()

@@ -4,13 +4,10 @@
 #include "utils.h"
 
 #include <QNetworkProxy>
-#include <QProcess>
 #include <QSettings>
 
 #ifdef EKVO_PRIVATE_KEYRING
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
+#include "privatekeyring.h"
 #endif
 
 // The keyring wrapper and the proxy password kept in it. Built twice: with a real keyring (a
@@ -47,54 +44,14 @@ private:
     }
 
 #ifdef EKVO_PRIVATE_KEYRING
-    QProcess m_bus;
-    QProcess m_keyring;
-
-    bool startKeyring()
-    {
-        m_bus.start(QStringLiteral(EKVO_DBUS_DAEMON), { "--session", "--nofork", "--print-address=1" });
-        QByteArray address;
-        EkTest::waitUntil(
-            [&] {
-                address += m_bus.readAllStandardOutput();
-                return address.contains('\n') || m_bus.state() == QProcess::NotRunning;
-            },
-            10000);
-        address = address.trimmed();
-        if (address.isEmpty())
-            return false;
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        m_keyring.setProcessEnvironment(environment);
-        m_keyring.start(QStringLiteral(EKVO_GNOME_KEYRING), { "--foreground", "--unlock", "--components=secrets" });
-        m_keyring.write("test-keyring-password");
-        m_keyring.closeWriteChannel();
-        QDBusConnection probe = QDBusConnection::connectToBus(QString::fromLatin1(address), "ekvo-test-probe");
-        bool registered = probe.interface()->isServiceRegistered("org.freedesktop.secrets");
-        QDBusServiceWatcher watcher("org.freedesktop.secrets", probe, QDBusServiceWatcher::WatchForRegistration);
-        connect(&watcher, &QDBusServiceWatcher::serviceRegistered, this, [&] { registered = true; });
-        registered = registered || probe.interface()->isServiceRegistered("org.freedesktop.secrets");
-        EkTest::waitUntil([&] { return registered; }, 15000);
-        return registered;
-    }
+    PrivateKeyring m_keyring;
 #endif
 
 private slots:
     void initTestCase()
     {
 #ifdef EKVO_PRIVATE_KEYRING
-        QVERIFY2(startKeyring(), "no private keyring (dbus-daemon and gnome-keyring-daemon of scripts/setup)");
-#endif
-    }
-
-    void cleanupTestCase()
-    {
-#ifdef EKVO_PRIVATE_KEYRING
-        for (QProcess *process : { &m_keyring, &m_bus }) {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-        }
+        QVERIFY2(m_keyring.start(), "no private keyring (dbus-daemon and gnome-keyring-daemon of scripts/setup)");
 #endif
     }
 
