@@ -14,8 +14,13 @@
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "filemsgtablemodel.h"
+#include "funcicontablemodel.h"
+#include "funclisttablemodel.h"
+#include "functionenclosuretablemodel.h"
+#include "functypetablemodel.h"
 #include "mapmsgtablemodel.h"
 #include "msgrecordtablemodel.h"
+#include "notetablemodel.h"
 #include "phonetablemodel.h"
 #include "sqlconnections.h"
 #include "userpictablemodel.h"
@@ -97,6 +102,11 @@ void CDatabase::createModels()
     m_models << new CircleUserTableModel(db, nullptr);
     m_models << new CircleTableModel(db, nullptr);
     m_models << new CircleMsgTableModel(db, nullptr);
+    m_models << new NoteTableModel(db, nullptr);
+    m_models << new FuncListTableModel(db, nullptr);
+    m_models << new FuncIconTableModel(db, nullptr);
+    m_models << new FuncTypeTableModel(db, nullptr);
+    m_models << new FunctionEnClosureTableModel(db, nullptr);
 }
 
 CSqlTableModel *CDatabase::getModel(const QString &tableName) const

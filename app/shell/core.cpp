@@ -11,11 +11,17 @@
 #include "dialpadcontroller.h"
 #include "experiencecontroller.h"
 #include "facecontroller.h"
+#include "functioncontroller.h"
+#include "homepagefunclistmodel.h"
+#include "appfunclistmodel.h"
+#include "funclistmodel.h"
 #include "ekglobal.h"
 #include "logincontroller.h"
 #include "loginwindow.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "notecontroller.h"
+#include "notelistmodel.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "passwordcontroller.h"
@@ -142,6 +148,14 @@ void Core::init(QQmlApplicationEngine *engine)
         _publish(QStringLiteral("circlemodel"), circles->model());
         _publish(QStringLiteral("encirclemodel"), circles->enmodel());
     }
+    FunctionController *functions = FunctionController::getInstance();
+    _publish(QStringLiteral("functioncontroller"), functions);
+    _publish(QStringLiteral("funclistmodel"), functions->funcListModel());
+    _publish(QStringLiteral("homepagefunclistmodel"), functions->homepageFuncListModel());
+    _publish(QStringLiteral("appfunclistmodel"), functions->appFuncListModel());
+    NoteController *notes = NoteController::getInstance();
+    _publish(QStringLiteral("notecontroller"), notes);
+    _publish(QStringLiteral("notemodel"), notes->notemodel());
 
     m_trayIcon = new CSystemTrayIcon(QIcon(QStringLiteral(":/resources/EKVON.ico")), nullptr);
     _publish(QStringLiteral("systemtrayicon"), m_trayIcon);
