@@ -197,14 +197,12 @@ void FunctionController::startMerge(const char *method, const QVariant &reply, v
     EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
         this, QLatin1String(method), true, Q_ARG(QVariant, *new QVariant(reply)));
     m_runningTasks.insert(task);
-    connect(task, &QThread::finished, this, finished);
+    // The task manager deletes the task once it has finished; only its place in the list goes here.
+    connect(task, &QThread::finished, this, [this, task, finished] {
+        m_runningTasks.remove(task);
+        (this->*finished)();
+    });
     task->start();
-}
-
-void FunctionController::finishMerge()
-{
-    // The task manager deletes the task; only its place in the list goes here.
-    m_runningTasks.remove(sender());
 }
 
 void FunctionController::slot_onRecvEnterpriseFuncList(QVariant variant)
@@ -295,20 +293,18 @@ void FunctionController::refreshHomePageModels()
 
 void FunctionController::slot_onManageRecvedEnterpriseFuncList()
 {
-    finishMerge();
     if (!m_refreshTimer->isActive())
         m_refreshTimer->start();
 }
 
 void FunctionController::slot_onManageRecvedHomePageFuncList()
 {
-    finishMerge();
     refreshHomePageModels();
 }
 
 void FunctionController::slot_onManageRecvEnterpriseFuncIcon()
 {
-    finishMerge();
+    // The refresh timer's next tick shows the icon.
 }
 
 void FunctionController::slot_onTimeoutRefresh()

@@ -108,14 +108,13 @@ private:
     // Whether a reply succeeded and is for the logged-in account in the current organisation.
     static bool acceptReply(const QVariantMap &reply);
     void startMerge(const char *method, const QVariant &reply, void (FunctionController::*finished)());
-    void finishMerge();
     void refreshHomePageModels();
 
     EKSDK_NAMESPACE::EkFuncList *m_funcList;
     FuncListModel *m_funcListModel;
     HomePageFuncListModel *m_homepageModel;
     AppFuncListModel *m_appModel;
-    QSet<QObject *> m_runningTasks;
+    QSet<QThread *> m_runningTasks;
     QString m_userNo;
     QTimer *m_refreshTimer;
 };

@@ -59,8 +59,10 @@ void NoteController::manageNotes(QVariant variant)
 void NoteController::send(const QVariantMap &change, bool fromCycle)
 {
     m_pending.append({ change.value(text("edittype")).toInt(), change.value(text("msgid")).toInt(), fromCycle });
-    if (fromCycle)
+    if (fromCycle) {
+        ++m_cycleSends;
         m_answerTimer->start();
+    }
     m_note->manageNotes(change);
 }
 
@@ -73,11 +75,16 @@ bool NoteController::isAwaitingAnswer() const
     return false;
 }
 
-void NoteController::getNotes()
+double NoteController::fetchCursor() const
 {
     NoteTableModel *notes = table();
     const double stored = notes ? notes->getLastDate() : 0.0;
-    m_note->getNotes(qMax(stored, m_listCursor.value(cursorKey())));
+    return qMax(stored, m_listCursor.value(cursorKey()));
+}
+
+void NoteController::getNotes()
+{
+    m_note->getNotes(fetchCursor());
 }
 
 void NoteController::slot_onRecvNotes(QVariant variant)
@@ -177,6 +184,8 @@ void NoteController::settle(const QVariantMap &change, const QVariantMap &answer
     const bool unchanged = row.value(text("content")).toString() == change.value(text("content")).toString()
         && NoteTableModel::oneLine(row.value(text("caption")).toString()) == change.value(text("caption")).toString();
     const int state = unchanged ? NoteTableModel::Synchronised : NoteTableModel::Edited;
+    if (!unchanged)
+        m_changedWhileBusy = true;
     switch (answer.value(text("edittype")).toInt()) {
     case 0:
         notes->updateOneNoteById(id, answer, state);

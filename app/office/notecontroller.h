@@ -53,6 +53,11 @@ public:
 
     // Whether a change of the upload cycle is with the server.
     bool isAwaitingAnswer() const;
+    // How many changes the upload cycle has sent so far, re-sends included.
+    int cycleSends() const { return m_cycleSends; }
+    // The day number the next fetch asks from: the newest change of the synchronised notes or of
+    // the last list merged, whichever is later.
+    double fetchCursor() const;
 
 signals:
     void manageResult(QVariant variant);
@@ -91,6 +96,7 @@ private:
     QList<Pending> m_pending;
     // A local change came while the cycle was busy: look again when it ends.
     bool m_changedWhileBusy = false;
+    int m_cycleSends = 0;
     // The newest "lastdate" of a merged list, by organisation and account.
     QHash<QString, double> m_listCursor;
 };
