@@ -25,6 +25,7 @@ void ShellStartup::registerResources()
     Q_INIT_RESOURCE(msgrecord);
     Q_INIT_RESOURCE(ekvowidget);
     Q_INIT_RESOURCE(widgetpictures);
+    Q_INIT_RESOURCE(applications);
 }
 
 namespace {

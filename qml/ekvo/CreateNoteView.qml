@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "components"
-import "views"
+import "views" as Views
 
 // The notepad tab of the work-panel create frame: the note goes straight to the server, and the
 // pane waits for its answer (at most 60 ticks, 30 seconds). colseWindow() when it is saved or
@@ -44,7 +44,7 @@ Rectangle {
         }
     }
 
-    NewNoteView {
+    Views.NewNoteView {
         id: form
         alert: alert
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: buttons.top; margins: 16 }

@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "components"
-import "views"
+import "views" as Views
 
 // The work board's note pane: the host sets caption, content, origContent and msgid; the edit
 // goes straight to the server and its answer is worded here. Only answers to this pane's own
@@ -60,7 +60,7 @@ Rectangle {
         }
     }
 
-    NewNoteView {
+    Views.NewNoteView {
         id: form
         alert: alert
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: buttons.top; margins: 16 }

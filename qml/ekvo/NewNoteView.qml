@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "components"
-import "views"
+import "views" as Views
 
 // The new-note window: the form and "保存(S)". The note is stored locally and uploaded at once;
 // the window then closes, its success shown on `resultAlert` (the opener's) or on its own.
@@ -58,7 +58,7 @@ FramelessWindow {
         mask.visible = false
     }
 
-    NewNoteView {
+    Views.NewNoteView {
         id: form
         alert: alert
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: saveButton.top; margins: 16 }

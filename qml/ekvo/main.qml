@@ -26,7 +26,11 @@ Item {
 
     function create(file) {
         var component = Qt.createComponent(file)
-        return component.status === Component.Ready ? component.createObject(root) : null
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString())
+            return null
+        }
+        return component.createObject(root)
     }
 
     function openRegisterWindow(name, phone) {

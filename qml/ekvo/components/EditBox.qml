@@ -9,7 +9,6 @@ ScrollView {
 
     property alias text: area.text
     property alias placeholderText: area.placeholderText
-    property alias font: area.font
     property alias textArea: area
     property int maximumLength: 32767
     property bool hasMenu: true
