@@ -10,8 +10,8 @@
 
 FuncCatalogueListModel::FuncCatalogueListModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_table(new FuncListTableModel(
-          QSqlDatabase::database(DataManager::getInstance()->getDatabaseFile(), true), nullptr))
+    , m_table(
+          new FuncListTableModel(QSqlDatabase::database(DataManager::getInstance()->getDatabaseFile(), true), nullptr))
 {
 }
 
@@ -38,7 +38,8 @@ QVariant FuncCatalogueListModel::tableData(int row, int role) const
     if (role == JpgNameRole)
         return FuncListTableModel::iconUrl(m_table->data(cell, FuncListTableModel::JpgNameRole).toString());
     if (role == FuncColorRole) {
-        auto *icons = qobject_cast<FuncIconTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("funcicon")));
+        auto *icons
+            = qobject_cast<FuncIconTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("funcicon")));
         const QString name = m_table->data(cell, FuncListTableModel::JpgNameRole).toString();
         return icons ? icons->getFuncColor(name) : QStringLiteral("000000");
     }

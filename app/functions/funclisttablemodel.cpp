@@ -14,16 +14,6 @@
 
 namespace {
 
-// A JSON object carried as a QJsonObject, a map or a JSON text.
-QJsonObject objectOf(const QVariant &value)
-{
-    if (value.canConvert<QJsonObject>() && value.userType() == qMetaTypeId<QJsonObject>())
-        return value.toJsonObject();
-    if (value.userType() == QMetaType::QVariantMap)
-        return QJsonObject::fromVariantMap(value.toMap());
-    return QJsonDocument::fromJson(value.toString().toUtf8()).object();
-}
-
 // A JSON member as text: strings as they are, anything else empty.
 QString textMember(const QJsonObject &object, const QString &key)
 {
@@ -82,6 +72,15 @@ QString FuncListTableModel::currentAccount()
     return DataManager::getInstance()->myselfText();
 }
 
+QJsonObject FuncListTableModel::jsonObjectOf(const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<QJsonObject>())
+        return value.toJsonObject();
+    if (value.userType() == QMetaType::QVariantMap)
+        return QJsonObject::fromVariantMap(value.toMap());
+    return QJsonDocument::fromJson(value.toString().toUtf8()).object();
+}
+
 QUrl FuncListTableModel::iconUrl(const QString &jpgName)
 {
     return QUrl::fromLocalFile(
@@ -106,7 +105,7 @@ void FuncListTableModel::mergeEntry(const QVariant &orgId, const QVariant &ekid,
         { ShowOrderRole, "showorder" }, { UrlRole, "url" } };
     for (const auto &column : columns)
         row.insert(column.first, entry.value(QLatin1String(column.second)));
-    const QJsonObject parameter = objectOf(entry.value(QStringLiteral("parameter")));
+    const QJsonObject parameter = jsonObjectOf(entry.value(QStringLiteral("parameter")));
     row.insert(ParameterRole, QString::fromUtf8(QJsonDocument(parameter).toJson(QJsonDocument::Compact)));
     row.insert(FunTypeCodeRole, parameter.value(QStringLiteral("funtypecode")).toVariant().toInt());
     replaceOneRow(row);
@@ -128,7 +127,8 @@ QVariantMap FuncListTableModel::updateFuncList(const QVariant &reply)
             { QStringLiteral("parameter"), entry.value(QStringLiteral("parameter")) } });
     }
     if (!transaction.commit())
-        return { { QStringLiteral("funciconlist"), QVariantList() }, { QStringLiteral("functypelist"), QVariantList() } };
+        return { { QStringLiteral("funciconlist"), QVariantList() },
+            { QStringLiteral("functypelist"), QVariantList() } };
     return { { QStringLiteral("funciconlist"), icons }, { QStringLiteral("functypelist"), types } };
 }
 
@@ -145,7 +145,7 @@ bool FuncListTableModel::updateHomePageFuncData(const QVariant &reply)
     const QVariantMap map = reply.toMap();
     const QVariant orgId = QString::number(map.value(QStringLiteral("orgid")).toLongLong());
     const QVariant ekid = QString::number(map.value(QStringLiteral("ekid")).toLongLong());
-    const QJsonObject function = objectOf(map.value(QStringLiteral("function")));
+    const QJsonObject function = jsonObjectOf(map.value(QStringLiteral("function")));
     SqlTransaction transaction(databaseFile());
     for (const QJsonValue &value : function.value(QStringLiteral("data")).toArray()) {
         const QJsonObject element = value.toObject();
@@ -157,7 +157,7 @@ bool FuncListTableModel::updateHomePageFuncData(const QVariant &reply)
             updateOneRow(marks, key);
         } else {
             QMap<int, QVariant> row = key;
-            row.unite(marks);
+            row.insert(marks);
             replaceOneRow(row);
         }
     }
@@ -182,9 +182,10 @@ double FuncListTableModel::getLastDate(const QString &orgId, const QString &ekid
         { orgId, ekid });
     if (!newest.isValid())
         return 0.0;
-    const QVariant marked = firstValue(QStringLiteral("select lastdatetime from funclist where lastdatetime is not null "
-                                                      "and orgid = ? and loginekid = ? order by datetime DESC"),
-        { orgId, ekid });
+    const QVariant marked
+        = firstValue(QStringLiteral("select lastdatetime from funclist where lastdatetime is not null "
+                                    "and orgid = ? and loginekid = ? order by datetime DESC"),
+            { orgId, ekid });
     if (!marked.isValid())
         return 0.0;
     return qMin(marked.toDouble(), newest.toDouble());
@@ -203,10 +204,11 @@ QVariantList FuncListTableModel::getFuncListByFunTypeCode(int code)
     QVariantList list;
     QSqlQuery query = newQuery();
     if (!execQuery(query,
-            QStringLiteral("select funclist.caption, funclist.functype, funclist.funcid, funclist.itype, funclist.memo, "
-                           "funclist.mode, funclist.url, funclist.ishomepage, funclist.editurl, funclist.jpgname, "
-                           "funcicon.color from funclist, funcicon where orgid = ? and loginekid = ? and istatus != 2 "
-                           "and funtypecode = ? and funclist.jpgname = funcicon.jpgname"),
+            QStringLiteral(
+                "select funclist.caption, funclist.functype, funclist.funcid, funclist.itype, funclist.memo, "
+                "funclist.mode, funclist.url, funclist.ishomepage, funclist.editurl, funclist.jpgname, "
+                "funcicon.color from funclist, funcicon where orgid = ? and loginekid = ? and istatus != 2 "
+                "and funtypecode = ? and funclist.jpgname = funcicon.jpgname"),
             { currentOrg(), currentAccount(), code }))
         return list;
     while (query.next()) {

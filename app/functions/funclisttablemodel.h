@@ -2,6 +2,7 @@
 
 #include "csqltablemodel.h"
 
+#include <QJsonObject>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
@@ -70,6 +71,8 @@ public:
     bool isAllIconDownloaded();
     void clearFuncList(const QString &orgId, const QString &ekid);
 
+    // A JSON object the library hands over as a QJsonObject, a map or a JSON text.
+    static QJsonObject jsonObjectOf(const QVariant &value);
     // The URL of an icon's PNG file in the image folder.
     static QUrl iconUrl(const QString &jpgName);
 

@@ -32,13 +32,6 @@ template <typename Model> Model *tableModel(const char *table)
     return qobject_cast<Model *>(CDatabase::getInstance()->getModel(QLatin1String(table)));
 }
 
-QJsonObject objectOf(const QVariant &value)
-{
-    if (value.userType() == qMetaTypeId<QJsonObject>())
-        return value.toJsonObject();
-    return QJsonObject::fromVariantMap(value.toMap());
-}
-
 } // namespace
 
 FunctionController::FunctionController(QObject *parent)
@@ -76,8 +69,7 @@ void FunctionController::setLoginUserNo(const QString &userNo)
 
 void FunctionController::getHomepageFuncList()
 {
-    m_funcList->getHomepageFuncList(
-        QVariantMap { { QStringLiteral("type"), 0 }, { QStringLiteral("datetime"), 0.0 } });
+    m_funcList->getHomepageFuncList(QVariantMap { { QStringLiteral("type"), 0 }, { QStringLiteral("datetime"), 0.0 } });
 }
 
 void FunctionController::getEnterpriseFuncList()
@@ -104,8 +96,8 @@ QByteArray FunctionController::homePageDocument(const QStringList &ids)
 {
     QJsonArray data;
     for (int i = 0; i < ids.size(); ++i) {
-        data.append(
-            QJsonObject { { QStringLiteral("funid"), ids.at(i) }, { QStringLiteral("orderid"), QString::number(i + 1) } });
+        data.append(QJsonObject {
+            { QStringLiteral("funid"), ids.at(i) }, { QStringLiteral("orderid"), QString::number(i + 1) } });
     }
     return QJsonDocument(QJsonObject { { QStringLiteral("data"), data } }).toJson();
 }
@@ -208,7 +200,8 @@ void FunctionController::startMerge(const char *method, const QVariant &reply, v
 void FunctionController::slot_onRecvEnterpriseFuncList(QVariant variant)
 {
     if (acceptReply(variant.toMap()))
-        startMerge("manageRecvedEnterpriseFuncList", variant, &FunctionController::slot_onManageRecvedEnterpriseFuncList);
+        startMerge(
+            "manageRecvedEnterpriseFuncList", variant, &FunctionController::slot_onManageRecvedEnterpriseFuncList);
 }
 
 void FunctionController::slot_onRecvHomepageFuncList(QVariant variant)
@@ -280,7 +273,9 @@ void FunctionController::manageRecvEnterpriseFuncIcon(QVariant variant)
     const QMap<int, QVariant> row { { FuncIconTableModel::JpgNameRole, name },
         { FuncIconTableModel::TypeRole, reply.value(QStringLiteral("type")).toInt() },
         { FuncIconTableModel::ColorRole,
-            objectOf(reply.value(QStringLiteral("json"))).value(QStringLiteral("color")).toString() } };
+            FuncListTableModel::jsonObjectOf(reply.value(QStringLiteral("json")))
+                .value(QStringLiteral("color"))
+                .toString() } };
     if (icons->replaceOneRow(row))
         table->synchronousLastDateTime(name);
 }

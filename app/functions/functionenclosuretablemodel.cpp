@@ -32,11 +32,12 @@ FunctionEnClosureTableModel::~FunctionEnClosureTableModel() = default;
 
 QHash<int, QByteArray> FunctionEnClosureTableModel::roleNames() const
 {
-    static const QHash<int, QByteArray> names { { IdRole, "id" }, { OrgIdRole, "orgid" }, { LoginEkidRole, "loginekid" },
-        { FunctionIdRole, "functionid" }, { FunctionTypeRole, "functiontype" }, { EnclosureTypeRole, "enclosuretype" },
-        { EnclosureNameRole, "enclosurename" }, { EnclosurePathRole, "enclosurepath" },
-        { EnclosureMd5Role, "enclosuremd5" }, { CreateDateRole, "createdate" }, { SuffixRole, "suffix" },
-        { EnclosureSizeRole, "enclosuresize" }, { UploadRole, "upload" }, { ExtraRole, "extra" } };
+    static const QHash<int, QByteArray> names { { IdRole, "id" }, { OrgIdRole, "orgid" },
+        { LoginEkidRole, "loginekid" }, { FunctionIdRole, "functionid" }, { FunctionTypeRole, "functiontype" },
+        { EnclosureTypeRole, "enclosuretype" }, { EnclosureNameRole, "enclosurename" },
+        { EnclosurePathRole, "enclosurepath" }, { EnclosureMd5Role, "enclosuremd5" }, { CreateDateRole, "createdate" },
+        { SuffixRole, "suffix" }, { EnclosureSizeRole, "enclosuresize" }, { UploadRole, "upload" },
+        { ExtraRole, "extra" } };
     return names;
 }
 

@@ -2,6 +2,7 @@
 
 #include "datamanager.h"
 #include "ekloggermanager.h"
+#include "funclisttablemodel.h"
 #include "sqltransaction.h"
 
 #include <QJsonDocument>
@@ -18,8 +19,9 @@ FuncTypeTableModel::~FuncTypeTableModel() = default;
 
 QHash<int, QByteArray> FuncTypeTableModel::roleNames() const
 {
-    static const QHash<int, QByteArray> names { { IdRole, "id" }, { OrgIdRole, "orgid" }, { LoginEkidRole, "loginekid" },
-        { FunTypeCodeRole, "funtypecode" }, { FunTypeNameRole, "funtypename" }, { FunTypeOrderRole, "funtypeorder" } };
+    static const QHash<int, QByteArray> names { { IdRole, "id" }, { OrgIdRole, "orgid" },
+        { LoginEkidRole, "loginekid" }, { FunTypeCodeRole, "funtypecode" }, { FunTypeNameRole, "funtypename" },
+        { FunTypeOrderRole, "funtypeorder" } };
     return names;
 }
 
@@ -45,10 +47,7 @@ void FuncTypeTableModel::updateFuncType(const QList<QVariant> &list)
     const QString ekid = DataManager::getInstance()->myselfText();
     SqlTransaction transaction(databaseFile());
     for (const QVariant &item : list) {
-        const QVariant value = item.toMap().value(QStringLiteral("parameter"));
-        const QJsonObject parameter = value.userType() == qMetaTypeId<QJsonObject>()
-            ? value.toJsonObject()
-            : QJsonObject::fromVariantMap(value.toMap());
+        const QJsonObject parameter = FuncListTableModel::jsonObjectOf(item.toMap().value(QStringLiteral("parameter")));
         const QMap<int, QVariant> key { { LoginEkidRole, ekid }, { OrgIdRole, orgId },
             { FunTypeCodeRole, parameter.value(QStringLiteral("funtypecode")).toVariant().toInt() } };
         if (!selectOneRow({ IdRole }, key).isEmpty())

@@ -246,7 +246,8 @@ QVariantMap NoteController::getDayNotes(QString date)
     QVariantList list;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex index = m_model->index(row);
-        const QString day = m_model->data(index, NoteTableModel::LastDateRole).toString().left(10).remove(QLatin1Char('-'));
+        const QString day
+            = m_model->data(index, NoteTableModel::LastDateRole).toString().left(10).remove(QLatin1Char('-'));
         if (day != date)
             continue;
         list.append(QVariantMap { { text("caption"), m_model->data(index, NoteTableModel::CaptionRole) },

@@ -47,8 +47,8 @@ QHash<int, QByteArray> NoteListModel::roleNames() const
 void NoteListModel::refresh()
 {
     beginResetModel();
-    m_table->setFilter(QStringLiteral("orgid = ? and ( unupload is null or unupload != 2)"),
-        { DataManager::getInstance()->orgId() });
+    m_table->setFilter(
+        QStringLiteral("orgid = ? and ( unupload is null or unupload != 2)"), { DataManager::getInstance()->orgId() });
     m_table->setSort(m_table->fieldIndex(QStringLiteral("lastdate")), Qt::DescendingOrder);
     m_table->select();
     while (m_table->canFetchMore())

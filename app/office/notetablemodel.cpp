@@ -28,10 +28,10 @@ NoteTableModel::~NoteTableModel() = default;
 
 QHash<int, QByteArray> NoteTableModel::roleNames() const
 {
-    static const QHash<int, QByteArray> names { { IdRole, "id" }, { LoginEkidRole, "loginekid" }, { MsgIdRole, "msgid" },
-        { MsgTypeRole, "msgtype" }, { CreateDateRole, "createdate" }, { LastDateRole, "lastdate" },
-        { CaptionRole, "caption" }, { ContentRole, "content" }, { ExtraRole, "extra" }, { OrgIdRole, "orgid" },
-        { UnUploadRole, "unupload" } };
+    static const QHash<int, QByteArray> names { { IdRole, "id" }, { LoginEkidRole, "loginekid" },
+        { MsgIdRole, "msgid" }, { MsgTypeRole, "msgtype" }, { CreateDateRole, "createdate" },
+        { LastDateRole, "lastdate" }, { CaptionRole, "caption" }, { ContentRole, "content" }, { ExtraRole, "extra" },
+        { OrgIdRole, "orgid" }, { UnUploadRole, "unupload" } };
     return names;
 }
 
@@ -59,7 +59,8 @@ void NoteTableModel::updateNote(QVariant list)
     SqlTransaction transaction(databaseFile());
     for (const QVariant &item : list.toList()) {
         const QVariantMap note = item.toMap();
-        const QMap<int, QVariant> key { { LoginEkidRole, ownEkid() }, { MsgIdRole, note.value(QStringLiteral("msgid")) } };
+        const QMap<int, QVariant> key { { LoginEkidRole, ownEkid() },
+            { MsgIdRole, note.value(QStringLiteral("msgid")) } };
         const QMap<int, QVariant> stored = selectOneRow({ IdRole, UnUploadRole }, key);
         const int editType = note.value(QStringLiteral("edittype")).toInt();
         if (editType == 2) {
@@ -99,7 +100,8 @@ QVariantList NoteTableModel::getUnUpNotes()
         list.append(QVariantMap { { QStringLiteral("id"), query.value(0).toInt() },
             { QStringLiteral("msgid"), query.value(1).toInt() }, { QStringLiteral("msgtype"), query.value(2).toInt() },
             { QStringLiteral("caption"), oneLine(query.value(3).toString()) },
-            { QStringLiteral("content"), query.value(4).toString() }, { QStringLiteral("extra"), query.value(5).toString() },
+            { QStringLiteral("content"), query.value(4).toString() },
+            { QStringLiteral("extra"), query.value(5).toString() },
             { QStringLiteral("edittype"), query.value(6).toInt() } });
     }
     return list;
@@ -123,7 +125,8 @@ int NoteTableModel::insertOneNote(QVariantMap data, int unUpLoad)
             : QVariant(EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime::currentDateTime())));
     row.insert(CaptionRole, data.value(QStringLiteral("caption")));
     row.insert(ContentRole, data.value(QStringLiteral("content")));
-    row.insert(ExtraRole, given(data, QStringLiteral("extra")) ? data.value(QStringLiteral("extra")) : QString(QLatin1String("")));
+    row.insert(ExtraRole,
+        given(data, QStringLiteral("extra")) ? data.value(QStringLiteral("extra")) : QString(QLatin1String("")));
     row.insert(UnUploadRole, unUpLoad);
     return insertWithNewId(row);
 }
@@ -131,7 +134,7 @@ int NoteTableModel::insertOneNote(QVariantMap data, int unUpLoad)
 bool NoteTableModel::updateColumns(
     QMap<int, QVariant> where, const QVariantMap &data, const QVariant &state, QMap<int, QVariant> set)
 {
-    where.unite(ownRow());
+    where.insert(ownRow());
     static const QList<QPair<int, const char *>> columns { { MsgTypeRole, "msgtype" }, { CreateDateRole, "createdate" },
         { LastDateRole, "lastdate" }, { CaptionRole, "caption" }, { ContentRole, "content" }, { ExtraRole, "extra" } };
     for (const auto &column : columns) {

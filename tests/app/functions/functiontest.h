@@ -41,8 +41,8 @@ inline int count(const QString &name)
 }
 
 // One catalogue entry as the library delivers it; category 1 unless functype says a title row.
-inline QVariantMap entry(int id, const QString &caption, const QString &icon, int itype, int functype,
-    double datetime = 45000.0)
+inline QVariantMap entry(
+    int id, const QString &caption, const QString &icon, int itype, int functype, double datetime = 45000.0)
 {
     return { { "id", id }, { "caption", caption }, { "jpgname", icon }, { "itype", itype }, { "functype", functype },
         { "datetime", datetime }, { "istatus", 1 }, { "mode", 0 }, { "url", "" }, { "memo", "" },

@@ -71,7 +71,8 @@ private slots:
         QCOMPARE(data.size(), 2);
         QCOMPARE(data.at(0).toObject(), (QJsonObject { { "funid", "5" }, { "orderid", "1" } }));
         QCOMPARE(data.at(1).toObject(), (QJsonObject { { "funid", "12" }, { "orderid", "2" } }));
-        QCOMPARE(QJsonDocument::fromJson(FunctionController::homePageDocument({})).object().value("data").toArray().size(),
+        QCOMPARE(
+            QJsonDocument::fromJson(FunctionController::homePageDocument({})).object().value("data").toArray().size(),
             0);
     }
 

@@ -43,7 +43,8 @@ private:
     static int homePageOrder(int funcid)
     {
         QSqlQuery query(CDatabase::getInstance()->connection());
-        query.exec(QString("select homepageorder, ishomepage, lastdatetime from funclist where funcid = %1").arg(funcid));
+        query.exec(
+            QString("select homepageorder, ishomepage, lastdatetime from funclist where funcid = %1").arg(funcid));
         return query.next() && query.value(1).toInt() == 1 ? query.value(0).toInt() : -1;
     }
 
@@ -90,9 +91,8 @@ private slots:
 
     void homePageReplyReplacesTheMarks()
     {
-        catalogue()->updateFuncList(FunctionTest::catalogueReply(
-            { FunctionTest::entry(1, "a", "a", 1, 0), FunctionTest::entry(2, "b", "b", 1, 0),
-                FunctionTest::entry(3, "c", "c", 1, 0) }));
+        catalogue()->updateFuncList(FunctionTest::catalogueReply({ FunctionTest::entry(1, "a", "a", 1, 0),
+            FunctionTest::entry(2, "b", "b", 1, 0), FunctionTest::entry(3, "c", "c", 1, 0) }));
         catalogue()->updateHomePageFuncData(homePage({ { "1", "1" }, { "2", "2" } }));
         catalogue()->clearAllHomePageFuncData();
         QVERIFY(catalogue()->getHomePageFuncIdList().isEmpty());
@@ -116,8 +116,8 @@ private slots:
         QFETCH(QStringList, arrived);
         QFETCH(double, cursor);
         QCOMPARE(catalogue()->getLastDate("1001", "10001"), 0.0);
-        catalogue()->updateFuncList(FunctionTest::catalogueReply({ FunctionTest::entry(1, "old", "old", 1, 0, 100.0),
-            FunctionTest::entry(2, "new", "new", 1, 0, 300.0) }));
+        catalogue()->updateFuncList(FunctionTest::catalogueReply(
+            { FunctionTest::entry(1, "old", "old", 1, 0, 100.0), FunctionTest::entry(2, "new", "new", 1, 0, 300.0) }));
         for (const QString &name : arrived) {
             if (name.isEmpty())
                 QVERIFY(!catalogue()->synchronousLastDateTime(name));
@@ -153,16 +153,17 @@ private slots:
 
     void categoriesAndColours()
     {
-        types()->updateFuncType({ QVariantMap { { "funcid", 1 },
-                                      { "parameter", QJsonObject { { "funtypecode", 1 }, { "funtypename", "办公" },
-                                                         { "funtypeorder", 2 } } } },
-            QVariantMap { { "funcid", 2 },
-                { "parameter",
-                    QJsonObject { { "funtypecode", 2 }, { "funtypename", "应用" }, { "funtypeorder", 1 } } } },
-            QVariantMap { { "funcid", 3 },
-                { "parameter",
-                    QJsonObject { { "funtypecode", 1 }, { "funtypename", "协同办公" }, { "funtypeorder", 3 } } } },
-            QVariantMap { { "funcid", 4 } } });
+        types()->updateFuncType(
+            { QVariantMap { { "funcid", 1 },
+                  { "parameter",
+                      QJsonObject { { "funtypecode", 1 }, { "funtypename", "办公" }, { "funtypeorder", 2 } } } },
+                QVariantMap { { "funcid", 2 },
+                    { "parameter",
+                        QJsonObject { { "funtypecode", 2 }, { "funtypename", "应用" }, { "funtypeorder", 1 } } } },
+                QVariantMap { { "funcid", 3 },
+                    { "parameter",
+                        QJsonObject { { "funtypecode", 1 }, { "funtypename", "协同办公" }, { "funtypeorder", 3 } } } },
+                QVariantMap { { "funcid", 4 } } });
         const QVariantList list = types()->getFuncTypes();
         QCOMPARE(list.size(), 3);
         QCOMPARE(list.at(0).toMap().value("funtypecode").toInt(), 0);
@@ -182,9 +183,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("two dots") << "report.final.pdf" << "pdf";
-        QTest::newRow("no dot") << "README" << "README";
-        QTest::newRow("trailing dot") << "notes." << "";
+        QTest::newRow("two dots") << "report.final.pdf"
+                                  << "pdf";
+        QTest::newRow("no dot") << "README"
+                                << "README";
+        QTest::newRow("trailing dot") << "notes."
+                                      << "";
     }
 
     void attachmentsReplaceARecord()
@@ -277,8 +281,8 @@ private slots:
         QTest::addColumn<QJsonArray>("array");
         QTest::addColumn<QStringList>("kept");
         auto element = [](const QJsonValue &id) { return QJsonObject { { "funid", id }, { "orderid", "1" } }; };
-        QTest::newRow("known ids, first of each") << QJsonArray { element("2"), element("1"), element("2") }
-                                                  << QStringList { "2", "1" };
+        QTest::newRow("known ids, first of each")
+            << QJsonArray { element("2"), element("1"), element("2") } << QStringList { "2", "1" };
         QTest::newRow("prefix of an id") << QJsonArray { element("12") } << QStringList();
         QTest::newRow("unknown id") << QJsonArray { element("9") } << QStringList();
         QTest::newRow("empty id") << QJsonArray { element("") } << QStringList();

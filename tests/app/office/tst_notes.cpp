@@ -238,7 +238,8 @@ private slots:
 
     void listModelRolesAndLookUps()
     {
-        QAbstractItemModelTester tester(controller()->notemodel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(
+            controller()->notemodel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(!controller()->getLastNote().value("msgid").isValid());
         QVariantMap twoLines = serverNote(11, "第一行\n第二行", 0, 45000.75);
         mergeServerList({ serverNote(10, "older", 0, 45000.25), twoLines });

@@ -211,7 +211,8 @@ private slots:
         const QDir images(DataManager::getInstance()->getImageDir());
         for (const char *name : { "plan", "schedule", "diary", "note", "disk", "notice", "calendar" }) {
             QTRY_VERIFY_WITH_TIMEOUT(QImage(images.filePath(QString(name) + ".png")).width() == 16, kWaitMs);
-            QCOMPARE(m_server.countLogLines(QRegularExpression(QString("application icon ekid=10001 name=%1$").arg(name))),
+            QCOMPARE(
+                m_server.countLogLines(QRegularExpression(QString("application icon ekid=10001 name=%1$").arg(name))),
                 1);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!functions->isRefreshing(), kWaitMs);
@@ -226,7 +227,8 @@ private slots:
                                                    "\"icon\":\"newapp\",\"url\":\"http://127.0.0.1/new\",\"mode\":1,"
                                                    "\"color\":\"#123456\"}");
         QCOMPARE(added.value("catalogue").toString(), QString("add"));
-        QSignalSpy replies(EKSDK_NAMESPACE::EkFuncList::getInstance(), &EKSDK_NAMESPACE::EkFuncList::recvEnterpriseFuncList);
+        QSignalSpy replies(
+            EKSDK_NAMESPACE::EkFuncList::getInstance(), &EKSDK_NAMESPACE::EkFuncList::recvEnterpriseFuncList);
         FunctionController::getInstance()->getNewEnterpriseFuncList("1001", "10001");
         QVERIFY(replies.wait(kWaitMs));
         const QVariantList entries = replies.first().first().toMap().value("funclist").toList();
@@ -294,13 +296,15 @@ private slots:
         type(host, "noteContentBox", QString("，改到周二"));
         QTRY_VERIFY(shown(host, "editNoteCancel"));
         click(host, "editNoteSave");
-        QVERIFY(m_server.waitForLog(QRegularExpression(QString("note ekid=10001 edit=1 msgid=%1 result=0").arg(msgid))));
+        QVERIFY(
+            m_server.waitForLog(QRegularExpression(QString("note ekid=10001 edit=1 msgid=%1 result=0").arg(msgid))));
         QTRY_COMPARE_WITH_TIMEOUT(text(host, "alertText"), QString("编辑成功"), kWaitMs);
         QVERIFY(!shown(host, "editNoteCancel"));
         screenshot(host, "notes-edit-pane.png");
 
         click(host, "editNoteDelete");
-        QVERIFY(m_server.waitForLog(QRegularExpression(QString("note ekid=10001 edit=2 msgid=%1 result=0").arg(msgid))));
+        QVERIFY(
+            m_server.waitForLog(QRegularExpression(QString("note ekid=10001 edit=2 msgid=%1 result=0").arg(msgid))));
         QTRY_COMPARE_WITH_TIMEOUT(text(host, "alertText"), QString("删除成功"), kWaitMs);
         QCOMPARE(listedElsewhere(m_firstCaption), 2);
         delete host;
