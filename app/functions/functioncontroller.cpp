@@ -188,10 +188,11 @@ void FunctionController::startMerge(const char *method, const QVariant &reply, v
 {
     EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
         this, QLatin1String(method), true, Q_ARG(QVariant, *new QVariant(reply)));
-    m_runningTasks.insert(task);
-    // The task manager deletes the task once it has finished; only its place in the list goes here.
-    connect(task, &QThread::finished, this, [this, task, finished] {
-        m_runningTasks.remove(task);
+    m_runningTasks.add(task);
+    ++m_pendingMerges;
+    // The task manager deletes the task once it has finished.
+    connect(task, &QThread::finished, this, [this, finished] {
+        --m_pendingMerges;
         (this->*finished)();
     });
     task->start();

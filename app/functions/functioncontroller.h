@@ -1,9 +1,9 @@
 #pragma once
 
 #include "eksingleton.h"
+#include "runningtasks.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -73,7 +73,7 @@ public:
     HomePageFuncListModel *homepageFuncListModel() const { return m_homepageModel; }
     AppFuncListModel *appFuncListModel() const { return m_appModel; }
     // Merges started and not yet finished.
-    int runningTasks() const { return m_runningTasks.size(); }
+    int runningTasks() const { return m_pendingMerges; }
     bool isRefreshing() const;
 
     // An icon name from the service that can be a file name in the image folder: one bare name,
@@ -114,7 +114,9 @@ private:
     FuncListModel *m_funcListModel;
     HomePageFuncListModel *m_homepageModel;
     AppFuncListModel *m_appModel;
-    QSet<QThread *> m_runningTasks;
+    RunningTasks m_runningTasks;
+    // Merges whose finishing slot has not run yet.
+    int m_pendingMerges = 0;
     QString m_userNo;
     QTimer *m_refreshTimer;
 };

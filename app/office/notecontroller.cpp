@@ -105,6 +105,7 @@ void NoteController::slot_onRecvNotes(QVariant variant)
     EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
         notes, text("updateNote"), true, Q_ARG(QVariant, *new QVariant(answer.value(text("notelist")))));
     connect(task, &QThread::finished, this, advance);
+    m_merges.add(task);
     task->start();
 }
 

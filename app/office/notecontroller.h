@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eksingleton.h"
+#include "runningtasks.h"
 
 #include <QHash>
 #include <QList>
@@ -97,6 +98,7 @@ private:
     // A local change came while the cycle was busy: look again when it ends.
     bool m_changedWhileBusy = false;
     int m_cycleSends = 0;
+    RunningTasks m_merges;
     // The newest "lastdate" of a merged list, by organisation and account.
     QHash<QString, double> m_listCursor;
 };
