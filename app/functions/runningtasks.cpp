@@ -4,11 +4,12 @@
 
 namespace {
 
-// Every list of the process; touched on the GUI thread only.
+// Every list of the process; touched on the GUI thread only. Never destroyed: the exit hook and
+// the lists held by singletons use it during static destruction.
 QList<RunningTasks *> &lists()
 {
-    static QList<RunningTasks *> all;
-    return all;
+    static auto *all = new QList<RunningTasks *>;
+    return *all;
 }
 
 } // namespace
