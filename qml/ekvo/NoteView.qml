@@ -57,7 +57,7 @@ FramelessWindow {
             return
         }
         var component = Qt.createComponent("NewNoteView.qml")
-        newNoteWindow = component.createObject(noteView, { "resultAlert": alert })
+        newNoteWindow = component.createObject(noteView, { "resultAlert": noteAlert })
         if (!newNoteWindow)
             return
         newNoteWindow.closed.connect(function() { noteView.newNoteWindow = null })
@@ -66,17 +66,17 @@ FramelessWindow {
 
     function deleteRow(index) {
         var note = rowNote(index)
-        mask.infotext = "请稍等"
-        mask.visible = true
+        noteMask.infotext = "请稍等"
+        noteMask.visible = true
         var done = notecontroller.deleteOneNote({ "edittype": 2, "msgid": Number(note.msgid) || 0, "msgtype": 0,
                                                   "caption": note.caption, "content": note.content, "extra": "",
                                                   "id": note.id })
         if (done) {
             notecontroller.slot_timerout()
             notecontroller.refershModel()
-            alert.show("删除成功")
+            noteAlert.show("删除成功")
         }
-        mask.visible = false
+        noteMask.visible = false
     }
 
     Connections {
@@ -132,8 +132,8 @@ FramelessWindow {
             anchors.fill: parent
             active: false
             sourceComponent: MyNoteView {
-                alert: alert
-                mask: mask
+                alert: noteAlert
+                mask: noteMask
                 dialog: paneDialog
                 onNewClicked: noteView.openNewNote()
             }
@@ -159,10 +159,10 @@ FramelessWindow {
         }
     }
     MaskLayerView {
-        id: mask
-        alert: alert
+        id: noteMask
+        alert: noteAlert
     }
-    Alert { id: alert }
+    Alert { id: noteAlert }
 
     Component.onCompleted: {
         notecontroller.refershModel()
