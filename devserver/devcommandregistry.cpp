@@ -1,6 +1,8 @@
 #include "devcommandregistry.h"
 
+#include "devlog.h"
 #include "devrequest.h"
+#include "devstate.h"
 
 void DevCommandRegistry::add(std::unique_ptr<DevCommand> command)
 {
@@ -26,6 +28,10 @@ bool DevCommandRegistry::dispatch(const DevRequest &request) const
     const auto found = m_handlers.find(request.command());
     if (found == m_handlers.end())
         return false;
+    if (request.state().commandSilent(request.command())) {
+        DevLog::write(QStringLiteral("command %1 unanswered (silence)").arg(request.command()));
+        return true;
+    }
     found->second(request);
     return true;
 }

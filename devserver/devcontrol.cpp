@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMetaObject>
 
 DevControl::DevControl(DevServer &server)
@@ -59,6 +60,10 @@ void DevControl::registerCommands()
     add(QStringLiteral("circle-list-fail"), [this](const QString &a) {
         m_server.state().circles().setListsFail(a.trimmed() == QLatin1String("on"));
         return QJsonObject { { QStringLiteral("circleListFail"), m_server.state().circles().listsFail() } };
+    });
+    add(QStringLiteral("silence"), [this](const QString &a) { return setCommandSilent(a); });
+    add(QStringLiteral("catalogue"), [this](const QString &a) {
+        return m_server.state().funcCatalogue().apply(QJsonDocument::fromJson(a.toUtf8()).object());
     });
     add(QStringLiteral("office-send"), [this](const QString &a) { return DevOfficeWire::sendRaw(m_server, a); });
     add(QStringLiteral("quit"), [](const QString &) {
@@ -160,4 +165,17 @@ QJsonObject DevControl::redeliverCircleMessage(const QString &arguments)
                       .arg(message->sender)
                       .arg(sent));
     return { { QStringLiteral("sent"), sent } };
+}
+
+// "<command byte> on|off": that command's requests are taken and left unanswered, or answered again.
+QJsonObject DevControl::setCommandSilent(const QString &arguments)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool number = false;
+    const int command = words.value(0).toInt(&number);
+    if (!number || command < 0 || command > 255 || words.size() != 2)
+        return { { QStringLiteral("error"), QStringLiteral("usage: silence <command> on|off") } };
+    m_server.state().setCommandSilent(quint8(command), words.at(1) == QLatin1String("on"));
+    return { { QStringLiteral("command"), command },
+        { QStringLiteral("silent"), m_server.state().commandSilent(quint8(command)) } };
 }

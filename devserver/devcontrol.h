@@ -24,6 +24,7 @@ public:
 private:
     void registerCommands();
     QJsonObject setHeartbeatMuted(bool muted);
+    QJsonObject setCommandSilent(const QString &arguments);
     QJsonObject accounts() const;
     QJsonObject logins() const;
     QJsonObject setPlatform(const QString &arguments);

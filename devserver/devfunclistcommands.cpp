@@ -1,8 +1,10 @@
 #include "devfunclistcommands.h"
 
 #include "devcommandregistry.h"
+#include "devfunccatalogue.h"
 #include "devlog.h"
 #include "devrequest.h"
+#include "devstate.h"
 #include "ekutils.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
@@ -24,33 +26,6 @@ using EKSDK_NAMESPACE::EkWireWriter;
 using EKSDK_NAMESPACE::Protocol;
 
 namespace {
-
-struct Entry
-{
-    qint32 id;
-    const char *caption;
-    const char *memo;
-    const char *url;
-    const char *icon;
-    quint8 itype;
-    quint8 functype;
-    const char *color;
-};
-
-// Title entries (itype 3) name their office function; the last one is a web application.
-const Entry kCatalogue[] = {
-    { 1, "项目计划", "计划与进度", "", "plan", 3, 1, "#3a8ee6" },
-    { 2, "日程任务", "日程与任务", "", "schedule", 3, 2, "#e6a23c" },
-    { 3, "工作日志", "每日的工作记录", "", "diary", 3, 3, "#67c23a" },
-    { 4, "便签", "随手记", "", "note", 3, 4, "#909399" },
-    { 5, "企业网盘", "共享文件", "http://127.0.0.1/disk", "disk", 1, 0, "#f56c6c" },
-};
-
-// The day the catalogue was made: its entries' change time.
-double catalogueTime()
-{
-    return EkUtils::datetimeToDouble(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
-}
 
 // [command][orgid i32][ekid i32][type][result]
 EkWireWriter answer(quint8 command, quint32 orgId, quint32 ekid, quint8 type, quint8 result)
@@ -78,31 +53,31 @@ bool readHead(const DevRequest &request, const QString &what, EkWireReader &read
     return true;
 }
 
-void writeEntry(EkWireWriter &writer, const Entry &entry, int index)
+void writeEntry(EkWireWriter &writer, const DevFuncEntry &entry, int index)
 {
     writer.u8(quint8(index))
         .i32(entry.id)
-        .text8(QByteArray(entry.caption))
-        .text16(QByteArray(entry.memo))
-        .text8(QByteArray(entry.url))
-        .text32(QByteArray(entry.icon))
+        .text8(entry.caption)
+        .text16(entry.memo)
+        .text8(entry.url)
+        .text32(entry.icon)
         .u8(entry.itype)
         .i32(entry.id)
-        .f64(catalogueTime())
+        .f64(entry.changed)
         .i32(0)
         .u8(entry.functype)
-        .u8(0)
-        .text8("{}")
+        .u8(entry.mode)
+        .text8(entry.parameter)
         .u8(0)
         .u8(0)
         .text16(QByteArray())
-        .u8(1);
+        .u8(entry.istatus);
 }
 
-QByteArray pictureOf(const Entry &entry)
+QByteArray pictureOf(const DevFuncEntry &entry)
 {
     QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(QColor(QLatin1String(entry.color)));
+    image.fill(QColor(QString::fromLatin1(entry.color)));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -137,11 +112,7 @@ void DevFuncListCommands::catalogue(const DevRequest &request)
         DevLog::write(QStringLiteral("malformed application list request, dropped"));
         return;
     }
-    QList<const Entry *> changed;
-    for (const Entry &entry : kCatalogue) {
-        if (catalogueTime() > after)
-            changed.append(&entry);
-    }
+    const QList<const DevFuncEntry *> changed = request.state().funcCatalogue().changedAfter(after);
     EkWireWriter writer = answer(request.command(), request.organisation(), ekid, type, Ok);
     writer.u8(quint8(changed.size()));
     for (int i = 0; i < changed.size(); ++i)
@@ -163,13 +134,12 @@ void DevFuncListCommands::icon(const DevRequest &request)
         DevLog::write(QStringLiteral("malformed application icon request, dropped"));
         return;
     }
-    for (const Entry &entry : kCatalogue) {
-        if (name != entry.icon)
-            continue;
-        const QJsonObject json { { QStringLiteral("color"), QLatin1String(entry.color) } };
+    if (const DevFuncEntry *entry = request.state().funcCatalogue().withIcon(name)) {
+        const QJsonObject json { { QStringLiteral("color"), QString::fromLatin1(entry->color.mid(1)) } };
+        DevLog::write(QStringLiteral("application icon ekid=%1 name=%2").arg(ekid).arg(QString::fromUtf8(name)));
         request.reply(answer(request.command(), request.organisation(), ekid, type, Ok)
                           .text16(name)
-                          .text32(pictureOf(entry))
+                          .text32(pictureOf(*entry))
                           .u8(0)
                           .text16(QJsonDocument(json).toJson(QJsonDocument::Compact))
                           .packet());

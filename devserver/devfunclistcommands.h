@@ -8,10 +8,10 @@
 class DevCommandRegistry;
 class DevRequest;
 
-// The organisation's application catalogue (133), its icons (134) and each account's home-page
-// selection (135 stores, 136 reads). Every organisation has the same seeded catalogue: the four
-// office functions under a title entry each, and one web application; each entry's icon is a
-// small PNG picture named by the entry. Results: 0 done, 1 no such icon or no selection stored, 2
+// The organisation's application catalogue (133, the entries changed after the request's day
+// number), its icons (134) and each account's home-page selection (135 stores, 136 reads). Every
+// organisation has the same catalogue (DevFuncCatalogue); each entry's icon is a small PNG
+// picture of its tile colour, the colour without "#" in the icon's JSON. Results: 0 done, 1 no such icon or no selection stored, 2
 // a request for another organisation than the account's.
 class DevFuncListCommands
 {

@@ -14,6 +14,17 @@ namespace {
 enum SubCommand : quint8 { Manage = 0, List = 1 };
 // [122][ekid][1][lastdate][2 bytes], before the count
 const int kListHeadSize = 16;
+// A new note whose caption one of the account's notes has already.
+const quint8 kSameName = 3;
+
+bool captionTaken(const QList<DevNote> &notes, const QByteArray &caption)
+{
+    for (const DevNote &note : notes) {
+        if (note.editType != DevOfficeStore::Deleted && note.caption == caption)
+            return true;
+    }
+    return false;
+}
 
 // [msgid i32][createdate][lastdate][edittype][msgtype][caption t8][content t32][extra t32]
 QByteArray noteEntry(const DevNote &note)
@@ -48,7 +59,9 @@ void manage(const DevRequest &request, const DevAccount &actor, const DevOfficeH
     DevNote *note = change.editType == DevOfficeStore::Created ? nullptr : DevOfficeStore::find(notes, change.id);
     quint8 result = DevOfficeWire::kRefused;
     double changed = 0;
-    if (change.editType == DevOfficeStore::Created
+    if (change.editType == DevOfficeStore::Created && captionTaken(notes, change.caption)) {
+        result = kSameName;
+    } else if (change.editType == DevOfficeStore::Created
         || (note && change.editType == DevOfficeStore::Edited && note->editType != DevOfficeStore::Deleted)) {
         const double now = store.stamp();
         DevNote updated = note ? *note : change;

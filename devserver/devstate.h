@@ -1,12 +1,14 @@
 #pragma once
 
 #include "devcirclestore.h"
+#include "devfunccatalogue.h"
 #include "devofficestore.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -173,6 +175,19 @@ public:
     // Notes, schedules, project plans and diaries.
     DevOfficeStore &office() { return m_office; }
 
+    // The application catalogue every organisation offers.
+    DevFuncCatalogue &funcCatalogue() { return m_funcCatalogue; }
+
+    // Commands whose requests are taken and left without an answer (logged as unanswered).
+    bool commandSilent(quint8 command) const { return m_silentCommands.contains(command); }
+    void setCommandSilent(quint8 command, bool silent)
+    {
+        if (silent)
+            m_silentCommands.insert(command);
+        else
+            m_silentCommands.remove(command);
+    }
+
     // Organisation log-ins (87/12) left unanswered, as by a server that went silent.
     bool orgLoginSilent() const { return m_orgLoginSilent; }
     void setOrgLoginSilent(bool silent) { m_orgLoginSilent = silent; }
@@ -203,4 +218,6 @@ private:
     bool m_orgLoginSilent = false;
     int m_directoryCut = -1;
     bool m_directoryCutHolds = false;
+    DevFuncCatalogue m_funcCatalogue;
+    QSet<quint8> m_silentCommands;
 };

@@ -17,8 +17,13 @@
 #include "filesharemsgtablemodel.h"
 #include "filesharetablemodel.h"
 #include "foldersharetablemodel.h"
+#include "funcicontablemodel.h"
+#include "funclisttablemodel.h"
+#include "functionenclosuretablemodel.h"
+#include "functypetablemodel.h"
 #include "mapmsgtablemodel.h"
 #include "msgrecordtablemodel.h"
+#include "notetablemodel.h"
 #include "phonetablemodel.h"
 #include "sqlconnections.h"
 #include "userpictablemodel.h"
@@ -103,6 +108,11 @@ void CDatabase::createModels()
     m_models << new FileShareTableModel(db, nullptr);
     m_models << new FolderShareTableModel(db, nullptr);
     m_models << new FileShareMsgTableModel(db, nullptr);
+    m_models << new NoteTableModel(db, nullptr);
+    m_models << new FuncListTableModel(db, nullptr);
+    m_models << new FuncIconTableModel(db, nullptr);
+    m_models << new FuncTypeTableModel(db, nullptr);
+    m_models << new FunctionEnClosureTableModel(db, nullptr);
 }
 
 CSqlTableModel *CDatabase::getModel(const QString &tableName) const

@@ -1,6 +1,7 @@
 #include "experiencecontroller.h"
 
 #include "ekexperience.h"
+#include "notecontroller.h"
 #include "utils.h"
 
 using EKSDK_NAMESPACE::EKExperience;
@@ -67,4 +68,9 @@ void ExperienceController::slot_onregisteredExperienceSingle(QVariant variant)
 void ExperienceController::slot_onloginExperienceSingle(QVariant variant)
 {
     emit loginExperienceSingle(variant);
+}
+
+void ExperienceController::RefreshExperienceNote(QVariant variant)
+{
+    NoteController::getInstance()->slot_onRecvNotes(variant);
 }

@@ -32,6 +32,8 @@ public:
     Q_INVOKABLE void manageExperienceSchedule(QVariant variant);
     Q_INVOKABLE void manageExperienceDiary(QVariant variant);
     Q_INVOKABLE void manageExperienceNote(QVariant variant);
+    // The demo account's note list, handed to the notepad as though the service had sent it.
+    Q_INVOKABLE void RefreshExperienceNote(QVariant variant);
 
 signals:
     void registeredExperienceSingle(QVariant variant);

@@ -1,41 +1,122 @@
 #pragma once
 
 #include "eksingleton.h"
+#include "runningtasks.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 
+class AppFuncListModel;
+class FuncListModel;
 class HomePageFuncListModel;
+class QTimer;
 
-// The organisation's applications as the home page shows them: asks the service for the user's
-// home-page selection, keeps it in table funclist and serves the home-page model; opening an
-// application is passed on to the views as a signal.
+namespace EKSDK_NAMESPACE {
+class EkFuncList;
+}
+
+// The organisation's catalogue of functions (the enterprise applications): asks the service for
+// the catalogue (incrementally, from the cursor of the catalogue table), the icons and the user's
+// home-page selection, merges each reply on a task thread of its own, writes the icons as PNG
+// files in the image folder, keeps the three list models current and re-emits the requests to
+// open a function, which the QML root handles.
+//
+// Function types (functype) of the built-in features, as openFunction() takes them: 1 project
+// plans, 2 schedules and to-dos, 3 work diaries, 4 notes, 5 organisation notifications, 6 work
+// groups, 8 organisation maintenance, 9 calendar, 10 received files, 111 application management.
+// getFunctionName(type) gives the caption the organisation gives such a feature.
 class FunctionController : public QObject, public EkSingleton<FunctionController>
 {
     Q_OBJECT
     friend class EkSingleton<FunctionController>;
 
 public:
+    enum FunctionType {
+        ProjectPlans = 1,
+        Schedules = 2,
+        WorkDiaries = 3,
+        Notes = 4,
+        Notifications = 5,
+        WorkGroups = 6,
+        OrgMaintenance = 8,
+        Calendar = 9,
+        ReceivedFiles = 10,
+        AppManagement = 111,
+    };
+    Q_ENUM(FunctionType)
+
     ~FunctionController() override;
 
     Q_INVOKABLE void getHomepageFuncList();
-    Q_INVOKABLE QObject *homepageFuncListModel();
-    Q_INVOKABLE void openFunction(int functype, QString caption);
+    Q_INVOKABLE void getEnterpriseFuncList();
+    Q_INVOKABLE void getNewEnterpriseFuncList(QString strOrgid, QString strEkid);
+    // Adds or removes one function and stores the home page in its order; addHomePageFunctionResult(1)
+    // when the function is there already.
+    Q_INVOKABLE void addHomepageFunction(QString funcid);
+    Q_INVOKABLE void removeHomepageFunction(QString funcid);
+    // Stores the home page: these function ids, in this order.
+    Q_INVOKABLE void setHomepageFuncList(QStringList list);
+    Q_INVOKABLE bool findHomepageFunction(QString funcid);
+    Q_INVOKABLE QString getFunctionName(int funcType);
+    Q_INVOKABLE QVariantList getFuncTypeModel();
+    Q_INVOKABLE QVariantList getFuncListByTypeCode(int typeCode);
+    // Asks the root to open a built-in feature, or a web application's window.
+    Q_INVOKABLE void openFunction(int funcType, QString caption);
     Q_INVOKABLE void openWebkit(QString caption, QString url, int mode, int itype, QString editurl);
 
+    void setLoginUserNo(const QString &userNo);
+    void getEnterpriseFuncIcon(const QString &jpgname);
+    FuncListModel *funcListModel() const { return m_funcListModel; }
+    HomePageFuncListModel *homepageFuncListModel() const { return m_homepageModel; }
+    AppFuncListModel *appFuncListModel() const { return m_appModel; }
+    // Merges started and not yet finished.
+    int runningTasks() const { return m_pendingMerges; }
+    bool isRefreshing() const;
+
+    // An icon name from the service that can be a file name in the image folder: one bare name,
+    // no separator, not "." or "..".
+    static bool isBareIconName(const QString &name);
+    // The home-page document: {"data": [{"funid": id, "orderid": "1"}, ...]}, indented.
+    static QByteArray homePageDocument(const QStringList &ids);
+
 signals:
+    void addHomePageFunctionResult(int result);
     void signal_homepagefunctionlistchanged();
     void signal_openFunction(int funcType, QString caption);
     void signal_openWebKit(QString caption, QString url, int mode, int itype, QString editurl);
 
 public slots:
+    void slot_onRecvEnterpriseFuncList(QVariant variant);
     void slot_onRecvHomepageFuncList(QVariant variant);
+    void slot_onRecvEnterpriseFuncIcon(QVariant variant);
+    void slot_onSetHomepageFuncListResult(QVariant variant);
+    void slot_onManageRecvedEnterpriseFuncList();
+    void slot_onManageRecvedHomePageFuncList();
+    void slot_onManageRecvEnterpriseFuncIcon();
+    void slot_onTimeoutRefresh();
 
 private:
     explicit FunctionController(QObject *parent = nullptr);
-    // Marks the listed functions (funcid, order) as the home page of the user, the others not.
-    void storeHomePage(const QVariantList &entries);
 
-    HomePageFuncListModel *m_homePage = nullptr;
+    Q_INVOKABLE void manageRecvedEnterpriseFuncList(QVariant variant);
+    Q_INVOKABLE void manageRecvedHomePageFuncList(QVariant variant);
+    Q_INVOKABLE void manageRecvEnterpriseFuncIcon(QVariant variant);
+
+    // Whether a reply succeeded and is for the logged-in account in the current organisation.
+    static bool acceptReply(const QVariantMap &reply);
+    void startMerge(const char *method, const QVariant &reply, void (FunctionController::*finished)());
+    void refreshHomePageModels();
+
+    EKSDK_NAMESPACE::EkFuncList *m_funcList;
+    FuncListModel *m_funcListModel;
+    HomePageFuncListModel *m_homepageModel;
+    AppFuncListModel *m_appModel;
+    RunningTasks m_runningTasks;
+    // Merges whose finishing slot has not run yet.
+    int m_pendingMerges = 0;
+    QString m_userNo;
+    QTimer *m_refreshTimer;
 };

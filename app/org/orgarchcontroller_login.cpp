@@ -17,6 +17,7 @@
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "experiencecontroller.h"
+#include "functioncontroller.h"
 #include "keyring.h"
 #include "logincontroller.h"
 #include "mainwindow.h"
@@ -169,6 +170,7 @@ void OrgArchController::completeFirstLogin(const QVariantMap &answer, const QJso
     if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
         tray->setAction();
     rememberAccount(answer);
+    FunctionController::getInstance()->setLoginUserNo(m_loginInfo.value(QStringLiteral("userno")).toString());
 
     // Pictures and history leave after the directory request (see sendRequestsAfterDirectory).
     m_bRequestsAfterDirectory = true;
@@ -262,6 +264,9 @@ void OrgArchController::sendRequestsAfterDirectory()
     pictures->getEmpPic({ { kOrgId, DataManager::getInstance()->orgId() }, { QStringLiteral("getekid"), ownEkidText() },
         { QStringLiteral("packid"), 0 }, { QStringLiteral("type"), 0 } });
     pictures->getEmpPicList(1);
+    FunctionController *functions = FunctionController::getInstance();
+    functions->getNewEnterpriseFuncList(DataManager::getInstance()->orgId(), ownEkidText());
+    functions->getHomepageFuncList();
     requestHistory();
 }
 

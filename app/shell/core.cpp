@@ -12,11 +12,17 @@
 #include "experiencecontroller.h"
 #include "facecontroller.h"
 #include "filesharecontroller.h"
+#include "functioncontroller.h"
+#include "homepagefunclistmodel.h"
+#include "appfunclistmodel.h"
+#include "funclistmodel.h"
 #include "ekglobal.h"
 #include "logincontroller.h"
 #include "loginwindow.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "notecontroller.h"
+#include "notelistmodel.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "passwordcontroller.h"
@@ -143,6 +149,14 @@ void Core::init(QQmlApplicationEngine *engine)
         _publish(QStringLiteral("circlemodel"), circles->model());
         _publish(QStringLiteral("encirclemodel"), circles->enmodel());
     }
+    FunctionController *functions = FunctionController::getInstance();
+    _publish(QStringLiteral("functioncontroller"), functions);
+    _publish(QStringLiteral("funclistmodel"), functions->funcListModel());
+    _publish(QStringLiteral("homepagefunclistmodel"), functions->homepageFuncListModel());
+    _publish(QStringLiteral("appfunclistmodel"), functions->appFuncListModel());
+    NoteController *notes = NoteController::getInstance();
+    _publish(QStringLiteral("notecontroller"), notes);
+    _publish(QStringLiteral("notemodel"), notes->notemodel());
 
     FileShareController *fileShare = FileShareController::getInstance();
     _publish(QStringLiteral("filesharecontroller"), fileShare);

@@ -27,6 +27,7 @@ void ShellStartup::registerResources()
     Q_INIT_RESOURCE(widgetpictures);
     Q_INIT_RESOURCE(mainwindowimages);
     Q_INIT_RESOURCE(mainwindowqmlpictures);
+    Q_INIT_RESOURCE(applications);
 }
 
 namespace {

@@ -21,10 +21,16 @@ Item {
     property var mainView: null
     property var circleWindows: null
     property var circleCreateView: null
+    // The notepad window, made when the function is opened and gone when it is closed.
+    property var noteView: null
 
     function create(file) {
         var component = Qt.createComponent(file)
-        return component.status === Component.Ready ? component.createObject(root) : null
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString())
+            return null
+        }
+        return component.createObject(root)
     }
 
     function openRegisterWindow(name, phone) {
@@ -111,11 +117,31 @@ Item {
         showWindow(circleCreateView)
     }
 
+    // A built-in feature asked for by the function catalogue (FunctionController::openFunction).
+    function onOpenFunction(funcType, caption) {
+        if (funcType === 4) {
+            if (!noteView) {
+                noteView = create("NoteView.qml")
+                if (!noteView)
+                    return
+                if (caption)
+                    noteView.caption = caption
+                notecontroller.getNotes()
+            }
+            showWindow(noteView)
+        } else if (funcType === 5) {
+            core.openNotificationView(true)
+        }
+    }
+
     function closeMainView() {
         if (circleWindows)
             circleWindows.closeAll()
         if (circleCreateView)
             circleCreateView.close()
+        notecontroller.stopTimer()
+        if (noteView)
+            noteView.destroy()
         contactlistcontroller.clearContactListModel()
         if (!mainView)
             return
@@ -244,8 +270,11 @@ Item {
             if (answer.result !== 0)
                 return
             root.loginAnswer = answer
-            if (!orgarchcontroller.getIsWidgetType())
+            if (!orgarchcontroller.getIsWidgetType()) {
                 root.openMainView()
+                notecontroller.openTimer()
+                notecontroller.slot_timerout()
+            }
             if (answer.editpass === true && !passwordcontroller.getNoShowAgain())
                 root.passwordPromptPending = true
         }
@@ -257,6 +286,13 @@ Item {
         }
         function onSignal_openRegisterView() {
             root.openRegisterWindow("", "")
+        }
+    }
+
+    Connections {
+        target: functioncontroller
+        function onSignal_openFunction(funcType, caption) {
+            root.onOpenFunction(funcType, caption)
         }
     }
 

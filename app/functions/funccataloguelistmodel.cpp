@@ -1,0 +1,77 @@
+#include "funccataloguelistmodel.h"
+
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "funcicontablemodel.h"
+#include "funclisttablemodel.h"
+
+#include <QSqlDatabase>
+#include <QUrl>
+
+FuncCatalogueListModel::FuncCatalogueListModel(QObject *parent)
+    : QAbstractListModel(parent)
+    , m_table(
+          new FuncListTableModel(QSqlDatabase::database(DataManager::getInstance()->getDatabaseFile(), true), nullptr))
+{
+}
+
+FuncCatalogueListModel::~FuncCatalogueListModel()
+{
+    delete m_table;
+}
+
+int FuncCatalogueListModel::tableRows() const
+{
+    return m_table->rowCount();
+}
+
+int FuncCatalogueListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : tableRows();
+}
+
+QVariant FuncCatalogueListModel::tableData(int row, int role) const
+{
+    if (row < 0 || row >= tableRows())
+        return QVariant();
+    const QModelIndex cell = m_table->index(row, 0);
+    if (role == JpgNameRole)
+        return FuncListTableModel::iconUrl(m_table->data(cell, FuncListTableModel::JpgNameRole).toString());
+    if (role == FuncColorRole) {
+        auto *icons
+            = qobject_cast<FuncIconTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("funcicon")));
+        const QString name = m_table->data(cell, FuncListTableModel::JpgNameRole).toString();
+        return icons ? icons->getFuncColor(name) : QStringLiteral("000000");
+    }
+    if (!roleNames().contains(role))
+        return QVariant();
+    return m_table->data(cell, role);
+}
+
+QVariant FuncCatalogueListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.parent().isValid())
+        return QVariant();
+    return tableData(index.row(), role);
+}
+
+QHash<int, QByteArray> FuncCatalogueListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = m_table->roleNames();
+    names.remove(FuncListTableModel::LastDateTimeRole);
+    names.remove(FuncListTableModel::FunTypeCodeRole);
+    names.insert(FuncColorRole, "funccolor");
+    return names;
+}
+
+void FuncCatalogueListModel::refresh()
+{
+    beginResetModel();
+    m_table->setFilter(rowFilter(), { DataManager::getInstance()->orgId() });
+    if (homePageOrder())
+        m_table->setSort(m_table->fieldIndex(QStringLiteral("homepageorder")), Qt::AscendingOrder);
+    m_table->select();
+    while (m_table->canFetchMore())
+        m_table->fetchMore();
+    endResetModel();
+}

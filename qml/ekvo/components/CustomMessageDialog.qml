@@ -1,0 +1,77 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// A confirmation titled "提示" over the view, showing detailedText: "确定" emits accepted(),
+// "取消" emits rejected() and hides it.
+Rectangle {
+    id: dialog
+
+    property string detailedText: ""
+
+    signal accepted()
+    signal rejected()
+
+    function show() {
+        visible = true
+    }
+    function hide() {
+        visible = false
+    }
+
+    objectName: "messageDialog"
+    anchors.fill: parent
+    z: 950
+    visible: false
+    color: Qt.rgba(0, 0, 0, 0.3)
+
+    MouseArea { anchors.fill: parent }
+    Rectangle {
+        anchors.centerIn: parent
+        width: 300
+        height: 150
+        radius: 4
+        color: "white"
+        border.color: "#54b3e1"
+
+        Rectangle {
+            id: head
+            width: parent.width
+            height: 32
+            color: "#54b3e1"
+            Text {
+                anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
+                text: "提示"
+                color: "white"
+                font.pixelSize: 14
+            }
+        }
+        Text {
+            objectName: "messageDialogText"
+            anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: row.top; margins: 12 }
+            text: dialog.detailedText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 14
+        }
+        Row {
+            id: row
+            anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter; bottomMargin: 12 }
+            spacing: 20
+            Button {
+                objectName: "messageDialogAccept"
+                text: "确定"
+                onClicked: dialog.accepted()
+            }
+            Button {
+                objectName: "messageDialogReject"
+                text: "取消"
+                onClicked: {
+                    dialog.rejected()
+                    dialog.hide()
+                }
+            }
+        }
+    }
+}

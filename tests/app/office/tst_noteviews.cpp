@@ -1,0 +1,367 @@
+#include "cdatabase.h"
+#include "core.h"
+#include "datamanager.h"
+#include "devserverprocess.h"
+#include "ekfunclist.h"
+#include "ekpaths.h"
+#include "ektestgui.h"
+#include "funclisttablemodel.h"
+#include "functioncontroller.h"
+#include "homepagefunclistmodel.h"
+#include "logincontroller.h"
+#include "notecontroller.h"
+#include "orgarchcontroller.h"
+#include "orgsteps.h"
+#include "peerprocess.h"
+#include "shellstartup.h"
+#include "singleapplication.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+
+namespace {
+const QString kPassword = QStringLiteral("s3cret-seed");
+const QString kAccount = QStringLiteral("13800010001@1001"); // 张伟, account 10001
+const int kWaitMs = 30000;
+} // namespace
+
+// The applications and the notepad in the QML interface on a real X server against the stand-in,
+// with a second client of the same account (logged in first) reading what the program stored.
+class TestNoteViews : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevServerProcess m_server;
+    PeerProcess m_other { QStringLiteral("zhangwei-2") };
+    QString m_firstCaption;
+
+    static QQuickWindow *loginWindow()
+    {
+        return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
+    }
+
+    static QQuickWindow *window(const QString &name)
+    {
+        for (QWindow *top : QGuiApplication::topLevelWindows()) {
+            if (top->objectName() == name && top->isVisible())
+                return qobject_cast<QQuickWindow *>(top);
+        }
+        return nullptr;
+    }
+
+    static QQuickItem *find(QQuickItem *parent, const QString &name)
+    {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static QQuickItem *item(QQuickWindow *window, const QString &name)
+    {
+        return window ? find(window->contentItem(), name) : nullptr;
+    }
+
+    static bool shown(QQuickWindow *window, const QString &name)
+    {
+        QQuickItem *found = item(window, name);
+        return found && found->isVisible();
+    }
+
+    static void click(QQuickWindow *window, const QString &name)
+    {
+        QQuickItem *control = item(window, name);
+        QVERIFY2(control && control->isVisible(), qPrintable(name));
+        const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    // Types text into the item as key presses carrying the characters, as an input method would.
+    static void type(QQuickWindow *window, const QString &name, const QString &text)
+    {
+        window->requestActivate();
+        QTRY_VERIFY(window->isActive());
+        QQuickItem *box = item(window, name);
+        QVERIFY2(box, qPrintable(name));
+        // A text box's editor is its child named after it with "Area".
+        QQuickItem *field = find(box, name + "Area");
+        field = field ? field : box;
+        const QPointF point = field->mapToScene(QPointF(qMin(20.0, field->width() / 2), 10));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_End);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QGuiApplication::sendEvent(window, &press);
+            QGuiApplication::sendEvent(window, &release);
+        }
+    }
+
+    static QString text(QQuickWindow *window, const QString &name)
+    {
+        QQuickItem *found = item(window, name);
+        return found ? found->property("text").toString() : QString();
+    }
+
+    void screenshot(QQuickWindow *window, const QString &name)
+    {
+        const QString path = EkTest::screenshotPath(name);
+        QVERIFY(window->grabWindow().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+
+    // A window holding one of the work board's note panes, as the work board would.
+    QQuickWindow *hostPane(const QString &pane, const QVariantMap &properties = {})
+    {
+        QQmlComponent component(Core::getInstance()->getQmlApplicationEngine());
+        component.setData(QStringLiteral("import QtQuick 2.15\nimport QtQuick.Window 2.15\n"
+                                         "Window { objectName: \"host%1\"; width: 520; height: 420; visible: true\n"
+                                         "    %1 { objectName: \"pane\"; anchors.fill: parent } }")
+                              .arg(pane)
+                              .toUtf8(),
+            QUrl(QStringLiteral("qrc:///qml/ekvo/TestHost.qml")));
+        auto *host = qobject_cast<QQuickWindow *>(component.create());
+        if (!host) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        QQuickItem *paneItem = item(host, "pane");
+        for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
+            paneItem->setProperty(it.key().toUtf8().constData(), it.value());
+        return host;
+    }
+
+    // The notes the second client gets from the service: caption -> last edit type.
+    void listElsewhere(QHash<QString, int> &notes)
+    {
+        EK_CALL(m_other, "EkNote.getNotes", { 0.0 });
+        const QJsonObject listed = OrgSteps::firstObject(m_other.waitForSignal("EkNote.recvNotes"));
+        for (const QJsonValue &note : listed.value("notelist").toArray())
+            notes.insert(note.toObject().value("caption").toString(), note.toObject().value("edittype").toInt());
+    }
+
+    // The last edit type of a note the second client gets from the service; -1 when not listed.
+    int listedElsewhere(const QString &caption)
+    {
+        QHash<QString, int> notes;
+        listElsewhere(notes);
+        return notes.value(caption, -1);
+    }
+
+    void saveNewNote(const QString &caption, const QString &content)
+    {
+        QQuickWindow *notepad = window("noteView");
+        QVERIFY(notepad);
+        click(notepad, shown(notepad, "defaultPageButton") ? "defaultPageButton" : "newNoteButton");
+        QQuickWindow *editor = nullptr;
+        QTRY_VERIFY((editor = window("newNoteView")) != nullptr && editor->isExposed());
+        type(editor, "noteTitleField", caption);
+        type(editor, "noteContentBox", content);
+        QTRY_COMPARE(text(editor, "noteTitleField"), caption);
+        QTRY_COMPARE(text(editor, "noteContentBoxArea"), content);
+        screenshot(editor, "notes-new-editor.png");
+        click(editor, "newNoteSaveButton");
+        QTRY_VERIFY(!window("newNoteView"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+        QSignalSpy done(application, &SingleApplication::globalInitDone);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
+        LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
+        Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
+        PeerOptions options;
+        options.loginPort = m_server.loginPort();
+        QVERIFY2(m_other.start(options), qPrintable(m_other.errorText()));
+        // Logged in first: the program's log-in later tells it, not the program, of another device.
+        QCOMPARE(OrgSteps::logIn(m_other, "zhangwei", kPassword).value("result").toInt(-1), 0);
+        QVERIFY(loginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isExposed(), 10000);
+    }
+
+    void logInBringsTheCatalogueAndOneIconPerName()
+    {
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        item(loginWindow(), "accountField")->setProperty("text", kAccount);
+        item(loginWindow(), "passwordField")->setProperty("text", kPassword);
+        click(loginWindow(), "loginButton");
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
+
+        FunctionController *functions = FunctionController::getInstance();
+        QTRY_COMPARE_WITH_TIMEOUT(functions->getFunctionName(4), QString("便签"), kWaitMs);
+        QCOMPARE(functions->getFunctionName(5), QString("组织通知"));
+        QCOMPARE(functions->getFunctionName(9), QString("日历"));
+        const QDir images(DataManager::getInstance()->getImageDir());
+        for (const char *name : { "plan", "schedule", "diary", "note", "disk", "notice", "calendar" }) {
+            QTRY_VERIFY_WITH_TIMEOUT(QImage(images.filePath(QString(name) + ".png")).width() == 16, kWaitMs);
+            QCOMPARE(
+                m_server.countLogLines(QRegularExpression(QString("application icon ekid=10001 name=%1$").arg(name))),
+                1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!functions->isRefreshing(), kWaitMs);
+        QCOMPARE(functions->getFuncTypeModel().size(), 2);
+    }
+
+    void addedEntryArrivesAloneAtTheNextFetch()
+    {
+        auto *catalogue = qobject_cast<FuncListTableModel *>(CDatabase::getInstance()->getModel("funclist"));
+        QTRY_VERIFY(catalogue->getLastDate("1001", "10001") > 0);
+        const QJsonObject added = m_server.control("catalogue {\"op\":\"add\",\"id\":20,\"caption\":\"新应用\","
+                                                   "\"icon\":\"newapp\",\"url\":\"http://127.0.0.1/new\",\"mode\":1,"
+                                                   "\"color\":\"#123456\"}");
+        QCOMPARE(added.value("catalogue").toString(), QString("add"));
+        QSignalSpy replies(
+            EKSDK_NAMESPACE::EkFuncList::getInstance(), &EKSDK_NAMESPACE::EkFuncList::recvEnterpriseFuncList);
+        FunctionController::getInstance()->getNewEnterpriseFuncList("1001", "10001");
+        QVERIFY(replies.wait(kWaitMs));
+        const QVariantList entries = replies.first().first().toMap().value("funclist").toList();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().toMap().value("caption").toString(), QString("新应用"));
+        const QString icon = QDir(DataManager::getInstance()->getImageDir()).filePath("newapp.png");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(icon), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!FunctionController::getInstance()->getFuncListByTypeCode(2).isEmpty(), kWaitMs);
+    }
+
+    void homePageIsReadBackByTheOtherClient()
+    {
+        FunctionController *functions = FunctionController::getInstance();
+        HomePageFuncListModel *home = functions->homepageFuncListModel();
+        functions->addHomepageFunction("4");
+        QTRY_COMPARE_WITH_TIMEOUT(home->rowCount(), 2, kWaitMs);
+        functions->addHomepageFunction("20");
+        QTRY_COMPARE_WITH_TIMEOUT(home->rowCount(), 3, kWaitMs);
+        QCOMPARE(home->getFuncList(), QStringList({ "4", "20" }));
+
+        EK_CALL(m_other, "EkFuncList.getHomepageFuncList", { QJsonObject { { "type", 0 }, { "datetime", 0.0 } } });
+        const QJsonObject stored = OrgSteps::firstObject(m_other.waitForSignal("EkFuncList.recvHomepageFuncList"));
+        QCOMPARE(stored.value("result").toInt(), 0);
+        const QJsonArray data = stored.value("function").toObject().value("data").toArray();
+        QCOMPARE(data.size(), 2);
+        QCOMPARE(data.at(0).toObject(), (QJsonObject { { "funid", "4" }, { "orderid", "1" } }));
+        QCOMPARE(data.at(1).toObject(), (QJsonObject { { "funid", "20" }, { "orderid", "2" } }));
+    }
+
+    void openFunctionOpensTheNotepad()
+    {
+        FunctionController::getInstance()->openFunction(4, FunctionController::getInstance()->getFunctionName(4));
+        QQuickWindow *notepad = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((notepad = window("noteView")) && notepad->isExposed(), kWaitMs);
+        QCOMPARE(text(notepad, "windowTitle"), QString("便签"));
+        QTRY_VERIFY(shown(notepad, "appDefaultPage"));
+        QCOMPARE(text(notepad, "defaultPageText"), QString("你还没有便签，快去创建吧！"));
+        screenshot(notepad, "notes-empty.png");
+    }
+
+    void newNoteShowsUploadsAndIsListedElsewhere()
+    {
+        m_firstCaption = QString("周会纪要");
+        saveNewNote(m_firstCaption, QString("下周一上午九点开会，<b>带上</b>报告"));
+        QQuickWindow *notepad = window("noteView");
+        QTRY_COMPARE(text(notepad, "noteRowCaption"), m_firstCaption);
+        QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(notepad, "cloudMark"), kWaitMs);
+        QCOMPARE(text(notepad, "noteShownContent"), QString("下周一上午九点开会，<b>带上</b>报告"));
+        screenshot(notepad, "notes-list.png");
+        QCOMPARE(listedElsewhere(m_firstCaption), 0);
+    }
+
+    void editAndDeleteInTheWorkBoardPaneReachTheService()
+    {
+        const QVariantMap last = NoteController::getInstance()->getLastNote();
+        const int msgid = last.value("msgid").toInt();
+        QVERIFY(msgid > 0);
+        QQuickWindow *host = hostPane("EditNoteView",
+            { { "caption", last.value("caption") }, { "content", last.value("content") },
+                { "origContent", last.value("content") }, { "msgid", msgid } });
+        QVERIFY(host);
+        QTRY_VERIFY(host->isExposed());
+        QCOMPARE(text(host, "noteTitleField"), m_firstCaption);
+        type(host, "noteContentBox", QString("，改到周二"));
+        QTRY_VERIFY(shown(host, "editNoteCancel"));
+        click(host, "editNoteSave");
+        QVERIFY(
+            m_server.waitForLog(QRegularExpression(QString("note ekid=10001 edit=1 msgid=%1 result=0").arg(msgid))));
+        QTRY_COMPARE_WITH_TIMEOUT(text(host, "alertText"), QString("编辑成功"), kWaitMs);
+        QVERIFY(!shown(host, "editNoteCancel"));
+        screenshot(host, "notes-edit-pane.png");
+
+        click(host, "editNoteDelete");
+        QVERIFY(
+            m_server.waitForLog(QRegularExpression(QString("note ekid=10001 edit=2 msgid=%1 result=0").arg(msgid))));
+        QTRY_COMPARE_WITH_TIMEOUT(text(host, "alertText"), QString("删除成功"), kWaitMs);
+        QCOMPARE(listedElsewhere(m_firstCaption), 2);
+        delete host;
+        // The notepad fetched the deletion after the answer: the note is gone there too.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(window("noteView"), "appDefaultPage"), kWaitMs);
+    }
+
+    void noteWrittenWhileUnansweredIsUploadedLater()
+    {
+        m_server.control("silence 122 on");
+        const int unanswered = m_server.countLogLines(QRegularExpression("command 122 unanswered"));
+        const QString caption("离线记下");
+        saveNewNote(caption, QString("服务没有回答时写的"));
+        QQuickWindow *notepad = window("noteView");
+        QTRY_COMPARE(text(notepad, "noteRowCaption"), caption);
+        QVERIFY(shown(notepad, "localMark"));
+        QVERIFY(m_server.waitForLog(QRegularExpression("command 122 unanswered"), unanswered + 1));
+        screenshot(notepad, "notes-local.png");
+        m_server.control("silence 122 off");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(notepad, "cloudMark"), kWaitMs);
+        QCOMPARE(m_server.countLogLines(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")), 2);
+        QCOMPARE(listedElsewhere(caption), 0);
+    }
+
+    void duplicateCaptionIsRefused()
+    {
+        QQuickWindow *host = hostPane("CreateNoteView");
+        QVERIFY(host);
+        QTRY_VERIFY(host->isExposed());
+        type(host, "noteTitleField", QString("离线记下"));
+        type(host, "noteContentBox", QString("同名的另一条"));
+        click(host, "createNoteSave");
+        QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=3")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(host, "alertText"), QString("已存在同名便签"), kWaitMs);
+        QVERIFY(shown(host, "alertText"));
+        QVERIFY(!shown(host, "maskLayer"));
+        screenshot(host, "notes-refusal.png");
+        delete host;
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    EkTest::TestEnvironment environment;
+    EkTest::VirtualDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
+        return 1;
+    }
+    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
+    SingleApplication application(argc, argv);
+    if (application.isRunning())
+        return 1;
+    ShellStartup::prepare(application);
+    TestNoteViews tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_noteviews.moc"
