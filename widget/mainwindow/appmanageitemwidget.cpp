@@ -1,5 +1,6 @@
 #include "appmanageitemwidget.h"
 
+#include "funclisttablemodel.h"
 #include "homepagefunclistmodel.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ void AppManageItemWidget::InitAppData(QModelIndex index)
     m_hasApplication = true;
     m_index = index;
     m_iconUrl = QUrl(index.data(HomePageFuncListModel::JpgNameRole).toString());
-    m_caption = index.data(HomePageFuncListModel::CaptionRole).toString();
+    m_caption = index.data(FuncListTableModel::CaptionRole).toString();
     const QString colour = index.data(HomePageFuncListModel::FuncColorRole).toString();
     m_icon->setAutoFillBackground(true);
     const QString path = QDir::toNativeSeparators(m_iconUrl.toLocalFile());
@@ -62,13 +63,13 @@ void AppManageItemWidget::InitAppData(QModelIndex index)
 
 void AppManageItemWidget::initLeftButtonPressEvent()
 {
-    if (m_index.data(HomePageFuncListModel::ITypeRole).toInt() == 3 || m_caption == MoreApplications) {
-        emit signal_openFunction(m_index.data(HomePageFuncListModel::FuncTypeRole).toInt(), m_caption);
+    if (m_index.data(FuncListTableModel::ITypeRole).toInt() == 3 || m_caption == MoreApplications) {
+        emit signal_openFunction(m_index.data(FuncListTableModel::FuncTypeRole).toInt(), m_caption);
         return;
     }
-    emit signal_openWebKit(m_caption, m_index.data(HomePageFuncListModel::UrlRole).toString(),
-        m_index.data(HomePageFuncListModel::ModeRole).toInt(), m_index.data(HomePageFuncListModel::ITypeRole).toInt(),
-        m_index.data(HomePageFuncListModel::EditUrlRole).toString());
+    emit signal_openWebKit(m_caption, m_index.data(FuncListTableModel::UrlRole).toString(),
+        m_index.data(FuncListTableModel::ModeRole).toInt(), m_index.data(FuncListTableModel::ITypeRole).toInt(),
+        m_index.data(FuncListTableModel::EditUrlRole).toString());
 }
 
 void AppManageItemWidget::setNameColour(const QColor &colour)

@@ -3,6 +3,7 @@
 #include "appmanageitemwidget.h"
 #include "eklog.h"
 #include "functioncontroller.h"
+#include "homepagefunclistmodel.h"
 #include "toptoolbar.h"
 
 #include <QAbstractItemModel>
