@@ -4,6 +4,7 @@
 #include "devdirectorycommands.h"
 #include "devlog.h"
 #include "devofficewire.h"
+#include "devorgmessagecommand.h"
 #include "devserver.h"
 #include "devservicepushes.h"
 #include "devsession.h"
@@ -57,6 +58,7 @@ void DevControl::registerCommands()
         m_server.state().circles().setListsFail(a.trimmed() == QLatin1String("on"));
         return QJsonObject { { QStringLiteral("circleListFail"), m_server.state().circles().listsFail() } };
     });
+    DevOrgMessageCommand::registerControl(*this, m_server); // redeliver, message-silence
     add(QStringLiteral("office-send"), [this](const QString &a) { return DevOfficeWire::sendRaw(m_server, a); });
     add(QStringLiteral("quit"), [](const QString &) {
         QMetaObject::invokeMethod(
