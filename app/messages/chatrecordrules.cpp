@@ -2,6 +2,7 @@
 
 #include "cdatabase.h"
 #include "datamanager.h"
+#include "ekutils.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
 
@@ -16,6 +17,16 @@ const int FileType = 3;
 const int ShakeType = 7;
 const int RemoteType = 9;
 const int MaxDeviceName = 20;
+
+// How far a sent record got: not yet out, taken by the server, taken by the peer, read.
+int deliveryRank(int state, int sign)
+{
+    if (state == 1 && sign == 2)
+        return 3;
+    if (state == 1 || state == 9)
+        return 2;
+    return state == 2 || state == 4 ? 1 : 0;
+}
 
 } // namespace
 
@@ -55,6 +66,24 @@ int ChatRecordRules::storeSent(const QString &content, const QString &peer, cons
         { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, msgstate },
         { R::OrgIdRole, MessageStore::orgId() }, { R::NoDisplayRole, 0 }, { R::SignRole, sign } });
     return id > 0 ? id : Failed;
+}
+
+QMap<int, QVariant> ChatRecordRules::receiptChanges(
+    int status, double reportTime, bool stateFollows, int state, int sign)
+{
+    const int reached = status == 10 ? 3 : deliveryRank(status, 0);
+    if (reached < deliveryRank(state, sign))
+        return {};
+    QMap<int, QVariant> values;
+    if (stateFollows)
+        values.insert(R::MsgStateRole, status);
+    if (status == 2 || status == 4)
+        values.insert(R::DatetimeRole, EKSDK_NAMESPACE::EkUtils::doubleToDateTime(reportTime - 1.0 / 86400));
+    if (status == 10) {
+        values.insert(R::MsgStateRole, 1);
+        values.insert(R::SignRole, 2);
+    }
+    return values;
 }
 
 bool ChatRecordRules::readOnArrival(int msgtype, bool paneShowing)

@@ -2,6 +2,7 @@
 
 #include "ekmessageargs.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -23,6 +24,13 @@ public:
     // or the insert failed.
     static int storeSent(const QString &content, const QString &peer, const QUuid &uuid, int msgtype, int msgstate,
         bool read, int sign);
+
+    // The columns (msgrecord table roles) a delivery report of the library (status code, report
+    // time as a day number) sets on a sent record now in msgstate state with receipt sign; the
+    // state follows the status unless the record is an online file transfer. A report never lowers
+    // what the record reached: a late server receipt leaves a record the peer acknowledged or read
+    // as it is (nothing to set).
+    static QMap<int, QVariant> receiptChanges(int status, double reportTime, bool stateFollows, int state, int sign);
 
     // Window shakes and remote-control commands are read when they arrive; others when the peer's
     // chat pane shows.
