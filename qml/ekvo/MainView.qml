@@ -172,6 +172,10 @@ Window {
             objectName: "circleTab"
             text: "群组"
         }
+        TabButton {
+            objectName: "dialTab"
+            text: "拨号"
+        }
     }
 
     Item {
@@ -186,6 +190,7 @@ Window {
             visible: tabs.currentIndex === 0
             orgid: mainView.orgid
             onOpenCircleChatView: mainView.openCircleChatView(circleid, caption)
+            onOpenChatView: mainView.openChatView(ekid, caption)
         }
         OrgTreeView {
             id: orgTree
@@ -193,6 +198,15 @@ Window {
             anchors.fill: parent
             visible: tabs.currentIndex === 1
             orgid: mainView.orgid
+            onOpenChat: mainView.openChatView(ekid, name)
+        }
+        DialPadView {
+            objectName: "dialPadView"
+            anchors.fill: parent
+            visible: tabs.currentIndex === 3
+            orgid: mainView.orgid
+            onOpenChat: mainView.openChatView(ekid, name)
+            onAlert: mainView.showNotice(text)
         }
         CircleListView {
             objectName: "circleListView"
