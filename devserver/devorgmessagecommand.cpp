@@ -21,6 +21,9 @@ using EKSDK_NAMESPACE::EkWireWriter;
 
 namespace {
 
+// Control "message-silence on": messages are logged and neither stored, passed on nor receipted.
+bool silent = false;
+
 struct Request
 {
     DevChatMessage message;
@@ -93,6 +96,10 @@ void DevOrgMessageCommand::handle(const DevRequest &request, const QByteArray &b
     const quint32 sender = request.actingAccount(QStringLiteral("organisation message"));
     if (sender == 0)
         return;
+    if (silent) {
+        DevLog::write(QStringLiteral("organisation message ekid=%1 unanswered (silence)").arg(sender));
+        return;
+    }
     Request parsed;
     if (!readMessage(body, parsed)) {
         DevLog::write(QStringLiteral("malformed organisation message, dropped"));
@@ -144,6 +151,10 @@ void DevOrgMessageCommand::handle(const DevRequest &request, const QByteArray &b
 
 void DevOrgMessageCommand::registerControl(DevControl &control, DevServer &server)
 {
+    control.add(QStringLiteral("message-silence"), [](const QString &arguments) {
+        silent = arguments.trimmed() == QLatin1String("on");
+        return QJsonObject { { QStringLiteral("messageSilent"), silent } };
+    });
     control.add(QStringLiteral("redeliver"), [&server](const QString &arguments) {
         const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const quint32 from = words.value(0).toUInt();

@@ -13,10 +13,12 @@ class DevServer;
 class DevOrgMessageCommand : public DevOrgCommand
 {
 public:
-    // Receipt subtypes: handed to a live connection, or kept for later.
-    enum Delivery : quint8 { Delivered = 0, Kept = 1 };
+    // Receipt subtypes: kept for an addressee who is off line (the client shows an offline
+    // message), or handed to a live connection.
+    enum Delivery : quint8 { Kept = 0, Delivered = 1 };
 
     quint8 subCommand() const override;
+    // Control "message-silence on|off": messages are logged and left unanswered.
     // Control "redeliver <from> [uuid]": the stored message of that sender (his newest without a
     // uuid) goes to its addressee again, as the service does when a receipt was lost.
     static void registerControl(DevControl &control, DevServer &server);
