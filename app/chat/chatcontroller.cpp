@@ -14,7 +14,6 @@
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
 #include "mymessagebox.h"
-#include "onlinestatcontroller.h"
 #include "threadsingleton.h"
 
 #include <QDateTime>
@@ -40,6 +39,8 @@ ChatController::ChatController(QObject *parent)
     : QObject(parent)
     , m_question(askWithMessageBox)
 {
+    // The remote-desktop object notes a peer's request before the receive dispatch answers it.
+    EkVnc *vnc = EkSingleton<EkVnc>::getInstance();
     m_pMessage = EkSingleton<EkMessage>::getInstance();
     connect(m_pMessage, &EkMessage::onGetMessage, this, &ChatController::slot_onGetMessage);
     connect(m_pMessage, &EkMessage::onGetMessageStatus, this, &ChatController::slot_onGetMessageStatus);
@@ -48,7 +49,7 @@ ChatController::ChatController(QObject *parent)
     m_pAudioTools = EkSingleton<EkAudioTools>::getInstance();
     m_pEnterprise = EkSingleton<EkEnterprise>::getInstance();
     connect(m_pEnterprise, &EkEnterprise::HeartStat, this, &ChatController::slot_HeartStat);
-    connect(EkSingleton<EkVnc>::getInstance(), &EkVnc::onFinished, this, &ChatController::slot_onProcessFinished);
+    connect(vnc, &EkVnc::onFinished, this, &ChatController::slot_onProcessFinished);
     connect(this, &ChatController::sig_DelSpecifiedMsg, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onDelSpecifiedMsg);
     m_pRecords = MessageStore::recordModel();

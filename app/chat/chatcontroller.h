@@ -106,7 +106,7 @@ public:
     Q_INVOKABLE void agreeVncHelp(QString peerEkid, QString ip, QString port);
 
 signals:
-    void shakeWindow(QString, QString, bool, bool, QString);
+    void shakeWindow(QString ekid, QString name, bool expand, bool incoming, QString uuid);
     void sysWarnDisplay(QString strEkid, QString strWarn);
     void sysWarnMidDisplay(QString strEkid, QString strWarn);
     void vncFinished(QString key, QString cmd, QString result, QString exitCode);

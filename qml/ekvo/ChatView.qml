@@ -17,6 +17,8 @@ Window {
     property bool moreRecords: false
     // The answer of the last remote-control request: its "key" ends it.
     property var remoteControl: ({})
+    // No message uuid chosen: the controller takes a new one.
+    readonly property string noUuid: "{00000000-0000-0000-0000-000000000000}"
 
     objectName: "chatView_" + ekid
     title: name !== "" ? name : ekid
@@ -44,7 +46,7 @@ Window {
             showWarning("您已处于离线状态，无法发送信息，请上线后再次尝试")
             return
         }
-        chatcontroller.sendMsg(ekid, text, 0, [], undefined, deviceUuid, receipt.checked ? 1 : 0)
+        chatcontroller.sendMsg(ekid, text, 0, [], noUuid, deviceUuid, receipt.checked ? 1 : 0)
         receipt.checked = false
         input.text = ""
     }
@@ -64,7 +66,7 @@ Window {
     }
 
     function shake() {
-        chatcontroller.sendMsg(ekid, "抖动窗口", 7, [], undefined, deviceUuid)
+        chatcontroller.sendMsg(ekid, "抖动窗口", 7, [], noUuid, deviceUuid)
     }
 
     // A colleague shook the window.
@@ -211,13 +213,13 @@ Window {
         delegate: MsgRecordRow {
             width: ListView.view.width
             peer: chatView.ekid
-            recordId: model.id
-            msgtype: model.msgtype
-            send: model.send
+            recordId: model.id || 0
+            msgtype: model.msgtype || 0
+            send: model.send === true
             senderName: model.msgname || ""
             content: model.content
             datetime: model.datetime || ""
-            msgstate: model.msgstate
+            msgstate: model.msgstate !== undefined ? model.msgstate : 0
             sign: model.sign || 0
             onResend: chatcontroller.reSendMsg(id)
             onTimedOut: chatcontroller.updateMsgState(chatView.ekid, id, 7)

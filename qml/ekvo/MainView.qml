@@ -56,7 +56,7 @@ Window {
 
     function showNotice(text) {
         notice.text = text
-        notice.visible = true
+        noticeBox.visible = true
         noticeTimer.restart()
     }
 
@@ -269,7 +269,7 @@ Window {
 
     Rectangle {
         id: noticeBox
-        visible: notice.visible
+        visible: false
         z: 11
         anchors.centerIn: parent
         width: notice.width + 24
@@ -279,7 +279,6 @@ Window {
         Text {
             id: notice
             objectName: "mainNotice"
-            visible: false
             anchors.centerIn: parent
             textFormat: Text.PlainText
             font.pixelSize: 13
@@ -288,7 +287,7 @@ Window {
         Timer {
             id: noticeTimer
             interval: 2000
-            onTriggered: notice.visible = false
+            onTriggered: noticeBox.visible = false
         }
     }
 
