@@ -95,8 +95,9 @@ Window {
         moreRecords = chatcontroller.hasMoreRecord(ekid)
     }
 
+    // The newest record, the model's first row, stands at the bottom.
     function toEnd() {
-        list.positionViewAtEnd()
+        list.positionViewAtBeginning()
     }
 
     Rectangle {
@@ -181,6 +182,7 @@ Window {
         anchors.bottom: bottomBar.top
         width: parent.width
         clip: true
+        verticalLayoutDirection: ListView.BottomToTop
         model: chatView.records
         ScrollBar.vertical: ScrollBar {}
         onCountChanged: {
@@ -188,7 +190,8 @@ Window {
             chatView.toEnd()
         }
 
-        header: Item {
+        // Older records, above the oldest shown.
+        footer: Item {
             width: list.width
             height: chatView.moreRecords ? 28 : 0
             Text {

@@ -146,7 +146,7 @@ private:
         const QModelIndex index = ChatController::getInstance()->getModelIndexByMsgId(kBobText, 0, recordUuid(id));
         if (!list || !index.isValid())
             return nullptr;
-        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index.row()), Q_ARG(int, 2));
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index.row()), Q_ARG(int, 1));
         return item(chatWindow(), QStringLiteral("record_%1").arg(id));
     }
 

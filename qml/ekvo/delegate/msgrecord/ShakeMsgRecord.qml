@@ -6,11 +6,18 @@ Row {
 
     objectName: "shakeBubble"
     spacing: 6
-    Text {
-        textFormat: Text.PlainText
-        font.pixelSize: 16
+    Rectangle {
+        width: 20
+        height: 20
+        radius: 10
         color: "#e08a00"
-        text: "〰"
+        Text {
+            anchors.centerIn: parent
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#ffffff"
+            text: "抖"
+        }
     }
     Text {
         textFormat: Text.StyledText
