@@ -10,7 +10,6 @@
 #include "ekmessage.h"
 #include "eklog.h"
 #include "ekutils.h"
-#include "emptablemodel.h"
 #include "mapmsgtablemodel.h"
 #include "messagelistcontroller.h"
 #include "messagestore.h"
@@ -25,9 +24,7 @@
 #include <QMessageBox>
 #include <QWindow>
 
-using EKSDK_NAMESPACE::EkCard;
 using EKSDK_NAMESPACE::EkCardMsgExchangeArgs;
-using EKSDK_NAMESPACE::EkContact;
 using EKSDK_NAMESPACE::EkMessageArgs;
 using R = MsgRecordTableModel;
 
@@ -40,27 +37,6 @@ const int OfflineFileReceivedType = 8;
 const int RemoteDesktopType = 9;
 const int ExchangeCardType = 10;
 const int FileControlType = 31;
-
-// The colleague's name from the directory; an unknown colleague is asked for, for later.
-QString senderName(const QString &peer)
-{
-    QString name;
-    if (EmpTableModel *employees = MessageStore::empModel())
-        name = employees->getEmpByEkid(MessageStore::orgId().toInt(), peer).name;
-    if (name.isEmpty())
-        OrgArchController::getInstance()->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), peer } });
-    return name;
-}
-
-// A card in its text form; the stored card belongs to nobody's account.
-EkCard cardOf(const QString &text, const QString &peer)
-{
-    EkCard card;
-    card.parseString(text, peer.toUInt(), QStringLiteral(":"));
-    const QString phone = card.phones.isEmpty() ? QString() : card.phones.first().phone;
-    card.phones = { EkContact(0, phone, 2) };
-    return card;
-}
 
 } // namespace
 
@@ -92,7 +68,7 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
 {
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     const QString me = MessageStore::ownEkid();
-    const QString name = senderName(peer);
+    const QString name = ChatRecordRules::senderName(peer);
     const auto acknowledge = [this, &args] { m_pMessage->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid); };
     if (m_pRecords && m_pRecords->containsMsgId(args.uuid, peer, 0)) {
         acknowledge();
@@ -150,7 +126,7 @@ void ChatController::_storeByType(const EkMessageArgs &args, int id, const QStri
         _onRemoteCommand(args, senderName);
     } else if (ChatRecordRules::isCard(args.type)) {
         static_cast<CardMsgTableModel *>(database->getModel(QStringLiteral("cardmsg")))
-            ->addCardMsg(cardOf(args.msg, peer), id, CardMsgTableModel::ReceivedCategory);
+            ->addCardMsg(ChatRecordRules::receivedCard(args.msg, peer), id, CardMsgTableModel::ReceivedCategory);
     }
 }
 

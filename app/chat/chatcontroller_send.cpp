@@ -73,23 +73,14 @@ void ChatController::_announceNewRecord(const QString &peer, const QString &msgi
 
 void ChatController::sendGroupMsg(QVariant msgvariant, QStringList ekidlist)
 {
-    const QVariantMap map = msgvariant.toMap();
-    const QString content = map.value(QStringLiteral("msgcontent")).toString();
-    const int type = map.value(QStringLiteral("msgtype")).toInt();
-    const QStringList extra = map.value(QStringLiteral("extralist")).toStringList();
-    const QUuid msgid(map.value(QStringLiteral("msgid")).toString());
-    const QString device = map.value(QStringLiteral("uuid")).toString();
+    const ChatRecordRules::GroupMessage message = ChatRecordRules::groupMessage(msgvariant);
     for (const QString &ekid : ekidlist)
-        sendMsg(ekid, content, type, extra, msgid, device, 0);
+        sendMsg(ekid, message.content, message.type, message.extra, message.msgid, message.device, 0);
 }
 
 void ChatController::reSendMsg(int id)
 {
-    if (!m_pRecords)
-        return;
-    m_pRecords->updateOneRow(
-        { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 0 } }, { { R::IdRole, id } });
-    const QVariantMap record = m_pRecords->getMsgRecordById(id);
+    const QVariantMap record = ChatRecordRules::prepareResend(id);
     if (record.isEmpty())
         return;
     const QString peer = record.value(QStringLiteral("ekid")).toString();

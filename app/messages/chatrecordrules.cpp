@@ -4,7 +4,9 @@
 #include "datamanager.h"
 #include "ekutils.h"
 #include "messagestore.h"
+#include "emptablemodel.h"
 #include "msgrecordtablemodel.h"
+#include "orgarchcontroller.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -130,4 +132,45 @@ QString ChatRecordRules::markedWithDevice(const QString &text, const QString &de
     const QString name
         = deviceName.size() > MaxDeviceName ? deviceName.left(MaxDeviceName) + QStringLiteral("...") : deviceName;
     return text + QStringLiteral(" [来自%1]").arg(name);
+}
+
+EKSDK_NAMESPACE::EkCard ChatRecordRules::receivedCard(const QString &text, const QString &peer)
+{
+    EKSDK_NAMESPACE::EkCard card;
+    card.parseString(text, peer.toUInt(), QStringLiteral(":"));
+    const QString phone = card.phones.isEmpty() ? QString() : card.phones.first().phone;
+    card.phones = { EKSDK_NAMESPACE::EkContact(0, phone, 2) };
+    return card;
+}
+
+QString ChatRecordRules::senderName(const QString &peer)
+{
+    QString name;
+    if (EmpTableModel *employees = MessageStore::empModel())
+        name = employees->getEmpByEkid(MessageStore::orgId().toInt(), peer).name;
+    if (name.isEmpty())
+        OrgArchController::getInstance()->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), peer } });
+    return name;
+}
+
+ChatRecordRules::GroupMessage ChatRecordRules::groupMessage(const QVariant &map)
+{
+    const QVariantMap values = map.toMap();
+    GroupMessage message;
+    message.content = values.value(QStringLiteral("msgcontent")).toString();
+    message.type = values.value(QStringLiteral("msgtype")).toInt();
+    message.extra = values.value(QStringLiteral("extralist")).toStringList();
+    message.msgid = QUuid(values.value(QStringLiteral("msgid")).toString());
+    message.device = values.value(QStringLiteral("uuid")).toString();
+    return message;
+}
+
+QVariantMap ChatRecordRules::prepareResend(int id)
+{
+    MsgRecordTableModel *records = MessageStore::recordModel();
+    if (!records)
+        return {};
+    records->updateOneRow(
+        { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 0 } }, { { R::IdRole, id } });
+    return records->getMsgRecordById(id);
 }
