@@ -207,6 +207,21 @@ private slots:
         QCOMPARE(shakes.first().at(1).toString(), QString("王芳"));
     }
 
+    // Opening a message that asks for a receipt marks it read (and answers its sender).
+    void readingAReceiptMessage()
+    {
+        EkMessageArgs asking = received(0, "请回执");
+        asking.sign = 1;
+        chat()->slot_onGetMessage(asking);
+        const int id = count("select id from msgrecord where msgid = ?", { asking.uuid.toString() });
+        QVERIFY(id > 0);
+        QCOMPARE(count("select sign from msgrecord where id = ?", { id }), 1);
+        QSignalSpy reset(chat()->getModel(kPeer), &QAbstractItemModel::modelReset);
+        chat()->readMsgByMsgid(id);
+        QCOMPARE(count("select sign from msgrecord where id = ?", { id }), 2);
+        QCOMPARE(reset.size(), 1);
+    }
+
     // The question names the colleague, or his account number when the directory has no name.
     void remoteDesktopQuestion_data()
     {
