@@ -216,7 +216,7 @@ private slots:
         const int id = count("select id from msgrecord where msgid = ?", { asking.uuid.toString() });
         QVERIFY(id > 0);
         QCOMPARE(count("select sign from msgrecord where id = ?", { id }), 1);
-        QSignalSpy reset(chat()->getModel(kPeer), &QAbstractItemModel::modelReset);
+        QSignalSpy reset(static_cast<QAbstractItemModel *>(chat()->getModel(kPeer)), &QAbstractItemModel::modelReset);
         chat()->readMsgByMsgid(id);
         QCOMPARE(count("select sign from msgrecord where id = ?", { id }), 2);
         QCOMPARE(reset.size(), 1);
