@@ -4,6 +4,7 @@
 #include "devdirectorycommands.h"
 #include "devlog.h"
 #include "devofficewire.h"
+#include "devorgmessagecommand.h"
 #include "devserver.h"
 #include "devservicepushes.h"
 #include "devsession.h"
@@ -65,6 +66,7 @@ void DevControl::registerCommands()
     add(QStringLiteral("catalogue"), [this](const QString &a) {
         return m_server.state().funcCatalogue().apply(QJsonDocument::fromJson(a.toUtf8()).object());
     });
+    DevOrgMessageCommand::registerControl(*this, m_server); // redeliver, message-silence
     add(QStringLiteral("office-send"), [this](const QString &a) { return DevOfficeWire::sendRaw(m_server, a); });
     add(QStringLiteral("quit"), [](const QString &) {
         QMetaObject::invokeMethod(

@@ -1,5 +1,6 @@
 #include "devorgmessagecommand.h"
 
+#include "devcontrol.h"
 #include "deventerprisecommand.h"
 #include "devlog.h"
 #include "devrequest.h"
@@ -19,6 +20,9 @@ using EKSDK_NAMESPACE::EkWireReader;
 using EKSDK_NAMESPACE::EkWireWriter;
 
 namespace {
+
+// Control "message-silence on": messages are logged and neither stored, passed on nor receipted.
+bool silent = false;
 
 struct Request
 {
@@ -92,6 +96,10 @@ void DevOrgMessageCommand::handle(const DevRequest &request, const QByteArray &b
     const quint32 sender = request.actingAccount(QStringLiteral("organisation message"));
     if (sender == 0)
         return;
+    if (silent) {
+        DevLog::write(QStringLiteral("organisation message ekid=%1 unanswered (silence)").arg(sender));
+        return;
+    }
     Request parsed;
     if (!readMessage(body, parsed)) {
         DevLog::write(QStringLiteral("malformed organisation message, dropped"));
@@ -139,4 +147,35 @@ void DevOrgMessageCommand::handle(const DevRequest &request, const QByteArray &b
                       .arg(sessions)
                       .arg(echoes));
     request.reply(receipt(message, sessions > 0 ? Delivered : Kept));
+}
+
+void DevOrgMessageCommand::registerControl(DevControl &control, DevServer &server)
+{
+    control.add(QStringLiteral("message-silence"), [](const QString &arguments) {
+        silent = arguments.trimmed() == QLatin1String("on");
+        return QJsonObject { { QStringLiteral("messageSilent"), silent } };
+    });
+    control.add(QStringLiteral("redeliver"), [&server](const QString &arguments) {
+        const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const quint32 from = words.value(0).toUInt();
+        const DevChatMessage *message = nullptr;
+        if (words.size() > 1) {
+            message = server.state().findMessage(from, QUuid(words.at(1)));
+        } else {
+            const QList<DevChatMessage> sent = server.state().conversation(from, 0);
+            for (auto it = sent.crbegin(); it != sent.crend() && !message; ++it) {
+                if (it->from == from)
+                    message = server.state().findMessage(from, it->uuid);
+            }
+        }
+        if (!message)
+            return QJsonObject { { QStringLiteral("error"), QStringLiteral("no such message") } };
+        const int sessions = server.passOnMessage(*message);
+        DevLog::write(QStringLiteral("organisation message ekid=%1 to=%2 redelivered sessions=%3")
+                          .arg(message->from)
+                          .arg(message->to)
+                          .arg(sessions));
+        return QJsonObject { { QStringLiteral("uuid"), message->uuid.toString() },
+            { QStringLiteral("sessions"), sessions } };
+    });
 }

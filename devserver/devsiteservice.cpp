@@ -21,6 +21,14 @@ const QString UploadPath = QStringLiteral("/ekvomanage/index.php");
 const QString UploadRoute = QStringLiteral("/home/user/webinserbuginfo");
 const char *const UploadFields[] = { "phone", "name", "ekid", "orgid", "createtime", "os" };
 const QByteArray TextType = "text/plain; charset=utf-8";
+const QString StaticMapPath = QStringLiteral("/v3/staticmap");
+
+// A 2x2 opaque blue PNG: what a map picture is to a client, without a map.
+const unsigned char StaticMapPng[] = { 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
+    0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a,
+    0x73, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x30, 0x28, 0x38, 0x00, 0x44, 0x0c, 0x10,
+    0x0a, 0x00, 0x24, 0x4e, 0x05, 0x81, 0x32, 0x0d, 0xa7, 0x1a, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae,
+    0x42, 0x60, 0x82 };
 
 DevSiteService::Reply textReply(int status, const QString &text)
 {
@@ -184,6 +192,13 @@ DevSiteService::Reply DevSiteService::handle(
             return textReply(405, QStringLiteral("only POST is served here"));
         return acceptUpload(contentType, body);
     }
+    if (path == StaticMapPath) {
+        if (method != "GET")
+            return textReply(405, QStringLiteral("only GET is served here"));
+        ++m_staticMaps;
+        return { 200, "image/png",
+            QByteArray(reinterpret_cast<const char *>(StaticMapPng), int(sizeof(StaticMapPng))) };
+    }
     return textReply(404, QStringLiteral("no such page"));
 }
 
@@ -329,6 +344,8 @@ void DevSiteService::registerControl(DevControl &control, DevSiteService &site)
         site.setVersion(version, notes);
         return QJsonObject { { QStringLiteral("version"), version }, { QStringLiteral("description"), notes } };
     });
+    control.add(QStringLiteral("static-maps"),
+        [&site](const QString &) { return QJsonObject { { QStringLiteral("served"), site.m_staticMaps } }; });
     control.add(QStringLiteral("log-uploads"), [&site](const QString &) { return site.uploadsJson(); });
     control.add(QStringLiteral("log-upload-answer"), [&site](const QString &arguments) {
         site.setUploadAnswer(arguments);

@@ -99,4 +99,5 @@ private:
     QString m_description;
     QString m_uploadAnswer;
     QList<Upload> m_uploads;
+    int m_staticMaps = 0;
 };

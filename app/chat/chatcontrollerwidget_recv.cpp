@@ -24,36 +24,13 @@
 #include <QMutexLocker>
 #include <QWidget>
 
-using EKSDK_NAMESPACE::EkCard;
 using EKSDK_NAMESPACE::EkCardMsgExchangeArgs;
-using EKSDK_NAMESPACE::EkContact;
 using EKSDK_NAMESPACE::EkMessageArgs;
 using R = MsgRecordTableModel;
 
 namespace {
 
 const int AlertMs = 3000;
-
-// The colleague's name; an unknown colleague is fetched for later.
-QString senderName(const QString &peer)
-{
-    QString name;
-    if (EmpTableModel *employees = MessageStore::empModel())
-        name = employees->getEmpByEkid(MessageStore::orgId().toInt(), peer).name;
-    if (name.isEmpty())
-        OrgArchController::getInstance()->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), peer } });
-    return name;
-}
-
-// A card as the text form carries it; the card belongs to nobody's account.
-EkCard cardOf(const QString &text, const QString &peer)
-{
-    EkCard card;
-    card.parseString(text, peer.toUInt(), QStringLiteral(":"));
-    const QString phone = card.phones.isEmpty() ? QString() : card.phones.first().phone;
-    card.phones = { EkContact(0, phone, 2) };
-    return card;
-}
 
 } // namespace
 
@@ -103,7 +80,7 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
 {
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     const QString own = MessageStore::ownEkid();
-    const QString name = senderName(peer);
+    const QString name = ChatRecordRules::senderName(peer);
     if (peer == own && args.toEkid != own) {
         _onGetOwnCopy(args);
         return;
@@ -167,7 +144,7 @@ void ChatControllerWidget::_afterStored(const EkMessageArgs &args, int id, const
         emit shakeWindow(ChatRecordRules::ekidText(args.contact.ekid), peerName, false, false, args.msgid);
     } else if (ChatRecordRules::isCard(args.type)) {
         static_cast<CardMsgTableModel *>(database->getModel(QStringLiteral("cardmsg")))
-            ->addCardMsg(cardOf(args.msg, ChatRecordRules::ekidText(args.contact.ekid)), id,
+            ->addCardMsg(ChatRecordRules::receivedCard(args.msg, ChatRecordRules::ekidText(args.contact.ekid)), id,
                 CardMsgTableModel::ReceivedCategory);
     }
 }

@@ -69,23 +69,14 @@ void ChatControllerWidget::_announceNewRecord(const QString &peer, const QString
 
 void ChatControllerWidget::sendGroupMsg(QVariant msgvariant, QStringList ekidlist)
 {
-    const QVariantMap map = msgvariant.toMap();
-    const QString content = map.value(QStringLiteral("msgcontent")).toString();
-    const int type = map.value(QStringLiteral("msgtype")).toInt();
-    const QStringList extra = map.value(QStringLiteral("extralist")).toStringList();
-    const QUuid uuid(map.value(QStringLiteral("msgid")).toString());
-    const QString platform = map.value(QStringLiteral("uuid")).toString();
+    const ChatRecordRules::GroupMessage message = ChatRecordRules::groupMessage(msgvariant);
     for (const QString &ekid : ekidlist)
-        sendMsg(ekid, content, type, extra, uuid, platform, 0);
+        sendMsg(ekid, message.content, message.type, message.extra, message.msgid, message.device, 0);
 }
 
 void ChatControllerWidget::reSendMsg(int id)
 {
-    if (!msgRecordTable)
-        return;
-    msgRecordTable->updateOneRow(
-        { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 0 } }, { { R::IdRole, id } });
-    const QVariantMap record = msgRecordTable->getMsgRecordById(id);
+    const QVariantMap record = ChatRecordRules::prepareResend(id);
     if (record.isEmpty())
         return;
     sendMsg(record.value(QStringLiteral("ekid")).toString(), record.value(QStringLiteral("content")).toString(),

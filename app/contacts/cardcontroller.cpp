@@ -2,6 +2,7 @@
 
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
+#include "chatcontroller.h"
 #include "chatcontrollerwidget.h"
 #include "contacttablemodel.h"
 #include "core.h"
@@ -82,10 +83,13 @@ CardController::CardController(QObject *parent)
     connect(cardMsg, &EkCardMsg::onGetOtherCard, this, &CardController::slot_onGetOtherCard);
     connect(cardMsg, &EkCardMsg::onSaveSelfCardResult, this, &CardController::slot_onGetSaveSelfCardResult);
     // Cards and card exchanges from colleagues are stored and shown by the chat controller of the
-    // interface in use; the QML one connects here when it lands.
+    // interface in use.
     if (Utils::getInstance()->widgetInterface())
         connect(cardMsg, &EkCardMsg::onGetExchangeCard, ChatControllerWidget::getInstance(),
                 &ChatControllerWidget::slot_onGetExchangeCard);
+    else
+        connect(cardMsg, &EkCardMsg::onGetExchangeCard, ChatController::getInstance(),
+                &ChatController::slot_onGetExchangeCard);
 }
 
 CardController::~CardController() = default;
@@ -212,6 +216,8 @@ void CardController::sendCardMsg(QString strEkid, QString strContactID)
     // A record that could not be stored gets no card row: it would belong to the next one.
     if (id >= 0)
         cards->addCardMsg(card, id, 0);
+    if (!Utils::getInstance()->widgetInterface())
+        ChatController::getInstance()->updateModel(strEkid, 0);
     MessageListController::getInstance()->refreshModel();
 }
 

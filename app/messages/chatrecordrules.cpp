@@ -3,8 +3,11 @@
 
 #include "cdatabase.h"
 #include "datamanager.h"
+#include "ekutils.h"
 #include "messagestore.h"
+#include "emptablemodel.h"
 #include "msgrecordtablemodel.h"
+#include "orgarchcontroller.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -14,6 +17,16 @@ namespace {
 using R = MsgRecordTableModel;
 
 const int MaxDeviceName = 20;
+
+// How far a sent record got: not yet out, taken by the server, taken by the peer, read.
+int deliveryRank(int state, int sign)
+{
+    if (state == 1 && sign == 2)
+        return 3;
+    if (state == 1 || state == 9)
+        return 2;
+    return state == 2 || state == 4 ? 1 : 0;
+}
 
 } // namespace
 
@@ -53,6 +66,24 @@ int ChatRecordRules::storeSent(const QString &content, const QString &peer, cons
         { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, msgstate },
         { R::OrgIdRole, MessageStore::orgId() }, { R::NoDisplayRole, 0 }, { R::SignRole, sign } });
     return id > 0 ? id : Failed;
+}
+
+QMap<int, QVariant> ChatRecordRules::receiptChanges(
+    int status, double reportTime, bool stateFollows, int state, int sign)
+{
+    const int reached = status == 10 ? 3 : deliveryRank(status, 0);
+    if (reached < deliveryRank(state, sign))
+        return {};
+    QMap<int, QVariant> values;
+    if (stateFollows)
+        values.insert(R::MsgStateRole, status);
+    if (status == 2 || status == 4)
+        values.insert(R::DatetimeRole, EKSDK_NAMESPACE::EkUtils::doubleToDateTime(reportTime - 1.0 / 86400));
+    if (status == 10) {
+        values.insert(R::MsgStateRole, 1);
+        values.insert(R::SignRole, 2);
+    }
+    return values;
 }
 
 bool ChatRecordRules::readOnArrival(int msgtype, bool paneShowing)
@@ -99,4 +130,45 @@ QString ChatRecordRules::markedWithDevice(const QString &text, const QString &de
     const QString name
         = deviceName.size() > MaxDeviceName ? deviceName.left(MaxDeviceName) + QStringLiteral("...") : deviceName;
     return text + QStringLiteral(" [来自%1]").arg(name);
+}
+
+EKSDK_NAMESPACE::EkCard ChatRecordRules::receivedCard(const QString &text, const QString &peer)
+{
+    EKSDK_NAMESPACE::EkCard card;
+    card.parseString(text, peer.toUInt(), QStringLiteral(":"));
+    const QString phone = card.phones.isEmpty() ? QString() : card.phones.first().phone;
+    card.phones = { EKSDK_NAMESPACE::EkContact(0, phone, 2) };
+    return card;
+}
+
+QString ChatRecordRules::senderName(const QString &peer)
+{
+    QString name;
+    if (EmpTableModel *employees = MessageStore::empModel())
+        name = employees->getEmpByEkid(MessageStore::orgId().toInt(), peer).name;
+    if (name.isEmpty())
+        OrgArchController::getInstance()->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), peer } });
+    return name;
+}
+
+ChatRecordRules::GroupMessage ChatRecordRules::groupMessage(const QVariant &map)
+{
+    const QVariantMap values = map.toMap();
+    GroupMessage message;
+    message.content = values.value(QStringLiteral("msgcontent")).toString();
+    message.type = values.value(QStringLiteral("msgtype")).toInt();
+    message.extra = values.value(QStringLiteral("extralist")).toStringList();
+    message.msgid = QUuid(values.value(QStringLiteral("msgid")).toString());
+    message.device = values.value(QStringLiteral("uuid")).toString();
+    return message;
+}
+
+QVariantMap ChatRecordRules::prepareResend(int id)
+{
+    MsgRecordTableModel *records = MessageStore::recordModel();
+    if (!records)
+        return {};
+    records->updateOneRow(
+        { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 0 } }, { { R::IdRole, id } });
+    return records->getMsgRecordById(id);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ekcard.h"
 #include "ekmessageargs.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -23,6 +25,34 @@ public:
     // or the insert failed.
     static int storeSent(const QString &content, const QString &peer, const QUuid &uuid, int msgtype, int msgstate,
         bool read, int sign);
+
+    // The columns (msgrecord table roles) a delivery report of the library (status code, report
+    // time as a day number) sets on a sent record now in msgstate state with receipt sign; the
+    // state follows the status unless the record is an online file transfer. A report never lowers
+    // what the record reached: a late server receipt leaves a record the peer acknowledged or read
+    // as it is (nothing to set).
+    static QMap<int, QVariant> receiptChanges(int status, double reportTime, bool stateFollows, int state, int sign);
+
+    // A received card in its text form; the stored card belongs to nobody's account (account 0,
+    // the phone of its first entry).
+    static EKSDK_NAMESPACE::EkCard receivedCard(const QString &text, const QString &peer);
+    // A colleague's name from the directory; an unknown colleague is asked of the service, for later.
+    static QString senderName(const QString &peer);
+
+    // What a group sending hands each recipient's one-to-one send ("msgcontent", "msgtype",
+    // "extralist", "msgid", "uuid" of the map).
+    struct GroupMessage
+    {
+        QString content;
+        int type = 0;
+        QStringList extra;
+        QUuid msgid;
+        QString device;
+    };
+    static GroupMessage groupMessage(const QVariant &map);
+    // A sent record about to go again: its time now and its state sending; the record (empty when
+    // there is none).
+    static QVariantMap prepareResend(int id);
 
     // Window shakes and remote-control commands are read when they arrive; others when the peer's
     // chat pane shows.

@@ -2,6 +2,7 @@
 
 #include "cardcontroller.h"
 #include "cdatabase.h"
+#include "chatcontroller.h"
 #include "chatcontrollerwidget.h"
 #include "circlecontroller.h"
 #include "circlelistmodel.h"
@@ -143,6 +144,8 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("unreadmessagelistmodel"), messages->unReadModel());
     if (Utils::getInstance()->widgetInterface())
         _publish(QStringLiteral("chatcontroller"), ChatControllerWidget::getInstance());
+    else
+        _publish(QStringLiteral("chatcontroller"), ChatController::getInstance());
     if (!Utils::getInstance()->widgetInterface()) {
         CircleController *circles = CircleController::getInstance();
         _publish(QStringLiteral("circlecontroller"), circles);

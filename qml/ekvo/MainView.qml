@@ -56,7 +56,7 @@ Window {
 
     function showNotice(text) {
         notice.text = text
-        notice.visible = true
+        noticeBox.visible = true
         noticeTimer.restart()
     }
 
@@ -172,6 +172,10 @@ Window {
             objectName: "circleTab"
             text: "群组"
         }
+        TabButton {
+            objectName: "dialTab"
+            text: "拨号"
+        }
     }
 
     Item {
@@ -186,6 +190,7 @@ Window {
             visible: tabs.currentIndex === 0
             orgid: mainView.orgid
             onOpenCircleChatView: mainView.openCircleChatView(circleid, caption)
+            onOpenChatView: mainView.openChatView(ekid, caption)
         }
         OrgTreeView {
             id: orgTree
@@ -193,6 +198,15 @@ Window {
             anchors.fill: parent
             visible: tabs.currentIndex === 1
             orgid: mainView.orgid
+            onOpenChat: mainView.openChatView(ekid, name)
+        }
+        DialPadView {
+            objectName: "dialPadView"
+            anchors.fill: parent
+            visible: tabs.currentIndex === 3
+            orgid: mainView.orgid
+            onOpenChat: mainView.openChatView(ekid, name)
+            onAlert: mainView.showNotice(text)
         }
         CircleListView {
             objectName: "circleListView"
@@ -255,7 +269,7 @@ Window {
 
     Rectangle {
         id: noticeBox
-        visible: notice.visible
+        visible: false
         z: 11
         anchors.centerIn: parent
         width: notice.width + 24
@@ -265,7 +279,6 @@ Window {
         Text {
             id: notice
             objectName: "mainNotice"
-            visible: false
             anchors.centerIn: parent
             textFormat: Text.PlainText
             font.pixelSize: 13
@@ -274,7 +287,7 @@ Window {
         Timer {
             id: noticeTimer
             interval: 2000
-            onTriggered: notice.visible = false
+            onTriggered: noticeBox.visible = false
         }
     }
 

@@ -10,6 +10,8 @@ Item {
     id: treeView
 
     property string orgid: ""
+
+    signal openChat(string ekid, string name)
     // The departments opened so far ({"deptno", "name"}); the last one is shown.
     property var levels: []
     readonly property var current: levels.length > 0 ? levels[levels.length - 1] : undefined
@@ -119,6 +121,7 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 onClicked: if (model.nodetype === "dept") treeView.open(index)
+                onDoubleClicked: if (row.colleague) treeView.openChat(String(model.contactekid), String(model.contactname))
             }
         }
     }

@@ -23,6 +23,7 @@ Item {
     property var circleCreateView: null
     // The notepad window, made when the function is opened and gone when it is closed.
     property var noteView: null
+    property var chatViewComponent: null
 
     function create(file) {
         var component = Qt.createComponent(file)
@@ -87,6 +88,7 @@ Item {
             windowcontroller.setMainWindow(mainView)
             mainView.openCircleChatView.connect(root.openCircleChatView)
             mainView.openCreateCircle.connect(root.openCircleCreateView)
+            mainView.openChatView.connect(function(ekid, name) { root.openChatView(ekid, name, "") })
         }
         mainView.orgid = String(loginAnswer.orgid)
         mainView.ownEkid = String(loginAnswer.ekid)
@@ -132,6 +134,27 @@ Item {
         } else if (funcType === 5) {
             core.openNotificationView(true)
         }
+    }
+
+    // The chat window of a colleague (or of another own device), made on first use, brought to
+    // the front afterwards, destroyed when closed.
+    function openChatView(ekid, name, uuid) {
+        if (!ekid)
+            return null
+        var key = { "ekid": ekid }
+        if (uuid)
+            key.uuid = uuid
+        var open = chatwindowmanager.get(chatwindowmanager.getKey(key))
+        if (!open) {
+            if (!chatViewComponent)
+                chatViewComponent = Qt.createComponent("ChatView.qml")
+            open = chatViewComponent.createObject(root, { "ekid": ekid, "name": name || ekid, "deviceUuid": uuid || "" })
+            if (!open)
+                return null
+            open.closing.connect(function() { open.destroy() })
+        }
+        showWindow(open)
+        return open
     }
 
     function closeMainView() {
@@ -304,6 +327,17 @@ Item {
                 return
             systemtrayicon.slot_onLogout()
             loginView.showMessage("您的帐号已在其他地方登录")
+        }
+    }
+
+    Connections {
+        target: typeof chatcontroller !== "undefined" && !orgarchcontroller.getIsWidgetType() ? chatcontroller : null
+        ignoreUnknownSignals: true
+        function onShakeWindow(ekid, name, expand, incoming, uuid) {
+            var own = root.loginAnswer.ekid !== undefined && String(root.loginAnswer.ekid) === ekid
+            var view = root.openChatView(ekid, name, own ? uuid : "")
+            if (view)
+                view.shakeWindow()
         }
     }
 

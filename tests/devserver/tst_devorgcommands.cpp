@@ -434,7 +434,7 @@ void TestDevOrgCommands::messageGoesOutAsTheConnectionsAccount()
     QCOMPARE(receipt.sender, kAlice);
     QCOMPARE(receipt.to, kCarol);
     QCOMPARE(receipt.type, quint8(0));
-    QCOMPARE(receipt.subtype, quint8(0));
+    QCOMPARE(receipt.subtype, quint8(1)); // passed on
     QCOMPARE(receipt.sendDate, relayed.sendDate);
     QCOMPARE(receipt.uuid, uuid);
 
@@ -476,7 +476,7 @@ void TestDevOrgCommands::messageToAnAbsentAccountWaitsForItsLogin()
     for (const QUuid &uuid : { first, second }) {
         const Receipt receipt = readReceipt(alice->next());
         QCOMPARE(receipt.uuid, uuid);
-        QCOMPARE(receipt.subtype, quint8(1)); // kept
+        QCOMPARE(receipt.subtype, quint8(0)); // kept
     }
 
     // Bob's log-in answer comes first, then what was kept, in order, once.

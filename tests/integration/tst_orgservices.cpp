@@ -92,10 +92,10 @@ void TestOrgServices::messagesCarryReceiptsAndEndInTheHistory()
     const QDateTime before = QDateTime::currentDateTime();
     EK_CALL(alice, "EkMessage.sendMessage", { textMessage(kBob, hello, QStringLiteral("你好，王芳"), 1) });
 
-    // Alice: handed to the service, then accepted and handed to Bob's client (status 4).
+    // Alice: handed to the service, then accepted and handed to Bob's client (status 2).
     QVERIFY(alice.waitForSignal(QStringLiteral("EkMessage.onGetMessageStatus"), statusOf(hello, 0)));
     const QJsonObject accepted = OrgSteps::firstObject(
-        alice.waitForSignal(QStringLiteral("EkMessage.onGetMessageStatus"), statusOf(hello, 4)));
+        alice.waitForSignal(QStringLiteral("EkMessage.onGetMessageStatus"), statusOf(hello, 2)));
     QCOMPARE(
         accepted.value(QStringLiteral("contact")).toObject().value(QStringLiteral("ekid")).toDouble(), double(kBob));
     const double sent = accepted.value(QStringLiteral("time")).toDouble();
@@ -145,7 +145,7 @@ void TestOrgServices::messagesCarryReceiptsAndEndInTheHistory()
     EK_CALL(bob, "EkMessage.sendMessage", { textMessage(kAlice, reply, QStringLiteral("收到")) });
     QVERIFY(
         alice.waitForSignal(QStringLiteral("EkMessage.onGetMessage"), with(QStringLiteral("uuid"), reply.toString())));
-    QVERIFY(bob.waitForSignal(QStringLiteral("EkMessage.onGetMessageStatus"), statusOf(reply, 4)));
+    QVERIFY(bob.waitForSignal(QStringLiteral("EkMessage.onGetMessageStatus"), statusOf(reply, 2)));
 
     // The history of Alice and Bob: the three, in order, in the form the history import reads.
     EK_CALL(alice, "EkMessage.getRoamMessage",

@@ -20,8 +20,8 @@ const int kDeliveryWaitMs = 60000;
 // Statuses of EkMessage: sending, the peer's client has it, kept, passed on, not sent.
 const int kSending = 0;
 const int kArrived = 1;
-const int kKept = 2;
-const int kPassedOn = 4;
+const int kKept = 4;
+const int kPassedOn = 2;
 const int kNotSent = 6;
 
 QStringList serverArguments()

@@ -97,6 +97,9 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
 
 void EkMessagePrivate::sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid)
 {
+    const QString key = QString::number(toEkid) + keyOf(uuid);
+    if (type == 0 && m_seen.contains(key))
+        m_acknowledged.insert(key);
     if (Protocol_Enterprise *handler = enterprise())
         handler->sendCCReply(toEkid, type, uuid, msgid);
 }
@@ -209,8 +212,11 @@ bool EkMessagePrivate::_firstArrival(const QVariantMap &message)
         return false;
     m_seen.insert(key);
     m_seenOrder.enqueue(key);
-    if (m_seenOrder.size() > kSeenLimit)
-        m_seen.remove(m_seenOrder.dequeue());
+    if (m_seenOrder.size() > kSeenLimit) {
+        const QString oldest = m_seenOrder.dequeue();
+        m_seen.remove(oldest);
+        m_acknowledged.remove(oldest);
+    }
     return true;
 }
 
@@ -219,6 +225,10 @@ void EkMessagePrivate::slot_onGetMessage(QVariant variant)
     const QVariantMap map = variant.toMap();
     // The service passes a message on again when its earlier relay may have been lost.
     if (!_firstArrival(map)) {
+        const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
+        const uint from = map.value(QStringLiteral("ekid")).toUInt();
+        if (m_acknowledged.contains(QString::number(from) + keyOf(uuid)))
+            sendCCReply(from, 0, uuid, map.value(QStringLiteral("uuid")).toString());
         EkLog_Debug(QStringLiteral("eksdk"), QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again, dropped")
                                                  .arg(map.value(QStringLiteral("msgid")).toUuid().toString()));
         return;

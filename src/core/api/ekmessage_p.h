@@ -75,6 +75,9 @@ private:
 
     QElapsedTimer m_clock;
     QSet<QString> m_seen;
+    // Messages (keys as m_seen) the program acknowledged as received: a repeat is acknowledged
+    // again, since the service repeats a message whose acknowledgement it did not get.
+    QSet<QString> m_acknowledged;
     QQueue<QString> m_seenOrder;
 
     EkMessage *q;

@@ -110,8 +110,8 @@ private slots:
         const QVariantMap card = fromBob(message(kAlice, 255, "赵六:男:经理:ACME:北京:13800010004"));
         QCOMPARE(card.value("content").toString(), QString("[赵六的名片]"));
         chat()->sendMsg(QString::number(kLina), "给李娜");
-        // Kept for her: acknowledged with state 2.
-        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where ekid = '10003' and msgstate = 2"), 1, kWaitMs);
+        // Kept for her: an offline message, state 4.
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where ekid = '10003' and msgstate = 4"), 1, kWaitMs);
         fromBob(message(kAlice, 5, "北京站", { "39.9029", "116.4270" }));
 
         // A new installation: nothing stored yet.
@@ -147,7 +147,7 @@ private slots:
         const QString uuid = added.first().first().toString();
         QCOMPARE(record(uuid).value("msgstate").toInt(), 0);
         QCOMPARE(record(uuid).value("sign").toInt(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(record(uuid).value("msgstate").toInt(), 4, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(record(uuid).value("msgstate").toInt(), 2, kWaitMs);
 
         const QJsonObject got = OrgSteps::firstObject(
             m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "uuid", uuid } })));

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "ekcardmsgexchangeargs.h"
+#include "ekmessageargs.h"
+#include "ekmessagestatusargs.h"
+#include "eksingleton.h"
+
+#include <QHash>
+#include <QList>
+#include <QModelIndex>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <functional>
+
+class EkRoamMsgThread;
+class MsgHistoryListModel;
+class MsgRecordListModel;
+class MsgRecordTableModel;
+class QWindow;
+
+EKSDK_BEGIN_NAMESPACE
+class EkAudioTools;
+class EkEnterprise;
+class EkFileTrans;
+class EkMessage;
+EKSDK_END_NAMESPACE
+
+// One-to-one chat of the QML interface: sends texts and window shakes in pieces, stores what
+// arrives and the delivery states of what was sent, imports server-side history on threads of its
+// own, and keeps each peer's chat and history list models. GUI thread, but for sendGroupMsg (run
+// on a task thread by the group sending) and the history threads: both reach the models only
+// through queued calls.
+class ChatController : public QObject, public EkSingleton<ChatController>
+{
+    Q_OBJECT
+    friend class EkSingleton<ChatController>;
+
+public:
+    // Asks the user a question (title, text); the QMessageBox::StandardButton clicked.
+    using Question = std::function<int(const QString &title, const QString &text)>;
+
+    ~ChatController() override;
+
+    // ---- sending ----
+    Q_INVOKABLE void sendMsg(QString strEkid, QString strMsg, int msgtype = 0, QStringList strExtraList = {},
+        QUuid msgid = QUuid(), QString uuid = QString(), int sign = 0);
+    // The new row id; -1 when a sent record with this uuid is stored for the peer or the insert failed.
+    int addSendMsgRecord(const QString &content, const QString &ekid, QUuid uuid, int msgtype, int msgstate,
+        bool read, int sign);
+    Q_INVOKABLE void sendGroupMsg(QVariant msgvariant, QStringList ekidlist);
+    Q_INVOKABLE void reSendMsg(int id);
+    Q_INVOKABLE void updateMsgState(QString peerEkid, int id, int msgstate);
+    // Marks a received record read and sends its sender the read receipt.
+    Q_INVOKABLE void readMsgByMsgid(int msgid);
+
+    // ---- receiving ----
+    // The new row id; -1 when nothing was stored (a duplicate included).
+    int addRecvedMsgRecord(EKSDK_NAMESPACE::EkMessageArgs &args);
+    // Answers the remote-desktop questions; MyMessageBox::question unless replaced (tests).
+    void setQuestion(Question question);
+
+    // ---- per-peer models and records ----
+    // Kind 0 the chat view, any other the history view; made on first use.
+    Q_INVOKABLE QObject *getModel(QString peerEkid, int type = 0);
+    Q_INVOKABLE void updateModel(QString peerEkid, int type = 0);
+    Q_INVOKABLE void delModel(QString peerEkid, int type = 0);
+    Q_INVOKABLE QModelIndex getModelIndexByMsgId(QString peerEkid, int type, QString msgId);
+    bool updateTimeById(int id, QDateTime datetime);
+    Q_INVOKABLE void delMsgRecord(QString strEkid, int id);
+    Q_INVOKABLE void delAllMsgRecord(QString peerEkid);
+    Q_INVOKABLE void cleanMsgRecord(QString strEkid);
+    Q_INVOKABLE QString getDateTimeByMsgid(int msgid);
+    Q_INVOKABLE QVariant getImageFileInfo(int msgid);
+    Q_INVOKABLE QVariantList getPreImageList(QString peerEkid, QString msgID);
+    Q_INVOKABLE QVariantList getNextImageList(QString peerEkid, QString msgID);
+    Q_INVOKABLE bool hasMoreRecord(QString peerEkid);
+    Q_INVOKABLE void getMoreRecord(QString peerEkid);
+    // Records of the open chat views still being sent turn timed out.
+    void setMessageTimeoutStatus();
+
+    // ---- server-side history and locations ----
+    Q_INVOKABLE void getRoamMessage(QVariantMap varent);
+    // Any thread (the history threads call them).
+    int addRecvedRoamMsg(QVariantMap map);
+    int updateRecvedRoamMsg(QVariantMap map);
+    Q_INVOKABLE bool findMapImage(QString latitude, QString longitude);
+    Q_INVOKABLE QString getMapImage(QString latitude, QString longitude);
+    Q_INVOKABLE QString getMapImageDir();
+    // The cached picture of a location, named by its coordinates as numbers; empty when they are none.
+    Q_INVOKABLE QString mapImageFile(QString latitude, QString longitude);
+    // The map page's file; empty when the coordinates are no numbers or it cannot be written.
+    QString writeMapPage(const QString &strAddress, const QString &strLatitude, const QString &strLongitude);
+    Q_INVOKABLE void openMap(QString strAddress, QString strLatitude, QString strLongitude);
+
+    // ---- remote desktop ----
+    Q_INVOKABLE QVariantMap startVncViewer(QString peerEkid);
+    Q_INVOKABLE void startVnc(QString peerEkid, QString ip, QString port);
+    Q_INVOKABLE void stopVncViewer(QString key, QString peerEkid);
+    Q_INVOKABLE void stopVnc(QString peerEkid, QString ip, QString port);
+    Q_INVOKABLE QVariantMap startVncHelp(QString peerEkid);
+    Q_INVOKABLE void agreeVncHelp(QString peerEkid, QString ip, QString port);
+
+signals:
+    void shakeWindow(QString ekid, QString name, bool expand, bool incoming, QString uuid);
+    void sysWarnDisplay(QString strEkid, QString strWarn);
+    void sysWarnMidDisplay(QString strEkid, QString strWarn);
+    void vncFinished(QString key, QString cmd, QString result, QString exitCode);
+    void vncCmd(QVariantMap cmd);
+    void signal_chatmsgmodelchanged();
+    void sig_DelSpecifiedMsg(QString ekid, int msgId, int type);
+
+public slots:
+    void slot_onGetMessage(EKSDK_NAMESPACE::EkMessageArgs args);
+    void slot_onGetMessageStatus(EKSDK_NAMESPACE::EkMessageStatusArgs args);
+    void slot_onGetRoamMessage(QVariantMap msg);
+    void slot_onManageRoamMsgFinished();
+    void slot_onGetRoamMsgTreadFinished(QString ekid);
+    void slot_HeartStat(int stat);
+    void slot_onGetExchangeCard(EKSDK_NAMESPACE::EkCardMsgExchangeArgs args);
+    void slot_onProcessFinished(QString key, QString cmd, QString result, QString exitCode);
+
+private:
+    explicit ChatController(QObject *parent = nullptr);
+
+    MsgRecordListModel *_chatModel(const QString &peer);
+    // Announces a new record to the peer's chat view, on the GUI thread.
+    void _announceNewRecord(const QString &peer, const QString &msgid);
+    void _reloadViews(const QString &peer);
+
+    // Receiving.
+    QString _windowKey(const QString &peer, const QString &deviceUuid) const;
+    static QWindow *_window(const QString &key);
+    void _onGetOwnCopy(const EKSDK_NAMESPACE::EkMessageArgs &args);
+    void _storeByType(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &senderName);
+    void _onRemoteCommand(const EKSDK_NAMESPACE::EkMessageArgs &args, const QString &senderName);
+    void _drawAttention(const QString &windowKey);
+    static void _startGlitter();
+
+    // History: the chat windows open now, for the history threads.
+    void _rememberOpenWindows();
+    bool _windowOpen(const QString &peer, const QString &deviceUuid) const;
+
+    EKSDK_NAMESPACE::EkMessage *m_pMessage;
+    EKSDK_NAMESPACE::EkFileTrans *m_pFileTrans;
+    EKSDK_NAMESPACE::EkAudioTools *m_pAudioTools;
+    EKSDK_NAMESPACE::EkEnterprise *m_pEnterprise;
+    QHash<QString, MsgRecordListModel *> m_chatModelHash;
+    QHash<QString, MsgHistoryListModel *> m_historyModelHash;
+    QList<EkRoamMsgThread *> m_roamThreads;
+    MsgRecordTableModel *m_pRecords;
+    Question m_question;
+
+    mutable QMutex m_openWindowsMutex;
+    QSet<QString> m_openWindows;
+};

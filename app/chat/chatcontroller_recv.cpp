@@ -1,0 +1,208 @@
+// Receiving one-to-one messages, cards sent through the card facade, and the remote-desktop
+// requests of peers.
+#include "chatcontroller.h"
+
+#include "cardmsgtablemodel.h"
+#include "cdatabase.h"
+#include "chatrecordrules.h"
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "ekmessage.h"
+#include "eklog.h"
+#include "ekutils.h"
+#include "mapmsgtablemodel.h"
+#include "messagelistcontroller.h"
+#include "messagestore.h"
+#include "msgrecordlistmodel.h"
+#include "msgrecordtablemodel.h"
+#include "orgarchcontroller.h"
+#include "utils.h"
+#include "windowcontroller.h"
+#include "windowmanager.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <QWindow>
+
+using EKSDK_NAMESPACE::EkCardMsgExchangeArgs;
+using EKSDK_NAMESPACE::EkMessageArgs;
+using R = MsgRecordTableModel;
+
+namespace {
+
+const int TextType = 0;
+const int LocationType = 5;
+const int ShakeType = 7;
+const int OfflineFileReceivedType = 8;
+const int RemoteDesktopType = 9;
+const int ExchangeCardType = 10;
+const int FileControlType = 31;
+
+} // namespace
+
+QString ChatController::_windowKey(const QString &peer, const QString &deviceUuid) const
+{
+    QVariantMap key { { QStringLiteral("ekid"), peer } };
+    if (peer == MessageStore::ownEkid() && deviceUuid != Utils::getInstance()->getLocalUuid())
+        key.insert(QStringLiteral("uuid"), deviceUuid);
+    return WindowController::getInstance()->getChatWindowManager()->getKey(key);
+}
+
+QWindow *ChatController::_window(const QString &key)
+{
+    return qobject_cast<QWindow *>(WindowController::getInstance()->getChatWindowManager()->get(key));
+}
+
+int ChatController::addRecvedMsgRecord(EkMessageArgs &args)
+{
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    const bool open = _window(_windowKey(peer, args.msgid)) != nullptr;
+    const int id = ChatRecordRules::storeReceived(args, ChatRecordRules::readOnArrival(args.type, open));
+    if (id <= 0)
+        return id == ChatRecordRules::Duplicate ? ChatRecordRules::Duplicate : -1;
+    _announceNewRecord(peer, args.uuid.toString());
+    return id;
+}
+
+void ChatController::slot_onGetMessage(EkMessageArgs args)
+{
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    const QString me = MessageStore::ownEkid();
+    const QString name = ChatRecordRules::senderName(peer);
+    const auto acknowledge = [this, &args] { m_pMessage->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid); };
+    if (m_pRecords && m_pRecords->containsMsgId(args.uuid, peer, 0)) {
+        acknowledge();
+        return;
+    }
+    if (peer == me && args.toEkid != me) {
+        _onGetOwnCopy(args);
+        return;
+    }
+    // File notices and file control belong to the transfer code.
+    if (args.type == FileControlType || args.type == OfflineFileReceivedType) {
+        acknowledge();
+        return;
+    }
+    if (args.type == TextType && peer == me) {
+        args.msg = ChatRecordRules::markedWithDevice(
+            args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
+    }
+    const int id = addRecvedMsgRecord(args);
+    // Stored before (a delivery again, perhaps at the same moment as its history): acknowledged again.
+    if (id == ChatRecordRules::Duplicate)
+        acknowledge();
+    if (id <= 0)
+        return;
+    acknowledge();
+    _storeByType(args, id, name);
+    MessageListController::getInstance()->refreshModel();
+    updateModel(peer, 0);
+    _drawAttention(_windowKey(peer, args.msgid));
+}
+
+// A message the user sent from another device: only a text is kept, as his own in the
+// conversation with its recipient.
+void ChatController::_onGetOwnCopy(const EkMessageArgs &args)
+{
+    if (args.type != TextType)
+        return;
+    if (addSendMsgRecord(args.msg, args.toEkid, args.uuid, TextType, 1, true, 0) == -1)
+        return;
+    updateModel(ChatRecordRules::ekidText(args.contact.ekid), 0);
+    updateModel(args.toEkid, 0);
+    MessageListController::getInstance()->refreshModel();
+}
+
+void ChatController::_storeByType(const EkMessageArgs &args, int id, const QString &senderName)
+{
+    CDatabase *database = CDatabase::getInstance();
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    if (args.type == LocationType && args.extraList.size() >= 2) {
+        static_cast<MapMsgTableModel *>(database->getModel(QStringLiteral("mapmsg")))
+            ->addMapMsg(id, args.msg, args.extraList.at(0), args.extraList.at(1), 0);
+    } else if (args.type == ShakeType) {
+        emit shakeWindow(peer, senderName, false, false, args.msgid);
+    } else if (args.type == RemoteDesktopType) {
+        _onRemoteCommand(args, senderName);
+    } else if (ChatRecordRules::isCard(args.type)) {
+        static_cast<CardMsgTableModel *>(database->getModel(QStringLiteral("cardmsg")))
+            ->addCardMsg(ChatRecordRules::receivedCard(args.msg, peer), id, CardMsgTableModel::ReceivedCategory);
+    }
+}
+
+void ChatController::_onRemoteCommand(const EkMessageArgs &args, const QString &senderName)
+{
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    const QString cmd = args.extraList.value(0);
+    const QString ip = args.extraList.value(1);
+    const QString port = args.extraList.value(2);
+    const QVariantMap command { { QStringLiteral("cmd"), cmd }, { QStringLiteral("name"), senderName },
+        { QStringLiteral("ip"), ip }, { QStringLiteral("port"), port }, { QStringLiteral("ekid"), peer } };
+    EKSDK_NAMESPACE::EkUtils::showVariantMap(command);
+    emit vncCmd(command);
+    if (Utils::getInstance()->widgetInterface())
+        return;
+    const bool control = cmd == QLatin1String("require");
+    if (!control && cmd != QLatin1String("vnchelp"))
+        return;
+    // A colleague missing from the directory is named by his account number.
+    const QString who = senderName.isEmpty() ? peer : senderName;
+    const int answer = m_question(QStringLiteral("提示"),
+        who + (control ? QStringLiteral("正在申请控制您的电脑，是否同意？") : QStringLiteral("希望得到您远程协助，是否同意？")));
+    if (answer == QMessageBox::Ok) {
+        EkLog_Debug(QStringLiteral("eksdk"), control ? QStringLiteral("ok vnc") : QStringLiteral("ok vnc help"));
+        if (control)
+            startVnc(peer, ip, port);
+        else
+            agreeVncHelp(peer, ip, port);
+    } else if (answer == QMessageBox::Cancel) {
+        EkLog_Debug(QStringLiteral("eksdk"), control ? QStringLiteral("cancel vnc") : QStringLiteral("cancel vnc help"));
+        stopVnc(peer, ip, port);
+    } else {
+        EkLog_Debug(QStringLiteral("eksdk"), QStringLiteral("button pressed:%1").arg(answer));
+    }
+}
+
+void ChatController::_drawAttention(const QString &windowKey)
+{
+    QWindow *window = _window(windowKey);
+    if (!window) {
+        _startGlitter();
+        return;
+    }
+    if (!window->isActive())
+        window->alert(0);
+}
+
+void ChatController::_startGlitter()
+{
+    if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
+        tray->startGlitterIcon();
+}
+
+void ChatController::slot_onGetExchangeCard(EkCardMsgExchangeArgs args)
+{
+    if (args.type != 0 || !m_pRecords)
+        return;
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    QWindow *window = _window(_windowKey(peer, QString()));
+    const int id = m_pRecords->insertWithNewId({ { R::LoginEkidRole, MessageStore::ownEkid() },
+        { R::MsgTypeRole, ExchangeCardType }, { R::MsgIdRole, args.msgId }, { R::SendRole, false },
+        { R::ReadRole, window != nullptr }, { R::EkidRole, peer }, { R::NameRole, MessageStore::employeeName(peer) },
+        { R::ContentRole, QStringLiteral("[%1的名片]").arg(args.card.name) },
+        { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 1 },
+        { R::OrgIdRole, MessageStore::orgId() } });
+    // Without its record the card would belong to no row.
+    if (id <= 0)
+        return;
+    static_cast<CardMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("cardmsg")))
+        ->addCardMsg(args.card, id, CardMsgTableModel::SentCategory);
+    MessageListController::getInstance()->refreshModel();
+    if (!window) {
+        _startGlitter();
+        return;
+    }
+    _chatModel(peer)->refresh();
+    if (!window->isActive())
+        window->alert(0);
+}

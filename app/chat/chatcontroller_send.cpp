@@ -1,0 +1,137 @@
+// Sending texts and window shakes, resending, and the delivery states of what was sent.
+#include "chatcontroller.h"
+
+#include "chatrecordrules.h"
+#include "datamanager.h"
+#include "ekmessage.h"
+#include "messagelistcontroller.h"
+#include "messagestore.h"
+#include "msgrecordlistmodel.h"
+#include "msgrecordtablemodel.h"
+
+#include <QDateTime>
+#include <QThread>
+
+using EKSDK_NAMESPACE::EkContact;
+using EKSDK_NAMESPACE::EkMessageArgs;
+using EKSDK_NAMESPACE::EkMessageStatusArgs;
+using R = MsgRecordTableModel;
+
+namespace {
+
+const int TextType = 0;
+const int ShakeType = 7;
+// The service account that takes the users' suggestions; what goes to it is not recorded.
+const char SuggestionAccount[] = "800";
+
+} // namespace
+
+void ChatController::sendMsg(QString strEkid, QString strMsg, int msgtype, QStringList strExtraList, QUuid msgid,
+    QString uuid, int sign)
+{
+    EkMessageArgs message;
+    message.contact = EkContact(strEkid.toUInt(), QString(), 2);
+    message.type = msgtype;
+    message.extraList = strExtraList;
+    message.uuidList = QStringList { uuid };
+    message.sign = sign;
+    const QStringList pieces = ChatRecordRules::textPieces(strMsg);
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i > 0 || msgid.isNull())
+            msgid = DataManager::getInstance()->createNewMsgId();
+        message.uuid = msgid;
+        message.msg = pieces.at(i);
+        if (msgtype == ShakeType)
+            addSendMsgRecord(message.msg, strEkid, msgid, ShakeType, 0, true, 0);
+        else if (msgtype == TextType && strEkid != QLatin1String(SuggestionAccount))
+            addSendMsgRecord(message.msg, strEkid, msgid, TextType, 0, true, sign);
+        m_pMessage->sendMessage(message);
+    }
+}
+
+int ChatController::addSendMsgRecord(
+    const QString &content, const QString &ekid, QUuid uuid, int msgtype, int msgstate, bool read, int sign)
+{
+    const int id = ChatRecordRules::storeSent(content, ekid, uuid, msgtype, msgtype == 3 ? -1 : msgstate, read, sign);
+    if (id <= 0)
+        return -1;
+    if (msgtype != 1 && msgtype != 2)
+        _announceNewRecord(ekid, uuid.toString());
+    return id;
+}
+
+void ChatController::_announceNewRecord(const QString &peer, const QString &msgid)
+{
+    // The models belong to the GUI thread; a group sending on a task thread reaches them there.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, peer, msgid] { _announceNewRecord(peer, msgid); }, Qt::QueuedConnection);
+        return;
+    }
+    emit _chatModel(peer)->sigAddItemToList(msgid, -1);
+}
+
+void ChatController::sendGroupMsg(QVariant msgvariant, QStringList ekidlist)
+{
+    const ChatRecordRules::GroupMessage message = ChatRecordRules::groupMessage(msgvariant);
+    for (const QString &ekid : ekidlist)
+        sendMsg(ekid, message.content, message.type, message.extra, message.msgid, message.device, 0);
+}
+
+void ChatController::reSendMsg(int id)
+{
+    const QVariantMap record = ChatRecordRules::prepareResend(id);
+    if (record.isEmpty())
+        return;
+    const QString peer = record.value(QStringLiteral("ekid")).toString();
+    // The view shows the record sending again before the first report comes.
+    updateModel(peer, 0);
+    sendMsg(peer, record.value(QStringLiteral("content")).toString(), record.value(QStringLiteral("msgtype")).toInt(),
+        {}, QUuid(record.value(QStringLiteral("msgid")).toString()), record.value(QStringLiteral("uuid")).toString(),
+        0);
+}
+
+void ChatController::updateMsgState(QString peerEkid, int id, int msgstate)
+{
+    if (m_pRecords)
+        m_pRecords->updateStateById(id, msgstate, false);
+    _reloadViews(peerEkid);
+    emit _chatModel(peerEkid)->sigUpdateList();
+}
+
+void ChatController::slot_onGetMessageStatus(EkMessageStatusArgs args)
+{
+    // Only a record of the conversation with the account the report names.
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    if (!m_pRecords || peer.isEmpty())
+        return;
+    const QString uuid = args.uuid.toString();
+    const QMap<int, QVariant> match { { R::LoginEkidRole, MessageStore::ownEkid() }, { R::MsgIdRole, uuid },
+        { R::EkidRole, peer }, { R::SendRole, true }, { R::OrgIdRole, MessageStore::orgId() } };
+    const QMap<int, QVariant> row = m_pRecords->selectOneRow({ R::MsgStateRole, R::SignRole }, match);
+    if (row.isEmpty())
+        return;
+    const QMap<int, QVariant> values = ChatRecordRules::receiptChanges(args.status, args.time,
+        m_pRecords->changeMsgStatusByMsgId(uuid), row.value(R::MsgStateRole).toInt(), row.value(R::SignRole).toInt());
+    MsgRecordListModel *model = _chatModel(peer);
+    if (!values.isEmpty()) {
+        m_pRecords->updateOneRow(values, match);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            model->changeMsgStatus(it.key(), it.value(), uuid);
+    }
+    model->refresh();
+    emit model->sigUpdateItem(uuid);
+    MessageListController::getInstance()->refreshModel();
+}
+
+void ChatController::readMsgByMsgid(int msgid)
+{
+    if (!m_pRecords)
+        return;
+    m_pRecords->updateSignById(msgid, 2);
+    const QVariantMap record = m_pRecords->getMsgRecordById(msgid);
+    const QString sender = record.value(QStringLiteral("ekid")).toString();
+    m_pMessage->sendCCReply(sender.toUInt(), 2, QUuid(record.value(QStringLiteral("msgid")).toString()),
+        record.value(QStringLiteral("uuid")).toString());
+    _reloadViews(sender);
+}

@@ -1,0 +1,361 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import "delegate/msgrecord"
+
+// The chat window with one colleague (or another device of the user's own): the records, older
+// ones on request, the remote-desktop buttons with their state, and the bottom bar that sends
+// texts (Return or Ctrl+Return, as chat/enterToSend says), window shakes and receipt requests.
+Window {
+    id: chatView
+
+    property string ekid: ""
+    property string name: ""
+    // The other device's identifier when the user chats with one of his own devices.
+    property string deviceUuid: ""
+    property var records: chatcontroller.getModel(ekid)
+    property bool moreRecords: false
+    // The answer of the last remote-control request: its "key" ends it.
+    property var remoteControl: ({})
+    // No message uuid chosen: the controller takes a new one.
+    readonly property string noUuid: "{00000000-0000-0000-0000-000000000000}"
+
+    objectName: "chatView_" + ekid
+    title: name !== "" ? name : ekid
+    width: 520
+    height: 600
+    color: "#f4f6f8"
+
+    function windowKey() {
+        var key = { "ekid": ekid }
+        if (deviceUuid !== "")
+            key.uuid = deviceUuid
+        return chatwindowmanager.getKey(key)
+    }
+
+    function enterToSend() {
+        var value = settings.getValue("enterToSend", "chat", true)
+        return value === true || value === "true"
+    }
+
+    function send() {
+        var text = input.text
+        if (text === "" || ekid === "")
+            return
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            showWarning("您已处于离线状态，无法发送信息，请上线后再次尝试")
+            return
+        }
+        chatcontroller.sendMsg(ekid, text, 0, [], noUuid, deviceUuid, receipt.checked ? 1 : 0)
+        receipt.checked = false
+        input.text = ""
+    }
+
+    // Return sends when chat/enterToSend is on, Ctrl+Return when it is off; the other key breaks
+    // the line.
+    function returnPressed(event) {
+        var ctrl = (event.modifiers & Qt.ControlModifier) !== 0
+        if (ctrl !== enterToSend()) {
+            send()
+            event.accepted = true
+            return
+        }
+        event.accepted = ctrl
+        if (ctrl)
+            input.insert(input.cursorPosition, "\n")
+    }
+
+    function shake() {
+        chatcontroller.sendMsg(ekid, "抖动窗口", 7, [], noUuid, deviceUuid)
+    }
+
+    // A colleague shook the window.
+    function shakeWindow() {
+        shaking.restart()
+    }
+
+    SequentialAnimation {
+        id: shaking
+        property int origin: 0
+        ScriptAction { script: shaking.origin = chatView.x }
+        loops: 1
+        NumberAnimation { target: chatView; property: "x"; to: shaking.origin + 12; duration: 40 }
+        NumberAnimation { target: chatView; property: "x"; to: shaking.origin - 12; duration: 80 }
+        NumberAnimation { target: chatView; property: "x"; to: shaking.origin + 8; duration: 80 }
+        NumberAnimation { target: chatView; property: "x"; to: shaking.origin; duration: 40 }
+    }
+
+    function showWarning(text) {
+        warning.text = text
+        warningBar.visible = true
+        warningTimer.restart()
+    }
+
+    function checkMore() {
+        moreRecords = chatcontroller.hasMoreRecord(ekid)
+    }
+
+    // The newest record, the model's first row, stands at the bottom.
+    function toEnd() {
+        list.positionViewAtBeginning()
+    }
+
+    Rectangle {
+        id: header
+        width: parent.width
+        height: 44
+        color: "#54b3e1"
+        Text {
+            objectName: "chatTitle"
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 15
+            color: "#ffffff"
+            text: chatView.title
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            Text {
+                id: remoteState
+                objectName: "remoteState"
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#ffffff"
+            }
+            Text {
+                objectName: "remoteControlButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#ffffff"
+                text: "远程控制"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: chatView.remoteControl = chatcontroller.startVncViewer(chatView.ekid)
+                }
+            }
+            Text {
+                objectName: "remoteHelpButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#ffffff"
+                text: "远程协助"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: chatcontroller.startVncHelp(chatView.ekid)
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: warningBar
+        objectName: "warningBar"
+        visible: false
+        z: 2
+        anchors.top: header.bottom
+        width: parent.width
+        height: 26
+        color: "#fff4d6"
+        Text {
+            id: warning
+            objectName: "warningText"
+            anchors.centerIn: parent
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#8a6d00"
+        }
+        Timer {
+            id: warningTimer
+            interval: 4000
+            onTriggered: warningBar.visible = false
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "recordList"
+        anchors.top: header.bottom
+        anchors.bottom: bottomBar.top
+        width: parent.width
+        clip: true
+        verticalLayoutDirection: ListView.BottomToTop
+        model: chatView.records
+        ScrollBar.vertical: ScrollBar {}
+        onCountChanged: {
+            chatView.checkMore()
+            chatView.toEnd()
+        }
+
+        // Older records, above the oldest shown.
+        footer: Item {
+            width: list.width
+            height: chatView.moreRecords ? 28 : 0
+            Text {
+                objectName: "moreRecordsLink"
+                visible: chatView.moreRecords
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                font.underline: true
+                color: "#54b3e1"
+                text: "查看更多消息"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        chatcontroller.getMoreRecord(chatView.ekid)
+                        chatView.checkMore()
+                    }
+                }
+            }
+        }
+
+        delegate: MsgRecordRow {
+            width: ListView.view.width
+            peer: chatView.ekid
+            recordId: model.id || 0
+            msgtype: model.msgtype || 0
+            send: model.send === true
+            senderName: model.msgname || ""
+            content: model.content
+            datetime: model.datetime || ""
+            msgstate: model.msgstate !== undefined ? model.msgstate : 0
+            sign: model.sign || 0
+            onResend: chatcontroller.reSendMsg(id)
+            onTimedOut: chatcontroller.updateMsgState(chatView.ekid, id, 7)
+            onReadAsked: chatcontroller.readMsgByMsgid(id)
+            onMenuAsked: {
+                recordMenu.recordId = id
+                recordMenu.popup()
+            }
+        }
+    }
+
+    Menu {
+        id: recordMenu
+        objectName: "recordMenu"
+        property int recordId: 0
+        MenuItem {
+            objectName: "deleteRecord"
+            text: "删除"
+            onTriggered: chatcontroller.delMsgRecord(chatView.ekid, recordMenu.recordId)
+        }
+        MenuItem {
+            objectName: "clearRecords"
+            text: "清屏"
+            onTriggered: chatcontroller.cleanMsgRecord(chatView.ekid)
+        }
+        MenuItem {
+            objectName: "fetchHistory"
+            text: "获取历史消息"
+            onTriggered: chatcontroller.getRoamMessage({ "toekid": chatView.ekid, "count": 60 })
+        }
+    }
+
+    Rectangle {
+        id: bottomBar
+        objectName: "bottomBar"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 150
+        color: "#ffffff"
+        border.color: "#d6dde3"
+
+        Row {
+            id: tools
+            x: 10
+            y: 6
+            spacing: 14
+            Text {
+                objectName: "shakeButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: "抖动"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: chatView.shake()
+                }
+            }
+            CheckBox {
+                id: receipt
+                objectName: "receiptSwitch"
+                height: 20
+                padding: 0
+                font.pixelSize: 12
+                text: "回执"
+            }
+        }
+        ScrollView {
+            anchors.top: tools.bottom
+            anchors.bottom: sendButton.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 8
+            TextArea {
+                id: input
+                objectName: "chatInput"
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font.pixelSize: 13
+                selectByMouse: true
+                focus: true
+                Keys.onReturnPressed: chatView.returnPressed(event)
+                Keys.onEnterPressed: chatView.returnPressed(event)
+            }
+        }
+        Button {
+            id: sendButton
+            objectName: "sendButton"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 8
+            height: 28
+            text: "发送"
+            onClicked: chatView.send()
+        }
+    }
+
+    Connections {
+        target: chatView.records
+        function onSigAddItemToList(msgid, pos) { chatcontroller.updateModel(chatView.ekid, 0) }
+        function onSigUpdateList() { chatcontroller.updateModel(chatView.ekid, 0) }
+        function onModelReset() {
+            chatView.checkMore()
+            chatView.toEnd()
+        }
+    }
+    Connections {
+        target: chatcontroller
+        function onSysWarnDisplay(who, text) { if (who === chatView.ekid) chatView.showWarning(text) }
+        function onSysWarnMidDisplay(who, text) { if (who === chatView.ekid) chatView.showWarning(text) }
+        function onVncCmd(cmd) {
+            if (cmd.ekid !== chatView.ekid)
+                return
+            if (cmd.cmd === "agree")
+                remoteState.text = "正在控制"
+            else if (cmd.cmd === "refused") {
+                remoteState.text = "对方拒绝了远程控制"
+                chatView.remoteControl = ({})
+            }
+        }
+    }
+
+    onClosing: {
+        if (remoteControl.result === "ok")
+            chatcontroller.stopVncViewer(remoteControl.key, ekid)
+        chatwindowmanager.remove(windowKey(), chatView)
+        list.model = null
+        chatcontroller.delModel(ekid)
+    }
+
+    Component.onCompleted: {
+        chatwindowmanager.insert(windowKey(), chatView)
+        chatcontroller.getRoamMessage({ "toekid": ekid, "count": 60 })
+        checkMore()
+        toEnd()
+    }
+}

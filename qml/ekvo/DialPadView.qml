@@ -1,0 +1,96 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// The dial pad: a number typed or tapped opens the chat with its account, directly for an
+// account number, through the directory (or the service) for a mobile number.
+Item {
+    id: dialPad
+
+    property string orgid: ""
+    // A mobile number asked of the service, waiting for its account.
+    property string pendingPhone: ""
+
+    signal openChat(string ekid, string name)
+    signal alert(string text)
+
+    function sendMessage() {
+        var number = dialInput.text
+        if (number === "") {
+            alert("号码不能为空")
+            return
+        }
+        switch (dialpadcontroller.getInputType(number)) {
+        case 0:
+            openChat(number, core.getNameByEkid(number, orgid))
+            break
+        case 1:
+            var ekid = core.getEkidbyPhone(number, orgid)
+            if (ekid !== "") {
+                openChat(ekid, core.getNameByEkid(ekid, orgid))
+            } else {
+                pendingPhone = number
+                core.getUserState(number)
+            }
+            break
+        default:
+            alert("号码格式不对")
+        }
+    }
+
+    Connections {
+        target: core
+        function onRecvUserState(answer) {
+            if (answer.phone !== dialPad.pendingPhone)
+                return
+            dialPad.pendingPhone = ""
+            if (answer.ekid)
+                dialPad.openChat(answer.ekid, core.getNameByEkid(answer.ekid, dialPad.orgid))
+            else
+                dialPad.alert("该号码不是EK用户")
+        }
+    }
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 10
+
+        TextField {
+            id: dialInput
+            objectName: "dialInput"
+            width: 220
+            height: 36
+            font.pixelSize: 18
+            horizontalAlignment: TextInput.AlignHCenter
+            placeholderText: "EK号或手机号"
+            validator: RegularExpressionValidator { regularExpression: /[0-9+]*/ }
+            Keys.onReturnPressed: dialPad.sendMessage()
+        }
+        Grid {
+            columns: 3
+            spacing: 8
+            Repeater {
+                model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "+", "0", "←"]
+                Button {
+                    objectName: "dialKey_" + index
+                    width: 68
+                    height: 40
+                    font.pixelSize: 16
+                    text: modelData
+                    onClicked: {
+                        if (modelData === "←")
+                            dialInput.text = dialInput.text.slice(0, -1)
+                        else
+                            dialInput.text += modelData
+                    }
+                }
+            }
+        }
+        Button {
+            objectName: "dialMessageButton"
+            width: 220
+            height: 36
+            text: "发消息"
+            onClicked: dialPad.sendMessage()
+        }
+    }
+}

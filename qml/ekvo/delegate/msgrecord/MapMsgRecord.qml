@@ -1,0 +1,44 @@
+import QtQuick 2.15
+
+// A location: the static map picture (cached in the map folder once shown) and the address as
+// plain text; a click opens the map page.
+Column {
+    id: map
+
+    property var record: null
+    readonly property var place: record && record.content ? record.content : ({})
+    readonly property string latitude: String(place.latitude || "")
+    readonly property string longitude: String(place.longitude || "")
+
+    objectName: "mapBubble"
+    width: 150
+    spacing: 4
+    Image {
+        id: picture
+        objectName: "mapPicture"
+        width: 150
+        height: 150
+        fillMode: Image.PreserveAspectFit
+        source: map.latitude !== "" ? chatcontroller.getMapImage(map.latitude, map.longitude) : ""
+        onStatusChanged: {
+            if (status !== Image.Ready || chatcontroller.findMapImage(map.latitude, map.longitude))
+                return
+            var file = chatcontroller.mapImageFile(map.latitude, map.longitude)
+            if (file !== "")
+                picture.grabToImage(function(result) { result.saveToFile(file) })
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: chatcontroller.openMap(String(map.place.address || ""), map.latitude, map.longitude)
+        }
+    }
+    Text {
+        objectName: "mapAddress"
+        width: parent.width
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        color: "#333333"
+        text: String(map.place.address || "")
+    }
+}

@@ -1,0 +1,152 @@
+import QtQuick 2.15
+
+// One record of the chat view: time, then the bubble on the sender's side with the record's
+// delivery state beneath a sent one. The bubble by message type; peer text shows as plain text
+// or as the escaped mark-up the model gives.
+Item {
+    id: row
+
+    property string peer: ""
+    property int recordId: 0
+    property int msgtype: 0
+    property bool send: false
+    property string senderName: ""
+    property var content
+    property string datetime: ""
+    property int msgstate: 0
+    property int sign: 0
+
+    signal resend(int id)
+    signal timedOut(int id)
+    signal readAsked(int id)
+    signal menuAsked(int id)
+
+    objectName: "record_" + recordId
+    height: column.height + 12
+
+    readonly property string bubbleFile: {
+        switch (msgtype) {
+        case 5: return "MapMsgRecord.qml"
+        case 7: return "ShakeMsgRecord.qml"
+        case 10: case 255: case -1: return "CardMsgRecord.qml"
+        default: return "TextMsgRecord.qml"
+        }
+    }
+
+    // What a sent record's state shows; a failure offers the resend link.
+    readonly property bool failed: send && msgtype !== 7 && msgtype !== 9
+                                   && [0, 4, 1, -1, 2, 9, 10].indexOf(msgstate) < 0
+    readonly property string stateText: {
+        if (!send || msgtype === 10)
+            return ""
+        switch (msgstate) {
+        case 0: return "发送中"
+        case 2: return "已发送"
+        case 4: return "(离线消息)"
+        case 1: return sign === 2 ? "已读" : "已送达"
+        case 9: return "已送达"
+        case 6: return "未登录，发送失败"
+        case 7: return "发送超时"
+        default: return "发送失败"
+        }
+    }
+
+    // A text still sending after 20 s has timed out.
+    Timer {
+        running: row.send && row.msgstate === 0
+        interval: 20000
+        onTriggered: row.timedOut(row.recordId)
+    }
+
+    Column {
+        id: column
+        y: 6
+        width: parent.width
+        spacing: 3
+
+        Text {
+            objectName: "recordTime"
+            anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            color: "#999999"
+            text: row.datetime
+        }
+        Text {
+            visible: !row.send
+            x: 12
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#666666"
+            text: row.senderName
+        }
+        Rectangle {
+            id: bubble
+            objectName: "bubble"
+            x: row.send ? parent.width - width - 12 : 12
+            width: Math.min(row.width * 0.7, loader.implicitWidth + 20)
+            height: loader.implicitHeight + 16
+            radius: 6
+            color: row.send ? "#cfe9f7" : "#ffffff"
+            border.color: "#d6dde3"
+
+            Loader {
+                id: loader
+                x: 10
+                y: 8
+                width: bubble.width - 20
+                source: row.bubbleFile
+                onLoaded: item.record = row
+            }
+            Rectangle {
+                objectName: "receiptCover"
+                visible: !row.send && row.sign === 1
+                anchors.fill: parent
+                radius: 6
+                color: "#f2f2f2"
+                Text {
+                    anchors.centerIn: parent
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#54b3e1"
+                    text: "回执消息，点击查看"
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: row.readAsked(row.recordId)
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                z: -1
+                acceptedButtons: Qt.RightButton
+                onClicked: row.menuAsked(row.recordId)
+            }
+        }
+        Row {
+            visible: row.stateText !== ""
+            x: bubble.x + bubble.width - width
+            spacing: 6
+            Text {
+                objectName: "recordState"
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: row.failed ? "#e05050" : "#999999"
+                text: row.stateText
+            }
+            Text {
+                objectName: "resendLink"
+                visible: row.failed
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                font.underline: true
+                color: "#54b3e1"
+                text: "重新发送"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: row.resend(row.recordId)
+                }
+            }
+        }
+    }
+}

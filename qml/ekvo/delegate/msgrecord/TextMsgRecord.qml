@@ -1,0 +1,15 @@
+import QtQuick 2.15
+
+// A text bubble: the model's escaped mark-up (links and emoticons added by our own code).
+Text {
+    property var record: null
+
+    objectName: "textBubble"
+    width: parent ? parent.width : implicitWidth
+    wrapMode: Text.Wrap
+    textFormat: Text.StyledText
+    font.pixelSize: 13
+    color: "#333333"
+    text: record ? String(record.content || "") : ""
+    onLinkActivated: Qt.openUrlExternally(link)
+}

@@ -1,0 +1,297 @@
+#include "cdatabase.h"
+#include "chatcontroller.h"
+#include "chatrecordrules.h"
+#include "datamanager.h"
+#include "ekglobal.h"
+#include "ekmessage.h"
+#include "ekpaths.h"
+#include "ektestgui.h"
+#include "msghistorylistmodel.h"
+#include "msgrecordlistmodel.h"
+#include "msgrecordtablemodel.h"
+#include "programsteps.h"
+#include "utils.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+
+using EKSDK_NAMESPACE::EkMessageArgs;
+using EKSDK_NAMESPACE::EkMessageStatusArgs;
+using R = MsgRecordTableModel;
+
+namespace {
+
+const QString kPeer = QStringLiteral("10002");
+
+ChatController *chat()
+{
+    return ChatController::getInstance();
+}
+
+using ProgramSteps::count;
+
+int stateOf(const QUuid &uuid)
+{
+    return count("select msgstate from msgrecord where msgid = ?", { uuid.toString() });
+}
+
+EkMessageStatusArgs report(const QUuid &uuid, int status, quint32 from = 10002)
+{
+    EkMessageStatusArgs args;
+    args.status = status;
+    args.contact = EKSDK_NAMESPACE::EkContact(from);
+    args.uuid = uuid;
+    args.time = 46000.5;
+    return args;
+}
+
+EkMessageArgs received(int type, const QString &text, const QStringList &extra = {}, quint32 from = 10002)
+{
+    EkMessageArgs args;
+    args.contact = EKSDK_NAMESPACE::EkContact(from);
+    args.uuid = QUuid::createUuid();
+    args.msgid = QUuid::createUuid().toString();
+    args.type = type;
+    args.msg = text;
+    args.extraList = extra;
+    args.toEkid = QStringLiteral("10001");
+    args.sendDate = QDateTime::currentDateTime();
+    return args;
+}
+
+} // namespace
+
+// The QML chat controller's own rules without a session (not logged in: every send reports 6).
+class TestChatController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Utils::getInstance()->writeConfig("showwidget", "model", false);
+        EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext("test");
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10001));
+        DataManager::getInstance()->setOrgId("1001");
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("insert into emp(loginekid, orgid, userid, ekid, name) values "
+                           "('10001', '1001', 'wangfang', '10002', '王芳')"));
+        QVERIFY(query.exec("insert into emp(loginekid, orgid, userid, ekid, name) values "
+                           "('10001', '1001', 'noname', '10009', '')"));
+    }
+
+    // Reports of the library against the state a sent record reached: nothing lowers it.
+    void receiptsNeverLowerAState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("sign");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("expectedState");
+        QTest::addColumn<int>("expectedSign");
+        QTest::newRow("sending, server receipt") << 0 << 0 << 2 << 2 << 0;
+        QTest::newRow("sending, offline receipt") << 0 << 0 << 4 << 4 << 0;
+        QTest::newRow("server receipt, peer receipt") << 2 << 0 << 1 << 1 << 0;
+        QTest::newRow("offline, read") << 4 << 1 << 10 << 1 << 2;
+        QTest::newRow("acknowledged, late server receipt") << 1 << 0 << 2 << 1 << 0;
+        QTest::newRow("acknowledged, late offline receipt") << 1 << 0 << 4 << 1 << 0;
+        QTest::newRow("read, late peer receipt") << 1 << 2 << 1 << 1 << 2;
+        QTest::newRow("read, late type-1 receipt") << 1 << 2 << 9 << 1 << 2;
+        QTest::newRow("timed out, server receipt") << 7 << 0 << 2 << 2 << 0;
+        QTest::newRow("failed, not logged in") << 3 << 0 << 6 << 6 << 0;
+        QTest::newRow("server receipt, not logged in") << 2 << 0 << 6 << 2 << 0;
+    }
+
+    void receiptsNeverLowerAState()
+    {
+        QFETCH(int, state);
+        QFETCH(int, sign);
+        QFETCH(int, status);
+        QFETCH(int, expectedState);
+        QFETCH(int, expectedSign);
+        const QUuid uuid = QUuid::createUuid();
+        QVERIFY(chat()->addSendMsgRecord("状态", kPeer, uuid, 0, state, true, sign) > 0);
+        count("update msgrecord set sign = ? where msgid = ?", { sign, uuid.toString() });
+        chat()->slot_onGetMessageStatus(report(uuid, status));
+        QCOMPARE(stateOf(uuid), expectedState);
+        QCOMPARE(count("select sign from msgrecord where msgid = ?", { uuid.toString() }), expectedSign);
+    }
+
+    // Only the conversation of the account that sent the receipt changes.
+    void receiptOfAnotherPeerChangesNothing()
+    {
+        const QUuid uuid = QUuid::createUuid();
+        QVERIFY(chat()->addSendMsgRecord("给王芳", kPeer, uuid, 0, 2, true, 1) > 0);
+        chat()->slot_onGetMessageStatus(report(uuid, 10, 10003));
+        QCOMPARE(count("select sign from msgrecord where msgid = ?", { uuid.toString() }), 1);
+        chat()->slot_onGetMessageStatus(report(uuid, 10, 0));
+        QCOMPARE(stateOf(uuid), 2);
+        chat()->slot_onGetMessageStatus(report(uuid, 4));
+        QCOMPARE(stateOf(uuid), 4);
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ? and datetime like '2025-12-09%'",
+                     { uuid.toString() }),
+            1);
+    }
+
+    void textsLeaveInPiecesNotSplittingPairs()
+    {
+        QSignalSpy statuses(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::onGetMessageStatus);
+        // 899 letters, then a character outside the basic plane: the first piece stops before it.
+        const QString text = QString(899, QLatin1Char('a')) + QString::fromUcs4(U"😀") + QString(100, QLatin1Char('b'));
+        const QUuid first = QUuid::createUuid();
+        chat()->sendMsg(kPeer, text, 0, {}, first);
+        QCOMPARE(statuses.size(), 2);
+        QCOMPARE(statuses.at(0).first().value<EkMessageStatusArgs>().uuid, first);
+        QVERIFY(statuses.at(1).first().value<EkMessageStatusArgs>().uuid != first);
+        QCOMPARE(count("select length(content) from msgrecord where msgid = ?", { first.toString() }), 899);
+        // Not logged in: every piece is stored as not sent.
+        QCOMPARE(stateOf(first), 6);
+
+        statuses.clear();
+        chat()->sendMsg("800", "建议");
+        chat()->sendMsg(kPeer, "");
+        QCOMPARE(statuses.size(), 1);
+        QCOMPARE(count("select count(*) from msgrecord where content = '建议'"), 0);
+    }
+
+    void fileNoticesStoreAFileStateOnly()
+    {
+        const QUuid uuid = QUuid::createUuid();
+        QVERIFY(chat()->addSendMsgRecord("a.txt", kPeer, uuid, 3, 0, true, 0) > 0);
+        QCOMPARE(stateOf(uuid), -1);
+        QCOMPARE(chat()->addSendMsgRecord("a.txt", kPeer, uuid, 3, 0, true, 0), -1);
+    }
+
+    void modelsPerPeerAndKind()
+    {
+        auto *chatModel = qobject_cast<MsgRecordListModel *>(chat()->getModel(kPeer));
+        QVERIFY(chatModel);
+        QAbstractItemModelTester tester(chatModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(chat()->getModel(kPeer, 2), chat()->getModel(kPeer, 1));
+        QVERIFY(qobject_cast<MsgHistoryListModel *>(chat()->getModel(kPeer, 1)));
+        QSignalSpy reset(chat(), &ChatController::signal_chatmsgmodelchanged);
+        chat()->updateModel(kPeer, 0);
+        QCOMPARE(reset.size(), 1);
+        chat()->updateModel(kPeer, 1);
+        QCOMPARE(reset.size(), 1);
+        QVERIFY(!chat()->hasMoreRecord("10077"));
+        chat()->getMoreRecord("10077");
+        QObject *history = chat()->getModel(kPeer, 1);
+        QSignalSpy gone(chatModel, &QObject::destroyed);
+        chat()->delModel(kPeer);
+        QCOMPARE(gone.size(), 1);
+        QCOMPARE(chat()->getModel(kPeer, 1), history);
+    }
+
+    void receivedMessagesAreStoredOnceAndTyped()
+    {
+        EkMessageArgs place = received(5, "<b>北京站</b>", { "39.9029", "116.4270" });
+        chat()->slot_onGetMessage(place);
+        chat()->slot_onGetMessage(place);
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ?", { place.uuid.toString() }), 1);
+        QCOMPARE(count("select count(*) from mapmsg where address = '<b>北京站</b>'"), 1);
+
+        EkMessageArgs card = received(255, "赵六:男:经理:ACME:北京:13800010004");
+        chat()->slot_onGetMessage(card);
+        QCOMPARE(count("select category from cardmsg where name = '赵六'"), 1);
+
+        QSignalSpy shakes(chat(), &ChatController::shakeWindow);
+        chat()->slot_onGetMessage(received(7, "抖动窗口"));
+        QCOMPARE(shakes.size(), 1);
+        QCOMPARE(shakes.first().at(1).toString(), QString("王芳"));
+    }
+
+    // Opening a message that asks for a receipt marks it read (and answers its sender).
+    void readingAReceiptMessage()
+    {
+        EkMessageArgs asking = received(0, "请回执");
+        asking.sign = 1;
+        chat()->slot_onGetMessage(asking);
+        const int id = count("select id from msgrecord where msgid = ?", { asking.uuid.toString() });
+        QVERIFY(id > 0);
+        QCOMPARE(count("select sign from msgrecord where id = ?", { id }), 1);
+        QSignalSpy reset(static_cast<QAbstractItemModel *>(chat()->getModel(kPeer)), &QAbstractItemModel::modelReset);
+        chat()->readMsgByMsgid(id);
+        QCOMPARE(count("select sign from msgrecord where id = ?", { id }), 2);
+        QCOMPARE(reset.size(), 1);
+    }
+
+    // The question names the colleague, or his account number when the directory has no name.
+    void remoteDesktopQuestion_data()
+    {
+        QTest::addColumn<quint32>("from");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("control") << 10002u << "require" << "王芳正在申请控制您的电脑，是否同意？";
+        QTest::newRow("help") << 10002u << "vnchelp" << "王芳希望得到您远程协助，是否同意？";
+        QTest::newRow("nameless") << 10009u << "require" << "10009正在申请控制您的电脑，是否同意？";
+        QTest::newRow("agree asks nothing") << 10002u << "agree" << "";
+    }
+
+    void remoteDesktopQuestion()
+    {
+        QFETCH(quint32, from);
+        QFETCH(QString, command);
+        QFETCH(QString, question);
+        QStringList asked;
+        chat()->setQuestion([&asked](const QString &title, const QString &text) {
+            asked << title + "|" + text;
+            return int(QMessageBox::Cancel);
+        });
+        QSignalSpy commands(chat(), &ChatController::vncCmd);
+        chat()->slot_onGetMessage(received(9, "[远程]", { command, "127.0.0.1", "5900" }, from));
+        QCOMPARE(commands.size(), 1);
+        QCOMPARE(commands.first().first().toMap().value("cmd").toString(), command);
+        QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList { "提示|" + question });
+        chat()->setQuestion({});
+    }
+
+    void mapsUseNumbersAndTheSettings()
+    {
+        Utils::getInstance()->writeConfig("staticHost", "map", "http://127.0.0.1:9");
+        const QUrl url(chat()->getMapImage("39.9029", "116.4270"));
+        QCOMPARE(url.host(), QString("127.0.0.1"));
+        QCOMPARE(url.path(), QString("/v3/staticmap"));
+        QVERIFY(QUrlQuery(url).queryItemValue("location").startsWith("116.427000,39.902900"));
+        QVERIFY(chat()->getMapImage("39.9/../../x", "116.4").isEmpty());
+        QVERIFY(chat()->mapImageFile("91", "10").isEmpty());
+        QCOMPARE(chat()->mapImageFile("39.9029", "116.4270"),
+            chat()->getMapImageDir() + "/39.902900116.427000.png");
+
+        const QString page = chat()->writeMapPage("<script>alert(1)</script>&", "39.9029", "116.4270");
+        QVERIFY(page.startsWith(chat()->getMapImageDir()));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        QVERIFY(html.contains("&lt;script&gt;alert(1)&lt;/script&gt;&amp;"));
+        QVERIFY(!html.contains("<script>alert"));
+        QVERIFY(chat()->writeMapPage("x", "north", "116").isEmpty());
+    }
+
+    // A group send from a task thread reaches the chat model on the GUI thread.
+    void groupSendFromATaskThread()
+    {
+        auto *model = static_cast<MsgRecordListModel *>(chat()->getModel("10003"));
+        QSignalSpy added(model, &MsgBaseListModel::sigAddItemToList);
+        const QUuid uuid = QUuid::createUuid();
+        QThread *task = QThread::create([uuid] {
+            chat()->sendGroupMsg(QVariantMap { { "msgcontent", "群发" }, { "msgtype", 0 }, { "msgid", uuid } },
+                { "10003", "10004" });
+        });
+        task->start();
+        QTRY_COMPARE(added.size(), 1);
+        task->wait();
+        delete task;
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ?", { uuid.toString() }), 2);
+    }
+};
+
+EK_TEST_MAIN(TestChatController)
+
+#include "tst_chatcontroller.moc"

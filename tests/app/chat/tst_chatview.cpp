@@ -1,0 +1,519 @@
+#include "cdatabase.h"
+#include "chatcontroller.h"
+#include "core.h"
+#include "ekenterprise.h"
+#include "ekpaths.h"
+#include "ekvnc.h"
+#include "ekmessage.h"
+#include "ekglobal.h"
+#include "ektestgui.h"
+#include "harness.h"
+#include "logincontroller.h"
+#include "onlinestatcontroller.h"
+#include "orgarchcontroller.h"
+#include "orgsteps.h"
+#include "programsteps.h"
+#include "shellstartup.h"
+#include "singleapplication.h"
+#include "utils.h"
+#include "windowcontroller.h"
+#include "windowmanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const quint32 kAlice = 10001; // this process, the QML interface
+const quint32 kBob = 10002;   // 王芳, peer 0
+const QString kBobText = QStringLiteral("10002");
+const int kWaitMs = 30000;
+
+using ProgramSteps::count;
+
+// The newest record of the conversation with B, by column name.
+QVariantMap newest(bool sent)
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.prepare("select id, msgid, content, msgstate, sign, nodesplay, msgtype from msgrecord where ekid = ? and "
+                  "send = ? order by id desc limit 1");
+    query.addBindValue(kBobText);
+    query.addBindValue(sent ? 1 : 0);
+    QVariantMap row;
+    if (query.exec() && query.next()) {
+        for (const char *column : { "id", "msgid", "content", "msgstate", "sign", "nodesplay", "msgtype" })
+            row.insert(QLatin1String(column), query.value(QLatin1String(column)));
+    }
+    return row;
+}
+
+int stateOf(int id)
+{
+    return count("select msgstate from msgrecord where id = ?", { id });
+}
+
+QJsonObject message(int type, const QString &text, const QStringList &extra = {})
+{
+    return { { "contact", QJsonObject { { "ekid", double(kAlice) }, { "status", 2 } } },
+        { "uuid", QUuid::createUuid().toString() }, { "msg", text }, { "type", type },
+        { "extraList", QJsonArray::fromStringList(extra) } };
+}
+
+std::function<bool(const QJsonArray &)> status(const QString &uuid, int code)
+{
+    return OrgSteps::with({ { "uuid", QUuid(uuid).toString() }, { "status", code } });
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// The QML chat on a real X server against the stand-in: 张伟 (A) in this process, 王芳 (B) a test
+// peer, and 张伟 on another device a second peer.
+class TestChatView : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_bob = nullptr;
+    PeerProcess *m_aliceElsewhere = nullptr;
+    QTemporaryDir m_stubs;
+    QStringList m_questions;
+
+    QQuickWindow *loginWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow()); }
+    QQuickWindow *mainWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow()); }
+    QQuickWindow *chatWindow()
+    {
+        WindowManager *windows = WindowController::getInstance()->getChatWindowManager();
+        return qobject_cast<QQuickWindow *>(windows->get(windows->getKey(QVariantMap { { "ekid", kBobText } })));
+    }
+
+    static QQuickItem *find(QQuickItem *parent, const QString &name)
+    {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static QQuickItem *item(QQuickWindow *window, const QString &name)
+    {
+        return window ? find(window->contentItem(), name) : nullptr;
+    }
+
+    static QPoint centreOf(QQuickItem *control)
+    {
+        return control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
+    }
+
+    static void click(QQuickWindow *window, const QString &name, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QQuickItem *control = item(window, name);
+        QVERIFY2(control && control->isVisible(), qPrintable(name));
+        QTest::mouseClick(window, button, Qt::NoModifier, centreOf(control));
+    }
+
+    void screenshot(QQuickWindow *window, const QString &name)
+    {
+        const QString path = EkTest::screenshotPath(name);
+        QVERIFY(window->grabWindow().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+
+    // The row of a record in the chat view, scrolled into sight; null when the view has none.
+    QQuickItem *rowItem(int id)
+    {
+        QQuickItem *list = item(chatWindow(), "recordList");
+        const QModelIndex index = ChatController::getInstance()->getModelIndexByMsgId(kBobText, 0, recordUuid(id));
+        if (!list || !index.isValid())
+            return nullptr;
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index.row()), Q_ARG(int, 1));
+        return item(chatWindow(), QStringLiteral("record_%1").arg(id));
+    }
+
+    static QString recordUuid(int id)
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.prepare("select msgid from msgrecord where id = ?");
+        query.addBindValue(id);
+        return query.exec() && query.next() ? query.value(0).toString() : QString();
+    }
+
+    // A named item in a record's row, looked up afresh (a reload replaces the rows); its text
+    // property, empty when there is none.
+    QString rowText(int id, const QString &name)
+    {
+        QQuickItem *row = rowItem(id);
+        QQuickItem *found = row ? find(row, name) : nullptr;
+        return found ? found->property("text").toString() : QString();
+    }
+
+    // The state text under a record's bubble in the chat view.
+    QString shownState(int id)
+    {
+        QQuickItem *row = rowItem(id);
+        QQuickItem *state = row ? find(row, "recordState") : nullptr;
+        return state && state->isVisible() ? state->property("text").toString() : QString();
+    }
+
+    void typeAndSend(const QString &text)
+    {
+        pressReturnAfter(text);
+        QTRY_COMPARE(item(chatWindow(), "chatInput")->property("text").toString(), QString());
+    }
+
+    void pressReturnAfter(const QString &text)
+    {
+        QQuickWindow *window = chatWindow();
+        QVERIFY(window);
+        window->requestActivate();
+        QTRY_VERIFY(window->isActive());
+        QQuickItem *input = item(window, "chatInput");
+        QVERIFY(input);
+        input->forceActiveFocus();
+        input->setProperty("text", text);
+        QTest::keyClick(window, Qt::Key_Return);
+    }
+
+    QString stub(const QString &name)
+    {
+        const QString path = m_stubs.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(QStringLiteral("#!/bin/sh\nline=''\nfor a in \"$@\"; do line=\"$line[$a]\"; done\n"
+                                  "echo \"args:$line\" >> '%1.record'\n")
+                       .arg(path)
+                       .toUtf8());
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    // B's message to A, stored by A; its record.
+    QVariantMap fromBob(const QJsonObject &sent)
+    {
+        if (!OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { sent }).isEmpty())
+            return {};
+        const QString uuid = QUuid(sent.value("uuid").toString()).toString();
+        if (!QTest::qWaitFor([&] { return newest(false).value("msgid").toString() == uuid; }, kWaitMs))
+            return {};
+        return newest(false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+        QSignalSpy done(application, &SingleApplication::globalInitDone);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        m_bob = &m_harness.peer(0);
+        m_aliceElsewhere = &m_harness.peer(1);
+        DevServerProcess &server = m_harness.server();
+        LoginController::getInstance()->setServerAddress("127.0.0.1", server.loginPort());
+        Utils *utils = Utils::getInstance();
+        utils->writeConfig("port", "orghttp", server.port("http"));
+        utils->writeConfig("staticHost", "map", QStringLiteral("http://127.0.0.1:%1").arg(server.port("site")));
+        utils->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
+        utils->writeConfig("relayPort", "remotedesktop", server.port("relay"));
+        utils->writeConfig("server", "remotedesktop", stub("alice-server"));
+        utils->writeConfig("serverConnectArgs", "remotedesktop", QStringList { "-connect", "{host}", "{port}" });
+        ChatController::getInstance()->setQuestion([this](const QString &title, const QString &text) {
+            m_questions << title + "|" + text;
+            return int(QMessageBox::Ok);
+        });
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+        // The other device logs in first: a later log-in of the same kind tells the earlier ones.
+        QCOMPARE(OrgSteps::logIn(*m_aliceElsewhere, "zhangwei", kPassword).value("result").toInt(-1), 0);
+        for (const QString &key : { QStringLiteral("relayPort"), QStringLiteral("viewer") }) {
+            const QVariant value = key == "relayPort" ? QVariant(server.port("relay")) : QVariant(stub("bob-viewer"));
+            EK_CALL(*m_bob, "PeerMedia.setConfig", { "remotedesktop", key, QJsonValue::fromVariant(value) });
+        }
+
+        QVERIFY(loginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isExposed(), 10000);
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        item(loginWindow(), "accountField")->setProperty("text", "13800010001@1001");
+        item(loginWindow(), "passwordField")->setProperty("text", kPassword);
+        click(loginWindow(), "loginButton");
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(count("select count(*) from emp where ekid = '10002'") == 1, kWaitMs);
+    }
+
+    // Double click in the tree opens the chat, which asks for 60 records of history.
+    void treeOpensTheChatAndItsHistory()
+    {
+        QSignalSpy history(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::recvRoamMsg);
+        click(mainWindow(), "orgTab");
+        for (const QString &row : { QStringLiteral("treeRow_dept2"), QStringLiteral("treeRow_dept4") }) {
+            QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), row), kWaitMs);
+            click(mainWindow(), row);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "treeRow_10002"), kWaitMs);
+        QTest::mouseDClick(mainWindow(), Qt::LeftButton, Qt::NoModifier, centreOf(item(mainWindow(), "treeRow_10002")));
+        QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
+        QCOMPARE(item(chatWindow(), "chatTitle")->property("text").toString(), QString("王芳"));
+        QTRY_VERIFY_WITH_TIMEOUT(!history.isEmpty(), kWaitMs);
+        QCOMPARE(history.first().first().toMap().value("result").toInt(), 0);
+        screenshot(chatWindow(), "chatview-opened.png");
+    }
+
+    void sentTextFollowsItsStates()
+    {
+        typeAndSend(QStringLiteral("你好，王芳 hello"));
+        const QJsonObject got = OrgSteps::firstObject(
+            m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "你好，王芳 hello" } })));
+        QVERIFY(!got.isEmpty());
+        const QVariantMap sent = newest(true);
+        const int id = sent.value("id").toInt();
+        QCOMPARE(QUuid(got.value("uuid").toString()), QUuid(sent.value("msgid").toString()));
+        // Passed on to B's live connection: the server's receipt, 2.
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(id), 2, kWaitMs);
+        QTRY_COMPARE(shownState(id), QString("已发送"));
+        screenshot(chatWindow(), "chatview-sent.png");
+        const QString device = got.value("msgid").toString();
+        EK_CALL(*m_bob, "EkMessage.sendCCReply", { double(kAlice), 0, got.value("uuid"), device });
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(id), 1, kWaitMs);
+        QTRY_COMPARE(shownState(id), QString("已送达"));
+        // B opens it: read.
+        EK_CALL(*m_bob, "EkMessage.sendCCReply", { double(kAlice), 2, got.value("uuid"), device });
+        QTRY_COMPARE_WITH_TIMEOUT(shownState(id), QString("已读"), kWaitMs);
+        screenshot(chatWindow(), "chatview-read.png");
+
+        // B off line: kept by the service, an offline message, handed over at B's next log-in.
+        EK_CALL(*m_bob, "EkGlobal.logout");
+        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStatEkid(kBobText), 1, kWaitMs);
+        typeAndSend(QStringLiteral("你不在线"));
+        const int offline = newest(true).value("id").toInt();
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(offline), 4, kWaitMs);
+        QTRY_COMPARE(shownState(offline), QString("(离线消息)"));
+        screenshot(chatWindow(), "chatview-offline.png");
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "你不在线" } })));
+    }
+
+    void longTextLeavesInTwoRecords()
+    {
+        const int before = count("select count(*) from msgrecord where ekid = '10002' and send = 1");
+        QString text;
+        for (int i = 0; i < 1000; ++i)
+            text += QChar(0x4e00 + i % 100);
+        typeAndSend(text);
+        QTRY_COMPARE(count("select count(*) from msgrecord where ekid = '10002' and send = 1"), before + 2);
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and send = 1 and length(content) = 900"), 1);
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and send = 1 and length(content) = 100"), 1);
+        QVERIFY(m_bob->waitForSignal(
+            "EkMessage.onGetMessage", [](const QJsonArray &a) { return a.first()["msg"].toString().size() == 900; }));
+        QVERIFY(m_bob->waitForSignal(
+            "EkMessage.onGetMessage", [](const QJsonArray &a) { return a.first()["msg"].toString().size() == 100; }));
+        screenshot(chatWindow(), "chatview-long-text.png");
+    }
+
+    // A text still sending when the heartbeats stop times out; sent while off line it is not sent
+    // at all, and the resend link sends it once the user is back.
+    void lostConnectionAndResend()
+    {
+        DevServerProcess &server = m_harness.server();
+        const auto restore = qScopeGuard([&server] {
+            server.control("message-silence off");
+            server.control("unmute-heartbeat");
+        });
+        server.control("message-silence on");
+        typeAndSend(QStringLiteral("没有回音"));
+        const int silent = newest(true).value("id").toInt();
+        QCOMPARE(stateOf(silent), 0);
+        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        server.control("mute-heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(!heart.isEmpty() && heart.last().first().toInt() == 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(silent), 7, kWaitMs);
+        QTRY_COMPARE(shownState(silent), QString("发送超时"));
+
+        // Off line now: the view refuses and keeps the text; the controller reports 6.
+        pressReturnAfter(QStringLiteral("离线时发送"));
+        QVERIFY(item(chatWindow(), "warningBar")->isVisible());
+        QCOMPARE(item(chatWindow(), "chatInput")->property("text").toString(), QString("离线时发送"));
+        item(chatWindow(), "chatInput")->setProperty("text", QString());
+        QCOMPARE(item(chatWindow(), "warningText")->property("text").toString(),
+            QString("您已处于离线状态，无法发送信息，请上线后再次尝试"));
+        ChatController::getInstance()->sendMsg(kBobText, QStringLiteral("离线时发送"));
+        const int unsent = newest(true).value("id").toInt();
+        QTRY_COMPARE(stateOf(unsent), 6);
+        QTRY_VERIFY(rowItem(unsent) && find(rowItem(unsent), "resendLink")->isVisible());
+        screenshot(chatWindow(), "chatview-unsent.png");
+
+        server.control("message-silence off");
+        server.control("unmute-heartbeat");
+        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
+        QTRY_VERIFY(rowItem(unsent));
+        QTest::mouseClick(chatWindow(), Qt::LeftButton, Qt::NoModifier, centreOf(find(rowItem(unsent), "resendLink")));
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(unsent), 2, kWaitMs);
+        QCOMPARE(count("select count(*) from msgrecord where content = '离线时发送'"), 1);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "离线时发送" } })));
+        screenshot(chatWindow(), "chatview-resent.png");
+    }
+
+    // B's text handed over twice (a lost receipt): one record, two receipts; its mark-up shows as typed.
+    void redeliveredMessageIsStoredOnce()
+    {
+        const QString hostile = QStringLiteral("<b>粗</b><img src=http://127.0.0.1:1/x.png>&lt;");
+        const QJsonObject sent = message(0, hostile);
+        const QVariantMap stored = fromBob(sent);
+        QCOMPARE(stored.value("content").toString(), hostile);
+        const QString uuid = sent.value("uuid").toString();
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", status(uuid, 1)));
+        // To both of A's devices again.
+        QCOMPARE(m_harness.server().control("redeliver 10002").value("sessions").toInt(), 2);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", status(uuid, 1)));
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ?", { QUuid(uuid).toString() }), 1);
+        QTRY_VERIFY(rowText(stored.value("id").toInt(), "textBubble").contains("&lt;b&gt;"));
+        screenshot(chatWindow(), "chatview-hostile-text.png");
+    }
+
+    // A text the user sent from his other device: a sent record of this conversation, unacknowledged.
+    void ownTextFromAnotherDevice()
+    {
+        QJsonObject text = message(0, QStringLiteral("另一台设备发的"));
+        text.insert("contact", QJsonObject { { "ekid", double(kBob) }, { "status", 2 } });
+        EK_CALL(*m_aliceElsewhere, "EkMessage.sendMessage", { text });
+        QTRY_COMPARE_WITH_TIMEOUT(newest(true).value("content").toString(), QString("另一台设备发的"), kWaitMs);
+        const QVariantMap copy = newest(true);
+        QCOMPARE(copy.value("msgstate").toInt(), 1);
+        QCOMPARE(QUuid(copy.value("msgid").toString()), QUuid(text.value("uuid").toString()));
+        QTRY_VERIFY(rowItem(copy.value("id").toInt()));
+        screenshot(chatWindow(), "chatview-own-device.png");
+    }
+
+    void cardsLocationAndShakeShow()
+    {
+        // A card in its text form, and one through the card facade.
+        const QVariantMap card = fromBob(message(255, QStringLiteral("赵六:男:经理:ACME:北京:13800010004")));
+        QCOMPARE(card.value("content").toString(), QString("[赵六的名片]"));
+        QCOMPARE(count("select category from cardmsg where msgid = ?", { card.value("id") }), 1);
+        QTRY_COMPARE(rowText(card.value("id").toInt(), "cardName"), QString("赵六"));
+
+        const QVariantMap place = fromBob(message(5, QStringLiteral("北京站 <b>东</b>"), { "39.9029", "116.4270" }));
+        QTRY_COMPARE(rowText(place.value("id").toInt(), "mapAddress"), QString("北京站 <b>东</b>"));
+        const QString picture = ChatController::getInstance()->mapImageFile("39.9029", "116.4270");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(picture), kWaitMs);
+        QVERIFY(m_harness.server().control("static-maps").value("served").toInt() >= 1);
+        QVERIFY(picture.startsWith(ChatController::getInstance()->getMapImageDir()));
+
+        QSignalSpy shaken(ChatController::getInstance(), &ChatController::shakeWindow);
+        const QVariantMap shake = fromBob(message(7, QStringLiteral("抖动窗口")));
+        QCOMPARE(shake.value("content").toString(), QString("[王芳发来抖动窗口]"));
+        QTRY_COMPARE(shaken.size(), 1);
+        QCOMPARE(shaken.first().at(0).toString(), kBobText);
+        QCOMPARE(shaken.first().at(1).toString(), QString("王芳"));
+        QTRY_VERIFY(rowItem(shake.value("id").toInt()));
+        screenshot(chatWindow(), "chatview-card-location-shake.png");
+    }
+
+    void deleteOneThenClear()
+    {
+        const int id = newest(false).value("id").toInt();
+        QTRY_VERIFY(rowItem(id));
+        QTest::mouseClick(chatWindow(), Qt::RightButton, Qt::NoModifier, centreOf(find(rowItem(id), "bubble")));
+        QTRY_VERIFY(item(chatWindow(), "deleteRecord") && item(chatWindow(), "deleteRecord")->isVisible());
+        screenshot(chatWindow(), "chatview-menu.png");
+        click(chatWindow(), "deleteRecord");
+        QTRY_COMPARE_WITH_TIMEOUT(count("select nodesplay from msgrecord where id = ?", { id }), 2, kWaitMs);
+
+        const int shown = newest(true).value("id").toInt();
+        QTRY_VERIFY(rowItem(shown));
+        QTest::mouseClick(chatWindow(), Qt::RightButton, Qt::NoModifier, centreOf(find(rowItem(shown), "bubble")));
+        QTRY_VERIFY(item(chatWindow(), "clearRecords") && item(chatWindow(), "clearRecords")->isVisible());
+        click(chatWindow(), "clearRecords");
+        QTRY_COMPARE(item(chatWindow(), "recordList")->property("count").toInt(), 0);
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and nodesplay = 0"), 0);
+        QCOMPARE(count("select nodesplay from msgrecord where id = ?", { id }), 2);
+        screenshot(chatWindow(), "chatview-cleared.png");
+
+        // Fetching the history twice stores nothing twice.
+        const int before = count("select count(*) from msgrecord");
+        QSignalSpy history(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::recvRoamMsg);
+        for (int round = 1; round <= 2; ++round) {
+            ChatController::getInstance()->getRoamMessage({ { "toekid", kBobText }, { "count", 60 } });
+            QTRY_COMPARE_WITH_TIMEOUT(history.size(), round, kWaitMs);
+        }
+        QTRY_COMPARE(count("select count(*) from msgrecord"), before);
+    }
+
+    void remoteControlRequestIsAgreed()
+    {
+        const QJsonObject asked = m_bob->invoke("EkVnc.startVncViewer", { QString::number(kAlice) }).result.toObject();
+        QCOMPARE(asked.value("result").toString(), QString("ok"));
+        const QString port = asked.value("port").toString();
+        QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, kWaitMs);
+        QCOMPARE(m_questions.first(), QString("提示|王芳正在申请控制您的电脑，是否同意？"));
+        const QString record = m_stubs.filePath("alice-server.record");
+        QTRY_VERIFY_WITH_TIMEOUT(readLines(record).contains(QString("args:[-connect][127.0.0.1][%1]").arg(port)), kWaitMs);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == "agree";
+        }));
+        EK_CALL(*m_bob, "EkVnc.stopVncViewer", { asked.value("key"), QString::number(kAlice) });
+        EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
+    }
+
+    void dialPadOpensTheChat()
+    {
+        chatWindow()->close();
+        QTRY_VERIFY(!chatWindow());
+        click(mainWindow(), "dialTab");
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY((input = item(mainWindow(), "dialInput")) && input->isVisible());
+        click(mainWindow(), "dialMessageButton");
+        QTRY_COMPARE(item(mainWindow(), "mainNotice")->property("text").toString(), QString("号码不能为空"));
+        input->setProperty("text", "123");
+        click(mainWindow(), "dialMessageButton");
+        QTRY_COMPARE(item(mainWindow(), "mainNotice")->property("text").toString(), QString("号码格式不对"));
+        QVERIFY(item(mainWindow(), "mainNotice")->isVisible());
+        screenshot(mainWindow(), "dialpad-bad-number.png");
+        input->setProperty("text", "13800010002");
+        click(mainWindow(), "dialMessageButton");
+        QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
+        QCOMPARE(chatWindow()->title(), QString("王芳"));
+        screenshot(chatWindow(), "dialpad-opened-chat.png");
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    EkTest::TestEnvironment environment;
+    EkTest::VirtualDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
+        return 1;
+    }
+    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
+    SingleApplication application(argc, argv);
+    if (application.isRunning())
+        return 1;
+    ShellStartup::prepare(application);
+    TestChatView tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_chatview.moc"
