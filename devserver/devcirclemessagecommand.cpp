@@ -25,6 +25,20 @@ DevCircle *memberCircle(const DevRequest &request, qint32 circleId, quint32 ekid
     return circle && circle->orgId == request.organisation() && circle->member(ekid) ? circle : nullptr;
 }
 
+// The attribute block: each attribute a signed 32-bit length and its bytes.
+QStringList attributeTexts(const QByteArray &block)
+{
+    QStringList texts;
+    EkWireReader reader(block);
+    while (!reader.atEnd()) {
+        const QByteArray text = reader.text32();
+        if (reader.failed())
+            break;
+        texts.append(QString::fromUtf8(text));
+    }
+    return texts;
+}
+
 } // namespace
 
 quint8 DevCircleMessageCommand::command() const
@@ -74,6 +88,9 @@ void DevCircleMessageCommand::message(const DevRequest &request, quint32 sender,
     taken.msgid = msgid;
     taken.guid = guid;
     taken.sendDate = EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+    taken.text = QString::fromUtf8(text);
+    taken.type = type;
+    taken.extra = attributeTexts(attributes);
     DevCircle *circle = memberCircle(request, circleId, sender);
     Result result = circle ? Ok : NotMember;
     int sessions = 0;

@@ -120,6 +120,16 @@ DevCircleMessage *DevCircleStore::findMessage(qint32 circleId, quint32 sender, c
     return nullptr;
 }
 
+QList<DevCircleMessage> DevCircleStore::messagesOf(const QSet<qint32> &circleIds) const
+{
+    QList<DevCircleMessage> found;
+    for (const DevCircleMessage &message : m_messages) {
+        if (circleIds.contains(message.circleId))
+            found.append(message);
+    }
+    return found;
+}
+
 const DevCircleMessage *DevCircleStore::findPassedOn(const QUuid &guid) const
 {
     for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 // One member of a circle with the text it was added with (a card text "name:..." as the program
@@ -49,6 +50,9 @@ struct DevCircleMessage
     qint32 msgid = 0;
     QUuid guid;
     double sendDate = 0; // day number of the moment the stand-in took it
+    QString text;
+    quint8 type = 0;
+    QStringList extra; // the attributes by position
     QSet<quint32> acknowledged;
     QByteArray relayed; // the packet the members got, for a delivery again
 };
@@ -73,6 +77,8 @@ public:
     // False when that sender already sent a message with that guid to the circle.
     bool addMessage(const DevCircleMessage &message);
     DevCircleMessage *findMessage(qint32 circleId, quint32 sender, const QUuid &guid);
+    // The messages of those circles in the order the stand-in took them.
+    QList<DevCircleMessage> messagesOf(const QSet<qint32> &circleIds) const;
     // The message of that guid in any circle; the newest passed on when guid is null.
     const DevCircleMessage *findPassedOn(const QUuid &guid) const;
 

@@ -1,6 +1,7 @@
 #include "deventerprisecommand.h"
 
 #include "devcalendarcommands.h"
+#include "devcircleroamcommand.h"
 #include "devcrmcommands.h"
 #include "devdirectorycommands.h"
 #include "devdirectoryeditcommands.h"
@@ -32,11 +33,7 @@ void DevEnterpriseCommand::registerSubCommands()
     add(std::make_unique<DevOrgMessageCommand>());
     add(std::make_unique<DevOrgCcReplyCommand>());
     add(std::make_unique<DevRoamMessageCommand>());
-    // No circles are kept yet, so a circle's history holds nothing.
-    add(CircleRoamMessage, [](const DevRequest &r, const QByteArray &) {
-        if (const quint32 ekid = r.actingAccount(QStringLiteral("circle history request")))
-            r.reply(DevRoamMessageCommand::answer(ekid, CircleRoamMessage, r.organisation(), {}, 0));
-    });
+    add(std::make_unique<DevCircleRoamCommand>());
     DevOrgAccountCommands::addTo(*this); // 1, 3, 8, 9, 19
     DevDirectoryCommands::addTo(*this); // 6, 7, 14, 27, 40, 41
     DevDirectoryEditCommands::addTo(*this); // 4, 5

@@ -21,14 +21,6 @@ using EKSDK_NAMESPACE::EkWireWriter;
 
 namespace {
 
-struct Query
-{
-    quint32 peer = 0;
-    int start = 0;
-    int count = DevRoamMessageCommand::kDefaultCount;
-    double before = std::numeric_limits<double>::infinity();
-};
-
 // The request writes every member as a text; numbers are taken too.
 bool readNumber(const QJsonObject &json, const char *key, double &out)
 {
@@ -42,27 +34,6 @@ bool readNumber(const QJsonObject &json, const char *key, double &out)
     if (ok)
         out = number;
     return ok;
-}
-
-// [orgid][json, 16-bit length]: {"start","count","startdate","toekid"}, each optional.
-bool readQuery(const QByteArray &body, Query &query)
-{
-    EkWireReader reader(body);
-    reader.i32(); // the organisation the client names
-    const QByteArray text = reader.text16();
-    if (reader.failed())
-        return false;
-    const QJsonObject json = QJsonDocument::fromJson(text).object();
-    double number = 0;
-    if (readNumber(json, "toekid", number) && number >= 0 && number <= std::numeric_limits<quint32>::max())
-        query.peer = quint32(number);
-    if (readNumber(json, "start", number) && number >= 0)
-        query.start = int(qMin(number, 1e9));
-    if (readNumber(json, "count", number) && number >= 0)
-        query.count = int(qMin(number, 1e9));
-    if (readNumber(json, "startdate", number) && number > 0)
-        query.before = number;
-    return true;
 }
 
 QByteArray packet(quint32 ekid, quint8 subCommand, quint32 orgId, const QJsonArray &entries, int allCount)
@@ -94,10 +65,7 @@ void DevRoamMessageCommand::handle(const DevRequest &request, const QByteArray &
     }
     QList<DevChatMessage> messages = request.state().conversation(ekid, query.peer);
     const int allCount = messages.size();
-    while (!messages.isEmpty() && messages.last().sendDate >= query.before)
-        messages.removeLast();
-    messages = messages.mid(0, qMax(0, messages.size() - query.start));
-    messages = messages.mid(qMax(0, messages.size() - query.count));
+    keepAsked(messages, query);
 
     QJsonArray entries;
     for (const DevChatMessage &message : messages)
@@ -107,6 +75,28 @@ void DevRoamMessageCommand::handle(const DevRequest &request, const QByteArray &
     DevLog::write(
         QStringLiteral("history ekid=%1 peer=%2 entries=%3 of %4").arg(ekid).arg(query.peer).arg(sent).arg(allCount));
     request.reply(reply);
+}
+
+bool DevRoamMessageCommand::readQuery(const QByteArray &body, Query &query)
+{
+    EkWireReader reader(body);
+    reader.i32(); // the organisation the client names
+    const QByteArray text = reader.text16();
+    if (reader.failed())
+        return false;
+    const QJsonObject json = QJsonDocument::fromJson(text).object();
+    double number = 0;
+    if (readNumber(json, "toekid", number) && number >= 0 && number <= std::numeric_limits<quint32>::max())
+        query.peer = quint32(number);
+    if (readNumber(json, "roomid", number) && number >= 0 && number <= std::numeric_limits<qint32>::max())
+        query.room = qint64(number);
+    if (readNumber(json, "start", number) && number >= 0)
+        query.start = int(qMin(number, 1e9));
+    if (readNumber(json, "count", number) && number >= 0)
+        query.count = int(qMin(number, 1e9));
+    if (readNumber(json, "startdate", number) && number > 0)
+        query.before = number;
+    return true;
 }
 
 QByteArray DevRoamMessageCommand::answer(

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+
+#include <limits>
 
 struct DevChatMessage;
 
@@ -16,6 +19,27 @@ class DevRoamMessageCommand : public DevOrgCommand
 {
 public:
     static constexpr int kDefaultCount = 20;
+
+    // What a history request asks for; each member optional, texts and numbers both read.
+    struct Query
+    {
+        quint32 peer = 0; // "toekid"
+        qint64 room = 0; // "roomid"
+        int start = 0;
+        int count = kDefaultCount;
+        double before = std::numeric_limits<double>::infinity();
+    };
+    // [orgid][json, 16-bit length]: {"start","count","startdate","toekid","roomid"}.
+    static bool readQuery(const QByteArray &body, Query &query);
+    // Leaves of messages (oldest first, each with a sendDate) those the query asks for.
+    template <typename Message>
+    static void keepAsked(QList<Message> &messages, const Query &query)
+    {
+        while (!messages.isEmpty() && messages.last().sendDate >= query.before)
+            messages.removeLast();
+        messages = messages.mid(0, qMax(0, messages.size() - query.start));
+        messages = messages.mid(qMax(0, messages.size() - query.count));
+    }
 
     quint8 subCommand() const override;
     void handle(const DevRequest &request, const QByteArray &body) override;

@@ -1,5 +1,7 @@
 #include "circlecontroller.h"
 
+#include "ekcircleroammsgthread.h"
+
 #include "cdatabase.h"
 #include "circlelistmodel.h"
 #include "circlemsghistorylistmodel.h"
@@ -71,6 +73,7 @@ CircleController::CircleController(QObject *parent)
     connect(circle, &EkCircle::recvNotice, this, &CircleController::slot_onRecvNotice);
     connect(circle, &EkCircle::recvOtherNotice, this, &CircleController::recvOtherNotice);
     connect(circle, &EkCircle::searchCircleResult, this, &CircleController::slot_onSearchCircleResult);
+    connect(circle, &EkCircle::recvCircleRoamMsg, this, &CircleController::slot_onRecvCircleRoamMsg);
     if (CircleTableModel *table = circles()) {
         connect(table, &CircleTableModel::getCircleUser, this, &CircleController::slot_onGetCircleUser);
         connect(table, &CircleTableModel::getCircleNotice, this, &CircleController::slot_onGetCircleNotice);
@@ -84,6 +87,8 @@ CircleController::~CircleController()
 {
     qDeleteAll(m_hashMsgModel);
     qDeleteAll(m_hashUserModel);
+    // Each waits for its import to end.
+    qDeleteAll(m_listRoamThread);
 }
 
 void CircleController::_refreshRecentList()

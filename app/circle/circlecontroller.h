@@ -15,6 +15,7 @@
 class CircleListModel;
 class CircleMsgBaseListModel;
 class CircleUserListModel;
+class EkCircleRoamMsgThread;
 class FileListModel;
 
 namespace EKSDK_NAMESPACE {
@@ -103,6 +104,9 @@ public:
     // The circle's transfer list of one kind (1 voice, 2 picture, 3 file), made on first use.
     Q_INVOKABLE QObject *getFileModel(QString strCircleId, int msgtype = 3);
 
+    // ---- server-side history ----
+    Q_INVOKABLE void getCircelRoamMsg(QVariantMap variant);
+
 signals:
     void saveCircleResult(QVariant result);
     void manageResult(QVariant variant);
@@ -128,6 +132,9 @@ public slots:
     void slot_onMessageStatusChanged(const EKSDK_NAMESPACE::EkCircleMessageArgs &args);
     void slot_onRecvNotice(QVariant args);
     void slot_onGetCircleNotice(QString strCircleId);
+    void slot_onRecvCircleRoamMsg(QVariantMap variant);
+    void slot_onManageCircleRoamMsgFinished();
+    void slot_onGetRoamMsgTreadFinished(QString circleId);
 
 private:
     explicit CircleController(QObject *parent = nullptr);
@@ -159,4 +166,5 @@ private:
     QMap<int, TRANS_MODEL_INFO> m_mapTransModel;
     QMap<QString, TRANS_QUEUE_INFO> m_mapMediaQueue;
     QStringList m_listRefreshEkid;
+    QList<EkCircleRoamMsgThread *> m_listRoamThread;
 };

@@ -326,6 +326,26 @@ int CircleMsgTableModel::insertUnlessStored(QMap<int, QVariant> row, QUuid guid,
     return insertWithNewId(row);
 }
 
+int CircleMsgTableModel::addRecvedCircleRoamMsg(const QVariantMap &entry, const QString &ownEkid, const QString &orgId)
+{
+    const QString circleid = entry.value(QStringLiteral("roomid")).toString();
+    const QString sender = entry.value(QStringLiteral("fromekid")).toString();
+    const QUuid guid(entry.value(QStringLiteral("guid")).toString());
+    const bool own = !ownEkid.isEmpty() && sender == ownEkid;
+    QMap<int, QVariant> row { { LoginEkidRole, ownEkid }, { MsgIdRole, guid.toString() }, { SendRole, own ? 1 : 0 },
+        { ReadRole, entry.value(QStringLiteral("read")).toInt() }, { CircleIdRole, circleid }, { EkidRole, sender },
+        { MsgRole, entry.value(QStringLiteral("msgtxt")).toString() },
+        { DatetimeRole, entry.value(QStringLiteral("sendtime")).toDateTime() }, { MsgStateRole, 1 },
+        { MsgTypeRole, entry.value(QStringLiteral("msgtype")).toInt() }, { OrgIdRole, orgId }, { NoDisplayRole, 0 } };
+    const QVariantList extra = entry.value(QStringLiteral("ex")).toList();
+    if (!extra.isEmpty()) {
+        const QString mentioned = extra.first().toMap().value(QStringLiteral("1")).toString();
+        row.insert(AtUserListRole, mentioned);
+        row.insert(AtReadRole, !own && mentioned.split(QLatin1Char(':')).contains(ownEkid) ? 0 : 1);
+    }
+    return insertUnlessStored(row, guid, circleid, -1);
+}
+
 int CircleMsgTableModel::getUnReadCount(QString circleid)
 {
     QVariantList values { ownEkid() };

@@ -54,6 +54,9 @@ public:
     // The duplicate test and the insert as one step under the writer lock: the new row's id, 0
     // when a row of that GUID, circle and direction is stored already, -1 when the insert failed.
     int insertUnlessStored(QMap<int, QVariant> row, QUuid guid, QString circleid, int send);
+    // One server-history text entry with its "read" flag, stored unless a row of its GUID is in
+    // the circle already: the new row's id, 0 when held, -1 when the insert failed.
+    int addRecvedCircleRoamMsg(const QVariantMap &entry, const QString &ownEkid, const QString &orgId);
     // Unread rows; an empty id means every circle of the account.
     int getUnReadCount(QString circleid);
     Q_INVOKABLE void readCircleMsg(QString circleid);

@@ -7,6 +7,7 @@
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -74,6 +75,28 @@ QByteArray circleMessage(qint32 circleId, qint32 msgid, const QString &text, con
         .packet();
 }
 
+// 87/30 with the circle's number as "roomid".
+QByteArray circleHistory(qint32 roomId, int count = 20)
+{
+    const QJsonObject query { { QStringLiteral("roomid"), QString::number(roomId) },
+        { QStringLiteral("count"), QString::number(count) } };
+    const QByteArray body = EkWireWriter().i32(qint32(kOrg)).text16(QJsonDocument(query).toJson()).packet();
+    return EkWireWriter().u8(87).u32(4242).u8(30).text32(body).packet();
+}
+
+// The entries of a circle history answer; empty when it is not one.
+QJsonArray historyEntries(const QByteArray &payload)
+{
+    EkWireReader reader(payload, 5);
+    if (reader.u8() != 30)
+        return {};
+    reader.u32();
+    const QJsonObject json = QJsonDocument::fromJson(reader.text16()).object();
+    return reader.failed() || json.value(QStringLiteral("result")).toInt(-1) != 0
+        ? QJsonArray()
+        : json.value(QStringLiteral("msg")).toArray();
+}
+
 // The answer's fields after [command][ekid].
 struct Answer
 {
@@ -139,6 +162,7 @@ private slots:
     void circlesAreCreatedListedAndSearched();
     void onlyTheAdministratorChangesACircle();
     void messagesReachTheOtherMembersOnce();
+    void historyHoldsTheCircleMessagesForMembers();
     void joinRequestsGoThroughTheAdministrator();
     void leavingAndDissolvingReachTheMembers();
     void controlPushes();
@@ -397,6 +421,60 @@ void TestDevCircles::messagesReachTheOtherMembersOnce()
     QVERIFY(dave);
     EkWireReader kept(take(*dave, 97), 14);
     QCOMPARE(kept.u32(), kAlice);
+}
+
+void TestDevCircles::historyHoldsTheCircleMessagesForMembers()
+{
+    auto alice = loggedIn(kAlice);
+    auto bob = loggedIn(kBob);
+    auto carol = loggedIn(kCarol);
+    QVERIFY(alice && bob && carol);
+    const qint32 first = circleWith(*alice, { bob.get() }, { kBob });
+    QVERIFY(first > 0);
+    const QUuid a1 = QUuid::createUuid();
+    alice->send(circleMessage(first, 1, QStringLiteral("第一条"), a1));
+    take(*alice, 97);
+    take(*bob, 97);
+    const qint32 second = circleWith(*alice, {}, {});
+    const QUuid a2 = QUuid::createUuid();
+    alice->send(circleMessage(second, 2, QStringLiteral("second"), a2));
+    take(*alice, 97);
+    const QUuid b1 = QUuid::createUuid();
+    bob->send(circleMessage(first, 1, QStringLiteral("reply"), b1));
+    take(*bob, 97);
+    take(*alice, 97);
+
+    // One circle, in the order taken, each entry in full.
+    bob->send(circleHistory(first));
+    const QJsonArray bobs = historyEntries(take(*bob, 87));
+    QCOMPARE(bobs.size(), 2);
+    const QJsonObject entry = bobs.at(0).toObject();
+    QCOMPARE(entry.value(QStringLiteral("roomid")).toString(), QString::number(first));
+    QCOMPARE(entry.value(QStringLiteral("guid")).toString(), a1.toString());
+    QCOMPARE(entry.value(QStringLiteral("msgtype")).toInt(), 3);
+    QCOMPARE(entry.value(QStringLiteral("fromekid")).toString(), QString::number(kAlice));
+    QCOMPARE(entry.value(QStringLiteral("msgtxt")).toString(), QStringLiteral("第一条"));
+    QVERIFY(QDateTime::fromString(entry.value(QStringLiteral("sendtime")).toString(), Qt::ISODate).isValid());
+    QCOMPARE(entry.value(QStringLiteral("ex")).toArray(),
+        (QJsonArray { QJsonObject { { QStringLiteral("1"), QStringLiteral("a.txt") } },
+            QJsonObject { { QStringLiteral("2"), QStringLiteral("12") } } }));
+    QCOMPARE(bobs.at(1).toObject().value(QStringLiteral("guid")).toString(), b1.toString());
+
+    // Room 0: every circle of the account; count keeps the newest.
+    alice->send(circleHistory(0));
+    const QJsonArray all = historyEntries(take(*alice, 87));
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.at(1).toObject().value(QStringLiteral("roomid")).toString(), QString::number(second));
+    alice->send(circleHistory(0, 1));
+    const QJsonArray newest = historyEntries(take(*alice, 87));
+    QCOMPARE(newest.size(), 1);
+    QCOMPARE(newest.at(0).toObject().value(QStringLiteral("guid")).toString(), b1.toString());
+
+    // Bob is no member of the second circle, Carol of none.
+    bob->send(circleHistory(second));
+    QCOMPARE(historyEntries(take(*bob, 87)), QJsonArray());
+    carol->send(circleHistory(0));
+    QCOMPARE(historyEntries(take(*carol, 87)), QJsonArray());
 }
 
 void TestDevCircles::joinRequestsGoThroughTheAdministrator()

@@ -612,7 +612,7 @@ void TestDevOrgCommands::historyIsTheConversationInOrder()
     QCOMPARE(bobs.ekid, kBob);
     QCOMPARE(guidsOf(bobs), (QStringList { m1.toString(), m2.toString(), m3.toString() }));
 
-    // No circle messages are kept yet: the circle history is empty.
+    // Alice is in no circle: her circle history is empty.
     alice->send(historyRequest(30, { { QStringLiteral("roomid"), QStringLiteral("0") } }));
     const History circle = readHistory(alice->next(), DevEnterpriseCommand::CircleRoamMessage);
     QVERIFY(circle.whole);

@@ -10,6 +10,7 @@
 #include "core.h"
 #include "datamanager.h"
 #include "ekglobal.h"
+#include "ekcircleroammsgthread.h"
 #include "ektestgui.h"
 #include "ekutils.h"
 #include "filemsgtablemodel.h"
@@ -101,6 +102,15 @@ private:
         args.time = QDateTime(QDate(2017, 1, 18), QTime(11, 0));
         args.extraList = extra;
         return args;
+    }
+
+    // A server-history entry of circle room, sent by from at 9:00 plus the minutes given.
+    static QVariantMap roamEntry(const QString &room, const QUuid &guid, const QString &from, int minute,
+        const QVariantList &ex = {}, int type = 0)
+    {
+        return { { "roomid", room }, { "guid", guid.toString() }, { "msgtype", type }, { "fromekid", from },
+            { "sendtime", QDateTime(QDate(2017, 1, 18), QTime(9, minute)).toString(Qt::ISODate) },
+            { "msgtxt", QString("h%1").arg(minute) }, { "ex", ex } };
     }
 
 private slots:
@@ -382,6 +392,53 @@ private slots:
         const QString shown = chat->index(0, 0).data(L::ContentRole).toString();
         QVERIFY2(!shown.contains("<b>") && !shown.contains("<img"), qPrintable(shown));
         QCOMPARE(chat->index(0, 0).data(L::MsgNameRole).toString(), QString("Wang"));
+        controller()->delMsgModel("7");
+    }
+
+    // Entries of A, A, B, A (one of them listed twice) are stored once each and refresh A, B, A.
+    void historyEntriesAreStoredOnceInServerOrder()
+    {
+        const QUuid a1 = QUuid::createUuid();
+        const QUuid a2 = QUuid::createUuid();
+        const QUuid b1 = QUuid::createUuid();
+        const QVariantList list { roamEntry("7", a1, "10002", 1, { QVariantMap { { "1", "12:10001:56" } } }),
+            roamEntry("7", a2, "10001", 2), roamEntry("7", a1, "10002", 1), roamEntry("8", b1, "10002", 3),
+            roamEntry("7", QUuid::createUuid(), "10002", 4, { QVariantMap { { "1", "100011" } } }),
+            roamEntry("7", QUuid::createUuid(), "10002", 5, {}, 9) };
+        EkCircleRoamMsgThread thread({ "10001", "1001", { "8" } });
+        QSignalSpy refreshed(&thread, &EkCircleRoamMsgThread::sig_updateRelatedModel);
+        thread.manageCircleRoamMsg({ { "result", 0 }, { "msglist", list } });
+        QCOMPARE(column("select msg from circlemsg order by id"), (QStringList { "h1", "h2", "h3", "h4" }));
+        QCOMPARE(column("select send || read || atread from circlemsg where circleid = '7' order by id"),
+            (QStringList { "000", "101", "001" }));
+        QCOMPARE(column("select read from circlemsg where circleid = '8'"), QStringList("1"));
+        QCOMPARE(column("select msgid from circlemsg where msg = 'h1'"), QStringList(a1.toString()));
+        QCOMPARE(column("select datetime from circlemsg where msg = 'h2'").size(), 1);
+        QStringList circles;
+        for (const QList<QVariant> &signal : refreshed)
+            circles << signal.first().toString();
+        QCOMPARE(circles, (QStringList { "7", "8", "7" }));
+
+        // Again: nothing stored, one refresh for the circle of the last entry; a refused answer
+        // does nothing at all.
+        refreshed.clear();
+        thread.manageCircleRoamMsg({ { "result", 0 }, { "msglist", list } });
+        QCOMPARE(column("select count(*) from circlemsg"), QStringList("4"));
+        QCOMPARE(refreshed.size(), 1);
+        thread.manageCircleRoamMsg({ { "result", 1 }, { "msglist", list } });
+        QCOMPARE(refreshed.size(), 1);
+    }
+
+    // The controller imports on a thread of its own and reloads the circle's chat.
+    void historyAnswerReachesTheChatModel()
+    {
+        auto *chat = static_cast<CircleMsgListModel *>(controller()->getMsgModel("7"));
+        QSignalSpy updated(chat, &L::sigUpdateList);
+        controller()->slot_onRecvCircleRoamMsg(
+            { { "result", 0 }, { "msglist", QVariantList { roamEntry("7", QUuid::createUuid(), "10002", 6) } } });
+        QVERIFY(updated.wait(10000));
+        QCOMPARE(texts(*chat).size(), 1);
+        QCOMPARE(column("select read from circlemsg"), QStringList("0"));
         controller()->delMsgModel("7");
     }
 
