@@ -396,6 +396,8 @@ private slots:
         screenshot(chatView(), "circle-chat-resend.png");
         m_server.control("unmute-heartbeat");
         QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
+        // The log-in again may reload the records: find the row's link anew.
+        QTRY_VERIFY((state = rowStateOf("while away")) != nullptr && state->isVisible());
         click(chatView(), state);
         QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where msg = 'while away'"), 2, kWaitMs);
         QVERIFY(m_c.waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage("while away")));
