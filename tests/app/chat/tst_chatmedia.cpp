@@ -4,6 +4,7 @@
 #include "core.h"
 #include "datamanager.h"
 #include "ekaudiotools.h"
+#include "ekfiletransfermanager.h"
 #include "ektestgui.h"
 #include "ektone.h"
 #include "filelistmodel.h"
@@ -139,6 +140,32 @@ private:
                 newest = qMax(newest, login["session"].toInt());
         }
         return newest;
+    }
+
+    // Cancels file transfers with B and waits until the transfer manager has let go of each one the
+    // list held: the list forgets a row at once, the manager frees its path only when the worker
+    // reports the end.
+    bool cancelAndWait(const std::function<void()> &cancel)
+    {
+        using namespace EKSDK_NAMESPACE;
+        FileListModel *list = chat()->fileListModel(kBobText, 3);
+        QSet<uint> pending;
+        for (int row = 0; row < list->rowCount(); ++row)
+            pending.insert(list->data(list->index(row, 0), FileListModel::TransIdRole).toUInt());
+        pending.remove(0);
+        QSignalSpy reports(EKFileTransferManager::getInstance(), &EKFileTransferManager::sigTranferDataChanged);
+        cancel();
+        return EkTest::waitUntil(
+            [&] {
+                for (const QList<QVariant> &report : qAsConst(reports)) {
+                    const auto item = report.first().value<EKFileTransferItem>();
+                    if (item.eStatus == StatusCancelled)
+                        pending.remove(item.nTransferId);
+                }
+                reports.clear();
+                return pending.isEmpty();
+            },
+            kWaitMs);
     }
 
     QString localFile(const QString &name, int size, char fill)
@@ -290,7 +317,7 @@ private slots:
         QCOMPARE(list->rowCount(), 1);
         const QString uuid = list->data(list->index(0, 0), FileListModel::UuidRole).toString();
         QSignalSpy removed(list, &FileListModel::sigRemoveFile);
-        chat()->cancelFile(kBobText, 0);
+        QVERIFY(cancelAndWait([] { chat()->cancelFile(kBobText, 0); }));
         m_harness.server().control("file-silence off");
         QCOMPARE(list->rowCount(), 0);
         QCOMPARE(removed.size(), 1);
@@ -499,9 +526,11 @@ private slots:
         QCOMPARE(warnings.first().first().toString(), QString("此文件正在发送，请稍后再试！"));
         QCOMPARE(row("select nodesplay from msgrecord where id = ?", { id }).value("nodesplay").toInt(), 0);
         QCOMPARE(count("select count(*) from filemsg where id = ?", { fileId }), 1);
-        chat()->cancelFiles(kBobText);
-        m_harness.server().control("file-silence off");
+        QCOMPARE(list->rowCount(), 1);
+        // A continue is free to go once the cancel has ended the transfer, not before.
+        QVERIFY(cancelAndWait([] { chat()->cancelFiles(kBobText); }));
         QCOMPARE(list->rowCount(), 0);
+        m_harness.server().control("file-silence off");
         // With the way clear it goes, and only then the old record is hidden.
         QVERIFY(chat()->continueSendFile(fileId, id, QUrl::fromLocalFile(path), kBobText));
         QCOMPARE(row("select nodesplay from msgrecord where id = ?", { id }).value("nodesplay").toInt(), 2);
