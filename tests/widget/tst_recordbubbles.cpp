@@ -4,16 +4,20 @@
 #include "memberchatrecordwidget.h"
 #include "memberhistoryrecordwidget.h"
 #include "picturerotationlabel.h"
-#include "recordsystemnotice.h"
+#include "recordcontentaudio.h"
 #include "recordcontenttext.h"
+#include "recordsystemnotice.h"
 #include "shellstartup.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTextDocument>
+
+#include <memory>
 
 namespace {
 
@@ -27,6 +31,30 @@ RECORDCONTENTDATA textData(const QString &text, bool send, RCORD_STATUS status, 
     data.status = status;
     data.atUserNames = names;
     return data;
+}
+
+// A text or a voice clip bubble in a state.
+std::unique_ptr<RecordContentBase> bubbleOf(const QString &kind, bool send, RCORD_STATUS status)
+{
+    if (kind == QLatin1String("text"))
+        return std::make_unique<RecordContentText>(textData("你好", send, status));
+    RECORDCONTENTDATA data = textData(QString(), send, status);
+    data.content = QVariantMap { { "second", 3 }, { "filepath", "/nonexistent/clip" } };
+    return std::make_unique<RecordContentAudio>(data);
+}
+
+// What a text or clip bubble shows of its message: the text, or the length and loudspeaker.
+bool contentShown(RecordContentBase &bubble)
+{
+    if (auto *text = qobject_cast<RecordContentText *>(&bubble))
+        return text->textLabel()->isVisibleTo(&bubble);
+    auto *clip = qobject_cast<RecordContentAudio *>(&bubble);
+    return clip->lengthLabel()->isVisibleTo(&bubble) && clip->iconLabel()->isVisibleTo(&bubble);
+}
+
+bool shown(QWidget *status, QWidget *bubble)
+{
+    return status && status->isVisibleTo(bubble);
 }
 
 } // namespace
@@ -214,6 +242,59 @@ private slots:
         QSignalSpy read(&bubble, &RecordContentBase::sigReadReceiptMsg);
         QTest::mouseClick(&bubble, Qt::LeftButton);
         QCOMPARE(read.size(), 1);
+    }
+
+    void textAndClipShowTheirStatesAlike_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<QList<int>>("states");
+        QTest::addColumn<bool>("spinner");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("receipt"); // the own label's text, "cover", or none shown
+        const QList<int> sendingThenAsked { RCORD_SENDING, RCORD_RECEIPT_ASKED };
+        for (const QString kind : { "text", "clip" }) {
+            auto row = [&kind](const char *name) { return &QTest::newRow(qPrintable(kind + ", " + name)); };
+            *row("own sending") << kind << true << QList<int> { RCORD_SENDING } << true << false << QString();
+            *row("own failed after sending") << kind << true << QList<int> { RCORD_SENDING, RCORD_FAILED } << false
+                                             << true << QString();
+            *row("own sent after failing") << kind << true << QList<int> { RCORD_FAILED, RCORD_SENT } << false << false
+                                           << QString();
+            *row("own asked after sending") << kind << true << sendingThenAsked << false << false << QString("未读");
+            *row("own read after asked") << kind << true << QList<int> { RCORD_RECEIPT_ASKED, RCORD_RECEIPT_READ }
+                                         << false << false << QString("已读");
+            *row("received sending or failed") << kind << false << QList<int> { RCORD_SENDING, RCORD_FAILED } << false
+                                               << false << QString();
+            *row("received asked") << kind << false << QList<int> { RCORD_RECEIPT_ASKED } << false << false
+                                   << QString("cover");
+            *row("received read after asked") << kind << false << QList<int> { RCORD_RECEIPT_ASKED, RCORD_RECEIPT_READ }
+                                              << false << false << QString();
+        }
+    }
+
+    void textAndClipShowTheirStatesAlike()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, send);
+        QFETCH(QList<int>, states);
+        QFETCH(bool, spinner);
+        QFETCH(bool, failed);
+        QFETCH(QString, receipt);
+        const auto bubble = bubbleOf(kind, send, static_cast<RCORD_STATUS>(states.first()));
+        for (int state : states.mid(1))
+            bubble->updateStatus(static_cast<RCORD_STATUS>(state), RECORDCONTENTDATA());
+        QCOMPARE(shown(bubble->spinner(), bubble.get()), spinner);
+        QCOMPARE(shown(bubble->resendLink(), bubble.get()) && shown(bubble->failedMark(), bubble.get()), failed);
+        QLabel *label = bubble->receiptLabel();
+        const QString shownReceipt = !shown(label, bubble.get()) ? QString() : send ? label->text() : QString("cover");
+        QCOMPARE(shownReceipt, receipt);
+        QCOMPARE(contentShown(*bubble), receipt != "cover");
+        // Uncovered again, a received bubble looks as one that never had the cover.
+        if (!send && states.contains(RCORD_RECEIPT_ASKED) && receipt.isEmpty()) {
+            const auto fresh = bubbleOf(kind, false, RCORD_RECEIPT_READ);
+            QCOMPARE(bubble->size(), fresh->size());
+            QCOMPARE(bubble->layout()->contentsMargins(), fresh->layout()->contentsMargins());
+        }
     }
 
     void ownStatesReuseTheirWidgets()

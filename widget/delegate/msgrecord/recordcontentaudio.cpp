@@ -17,14 +17,8 @@ namespace {
 const QString Components = QStringLiteral(":/widget/components/images/");
 const QString Records = QStringLiteral(":/widget/delegate/msgrecord/images/");
 const QSize SpinnerSize(16, 16);
-const int StatusSpacing = 8;
-
-QFont pixelFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
+const int BubbleHeight = 25;
+const int PointerMargin = 15;
 
 } // namespace
 
@@ -65,11 +59,11 @@ bool RecordContentAudio::initialUI()
     m_layout->addWidget(m_playingLabel, 0, Qt::AlignCenter);
     if (own()) {
         m_layout->setDirection(QBoxLayout::RightToLeft);
-        m_layout->setContentsMargins(0, 0, 15, 0);
+        m_layout->setContentsMargins(0, 0, PointerMargin, 0);
     } else {
-        m_layout->setContentsMargins(15, 0, 0, 0);
+        m_layout->setContentsMargins(PointerMargin, 0, 0, 0);
     }
-    setFixedHeight(25);
+    setFixedHeight(BubbleHeight);
     updateStatus(m_data.status, RECORDCONTENTDATA());
     return true;
 }
@@ -130,83 +124,35 @@ void RecordContentAudio::addActionsToMenu()
     connect(menu()->addAction(QStringLiteral("播放")), &QAction::triggered, this, &RecordContentAudio::onPlayAudio);
 }
 
-void RecordContentAudio::initReceiptLabel()
+bool RecordContentAudio::showReceiptMarks(RCORD_STATUS status)
 {
-    if (receiptLabel())
-        return;
-    QLabel *label = ensureReceiptLabel();
     if (own()) {
-        label->setFont(pixelFont(12));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Text, Qt::blue);
-        palette.setColor(QPalette::WindowText, Qt::blue);
-        label->setPalette(palette);
-        label->setText(QStringLiteral("未读"));
-        m_layout->setSpacing(StatusSpacing);
-        m_layout->addWidget(label, 0, Qt::AlignCenter);
-        return;
+        QLabel *label = ensureOwnReceiptLabel(m_layout);
+        label->setText(status == RCORD_RECEIPT_READ ? QStringLiteral("已读") : QStringLiteral("未读"));
+        label->show();
+        return true;
     }
-    const QPixmap cover(Records + QStringLiteral("unread-msg.png"));
-    label->setFixedSize(cover.size());
-    label->setPixmap(cover.scaled(label->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    setFixedHeight(cover.height());
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->addWidget(label, 0, Qt::AlignCenter);
-    m_lengthLabel->hide();
-    m_iconLabel->hide();
+    showCover(status == RCORD_RECEIPT_ASKED);
+    return true;
+}
+
+// A received clip that asks for a receipt shows only the cover until it is clicked.
+void RecordContentAudio::showCover(bool covered)
+{
+    QLabel *cover = covered ? ensureReceiptCover(m_layout) : receiptLabel();
+    if (cover)
+        cover->setVisible(covered);
+    m_lengthLabel->setVisible(!covered);
+    m_iconLabel->setVisible(!covered);
+    m_layout->setContentsMargins(covered ? 0 : PointerMargin, 0, 0, 0);
+    setFixedHeight(covered ? cover->height() : BubbleHeight);
 }
 
 void RecordContentAudio::updateStatus(RCORD_STATUS status, const RECORDCONTENTDATA &data)
 {
     adoptData(data);
-    switch (status) {
-    case RCORD_SENDING:
-        if (!own())
-            return;
-        showSpinner(m_layout, SpinnerSize);
-        hideFailedPair();
-        break;
-    case RCORD_SENT:
-        hideSpinner();
-        hideFailedPair();
-        break;
-    case RCORD_FAILED:
-        if (!own())
-            return;
-        showFailedPair(m_layout);
-        hideSpinner();
-        break;
-    case RCORD_RECEIPT_ASKED:
-        initReceiptLabel();
-        if (own())
-            receiptLabel()->setText(QStringLiteral("未读"));
-        receiptLabel()->show();
-        hideFailedPair();
-        break;
-    case RCORD_RECEIPT_READ:
-        if (!own()) {
-            if (receiptLabel())
-                receiptLabel()->hide();
-            setFixedHeight(25);
-            m_lengthLabel->show();
-            m_iconLabel->show();
-            break;
-        }
-        initReceiptLabel();
-        receiptLabel()->setText(QStringLiteral("已读"));
-        receiptLabel()->show();
-        hideFailedPair();
-        hideSpinner();
-        break;
-    default:
-        break;
-    }
-    adjustSize();
-}
-
-void RecordContentAudio::slot_onResendMsg()
-{
-    emit sigResendMsg();
+    if (showStatus(status, m_layout, SpinnerSize))
+        adjustSize();
 }
 
 void RecordContentAudio::paintEvent(QPaintEvent *event)

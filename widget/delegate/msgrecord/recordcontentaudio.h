@@ -32,18 +32,17 @@ public:
     static const QSize m_s_imgFixedSize;
 
 public slots:
-    void slot_onResendMsg();
     void onPlayAudio();
     void _onPlayFinish();
 
 protected:
     void addActionsToMenu() override;
+    bool showReceiptMarks(RCORD_STATUS status) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool own() const { return m_data.send; }
-    void initReceiptLabel();
+    void showCover(bool covered);
     void showIdle();
 
     QLabel *m_lengthLabel = nullptr;

@@ -12,17 +12,16 @@
 namespace {
 
 const QString Images = QStringLiteral(":/widget/delegate/msgrecord/images/");
-const int StatusSpacing = 8;
 const int SpinTurnMs = 1000;
 
-QFont pixelFont(int pixels)
+} // namespace
+
+QFont RecordContentBase::pixelFont(int pixels)
 {
     QFont font;
     font.setPixelSize(pixels);
     return font;
 }
-
-} // namespace
 
 RecordContentBase::RecordContentBase(const RECORDCONTENTDATA &data, QWidget *parent)
     : QWidget(parent)
@@ -80,6 +79,40 @@ void RecordContentBase::adoptData(const RECORDCONTENTDATA &data)
 {
     if (data.content.isValid())
         m_data = data;
+}
+
+bool RecordContentBase::showStatus(RCORD_STATUS status, QBoxLayout *layout, const QSize &spinnerSize)
+{
+    switch (status) {
+    case RCORD_SENDING:
+        if (!own())
+            return false;
+        showSpinner(layout, spinnerSize);
+        hideFailedPair();
+        return true;
+    case RCORD_SENT:
+        hideSpinner();
+        hideFailedPair();
+        return true;
+    case RCORD_FAILED:
+        if (!own())
+            return false;
+        showFailedPair(layout);
+        hideSpinner();
+        return true;
+    case RCORD_RECEIPT_ASKED:
+    case RCORD_RECEIPT_READ:
+        hideFailedPair();
+        hideSpinner();
+        return showReceiptMarks(status);
+    default:
+        return true;
+    }
+}
+
+bool RecordContentBase::showReceiptMarks(RCORD_STATUS)
+{
+    return false;
 }
 
 void RecordContentBase::showSpinner(QBoxLayout *layout, const QSize &size)
@@ -154,6 +187,34 @@ QLabel *RecordContentBase::ensureReceiptLabel()
         m_receiptLabel->setTextFormat(Qt::PlainText);
     }
     return m_receiptLabel;
+}
+
+QLabel *RecordContentBase::ensureOwnReceiptLabel(QBoxLayout *layout)
+{
+    if (receiptLabel())
+        return receiptLabel();
+    QLabel *label = ensureReceiptLabel();
+    label->setFont(pixelFont(12));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Text, Qt::blue);
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(palette);
+    label->setText(QStringLiteral("未读"));
+    layout->setSpacing(StatusSpacing);
+    layout->addWidget(label, 0, Qt::AlignCenter);
+    return label;
+}
+
+QLabel *RecordContentBase::ensureReceiptCover(QBoxLayout *layout)
+{
+    if (receiptLabel())
+        return receiptLabel();
+    QLabel *cover = ensureReceiptLabel();
+    const QPixmap picture(Images + QStringLiteral("unread-msg.png"));
+    cover->setFixedSize(picture.size());
+    cover->setPixmap(picture);
+    layout->addWidget(cover, 0, Qt::AlignCenter);
+    return cover;
 }
 
 int RecordContentBase::getSendDrawStartX() const

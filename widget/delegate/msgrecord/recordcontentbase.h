@@ -59,14 +59,30 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
+    static constexpr int StatusSpacing = 8;
+    static QFont pixelFont(int pixels);
+
+    bool own() const { return m_data.send; }
     // Keeps the data when its content is valid.
     void adoptData(const RECORDCONTENTDATA &data);
+    // Shows a state in the status widgets: the sending marks here (a spinner while an own message
+    // is sent, the resend link and failed mark when it failed, neither once it is sent; a received
+    // message has none), the receipt marks through showReceiptMarks. True when the bubble is to fit
+    // its size to them.
+    bool showStatus(RCORD_STATUS status, QBoxLayout *layout, const QSize &spinnerSize);
+    // The marks of RCORD_RECEIPT_ASKED and RCORD_RECEIPT_READ; true when the bubble is to fit its
+    // size. None here.
+    virtual bool showReceiptMarks(RCORD_STATUS status);
     // The status widgets, made on first need in the layout (spacing 8), then shown or hidden.
     void showSpinner(QBoxLayout *layout, const QSize &size);
     void hideSpinner();
     void showFailedPair(QBoxLayout *layout);
     void hideFailedPair();
     QLabel *ensureReceiptLabel();
+    // The receipt label as an own message shows it (blue "未读"), or as the cover over a received
+    // one that asks for a receipt; added to the layout when made.
+    QLabel *ensureOwnReceiptLabel(QBoxLayout *layout);
+    QLabel *ensureReceiptCover(QBoxLayout *layout);
     // The speech-bubble frame of the text and voice bubbles.
     void paintFrame(QPainter &painter, bool own, int startX) const;
 

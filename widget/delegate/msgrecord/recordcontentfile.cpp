@@ -19,13 +19,6 @@ const QSize BubbleSize(300, 100);
 const double ResumeFrom = 0.0001;
 const QString Background = QStringLiteral(":/widget/components/images/bg-fileinfo.png");
 
-QFont pixelFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // Texts by result: through the file server, directly.
 struct StateTexts
 {

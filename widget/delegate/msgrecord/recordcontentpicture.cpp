@@ -24,16 +24,7 @@ const QString Placeholder = QStringLiteral(":/qml/ekvo/delegate/images/picloadin
 const QString Downloading = QStringLiteral(":/qml/ekvo/delegate/images/image_downloading.png");
 const QString FailedPicture = QStringLiteral(":/qml/ekvo/images/image-failed.png");
 const QString FailedMark = QStringLiteral(":/widget/delegate/msgrecord/images/send-failed.png");
-const QString CoverPicture = QStringLiteral(":/widget/delegate/msgrecord/images/unread-msg.png");
 const QSize SpinnerSize(16, 16);
-const int StatusSpacing = 8;
-
-QFont pixelFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
 
 } // namespace
 
@@ -218,19 +209,9 @@ void RecordContentPicture::showFailure()
 void RecordContentPicture::showReceipt(RCORD_STATUS status)
 {
     if (own()) {
-        QLabel *label = receiptLabel();
-        if (!label) {
-            label = ensureReceiptLabel();
-            label->setFont(pixelFont(12));
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::Text, Qt::blue);
-            palette.setColor(QPalette::WindowText, Qt::blue);
-            label->setPalette(palette);
-            label->setFixedSize(24, 18);
-            m_layout->setDirection(QBoxLayout::RightToLeft);
-            m_layout->setSpacing(StatusSpacing);
-            m_layout->addWidget(label, 0, Qt::AlignCenter);
-        }
+        m_layout->setDirection(QBoxLayout::RightToLeft);
+        QLabel *label = ensureOwnReceiptLabel(m_layout);
+        label->setFixedSize(24, 18);
         label->setText(status == RCORD_RECEIPT_READ ? QStringLiteral("已读") : QStringLiteral("未读"));
         label->show();
         hideFailedPair();
@@ -244,14 +225,7 @@ void RecordContentPicture::showReceipt(RCORD_STATUS status)
         m_pictureLabel->show();
         return;
     }
-    QLabel *cover = receiptLabel();
-    if (!cover) {
-        cover = ensureReceiptLabel();
-        const QPixmap picture(CoverPicture);
-        cover->setFixedSize(picture.size());
-        cover->setPixmap(picture);
-        m_layout->addWidget(cover, 0, Qt::AlignCenter);
-    }
+    QLabel *cover = ensureReceiptCover(m_layout);
     setFixedHeight(cover->height());
     m_pictureLabel->hide();
     if (m_placeholder)

@@ -47,7 +47,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    bool own() const { return m_data.send; }
     QVariantMap info() const { return m_data.content.toMap(); }
     QString localPath() const;
     void _initDownloadingProgress();

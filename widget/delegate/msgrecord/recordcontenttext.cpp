@@ -19,10 +19,8 @@ namespace {
 const int MaxTextWidth = 312;
 const int PixelsPerCharacter = 12;
 const int WideTextCharacters = 26;
-const int StatusSpacing = 8;
 const QSize SpinnerSize(18, 18);
 const QSize ReceiptSize(24, 18);
-const QString CoverPicture = QStringLiteral(":/widget/delegate/msgrecord/images/unread-msg.png");
 
 // A label wraps at word boundaries only: a run of text without one (a long address, a row of
 // signs) gets zero-width break opportunities, outside tags and entities.
@@ -51,13 +49,6 @@ QString breakLongRuns(const QString &html)
         result += c;
     }
     return result;
-}
-
-QFont pixelFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
 }
 
 } // namespace
@@ -155,38 +146,28 @@ void RecordContentText::fitSize()
     update();
 }
 
-void RecordContentText::initReceiptLabel()
+bool RecordContentText::showReceiptMarks(RCORD_STATUS status)
 {
-    if (receiptLabel())
-        return;
-    QLabel *label = ensureReceiptLabel();
-    if (own()) {
-        label->setFont(pixelFont(12));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Text, Qt::blue);
-        palette.setColor(QPalette::WindowText, Qt::blue);
-        label->setPalette(palette);
-        label->setText(QStringLiteral("未读"));
-        label->setFixedSize(ReceiptSize);
-        m_layout->setDirection(QBoxLayout::RightToLeft);
-        m_layout->setSpacing(StatusSpacing);
-        m_layout->addWidget(label, 0, Qt::AlignCenter);
-        return;
+    if (!own()) {
+        showCover(status == RCORD_RECEIPT_ASKED);
+        return false;
     }
-    const QPixmap cover(CoverPicture);
-    label->setFixedSize(cover.size());
-    label->setPixmap(cover.scaled(label->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    m_layout->addWidget(label, 0, Qt::AlignCenter);
+    QLabel *label = ensureOwnReceiptLabel(m_layout);
+    label->setFixedSize(ReceiptSize);
+    label->setText(status == RCORD_RECEIPT_READ ? QStringLiteral("已读") : QStringLiteral("未读"));
+    label->show();
+    return true;
 }
 
 void RecordContentText::showCover(bool covered)
 {
     m_covered = covered;
     if (covered) {
+        QLabel *cover = ensureReceiptCover(m_layout);
         m_textLabel->hide();
-        receiptLabel()->show();
+        cover->show();
         m_layout->setContentsMargins(0, 0, 0, 0);
-        setFixedSize(receiptLabel()->size());
+        setFixedSize(cover->size());
         return;
     }
     if (receiptLabel())
@@ -200,40 +181,8 @@ void RecordContentText::updateStatus(RCORD_STATUS status, const RECORDCONTENTDAT
     adoptData(data);
     if (own())
         m_layout->setDirection(QBoxLayout::RightToLeft);
-    switch (status) {
-    case RCORD_SENDING:
-        if (!own())
-            return;
-        showSpinner(m_layout, SpinnerSize);
-        hideFailedPair();
-        break;
-    case RCORD_SENT:
-        hideSpinner();
-        hideFailedPair();
-        break;
-    case RCORD_FAILED:
-        if (!own())
-            return;
-        showFailedPair(m_layout);
-        hideSpinner();
-        break;
-    case RCORD_RECEIPT_ASKED:
-    case RCORD_RECEIPT_READ:
-        initReceiptLabel();
-        hideFailedPair();
-        hideSpinner();
-        if (own()) {
-            receiptLabel()->setText(status == RCORD_RECEIPT_READ ? QStringLiteral("已读") : QStringLiteral("未读"));
-            receiptLabel()->show();
-        } else {
-            showCover(status == RCORD_RECEIPT_ASKED);
-            return;
-        }
-        break;
-    default:
-        return;
-    }
-    fitSize();
+    if (showStatus(status, m_layout, SpinnerSize))
+        fitSize();
 }
 
 void RecordContentText::clickMsgContent()
@@ -271,11 +220,6 @@ void RecordContentText::slot_onCopy()
 void RecordContentText::slot_onSelectAll()
 {
     m_textLabel->setSelection(0, m_textLabel->text().size());
-}
-
-void RecordContentText::slot_onResendMsg()
-{
-    emit sigResendMsg();
 }
 
 void RecordContentText::paintEvent(QPaintEvent *event)

@@ -31,15 +31,13 @@ public slots:
     void slot_onCustomContextMenuRequested(const QPoint &pos) override;
     void slot_onCopy();
     void slot_onSelectAll();
-    void slot_onResendMsg();
 
 protected:
     void addActionsToMenu() override;
+    bool showReceiptMarks(RCORD_STATUS status) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool own() const { return m_data.send; }
-    void initReceiptLabel();
     void showCover(bool covered);
     // The bubble's size from its label's width and the visible status widgets.
     void fitSize();
