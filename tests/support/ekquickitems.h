@@ -2,6 +2,7 @@
 
 #include "ektest.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -26,13 +27,42 @@ inline QQuickItem *windowItem(QQuickWindow *window, const QString &name)
     return window ? findItem(window->contentItem(), name) : nullptr;
 }
 
+// A visible top-level window by object name; null when none shows.
+inline QQuickWindow *shownWindow(const QString &name)
+{
+    for (QWindow *top : QGuiApplication::topLevelWindows()) {
+        if (top->objectName() == name && top->isVisible())
+            return qobject_cast<QQuickWindow *>(top);
+    }
+    return nullptr;
+}
+
+// The text property of a named item; empty when there is none.
+inline QString itemText(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *found = windowItem(window, name);
+    return found ? found->property("text").toString() : QString();
+}
+
+inline bool itemShown(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *found = windowItem(window, name);
+    return found && found->isVisible();
+}
+
+// The middle of an item in its window's coordinates.
+inline QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
 // False when the control is missing or hidden.
 inline bool clickItem(
     QQuickWindow *window, QQuickItem *control, Qt::MouseButton button = Qt::LeftButton, bool twice = false)
 {
     if (!window || !control || !control->isVisible())
         return false;
-    const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
+    const QPoint centre = centreOf(control);
     if (twice)
         QTest::mouseDClick(window, button, Qt::NoModifier, centre);
     else
@@ -48,6 +78,18 @@ inline bool saveScreenshot(QQuickWindow *window, const QString &name)
         return false;
     qInfo("screenshot: %s", qPrintable(path));
     return true;
+}
+
+// Clicks the middle of a named item as a test step: a failure when it is missing or hidden.
+inline void click(QQuickWindow *window, const QString &name, Qt::MouseButton button = Qt::LeftButton)
+{
+    QVERIFY2(clickItem(window, windowItem(window, name), button), qPrintable(name));
+}
+
+// Saves the window as a test step: a failure when it could not be saved.
+inline void screenshot(QQuickWindow *window, const QString &name)
+{
+    QVERIFY2(saveScreenshot(window, name), qPrintable(name));
 }
 
 } // namespace EkTest

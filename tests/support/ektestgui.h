@@ -17,16 +17,21 @@
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }
 
-// Main of a window test: a real X server of its own (Xvfb), then as EK_TEST_MAIN.
+// The start of a window test's main: the temporary HOME of ektest.h and a real X server of its own
+// (Xvfb); main returns 1 when the server does not start.
+#define EK_TEST_START_DISPLAY()                                                                                        \
+    EkTest::TestEnvironment environment;                                                                               \
+    EkTest::VirtualDisplay display;                                                                                    \
+    if (!display.start()) {                                                                                            \
+        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));                                                 \
+        return 1;                                                                                                      \
+    }
+
+// Main of a window test: its own X server, then as EK_TEST_MAIN.
 #define EK_TEST_WINDOW_MAIN(TestObject)                                                                                \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
-        EkTest::TestEnvironment environment;                                                                           \
-        EkTest::VirtualDisplay display;                                                                                \
-        if (!display.start()) {                                                                                        \
-            std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));                                             \
-            return 1;                                                                                                  \
-        }                                                                                                              \
+        EK_TEST_START_DISPLAY()                                                                                        \
         QApplication app(argc, argv);                                                                                  \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \

@@ -4,6 +4,7 @@
 #include "peerprocess.h"
 
 #include <QRegularExpression>
+#include <QUuid>
 
 QString OrgSteps::callFails(PeerProcess &peer, const QString &method, const QJsonArray &args)
 {
@@ -30,6 +31,23 @@ QString OrgSteps::logInAll(const QList<PeerProcess *> &peers, const QStringList 
             return QStringLiteral("log-in of %1 refused (result %2)").arg(userNos.value(i)).arg(result);
     }
     return QString();
+}
+
+QString OrgSteps::uploadThroughFileServer(PeerProcess &peer, const QString &path, int timeoutMs)
+{
+    // Transfer ids come back once a transfer is over: the uuid tells the reports apart.
+    const QString uuid = QUuid::createUuid().toString();
+    const PeerReply reply = peer.invoke(QStringLiteral("EKFileTransferManager.uploadFile"), { path, uuid, 2 });
+    if (!reply.ok() || reply.result.toDouble() == 0)
+        return QString();
+    const QJsonObject done = firstObject(peer.waitForSignal(QStringLiteral("EKFileTransferManager.sigTranferDataChanged"),
+        [uuid](const QJsonArray &args) {
+            const QJsonObject item = args.first().toObject();
+            return item.value(QStringLiteral("strUuid")).toString() == uuid
+                && item.value(QStringLiteral("eStatus")).toInt() == 4;
+        },
+        timeoutMs));
+    return done.value(QStringLiteral("strRemoteName")).toString();
 }
 
 QJsonObject OrgSteps::firstObject(const std::optional<QJsonArray> &args)

@@ -26,6 +26,9 @@ public:
     // Logs each peer in, in order, as the user number at its place, all with one password; the
     // failure text otherwise (empty on success).
     static QString logInAll(const QList<PeerProcess *> &peers, const QStringList &userNos, const QString &password);
+    // The peer uploads a file through the file server and waits until it is stored; its remote
+    // name, empty when the upload did not finish in time.
+    static QString uploadThroughFileServer(PeerProcess &peer, const QString &path, int timeoutMs = 30000);
     // The first argument of a signal as an object (empty when none came).
     static QJsonObject firstObject(const std::optional<QJsonArray> &args);
     // Accepts a signal whose first argument holds every one of these values.

@@ -3,11 +3,19 @@
 #include "cdatabase.h"
 #include "devserverprocess.h"
 #include "ekglobal.h"
+#include "ekquickitems.h"
+#include "logincontroller.h"
+#include "memberchatrecordwidget.h"
 #include "orgarchcontroller.h"
+#include "recordslist.h"
 #include "sdkdatamanager.h"
+#include "singleapplication.h"
+#include "utils.h"
+#include "windowcontroller.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariantMap>
 
 // Steps of tests that run the program's own controllers in the test process (they link ekvoapp).
@@ -39,6 +47,73 @@ inline int count(const QString &sql, const QVariantList &values = {})
     for (const QVariant &value : values)
         query.addBindValue(value);
     return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+// One row of a statement, by column name; empty when it has none.
+inline QVariantMap row(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    QVariantMap found;
+    if (query.exec() && query.next()) {
+        for (int i = 0; i < query.record().count(); ++i)
+            found.insert(query.record().fieldName(i), query.value(i));
+    }
+    return found;
+}
+
+// The bubble of a record in a conversation view, by message uuid; null when the view shows none of
+// that kind.
+template <typename Bubble>
+Bubble *bubbleOf(const RecordsList *list, const QString &msgId)
+{
+    const int at = list->rowOfMsgId(msgId);
+    auto *widget = at < 0 ? nullptr : qobject_cast<MemberChatRecordWidget *>(list->itemWidget(list->item(at)));
+    return widget ? qobject_cast<Bubble *>(widget->bubble()) : nullptr;
+}
+
+// Waits for the global initialisation the program's start-up queues (database, context, first
+// window); false when it did not come in time.
+inline bool waitForGlobalInit(int timeoutMs = 30000)
+{
+    QSignalSpy done(qobject_cast<SingleApplication *>(QCoreApplication::instance()), &SingleApplication::globalInitDone);
+    return done.wait(timeoutMs);
+}
+
+// Points the program at the stand-in: its log-in server and its organisation HTTP service.
+inline void useServer(const DevServerProcess &server)
+{
+    LoginController::getInstance()->setServerAddress(QStringLiteral("127.0.0.1"), server.loginPort());
+    Utils::getInstance()->writeConfig(QStringLiteral("port"), QStringLiteral("orghttp"), server.port(QStringLiteral("http")));
+}
+
+inline QQuickWindow *qmlLoginWindow()
+{
+    return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
+}
+
+inline QQuickWindow *qmlMainWindow()
+{
+    return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
+}
+
+// Logs in through the QML log-in view as a user does: account, password, the log-in button. The
+// answer's result; -1 when the view lacks a field or no answer came in time.
+inline int logInThroughView(const QString &account, const QString &password, int timeoutMs = 30000)
+{
+    QQuickWindow *window = qmlLoginWindow();
+    QQuickItem *accountField = EkTest::windowItem(window, QStringLiteral("accountField"));
+    QQuickItem *passwordField = EkTest::windowItem(window, QStringLiteral("passwordField"));
+    if (!accountField || !passwordField)
+        return -1;
+    QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+    accountField->setProperty("text", account);
+    passwordField->setProperty("text", password);
+    if (!EkTest::clickItem(window, EkTest::windowItem(window, QStringLiteral("loginButton"))) || !answers.wait(timeoutMs))
+        return -1;
+    return answers.first().first().toMap().value(QStringLiteral("result")).toInt();
 }
 
 } // namespace ProgramSteps

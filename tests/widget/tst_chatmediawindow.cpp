@@ -41,20 +41,7 @@ ChatControllerWidget *chat()
 }
 
 using ProgramSteps::count;
-
-QVariantMap row(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(CDatabase::getInstance()->connection());
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    QVariantMap found;
-    if (query.exec() && query.next()) {
-        for (int i = 0; i < query.record().count(); ++i)
-            found.insert(query.record().fieldName(i), query.value(i));
-    }
-    return found;
-}
+using ProgramSteps::row;
 
 QJsonObject message(int type, const QString &text, const QStringList &extra, const QString &uuid)
 {
@@ -82,21 +69,6 @@ private:
     RecordsList *m_list = nullptr;
     FileTransWidget *m_transfers = nullptr;
 
-    QString bobUploads(const QString &path)
-    {
-        const QString uuid = QUuid::createUuid().toString();
-        const PeerReply reply = m_bob->invoke("EKFileTransferManager.uploadFile", { path, uuid, 2 });
-        if (!reply.ok() || reply.result.toDouble() == 0)
-            return QString();
-        const QJsonObject done = OrgSteps::firstObject(m_bob->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
-            [uuid](const QJsonArray &a) {
-                const QJsonObject r = a.first().toObject();
-                return r["strUuid"].toString() == uuid && r["eStatus"].toInt() == 4;
-            },
-            kWaitMs));
-        return done.value("strRemoteName").toString();
-    }
-
     QString bobSends(int type, const QString &text, const QStringList &extra)
     {
         const QString uuid = QUuid::createUuid().toString();
@@ -107,9 +79,7 @@ private:
     template <typename Bubble>
     Bubble *bubbleOf(const QString &msgId) const
     {
-        const int at = m_list->rowOfMsgId(msgId);
-        auto *widget = at < 0 ? nullptr : qobject_cast<MemberChatRecordWidget *>(m_list->itemWidget(m_list->item(at)));
-        return widget ? qobject_cast<Bubble *>(widget->bubble()) : nullptr;
+        return ProgramSteps::bubbleOf<Bubble>(m_list, msgId);
     }
 
     void screenshot(const QString &step)
@@ -177,7 +147,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        const QString remote = bobUploads(source);
+        const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, source);
         QCOMPARE(remote, md5Of(bytes));
         FileListModel *list = chat()->fileListModel(kBob, 3);
         QSignalSpy closed(m_transfers, &FileTransWidget::sigClose);
@@ -209,7 +179,7 @@ private slots:
         picture.fill(QColor(0x2a, 0x7a, 0xb8));
         const QString source = m_bob->home() + "/海边.png";
         QVERIFY(picture.save(source));
-        const QString remote = bobUploads(source);
+        const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, source);
         QCOMPARE(remote.size(), 32);
         const QString uuid = bobSends(2, remote, { "海边.png", "4KB", "2026-12-14", "png", "0", "2" });
         QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentPicture>(uuid)
@@ -239,7 +209,7 @@ private slots:
         RecordContentPicture *failed = bubbleOf<RecordContentPicture>(uuid);
         QVERIFY(failed->link()->isVisibleTo(failed));
         screenshot("failed-picture");
-        QCOMPARE(bobUploads(source), remote);
+        QCOMPARE(OrgSteps::uploadThroughFileServer(*m_bob, source), remote);
         m_list->scrollToItem(m_list->item(m_list->rowOfMsgId(uuid)));
         QTest::mouseClick(failed->link(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(row("select filestate from filemsg where imagetype = 1 and msgid = "

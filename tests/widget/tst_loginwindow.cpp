@@ -13,6 +13,7 @@
 #include "loginwindow.h"
 #include "orgarchcontroller.h"
 #include "privatekeyring.h"
+#include "programsteps.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
 #include "windowcontroller.h"
@@ -114,9 +115,7 @@ private:
 private slots:
     void initTestCase()
     {
-        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
-        QSignalSpy done(application, &SingleApplication::globalInitDone);
-        QVERIFY(done.wait(30000));
+        QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
         LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
         QVERIFY(window());
@@ -344,12 +343,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    EkTest::TestEnvironment environment;
-    EkTest::VirtualDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
-        return 1;
-    }
+    EK_TEST_START_DISPLAY()
     SingleApplication application(argc, argv);
     if (application.isRunning())
         return 1;

@@ -9,7 +9,7 @@
 #include "csystemtrayicon.h"
 #include "defaultpagewidget.h"
 #include "ekimagebutton.h"
-#include "ektestgui.h"
+#include "ekqmlprogrammain.h"
 #include "harness.h"
 #include "hyperlinklabel.h"
 #include "imagenumbutton.h"
@@ -215,9 +215,7 @@ private:
 private slots:
     void initTestCase()
     {
-        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
-        QSignalSpy done(application, &SingleApplication::globalInitDone);
-        QVERIFY(done.wait(30000));
+        QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_harness.start(1, { "--seed-password", kPassword, "--employees", "204" }),
             qPrintable(m_harness.errorText()));
         m_wang = &m_harness.peer(0);
@@ -515,21 +513,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    EkTest::TestEnvironment environment;
-    EkTest::VirtualDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
-        return 1;
-    }
-    SingleApplication application(argc, argv);
-    if (application.isRunning())
-        return 1;
-    ShellStartup::prepare(application);
-    TestMainWindow tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+EK_TEST_PROGRAM_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"

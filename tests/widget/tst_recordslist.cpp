@@ -59,9 +59,7 @@ private:
 
     RecordContentText *bubbleOf(const QString &msgId) const
     {
-        const int row = m_list->rowOfMsgId(msgId);
-        auto *widget = row < 0 ? nullptr : qobject_cast<MemberChatRecordWidget *>(m_list->itemWidget(m_list->item(row)));
-        return widget ? qobject_cast<RecordContentText *>(widget->bubble()) : nullptr;
+        return ProgramSteps::bubbleOf<RecordContentText>(m_list, msgId);
     }
 
     void screenshot(const QString &step)

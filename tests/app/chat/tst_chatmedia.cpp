@@ -38,21 +38,7 @@ ChatControllerWidget *chat()
 }
 
 using ProgramSteps::count;
-
-// One row of a statement, by column name.
-QVariantMap row(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(CDatabase::getInstance()->connection());
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    QVariantMap found;
-    if (query.exec() && query.next()) {
-        for (int i = 0; i < query.record().count(); ++i)
-            found.insert(query.record().fieldName(i), query.value(i));
-    }
-    return found;
-}
+using ProgramSteps::row;
 
 // A record of the program by message uuid, with its newest attachment of image type 0.
 QVariantMap recordWithFile(const QString &uuid)
@@ -104,23 +90,6 @@ private:
     Harness m_harness;
     PeerProcess *m_bob = nullptr;
     QTemporaryDir m_files;
-
-    // B uploads a file through the file server; its remote name.
-    QString bobUploads(const QString &path)
-    {
-        // Transfer ids come back once a transfer is over: the uuid tells the reports apart.
-        const QString uuid = newUuid();
-        const PeerReply reply = m_bob->invoke("EKFileTransferManager.uploadFile", { path, uuid, 2 });
-        if (!reply.ok() || reply.result.toDouble() == 0)
-            return QString();
-        const QJsonObject done = OrgSteps::firstObject(m_bob->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
-            [uuid](const QJsonArray &a) {
-                const QJsonObject r = a.first().toObject();
-                return r["strUuid"].toString() == uuid && r["eStatus"].toInt() == 4;
-            },
-            kWaitMs));
-        return done.value("strRemoteName").toString();
-    }
 
     // B sends a message to A; its uuid.
     QString bobSends(int type, const QString &text, const QStringList &extra, QString uuid = QString())
@@ -332,7 +301,7 @@ private slots:
     void offeredFileIsSavedBesideAnExistingOne()
     {
         const QString source = writeBytes(m_bob->home() + "/offer/合同.txt", QByteArray(40000, 'o'));
-        const QString remote = bobUploads(source);
+        const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, source);
         QCOMPARE(remote.size(), 32);
         const QString existing = MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), "合同.txt");
         QVERIFY(!writeBytes(existing, "older").isEmpty());
@@ -389,7 +358,7 @@ private slots:
         const QString source = m_bob->home() + "/pic/风景.png";
         QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
         QVERIFY(picture.save(source));
-        const QString remote = bobUploads(source);
+        const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, source);
         QCOMPARE(remote.size(), 32);
         const QString uuid = bobSends(2, remote, { "风景.png", "3KB", "2026-12-14", "png", "0", "2" });
         QTRY_COMPARE_WITH_TIMEOUT(row("select filestate from filemsg where msgid = (select id from msgrecord where msgid = ?) "
@@ -427,7 +396,7 @@ private slots:
     void hostileNamesEndInsideTheirFolders()
     {
         QFETCH(QString, name);
-        const QString remote = bobUploads(writeBytes(m_bob->home() + "/hostile.bin", QByteArray(3000, 'h')));
+        const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, writeBytes(m_bob->home() + "/hostile.bin", QByteArray(3000, 'h')));
         // A file offer, accepted into the download folder.
         FileListModel *files = chat()->fileListModel(kBobText, 3);
         const QString fileUuid = bobSends(3, remote, { name, "2.9KB", "2026-12-14", "bin", "0", "2" });
@@ -472,7 +441,7 @@ private slots:
         QCOMPARE(m_bob->invoke("EkAudioTools.startRecord", { clipPath }).result.toInt(-1), 0);
         QVERIFY(m_bob->waitForSignal("PeerMedia.sourceFinished"));
         EK_CALL(*m_bob, "EkAudioTools.stopRecord");
-        const QString remote = bobUploads(clipPath);
+        const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, clipPath);
         QCOMPARE(remote.size(), 32);
         const QString uuid = bobSends(1, remote, { "voice", "1KB", "2026-12-14", "", "1", "2" });
         QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(uuid).value("filestate").toInt(), 1, kWaitMs);

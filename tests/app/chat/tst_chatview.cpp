@@ -2,19 +2,16 @@
 #include "chatcontroller.h"
 #include "core.h"
 #include "ekenterprise.h"
-#include "ekpaths.h"
 #include "ekvnc.h"
 #include "ekmessage.h"
 #include "ekglobal.h"
-#include "ektestgui.h"
+#include "ekqmlprogrammain.h"
 #include "harness.h"
 #include "logincontroller.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "programsteps.h"
-#include "shellstartup.h"
-#include "singleapplication.h"
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
@@ -25,7 +22,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -38,7 +34,14 @@ const quint32 kBob = 10002;   // 王芳, peer 0
 const QString kBobText = QStringLiteral("10002");
 const int kWaitMs = 30000;
 
+using EkTest::centreOf;
+using EkTest::click;
+using EkTest::findItem;
+using EkTest::screenshot;
+using EkTest::windowItem;
 using ProgramSteps::count;
+using ProgramSteps::qmlLoginWindow;
+using ProgramSteps::qmlMainWindow;
 
 // The newest record of the conversation with B, by column name.
 QVariantMap newest(bool sent)
@@ -96,58 +99,21 @@ private:
     QTemporaryDir m_stubs;
     QStringList m_questions;
 
-    QQuickWindow *loginWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow()); }
-    QQuickWindow *mainWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow()); }
     QQuickWindow *chatWindow()
     {
         WindowManager *windows = WindowController::getInstance()->getChatWindowManager();
         return qobject_cast<QQuickWindow *>(windows->get(windows->getKey(QVariantMap { { "ekid", kBobText } })));
     }
 
-    static QQuickItem *find(QQuickItem *parent, const QString &name)
-    {
-        for (QQuickItem *child : parent->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
-    static QQuickItem *item(QQuickWindow *window, const QString &name)
-    {
-        return window ? find(window->contentItem(), name) : nullptr;
-    }
-
-    static QPoint centreOf(QQuickItem *control)
-    {
-        return control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
-    }
-
-    static void click(QQuickWindow *window, const QString &name, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QQuickItem *control = item(window, name);
-        QVERIFY2(control && control->isVisible(), qPrintable(name));
-        QTest::mouseClick(window, button, Qt::NoModifier, centreOf(control));
-    }
-
-    void screenshot(QQuickWindow *window, const QString &name)
-    {
-        const QString path = EkTest::screenshotPath(name);
-        QVERIFY(window->grabWindow().save(path));
-        qInfo("screenshot: %s", qPrintable(path));
-    }
-
     // The row of a record in the chat view, scrolled into sight; null when the view has none.
     QQuickItem *rowItem(int id)
     {
-        QQuickItem *list = item(chatWindow(), "recordList");
+        QQuickItem *list = windowItem(chatWindow(), "recordList");
         const QModelIndex index = ChatController::getInstance()->getModelIndexByMsgId(kBobText, 0, recordUuid(id));
         if (!list || !index.isValid())
             return nullptr;
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index.row()), Q_ARG(int, 1));
-        return item(chatWindow(), QStringLiteral("record_%1").arg(id));
+        return windowItem(chatWindow(), QStringLiteral("record_%1").arg(id));
     }
 
     static QString recordUuid(int id)
@@ -163,7 +129,7 @@ private:
     QString rowText(int id, const QString &name)
     {
         QQuickItem *row = rowItem(id);
-        QQuickItem *found = row ? find(row, name) : nullptr;
+        QQuickItem *found = row ? findItem(row, name) : nullptr;
         return found ? found->property("text").toString() : QString();
     }
 
@@ -171,14 +137,14 @@ private:
     QString shownState(int id)
     {
         QQuickItem *row = rowItem(id);
-        QQuickItem *state = row ? find(row, "recordState") : nullptr;
+        QQuickItem *state = row ? findItem(row, "recordState") : nullptr;
         return state && state->isVisible() ? state->property("text").toString() : QString();
     }
 
     void typeAndSend(const QString &text)
     {
         pressReturnAfter(text);
-        QTRY_COMPARE(item(chatWindow(), "chatInput")->property("text").toString(), QString());
+        QTRY_COMPARE(windowItem(chatWindow(), "chatInput")->property("text").toString(), QString());
     }
 
     void pressReturnAfter(const QString &text)
@@ -187,7 +153,7 @@ private:
         QVERIFY(window);
         window->requestActivate();
         QTRY_VERIFY(window->isActive());
-        QQuickItem *input = item(window, "chatInput");
+        QQuickItem *input = windowItem(window, "chatInput");
         QVERIFY(input);
         input->forceActiveFocus();
         input->setProperty("text", text);
@@ -222,16 +188,13 @@ private:
 private slots:
     void initTestCase()
     {
-        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
-        QSignalSpy done(application, &SingleApplication::globalInitDone);
-        QVERIFY(done.wait(30000));
+        QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         m_bob = &m_harness.peer(0);
         m_aliceElsewhere = &m_harness.peer(1);
         DevServerProcess &server = m_harness.server();
-        LoginController::getInstance()->setServerAddress("127.0.0.1", server.loginPort());
+        ProgramSteps::useServer(server);
         Utils *utils = Utils::getInstance();
-        utils->writeConfig("port", "orghttp", server.port("http"));
         utils->writeConfig("staticHost", "map", QStringLiteral("http://127.0.0.1:%1").arg(server.port("site")));
         utils->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
         utils->writeConfig("relayPort", "remotedesktop", server.port("relay"));
@@ -249,15 +212,10 @@ private slots:
             EK_CALL(*m_bob, "PeerMedia.setConfig", { "remotedesktop", key, QJsonValue::fromVariant(value) });
         }
 
-        QVERIFY(loginWindow());
-        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isExposed(), 10000);
-        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        item(loginWindow(), "accountField")->setProperty("text", "13800010001@1001");
-        item(loginWindow(), "passwordField")->setProperty("text", kPassword);
-        click(loginWindow(), "loginButton");
-        QVERIFY(answers.wait(kWaitMs));
-        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        QVERIFY(qmlLoginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);
+        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qmlMainWindow() && qmlMainWindow()->isExposed(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(count("select count(*) from emp where ekid = '10002'") == 1, kWaitMs);
     }
 
@@ -265,15 +223,15 @@ private slots:
     void treeOpensTheChatAndItsHistory()
     {
         QSignalSpy history(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::recvRoamMsg);
-        click(mainWindow(), "orgTab");
+        click(qmlMainWindow(), "orgTab");
         for (const QString &row : { QStringLiteral("treeRow_dept2"), QStringLiteral("treeRow_dept4") }) {
-            QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), row), kWaitMs);
-            click(mainWindow(), row);
+            QTRY_VERIFY_WITH_TIMEOUT(windowItem(qmlMainWindow(), row), kWaitMs);
+            click(qmlMainWindow(), row);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "treeRow_10002"), kWaitMs);
-        QTest::mouseDClick(mainWindow(), Qt::LeftButton, Qt::NoModifier, centreOf(item(mainWindow(), "treeRow_10002")));
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(qmlMainWindow(), "treeRow_10002"), kWaitMs);
+        QTest::mouseDClick(qmlMainWindow(), Qt::LeftButton, Qt::NoModifier, centreOf(windowItem(qmlMainWindow(), "treeRow_10002")));
         QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
-        QCOMPARE(item(chatWindow(), "chatTitle")->property("text").toString(), QString("王芳"));
+        QCOMPARE(windowItem(chatWindow(), "chatTitle")->property("text").toString(), QString("王芳"));
         QTRY_VERIFY_WITH_TIMEOUT(!history.isEmpty(), kWaitMs);
         QCOMPARE(history.first().first().toMap().value("result").toInt(), 0);
         screenshot(chatWindow(), "chatview-opened.png");
@@ -351,15 +309,15 @@ private slots:
 
         // Off line now: the view refuses and keeps the text; the controller reports 6.
         pressReturnAfter(QStringLiteral("离线时发送"));
-        QVERIFY(item(chatWindow(), "warningBar")->isVisible());
-        QCOMPARE(item(chatWindow(), "chatInput")->property("text").toString(), QString("离线时发送"));
-        item(chatWindow(), "chatInput")->setProperty("text", QString());
-        QCOMPARE(item(chatWindow(), "warningText")->property("text").toString(),
+        QVERIFY(windowItem(chatWindow(), "warningBar")->isVisible());
+        QCOMPARE(windowItem(chatWindow(), "chatInput")->property("text").toString(), QString("离线时发送"));
+        windowItem(chatWindow(), "chatInput")->setProperty("text", QString());
+        QCOMPARE(windowItem(chatWindow(), "warningText")->property("text").toString(),
             QString("您已处于离线状态，无法发送信息，请上线后再次尝试"));
         ChatController::getInstance()->sendMsg(kBobText, QStringLiteral("离线时发送"));
         const int unsent = newest(true).value("id").toInt();
         QTRY_COMPARE(stateOf(unsent), 6);
-        QTRY_VERIFY(rowItem(unsent) && find(rowItem(unsent), "resendLink")->isVisible());
+        QTRY_VERIFY(rowItem(unsent) && findItem(rowItem(unsent), "resendLink")->isVisible());
         screenshot(chatWindow(), "chatview-unsent.png");
 
         server.control("message-silence off");
@@ -367,7 +325,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 0, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
         QTRY_VERIFY(rowItem(unsent));
-        QTest::mouseClick(chatWindow(), Qt::LeftButton, Qt::NoModifier, centreOf(find(rowItem(unsent), "resendLink")));
+        QTest::mouseClick(chatWindow(), Qt::LeftButton, Qt::NoModifier, centreOf(findItem(rowItem(unsent), "resendLink")));
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(unsent), 2, kWaitMs);
         QCOMPARE(count("select count(*) from msgrecord where content = '离线时发送'"), 1);
         QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "离线时发送" } })));
@@ -434,18 +392,18 @@ private slots:
     {
         const int id = newest(false).value("id").toInt();
         QTRY_VERIFY(rowItem(id));
-        QTest::mouseClick(chatWindow(), Qt::RightButton, Qt::NoModifier, centreOf(find(rowItem(id), "bubble")));
-        QTRY_VERIFY(item(chatWindow(), "deleteRecord") && item(chatWindow(), "deleteRecord")->isVisible());
+        QTest::mouseClick(chatWindow(), Qt::RightButton, Qt::NoModifier, centreOf(findItem(rowItem(id), "bubble")));
+        QTRY_VERIFY(windowItem(chatWindow(), "deleteRecord") && windowItem(chatWindow(), "deleteRecord")->isVisible());
         screenshot(chatWindow(), "chatview-menu.png");
         click(chatWindow(), "deleteRecord");
         QTRY_COMPARE_WITH_TIMEOUT(count("select nodesplay from msgrecord where id = ?", { id }), 2, kWaitMs);
 
         const int shown = newest(true).value("id").toInt();
         QTRY_VERIFY(rowItem(shown));
-        QTest::mouseClick(chatWindow(), Qt::RightButton, Qt::NoModifier, centreOf(find(rowItem(shown), "bubble")));
-        QTRY_VERIFY(item(chatWindow(), "clearRecords") && item(chatWindow(), "clearRecords")->isVisible());
+        QTest::mouseClick(chatWindow(), Qt::RightButton, Qt::NoModifier, centreOf(findItem(rowItem(shown), "bubble")));
+        QTRY_VERIFY(windowItem(chatWindow(), "clearRecords") && windowItem(chatWindow(), "clearRecords")->isVisible());
         click(chatWindow(), "clearRecords");
-        QTRY_COMPARE(item(chatWindow(), "recordList")->property("count").toInt(), 0);
+        QTRY_COMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), 0);
         QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and nodesplay = 0"), 0);
         QCOMPARE(count("select nodesplay from msgrecord where id = ?", { id }), 2);
         screenshot(chatWindow(), "chatview-cleared.png");
@@ -480,40 +438,24 @@ private slots:
     {
         chatWindow()->close();
         QTRY_VERIFY(!chatWindow());
-        click(mainWindow(), "dialTab");
+        click(qmlMainWindow(), "dialTab");
         QQuickItem *input = nullptr;
-        QTRY_VERIFY((input = item(mainWindow(), "dialInput")) && input->isVisible());
-        click(mainWindow(), "dialMessageButton");
-        QTRY_COMPARE(item(mainWindow(), "mainNotice")->property("text").toString(), QString("号码不能为空"));
+        QTRY_VERIFY((input = windowItem(qmlMainWindow(), "dialInput")) && input->isVisible());
+        click(qmlMainWindow(), "dialMessageButton");
+        QTRY_COMPARE(windowItem(qmlMainWindow(), "mainNotice")->property("text").toString(), QString("号码不能为空"));
         input->setProperty("text", "123");
-        click(mainWindow(), "dialMessageButton");
-        QTRY_COMPARE(item(mainWindow(), "mainNotice")->property("text").toString(), QString("号码格式不对"));
-        QVERIFY(item(mainWindow(), "mainNotice")->isVisible());
-        screenshot(mainWindow(), "dialpad-bad-number.png");
+        click(qmlMainWindow(), "dialMessageButton");
+        QTRY_COMPARE(windowItem(qmlMainWindow(), "mainNotice")->property("text").toString(), QString("号码格式不对"));
+        QVERIFY(windowItem(qmlMainWindow(), "mainNotice")->isVisible());
+        screenshot(qmlMainWindow(), "dialpad-bad-number.png");
         input->setProperty("text", "13800010002");
-        click(mainWindow(), "dialMessageButton");
+        click(qmlMainWindow(), "dialMessageButton");
         QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
         QCOMPARE(chatWindow()->title(), QString("王芳"));
         screenshot(chatWindow(), "dialpad-opened-chat.png");
     }
 };
 
-int main(int argc, char *argv[])
-{
-    EkTest::TestEnvironment environment;
-    EkTest::VirtualDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
-        return 1;
-    }
-    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
-    SingleApplication application(argc, argv);
-    if (application.isRunning())
-        return 1;
-    ShellStartup::prepare(application);
-    TestChatView tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+EK_TEST_QML_PROGRAM_MAIN(TestChatView)
 
 #include "tst_chatview.moc"

@@ -7,15 +7,13 @@
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
 #include "ekcardmsg.h"
-#include "ekpaths.h"
-#include "ektestgui.h"
+#include "ekqmlprogrammain.h"
 #include "logincontroller.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "peerprocess.h"
-#include "shellstartup.h"
-#include "singleapplication.h"
+#include "programsteps.h"
 #include "treemodel.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -23,7 +21,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QJsonArray>
 #include <QSqlQuery>
@@ -33,6 +30,13 @@ const QString kPassword = QStringLiteral("s3cret-seed");
 const QString kPhone = QStringLiteral("13800010001"); // 张伟, organisation 1001, department 1
 const QString kLina = QStringLiteral("10003"); // 李娜, department 3
 const int kWaitMs = 30000;
+
+using EkTest::click;
+using EkTest::findItem;
+using EkTest::screenshot;
+using EkTest::windowItem;
+using ProgramSteps::qmlLoginWindow;
+using ProgramSteps::qmlMainWindow;
 
 QJsonObject contact(quint32 ekid)
 {
@@ -51,42 +55,8 @@ private:
     DevServerProcess m_server;
     PeerProcess m_lina { QStringLiteral("lina") };
 
-    QQuickWindow *loginWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow()); }
-    QQuickWindow *mainWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow()); }
     OnlineStatController *presence() { return OnlineStatController::getInstance(); }
     TreeModel *tree() { return Core::getInstance()->getTreeModel(); }
-
-    // An item by object name in the visual tree, delegates of the views included.
-    static QQuickItem *find(QQuickItem *parent, const QString &name)
-    {
-        for (QQuickItem *child : parent->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
-    static QQuickItem *item(QQuickWindow *window, const QString &name)
-    {
-        return window ? find(window->contentItem(), name) : nullptr;
-    }
-
-    static void click(QQuickWindow *window, const QString &name)
-    {
-        QQuickItem *control = item(window, name);
-        QVERIFY2(control && control->isVisible(), qPrintable(name));
-        const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-
-    void screenshot(QQuickWindow *window, const QString &name)
-    {
-        const QString path = EkTest::screenshotPath(name);
-        QVERIFY(window->grabWindow().save(path));
-        qInfo("screenshot: %s", qPrintable(path));
-    }
 
     // Rows "ekid:userstat" of the colleagues under a remembered department node.
     QStringList colleagues(const QString &deptno)
@@ -118,62 +88,54 @@ private:
 
     void typeSearch(const QString &text)
     {
-        QQuickItem *field = item(mainWindow(), "searchField");
+        QQuickItem *field = windowItem(qmlMainWindow(), "searchField");
         QVERIFY(field);
         field->setProperty("text", QString());
         field->forceActiveFocus();
         for (const QChar c : text)
-            QTest::keyClick(mainWindow(), c.toLatin1());
+            QTest::keyClick(qmlMainWindow(), c.toLatin1());
         QTRY_COMPARE(field->property("text").toString(), text);
     }
 
 private slots:
     void initTestCase()
     {
-        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
-        QSignalSpy done(application, &SingleApplication::globalInitDone);
-        QVERIFY(done.wait(30000));
+        QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_server.start({ "--seed-password", kPassword, "--employees", "450" }), qPrintable(m_server.errorText()));
-        LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
-        Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
+        ProgramSteps::useServer(m_server);
         PeerOptions options;
         options.loginPort = m_server.loginPort();
         QVERIFY2(m_lina.start(options), qPrintable(m_lina.errorText()));
-        QVERIFY(loginWindow());
-        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isExposed(), 10000);
+        QVERIFY(qmlLoginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);
     }
 
     void logInOpensTheMainView()
     {
-        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        item(loginWindow(), "accountField")->setProperty("text", kPhone + "@1001");
-        item(loginWindow(), "passwordField")->setProperty("text", kPassword);
-        click(loginWindow(), "loginButton");
-        QVERIFY(answers.wait(kWaitMs));
-        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        QCOMPARE(ProgramSteps::logInThroughView(kPhone + "@1001", kPassword, kWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qmlMainWindow() && qmlMainWindow()->isExposed(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(OrgArchController::getInstance()->getEmpCountFormLocal() >= 450, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(item(mainWindow(), "ownName")->property("text").toString(), QString("张伟"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(qmlMainWindow(), "ownName")->property("text").toString(), QString("张伟"), kWaitMs);
         QCOMPARE(presence()->getOnlineStat(), 0);
     }
 
     void colleagueComingOnLineMovesItsRow()
     {
-        click(mainWindow(), "orgTab");
-        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "treeRow_dept3"), kWaitMs);
-        click(mainWindow(), "treeRow_dept3");
+        click(qmlMainWindow(), "orgTab");
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(qmlMainWindow(), "treeRow_dept3"), kWaitMs);
+        click(qmlMainWindow(), "treeRow_dept3");
         QTRY_VERIFY_WITH_TIMEOUT(colleagues("3").contains(kLina + ":1"), kWaitMs);
         QCOMPARE(onlineCount("3"), 0);
-        screenshot(mainWindow(), "mainview-tree-offline.png");
+        screenshot(qmlMainWindow(), "mainview-tree-offline.png");
 
         QCOMPARE(OrgSteps::logIn(m_lina, "lina", kPassword).value("result").toInt(-1), 0);
         // The colleague moves to the online block, before every offline colleague.
         QTRY_COMPARE_WITH_TIMEOUT(colleagues("3").value(0), kLina + ":0", kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(onlineCount("3"), 1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "treeRow_" + kLina), kWaitMs);
-        QTRY_COMPARE(find(item(mainWindow(), "treeRow_" + kLina), "rowState")->property("text").toString(),
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(qmlMainWindow(), "treeRow_" + kLina), kWaitMs);
+        QTRY_COMPARE(findItem(windowItem(qmlMainWindow(), "treeRow_" + kLina), "rowState")->property("text").toString(),
             QString("在线"));
-        screenshot(mainWindow(), "mainview-tree-online.png");
+        screenshot(qmlMainWindow(), "mainview-tree-online.png");
 
         EK_CALL(m_lina, "EkGlobal.logout");
         QTRY_VERIFY_WITH_TIMEOUT(colleagues("3").contains(kLina + ":1"), kWaitMs);
@@ -189,20 +151,20 @@ private slots:
         m_server.control("mute-heartbeat");
         QTRY_COMPARE_WITH_TIMEOUT(presence()->getOnlineStat(), 1, kWaitMs);
         QCOMPARE(iconImage(tray->icon()), iconImage(QIcon(":/resources/EKVON.ico")));
-        QTRY_COMPARE(item(mainWindow(), "stateButton")->property("text").toString(), QString("离线 ▾"));
+        QTRY_COMPARE(windowItem(qmlMainWindow(), "stateButton")->property("text").toString(), QString("离线 ▾"));
         m_server.control("unmute-heartbeat");
         QTRY_COMPARE_WITH_TIMEOUT(presence()->getOnlineStat(), 0, kWaitMs);
         QCOMPARE(iconImage(tray->icon()), iconImage(QIcon(":/resources/EKVO.ico")));
-        QTRY_COMPARE(item(mainWindow(), "stateButton")->property("text").toString(), QString("在线 ▾"));
+        QTRY_COMPARE(windowItem(qmlMainWindow(), "stateButton")->property("text").toString(), QString("在线 ▾"));
         // Going off line rebuilt the chart: the tab shows the organisation group again.
-        QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "treeRow_dept3"), kWaitMs);
-        screenshot(mainWindow(), "mainview-tree-after-relogin.png");
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(qmlMainWindow(), "treeRow_dept3"), kWaitMs);
+        screenshot(qmlMainWindow(), "mainview-tree-after-relogin.png");
     }
 
     void searchBoxListsMarkedMatches()
     {
         typeSearch("zw");
-        QQuickItem *dropDown = item(mainWindow(), "searchDropDown");
+        QQuickItem *dropDown = windowItem(qmlMainWindow(), "searchDropDown");
         QTRY_VERIFY(dropDown->isVisible());
         ContactListModel *results = ContactListController::getInstance()->searchmodel();
         QVERIFY(results->rowCount() >= 1);
@@ -210,16 +172,16 @@ private slots:
             + ContactListController::MarkStart + "伟" + ContactListController::MarkEnd;
         QCOMPARE(results->data(results->index(0, 0), ContactListModel::HighlightNameRole).toString(), marked);
         QQuickItem *row = nullptr;
-        QTRY_VERIFY((row = item(mainWindow(), "searchRow0")) != nullptr);
-        QCOMPARE(find(row, "searchRowName")->property("text").toString(), marked);
-        screenshot(mainWindow(), "mainview-search-zw.png");
+        QTRY_VERIFY((row = windowItem(qmlMainWindow(), "searchRow0")) != nullptr);
+        QCOMPARE(findItem(row, "searchRowName")->property("text").toString(), marked);
+        screenshot(qmlMainWindow(), "mainview-search-zw.png");
 
         // Every phone holds 138000: 200 rows at first, more while scrolling.
         typeSearch("138000");
         QTRY_COMPARE(ContactListController::getInstance()->getSearchModelCount(), 200);
-        QQuickItem *list = item(mainWindow(), "searchResultList");
+        QQuickItem *list = windowItem(qmlMainWindow(), "searchResultList");
         QTRY_COMPARE(list->property("count").toInt(), 200);
-        screenshot(mainWindow(), "mainview-search-138000.png");
+        screenshot(qmlMainWindow(), "mainview-search-138000.png");
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() > 200, kWaitMs);
 
@@ -248,11 +210,11 @@ private slots:
         ContactListController::getInstance()->clearContactListModel();
         typeSearch("13911110009");
         QQuickItem *row = nullptr;
-        QTRY_VERIFY((row = item(mainWindow(), "searchRow0")) != nullptr);
-        const QString shown = find(row, "searchRowName")->property("text").toString();
+        QTRY_VERIFY((row = windowItem(qmlMainWindow(), "searchRow0")) != nullptr);
+        const QString shown = findItem(row, "searchRowName")->property("text").toString();
         QCOMPARE(shown, hostile.toHtmlEscaped());
-        QVERIFY(find(row, "searchRowPhone")->property("text").toString().contains(ContactListController::MarkStart));
-        screenshot(mainWindow(), "mainview-search-hostile.png");
+        QVERIFY(findItem(row, "searchRowPhone")->property("text").toString().contains(ContactListController::MarkStart));
+        screenshot(qmlMainWindow(), "mainview-search-hostile.png");
         typeSearch("");
     }
 
@@ -282,9 +244,9 @@ private slots:
         QCOMPARE(Core::getInstance()->getNameByPhone(kPhone, QString()), QString("张伟"));
         QCOMPARE(Core::getInstance()->getEkidbyPhone(kPhone, QString()), QString("10001"));
         QCOMPARE(Core::getInstance()->getEkidbyPhone("13800010002", "1001"), QString("10002"));
-        click(mainWindow(), "ownCardButton");
-        QTRY_VERIFY(item(mainWindow(), "ownCardPanel")->isVisible());
-        screenshot(mainWindow(), "mainview-owncard.png");
+        click(qmlMainWindow(), "ownCardButton");
+        QTRY_VERIFY(windowItem(qmlMainWindow(), "ownCardPanel")->isVisible());
+        screenshot(qmlMainWindow(), "mainview-owncard.png");
 
         // A colleague's name card is no personal card of the user's.
         EK_CALL(m_lina, "EkCardMsg.saveSelfCard",
@@ -334,22 +296,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    EkTest::TestEnvironment environment;
-    EkTest::VirtualDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
-        return 1;
-    }
-    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
-    SingleApplication application(argc, argv);
-    if (application.isRunning())
-        return 1;
-    ShellStartup::prepare(application);
-    TestMainView tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+EK_TEST_QML_PROGRAM_MAIN(TestMainView)
 
 #include "tst_mainview.moc"

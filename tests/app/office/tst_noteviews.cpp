@@ -3,8 +3,7 @@
 #include "datamanager.h"
 #include "devserverprocess.h"
 #include "ekfunclist.h"
-#include "ekpaths.h"
-#include "ektestgui.h"
+#include "ekqmlprogrammain.h"
 #include "funclisttablemodel.h"
 #include "functioncontroller.h"
 #include "homepagefunclistmodel.h"
@@ -13,8 +12,7 @@
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "peerprocess.h"
-#include "shellstartup.h"
-#include "singleapplication.h"
+#include "programsteps.h"
 #include "utils.h"
 #include "windowcontroller.h"
 
@@ -24,13 +22,21 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QSignalSpy>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
 const QString kAccount = QStringLiteral("13800010001@1001"); // 张伟, account 10001
 const int kWaitMs = 30000;
+
+using EkTest::click;
+using EkTest::findItem;
+using EkTest::itemShown;
+using EkTest::itemText;
+using EkTest::screenshot;
+using EkTest::shownWindow;
+using EkTest::windowItem;
+using ProgramSteps::qmlLoginWindow;
 } // namespace
 
 // The applications and the notepad in the QML interface on a real X server against the stand-in,
@@ -44,59 +50,15 @@ private:
     PeerProcess m_other { QStringLiteral("zhangwei-2") };
     QString m_firstCaption;
 
-    static QQuickWindow *loginWindow()
-    {
-        return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
-    }
-
-    static QQuickWindow *window(const QString &name)
-    {
-        for (QWindow *top : QGuiApplication::topLevelWindows()) {
-            if (top->objectName() == name && top->isVisible())
-                return qobject_cast<QQuickWindow *>(top);
-        }
-        return nullptr;
-    }
-
-    static QQuickItem *find(QQuickItem *parent, const QString &name)
-    {
-        for (QQuickItem *child : parent->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
-    static QQuickItem *item(QQuickWindow *window, const QString &name)
-    {
-        return window ? find(window->contentItem(), name) : nullptr;
-    }
-
-    static bool shown(QQuickWindow *window, const QString &name)
-    {
-        QQuickItem *found = item(window, name);
-        return found && found->isVisible();
-    }
-
-    static void click(QQuickWindow *window, const QString &name)
-    {
-        QQuickItem *control = item(window, name);
-        QVERIFY2(control && control->isVisible(), qPrintable(name));
-        const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-
     // Types text into the item as key presses carrying the characters, as an input method would.
     static void type(QQuickWindow *window, const QString &name, const QString &text)
     {
         window->requestActivate();
         QTRY_VERIFY(window->isActive());
-        QQuickItem *box = item(window, name);
+        QQuickItem *box = windowItem(window, name);
         QVERIFY2(box, qPrintable(name));
         // A text box's editor is its child named after it with "Area".
-        QQuickItem *field = find(box, name + "Area");
+        QQuickItem *field = findItem(box, name + "Area");
         field = field ? field : box;
         const QPointF point = field->mapToScene(QPointF(qMin(20.0, field->width() / 2), 10));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
@@ -108,19 +70,6 @@ private:
             QGuiApplication::sendEvent(window, &press);
             QGuiApplication::sendEvent(window, &release);
         }
-    }
-
-    static QString text(QQuickWindow *window, const QString &name)
-    {
-        QQuickItem *found = item(window, name);
-        return found ? found->property("text").toString() : QString();
-    }
-
-    void screenshot(QQuickWindow *window, const QString &name)
-    {
-        const QString path = EkTest::screenshotPath(name);
-        QVERIFY(window->grabWindow().save(path));
-        qInfo("screenshot: %s", qPrintable(path));
     }
 
     // A window holding one of the work board's note panes, as the work board would.
@@ -138,7 +87,7 @@ private:
             qWarning("%s", qPrintable(component.errorString()));
             return nullptr;
         }
-        QQuickItem *paneItem = item(host, "pane");
+        QQuickItem *paneItem = windowItem(host, "pane");
         for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
             paneItem->setProperty(it.key().toUtf8().constData(), it.value());
         return host;
@@ -163,46 +112,38 @@ private:
 
     void saveNewNote(const QString &caption, const QString &content)
     {
-        QQuickWindow *notepad = window("noteView");
+        QQuickWindow *notepad = shownWindow("noteView");
         QVERIFY(notepad);
-        click(notepad, shown(notepad, "defaultPageButton") ? "defaultPageButton" : "newNoteButton");
+        click(notepad, itemShown(notepad, "defaultPageButton") ? "defaultPageButton" : "newNoteButton");
         QQuickWindow *editor = nullptr;
-        QTRY_VERIFY((editor = window("newNoteView")) != nullptr && editor->isExposed());
+        QTRY_VERIFY((editor = shownWindow("newNoteView")) != nullptr && editor->isExposed());
         type(editor, "noteTitleField", caption);
         type(editor, "noteContentBox", content);
-        QTRY_COMPARE(text(editor, "noteTitleField"), caption);
-        QTRY_COMPARE(text(editor, "noteContentBoxArea"), content);
+        QTRY_COMPARE(itemText(editor, "noteTitleField"), caption);
+        QTRY_COMPARE(itemText(editor, "noteContentBoxArea"), content);
         screenshot(editor, "notes-new-editor.png");
         click(editor, "newNoteSaveButton");
-        QTRY_VERIFY(!window("newNoteView"));
+        QTRY_VERIFY(!shownWindow("newNoteView"));
     }
 
 private slots:
     void initTestCase()
     {
-        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
-        QSignalSpy done(application, &SingleApplication::globalInitDone);
-        QVERIFY(done.wait(30000));
+        QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
-        LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
-        Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
+        ProgramSteps::useServer(m_server);
         PeerOptions options;
         options.loginPort = m_server.loginPort();
         QVERIFY2(m_other.start(options), qPrintable(m_other.errorText()));
         // Logged in first: the program's log-in later tells it, not the program, of another device.
         QCOMPARE(OrgSteps::logIn(m_other, "zhangwei", kPassword).value("result").toInt(-1), 0);
-        QVERIFY(loginWindow());
-        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isExposed(), 10000);
+        QVERIFY(qmlLoginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);
     }
 
     void logInBringsTheCatalogueAndOneIconPerName()
     {
-        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        item(loginWindow(), "accountField")->setProperty("text", kAccount);
-        item(loginWindow(), "passwordField")->setProperty("text", kPassword);
-        click(loginWindow(), "loginButton");
-        QVERIFY(answers.wait(kWaitMs));
-        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
+        QCOMPARE(ProgramSteps::logInThroughView(kAccount, kPassword, kWaitMs), 0);
 
         FunctionController *functions = FunctionController::getInstance();
         QTRY_COMPARE_WITH_TIMEOUT(functions->getFunctionName(4), QString("便签"), kWaitMs);
@@ -262,10 +203,10 @@ private slots:
     {
         FunctionController::getInstance()->openFunction(4, FunctionController::getInstance()->getFunctionName(4));
         QQuickWindow *notepad = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((notepad = window("noteView")) && notepad->isExposed(), kWaitMs);
-        QCOMPARE(text(notepad, "windowTitle"), QString("便签"));
-        QTRY_VERIFY(shown(notepad, "appDefaultPage"));
-        QCOMPARE(text(notepad, "defaultPageText"), QString("你还没有便签，快去创建吧！"));
+        QTRY_VERIFY_WITH_TIMEOUT((notepad = shownWindow("noteView")) && notepad->isExposed(), kWaitMs);
+        QCOMPARE(itemText(notepad, "windowTitle"), QString("便签"));
+        QTRY_VERIFY(itemShown(notepad, "appDefaultPage"));
+        QCOMPARE(itemText(notepad, "defaultPageText"), QString("你还没有便签，快去创建吧！"));
         screenshot(notepad, "notes-empty.png");
     }
 
@@ -273,11 +214,11 @@ private slots:
     {
         m_firstCaption = QString("周会纪要");
         saveNewNote(m_firstCaption, QString("下周一上午九点开会，<b>带上</b>报告"));
-        QQuickWindow *notepad = window("noteView");
-        QTRY_COMPARE(text(notepad, "noteRowCaption"), m_firstCaption);
+        QQuickWindow *notepad = shownWindow("noteView");
+        QTRY_COMPARE(itemText(notepad, "noteRowCaption"), m_firstCaption);
         QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(notepad, "cloudMark"), kWaitMs);
-        QCOMPARE(text(notepad, "noteShownContent"), QString("下周一上午九点开会，<b>带上</b>报告"));
+        QTRY_VERIFY_WITH_TIMEOUT(itemShown(notepad, "cloudMark"), kWaitMs);
+        QCOMPARE(itemText(notepad, "noteShownContent"), QString("下周一上午九点开会，<b>带上</b>报告"));
         screenshot(notepad, "notes-list.png");
         QCOMPARE(listedElsewhere(m_firstCaption), 0);
     }
@@ -292,24 +233,24 @@ private slots:
                 { "origContent", last.value("content") }, { "msgid", msgid } });
         QVERIFY(host);
         QTRY_VERIFY(host->isExposed());
-        QCOMPARE(text(host, "noteTitleField"), m_firstCaption);
+        QCOMPARE(itemText(host, "noteTitleField"), m_firstCaption);
         type(host, "noteContentBox", QString("，改到周二"));
-        QTRY_VERIFY(shown(host, "editNoteCancel"));
+        QTRY_VERIFY(itemShown(host, "editNoteCancel"));
         click(host, "editNoteSave");
         QVERIFY(
             m_server.waitForLog(QRegularExpression(QString("note ekid=10001 edit=1 msgid=%1 result=0").arg(msgid))));
-        QTRY_COMPARE_WITH_TIMEOUT(text(host, "alertText"), QString("编辑成功"), kWaitMs);
-        QVERIFY(!shown(host, "editNoteCancel"));
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(host, "alertText"), QString("编辑成功"), kWaitMs);
+        QVERIFY(!itemShown(host, "editNoteCancel"));
         screenshot(host, "notes-edit-pane.png");
 
         click(host, "editNoteDelete");
         QVERIFY(
             m_server.waitForLog(QRegularExpression(QString("note ekid=10001 edit=2 msgid=%1 result=0").arg(msgid))));
-        QTRY_COMPARE_WITH_TIMEOUT(text(host, "alertText"), QString("删除成功"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(host, "alertText"), QString("删除成功"), kWaitMs);
         QCOMPARE(listedElsewhere(m_firstCaption), 2);
         delete host;
         // The notepad fetched the deletion after the answer: the note is gone there too.
-        QTRY_VERIFY_WITH_TIMEOUT(shown(window("noteView"), "appDefaultPage"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(itemShown(shownWindow("noteView"), "appDefaultPage"), kWaitMs);
     }
 
     void noteWrittenWhileUnansweredIsUploadedLater()
@@ -318,13 +259,13 @@ private slots:
         const int unanswered = m_server.countLogLines(QRegularExpression("command 122 unanswered"));
         const QString caption("离线记下");
         saveNewNote(caption, QString("服务没有回答时写的"));
-        QQuickWindow *notepad = window("noteView");
-        QTRY_COMPARE(text(notepad, "noteRowCaption"), caption);
-        QVERIFY(shown(notepad, "localMark"));
+        QQuickWindow *notepad = shownWindow("noteView");
+        QTRY_COMPARE(itemText(notepad, "noteRowCaption"), caption);
+        QVERIFY(itemShown(notepad, "localMark"));
         QVERIFY(m_server.waitForLog(QRegularExpression("command 122 unanswered"), unanswered + 1));
         screenshot(notepad, "notes-local.png");
         m_server.control("silence 122 off");
-        QTRY_VERIFY_WITH_TIMEOUT(shown(notepad, "cloudMark"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(itemShown(notepad, "cloudMark"), kWaitMs);
         QCOMPARE(m_server.countLogLines(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")), 2);
         QCOMPARE(listedElsewhere(caption), 0);
     }
@@ -338,30 +279,14 @@ private slots:
         type(host, "noteContentBox", QString("同名的另一条"));
         click(host, "createNoteSave");
         QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=3")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(host, "alertText"), QString("已存在同名便签"), kWaitMs);
-        QVERIFY(shown(host, "alertText"));
-        QVERIFY(!shown(host, "maskLayer"));
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(host, "alertText"), QString("已存在同名便签"), kWaitMs);
+        QVERIFY(itemShown(host, "alertText"));
+        QVERIFY(!itemShown(host, "maskLayer"));
         screenshot(host, "notes-refusal.png");
         delete host;
     }
 };
 
-int main(int argc, char *argv[])
-{
-    EkTest::TestEnvironment environment;
-    EkTest::VirtualDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
-        return 1;
-    }
-    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
-    SingleApplication application(argc, argv);
-    if (application.isRunning())
-        return 1;
-    ShellStartup::prepare(application);
-    TestNoteViews tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+EK_TEST_QML_PROGRAM_MAIN(TestNoteViews)
 
 #include "tst_noteviews.moc"

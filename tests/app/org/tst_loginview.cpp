@@ -2,20 +2,17 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
-#include "ekpaths.h"
-#include "ektestgui.h"
+#include "ekqmlprogrammain.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
-#include "shellstartup.h"
+#include "programsteps.h"
 #include "treemodel.h"
-#include "singleapplication.h"
 #include "utils.h"
 #include "windowcontroller.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -23,6 +20,10 @@ namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
 const QString kPhone = QStringLiteral("13800010001"); // 张伟, organisation 1001
 const int kWaitMs = 20000;
+
+using EkTest::screenshot;
+using ProgramSteps::logInThroughView;
+using ProgramSteps::qmlLoginWindow;
 } // namespace
 
 // The QML log-in road on a real X server against the stand-in service: the log-in view and its
@@ -35,7 +36,6 @@ class TestLoginView : public QObject
 private:
     DevServerProcess m_server;
 
-    QQuickWindow *loginWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow()); }
     QObject *root() { return Core::getInstance()->getQmlApplicationEngine()->rootObjects().value(0); }
     OrgArchController *org() { return OrgArchController::getInstance(); }
 
@@ -60,7 +60,7 @@ private:
         field->setProperty("text", text);
     }
 
-    QString message() { return item(loginWindow(), "loginMessage")->property("text").toString(); }
+    QString message() { return item(qmlLoginWindow(), "loginMessage")->property("text").toString(); }
 
     static int employeeRows()
     {
@@ -101,45 +101,23 @@ private:
         }, kWaitMs);
     }
 
-    // Logs in through the view and waits for the answer; the answer's result.
-    int logInThroughView(const QString &account, const QString &password)
-    {
-        QSignalSpy answers(org(), &OrgArchController::loginOrgResult);
-        type(loginWindow(), "accountField", account);
-        type(loginWindow(), "passwordField", password);
-        click(loginWindow(), "loginButton");
-        if (!answers.wait(kWaitMs))
-            return -1;
-        return answers.first().first().toMap().value("result").toInt();
-    }
-
     void logOut()
     {
         const int line = m_server.logLines().size();
         Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
         QVERIFY(logOutSent(line));
-        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
         QVERIFY(!LoginController::getInstance()->getLogined());
-    }
-
-    void screenshot(QQuickWindow *window, const QString &name)
-    {
-        const QString path = EkTest::screenshotPath(name);
-        QVERIFY(window->grabWindow().save(path));
-        qInfo("screenshot: %s", qPrintable(path));
     }
 
 private slots:
     void initTestCase()
     {
-        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
-        QSignalSpy done(application, &SingleApplication::globalInitDone);
-        QVERIFY(done.wait(30000));
+        QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_server.start({ "--seed-password", kPassword, "--employees", "300" }), qPrintable(m_server.errorText()));
-        LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
-        Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
-        QVERIFY(loginWindow());
-        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isExposed(), 10000);
+        ProgramSteps::useServer(m_server);
+        QVERIFY(qmlLoginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);
     }
 
     void refusals_data()
@@ -159,25 +137,25 @@ private slots:
         QFETCH(QString, account);
         QFETCH(QString, password);
         QFETCH(QString, shown);
-        type(loginWindow(), "accountField", account);
-        type(loginWindow(), "passwordField", password);
-        click(loginWindow(), "loginButton");
+        type(qmlLoginWindow(), "accountField", account);
+        type(qmlLoginWindow(), "passwordField", password);
+        click(qmlLoginWindow(), "loginButton");
         QTRY_COMPARE_WITH_TIMEOUT(message(), shown, kWaitMs);
-        QCOMPARE(item(loginWindow(), "loginButton")->property("text").toString(), QString("登  录"));
+        QCOMPARE(item(qmlLoginWindow(), "loginButton")->property("text").toString(), QString("登  录"));
         if (shown == "密码错误")
-            QCOMPARE(item(loginWindow(), "passwordField")->property("text").toString(), QString());
-        QVERIFY(loginWindow()->isVisible());
+            QCOMPARE(item(qmlLoginWindow(), "passwordField")->property("text").toString(), QString());
+        QVERIFY(qmlLoginWindow()->isVisible());
         QVERIFY(!LoginController::getInstance()->getLogined());
     }
 
     void logInLoadsTheDirectory()
     {
         QSignalSpy loaded(org(), &OrgArchController::loadCompleteResult);
-        screenshot(loginWindow(), "loginview.png");
+        screenshot(qmlLoginWindow(), "loginview.png");
         QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
         QVERIFY(loaded.wait(kWaitMs) || !loaded.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(employeeRows() >= 300, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!loginWindow()->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!qmlLoginWindow()->isVisible(), kWaitMs);
         QVERIFY(LoginController::getInstance()->getLogined());
         QCOMPARE(LoginController::getInstance()->getAccount().value(0).toMap().value("userid").toString(), kPhone + "@1001");
         QCOMPARE(Utils::getInstance()->readConfig("lastorgid", "login").toString(), QString("1001"));
@@ -193,7 +171,7 @@ private slots:
     void logOutReturnsToTheLogInView()
     {
         logOut();
-        QCOMPARE(item(loginWindow(), "accountField")->property("text").toString(), kPhone + "@1001");
+        QCOMPARE(item(qmlLoginWindow(), "accountField")->property("text").toString(), kPhone + "@1001");
     }
 
     void passwordChangeLogsOut()
@@ -211,7 +189,7 @@ private slots:
         type(change, "oldPasswordField", kPassword);
         click(change, "changeButton");
         QVERIFY(logOutSent(line));
-        QTRY_VERIFY_WITH_TIMEOUT(loginWindow()->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
         QVERIFY(!change->isVisible());
         QCOMPARE(LoginController::getInstance()->getAccount().value(0).toMap().value("password").toString(), QString());
 
@@ -262,27 +240,11 @@ private slots:
         click(registration, "registerOk");
         QTRY_VERIFY_WITH_TIMEOUT(!registration->isVisible(), kWaitMs);
         QVERIFY(message().startsWith("注册\"测试注册组织有限公司\"组织成功，组织号"));
-        QVERIFY(item(loginWindow(), "accountField")->property("text").toString().startsWith("13711112222@"));
-        screenshot(loginWindow(), "loginview-registered.png");
+        QVERIFY(item(qmlLoginWindow(), "accountField")->property("text").toString().startsWith("13711112222@"));
+        screenshot(qmlLoginWindow(), "loginview-registered.png");
     }
 };
 
-int main(int argc, char *argv[])
-{
-    EkTest::TestEnvironment environment;
-    EkTest::VirtualDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
-        return 1;
-    }
-    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
-    SingleApplication application(argc, argv);
-    if (application.isRunning())
-        return 1;
-    ShellStartup::prepare(application);
-    TestLoginView tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+EK_TEST_QML_PROGRAM_MAIN(TestLoginView)
 
 #include "tst_loginview.moc"

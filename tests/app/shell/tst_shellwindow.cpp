@@ -4,7 +4,7 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "ekpaths.h"
-#include "ektestgui.h"
+#include "ekqmlprogrammain.h"
 #include "loginwindow.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
@@ -195,24 +195,10 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    EkTest::TestEnvironment environment;
-    EkTest::VirtualDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
-        return 1;
-    }
 #ifdef SHELL_QML_INTERFACE
-    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
+EK_TEST_QML_PROGRAM_MAIN(TestShellWindow)
+#else
+EK_TEST_PROGRAM_MAIN(TestShellWindow)
 #endif
-    SingleApplication application(argc, argv);
-    if (application.isRunning())
-        return 1;
-    ShellStartup::prepare(application);
-    TestShellWindow tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
 
 #include "tst_shellwindow.moc"
