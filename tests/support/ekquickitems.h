@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ektest.h"
+#include "virtualdisplay.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>

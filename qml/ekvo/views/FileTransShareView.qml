@@ -1,12 +1,13 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
-import QtQuick.Window 2.15
+import "../components"
+import "../components/styles"
 import "../delegate/fileshare"
 
 // "传输列表": the uploads, the downloads and the records of the shared folders in three tabs.
 // Closing only hides it; the cloud-disk window keeps it and shows it on the tab it needs.
-Window {
+FramelessWindow {
     id: window
 
     property var uploadModel: null
@@ -29,20 +30,51 @@ Window {
     minimumHeight: 510
     maximumWidth: 675
     maximumHeight: 510
-    flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
-    onClosing: {
-        close.accepted = false
-        hide()
-    }
+    btnSetting: false
+    btnMin: false
+    btnMax: false
+    stretchable: false
+    onBtnCloseClicked: hide()
+
+    Resource { id: resource }
 
     TabBar {
         id: tabs
         objectName: "transferTabs"
         anchors { left: parent.left; right: parent.right; top: parent.top }
         contentWidth: width
-        TabButton { objectName: "tabUploads"; width: tabs.width / 3; text: qsTr("正在上传") }
-        TabButton { objectName: "tabDownloads"; width: tabs.width / 3; text: qsTr("正在下载") }
-        TabButton { objectName: "tabRecords"; width: tabs.width / 3; text: qsTr("传输记录") }
+        background: Rectangle { color: resource.ruleLightColor }
+
+        Repeater {
+            model: [
+                { name: "tabUploads", text: qsTr("正在上传") },
+                { name: "tabDownloads", text: qsTr("正在下载") },
+                { name: "tabRecords", text: qsTr("传输记录") }
+            ]
+            TabButton {
+                id: tab
+                objectName: modelData.name
+                width: tabs.width / 3
+                height: 36
+                text: modelData.text
+                contentItem: Text {
+                    text: tab.text
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: tab.checked ? resource.skinColor : resource.textColor
+                    font.pixelSize: 14
+                }
+                background: Rectangle {
+                    color: tab.checked ? resource.normalColor : tab.hovered ? resource.hoverColor : resource.ruleLightColor
+                    Rectangle {
+                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                        height: 2
+                        color: tab.checked ? resource.skinColor : resource.ruleColor
+                    }
+                }
+            }
+        }
     }
 
     StackLayout {
@@ -64,34 +96,9 @@ Window {
         }
     }
 
-    Rectangle {
+    Alert {
         id: notice
         objectName: "notice"
-
-        function show(text) {
-            noticeText.text = text
-            visible = true
-            hold.restart()
-        }
-
-        visible: false
-        anchors.centerIn: parent
-        width: noticeText.implicitWidth + 40
-        height: noticeText.implicitHeight + 24
-        radius: 4
-        color: Qt.rgba(0, 0, 0, 0.8)
-        Text {
-            id: noticeText
-            objectName: "noticeText"
-            anchors.centerIn: parent
-            textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 14
-        }
-        Timer {
-            id: hold
-            interval: 2000
-            onTriggered: notice.visible = false
-        }
+        timerInterval: 2000
     }
 }

@@ -1,5 +1,6 @@
 #include "cdatabase.h"
 #include "datamanager.h"
+#include "ekquickitems.h"
 #include "ektestgui.h"
 #include "filelistmodel.h"
 #include "filesharecontroller.h"
@@ -52,20 +53,9 @@ private:
 
     // Delegates of a list are items of the list, not its objects' children: the item tree is
     // searched.
-    static QQuickItem *find(QQuickItem *from, const QString &name)
-    {
-        for (QQuickItem *child : from->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
     QQuickItem *item(const QString &name)
     {
-        return find(m_window->contentItem(), name);
+        return EkTest::windowItem(m_window, name);
     }
 
     QString text(const QString &rowName, const QString &name)
@@ -73,7 +63,7 @@ private:
         QQuickItem *row = item(rowName);
         if (!row)
             return QStringLiteral("<no %1>").arg(rowName);
-        QQuickItem *found = find(row, name);
+        QQuickItem *found = EkTest::findItem(row, name);
         return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
     }
 
@@ -82,15 +72,12 @@ private:
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
         QTRY_VERIFY_WITH_TIMEOUT(target->isVisible() && target->width() > 0, kWaitMs);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QVERIFY(EkTest::clickItem(m_window, target));
     }
 
     void screenshot(const QString &name)
     {
-        const QString path = EkTest::screenshotPath(name);
-        QVERIFY(m_window->grabWindow().save(path));
-        qInfo("screenshot: %s", qPrintable(path));
+        EkTest::screenshot(m_window, name);
     }
 
 private slots:
@@ -158,6 +145,11 @@ private slots:
         QCOMPARE(text("recordRow1", "recordDate"), QString("昨天"));
         QCOMPARE(text("recordRow1", "recordState"), QString("下载成功"));
         screenshot("fileshare-transfers-records.png");
+        // Yesterday's record names no file here: opening it says so over the view.
+        click("openFile1");
+        QTRY_VERIFY_WITH_TIMEOUT(item("notice")->isVisible(), kWaitMs);
+        QCOMPARE(EkTest::itemText(m_window, "alertText"), QString("文件已修改或者删除"));
+        screenshot("fileshare-transfers-notice.png");
 
         // The running upload cancelled from its tab: the list empties and the records come up.
         click("tabUploads");
@@ -171,6 +163,19 @@ private slots:
         QCOMPARE(text("recordRow2", "recordDate"), QString("昨天"));
         screenshot("fileshare-transfers-records-after-cancel.png");
         QVERIFY(!m_harness.server().control("file-silence off").isEmpty());
+    }
+
+    void closingOnlyHides()
+    {
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!EkTest::itemShown(m_window, "btnMin") && !EkTest::itemShown(m_window, "btnMax"));
+        QCOMPARE(EkTest::itemText(m_window, "windowTitle"), QString("传输列表"));
+        click("btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kWaitMs);
+        QMetaObject::invokeMethod(m_window, "showTab", Q_ARG(QVariant, 1));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QCOMPARE(m_window->property("currentTab").toInt(), 1);
+        QCOMPARE(m_window->size(), QSize(675, 510));
     }
 
     void cleanupTestCase()

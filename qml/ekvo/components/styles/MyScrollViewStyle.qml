@@ -10,5 +10,7 @@ ScrollBar {
         radius: 3
         color: bar.pressed ? "#8fb8cc" : "#c5dbe6"
         opacity: bar.active ? 1 : 0.6
+        // Nothing to scroll: no handle.
+        visible: bar.size < 1.0
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../../components/styles"
 
 // One direction's transfer list of the shared folders (mode 1 uploads, 2 downloads): a row of
 // 36 pixels per transfer with its progress, or the empty-list picture. listEmptied() asks the
@@ -41,6 +42,7 @@ Item {
         visible: !view.empty
         clip: true
         model: view.fileModel
+        ScrollBar.vertical: MyScrollViewStyle {}
         delegate: Item {
             id: row
             objectName: "transferRow" + index
@@ -99,6 +101,8 @@ Item {
                 anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                 height: 26
                 text: qsTr("取消")
+                background: MyButtonStyle { control: cancel }
+                contentItem: MyButtonText { control: cancel }
                 onClicked: filesharecontroller.cancelFile("", index, send ? 1 : 2)
             }
             Rectangle {

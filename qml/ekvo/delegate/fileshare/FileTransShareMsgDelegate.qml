@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../../components/styles"
 
 // The records of ended shared-folder transfers, newest first, with the clearing buttons.
 Item {
@@ -32,10 +33,13 @@ Item {
         height: 36
         color: "#F5F5F5"
         Button {
+            id: clearAll
             objectName: "clearAllRecords"
             anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
             height: 28
             text: qsTr("清除所有记录")
+            background: MyButtonStyle { control: clearAll }
+            contentItem: MyButtonText { control: clearAll }
             onClicked: filesharecontroller.cleanAllFileShareMsgRecord()
         }
     }
@@ -46,6 +50,7 @@ Item {
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
         clip: true
         model: view.msgModel
+        ScrollBar.vertical: MyScrollViewStyle {}
         delegate: Item {
             objectName: "recordRow" + index
             width: list.width
