@@ -41,15 +41,23 @@ struct DeptTotals {
     int users = 0;
 };
 
+// The department row's counts, but never fewer than the rows stored under it: the TCP download
+// brings no sub-department count, and a count behind the stored rows would page some of them out
+// of reach.
 DeptTotals totalsOf(const QString &deptno)
 {
     DeptTotals totals;
-    if (DeptTableModel *model = OrgArchController::deptModel()) {
-        const QVariantMap counts = model->getTotalCount(deptno);
-        totals.total = counts.value(QStringLiteral("totalcount")).toInt();
-        totals.subDepts = counts.value(QStringLiteral("subdeptcount")).toInt();
-        totals.users = counts.value(QStringLiteral("usercount")).toInt();
-    }
+    DeptTableModel *depts = OrgArchController::deptModel();
+    if (!depts)
+        return totals;
+    const QVariantMap counts = depts->getTotalCount(deptno);
+    if (counts.isEmpty())
+        return totals; // no row, as for the organisation's top level
+    totals.subDepts = qMax(counts.value(QStringLiteral("subdeptcount")).toInt(), depts->getDeptCount(deptno));
+    totals.users = counts.value(QStringLiteral("usercount")).toInt();
+    if (EmpTableModel *emps = OrgArchController::empModel())
+        totals.users = qMax(totals.users, emps->getEmpCount(deptno));
+    totals.total = totals.subDepts + totals.users;
     return totals;
 }
 

@@ -372,6 +372,61 @@ private slots:
         QCOMPARE(sends.first().at(1).toString(), name);
     }
 
+    // The members of 项目2组 (under 市场部) the tree shows, page by page, from its first page; the
+    // pages turned as "current/total".
+    QSet<QString> membersReached(QStringList &pages)
+    {
+        const Step market { TreeModel::DeptNoRole, "3" };
+        const Step group { TreeModel::DeptNameRole, "项目2组" };
+        const Step page { TreeModel::NodeTypeRole, "page" };
+        QSet<QString> seen;
+        if (!EkTest::waitUntil([&] { return rowAt({ market }).isValid(); }, kWaitMs))
+            return seen;
+        if (!middle()->userList()->treeView()->isExpanded(rowAt({ market })))
+            clickTreeRow(rowAt({ market }));
+        if (!EkTest::waitUntil([&] { return rowAt({ market, group }).isValid(); }, kWaitMs))
+            return seen;
+        if (!middle()->userList()->treeView()->isExpanded(rowAt({ market, group })))
+            clickTreeRow(rowAt({ market, group }));
+        QAbstractItemModel *model = middle()->userList()->proxy();
+        EkTest::waitUntil([&] { return model->rowCount(rowAt({ market, group })) > 0; }, kWaitMs);
+        for (int turn = 0; turn < 5; ++turn) {
+            const QModelIndex parent = rowAt({ market, group });
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                if (index.data(TreeModel::NodeTypeRole).toString() == "emp")
+                    seen.insert(index.data(TreeModel::ContactEkidRole).toString());
+            }
+            const QModelIndex pageRow = rowAt({ market, group, page });
+            if (model->rowCount(parent) - (pageRow.isValid() ? 1 : 0) > 50)
+                pages << QString("%1 rows").arg(model->rowCount(parent));
+            if (!pageRow.isValid())
+                break;
+            const int current = pageRow.data(TreeModel::CurrentPageRole).toInt();
+            const int total = pageRow.data(TreeModel::TotalPageRole).toInt();
+            pages << QString("%1/%2").arg(current).arg(total);
+            if (current >= total)
+                break;
+            clickTreeRow(pageRow, true);
+            EkTest::waitUntil([&] {
+                return rowAt({ market, group, page }).data(TreeModel::CurrentPageRole).toInt() == current + 1; }, kWaitMs);
+        }
+        return seen;
+    }
+
+    // A department of 50 members and one sub-department holds more rows than a page of 50: every
+    // member is reached.
+    void everyMemberOfALargeDepartmentIsReached()
+    {
+        clickTab(2);
+        QCOMPARE(ProgramSteps::count("select count(*) from emp where deptno = '101'"), 50);
+        QStringList pages;
+        const QSet<QString> seen = membersReached(pages);
+        screenshot(mainWindow(), "large-department-page2");
+        QCOMPARE(pages, QStringList({ "1/2", "2/2" }));
+        QCOMPARE(seen.size(), 50);
+    }
+
     void searchAsksForAChatAndClears()
     {
         clickTab(1);
@@ -510,6 +565,10 @@ private slots:
         screenshot(mainWindow(), "tree-page2");
         clickTreeRow(rowAt({ market, group, page }), false);
         QTRY_COMPARE_WITH_TIMEOUT(currentPage(), 1, kWaitMs);
+        QStringList pages;
+        const QSet<QString> seen = membersReached(pages);
+        QCOMPARE(pages, QStringList({ "1/2", "2/2" }));
+        QCOMPARE(seen.size(), 50);
     }
 };
 

@@ -19,6 +19,8 @@
 //   A: 30 sub-departments, 100 employees     B: 120 sub-departments, 10 employees
 //   C: 50 employees (the user among them)    D: 51 employees
 //   E: 200 employees by its row, 60 stored (a download not finished)
+//   F: 1 sub-department, 51 employees; G: 1 sub-department, 50 employees; both as the TCP download
+//      delivers departments, without a sub-department count
 class TestOrgTree : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,14 @@ private:
         return { { "deptno", deptno }, { "parentno", parentno }, { "name", "部门" + deptno },
             { "usercount", users }, { "subdeptcount", subDepts }, { "edittype", 0 },
             { "extra", QString("{\"order\": %1}").arg(order) } };
+    }
+
+    // A department as the TCP download delivers it: no sub-department count.
+    static QVariantMap tcpDept(const QString &deptno, const QString &parentno, int users, int order)
+    {
+        QVariantMap entry = dept(deptno, parentno, 0, users, order);
+        entry.remove("subdeptcount");
+        return entry;
     }
 
     static QVariantList employees(const QString &deptno, int count, int firstEkid)
@@ -82,14 +92,15 @@ private slots:
         auto *emps = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
         QVERIFY(depts && emps);
         QVariantList deptList { dept("A", "", 30, 100, 1), dept("B", "", 120, 10, 2), dept("C", "", 0, 50, 3),
-            dept("D", "", 0, 51, 4), dept("E", "", 0, 200, 5) };
+            dept("D", "", 0, 51, 4), dept("E", "", 0, 200, 5), tcpDept("F", "", 51, 6), tcpDept("G", "", 50, 7),
+            tcpDept("F0", "F", 0, 1), tcpDept("G0", "G", 0, 1) };
         for (int i = 0; i < 30; ++i)
             deptList << dept(QString("A%1").arg(i, 2, 10, QChar('0')), "A", 0, 0, i + 1);
         for (int i = 0; i < 120; ++i)
             deptList << dept(QString("B%1").arg(i, 3, 10, QChar('0')), "B", 0, 0, i + 1);
         depts->updateDept(OrgId, deptList);
         QVariantList empList = employees("A", 100, 200000) + employees("B", 10, 300000) + employees("D", 51, 500000)
-            + employees("E", 60, 600000);
+            + employees("E", 60, 600000) + employees("F", 51, 700000) + employees("G", 50, 800000);
         QVariantList inC = employees("C", 50, 400000);
         QVariantMap self = inC[0].toMap();
         self["ekid"] = "1001";
@@ -127,6 +138,11 @@ private slots:
         QTest::newRow("51, page 1") << "D" << 1 << 0 << 50 << "D000" << 2;
         QTest::newRow("51, page 2") << "D" << 2 << 0 << 1 << "D050" << 2;
         QTest::newRow("page not downloaded yet") << "E" << 3 << 0 << 0 << "" << 0;
+        // Without the count the stored sub-departments count: every employee is on a page.
+        QTest::newRow("no count, 1 department, 51 employees, page 1") << "F" << 1 << 1 << 49 << "F000" << 2;
+        QTest::newRow("no count, 1 department, 51 employees, page 2") << "F" << 2 << 0 << 2 << "F049" << 2;
+        QTest::newRow("no count, 1 department, 50 employees, page 1") << "G" << 1 << 1 << 49 << "G000" << 2;
+        QTest::newRow("no count, 1 department, 50 employees, page 2") << "G" << 2 << 0 << 1 << "G049" << 2;
     }
 
     void pages()
@@ -203,7 +219,7 @@ private slots:
         QSignalSpy filled(controller(), &OrgArchController::updateSelectedTreeModel);
 
         controller()->refreshSelectModel();
-        QCOMPARE(selectionTree()->rowCount(), 5);
+        QCOMPARE(selectionTree()->rowCount(), 7);
         QModelIndex a = rowOf(selectionTree(), "A");
         controller()->openSelectedTreeModel("A", a);
         QCOMPARE(filled.last().at(0).toString(), QString("A"));
@@ -230,7 +246,7 @@ private slots:
         QVERIFY(rows(selectionTree(), a).at(5).value("selected").toBool());
         controller()->clearSelectedTreeModel("", a);
         QCOMPARE(selectionTree()->rowCount(a), 0);
-        QCOMPARE(selectionTree()->rowCount(), 5);
+        QCOMPARE(selectionTree()->rowCount(), 7);
         selection->getSelectedCount(false, {});
         selection->getSelectedDept(false, {});
     }
