@@ -31,6 +31,15 @@ QVariantMap itemOf(TreeModel *tree, const QModelIndex &index)
     return tree->data(index, TreeModel::ModelDataRole).toMap();
 }
 
+// The rows of a department page that presence may reorder: all but a page row, which stays last.
+int rowsAbovePageRow(TreeModel *tree, const QModelIndex &department)
+{
+    const int rows = tree->rowCount(department);
+    const bool paged = rows > 0
+        && itemOf(tree, tree->index(rows - 1, 0, department)).value(kNodeType).toString() == QLatin1String("page");
+    return paged ? rows - 1 : rows;
+}
+
 // A state the program knows; anything else the service sends is kept as off line.
 int knownState(int state)
 {
@@ -440,7 +449,7 @@ void OnlineStatController::changeTreeModel(QString ekid, int state)
     QVariantMap item = before;
     item.insert(kUserStat, state);
 
-    const int rows = organisation->rowCount(department);
+    const int rows = rowsAbovePageRow(organisation, department);
     // A state 10 from the service places the row as on line.
     const bool online = state != OffLine;
     int target = online ? old : rows;
@@ -497,7 +506,7 @@ void OnlineStatController::shieldTreeModel(QString ekid, int state)
     }
     if (shown.isValid())
         return;
-    const int rows = organisation->rowCount(department);
+    const int rows = rowsAbovePageRow(organisation, department);
     int target = rows;
     for (int row = 0; row < rows; ++row) {
         const QVariantMap other = itemOf(organisation, organisation->index(row, 0, department));

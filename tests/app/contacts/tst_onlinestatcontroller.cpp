@@ -53,8 +53,12 @@ private:
         presence()->clearRecordIndex();
         const QModelIndex top = append({ { "nodetype", "dept" }, { "orgname", "通讯录" } }, QModelIndex());
         const QModelIndex dept = append({ { "nodetype", "dept" }, { "deptno", "2" }, { "onlineusercount", 0 } }, top);
-        for (const QString &row : rows)
-            append(colleague(row.section(':', 0, 0), row.section(':', 1).toInt()), dept);
+        for (const QString &row : rows) {
+            if (row == "page")
+                append({ { "nodetype", "page" }, { "parentno", "2" }, { "currentpage", 1 }, { "totalpage", 2 } }, dept);
+            else
+                append(colleague(row.section(':', 0, 0), row.section(':', 1).toInt()), dept);
+        }
         presence()->recordIndex("", top);
         presence()->recordIndex("2", dept);
     }
@@ -64,7 +68,10 @@ private:
         QStringList rows;
         for (int row = 0; row < tree()->rowCount(department()); ++row) {
             const QVariantMap item = tree()->data(tree()->index(row, 0, department()), TreeModel::ModelDataRole).toMap();
-            rows << item.value("contactekid").toString() + ":" + item.value("userstat").toString();
+            if (item.value("nodetype") == "page")
+                rows << "page";
+            else
+                rows << item.value("contactekid").toString() + ":" + item.value("userstat").toString();
         }
         return rows;
     }
@@ -177,6 +184,14 @@ private slots:
             << QStringList { "12:1", "123:0", "20:1", "21:1" } << 1 << 2;
         QTest::newRow("reply for an unreported colleague updates the tree")
             << QStringList { "12:0", "123:0", "20:0" } << shown << pushOf(0, { "21:0" }) << allOn << allOn << 4 << 1;
+        // The page row of a paged department stays last.
+        QTest::newRow("notice: off line, last in order, stays above the page row")
+            << allOn << QStringList { "12:0", "123:0", "20:0", "21:0", "page" } << pushOf(1, { "21:1" })
+            << QStringList { "12:0", "123:0", "20:0", "21:1", "page" } << shown << 3 << 1;
+        QTest::newRow("notice: off line moves to the end above the page row")
+            << allOn << QStringList { "12:0", "123:0", "20:0", "21:0", "page" } << pushOf(1, { "12:1" })
+            << QStringList { "123:0", "20:0", "21:0", "12:1", "page" } << QStringList { "12:1", "123:0", "20:0", "21:0" }
+            << 3 << 1;
         QTest::newRow("type 2 ignored") << QStringList { "12:0" } << shown << QByteArray("{\"type\":2,\"userlist\":[]}")
                                         << shown << QStringList { "12:0", "123:1", "20:1", "21:1" } << 0 << 0;
         QTest::newRow("no userlist") << QStringList { "12:0" } << shown << QByteArray("{\"type\":1}") << shown
@@ -239,6 +254,10 @@ private slots:
         QCOMPARE(inserted.value("btnchecked"), QVariant(false));
         QCOMPARE(inserted.value("contactname").toString(), QString("同事123"));
         QCOMPARE(departmentCount(), 2);
+        // A colleague coming on line last in order gets his row above the page row.
+        buildTree({ "12:0", "page" });
+        push(pushOf(1, { "21:0" }));
+        QCOMPARE(shownRows(), (QStringList { "12:0", "21:0", "page" }));
         presence()->setShieldUser(0);
     }
 
