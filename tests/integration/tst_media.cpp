@@ -64,14 +64,6 @@ int signalCount(const PeerProcess &peer, const QString &name)
     return count;
 }
 
-QStringList readLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 class TestMedia : public QObject
@@ -90,7 +82,7 @@ private:
     void startLoggedIn(Harness &harness, int count);
     // A program that writes its arguments, each in brackets, as one line ("args:...") of its record.
     QString stub(const QString &name);
-    QStringList recorded(const QString &name) const { return readLines(m_stubs.filePath(name + QStringLiteral(".record"))); }
+    QStringList recorded(const QString &name) const { return EkTest::readLines(m_stubs.filePath(name + QStringLiteral(".record"))); }
 
     QTemporaryDir m_stubs;
 };
@@ -109,18 +101,7 @@ void TestMedia::startLoggedIn(Harness &harness, int count)
 
 QString TestMedia::stub(const QString &name)
 {
-    const QString path = m_stubs.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(QStringLiteral("#!/bin/sh\n"
-                              "line=''\n"
-                              "for a in \"$@\"; do line=\"$line[$a]\"; done\n"
-                              "echo \"args:$line\" >> '%1.record'\n")
-                   .arg(path)
-                   .toUtf8());
-    file.close();
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    return path;
+    return EkTest::writeRecordingStub(m_stubs.filePath(name));
 }
 
 void TestMedia::callCarriesAudioBothWaysUntilHangUp_data()

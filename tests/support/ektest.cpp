@@ -111,4 +111,28 @@ QString TestEnvironment::home()
     return g_home;
 }
 
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString writeRecordingStub(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return path;
+    file.write(QStringLiteral("#!/bin/sh\n"
+                              "line=''\n"
+                              "for a in \"$@\"; do line=\"$line[$a]\"; done\n"
+                              "echo \"args:$line\" >> '%1.record'\n")
+                   .arg(path)
+                   .toUtf8());
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
 } // namespace EkTest

@@ -45,6 +45,13 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 // end that came before the wait is not missed.
 bool waitForThread(QThread *thread, int timeoutMs);
 
+// The lines of a text file (UTF-8, empty lines left out); none when it cannot be read.
+QStringList readLines(const QString &path);
+
+// Writes an executable shell script at path that appends its arguments, each in brackets, as one
+// line "args:[a][b]..." to path + ".record"; the path.
+QString writeRecordingStub(const QString &path);
+
 // Cuts the complete lines (without their line ends) from the front of buffer.
 QList<QByteArray> takeLines(QByteArray &buffer);
 

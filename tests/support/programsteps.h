@@ -9,10 +9,13 @@
 #include "orgarchcontroller.h"
 #include "recordslist.h"
 #include "sdkdatamanager.h"
+#include "shellstartup.h"
 #include "singleapplication.h"
 #include "utils.h"
 #include "windowcontroller.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -72,6 +75,18 @@ Bubble *bubbleOf(const RecordsList *list, const QString &msgId)
     const int at = list->rowOfMsgId(msgId);
     auto *widget = at < 0 ? nullptr : qobject_cast<MemberChatRecordWidget *>(list->itemWidget(list->item(at)));
     return widget ? qobject_cast<Bubble *>(widget->bubble()) : nullptr;
+}
+
+// The program's resources and widget style sheet, as its start-up sets them; false when the sheet
+// cannot be read.
+inline bool useWidgetStyleSheet()
+{
+    ShellStartup::registerResources();
+    QFile styleSheet(QStringLiteral(":/qss/ekvowidget.qss"));
+    if (!styleSheet.open(QIODevice::ReadOnly))
+        return false;
+    qApp->setStyleSheet(ShellStartup::styleSheetText(styleSheet.readAll()));
+    return true;
 }
 
 // Waits for the global initialisation the program's start-up queues (database, context, first

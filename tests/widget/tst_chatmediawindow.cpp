@@ -104,12 +104,13 @@ private:
 private slots:
     void initTestCase()
     {
-        ShellStartup::registerResources();
-        QFile styleSheet(":/qss/ekvowidget.qss");
-        QVERIFY(styleSheet.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(ShellStartup::styleSheetText(styleSheet.readAll()));
-        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
-        m_bob = &m_harness.peer(0);
+        QVERIFY(ProgramSteps::useWidgetStyleSheet());
+        QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        // B's transfers at real timings too: a silence timer must not run out on a busy machine.
+        PeerOptions realTimings;
+        realTimings.timingScale = 1;
+        m_bob = m_harness.addPeer(realTimings);
+        QVERIFY2(m_bob, qPrintable(m_harness.errorText()));
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
         const int filePort = m_harness.server().port("file");
         EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });

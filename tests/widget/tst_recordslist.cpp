@@ -95,10 +95,7 @@ private:
 private slots:
     void initTestCase()
     {
-        ShellStartup::registerResources();
-        QFile styleSheet(":/qss/ekvowidget.qss");
-        QVERIFY(styleSheet.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(ShellStartup::styleSheetText(styleSheet.readAll()));
+        QVERIFY(ProgramSteps::useWidgetStyleSheet());
 
         QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         m_bob = &m_harness.peer(0);

@@ -145,8 +145,12 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
-        m_bob = &m_harness.peer(0);
+        QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        // B's transfers at real timings too: a silence timer must not run out on a busy machine.
+        PeerOptions realTimings;
+        realTimings.timingScale = 1;
+        m_bob = m_harness.addPeer(realTimings);
+        QVERIFY2(m_bob, qPrintable(m_harness.errorText()));
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
         const int filePort = m_harness.server().port("file");
         EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });

@@ -76,14 +76,6 @@ std::function<bool(const QJsonArray &)> status(const QString &uuid, int code)
     return OrgSteps::with({ { "uuid", QUuid(uuid).toString() }, { "status", code } });
 }
 
-QStringList readLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 // The QML chat on a real X server against the stand-in: 张伟 (A) in this process, 王芳 (B) a test
@@ -160,20 +152,6 @@ private:
         QTest::keyClick(window, Qt::Key_Return);
     }
 
-    QString stub(const QString &name)
-    {
-        const QString path = m_stubs.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(QStringLiteral("#!/bin/sh\nline=''\nfor a in \"$@\"; do line=\"$line[$a]\"; done\n"
-                                  "echo \"args:$line\" >> '%1.record'\n")
-                       .arg(path)
-                       .toUtf8());
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        return path;
-    }
-
     // B's message to A, stored by A; its record.
     QVariantMap fromBob(const QJsonObject &sent)
     {
@@ -198,7 +176,7 @@ private slots:
         utils->writeConfig("staticHost", "map", QStringLiteral("http://127.0.0.1:%1").arg(server.port("site")));
         utils->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
         utils->writeConfig("relayPort", "remotedesktop", server.port("relay"));
-        utils->writeConfig("server", "remotedesktop", stub("alice-server"));
+        utils->writeConfig("server", "remotedesktop", EkTest::writeRecordingStub(m_stubs.filePath("alice-server")));
         utils->writeConfig("serverConnectArgs", "remotedesktop", QStringList { "-connect", "{host}", "{port}" });
         ChatController::getInstance()->setQuestion([this](const QString &title, const QString &text) {
             m_questions << title + "|" + text;
@@ -208,7 +186,9 @@ private slots:
         // The other device logs in first: a later log-in of the same kind tells the earlier ones.
         QCOMPARE(OrgSteps::logIn(*m_aliceElsewhere, "zhangwei", kPassword).value("result").toInt(-1), 0);
         for (const QString &key : { QStringLiteral("relayPort"), QStringLiteral("viewer") }) {
-            const QVariant value = key == "relayPort" ? QVariant(server.port("relay")) : QVariant(stub("bob-viewer"));
+            const QVariant value = key == "relayPort"
+                ? QVariant(server.port("relay"))
+                : QVariant(EkTest::writeRecordingStub(m_stubs.filePath("bob-viewer")));
             EK_CALL(*m_bob, "PeerMedia.setConfig", { "remotedesktop", key, QJsonValue::fromVariant(value) });
         }
 
@@ -426,7 +406,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, kWaitMs);
         QCOMPARE(m_questions.first(), QString("提示|王芳正在申请控制您的电脑，是否同意？"));
         const QString record = m_stubs.filePath("alice-server.record");
-        QTRY_VERIFY_WITH_TIMEOUT(readLines(record).contains(QString("args:[-connect][127.0.0.1][%1]").arg(port)), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::readLines(record).contains(QString("args:[-connect][127.0.0.1][%1]").arg(port)), kWaitMs);
         QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
             return a.first()["extraList"].toArray().first().toString() == "agree";
         }));

@@ -75,13 +75,6 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
-QStringList readLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 } // namespace
 
 class TestEkVnc : public QObject
@@ -108,7 +101,7 @@ private slots:
 private:
     QString stub(const QString &name, bool stays);
     void setRelay(quint16 port);
-    QStringList recorded(const QString &name) const { return readLines(m_dir.filePath(QStringLiteral("record-") + name)); }
+    QStringList recorded(const QString &name) const { return EkTest::readLines(m_dir.filePath(QStringLiteral("record-") + name)); }
 
     QTemporaryDir m_dir;
     QList<EkMessageArgs> m_sent;
