@@ -46,11 +46,14 @@ function(ek_test_precompiled_header out_holder)
     set(${out_holder} ${holder} PARENT_SCOPE)
 endfunction()
 
-# Gives the test target the precompiled header of its kind.
+# Gives the test target the precompiled header of its kind. Its moc file is empty (the test's
+# source includes its own moc output) and is compiled without it.
 function(ek_reuse_test_precompiled_header target)
     if(EKVO_PRECOMPILED_HEADERS)
         ek_test_precompiled_header(holder ${ARGN})
         target_precompile_headers(${target} REUSE_FROM ${holder})
+        set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
 # ek_add_test(NAME sources... [LIBS libs...] [ENV VAR=value...])
