@@ -22,11 +22,16 @@ function(ek_precompile_headers target)
 endfunction()
 
 # The tests share two precompiled headers, made by two empty programs with the flags of the tests:
-# one for tests of the library alone, one for tests of the program (ekvoapp, Widgets). A test
-# takes the one whose Qt modules it has, since the Qt headers differ by the modules defined.
+# one for tests of the library alone, one for tests of the program (ekvoapp). A test takes the
+# one whose Qt modules it has, since the Qt headers differ by the modules defined; one with other
+# modules (Widgets without ekvoapp) gets none.
 function(ek_test_precompiled_header out_holder)
     set(libs ${ARGN})
-    if("ekvoapp" IN_LIST libs OR "Qt5::Widgets" IN_LIST libs)
+    if(NOT "ekvoapp" IN_LIST libs AND "Qt5::Widgets" IN_LIST libs)
+        set(${out_holder} "" PARENT_SCOPE)
+        return()
+    endif()
+    if("ekvoapp" IN_LIST libs)
         set(holder ektestpch_app)
         set(holder_libs ekvoapp)
         set(headers ${EK_PCH_CORE_HEADERS} ${EK_PCH_NETWORK_HEADERS} ${EK_PCH_APP_HEADERS} ${EK_PCH_TEST_HEADERS})
@@ -51,6 +56,9 @@ endfunction()
 function(ek_reuse_test_precompiled_header target)
     if(EKVO_PRECOMPILED_HEADERS)
         ek_test_precompiled_header(holder ${ARGN})
+        if(NOT holder)
+            return()
+        endif()
         target_precompile_headers(${target} REUSE_FROM ${holder})
         set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
             PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
