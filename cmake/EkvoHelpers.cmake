@@ -1,3 +1,69 @@
+
+# The Qt headers that most sources of a part include, precompiled once per target (or once for
+# all tests of one kind). Only headers of Qt: a change to the project's own headers never forces
+# a rebuild of everything.
+set(EK_PCH_CORE_HEADERS <QObject> <QString> <QStringList> <QByteArray> <QVariant> <QVariantMap> <QList> <QMap>
+    <QHash> <QSet> <QDateTime> <QJsonObject> <QJsonArray> <QJsonDocument> <QTimer> <QThread> <QMutex>
+    <QMutexLocker> <QFile> <QFileInfo> <QDir> <QUuid> <QUrl> <QPointer> <QCoreApplication>)
+set(EK_PCH_NETWORK_HEADERS <QAbstractSocket> <QTcpSocket> <QTcpServer> <QUdpSocket> <QHostAddress>)
+set(EK_PCH_APP_HEADERS <QApplication> <QWidget> <QLabel> <QPushButton> <QHBoxLayout> <QVBoxLayout> <QMenu>
+    <QPainter> <QPixmap> <QImage> <QMouseEvent> <QAbstractListModel> <QSqlDatabase> <QSqlQuery>
+    <QSqlRecord> <QSqlError>)
+set(EK_PCH_TEST_HEADERS <QtTest> <QSignalSpy> <QTemporaryDir>)
+
+# ek_precompile_headers(TARGET headers...): the C++ sources of TARGET get the headers precompiled.
+function(ek_precompile_headers target)
+    if(EKVO_PRECOMPILED_HEADERS)
+        set(headers ${ARGN})
+        list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+        list(TRANSFORM headers APPEND ">")
+        target_precompile_headers(${target} PRIVATE ${headers})
+    endif()
+endfunction()
+
+# The tests share two precompiled headers, made by two empty programs with the flags of the tests:
+# one for tests of the library alone, one for tests of the program (ekvoapp). A test takes the
+# one whose Qt modules it has, since the Qt headers differ by the modules defined; one with other
+# modules (Widgets without ekvoapp) gets none.
+function(ek_test_precompiled_header out_holder)
+    set(libs ${ARGN})
+    if(NOT "ekvoapp" IN_LIST libs AND "Qt5::Widgets" IN_LIST libs)
+        set(${out_holder} "" PARENT_SCOPE)
+        return()
+    endif()
+    if("ekvoapp" IN_LIST libs)
+        set(holder ektestpch_app)
+        set(holder_libs ekvoapp)
+        set(headers ${EK_PCH_CORE_HEADERS} ${EK_PCH_NETWORK_HEADERS} ${EK_PCH_APP_HEADERS} ${EK_PCH_TEST_HEADERS})
+    else()
+        set(holder ektestpch_sdk)
+        set(holder_libs)
+        set(headers ${EK_PCH_CORE_HEADERS} ${EK_PCH_NETWORK_HEADERS} ${EK_PCH_TEST_HEADERS})
+    endif()
+    if(NOT TARGET ${holder})
+        set(source "${CMAKE_BINARY_DIR}/ektestpch/${holder}.cpp")
+        file(CONFIGURE OUTPUT "${source}" CONTENT "int main() { return 0; }\n")
+        add_executable(${holder} EXCLUDE_FROM_ALL "${source}")
+        set_target_properties(${holder} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+        target_link_libraries(${holder} PRIVATE ektestsupport Qt5::Test ${holder_libs})
+        ek_precompile_headers(${holder} ${headers})
+    endif()
+    set(${out_holder} ${holder} PARENT_SCOPE)
+endfunction()
+
+# Gives the test target the precompiled header of its kind. Its moc file is empty (the test's
+# source includes its own moc output) and is compiled without it.
+function(ek_reuse_test_precompiled_header target)
+    if(EKVO_PRECOMPILED_HEADERS)
+        ek_test_precompiled_header(holder ${ARGN})
+        if(NOT holder)
+            return()
+        endif()
+        target_precompile_headers(${target} REUSE_FROM ${holder})
+        set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+endfunction()
 # ek_add_test(NAME sources... [LIBS libs...] [ENV VAR=value...])
 # Builds one Qt Test executable and registers it with CTest. Every test runs offscreen with a
 # fixed time zone and locale; the test's own main (EK_TEST_MAIN) gives it a temporary HOME.
@@ -5,6 +71,7 @@ function(ek_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ektestsupport Qt5::Test ${ARG_LIBS})
+    ek_reuse_test_precompiled_header(${name} ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
@@ -23,6 +90,7 @@ function(ek_add_window_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ektestsupport Qt5::Test ${ARG_LIBS})
+    ek_reuse_test_precompiled_header(${name} ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 180)
