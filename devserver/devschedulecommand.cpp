@@ -125,7 +125,10 @@ void list(const DevRequest &request, const DevOfficeHead &head, const DevAccount
     EkWireWriter answer = DevOfficeWire::start(head, actor.ekid);
     answer.u16(0);
     DevOfficeWire::appendEntries(answer, entries);
-    DevLog::write(QStringLiteral("schedule list ekid=%1 count=%2").arg(actor.ekid).arg(entries.size()));
+    DevLog::write(QStringLiteral("schedule list ekid=%1 count=%2 after=%3")
+                      .arg(actor.ekid)
+                      .arg(entries.size())
+                      .arg(after, 0, 'g', 17));
     request.reply(answer.packet());
 }
 
