@@ -2,6 +2,7 @@
 
 #include "devlog.h"
 #include "devofficechange.h"
+#include "devofficenotices.h"
 #include "devofficestore.h"
 #include "devofficewire.h"
 #include "devrequest.h"
@@ -112,6 +113,9 @@ void manage(const DevRequest &request, const DevOfficeHead &head, const DevAccou
                       .arg(change.id)
                       .arg(result));
     reply(request, head, actor, EkWireWriter().u8(change.editType).i32(change.id).u8(result));
+    const DevPlan *stored = DevOfficeStore::find(request.state().office().plans(actor.orgId), change.id);
+    if (result == DevOfficeWire::kOk && stored)
+        DevOfficeNotices::plan(request, actor, *stored, change.editType);
 }
 
 // [lastdate][page u16][count] -> [0 u16][count u16][plans]

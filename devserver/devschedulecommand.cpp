@@ -2,6 +2,7 @@
 
 #include "devlog.h"
 #include "devofficechange.h"
+#include "devofficenotices.h"
 #include "devofficestore.h"
 #include "devofficewire.h"
 #include "devrequest.h"
@@ -102,6 +103,9 @@ void manage(const DevRequest &request, const DevOfficeHead &head, const DevAccou
                       .arg(change.id)
                       .arg(result));
     reply(request, head, actor, Manage, EkWireWriter().u8(change.editType).i32(change.id).u8(result));
+    const DevSchedule *stored = DevOfficeStore::find(request.state().office().schedules(actor.orgId), change.id);
+    if (result == DevOfficeWire::kOk && stored)
+        DevOfficeNotices::schedule(request, actor, *stored, change.editType);
 }
 
 // [lastdate][page u16][count] -> [0 u16][count u16][schedules]
