@@ -78,12 +78,13 @@ private:
     // A plan created through the controller, listed back; its id.
     int createPlan(const QString &caption, const QString &end = inDays(1))
     {
-        QSignalSpy refreshed(plans(), &PlanController::refreshOwnPlans);
         const QVariantMap result = managed(plans(), SIGNAL(manageResult(QVariant)),
             [&] { plans()->managePlans(planEdit(0, 0, caption, end)); });
-        if (result.value("result").toInt() != 0 || !refreshed.wait(kWaitMs))
+        const int id = result.value("planid").toInt();
+        if (result.value("result").toInt() != 0
+            || !QTest::qWaitFor([id] { return !plans()->getOnePlanById(0, id).isEmpty(); }, kWaitMs))
             return -1;
-        return result.value("planid").toInt();
+        return id;
     }
 
 private slots:
@@ -127,7 +128,9 @@ private slots:
 
         // The next request starts from the row's change date.
         const double stored = ownLastDate();
+        QSignalSpy listed(plans(), &PlanController::refreshOwnPlans);
         plans()->getPlans("1001");
+        QVERIFY(listed.wait(kWaitMs));
         QVERIFY(m_harness.server().waitForLog(QRegularExpression("plan list ekid=10001 sub=1 count=0"), 1, kWaitMs));
         QCOMPARE(cursors(m_harness.server(), "plan").first(), 0.0);
         QCOMPARE(cursors(m_harness.server(), "plan").last(), stored);
@@ -149,13 +152,11 @@ private slots:
         QCOMPARE(ProgramSteps::count("select count(*) from workinformation where msgid = ?", { QString::number(second) }), 0);
 
         // Deleted by its creator: gone from the list.
-        QSignalSpy refreshed(plans(), &PlanController::refreshOwnPlans);
         QCOMPARE(managed(plans(), SIGNAL(manageResult(QVariant)), [&] { plans()->managePlans(planEdit(2, second, "")); })
                      .value("result")
                      .toInt(),
             0);
-        QVERIFY(refreshed.wait(kWaitMs));
-        QVERIFY(plans()->getOnePlanById(0, second).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(plans()->getOnePlanById(0, second).isEmpty(), kWaitMs);
         QCOMPARE(plans()->planmodel()->rowCount(), 1);
     }
 
@@ -171,12 +172,11 @@ private slots:
 
     void scheduleRoundTrip()
     {
-        QSignalSpy refreshed(schedules(), &ScheduleController::refreshOwnSches);
         const QVariantMap created = managed(schedules(), SIGNAL(manageResult(QVariant)),
             [&] { schedules()->manageSchedules(scheduleEdit(0, 0, "周会")); });
         QCOMPARE(created.value("result").toInt(), 0);
-        QVERIFY(refreshed.wait(kWaitMs));
         const int id = created.value("msgid").toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(!schedules()->getScheduleById(0, id).isEmpty(), kWaitMs);
         QCOMPARE(schedules()->schemodel()->rowCount(), 1);
         QCOMPARE(schedules()->getScheduleById(0, id).value("caption").toString(), QString("周会"));
         const auto notice = m_harness.peer(0).waitForSignal("EkEnterprise.recvPushSystemNotifications",
@@ -188,7 +188,9 @@ private slots:
         QCOMPARE(entry.value("sname").toString(), QString("周会"));
 
         const QVariantMap stored = schedules()->getScheduleById(0, id);
+        QSignalSpy refreshed(schedules(), &ScheduleController::refreshOwnSches);
         schedules()->getSchedules("1001");
+        QVERIFY(refreshed.wait(kWaitMs));
         QVERIFY(m_harness.server().waitForLog(QRegularExpression("schedule list ekid=10001 count=0"), 1, kWaitMs));
         QVERIFY(cursors(m_harness.server(), "schedule").last() > 0.0);
         QCOMPARE(cursors(m_harness.server(), "schedule").last(), scheduleLastDate());
@@ -198,8 +200,7 @@ private slots:
                      .value("result")
                      .toInt(),
             0);
-        QVERIFY(refreshed.wait(kWaitMs));
-        QCOMPARE(schedules()->schemodel()->rowCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(schedules()->schemodel()->rowCount(), 0, kWaitMs);
         QVERIFY(!stored.isEmpty());
     }
 
