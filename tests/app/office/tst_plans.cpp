@@ -1,6 +1,7 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ektest.h"
+#include "experiencecontroller.h"
 #include "ekutils.h"
 #include "functiontest.h"
 #include "officedateranges.h"
@@ -438,6 +439,21 @@ private slots:
         mergeSchedules({ schedule(2, "b", { { "edittype", 2 } }) });
         QCOMPARE(plans()->planmodel()->rowCount(), 0);
         QCOMPARE(schedules()->finishedschemodel()->rowCount(), 0);
+    }
+
+    // The demo account's lists are merged as the service's are.
+    void demoListsAreMerged()
+    {
+        QSignalSpy planRefresh(plans(), &PlanController::refreshOwnPlans);
+        QSignalSpy scheduleRefresh(schedules(), &ScheduleController::refreshOwnSches);
+        ExperienceController::getInstance()->RefreshExperiencePlan(
+            QVariantMap { { "orgid", 1001 }, { "planlist", QVariantList { plan(1, "演示计划") } } });
+        ExperienceController::getInstance()->RefreshExperienceSchedule(
+            QVariantMap { { "orgid", 1001 }, { "schelist", QVariantList { schedule(1, "演示日程") } } });
+        QVERIFY(planRefresh.wait(5000));
+        QTRY_COMPARE(scheduleRefresh.size(), 1);
+        QCOMPARE(plans()->getLastPlan(0).value("caption").toString(), QString("演示计划"));
+        QCOMPARE(schedules()->getLastSchedule(0).value("caption").toString(), QString("演示日程"));
     }
 
     // A list the service marked failed changes nothing and says nothing.

@@ -177,6 +177,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window("newPlanView"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(text(plans, "planRowCaption"), QString("版本发布"), kWaitMs);
         QTRY_COMPARE(text(plans, "planShownContent"), QString("下周<b>发布</b>新版本"));
+        // Shown as typed, the mark-up not rendered.
+        QCOMPARE(property(plans, "planShownContent", "textFormat").toInt(), int(Qt::PlainText));
 
         // B lists it among his plans and reports progress; he may not change or delete it.
         bobCalls("Quick.openFunction", { 1 });
