@@ -21,9 +21,27 @@ QString cacheKey(int orgid, const QString &id)
 
 } // namespace
 
-OfficeRecordDecoder::OfficeRecordDecoder(PlanTableModel *plans)
+OfficeRecordDecoder::OfficeRecordDecoder(PlanTableModel *plans, bool sourcePhones)
     : m_plans(plans)
+    , m_sourcePhones(sourcePhones)
 {
+}
+
+QVariant OfficeRecordDecoder::shown(const QByteArray &column, const QVariant &stored, int orgid, const QVariant &end)
+{
+    if (column == "createekid")
+        return creator(orgid, stored.toString());
+    if (column == "createdate" || column == "lastdate" || column == "startdate" || column == "enddate")
+        return dateText(stored);
+    if (column == "caption")
+        return oneLine(stored.toString());
+    if (column == "srclist")
+        return sources(orgid, stored.toString(), m_sourcePhones);
+    if (column == "userlist" || column == "referlist")
+        return colleagues(orgid, stored.toString(), column == "referlist");
+    if (column == "editstatus")
+        return state(stored, end, QDateTime::currentDateTime());
+    return stored;
 }
 
 void OfficeRecordDecoder::clear()

@@ -16,10 +16,17 @@ public:
     // States of plans and schedules; Overdue is derived, never stored.
     enum State { InProgress = 0, Finished = 1, Suspended = 2, Cancelled = 3, Overdue = 5 };
 
-    // plans names the source plans; null: the database's shared plan model.
-    explicit OfficeRecordDecoder(PlanTableModel *plans = nullptr);
+    // plans names the source plans (null: the database's shared plan model); sourcePhones adds
+    // "phone" to colleague sources.
+    explicit OfficeRecordDecoder(PlanTableModel *plans = nullptr, bool sourcePhones = false);
 
     void clear();
+
+    // What a list shows for the stored value of a column, by the column's name: "createekid" the
+    // creator's record, the dates as texts, "caption" on one line, "srclist" source maps,
+    // "userlist" and "referlist" colleague records (an empty "referlist" none), "editstatus" with
+    // the overdue state; anything else as stored. orgid and end are those of the row.
+    QVariant shown(const QByteArray &column, const QVariant &stored, int orgid, const QVariant &end);
 
     // "yyyy-MM-dd hh:mm:ss" of a day number; empty for a missing or zero date.
     static QString dateText(const QVariant &dayNumber);
@@ -43,6 +50,7 @@ private:
     QString planCaption(int orgid, const QString &planId);
 
     PlanTableModel *m_plans;
+    bool m_sourcePhones;
     QHash<QString, QVariantMap> m_colleagues;
     QHash<QString, QVariantMap> m_creators;
     QHash<QString, QString> m_planCaptions;

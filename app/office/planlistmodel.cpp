@@ -3,7 +3,6 @@
 #include "datamanager.h"
 #include "plantablemodel.h"
 
-#include <QDateTime>
 #include <QSqlDatabase>
 
 PlanListModel::PlanListModel(QObject *parent)
@@ -30,30 +29,8 @@ QVariant PlanListModel::data(const QModelIndex &index, int role) const
     if (!roleNames().contains(role))
         return QVariant();
     const QModelIndex cell = m_table->index(index.row(), 0);
-    const QVariant stored = m_table->data(cell, role);
-    const int orgid = m_table->data(cell, PlanTableModel::OrgIdRole).toInt();
-    switch (role) {
-    case PlanTableModel::CreateEkidRole:
-        return m_decoder.creator(orgid, stored.toString());
-    case PlanTableModel::CreateDateRole:
-    case PlanTableModel::LastDateRole:
-    case PlanTableModel::StartDateRole:
-    case PlanTableModel::EndDateRole:
-        return OfficeRecordDecoder::dateText(stored);
-    case PlanTableModel::CaptionRole:
-        return OfficeRecordDecoder::oneLine(stored.toString());
-    case PlanTableModel::SrcListRole:
-        return m_decoder.sources(orgid, stored.toString(), false);
-    case PlanTableModel::UserListRole:
-        return m_decoder.colleagues(orgid, stored.toString(), false);
-    case PlanTableModel::ReferListRole:
-        return m_decoder.colleagues(orgid, stored.toString(), true);
-    case PlanTableModel::EditStatusRole:
-        return OfficeRecordDecoder::state(
-            stored, m_table->data(cell, PlanTableModel::EndDateRole), QDateTime::currentDateTime());
-    default:
-        return stored;
-    }
+    return m_decoder.shown(roleNames().value(role), m_table->data(cell, role),
+        m_table->data(cell, PlanTableModel::OrgIdRole).toInt(), m_table->data(cell, PlanTableModel::EndDateRole));
 }
 
 QHash<int, QByteArray> PlanListModel::roleNames() const
@@ -95,8 +72,6 @@ void PlanListModel::refresh(int kind)
         break;
     }
     m_table->setSort(m_table->fieldIndex(QStringLiteral("lastdate")), Qt::DescendingOrder);
-    m_table->select();
-    while (m_table->canFetchMore())
-        m_table->fetchMore();
+    m_table->selectAll();
     endResetModel();
 }

@@ -1,13 +1,11 @@
 #include "plantablemodel.h"
 
 #include "ekloggermanager.h"
-#include "sqltransaction.h"
 
 namespace {
 
 // The columns a merge copies from a reply's entry, by role.
-const QList<QPair<int, const char *>> kEntryColumns { { PlanTableModel::PlanIdRole, "planid" },
-    { PlanTableModel::PlanTypeRole, "plantype" }, { PlanTableModel::CreateEkidRole, "createekid" },
+const OfficeTableModel::Columns kEntryColumns { { PlanTableModel::PlanTypeRole, "plantype" }, { PlanTableModel::CreateEkidRole, "createekid" },
     { PlanTableModel::CreateDateRole, "createdate" }, { PlanTableModel::LastDateRole, "lastdate" },
     { PlanTableModel::StartDateRole, "startdate" }, { PlanTableModel::EndDateRole, "enddate" },
     { PlanTableModel::CaptionRole, "caption" }, { PlanTableModel::ContentRole, "content" },
@@ -19,7 +17,7 @@ const QList<QPair<int, const char *>> kEntryColumns { { PlanTableModel::PlanIdRo
 } // namespace
 
 PlanTableModel::PlanTableModel(QSqlDatabase db, QObject *parent)
-    : CSqlTableModel(QStringLiteral("plan"), db, parent)
+    : OfficeTableModel(QStringLiteral("plan"), db, parent)
 {
     EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
         QStringLiteral("eksdk.log"), { QStringLiteral("PlanTableModel") }, EKSDK_NAMESPACE::Trace);
@@ -50,22 +48,9 @@ double PlanTableModel::getLastDate(QString orgid, int datasrc)
 
 void PlanTableModel::updatePlan(int orgid, int datasrc, QVariant variant)
 {
-    SqlTransaction transaction(databaseFile());
-    for (const QVariant &item : variant.toList()) {
-        const QVariantMap entry = item.toMap();
-        const QMap<int, QVariant> key { { LoginEkidRole, ownEkid() }, { OrgIdRole, QString::number(orgid) },
-            { PlanIdRole, entry.value(QStringLiteral("planid")) }, { DataSrcRole, datasrc } };
-        if (entry.value(QStringLiteral("edittype")).toInt() == 2) {
-            if (!selectOneRow({ IdRole }, key).isEmpty())
-                deleteOneRow(key);
-            continue;
-        }
-        QMap<int, QVariant> row = key;
-        for (const auto &column : kEntryColumns)
-            row.insert(column.first, entry.value(QLatin1String(column.second)));
-        replaceOneRow(row);
-    }
-    transaction.commit();
+    mergeEntries(variant,
+        { { LoginEkidRole, ownEkid() }, { OrgIdRole, QString::number(orgid) }, { DataSrcRole, datasrc } }, PlanIdRole,
+        QStringLiteral("planid"), kEntryColumns);
 }
 
 QVariantMap PlanTableModel::getPlanByPlanId(int orgid, QString planid)

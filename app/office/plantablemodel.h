@@ -1,13 +1,13 @@
 #pragma once
 
-#include "csqltablemodel.h"
+#include "officetablemodel.h"
 
 #include <QVariantMap>
 
 // The project plans the service reported to each account (table plan): one row per account,
 // organisation, plan and source (datasrc 1 own plans, 2 colleagues' plans). Only a merge of a
 // server list writes it.
-class PlanTableModel : public CSqlTableModel
+class PlanTableModel : public OfficeTableModel
 {
     Q_OBJECT
 

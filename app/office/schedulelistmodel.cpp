@@ -3,13 +3,13 @@
 #include "datamanager.h"
 #include "scheduletablemodel.h"
 
-#include <QDateTime>
 #include <QSqlDatabase>
 
 ScheduleListModel::ScheduleListModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_table(
           new ScheduleTableModel(QSqlDatabase::database(DataManager::getInstance()->getDatabaseFile(), true), nullptr))
+    , m_decoder(nullptr, true)
 {
 }
 
@@ -30,28 +30,8 @@ QVariant ScheduleListModel::data(const QModelIndex &index, int role) const
     if (!roleNames().contains(role))
         return QVariant();
     const QModelIndex cell = m_table->index(index.row(), 0);
-    const QVariant stored = m_table->data(cell, role);
-    const int orgid = m_table->data(cell, ScheduleTableModel::OrgIdRole).toInt();
-    switch (role) {
-    case ScheduleTableModel::CreateEkidRole:
-        return m_decoder.creator(orgid, stored.toString());
-    case ScheduleTableModel::CreateDateRole:
-    case ScheduleTableModel::LastDateRole:
-    case ScheduleTableModel::StartDateRole:
-    case ScheduleTableModel::EndDateRole:
-        return OfficeRecordDecoder::dateText(stored);
-    case ScheduleTableModel::CaptionRole:
-        return OfficeRecordDecoder::oneLine(stored.toString());
-    case ScheduleTableModel::SrcListRole:
-        return m_decoder.sources(orgid, stored.toString(), true);
-    case ScheduleTableModel::UserListRole:
-        return m_decoder.colleagues(orgid, stored.toString(), false);
-    case ScheduleTableModel::EditStatusRole:
-        return OfficeRecordDecoder::state(
-            stored, m_table->data(cell, ScheduleTableModel::EndDateRole), QDateTime::currentDateTime());
-    default:
-        return stored;
-    }
+    return m_decoder.shown(roleNames().value(role), m_table->data(cell, role),
+        m_table->data(cell, ScheduleTableModel::OrgIdRole).toInt(), m_table->data(cell, ScheduleTableModel::EndDateRole));
 }
 
 QHash<int, QByteArray> ScheduleListModel::roleNames() const
@@ -72,8 +52,6 @@ void ScheduleListModel::refresh(int kind)
                                         : QStringLiteral("orgid = ? and editstatus = 1");
     m_table->setFilter(condition, { DataManager::getInstance()->orgId() });
     m_table->setSort(m_table->fieldIndex(QStringLiteral("lastdate")), Qt::DescendingOrder);
-    m_table->select();
-    while (m_table->canFetchMore())
-        m_table->fetchMore();
+    m_table->selectAll();
     endResetModel();
 }

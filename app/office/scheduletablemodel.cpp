@@ -1,12 +1,10 @@
 #include "scheduletablemodel.h"
 
 #include "ekloggermanager.h"
-#include "sqltransaction.h"
 
 namespace {
 
-const QList<QPair<int, const char *>> kEntryColumns { { ScheduleTableModel::MsgIdRole, "msgid" },
-    { ScheduleTableModel::CreateEkidRole, "createekid" }, { ScheduleTableModel::CreateDateRole, "createdate" },
+const OfficeTableModel::Columns kEntryColumns { { ScheduleTableModel::CreateEkidRole, "createekid" }, { ScheduleTableModel::CreateDateRole, "createdate" },
     { ScheduleTableModel::LastDateRole, "lastdate" }, { ScheduleTableModel::StartDateRole, "startdate" },
     { ScheduleTableModel::EndDateRole, "enddate" }, { ScheduleTableModel::CaptionRole, "caption" },
     { ScheduleTableModel::ContentRole, "content" }, { ScheduleTableModel::SrcListRole, "srclist" },
@@ -18,7 +16,7 @@ const QList<QPair<int, const char *>> kEntryColumns { { ScheduleTableModel::MsgI
 } // namespace
 
 ScheduleTableModel::ScheduleTableModel(QSqlDatabase db, QObject *parent)
-    : CSqlTableModel(QStringLiteral("schedule"), db, parent)
+    : OfficeTableModel(QStringLiteral("schedule"), db, parent)
 {
     EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
         QStringLiteral("eksdk.log"), { QStringLiteral("ScheduleTableModel") }, EKSDK_NAMESPACE::Trace);
@@ -48,22 +46,8 @@ double ScheduleTableModel::getLastDate(QString orgid)
 
 void ScheduleTableModel::updateSchedule(int orgid, QVariant variant)
 {
-    SqlTransaction transaction(databaseFile());
-    for (const QVariant &item : variant.toList()) {
-        const QVariantMap entry = item.toMap();
-        const QMap<int, QVariant> key { { LoginEkidRole, ownEkid() }, { OrgIdRole, QString::number(orgid) },
-            { MsgIdRole, entry.value(QStringLiteral("msgid")) } };
-        if (entry.value(QStringLiteral("edittype")).toInt() == 2) {
-            if (!selectOneRow({ IdRole }, key).isEmpty())
-                deleteOneRow(key);
-            continue;
-        }
-        QMap<int, QVariant> row = key;
-        for (const auto &column : kEntryColumns)
-            row.insert(column.first, entry.value(QLatin1String(column.second)));
-        replaceOneRow(row);
-    }
-    transaction.commit();
+    mergeEntries(variant, { { LoginEkidRole, ownEkid() }, { OrgIdRole, QString::number(orgid) } }, MsgIdRole,
+        QStringLiteral("msgid"), kEntryColumns);
 }
 
 QVariantMap ScheduleTableModel::getScheduleByMsgId(int orgid, int msgid)

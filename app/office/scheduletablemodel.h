@@ -1,12 +1,12 @@
 #pragma once
 
-#include "csqltablemodel.h"
+#include "officetablemodel.h"
 
 #include <QVariantMap>
 
 // The schedules the service reported to each account (table schedule): one row per account,
 // organisation and schedule. Only a merge of a server list writes it.
-class ScheduleTableModel : public CSqlTableModel
+class ScheduleTableModel : public OfficeTableModel
 {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #include "core.h"
 #include "devserverprocess.h"
-#include "ekpaths.h"
+#include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "functioncontroller.h"
 #include "logincontroller.h"
@@ -9,7 +9,6 @@
 #include "peerprocess.h"
 #include "plancontroller.h"
 #include "schedulecontroller.h"
-#include "shellstartup.h"
 #include "singleapplication.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -18,7 +17,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
 
 namespace {
@@ -258,22 +256,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    EkTest::TestEnvironment environment;
-    EkTest::VirtualDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));
-        return 1;
-    }
-    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);
-    SingleApplication application(argc, argv);
-    if (application.isRunning())
-        return 1;
-    ShellStartup::prepare(application);
-    TestPlanViews tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+EK_TEST_QML_PROGRAM_MAIN(TestPlanViews)
 
 #include "tst_planviews.moc"
