@@ -1,26 +1,19 @@
 #pragma once
 
-#include "officerecorddecoder.h"
-
-#include <QAbstractListModel>
-
-class PlanTableModel;
+#include "officelistmodel.h"
 
 // A list of plans for the views (roles are the plan table's columns): kind 0 the own open plans,
-// 1 the own finished ones, 2 the plans of the recorded source; newest change first. Dates come as
-// texts, creator, executors and readers as colleague records, "srclist" as source maps, a caption
-// on one line and "editstatus" 5 for an open plan whose end has passed.
-class PlanListModel : public QAbstractListModel
+// 1 the own finished ones, 2 the plans of the recorded source, all of the current organisation;
+// newest change first. Dates come as texts, creator, executors and readers as colleague records,
+// "srclist" as source maps, a caption on one line and "editstatus" 5 for an open plan whose end
+// has passed.
+class PlanListModel : public OfficeListModel
 {
     Q_OBJECT
 
 public:
     explicit PlanListModel(QObject *parent = nullptr);
     ~PlanListModel() override;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
     void setOrgId(const QString &orgId);
     void setDataSrc(const int &datasrc);
@@ -29,9 +22,7 @@ public:
     void refresh(int kind);
 
 private:
-    PlanTableModel *m_table;
     QString m_orgId;
     int m_dataSrc = -1;
     int m_editStatus = -1;
-    mutable OfficeRecordDecoder m_decoder;
 };

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "officerecorddecoder.h"
-
-#include <QAbstractListModel>
-
-class ScheduleTableModel;
+#include "officelistmodel.h"
 
 // A list of schedules of the current organisation for the views (roles are the schedule table's
 // columns): kind 0 the open ones, any other kind the finished ones; newest change first. Values
 // are decoded as in the plan lists; colleague sources also carry "phone".
-class ScheduleListModel : public QAbstractListModel
+class ScheduleListModel : public OfficeListModel
 {
     Q_OBJECT
 
@@ -17,17 +13,11 @@ public:
     explicit ScheduleListModel(QObject *parent = nullptr);
     ~ScheduleListModel() override;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
     // Recorded only: the rows are always those of the current organisation.
     void setOrgId(const QString &orgId);
     QString orgId() const { return m_orgId; }
     void refresh(int kind);
 
 private:
-    ScheduleTableModel *m_table;
     QString m_orgId;
-    mutable OfficeRecordDecoder m_decoder;
 };
