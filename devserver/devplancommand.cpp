@@ -2,6 +2,7 @@
 
 #include "devlog.h"
 #include "devofficechange.h"
+#include "devofficenotices.h"
 #include "devofficestore.h"
 #include "devofficewire.h"
 #include "devrequest.h"
@@ -17,6 +18,8 @@ enum SubCommand : quint8 { Manage = 0, OwnPlans = 1, OtherPlans = 2, Details = 3
 const int kListHeadSize = 12;
 // [124][orgid][ekid][3][planid], before the count
 const int kDetailsHeadSize = 14;
+// The answer to a change of a plan whose end has passed.
+const quint8 kExpired = 2;
 
 bool isOwn(const DevPlan &plan, const DevAccount &account)
 {
@@ -70,14 +73,19 @@ void reply(const DevRequest &request, const DevOfficeHead &head, const DevAccoun
     request.reply(DevOfficeWire::start(head, actor.ekid).bytes(fields.packet()).packet());
 }
 
-// Applies a creation or the creator's edit or deletion; the result byte.
+// Applies a creation or the creator's edit or deletion; the result byte. A plan whose end has
+// passed is not changed any more (kExpired).
 quint8 applyChange(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, DevPlan &change)
 {
     if (!DevOfficeWire::sameOrganisation(head, actor))
         return DevOfficeWire::kRefused;
     DevOfficeStore &store = request.state().office();
-    return DevOfficeChange::apply(store, store.plans(actor.orgId), visible(request, head, actor, change.id), actor.ekid,
-        change, kListHeadSize, planEntry, [](DevPlan &, const DevPlan &) {});
+    DevPlan *stored = visible(request, head, actor, change.id);
+    if (change.editType == DevOfficeStore::Edited && stored && stored->creator == actor.ekid
+        && stored->editType != DevOfficeStore::Deleted && stored->end < store.stamp())
+        return kExpired;
+    return DevOfficeChange::apply(
+        store, store.plans(actor.orgId), stored, actor.ekid, change, kListHeadSize, planEntry, [](DevPlan &, const DevPlan &) {});
 }
 
 // [edittype][planid][plantype][caption t8][content t16][startdate][enddate][srclist t16]
@@ -105,6 +113,9 @@ void manage(const DevRequest &request, const DevOfficeHead &head, const DevAccou
                       .arg(change.id)
                       .arg(result));
     reply(request, head, actor, EkWireWriter().u8(change.editType).i32(change.id).u8(result));
+    const DevPlan *stored = DevOfficeStore::find(request.state().office().plans(actor.orgId), change.id);
+    if (result == DevOfficeWire::kOk && stored)
+        DevOfficeNotices::plan(request, actor, *stored, change.editType);
 }
 
 // [lastdate][page u16][count] -> [0 u16][count u16][plans]
@@ -128,8 +139,11 @@ void list(const DevRequest &request, const DevOfficeHead &head, const DevAccount
     EkWireWriter answer = DevOfficeWire::start(head, actor.ekid);
     answer.u16(0);
     DevOfficeWire::appendEntries(answer, entries);
-    DevLog::write(
-        QStringLiteral("plan list ekid=%1 sub=%2 count=%3").arg(actor.ekid).arg(head.subCommand).arg(entries.size()));
+    DevLog::write(QStringLiteral("plan list ekid=%1 sub=%2 count=%3 after=%4")
+                      .arg(actor.ekid)
+                      .arg(head.subCommand)
+                      .arg(entries.size())
+                      .arg(after, 0, 'g', 17));
     request.reply(answer.packet());
 }
 

@@ -2,6 +2,7 @@
 
 #include "devlog.h"
 #include "devofficechange.h"
+#include "devofficenotices.h"
 #include "devofficestore.h"
 #include "devofficewire.h"
 #include "devrequest.h"
@@ -102,6 +103,9 @@ void manage(const DevRequest &request, const DevOfficeHead &head, const DevAccou
                       .arg(change.id)
                       .arg(result));
     reply(request, head, actor, Manage, EkWireWriter().u8(change.editType).i32(change.id).u8(result));
+    const DevSchedule *stored = DevOfficeStore::find(request.state().office().schedules(actor.orgId), change.id);
+    if (result == DevOfficeWire::kOk && stored)
+        DevOfficeNotices::schedule(request, actor, *stored, change.editType);
 }
 
 // [lastdate][page u16][count] -> [0 u16][count u16][schedules]
@@ -125,7 +129,10 @@ void list(const DevRequest &request, const DevOfficeHead &head, const DevAccount
     EkWireWriter answer = DevOfficeWire::start(head, actor.ekid);
     answer.u16(0);
     DevOfficeWire::appendEntries(answer, entries);
-    DevLog::write(QStringLiteral("schedule list ekid=%1 count=%2").arg(actor.ekid).arg(entries.size()));
+    DevLog::write(QStringLiteral("schedule list ekid=%1 count=%2 after=%3")
+                      .arg(actor.ekid)
+                      .arg(entries.size())
+                      .arg(after, 0, 'g', 17));
     request.reply(answer.packet());
 }
 

@@ -25,8 +25,11 @@
 #include "msgrecordtablemodel.h"
 #include "notetablemodel.h"
 #include "phonetablemodel.h"
+#include "plantablemodel.h"
+#include "scheduletablemodel.h"
 #include "sqlconnections.h"
 #include "userpictablemodel.h"
+#include "workinfotablemodel.h"
 
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -108,7 +111,10 @@ void CDatabase::createModels()
     m_models << new FileShareTableModel(db, nullptr);
     m_models << new FolderShareTableModel(db, nullptr);
     m_models << new FileShareMsgTableModel(db, nullptr);
+    m_models << new PlanTableModel(db, nullptr);
     m_models << new NoteTableModel(db, nullptr);
+    m_models << new ScheduleTableModel(db, nullptr);
+    m_models << new WorkInfoTableModel(db, nullptr);
     m_models << new FuncListTableModel(db, nullptr);
     m_models << new FuncIconTableModel(db, nullptr);
     m_models << new FuncTypeTableModel(db, nullptr);

@@ -86,6 +86,15 @@ void CSqlTableModel::setFilter(const QString &filter, const QVariantList &values
     QSqlTableModel::setFilter(effective);
 }
 
+bool CSqlTableModel::selectAll()
+{
+    if (!select())
+        return false;
+    while (canFetchMore())
+        fetchMore();
+    return true;
+}
+
 bool CSqlTableModel::select()
 {
     m_selected = true;

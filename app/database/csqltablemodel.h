@@ -41,6 +41,8 @@ public:
     // The same with "?" placeholders in filter, bound in order to values at each select.
     void setFilter(const QString &filter, const QVariantList &values);
     bool select() override;
+    // Selects and fetches every row; false when the selection failed.
+    bool selectAll();
     void setTable(const QString &tableName) override;
 
     // One more than the largest id of a table (the model's own for an empty name); 1 for an empty

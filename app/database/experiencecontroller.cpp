@@ -2,6 +2,8 @@
 
 #include "ekexperience.h"
 #include "notecontroller.h"
+#include "plancontroller.h"
+#include "schedulecontroller.h"
 #include "utils.h"
 
 using EKSDK_NAMESPACE::EKExperience;
@@ -73,4 +75,14 @@ void ExperienceController::slot_onloginExperienceSingle(QVariant variant)
 void ExperienceController::RefreshExperienceNote(QVariant variant)
 {
     NoteController::getInstance()->slot_onRecvNotes(variant);
+}
+
+void ExperienceController::RefreshExperiencePlan(QVariant variant)
+{
+    PlanController::getInstance()->slot_onRecvPlans(variant);
+}
+
+void ExperienceController::RefreshExperienceSchedule(QVariant variant)
+{
+    ScheduleController::getInstance()->slot_onRecvSchedules(variant);
 }

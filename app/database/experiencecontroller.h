@@ -34,6 +34,9 @@ public:
     Q_INVOKABLE void manageExperienceNote(QVariant variant);
     // The demo account's note list, handed to the notepad as though the service had sent it.
     Q_INVOKABLE void RefreshExperienceNote(QVariant variant);
+    // The demo account's plan and schedule lists, handed on in the same way.
+    Q_INVOKABLE void RefreshExperiencePlan(QVariant variant);
+    Q_INVOKABLE void RefreshExperienceSchedule(QVariant variant);
 
 signals:
     void registeredExperienceSingle(QVariant variant);

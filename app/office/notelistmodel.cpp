@@ -50,8 +50,6 @@ void NoteListModel::refresh()
     m_table->setFilter(
         QStringLiteral("orgid = ? and ( unupload is null or unupload != 2)"), { DataManager::getInstance()->orgId() });
     m_table->setSort(m_table->fieldIndex(QStringLiteral("lastdate")), Qt::DescendingOrder);
-    m_table->select();
-    while (m_table->canFetchMore())
-        m_table->fetchMore();
+    m_table->selectAll();
     endResetModel();
 }

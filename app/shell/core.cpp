@@ -23,6 +23,10 @@
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "notecontroller.h"
+#include "plancontroller.h"
+#include "planlistmodel.h"
+#include "schedulecontroller.h"
+#include "schedulelistmodel.h"
 #include "notelistmodel.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
@@ -160,6 +164,15 @@ void Core::init(QQmlApplicationEngine *engine)
     NoteController *notes = NoteController::getInstance();
     _publish(QStringLiteral("notecontroller"), notes);
     _publish(QStringLiteral("notemodel"), notes->notemodel());
+    PlanController *plans = PlanController::getInstance();
+    _publish(QStringLiteral("plancontroller"), plans);
+    _publish(QStringLiteral("planmodel"), plans->planmodel());
+    _publish(QStringLiteral("finishedmodel"), plans->finishedmodel());
+    _publish(QStringLiteral("otherplanmodel"), plans->otherplanmodel());
+    ScheduleController *schedules = ScheduleController::getInstance();
+    _publish(QStringLiteral("schedulecontroller"), schedules);
+    _publish(QStringLiteral("schemodel"), schedules->schemodel());
+    _publish(QStringLiteral("finishedschemodel"), schedules->finishedschemodel());
 
     FileShareController *fileShare = FileShareController::getInstance();
     _publish(QStringLiteral("filesharecontroller"), fileShare);

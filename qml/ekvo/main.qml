@@ -23,6 +23,17 @@ Item {
     property var circleCreateView: null
     // The notepad window, made when the function is opened and gone when it is closed.
     property var noteView: null
+    // The plan and schedule windows, alike.
+    property var planView: null
+    property var scheduleView: null
+    // The logged-in account, its organisation and phone, as texts.
+    readonly property string loginekid: loginAnswer.ekid !== undefined ? String(loginAnswer.ekid) : ""
+    readonly property string loginorgid: loginAnswer.orgid !== undefined ? String(loginAnswer.orgid) : ""
+    readonly property string loginphone: loginAnswer.phone !== undefined ? String(loginAnswer.phone) : ""
+    readonly property bool isexperience: experience
+
+    // A demo account asked for what only real accounts do.
+    signal experienceTrigger()
     property var chatViewComponent: null
 
     function create(file) {
@@ -121,7 +132,25 @@ Item {
 
     // A built-in feature asked for by the function catalogue (FunctionController::openFunction).
     function onOpenFunction(funcType, caption) {
-        if (funcType === 4) {
+        if (funcType === 1) {
+            if (!planView)
+                planView = create("PlanView.qml")
+            if (!planView)
+                return
+            plancontroller.getPlans(loginorgid)
+            plancontroller.getOtherPlans(loginorgid)
+            showWindow(planView)
+        } else if (funcType === 2) {
+            if (!scheduleView) {
+                scheduleView = create("ScheduleView.qml")
+                if (!scheduleView)
+                    return
+                if (caption)
+                    scheduleView.caption = caption
+            }
+            schedulecontroller.getSchedules(loginorgid)
+            showWindow(scheduleView)
+        } else if (funcType === 4) {
             if (!noteView) {
                 noteView = create("NoteView.qml")
                 if (!noteView)
@@ -165,6 +194,10 @@ Item {
         notecontroller.stopTimer()
         if (noteView)
             noteView.destroy()
+        if (planView)
+            planView.destroy()
+        if (scheduleView)
+            scheduleView.destroy()
         contactlistcontroller.clearContactListModel()
         if (!mainView)
             return

@@ -4,6 +4,7 @@
 #include "virtualdisplay.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -68,6 +69,37 @@ inline bool clickItem(
         QTest::mouseDClick(window, button, Qt::NoModifier, centre);
     else
         QTest::mouseClick(window, button, Qt::NoModifier, centre);
+    return true;
+}
+
+// Types text into the item as key presses carrying the characters, as an input method would: the
+// window is activated and the item (a text box's editor, its child named after it with "Area",
+// when it has one) clicked first. False when the item is missing or takes no focus, or the window
+// does not become active (on an X server without window manager a window of another process
+// shown later keeps the focus from a window shown before it).
+inline bool typeText(QQuickWindow *window, const QString &name, const QString &text, int timeoutMs = 5000)
+{
+    if (!window)
+        return false;
+    window->requestActivate();
+    if (!QTest::qWaitFor([window] { return window->isActive(); }, timeoutMs))
+        return false;
+    QQuickItem *box = windowItem(window, name);
+    if (!box || !box->isVisible())
+        return false;
+    QQuickItem *field = findItem(box, name + QStringLiteral("Area"));
+    field = field ? field : box;
+    const QPointF point = field->mapToScene(QPointF(qMin(20.0, field->width() / 2), qMin(10.0, field->height() / 2)));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, timeoutMs))
+        return false;
+    QTest::keyClick(window, Qt::Key_End);
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QGuiApplication::sendEvent(window, &press);
+        QGuiApplication::sendEvent(window, &release);
+    }
     return true;
 }
 

@@ -53,23 +53,7 @@ private:
     // Types text into the item as key presses carrying the characters, as an input method would.
     static void type(QQuickWindow *window, const QString &name, const QString &text)
     {
-        window->requestActivate();
-        QTRY_VERIFY(window->isActive());
-        QQuickItem *box = windowItem(window, name);
-        QVERIFY2(box, qPrintable(name));
-        // A text box's editor is its child named after it with "Area".
-        QQuickItem *field = findItem(box, name + "Area");
-        field = field ? field : box;
-        const QPointF point = field->mapToScene(QPointF(qMin(20.0, field->width() / 2), 10));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
-        QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keyClick(window, Qt::Key_End);
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QGuiApplication::sendEvent(window, &press);
-            QGuiApplication::sendEvent(window, &release);
-        }
+        QVERIFY2(EkTest::typeText(window, name, text), qPrintable(name));
     }
 
     // A window holding one of the work board's note panes, as the work board would.

@@ -1,0 +1,80 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "components"
+
+// A tab of the work panel's create frame around an editor (the default child): "保存(S)" calls
+// send(), which the tab supplies, and waits (at most 60 ticks of the overlay) for the controller's
+// answer to a creation; colseWindow() once it is saved or cancelled.
+Rectangle {
+    id: pane
+
+    property var controller: null
+    property string successText: "新建成功"
+    property var send: function() {}
+    property bool awaiting: false
+    property alias alert: alert
+    default property alias editorArea: body.data
+
+    signal colseWindow()
+
+    color: "white"
+
+    function save() {
+        if (!pane.send())
+            return
+        mask.infotext = "正在保存"
+        mask.visible = true
+        pane.awaiting = true
+    }
+
+    Connections {
+        target: pane.controller
+        function onManageResult(answer) {
+            if (Number(answer.edittype) !== 0 || !pane.awaiting || Number(answer.result) !== 0)
+                return
+            pane.awaiting = false
+            mask.visible = false
+            alert.show(pane.successText)
+            pane.colseWindow()
+        }
+    }
+
+    Item {
+        id: body
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: buttons.top; margins: 16 }
+    }
+    Row {
+        id: buttons
+        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+        spacing: 10
+        Button {
+            objectName: pane.objectName + "Save"
+            text: "保存(S)"
+            enabled: pane.visible
+            onClicked: pane.save()
+        }
+        Button {
+            objectName: pane.objectName + "Cancel"
+            text: "取消(C)"
+            enabled: pane.visible
+            onClicked: pane.colseWindow()
+        }
+    }
+    Shortcut {
+        sequence: "Alt+S"
+        enabled: pane.visible
+        onActivated: pane.save()
+    }
+    Shortcut {
+        sequence: "Alt+C"
+        enabled: pane.visible
+        onActivated: pane.colseWindow()
+    }
+    MaskLayerView {
+        id: mask
+        account: 60
+        alert: alert
+        onTimedOut: pane.awaiting = false
+    }
+    Alert { id: alert }
+}

@@ -1,0 +1,211 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQml.Models 2.15
+
+// The colleague selection dialog: one department level of the selection tree at a time on the
+// left (a department opens its level, "返回上级" goes back), the chosen colleagues on the right
+// (a click removes one). `selectmodel` holds {"contactekid", "contactname", "contactphone",
+// "userid"}; "完成" accepts at most 50 and hides the dialog, closing it only hides it too.
+FramelessWindow {
+    id: farm
+
+    readonly property int most: 50
+    property alias selectmodel: chosen
+    // After init() the logged-in user's entry stays, unless protectOwn is false.
+    property bool protectOwn: true
+    property bool keepOwn: false
+    property var levels: []
+    property var topIndex
+
+    signal finished()
+
+    objectName: "selectedOrgArchFarm"
+    title: "选择人员"
+    width: 500
+    height: 400
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    modality: Qt.ApplicationModal
+    stretchable: false
+    btnMax: false
+    btnMin: false
+    btnSetting: false
+
+    onBtnCloseClicked: farm.hide()
+
+    function init() {
+        chosen.clear()
+        keepOwn = protectOwn
+        levels = []
+        orgarchcontroller.refreshSelectModel()
+        rows.rootIndex = topIndex
+    }
+
+    function indexOf(ekid) {
+        for (var i = 0; i < chosen.count; ++i)
+            if (String(chosen.get(i).contactekid) === String(ekid))
+                return i
+        return -1
+    }
+
+    function append(entry) {
+        if (indexOf(entry.contactekid) >= 0)
+            return
+        chosen.append({ "contactekid": String(entry.contactekid), "contactname": String(entry.contactname || ""),
+                        "contactphone": String(entry.contactphone || ""), "userid": String(entry.userid || "") })
+    }
+
+    function remove(index) {
+        if (index < 0 || index >= chosen.count)
+            return
+        if (keepOwn && String(chosen.get(index).contactekid) === String(root.loginekid))
+            return
+        chosen.remove(index)
+    }
+
+    function clear() {
+        chosen.clear()
+    }
+
+    function open(row) {
+        var index = rows.modelIndex(row)
+        var deptno = String(selectedtreemodel.data(index, 265))
+        orgarchcontroller.openSelectedTreeModel(deptno, index)
+        var next = levels.slice()
+        next.push(index)
+        levels = next
+        rows.rootIndex = index
+    }
+
+    function back() {
+        var next = levels.slice()
+        next.pop()
+        levels = next
+        rows.rootIndex = next.length > 0 ? next[next.length - 1] : topIndex
+    }
+
+    function done() {
+        if (chosen.count > most) {
+            alert.show("超出最大选择人数限制，请重新选择")
+            return
+        }
+        farm.hide()
+        farm.finished()
+    }
+
+    ListModel { id: chosen }
+
+    Component.onCompleted: topIndex = rows.rootIndex
+
+    DelegateModel {
+        id: rows
+        model: selectedtreemodel
+        delegate: Rectangle {
+            id: row
+            readonly property bool colleague: model.nodetype === "emp"
+            objectName: colleague ? "selectRow_" + model.contactekid : "selectDept_" + model.deptno
+            width: ListView.view ? ListView.view.width : 0
+            height: model.nodetype === "page" ? 0 : 34
+            visible: model.nodetype !== "page"
+            color: rowArea.containsMouse ? "#def3fd" : "white"
+            CheckBox {
+                id: tick
+                visible: row.colleague
+                anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                checked: row.colleague && farm.indexOf(model.contactekid) >= 0
+                enabled: false
+            }
+            Text {
+                anchors { left: tick.right; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 4 }
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                color: "#333333"
+                text: row.colleague ? String(model.contactname) : String(model.deptname || model.name || "") + "  >"
+            }
+            MouseArea {
+                id: rowArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: {
+                    if (!row.colleague) {
+                        farm.open(index)
+                        return
+                    }
+                    var at = farm.indexOf(model.contactekid)
+                    if (at >= 0)
+                        farm.remove(at)
+                    else
+                        farm.append({ "contactekid": model.contactekid, "contactname": model.contactname,
+                                      "contactphone": model.contactphone, "userid": model.userid })
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: treePane
+        anchors { left: parent.left; top: parent.top; bottom: finishButton.top; margins: 8 }
+        width: 260
+        border.color: "#cccccc"
+        Text {
+            id: backRow
+            objectName: "selectBack"
+            visible: farm.levels.length > 0
+            height: visible ? 28 : 0
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 4 }
+            verticalAlignment: Text.AlignVCenter
+            text: "返回上级"
+            color: "#54b3e1"
+            font.pixelSize: 13
+            MouseArea { anchors.fill: parent; onClicked: farm.back() }
+        }
+        ListView {
+            objectName: "selectTree"
+            anchors { left: parent.left; right: parent.right; top: backRow.bottom; bottom: parent.bottom; margins: 1 }
+            clip: true
+            model: rows
+            ScrollBar.vertical: ScrollBar {}
+        }
+    }
+    Rectangle {
+        anchors { left: treePane.right; right: parent.right; top: parent.top; bottom: finishButton.top; margins: 8 }
+        border.color: "#cccccc"
+        ListView {
+            objectName: "selectChosen"
+            anchors.fill: parent
+            anchors.margins: 1
+            clip: true
+            model: chosen
+            delegate: Rectangle {
+                objectName: "chosen_" + model.contactekid
+                width: ListView.view.width
+                height: 30
+                color: chosenArea.containsMouse ? "#def3fd" : "white"
+                Text {
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    text: model.contactname + "  ×"
+                }
+                MouseArea {
+                    id: chosenArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: farm.remove(index)
+                }
+            }
+        }
+    }
+    Button {
+        id: finishButton
+        objectName: "selectFinish"
+        anchors { right: parent.right; bottom: parent.bottom; margins: 8 }
+        text: "完成"
+        onClicked: farm.done()
+    }
+    Alert { id: alert }
+}

@@ -1,0 +1,261 @@
+#include "core.h"
+#include "devserverprocess.h"
+#include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
+#include "functioncontroller.h"
+#include "logincontroller.h"
+#include "orgarchcontroller.h"
+#include "orgsteps.h"
+#include "peerprocess.h"
+#include "plancontroller.h"
+#include "schedulecontroller.h"
+#include "singleapplication.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QJsonArray>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+namespace {
+const QString kPassword = QStringLiteral("s3cret-seed");
+const int kWaitMs = 30000;
+} // namespace
+
+// Plans and schedules in the QML interface of two clients on a real X server against the
+// stand-in: 张伟 (A) in this process, 王芳 (B) in ekvo-qmlpeer, both driven through their windows.
+class TestPlanViews : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevServerProcess m_server;
+    PeerProcess m_bob { QStringLiteral("wangfang-qml") };
+
+    static QQuickWindow *window(const QString &name) { return EkTest::shownWindow(name); }
+
+    static bool shown(QQuickWindow *window, const QString &name)
+    {
+        QQuickItem *found = EkTest::windowItem(window, name);
+        return found && found->isVisible();
+    }
+
+    static void click(QQuickWindow *window, const QString &name)
+    {
+        QVERIFY2(EkTest::clickItem(window, EkTest::windowItem(window, name)), qPrintable(name));
+    }
+
+    static QVariant property(QQuickWindow *window, const QString &name, const char *property)
+    {
+        QQuickItem *found = EkTest::windowItem(window, name);
+        return found ? found->property(property) : QVariant();
+    }
+
+    static QString text(QQuickWindow *window, const QString &name)
+    {
+        return property(window, name, "text").toString();
+    }
+
+    static QQuickWindow *waitForWindow(const QString &name)
+    {
+        QQuickWindow *found = nullptr;
+        QTest::qWaitFor([&] { return (found = window(name)) != nullptr && found->isExposed(); }, kWaitMs);
+        return found;
+    }
+
+    void screenshot(QQuickWindow *window, const QString &name) { QVERIFY(EkTest::saveScreenshot(window, name)); }
+
+    // B's item property; invalid when B has no such item.
+    QJsonValue bob(const QString &windowName, const QString &item, const QString &property = "text")
+    {
+        const PeerReply reply = m_bob.invoke("Quick.property", { windowName, item, property });
+        return reply.ok() ? reply.result : QJsonValue();
+    }
+
+    bool bobSees(const QString &windowName, const QString &item, const QJsonValue &value,
+        const QString &property = "text")
+    {
+        return QTest::qWaitFor([&] { return bob(windowName, item, property) == value; }, kWaitMs);
+    }
+
+    void bobCalls(const QString &method, const QJsonArray &args)
+    {
+        const PeerReply reply = m_bob.invoke(method, args, kWaitMs);
+        QVERIFY2(reply.ok(), qPrintable(method + ": " + reply.describe()));
+    }
+
+    // Picks a colleague of department 4 (客户端组, under 研发部) in the selection dialog that the
+    // add button opens.
+    void pickWangFang(QQuickWindow *editor, const QString &addButton, const QString &farmName)
+    {
+        click(editor, addButton);
+        QQuickWindow *farm = waitForWindow(farmName);
+        QVERIFY(farm);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectDept_2"), kWaitMs);
+        click(farm, "selectDept_2");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectDept_4"), kWaitMs);
+        click(farm, "selectDept_4");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectRow_10002"), kWaitMs);
+        click(farm, "selectRow_10002");
+        QTRY_VERIFY(shown(farm, "chosen_10002"));
+        screenshot(farm, QString("plans-%1.png").arg(farmName));
+        click(farm, "selectFinish");
+        QTRY_VERIFY(!window(farmName));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+        QSignalSpy done(application, &SingleApplication::globalInitDone);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
+        LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
+        Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
+
+        PeerOptions options;
+        options.program = QStringLiteral(EKVO_QMLPEER);
+        options.timingScale = 0.1;
+        options.extraArguments = QStringList { "-platform", "xcb" };
+        QVERIFY2(m_bob.start(options), qPrintable(m_bob.errorText()));
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return m_bob.invoke("Quick.logIn", { m_server.loginPort(), m_server.port("http"), "13800010002@1001",
+                                                       kPassword })
+                    .ok();
+            },
+            kWaitMs));
+        const auto bobIn = m_bob.waitForSignal("OrgArchController.loginOrgResult", {}, kWaitMs);
+        QVERIFY(bobIn);
+        QCOMPARE(OrgSteps::firstObject(bobIn).value("result").toInt(-1), 0);
+
+        auto *login = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(login && login->isExposed(), 10000);
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        EkTest::windowItem(login, "accountField")->setProperty("text", "13800010001@1001");
+        EkTest::windowItem(login, "passwordField")->setProperty("text", kPassword);
+        click(login, "loginButton");
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
+        // Both directories are in: user ids and names resolve.
+        QTRY_VERIFY_WITH_TIMEOUT(!OrgArchController::getInstance()->getEmpByEkid(1001, "10002").value("userid")
+                                      .toString().isEmpty(),
+            kWaitMs);
+    }
+
+    void cleanupTestCase()
+    {
+        if (QTest::currentTestFailed()) {
+            qInfo("%s", qPrintable(m_bob.log()));
+            qInfo("%s", qPrintable(m_server.log()));
+        }
+        m_bob.invoke("peer.quit");
+    }
+
+    // A creates a plan for B; B reports progress; A sees it, changes and deletes the plan; B may
+    // neither change nor delete it.
+    void planTravelsBetweenTheClients()
+    {
+        FunctionController::getInstance()->openFunction(1, "项目计划");
+        QQuickWindow *plans = waitForWindow("planView");
+        QVERIFY(plans);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(plans, "defaultPageButton"), kWaitMs);
+        QCOMPARE(text(plans, "defaultPageText"), QString("你还没有项目计划，快去创建吧！"));
+        click(plans, "defaultPageButton");
+        QQuickWindow *editor = waitForWindow("newPlanView");
+        QVERIFY(editor);
+        QVERIFY(EkTest::typeText(editor, "planTitleField", "版本发布"));
+        QVERIFY(EkTest::typeText(editor, "planContentBox", "下周<b>发布</b>新版本"));
+        pickWangFang(editor, "planAddAssigned", "planAssignFarm");
+        screenshot(editor, "plans-new-editor.png");
+        click(editor, "newPlanSaveButton");
+        QVERIFY(m_server.waitForLog(QRegularExpression("plan ekid=10001 edit=0 planid=\\d+ result=0")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("newPlanView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(plans, "planRowCaption"), QString("版本发布"), kWaitMs);
+        QTRY_COMPARE(text(plans, "planShownContent"), QString("下周<b>发布</b>新版本"));
+        // Shown as typed, the mark-up not rendered.
+        QCOMPARE(property(plans, "planShownContent", "textFormat").toInt(), int(Qt::PlainText));
+
+        // B lists it among his plans and reports progress; he may not change or delete it.
+        bobCalls("Quick.openFunction", { 1 });
+        QVERIFY(bobSees("planView", "planRowCaption", "版本发布"));
+        QVERIFY(bobSees("planView", "planReferText", true, "visible"));
+        bobCalls("Quick.type", { "planView", "planReferRateField", "50" });
+        bobCalls("Quick.type", { "planView", "planReferText", "完成一半" });
+        bobCalls("Quick.click", { "planView", "planReferSave" });
+        QVERIFY(bobSees("planView", "alertText", "添加办理情况成功"));
+        QVERIFY(bobSees("planView", "planEntryHead0", "王芳(办理中50%)"));
+        QCOMPARE(bob("planView", "planEditButton", "enabled"), QJsonValue(false));
+        QCOMPARE(bob("planView", "planDeleteButton", "enabled"), QJsonValue(false));
+        bobCalls("Quick.screenshot", { "planView", EkTest::screenshotPath("plans-b-window.png") });
+
+        // A reads the entry in the detail pane.
+        click(plans, "planRow0");
+        QTRY_COMPARE_WITH_TIMEOUT(text(plans, "planEntryHead0"), QString("王芳(办理中50%)"), kWaitMs);
+        screenshot(plans, "plans-a-detail.png");
+
+        // A makes it a weekly plan (B's window, shown later, has the keyboard), then deletes it.
+        QVERIFY(property(plans, "planEditButton", "enabled").toBool());
+        click(plans, "planEditButton");
+        QTRY_VERIFY(shown(plans, "planEditSave"));
+        QCOMPARE(text(plans, "planTitleField"), QString("版本发布"));
+        click(plans, "planTypeBox");
+        QTRY_VERIFY(shown(plans, "planType1"));
+        click(plans, "planType1");
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(8 - today.dayOfWeek());
+        QTRY_COMPARE(text(plans, "planStartField"), monday.toString("yyyy-MM-dd") + " 00:00:00");
+        screenshot(plans, "plans-a-editing.png");
+        click(plans, "planEditSave");
+        QVERIFY(m_server.waitForLog(QRegularExpression("plan ekid=10001 edit=1 planid=\\d+ result=0")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(plans, "planShownField2"), QString("类型：周计划"), kWaitMs);
+        QCOMPARE(text(plans, "planShownField0"),
+            QString("起止时间：%1 00:00:00 至 %2 23:59:59")
+                .arg(monday.toString("yyyy-MM-dd"), monday.addDays(6).toString("yyyy-MM-dd")));
+        click(plans, "planDeleteButton");
+        QTRY_VERIFY(shown(plans, "messageDialogAccept"));
+        click(plans, "messageDialogAccept");
+        QVERIFY(m_server.waitForLog(QRegularExpression("plan ekid=10001 edit=2 planid=\\d+ result=0")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(plans, "defaultPageButton"), kWaitMs);
+    }
+
+    // A schedule made in A for B appears in B's schedule window; "下周" fills next Monday to
+    // Sunday.
+    void scheduleReachesTheColleague()
+    {
+        FunctionController::getInstance()->openFunction(2, "日程任务");
+        QQuickWindow *schedules = waitForWindow("scheduleView");
+        QVERIFY(schedules);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(schedules, "defaultPageButton"), kWaitMs);
+        click(schedules, "defaultPageButton");
+        QQuickWindow *editor = waitForWindow("newScheduleView");
+        QVERIFY(editor);
+        QVERIFY(EkTest::typeText(editor, "scheduleContentBox", "评审需求文档"));
+        click(editor, "scheduleRangeBox");
+        QTRY_VERIFY(shown(editor, "scheduleRange3"));
+        click(editor, "scheduleRange3");
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(8 - today.dayOfWeek());
+        QTRY_COMPARE(text(editor, "scheduleStartField"), monday.toString("yyyy-MM-dd") + " 00:00:00");
+        QCOMPARE(text(editor, "scheduleEndField"), monday.addDays(6).toString("yyyy-MM-dd") + " 23:59:59");
+        pickWangFang(editor, "scheduleAddAssigned", "scheduleAssignFarm");
+        screenshot(editor, "schedules-new-editor.png");
+        click(editor, "newScheduleSaveButton");
+        QVERIFY(m_server.waitForLog(QRegularExpression("schedule ekid=10001 edit=0 msgid=\\d+ result=0")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("newScheduleView"), kWaitMs);
+        // The title is the start of the content.
+        QTRY_COMPARE_WITH_TIMEOUT(text(schedules, "scheduleRowCaption"), QString("评审需求文档"), kWaitMs);
+        screenshot(schedules, "schedules-a-window.png");
+
+        bobCalls("Quick.openFunction", { 2 });
+        QVERIFY(bobSees("scheduleView", "scheduleRowCaption", "评审需求文档"));
+        QCOMPARE(bob("scheduleView", "scheduleEditButton", "enabled"), QJsonValue(false));
+        bobCalls("Quick.screenshot", { "scheduleView", EkTest::screenshotPath("schedules-b-window.png") });
+    }
+};
+
+EK_TEST_QML_PROGRAM_MAIN(TestPlanViews)
+
+#include "tst_planviews.moc"

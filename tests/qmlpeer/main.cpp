@@ -1,0 +1,128 @@
+#include "ekpaths.h"
+#include "ekquickitems.h"
+#include "functioncontroller.h"
+#include "logincontroller.h"
+#include "orgarchcontroller.h"
+#include "peerdispatcher.h"
+#include "plancontroller.h"
+#include "schedulecontroller.h"
+#include "shellstartup.h"
+#include "singleapplication.h"
+#include "stdiochannel.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+
+// The QML interface of the program in a process of its own, driven by JSON lines like
+// ekvo-testpeer: the controllers' invokable methods and signals, and the calls below, which reach
+// the items of its windows by object name as a person would.
+namespace {
+
+QQuickItem *visibleItem(const QJsonArray &args, QString &error, QQuickWindow **window = nullptr)
+{
+    QQuickWindow *found = EkTest::shownWindow(args.at(0).toString());
+    if (!found) {
+        error = QStringLiteral("no window %1").arg(args.at(0).toString());
+        return nullptr;
+    }
+    if (window)
+        *window = found;
+    QQuickItem *item = EkTest::windowItem(found, args.at(1).toString());
+    if (!item)
+        error = QStringLiteral("no item %1 in %2").arg(args.at(1).toString(), args.at(0).toString());
+    return item;
+}
+
+void registerQuickCalls(PeerDispatcher &dispatcher)
+{
+    // [login port, organisation HTTP port, account, password]: typed into the log-in window; the
+    // answer is the signal OrgArchController.loginOrgResult.
+    dispatcher.registerFunction("Quick.logIn", [](const QJsonArray &args, QString &error) {
+        auto *login = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
+        if (!PeerDispatcher::expectArguments(args, 4, error) || !login) {
+            error = error.isEmpty() ? QStringLiteral("no log-in window") : error;
+            return QJsonValue();
+        }
+        LoginController::getInstance()->setServerAddress(QStringLiteral("127.0.0.1"), quint16(args.at(0).toInt()));
+        Utils::getInstance()->writeConfig(QStringLiteral("port"), QStringLiteral("orghttp"), args.at(1).toInt());
+        EkTest::windowItem(login, QStringLiteral("accountField"))->setProperty("text", args.at(2).toString());
+        EkTest::windowItem(login, QStringLiteral("passwordField"))->setProperty("text", args.at(3).toString());
+        return QJsonValue(EkTest::clickItem(login, EkTest::windowItem(login, QStringLiteral("loginButton"))));
+    });
+    // [function type]: as a click on the application.
+    dispatcher.registerFunction("Quick.openFunction", [](const QJsonArray &args, QString &) {
+        FunctionController *functions = FunctionController::getInstance();
+        functions->openFunction(args.at(0).toInt(), functions->getFunctionName(args.at(0).toInt()));
+        return QJsonValue(true);
+    });
+    // [window]: whether it is shown.
+    dispatcher.registerFunction("Quick.shown", [](const QJsonArray &args, QString &) {
+        QQuickWindow *window = EkTest::shownWindow(args.at(0).toString());
+        return QJsonValue(window != nullptr && window->isExposed());
+    });
+    // [window, item]: clicked in its centre.
+    dispatcher.registerFunction("Quick.click", [](const QJsonArray &args, QString &error) {
+        QQuickWindow *window = nullptr;
+        QQuickItem *item = visibleItem(args, error, &window);
+        if (item && !EkTest::clickItem(window, item))
+            error = QStringLiteral("%1 is hidden").arg(args.at(1).toString());
+        return QJsonValue(error.isEmpty());
+    });
+    // [window, item, text]: typed into it.
+    dispatcher.registerFunction("Quick.type", [](const QJsonArray &args, QString &error) {
+        QQuickWindow *window = EkTest::shownWindow(args.at(0).toString());
+        if (!EkTest::typeText(window, args.at(1).toString(), args.at(2).toString()))
+            error = QStringLiteral("cannot type into %1").arg(args.at(1).toString());
+        return QJsonValue(error.isEmpty());
+    });
+    // [window, item, property]: its value; "visible" tells whether the item and its parents show.
+    dispatcher.registerFunction("Quick.property", [](const QJsonArray &args, QString &error) {
+        QQuickItem *item = visibleItem(args, error);
+        if (!item)
+            return QJsonValue();
+        const QString name = args.at(2).toString();
+        if (name == QLatin1String("visible"))
+            return QJsonValue(item->isVisible());
+        return QJsonValue::fromVariant(item->property(name.toUtf8().constData()));
+    });
+    // [window, path]: the window saved as a picture.
+    dispatcher.registerFunction("Quick.screenshot", [](const QJsonArray &args, QString &error) {
+        QQuickWindow *window = EkTest::shownWindow(args.at(0).toString());
+        if (!window || !window->grabWindow().save(args.at(1).toString()))
+            error = QStringLiteral("no screenshot of %1").arg(args.at(0).toString());
+        return QJsonValue(error.isEmpty());
+    });
+    dispatcher.registerFunction("peer.quit", [](const QJsonArray &, QString &) {
+        QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);
+        return QJsonValue(true);
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("model/showwidget"), false);
+    SingleApplication application(argc, argv);
+    if (application.isRunning())
+        return 1;
+    ShellStartup::prepare(application);
+
+    PeerDispatcher dispatcher([](const QJsonObject &line) { StdioChannel::writeLine(line); });
+    registerQuickCalls(dispatcher);
+    StdioChannel channel;
+    QObject::connect(&application, &SingleApplication::globalInitDone, &application, [&dispatcher, &channel] {
+        dispatcher.registerObject(QStringLiteral("OrgArchController"), OrgArchController::getInstance());
+        dispatcher.registerObject(QStringLiteral("PlanController"), PlanController::getInstance());
+        dispatcher.registerObject(QStringLiteral("ScheduleController"), ScheduleController::getInstance());
+        QObject::connect(&channel, &StdioChannel::lineReceived, qApp,
+            [&dispatcher](const QByteArray &line) { StdioChannel::writeLine(dispatcher.handleLine(line)); });
+        StdioChannel::writeLine(QJsonObject { { QStringLiteral("ready"), true } });
+    });
+    QObject::connect(&channel, &StdioChannel::closed, &application, [] { QApplication::exit(0); });
+    return application.exec();
+}
