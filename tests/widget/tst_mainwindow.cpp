@@ -503,7 +503,7 @@ private slots:
         QVERIFY(m_wang->waitForSignal("EkCircle.quitResult"));
         screenshot(mainWindow(), "circle-left");
         // Declining sends nothing; confirming dissolves the own circle.
-        const QRegularExpression dissolve("cmd=112 ");
+        const QRegularExpression dissolve("recv tcp/sub [^ ]+ cmd=112 ");
         const int asked = m_harness.server().countLogLines(dissolve);
         for (const QMessageBox::StandardButton answer : { QMessageBox::Cancel, QMessageBox::Ok }) {
             // The menu closes (and goes) with its action.
