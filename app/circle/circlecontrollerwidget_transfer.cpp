@@ -197,7 +197,7 @@ void CircleControllerWidget::downloadFiles(QString strCircleId, QUrl fileUrl)
 
 void CircleControllerWidget::downloadImageFile(int msgid)
 {
-    const QVariantMap full = m_pFileMsgTable->getImageFileMsg(msgid, true);
+    const QVariantMap full = m_pFileMsgTable->getImageFileMsg(msgid, true, CircleCategory);
     if (!full.isEmpty())
         redownFile(full.value(QStringLiteral("id")).toInt(), msgid, Picture);
 }

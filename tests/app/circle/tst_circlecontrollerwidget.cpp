@@ -379,6 +379,56 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(record(guid).value("msgstate").toInt(), 2, kWaitMs);
     }
 
+    // Receiving a picture again replaces the cached copy only once the new one is whole; the
+    // user's own sent original is never written.
+    void receivingAgainReplacesOnlyAWholeCopy()
+    {
+        const int id = row("select id from circlemsg where circleid = ? and msgtype = 2 and send = 0 order by id",
+            { m_weekly }).value("id").toInt();
+        const QVariantMap thumbnail = attachment(id, 1);
+        const QString cached = QUrl(thumbnail.value("filepath").toString()).toLocalFile();
+        QFile file(cached);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        file.close();
+        QVERIFY(!writeBytes(cached, "stale").isEmpty());
+
+        // The service has lost the file: the stale copy stays as it was.
+        server().control("file-error 5 9");
+        circles()->redownFile(thumbnail.value("id").toInt(), id, 2);
+        // The manager's failure code, whichever it is, stands in the attachment.
+        QTRY_VERIFY_WITH_TIMEOUT(attachment(id, 1).value("filestate").toInt() > 1, kWaitMs);
+        server().control("file-error off");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("stale"));
+        file.close();
+        QVERIFY(!QFileInfo::exists(cached + ".ekredown"));
+
+        circles()->redownFile(thumbnail.value("id").toInt(), id, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(attachment(id, 1).value("filestate").toInt(), 1, kWaitMs);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
+        file.close();
+
+        // A's own picture: fetched into the cache, the original untouched.
+        const int own = row("select id from circlemsg where circleid = ? and msgtype = 2 and send = 1", { m_reading })
+                            .value("id")
+                            .toInt();
+        const QString original = QUrl(attachment(own).value("filepath").toString()).toLocalFile();
+        QCOMPARE(original, m_files.filePath("photo.png"));
+        QVERIFY(!writeBytes(original, "edited since").isEmpty());
+        QSignalSpy over(circles(), &CircleControllerWidget::downloadImageFileOver);
+        circles()->downloadImageFile(own);
+        QVERIFY(over.wait(kWaitMs));
+        QCOMPARE(over.first().at(1).toInt(), 0);
+        QFile kept(original);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("edited since"));
+        const QString fetched = QUrl(attachment(own).value("filepath").toString()).toLocalFile();
+        QVERIFY(fetched != original);
+        QVERIFY(QFileInfo(fetched).size() > 0);
+    }
+
     // Cancelling writes 2 for an upload and 3 for a download; a resend of a file gone from disk
     // returns 3 and keeps its record.
     void cancelAndResend()
