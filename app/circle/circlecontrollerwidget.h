@@ -25,6 +25,7 @@ class EkCircleRoamMsgThreadWidget;
 class File;
 class FileListModel;
 class FileMsgTableModel;
+class MediaMsgContent;
 
 EKSDK_BEGIN_NAMESPACE
 class EkAsyncTask;
@@ -212,6 +213,8 @@ private:
     void _drawAttention(const QString &circleid, const QString &guid, int id, int type);
 
     // Transfers.
+    static File *_receivedEntry(int transid, int rowId, const QString &url, const MediaMsgContent &content,
+        const QString &guid, uint seconds, int imagetype);
     FileListModel *_fileListModelByTransferId(uint id);
     void _onFileStatusConnecting(const EKSDK_NAMESPACE::EKFileTransferItem &item);
     void _onFileStatusTransfering(const EKSDK_NAMESPACE::EKFileTransferItem &item);

@@ -138,11 +138,7 @@ void CircleControllerWidget::slot_onGetRoamFileMsg(
         }
         imagetype = picture ? 1 : 0;
     }
-    auto *entry = new File(transid, id, false, urlOf(path), content.fileName, content.remoteName, content.createDate,
-        content.suffix, content.sizeText, ServerTransfer, QVariantMap(), QStringLiteral("0B"), QStringLiteral("0KB/s"),
-        QStringLiteral("0.0"), false, guid, seconds, -1);
-    entry->setImageType(imagetype);
-    list->addFile(entry);
+    list->addFile(_receivedEntry(transid, id, urlOf(path), content, guid, seconds, imagetype));
     if (msgtype == FileKind)
         emit openFileTransView(strCircleId);
     if (msgtype == Picture) {

@@ -3,6 +3,7 @@
 
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
+#include "chatrecordrules.h"
 #include "circlemention.h"
 #include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
@@ -10,7 +11,6 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "datamanager.h"
-#include "ekcard.h"
 #include "ekcircle.h"
 #include "ekfiletransfermanager.h"
 #include "eklog.h"
@@ -29,10 +29,8 @@
 #include <QWidget>
 #include <QWindow>
 
-using EKSDK_NAMESPACE::EkCard;
 using EKSDK_NAMESPACE::EkCircle;
 using EKSDK_NAMESPACE::EkCircleMessageArgs;
-using EKSDK_NAMESPACE::EkContact;
 using R = CircleMsgTableModel;
 
 namespace {
@@ -47,8 +45,10 @@ QString urlOf(const QString &path)
     return QUrl::fromLocalFile(path).toString();
 }
 
-File *receivedEntry(int transid, int rowId, const QString &url, const MediaMsgContent &content, const QString &guid,
-    uint seconds, int imagetype)
+} // namespace
+
+File *CircleControllerWidget::_receivedEntry(int transid, int rowId, const QString &url,
+    const MediaMsgContent &content, const QString &guid, uint seconds, int imagetype)
 {
     auto *entry = new File(transid, rowId, false, url, content.fileName, content.remoteName, content.createDate,
         content.suffix, content.sizeText, ServerTransfer, QVariantMap(), QStringLiteral("0B"),
@@ -56,8 +56,6 @@ File *receivedEntry(int transid, int rowId, const QString &url, const MediaMsgCo
     entry->setImageType(imagetype);
     return entry;
 }
-
-} // namespace
 
 // The duplicate test and the insert are one step; the receipt follows the stored row, and a
 // message stored already is only acknowledged again.
@@ -95,15 +93,8 @@ void CircleControllerWidget::_storeKindRows(int id, const EkCircleMessageArgs &a
         break;
     case Card:
         if (args.extraList.size() >= 3) {
-            EkCard card;
-            card.parseString(args.msg, args.extraList.at(2).toUInt(), QStringLiteral(":"));
-            EkContact contact;
-            contact.ekid = 0;
-            contact.phone = card.phones.isEmpty() ? QString() : card.phones.first().phone;
-            contact.status = 2;
-            card.phones = { contact };
             if (auto *cards = static_cast<CardMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("cardmsg"))))
-                cards->addCardMsg(card, id, CircleCategory);
+                cards->addCardMsg(ChatRecordRules::receivedCard(args.msg, args.extraList.at(2)), id, CircleCategory);
         }
         break;
     default:
@@ -219,7 +210,7 @@ void CircleControllerWidget::_onGetFileMessage(int id, const EkCircleMessageArgs
     const QString target = MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), content.fileName);
     m_pFileMsgTable->addFileMsg(content.fileName, content.sizeText, content.createDate, content.suffix, QString(), id,
         CircleCategory, 0, ServerTransfer, NotTransferred, 0);
-    list->addFile(receivedEntry(0, id, urlOf(target), content, args.uuid, 0, 0));
+    list->addFile(_receivedEntry(0, id, urlOf(target), content, args.uuid, 0, 0));
     if (list->rowCount() > 0)
         emit openFileTransView(circleid);
 }
@@ -248,7 +239,7 @@ void CircleControllerWidget::_onGetAudioImageMessage(int id, const EkCircleMessa
         return;
     }
     fileListModel(circleid, args.type)
-        ->addFile(receivedEntry(int(transid), id, urlOf(target), content, args.uuid, content.seconds, picture ? 1 : 0));
+        ->addFile(_receivedEntry(int(transid), id, urlOf(target), content, args.uuid, content.seconds, picture ? 1 : 0));
     if (picture) {
         m_pFileMsgTable->addFileMsg(content.fileName, content.sizeText, content.createDate, content.suffix,
             urlOf(thumbnail), id, CircleCategory, int(content.seconds), ServerTransfer, NotTransferred, 1);

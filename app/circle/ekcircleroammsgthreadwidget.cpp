@@ -5,13 +5,10 @@
 #include "circlecontrollerwidget.h"
 #include "circlemsgtablemodel.h"
 #include "datamanager.h"
-#include "ekcard.h"
+#include "chatrecordrules.h"
 #include "mapmsgtablemodel.h"
 
 #include <QUuid>
-
-using EKSDK_NAMESPACE::EkCard;
-using EKSDK_NAMESPACE::EkContact;
 
 namespace {
 
@@ -107,15 +104,9 @@ bool EkCircleRoamMsgThreadWidget::_importEntry(const QVariantMap &entry, const Q
             const int id = controller->addRecvedCircleRoamMsg(entry);
             auto *cards = table<CardMsgTableModel>("cardmsg");
             if (id > 0 && cards) {
-                EkCard card;
-                card.parseString(
-                    entry.value(QStringLiteral("msgtxt")).toString(), extraAt(extra, 2).toUInt(), QStringLiteral(":"));
-                EkContact contact;
-                contact.ekid = 0;
-                contact.phone = card.phones.isEmpty() ? QString() : card.phones.first().phone;
-                contact.status = 2;
-                card.phones = { contact };
-                cards->addCardMsg(card, id, CircleCategory);
+                cards->addCardMsg(ChatRecordRules::receivedCard(entry.value(QStringLiteral("msgtxt")).toString(),
+                                      extraAt(extra, 2)),
+                    id, CircleCategory);
             }
         }
         break;
