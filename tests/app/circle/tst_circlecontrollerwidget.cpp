@@ -11,6 +11,7 @@
 #include "ekenterprise.h"
 #include "ekglobal.h"
 #include "ektestgui.h"
+#include "file.h"
 #include "filelistmodel.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -530,6 +531,11 @@ private slots:
         const QString offerRemote = "fedcba9876543210fedcba9876543210";
         EK_CALL(*m_b, "EkCircle.sendCircleMsg", { message(m_weekly, offerRemote, 3, { "offer.txt", "1KB", "2026-12-14", "txt" }) });
         QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_weekly), 1, kWaitMs);
+        // A picture still listed: not a file-kind transfer, so it stays.
+        FileListModel *pictures = circles()->fileListModel(m_weekly, 2);
+        const int listedPictures = pictures->rowCount();
+        pictures->addFile(new File(987654, 987654, false, "file:///tmp/x.png", "x.png", "abc", "2026-12-14", "png", "1KB",
+            2, QVariantMap(), "0B", "0KB/s", "0.0", false, QUuid::createUuid().toString(), 0, -1));
         QVERIFY(!server().control("silence 97 on").contains("error"));
         circles()->sendCircleMsg(m_weekly, "无人应答");
         const QVariantMap waiting = row("select * from circlemsg where msg = ?", { "无人应答" });
@@ -541,6 +547,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(row("select msgstate from circlemsg where id = ?", { waiting.value("id") }).value("msgstate").toInt(), 7, kWaitMs);
         QCOMPARE(count("select count(*) from circlemsg where circleid = ? and send = 1 and msgstate = 2", { m_weekly }), accepted);
         QCOMPARE(circles()->getFileCount(m_weekly), 0);
+        QCOMPARE(pictures->rowCount(), listedPictures + 1);
+        pictures->removeFile(pictures->modelIndexById(987654));
         server().control("unmute-heartbeat");
         server().control("silence 97 off");
         QTRY_COMPARE_WITH_TIMEOUT(EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->getLoginStatus(), 1, kWaitMs);

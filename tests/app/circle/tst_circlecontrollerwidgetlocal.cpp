@@ -11,6 +11,7 @@
 #include "filemsgtablemodel.h"
 #include "programsteps.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -183,6 +184,14 @@ private slots:
         circles()->slot_onApplyReplyResult(QVariantMap { { "circleid", kCircle.toInt() }, { "result", result } });
         QCOMPARE(count("select authstate from authmsg where id = ?", { id }), state);
         QCOMPARE(relayed.size(), 1);
+        // The join-request list shows the row; a second call gives the same model, re-read.
+        auto *requests = qobject_cast<QAbstractItemModel *>(circles()->getAuthMsgModel());
+        QAbstractItemModelTester tester(requests, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(circles()->getAuthMsgModel(), requests);
+        QCOMPARE(requests->rowCount(), 1);
+        QCOMPARE(requests->index(0, 0).data(requests->roleNames().key("authstate")).toInt(), state);
+        circles()->readAuthMsg();
+        QCOMPARE(circles()->getCircleAuthMsgUnRead(), 0);
     }
 
     // Mentions are coloured over escaped text: what a member typed never renders as mark-up.
