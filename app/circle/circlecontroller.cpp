@@ -7,20 +7,19 @@
 #include "circlemsghistorylistmodel.h"
 #include "circlemsglistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlesync.h"
 #include "circletablemodel.h"
 #include "circleuserlistmodel.h"
 #include "circleusertablemodel.h"
 #include "datamanager.h"
-#include "ekasynctaskmanager.h"
+#include "ekasynctask.h"
 #include "ekcircle.h"
 #include "ekfiletrans.h"
 #include "filelistmodel.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
-#include "onlinestatcontroller.h"
 
 using EKSDK_NAMESPACE::EkAsyncTask;
-using EKSDK_NAMESPACE::EkAsyncTaskManager;
 using EKSDK_NAMESPACE::EkCircle;
 
 namespace {
@@ -38,21 +37,6 @@ CircleTableModel *circles()
 CircleUserTableModel *members()
 {
     return qobject_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
-}
-
-// A merge task (not started) calling table->method(key, list) with copies it owns.
-EkAsyncTask *mergeTask(QObject *table, const char *method, const QString &key, const QVariant &list)
-{
-    return EkAsyncTaskManager::getInstance()->createEkAsyncTask(
-        table, QLatin1String(method), true, Q_ARG(QString, *new QString(key)), Q_ARG(QVariant, *new QVariant(list)));
-}
-
-// An answer whose result is not 0 carries no list to merge.
-bool succeeded(const QVariantMap &answer)
-{
-    bool isNumber = false;
-    const int result = answer.value(QStringLiteral("result")).toInt(&isNumber);
-    return isNumber && result == 0;
 }
 
 } // namespace
@@ -217,9 +201,9 @@ void CircleController::slot_onRecvCircle(QVariant variant)
 {
     const QVariantMap reply = variant.toMap();
     CircleTableModel *table = circles();
-    if (!table || !succeeded(reply))
+    if (!table || !CircleSync::succeeded(reply))
         return;
-    EkAsyncTask *task = mergeTask(table, "updateCircle", reply.value(QStringLiteral("orgid")).toString(),
+    EkAsyncTask *task = CircleSync::mergeTask(table, "updateCircle", reply.value(QStringLiteral("orgid")).toString(),
         reply.value(QStringLiteral("circlelist")));
     if (reply.value(QStringLiteral("type")).toInt() != 0)
         connect(task, &QThread::finished, this, &CircleController::slot_onRecvEnCircleFinish);
@@ -310,18 +294,11 @@ void CircleController::slot_onRecvCircleUser(QVariant variant)
 {
     const QVariantMap answer = variant.toMap();
     CircleUserTableModel *table = members();
-    if (!table || !succeeded(answer))
+    if (!table || !CircleSync::succeeded(answer))
         return;
-    OnlineStatController *presence = OnlineStatController::getInstance();
-    QVariantList list;
-    for (const QVariant &value : answer.value(QStringLiteral("circleuserlist")).toList()) {
-        QVariantMap entry = value.toMap();
-        entry.insert(QStringLiteral("userstat"),
-            presence->getOnlineStatEkid(entry.value(QStringLiteral("userekid")).toString()));
-        list.append(entry);
-    }
     const QString circleid = answer.value(QStringLiteral("circleid")).toString();
-    EkAsyncTask *task = mergeTask(table, "updateCircleUser", circleid, list);
+    EkAsyncTask *task
+        = CircleSync::mergeTask(table, "updateCircleUser", circleid, CircleSync::membersWithPresence(answer));
     m_hashUserTask.insert(task, circleid);
     // The task manager deletes the task when it finishes: the circle goes with the connection.
     connect(task, &QThread::finished, this, [this, task] {

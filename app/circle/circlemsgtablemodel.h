@@ -87,6 +87,21 @@ public:
     QString getDateTimeByMsgid(int id);
     Q_INVOKABLE QString getSenderNameById(int id);
 
+    // ---- attachments and mentions (circlemsgtablemodel_files.cpp) ----
+    // The record with its newest circle attachment: "msgid", "ekid", "send", "circleid",
+    // "remotename", "filepath", "filetrantype", "localname", "createdate", "suffix", "totalsize",
+    // "second", "msgtype"; empty when either is missing.
+    QVariantMap getFileInfoById(int id);
+    // The circle's received, read file records whose attachment was never received.
+    QVariantList getRecvFailedFile(QString circleid);
+    // The circle's received rows of the account and organisation whose mention is not dealt with,
+    // oldest first: "id", "msgid", "sendekid", "circleid", "msg", "msgtype", "atuserlist",
+    // "atread", "sign".
+    QVariantList getAtMsgAlert(QString circleid);
+    void setAllMsgAtRead(QString circleid);
+    // The accounts that wrote in the circle and are still members, most recent first.
+    QStringList getCircleChatUserLately(QString circleid);
+
 private:
     void fillWindow(const QString &sql, const QVariantList &values);
     void emptyWindow();

@@ -2,6 +2,7 @@
 
 #include "accounttablemodel.h"
 #include "cardmsgtablemodel.h"
+#include "authmsgtablemodel.h"
 #include "circlemsgtablemodel.h"
 #include "circletablemodel.h"
 #include "circleusertablemodel.h"
@@ -108,6 +109,7 @@ void CDatabase::createModels()
     m_models << new CircleUserTableModel(db, nullptr);
     m_models << new CircleTableModel(db, nullptr);
     m_models << new CircleMsgTableModel(db, nullptr);
+    m_models << new AuthMsgTableModel(db, nullptr);
     m_models << new FileShareTableModel(db, nullptr);
     m_models << new FolderShareTableModel(db, nullptr);
     m_models << new FileShareMsgTableModel(db, nullptr);

@@ -2,6 +2,7 @@
 #include "orgarchcontroller.h"
 
 #include "circlecontroller.h"
+#include "circlecontrollerwidget.h"
 
 #include "accounttablemodel.h"
 #include "cdatabase.h"
@@ -135,7 +136,9 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
             completeFirstLogin(map, json);
         else if (m_fullDownload.isRunning() && m_syncType == 0)
             repeatFullDownload();
-        if (!getIsWidgetType())
+        if (getIsWidgetType())
+            CircleControllerWidget::getInstance()->getEnCircle(DataManager::getInstance()->orgId());
+        else
             CircleController::getInstance()->getEnCircle(DataManager::getInstance()->orgId());
         if (!m_bRequestsAfterDirectory)
             requestHistory();

@@ -5,6 +5,7 @@
 #include "chatcontroller.h"
 #include "chatcontrollerwidget.h"
 #include "circlecontroller.h"
+#include "circlecontrollerwidget.h"
 #include "circlelistmodel.h"
 #include "contactlistcontroller.h"
 #include "contactlistmodel.h"
@@ -150,7 +151,12 @@ void Core::init(QQmlApplicationEngine *engine)
         _publish(QStringLiteral("chatcontroller"), ChatControllerWidget::getInstance());
     else
         _publish(QStringLiteral("chatcontroller"), ChatController::getInstance());
-    if (!Utils::getInstance()->widgetInterface()) {
+    if (Utils::getInstance()->widgetInterface()) {
+        CircleControllerWidget *circles = CircleControllerWidget::getInstance();
+        _publish(QStringLiteral("circlecontroller"), circles);
+        _publish(QStringLiteral("circlemodel"), circles->model());
+        _publish(QStringLiteral("encirclemodel"), circles->enmodel());
+    } else {
         CircleController *circles = CircleController::getInstance();
         _publish(QStringLiteral("circlecontroller"), circles);
         _publish(QStringLiteral("circlemodel"), circles->model());

@@ -3,6 +3,7 @@
 #include "cardcontroller.h"
 #include "cdatabase.h"
 #include "circlecontroller.h"
+#include "circlecontrollerwidget.h"
 #include "datamanager.h"
 #include "ekcontactlist.h"
 #include "emptablemodel.h"
@@ -176,7 +177,9 @@ void Core::openAllWindow()
     for (const UnreadEntry &entry : entries)
         openUnreadEntry(entry.type, entry.caption, entry.extra);
     MessageListController::getInstance()->readMsgRecord(QString());
-    if (!Utils::getInstance()->widgetInterface())
+    if (Utils::getInstance()->widgetInterface())
+        CircleControllerWidget::getInstance()->readCircleMsg(QString());
+    else
         CircleController::getInstance()->readCircleMsg(QString());
 }
 

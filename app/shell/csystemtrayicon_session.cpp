@@ -1,5 +1,6 @@
 #include "csystemtrayicon.h"
 
+#include "circlecontrollerwidget.h"
 #include "ekglobal.h"
 #include "ekvnc.h"
 #include "eklog.h"
@@ -84,6 +85,8 @@ void CSystemTrayIcon::slot_onLogout()
     OnlineStatController::getInstance()->clearOnlineStatus();
     WindowController *windows = WindowController::getInstance();
     windows->destoryWindow(false);
+    if (widget)
+        CircleControllerWidget::getInstance()->clearData();
     _stopTimers();
     m_senderEkid.clear();
     setIcon(QIcon(QStringLiteral(":/resources/EKVON.ico")));

@@ -1,7 +1,9 @@
 #include "appmanagewidget.h"
 #include "appmanageitemwidget.h"
 #include "cardwidget.h"
+#include "circlecontrollerwidget.h"
 #include "circlelistwidget.h"
+#include "circletablemodel.h"
 #include "mysortmodel.h"
 #include "contactlistcontroller.h"
 #include "contactlistmodel.h"
@@ -44,6 +46,7 @@
 #include "windowcontroller.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -476,6 +479,100 @@ private slots:
             QCOMPARE(centre.red() > 200 && centre.green() < 120, count > 0);
         }
         screenshot(mainWindow(), QStringLiteral("alerts-%1").arg(count));
+    }
+
+    // The circle page: the user's own circle with its administrator mark, 王芳's with its notice
+    // shown as typed; the menu offers dissolving to the administrator and leaving to a member, and
+    // a confirmed leave takes the row away.
+    void theCircleListOffersDissolveOrLeave()
+    {
+        CircleControllerWidget *circles = CircleControllerWidget::getInstance();
+        QSignalSpy saved(circles, &CircleControllerWidget::saveCircleResult);
+        circles->saveCircle(QVariantMap {
+            { "type", 1 }, { "name", "张伟的项目组" }, { "roomtype", 5 }, { "property", 1 }, { "orgid", "1001" } });
+        QVERIFY(saved.wait(kWaitMs));
+        EK_CALL(*m_wang, "EkCircle.saveCircle",
+            { QJsonObject { { "type", 1 }, { "name", "王芳的读书会，名字很长很长很长很长很长" }, { "roomtype", 5 },
+                { "property", 1 }, { "orgid", 1001 } } });
+        const QString member
+            = QString::number(OrgSteps::firstObject(m_wang->waitForSignal("EkCircle.saveResult")).value("circleid").toInt());
+        EK_CALL(*m_wang, "EkCircle.manageCircleUser",
+            { QJsonObject { { "type", 0 }, { "circleid", member.toInt() },
+                { "userlist", QJsonArray { QJsonObject { { "userekid", 10001 }, { "usertype", 0 }, { "name", "张伟" } } } } } });
+        QVERIFY(m_wang->waitForSignal("EkCircle.manageUserResult"));
+        EK_CALL(*m_wang, "EkCircle.sendNotice",
+            { QJsonObject { { "circleid", member.toInt() }, { "packid", 1 }, { "orgid", 1001 },
+                { "notice", QJsonObject { { "gonggao", "<b>周五</b>读完第三章" } } } } });
+        QVERIFY(m_wang->waitForSignal("EkCircle.sendNoticeResult"));
+        circles->getEnCircle("1001");
+        clickTab(3);
+        CircleListWidget *page = middle()->circleList();
+        QListView *list = page->listView();
+        const auto rowOf = [list](const QString &name) {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                if (list->model()->index(row, 0).data(CircleTableModel::CircleNameRole).toString() == name)
+                    return list->model()->index(row, 0);
+            }
+            return QModelIndex();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf("张伟的项目组").isValid() && rowOf("王芳的读书会，名字很长很长很长很长很长").isValid(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rowOf("王芳的读书会，名字很长很长很长很长很长").data(CircleTableModel::CircleNoticeRole).toString(),
+            QString("公告:<b>周五</b>读完第三章"), kWaitMs);
+        QCOMPARE(rowOf("张伟的项目组").data(CircleTableModel::UserTypeRole).toInt(), 1);
+        screenshot(mainWindow(), "circles");
+
+        const auto menuFor = [list](const QModelIndex &index) -> QMenu * {
+            const QPoint at = list->visualRect(index).center();
+            emit list->customContextMenuRequested(at);
+            QMenu *menu = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == "circleListMenu" && widget->isVisible())
+                    menu = qobject_cast<QMenu *>(widget);
+            }
+            return menu;
+        };
+        const auto texts = [](QMenu *menu) {
+            QStringList all;
+            for (QAction *action : menu->actions())
+                all << action->text();
+            return all;
+        };
+        QMenu *own = menuFor(rowOf("张伟的项目组"));
+        QVERIFY(own);
+        QCOMPARE(texts(own), (QStringList { "新建群组", "解散群组" }));
+        own->close();
+        QPointer<QMenu> theirs = menuFor(rowOf("王芳的读书会，名字很长很长很长很长很长"));
+        QVERIFY(theirs);
+        QCOMPARE(texts(theirs), (QStringList { "新建群组", "退出群组" }));
+        QVERIFY(QTest::qWaitForWindowExposed(theirs));
+        QApplication::processEvents();
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath("mainwindow-circle-menu.png")));
+        const int rows = list->model()->rowCount();
+        answerNextQuestion(QMessageBox::Ok);
+        theirs->actions().last()->trigger();
+        QTRY_VERIFY(theirs.isNull() || !theirs->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), rows - 1, kWaitMs);
+        QVERIFY(!rowOf("王芳的读书会，名字很长很长很长很长很长").isValid());
+        QVERIFY(m_wang->waitForSignal("EkCircle.quitResult"));
+        screenshot(mainWindow(), "circle-left");
+        // Declining sends nothing; confirming dissolves the own circle.
+        const QRegularExpression dissolve("recv tcp/sub [^ ]+ cmd=112 ");
+        const int asked = m_harness.server().countLogLines(dissolve);
+        for (const QMessageBox::StandardButton answer : { QMessageBox::Cancel, QMessageBox::Ok }) {
+            // The menu closes (and goes) with its action.
+            QPointer<QMenu> menu = menuFor(rowOf("张伟的项目组"));
+            QCOMPARE(menu->actions().last()->text(), QString("解散群组"));
+            answerNextQuestion(answer);
+            menu->actions().last()->trigger();
+            QTRY_VERIFY(menu.isNull() || !menu->isVisible());
+            QVERIFY(rowOf("张伟的项目组").isValid());
+            if (answer == QMessageBox::Ok)
+                QVERIFY(m_harness.server().waitForLog(dissolve, asked + 1));
+            else
+                QCOMPARE(m_harness.server().countLogLines(dissolve), asked);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), rows - 2, kWaitMs);
+        QCOMPARE(m_harness.server().countLogLines(dissolve), asked + 1);
     }
 
     void theFrameResizesAndKeepsItsButtons()

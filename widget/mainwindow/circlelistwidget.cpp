@@ -1,8 +1,14 @@
 #include "circlelistwidget.h"
 
+#include "circlecontrollerwidget.h"
+#include "circlelistitemdelegate.h"
+#include "circlelistmodel.h"
+#include "circletablemodel.h"
+#include "mymessagebox.h"
 #include "orgarchcontroller.h"
 
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,17 +33,90 @@ CircleListWidget::CircleListWidget(QWidget *parent)
     m_listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listView->setObjectName(QStringLiteral("messageListView"));
     connect(m_listView, &QListView::clicked, this, &CircleListWidget::currentIndexChanged);
+    connect(m_listView, &QListView::clicked, this, &CircleListWidget::slot_onCurrentIndexChanged);
     connect(m_listView, &QListView::activated, this, &CircleListWidget::currentIndexChanged);
+    connect(m_listView, &QWidget::customContextMenuRequested, this, &CircleListWidget::slot_listWidgetContextMenuPopup);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_listView);
     layout->addLayout(buttonRow);
+    layout->setAlignment(Qt::AlignHCenter);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 2, 0, 0);
     setContentsMargins(0, 0, 0, 0);
 }
 
-CircleListWidget::~CircleListWidget() = default;
+CircleListWidget::~CircleListWidget()
+{
+    delete m_delegate;
+}
+
+void CircleListWidget::InitCircleListModel()
+{
+    if (!m_delegate) {
+        m_delegate = new CircleListItemDelegate;
+        m_listView->setItemDelegate(m_delegate);
+    }
+    CircleListModel *model = CircleControllerWidget::getInstance()->enmodel();
+    model->refresh();
+    m_listView->setModel(model);
+    m_listView->setCurrentIndex(model->index(0, 0));
+}
+
+void CircleListWidget::slot_onCurrentIndexChanged(QModelIndex index)
+{
+    if (!m_delegate)
+        return;
+    m_delegate->m_strCurrentId = index.data(CircleTableModel::CircleIdRole).toString();
+    m_listView->viewport()->update();
+}
+
+void CircleListWidget::slot_onCircleChatWidgetChanged(QString strId, int nType)
+{
+    if (nType != 1 || !m_delegate)
+        return;
+    m_delegate->m_strCurrentId = strId;
+    m_listView->viewport()->update();
+}
+
+// A click beside the rows offers creating a circle only.
+void CircleListWidget::slot_listWidgetContextMenuPopup(QPoint pos)
+{
+    m_menuIndex = m_listView->indexAt(pos);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("circleListMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(tr("新建群组"), this, &CircleListWidget::slot_onCreateCircleBtnClicked);
+    if (m_menuIndex.isValid()) {
+        if (m_menuIndex.data(CircleTableModel::UserTypeRole).toInt() != 0)
+            menu->addAction(tr("解散群组"), this, &CircleListWidget::slot_onActionCancelCircle);
+        else
+            menu->addAction(tr("退出群组"), this, &CircleListWidget::slot_onActionQuitCircle);
+    }
+    menu->popup(m_listView->viewport()->mapToGlobal(pos));
+}
+
+void CircleListWidget::_confirmThen(const QString &text, void (*action)(const QString &circleid))
+{
+    const QString circleid = m_menuIndex.data(CircleTableModel::CircleIdRole).toString();
+    if (circleid.isEmpty())
+        return;
+    if (MyMessageBox::question(nullptr, tr("提示"), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        == QMessageBox::Ok)
+        action(circleid);
+}
+
+void CircleListWidget::slot_onActionCancelCircle()
+{
+    _confirmThen(tr("确定要解散群组吗？"),
+        [](const QString &circleid) { CircleControllerWidget::getInstance()->cancelCircle(circleid); });
+}
+
+void CircleListWidget::slot_onActionQuitCircle()
+{
+    _confirmThen(tr("确定要离开群组吗？"),
+        [](const QString &circleid) { CircleControllerWidget::getInstance()->quitCircle(circleid); });
+}
 
 void CircleListWidget::slot_onCreateCircleBtnClicked()
 {

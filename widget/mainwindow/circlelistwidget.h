@@ -3,11 +3,12 @@
 #include <QModelIndex>
 #include <QWidget>
 
+class CircleListItemDelegate;
 class QListView;
 class QPushButton;
 
-// The circle page of the middle column: the circle list and the button that creates a circle.
-// Its rows, menu and marks come with the widget circle controller; until then the list is empty.
+// The circle page of the middle column: the circles of the current organisation and the button
+// that creates a circle; the context menu creates, dissolves (administrator) or leaves a circle.
 class CircleListWidget : public QWidget
 {
     Q_OBJECT
@@ -16,16 +17,30 @@ public:
     explicit CircleListWidget(QWidget *parent = nullptr);
     ~CircleListWidget() override;
 
+    // Binds the list to the organisation's circles; once, when the main window is filled.
+    void InitCircleListModel();
+
     QListView *listView() const { return m_listView; }
     QPushButton *createButton() const { return m_create; }
+    CircleListItemDelegate *delegate() const { return m_delegate; }
 
 signals:
     void currentIndexChanged(QModelIndex index);
 
 public slots:
+    void slot_listWidgetContextMenuPopup(QPoint pos);
+    void slot_onActionCancelCircle();
+    void slot_onActionQuitCircle();
     void slot_onCreateCircleBtnClicked();
+    void slot_onCurrentIndexChanged(QModelIndex index);
+    void slot_onCircleChatWidgetChanged(QString strId, int nType);
 
 private:
+    // Asks, and on OK hands the right-clicked circle to the action.
+    void _confirmThen(const QString &text, void (*action)(const QString &circleid));
+
     QListView *m_listView = nullptr;
     QPushButton *m_create = nullptr;
+    CircleListItemDelegate *m_delegate = nullptr;
+    QPersistentModelIndex m_menuIndex;
 };

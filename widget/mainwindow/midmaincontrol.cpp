@@ -67,6 +67,7 @@ void MidMainControl::initConnects()
     connect(m_userList, &UserListWidget::sigSelect, this, &MidMainControl::showUserCard);
     connect(m_userList, &UserListWidget::doubleClickEmployer, this, &MidMainControl::openChatWidget);
     connect(m_circleList, &CircleListWidget::currentIndexChanged, this, &MidMainControl::switchCircleChat);
+    connect(this, &MidMainControl::sigChatWidgetChanged, m_circleList, &CircleListWidget::slot_onCircleChatWidgetChanged);
     connect(m_appPage, &AppManageWidget::signal_min, this, &MidMainControl::signal_min);
     connect(m_appPage, &AppManageWidget::signal_maxrestore, this, &MidMainControl::signal_maxrestore);
     connect(m_appPage, &AppManageWidget::signal_close, this, &MidMainControl::signal_close);
@@ -78,6 +79,7 @@ void MidMainControl::initConnects()
 void MidMainControl::initData()
 {
     m_messageList->InitMsgListModel();
+    m_circleList->InitCircleListModel();
     if (MessageListController::getInstance()->model()->rowCount() < 1)
         m_pages->setCurrentWidget(m_userList);
     else

@@ -1,0 +1,34 @@
+#include "authmsglistmodel.h"
+
+#include "authmsgtablemodel.h"
+#include "cdatabase.h"
+
+AuthMsgListModel::AuthMsgListModel(QObject *parent)
+    : QAbstractListModel(parent)
+    , m_table(static_cast<AuthMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("authmsg"))))
+{
+}
+
+int AuthMsgListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+QVariant AuthMsgListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    return m_rows.at(index.row()).toMap().value(QString::fromLatin1(roleNames().value(role)));
+}
+
+QHash<int, QByteArray> AuthMsgListModel::roleNames() const
+{
+    return m_table ? m_table->roleNames() : QHash<int, QByteArray>();
+}
+
+void AuthMsgListModel::refresh()
+{
+    beginResetModel();
+    m_rows = m_table ? m_table->getAuthMsgs() : QVariantList();
+    endResetModel();
+}

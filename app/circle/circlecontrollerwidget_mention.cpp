@@ -1,0 +1,121 @@
+// Mentions and member look-ups of the circle chat input.
+#include "circlecontrollerwidget.h"
+
+#include "cdatabase.h"
+#include "circlemention.h"
+#include "circlemsgbaselistmodel.h"
+#include "circlemsgtablemodel.h"
+#include "circleusertablemodel.h"
+#include "core.h"
+#include "datamanager.h"
+
+using R = CircleMsgTableModel;
+
+namespace {
+
+const int PickerSize = 5;
+
+CircleUserTableModel *members()
+{
+    return static_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
+}
+
+QString employeeName(const QString &ekid)
+{
+    return Core::getInstance()->getNameByEkid(ekid, DataManager::getInstance()->orgId());
+}
+
+} // namespace
+
+QVariantList CircleControllerWidget::getCircleChatUserLately(QString circleid)
+{
+    CircleUserTableModel *users = members();
+    if (!users || !m_pCircleMsgTable)
+        return {};
+    QStringList picked = m_pCircleMsgTable->getCircleChatUserLately(circleid).mid(0, PickerSize);
+    const QVariantList stored = picked.size() < PickerSize ? users->getUserFromLocal(circleid) : QVariantList();
+    for (const QVariant &member : stored) {
+        if (picked.size() >= PickerSize)
+            break;
+        const QString ekid = member.toMap().value(QStringLiteral("userekid")).toString();
+        if (!picked.contains(ekid))
+            picked << ekid;
+    }
+    QVariantList result;
+    for (const QString &ekid : qAsConst(picked)) {
+        const QVariantMap card = users->getUserName(circleid, ekid);
+        result << QVariantMap { { QStringLiteral("userekid"), ekid },
+            { QStringLiteral("phone"), card.value(QStringLiteral("phone")) },
+            { QStringLiteral("name"), card.value(QStringLiteral("name")) } };
+    }
+    return result;
+}
+
+QVariantList CircleControllerWidget::getCircleChatUserByInputed(QString circleid, QString inputedText)
+{
+    CircleUserTableModel *users = members();
+    return users ? users->getCircleUserByInputed(circleid, inputedText) : QVariantList();
+}
+
+QVariantMap CircleControllerWidget::getCircleUserInfoByEkid(QString circleid, QString strEkid)
+{
+    CircleUserTableModel *users = members();
+    return users ? users->getUserName(circleid, strEkid) : QVariantMap();
+}
+
+// Each mention's text is escaped and highlighted by our own mark-up only.
+QVariantList CircleControllerWidget::getAtMsgAlert(QString circleid)
+{
+    QVariantList alerts;
+    if (!m_pCircleMsgTable)
+        return alerts;
+    for (const QVariant &value : m_pCircleMsgTable->getAtMsgAlert(circleid)) {
+        QVariantMap alert = value.toMap();
+        alert.insert(QStringLiteral("sendname"), employeeName(alert.value(QStringLiteral("sendekid")).toString()));
+        alert.insert(QStringLiteral("msg"),
+            CircleMention::alertMarkup(alert.value(QStringLiteral("msg")).toString(),
+                alert.value(QStringLiteral("atuserlist")).toString(), employeeName));
+        alerts << alert;
+    }
+    return alerts;
+}
+
+bool CircleControllerWidget::atmsgReadClicked(int id)
+{
+    return m_pCircleMsgTable && m_pCircleMsgTable->updateOneRow({ { R::AtReadRole, 1 } }, { { R::IdRole, id } });
+}
+
+void CircleControllerWidget::setAllMsgAtRead(QString circleid)
+{
+    if (m_pCircleMsgTable)
+        m_pCircleMsgTable->setAllMsgAtRead(circleid);
+}
+
+int CircleControllerWidget::getAtMsgPostion(QString circleid, int id)
+{
+    CircleMsgBaseListModel *model = getMsgModel(circleid, 0);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(CircleMsgBaseListModel::IdRole).toInt() == id)
+            return row;
+    }
+    getMoreRecord(circleid);
+    return -1;
+}
+
+QString CircleControllerWidget::getCircleChatMsgRichText(int id, QString msgtext)
+{
+    return CircleMention::displayMarkup(msgtext, getCircleMsgById(id).value(QStringLiteral("atuserlist")).toString(),
+        DataManager::getInstance()->myselfText(), [](const QString &ekid) { return employeeName(ekid); });
+}
+
+bool CircleControllerWidget::isloginEkidCircleAdmin(QString circleid)
+{
+    CircleUserTableModel *users = members();
+    if (!users)
+        return false;
+    const QString own = DataManager::getInstance()->myselfText();
+    const auto row = users->selectOneRow({ CircleUserTableModel::UserTypeRole },
+        { { CircleUserTableModel::LoginEkidRole, own }, { CircleUserTableModel::CircleIdRole, circleid },
+            { CircleUserTableModel::UserEkidRole, own } });
+    return !row.isEmpty() && row.value(CircleUserTableModel::UserTypeRole).toInt() == 1;
+}

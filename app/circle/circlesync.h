@@ -1,0 +1,28 @@
+#pragma once
+
+#include "eksdk_global.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+EKSDK_BEGIN_NAMESPACE
+class EkAsyncTask;
+EKSDK_END_NAMESPACE
+
+// What both circle controllers do with the service's circle and member lists: a failed answer
+// merges nothing (it would sweep every circle or member), a merge runs on a task thread of its
+// own, and members carry the presence the GUI thread knows of them.
+class CircleSync
+{
+public:
+    static bool succeeded(const QVariantMap &answer);
+    // A merge task, not started, that calls table->method(key, list) with copies it owns; the
+    // task manager deletes it when it has finished.
+    static EKSDK_NAMESPACE::EkAsyncTask *mergeTask(
+        QObject *table, const char *method, const QString &key, const QVariant &list);
+    // The answer's members, each with its "userstat" (GUI thread).
+    static QVariantList membersWithPresence(const QVariantMap &answer);
+};
