@@ -108,8 +108,9 @@ int ChatControllerWidget::_dispatch(EkMessageArgs &args, bool *duplicate)
     case ChatMsgType::DownloadedNotice:
     case ChatMsgType::FileControl:
         break;
+    case ChatMsgType::RemoteControl:
+        return _onGetVncMessage(args);
     default:
-        // Remote-control commands are stored by the same rule until their own handler takes them.
         return _storeReceived(args, duplicate);
     }
     *duplicate = msgRecordTable
