@@ -209,7 +209,8 @@ void CallWidget::slot_onRecvAudioCmd(QString strEkid, int varCmd)
             return;
         if (m_answered) {
             setState(QStringLiteral("对方已结束通话..."));
-            record(CallController::Answered);
+            // A placed call stays a placed call, answered or not.
+            record(m_incoming ? CallController::Answered : CallController::Outgoing);
         } else if (m_incoming) {
             setState(QStringLiteral("正在结束通话..."));
             record(CallController::Missed);
