@@ -2,6 +2,7 @@
 #include "callwidget.h"
 #include "chatcomingpraywidget.h"
 #include "chatcontrollerwidget.h"
+#include "core.h"
 #include "ektestgui.h"
 #include "harness.h"
 #include "memberchatrecordwidget.h"
@@ -162,6 +163,16 @@ private slots:
         CallController::getInstance();
         QCOMPARE(ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword).value("result").toInt(), 0);
         QVERIFY(m_harness.server().waitForLog(QRegularExpression("^udp endpoint ekid=10001 ")));
+        const int relay = m_harness.server().port("relay");
+        QVERIFY(relay != 0);
+        Utils *utils = Utils::getInstance();
+        utils->writeConfig("relayPort", "remotedesktop", relay);
+        utils->writeConfig("viewer", "remotedesktop", stub("alice-viewer", true));
+        utils->writeConfig("viewerArgs", "remotedesktop", QStringList { "{host}", "{port}" });
+        utils->writeConfig("server", "remotedesktop", stub("alice-server", false));
+        utils->writeConfig("serverConnectArgs", "remotedesktop", QStringList { "-connect", "{host}", "{port}" });
+        configurePeer(*m_bob, stub("bob-viewer", false), stub("bob-server", false), relay);
+        configurePeer(*m_lina, stub("lina-viewer", false), stub("lina-server", false), relay);
         // What the main window does with incoming requests.
         connect(CallController::getInstance(), &CallController::recvInCallingPray, this,
             [](QVariantMap map) { ChatComingPrayWidget::announce(map); });
@@ -209,7 +220,7 @@ private slots:
         QVERIFY(newestCallBubble()->textLabel()->text().contains("呼出电话"));
         QVERIFY(newestCallBubble()->textLabel()->text().contains(RecordContentCall::iconOf(CallController::Outgoing)));
         screenshot(&m_window, "placed-record");
-        QVERIFY(closing.wait(kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(closing.size(), 1, kWaitMs);
         QCOMPARE(closing.size(), 1);
         delete pane;
     }
@@ -247,20 +258,71 @@ private slots:
         QCOMPARE(callRecords(CallController::Missed), missed + 2);
     }
 
+    // An answered call hung up in its first second ends as answered, once, however often the
+    // button is pressed; a second call while one goes on is refused and its tab closes.
+    void answeredCallEndsAsAnswered()
+    {
+        const int answered = callRecords(CallController::Answered);
+        EK_CALL(*m_bob, "EkCall.call", { contact(kAlice) });
+        QTRY_VERIFY_WITH_TIMEOUT(toastOf(true, kBob), kWaitMs);
+        QSignalSpy opened(Core::getInstance(), &Core::openChatView);
+        QTest::mouseClick(toastOf(true, kBob)->agreeButton(), Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().at(3).toBool(), true);
+        // The pane the main window opens for it.
+        auto *pane = new CallWidget(kBob, true);
+        QSignalSpy closing(pane, &CallWidget::signal_closeCallTab);
+        pane->setFixedWidth(320);
+        m_layout->addWidget(pane);
+        QCOMPARE(pane->stateText(), QString("来电中..."));
+        auto *agree = pane->findChild<QPushButton *>("btnCallAgree");
+        QVERIFY(agree && !agree->isHidden());
+        screenshot(&m_window, "ringing");
+        QTest::mouseClick(agree, Qt::LeftButton);
+        QVERIFY(agree->isHidden());
+        QVERIFY(m_bob->waitForSignal("EkCall.onGetCallMessage", callMessage(CallController::Agreed)));
+
+        auto *other = new CallWidget(kLina, false);
+        QSignalSpy otherClosing(other, &CallWidget::signal_closeCallTab);
+        QCOMPARE(other->placeCall(), 1);
+        QCOMPARE(other->stateText(), QString("暂不支持多路通话"));
+        QTRY_COMPARE_WITH_TIMEOUT(otherClosing.size(), 1, kWaitMs);
+        delete other;
+
+        auto *hangUp = pane->findChild<QPushButton *>("btnCallHangup");
+        QTest::mouseClick(hangUp, Qt::LeftButton);
+        QTest::mouseClick(hangUp, Qt::LeftButton);
+        QCOMPARE(pane->stateText(), QString("正在结束通话..."));
+        QCOMPARE(callRecords(CallController::Answered), answered + 1);
+        QVERIFY(m_bob->waitForSignal("EkCall.onGetCallMessage", callMessage(CallController::HungUp)));
+        QTRY_COMPARE_WITH_TIMEOUT(closing.size(), 1, kWaitMs);
+        QCOMPARE(callRecords(CallController::Answered), answered + 1);
+        delete pane;
+    }
+
+    // Remote assistance: Cancel closes the tab without stopping anything; reports of other keys
+    // and commands of other colleagues change nothing.
+    void remoteAssistanceCancelled()
+    {
+        auto *pane = new VncWidget(kLina, true);
+        QSignalSpy closing(pane, &VncWidget::signal_closeVncTab);
+        QVERIFY(pane->statusText().startsWith("您正在请求"));
+        QVERIFY(m_lina->waitForSignal("EkMessage.onGetMessage", controlMessage("vnchelp")));
+        const QString start = pane->statusText();
+        pane->slot_onVncCmd(QVariantMap { { "cmd", "agree" }, { "ekid", kBob } });
+        pane->slot_onVncFinished("10003@viewer", "x", "The connection closed unexpectedly", "1");
+        QCOMPARE(pane->statusText(), start);
+        QVERIFY(!pane->isClosing());
+        pane->slot_onHangUp();
+        QCOMPARE(pane->statusText(), QString("正在结束..."));
+        QTRY_COMPARE_WITH_TIMEOUT(closing.size(), 1, kWaitMs);
+        delete pane;
+    }
+
     // A asks to control B's desktop with stub programs: B agrees, the viewer ends as a broken
     // connection and the tab closes; another colleague's refusal changes nothing.
     void remoteControlOfAColleaguesDesktop()
     {
-        const int relay = m_harness.server().port("relay");
-        QVERIFY(relay != 0);
-        Utils *utils = Utils::getInstance();
-        utils->writeConfig("relayPort", "remotedesktop", relay);
-        utils->writeConfig("viewer", "remotedesktop", stub("alice-viewer", true));
-        utils->writeConfig("viewerArgs", "remotedesktop", QStringList { "{host}", "{port}" });
-        utils->writeConfig("server", "remotedesktop", stub("alice-server", false));
-        utils->writeConfig("serverConnectArgs", "remotedesktop", QStringList { "-connect", "{host}", "{port}" });
-        configurePeer(*m_bob, stub("bob-viewer", false), stub("bob-server", false), relay);
-        configurePeer(*m_lina, stub("lina-viewer", false), stub("lina-server", false), relay);
 
         auto *pane = new VncWidget(kBob, false);
         pane->setFixedWidth(320);
@@ -292,7 +354,7 @@ private slots:
         fifo.close();
         QTRY_COMPARE_WITH_TIMEOUT(pane->statusText(), QString("网络异常中断"), kWaitMs);
         screenshot(&m_window, "vnc-broken");
-        QVERIFY(closing.wait(kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(closing.size(), 1, kWaitMs);
         QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", controlMessage("cancel")));
         delete pane;
     }
