@@ -388,6 +388,16 @@ private slots:
         for (const QString &line : recorded("alice-server"))
             QVERIFY2(!line.contains("203.0.113.9") && !line.contains("5999"), qPrintable(line));
 
+        // An assistance request refused in its toast tells the colleague.
+        EK_CALL(*m_lina, "EkMessage.sendMessage", { controlTo(kAlice, { "vnchelp", "127.0.0.1", "5997" }) });
+        QTRY_VERIFY_WITH_TIMEOUT(toastOf(false, kLina), kWaitMs);
+        hostile = toastOf(false, kLina);
+        QCOMPARE(hostile->type(), ChatComingPrayWidget::RemoteAssistance);
+        screenshot(hostile, "vnchelp-request");
+        QTest::mouseClick(hostile->refuseButton(), Qt::LeftButton);
+        QVERIFY(m_lina->waitForSignal("EkMessage.onGetMessage", controlMessage("refused")));
+        QTRY_VERIFY(!hostile);
+
         EK_CALL(*m_lina, "EkMessage.sendMessage", { controlTo(kAlice, { "require", "127.0.0.1", "5998" }) });
         QTRY_VERIFY_WITH_TIMEOUT(toastOf(false, kLina), kWaitMs);
         hostile = toastOf(false, kLina);

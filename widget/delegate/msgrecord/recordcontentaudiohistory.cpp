@@ -1,12 +1,12 @@
 #include "recordcontentaudiohistory.h"
 
 #include "ekaudiotools.h"
+#include "recordcontentaudio.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
-#include <QUrl>
 
 using EKSDK_NAMESPACE::EkAudioTools;
 
@@ -87,20 +87,14 @@ void RecordContentAudioHistory::slot_onResendMsg()
 
 void RecordContentAudioHistory::onPlayAudio()
 {
-    QString path = m_data.content.toMap().value(QStringLiteral("filepath")).toString();
-    if (path.contains(QLatin1String("file:///")))
-        path = QUrl(path).toLocalFile();
-    switch (m_player->startPlay(path)) {
-    case 0:
+    const int answer = m_player->startPlay(RecordContentAudio::clipPath(m_data.content));
+    if (answer == 0) {
         m_iconLabel->hide();
         m_playingLabel->show();
         m_movie->start();
         m_playing = true;
-        break;
-    case 2: emit sigWarning(QStringLiteral("未检测到可用的音频播放设备！")); break;
-    case 3: emit sigWarning(QStringLiteral("打开视频文件失败！")); break;
-    case 4: emit sigWarning(QStringLiteral("音频文件编码格式错误。")); break;
-    default: break;
+    } else if (!RecordContentAudio::playWarning(answer).isEmpty()) {
+        emit sigWarning(RecordContentAudio::playWarning(answer));
     }
 }
 
