@@ -196,10 +196,28 @@ DevSiteService::Reply DevSiteService::handle(
         if (method != "GET")
             return textReply(405, QStringLiteral("only GET is served here"));
         ++m_staticMaps;
+        logStaticMap(QUrlQuery(url));
         return { 200, "image/png",
             QByteArray(reinterpret_cast<const char *>(StaticMapPng), int(sizeof(StaticMapPng))) };
     }
     return textReply(404, QStringLiteral("no such page"));
+}
+
+// Each query as the map service would read it; the key is logged by its length only, and kept for
+// the control channel.
+void DevSiteService::logStaticMap(const QUrlQuery &query)
+{
+    QJsonObject entry;
+    QStringList fields;
+    for (const char *name : { "location", "zoom", "size", "markers", "key" }) {
+        const QString key = QString::fromLatin1(name);
+        const QString value = query.queryItemValue(key, QUrl::FullyDecoded);
+        entry.insert(key, value);
+        fields << key + QLatin1Char('=')
+                + (key == QLatin1String("key") ? QStringLiteral("<%1 characters>").arg(value.size()) : value);
+    }
+    m_staticMapQueries.append(entry);
+    DevLog::write(QStringLiteral("static map ") + fields.join(QLatin1Char(' ')));
 }
 
 // The form must carry every field and a file that is not empty.
@@ -345,7 +363,10 @@ void DevSiteService::registerControl(DevControl &control, DevSiteService &site)
         return QJsonObject { { QStringLiteral("version"), version }, { QStringLiteral("description"), notes } };
     });
     control.add(QStringLiteral("static-maps"),
-        [&site](const QString &) { return QJsonObject { { QStringLiteral("served"), site.m_staticMaps } }; });
+        [&site](const QString &) {
+            return QJsonObject { { QStringLiteral("served"), site.m_staticMaps },
+                { QStringLiteral("queries"), site.m_staticMapQueries } };
+        });
     control.add(QStringLiteral("log-uploads"), [&site](const QString &) { return site.uploadsJson(); });
     control.add(QStringLiteral("log-upload-answer"), [&site](const QString &arguments) {
         site.setUploadAnswer(arguments);

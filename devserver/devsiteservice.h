@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+
+class QUrlQuery;
 
 class DevControl;
 class QTcpSocket;
@@ -75,6 +78,7 @@ public:
     static void registerControl(DevControl &control, DevSiteService &site);
 
 private:
+    void logStaticMap(const QUrlQuery &query);
     struct Pending
     {
         QByteArray data;
@@ -100,4 +104,5 @@ private:
     QString m_uploadAnswer;
     QList<Upload> m_uploads;
     int m_staticMaps = 0;
+    QJsonArray m_staticMapQueries;
 };

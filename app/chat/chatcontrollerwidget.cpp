@@ -4,6 +4,7 @@
 #include "eklog.h"
 #include "chatrecordrules.h"
 #include "ekenterprise.h"
+#include "ekvnc.h"
 #include "ekfiletransfermanager.h"
 #include "ekmessage.h"
 #include "filelistmodel.h"
@@ -24,6 +25,9 @@ using EKSDK_NAMESPACE::EkMessage;
 ChatControllerWidget::ChatControllerWidget(QObject *parent)
     : QObject(parent)
 {
+    // The remote-desktop object notes a peer's request before the receive dispatch passes it on.
+    EKSDK_NAMESPACE::EkVnc *vnc = EkSingleton<EKSDK_NAMESPACE::EkVnc>::getInstance();
+    connect(vnc, &EKSDK_NAMESPACE::EkVnc::onFinished, this, &ChatControllerWidget::slot_onProcessFinished);
     messageFacade = EkSingleton<EkMessage>::getInstance();
     connect(messageFacade, &EkMessage::onGetMessage, this, &ChatControllerWidget::slot_onGetMessage);
     connect(messageFacade, &EkMessage::onGetMessageStatus, this, &ChatControllerWidget::slot_onGetMessageStatus);

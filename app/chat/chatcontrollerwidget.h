@@ -121,7 +121,30 @@ public:
     // last saw showing; any thread.
     bool isPaneShowing(const QString &peer, const QString &deviceUuid) const;
 
+    // ---- locations (LocationMap) ----
+    Q_INVOKABLE bool findMapImage(QString latitude, QString longitude);
+    Q_INVOKABLE QString getMapImage(QString latitude, QString longitude);
+    Q_INVOKABLE QString getMapImageDir();
+    Q_INVOKABLE void openMap(QString strAddress, QString strLatitude, QString strLongitude);
+
+    // ---- remote desktop (EkVnc) ----
+    Q_INVOKABLE QVariantMap startVncViewer(QString peerEkid);
+    Q_INVOKABLE QVariantMap startVncHelp(QString peerEkid);
+    Q_INVOKABLE void startVnc(QString peerEkid, QString ip, QString port);
+    Q_INVOKABLE void stopVnc(QString peerEkid, QString ip, QString port);
+    Q_INVOKABLE void stopVncViewer(QString key, QString peerEkid);
+    Q_INVOKABLE void agreeVncHelp(QString peerEkid, QString ip, QString port);
+    // Stores a received control message and passes its command on; the row id, or -1.
+    int _onGetVncMessage(EKSDK_NAMESPACE::EkMessageArgs args);
+    // The remote-control server program of the settings (group "remotedesktop", key "server").
+    static QString vncServerProgram();
+
 signals:
+    void vncCmd(QVariantMap cmd);
+    void sigVncRequire(QString strEkid, bool bHelp);
+    // The remote-desktop panel of that colleague closes.
+    void sigVncFinished(QString peerEkid);
+    void vncFinished(QString key, QString cmd, QString result, QString exitCode);
     void openFileTransView(QString peerEkid);
     void shakeWindow(QString, QString, bool, bool, QString);
     void sig_DelSpecifiedMsg(QString ekid, int msgId, int type);
@@ -142,6 +165,7 @@ public slots:
     void onOnlinePlatform(const QString &ekid, const QList<int> &platforms);
     void onFileTransferDataChanged(EKSDK_NAMESPACE::EKFileTransferItem item);
     void onOnlineStateChanged();
+    void slot_onProcessFinished(QString key, QString cmd, QString result, QString exitCode);
 
 private:
     explicit ChatControllerWidget(QObject *parent = nullptr);

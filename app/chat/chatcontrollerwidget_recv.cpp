@@ -108,8 +108,9 @@ int ChatControllerWidget::_dispatch(EkMessageArgs &args, bool *duplicate)
     case ChatMsgType::DownloadedNotice:
     case ChatMsgType::FileControl:
         break;
+    case ChatMsgType::RemoteControl:
+        return _onGetVncMessage(args);
     default:
-        // Remote-control commands are stored by the same rule until their own handler takes them.
         return _storeReceived(args, duplicate);
     }
     *duplicate = msgRecordTable
@@ -137,16 +138,21 @@ void ChatControllerWidget::_onGetOwnCopy(const EkMessageArgs &args)
 void ChatControllerWidget::_afterStored(const EkMessageArgs &args, int id, const QString &peerName)
 {
     CDatabase *database = CDatabase::getInstance();
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     if (args.type == ChatMsgType::Location && args.extraList.size() >= 2) {
         static_cast<MapMsgTableModel *>(database->getModel(QStringLiteral("mapmsg")))
             ->addMapMsg(id, args.msg, args.extraList.at(0), args.extraList.at(1), 0);
     } else if (args.type == ChatMsgType::Shake) {
-        emit shakeWindow(ChatRecordRules::ekidText(args.contact.ekid), peerName, false, false, args.msgid);
+        emit shakeWindow(peer, peerName, false, false, args.msgid);
+        return;
     } else if (ChatRecordRules::isCard(args.type)) {
         static_cast<CardMsgTableModel *>(database->getModel(QStringLiteral("cardmsg")))
-            ->addCardMsg(ChatRecordRules::receivedCard(args.msg, ChatRecordRules::ekidText(args.contact.ekid)), id,
-                CardMsgTableModel::ReceivedCategory);
+            ->addCardMsg(ChatRecordRules::receivedCard(args.msg, peer), id, CardMsgTableModel::ReceivedCategory);
+    } else {
+        return;
     }
+    // The row was shown before its place or card was stored: it is shown again with them.
+    emit getModel(peer, 0)->sigUpdateItem(args.uuid.toString());
 }
 
 void ChatControllerWidget::_drawAttention(const QString &paneKey)

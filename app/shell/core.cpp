@@ -1,5 +1,6 @@
 #include "core.h"
 
+#include "callcontroller.h"
 #include "cardcontroller.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
@@ -151,6 +152,7 @@ void Core::init(QQmlApplicationEngine *engine)
         _publish(QStringLiteral("chatcontroller"), ChatControllerWidget::getInstance());
     else
         _publish(QStringLiteral("chatcontroller"), ChatController::getInstance());
+    _publish(QStringLiteral("callcontroller"), CallController::getInstance());
     if (Utils::getInstance()->widgetInterface()) {
         CircleControllerWidget *circles = CircleControllerWidget::getInstance();
         _publish(QStringLiteral("circlecontroller"), circles);

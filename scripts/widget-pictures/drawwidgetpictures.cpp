@@ -366,6 +366,122 @@ void mediaPictures()
 
 } // namespace
 
+// A telephone receiver, drawn into a square of side s.
+void receiver(QPainter &p, qreal s, const QColor &ink)
+{
+    QPainterPath path;
+    path.moveTo(0.22 * s, 0.12 * s);
+    path.cubicTo(0.05 * s, 0.22 * s, 0.1 * s, 0.55 * s, 0.45 * s, 0.82 * s);
+    path.cubicTo(0.62 * s, 0.95 * s, 0.82 * s, 0.95 * s, 0.88 * s, 0.8 * s);
+    path.lineTo(0.72 * s, 0.64 * s);
+    path.lineTo(0.6 * s, 0.7 * s);
+    path.cubicTo(0.45 * s, 0.62 * s, 0.36 * s, 0.52 * s, 0.3 * s, 0.4 * s);
+    path.lineTo(0.36 * s, 0.28 * s);
+    path.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(path);
+}
+
+// A screen with a pointer, drawn into a square of side s.
+void screenGlyph(QPainter &p, qreal s, const QColor &ink)
+{
+    p.setPen(QPen(ink, s / 14));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(0.12 * s, 0.18 * s, 0.76 * s, 0.5 * s), s / 20, s / 20);
+    p.drawLine(QPointF(0.5 * s, 0.68 * s), QPointF(0.5 * s, 0.8 * s));
+    p.drawLine(QPointF(0.32 * s, 0.82 * s), QPointF(0.68 * s, 0.82 * s));
+    QPainterPath pointer;
+    pointer.moveTo(0.45 * s, 0.3 * s);
+    pointer.lineTo(0.62 * s, 0.47 * s);
+    pointer.lineTo(0.53 * s, 0.48 * s);
+    pointer.lineTo(0.58 * s, 0.58 * s);
+    pointer.lineTo(0.53 * s, 0.6 * s);
+    pointer.lineTo(0.49 * s, 0.5 * s);
+    pointer.lineTo(0.45 * s, 0.55 * s);
+    pointer.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(pointer);
+}
+
+// The call and remote-desktop panes, the request toast, the call, card and location bubbles and
+// the history page's paging bar.
+void chatPanePictures()
+{
+    const QString components = QStringLiteral("widget/components/images/");
+    save(components + "calling-normal.png", 20, 20, [](QPainter &p) { receiver(p, 20, Qt::white); });
+    save(components + "comingpray-call.png", 40, 40, [](QPainter &p) {
+        roundedFill(p, QRectF(0, 0, 40, 40), 20, QColor(0x2e, 0xa0, 0x4f));
+        p.translate(9, 9);
+        receiver(p, 22, Qt::white);
+    });
+    save(components + "comingpray-vnc.png", 40, 40, [](QPainter &p) {
+        roundedFill(p, QRectF(0, 0, 40, 40), 20, Blue);
+        p.translate(6, 6);
+        screenGlyph(p, 28, Qt::white);
+    });
+    const QList<QPair<QString, QColor>> answers { { "comingpray-agree.png", QColor(0x2e, 0xa0, 0x4f) },
+        { "comingpray-agree-hover.png", QColor(0x3c, 0xb4, 0x5e) },
+        { "comingpray-agree-pressed.png", QColor(0x24, 0x85, 0x40) }, { "comingpray-cancel.png", Red },
+        { "comingpray-cancel-hover.png", QColor(0xf0, 0x3a, 0x48) },
+        { "comingpray-cancel-pressed.png", QColor(0xb8, 0x0d, 0x1b) } };
+    for (const auto &face : answers)
+        save(components + face.first, 60, 24, [&](QPainter &p) { roundedFill(p, QRectF(0.5, 0.5, 59, 23), 4, face.second); });
+    save(components + "map-loading.png", 118, 84, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 117, 83), 4, QColor(0xee, 0xf2, 0xf5), QColor(0xd6, 0xdd, 0xe3));
+        p.setPen(QPen(QColor(0xc2, 0xcc, 0xd6), 1));
+        for (int x = 20; x < 118; x += 24)
+            p.drawLine(x, 4, x - 12, 80);
+        QPainterPath pin;
+        pin.addEllipse(QRectF(50, 22, 18, 18));
+        pin.moveTo(51, 35);
+        pin.lineTo(59, 56);
+        pin.lineTo(67, 35);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Red);
+        p.drawPath(pin.simplified());
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(55, 27, 8, 8));
+    });
+    save(components + "bg_mapinfo.png", 302, 180, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 301, 179), 6, Qt::white, QColor(0xd6, 0xdd, 0xe3));
+    });
+    const QList<QPair<QString, int>> pages { { "firstpage-normal.png", 0 }, { "prepage-normal.png", 1 },
+        { "nextpage-normal.png", 2 }, { "lastpage-normal.png", 3 } };
+    for (const auto &page : pages)
+        save(components + page.first, 20, 20, [&](QPainter &p) {
+            const bool back = page.second < 2;
+            arrow(p, 10, 10, 4, back ? 90 : 270, Grey);
+            if (page.second == 0 || page.second == 3) {
+                p.setPen(QPen(Grey, 1.6));
+                const qreal x = back ? 5.5 : 14.5;
+                p.drawLine(QPointF(x, 5), QPointF(x, 15));
+            }
+        });
+    save(components + "calendar-normal.png", 20, 20, [](QPainter &p) {
+        roundedFill(p, QRectF(3.5, 4.5, 13, 12), 2, Qt::white, Grey);
+        p.fillRect(QRectF(3.5, 4.5, 13, 3.5), Grey);
+        p.setPen(QPen(Grey, 1.2));
+        for (int x : { 7, 10, 13 })
+            p.drawPoint(QPointF(x, 11));
+        for (int x : { 7, 10 })
+            p.drawPoint(QPointF(x, 14));
+    });
+    const QString delegateImages = QStringLiteral("qml/ekvo/delegate/images/");
+    const QList<QPair<QString, QColor>> calls { { "callout.png", Blue }, { "callmissing.png", Red },
+        { "callin.png", QColor(0x2e, 0xa0, 0x4f) } };
+    for (const auto &kind : calls)
+        save(delegateImages + kind.first, 16, 16, [&](QPainter &p) {
+            receiver(p, 16, kind.second);
+            p.setPen(QPen(kind.second, 1.4));
+            const bool out = kind.first == QLatin1String("callout.png");
+            p.drawLine(QPointF(10, 6), QPointF(15, 1));
+            p.drawLine(out ? QPointF(15, 1) : QPointF(10, 6), out ? QPointF(11, 1) : QPointF(14, 6));
+            p.drawLine(out ? QPointF(15, 1) : QPointF(10, 6), out ? QPointF(15, 5) : QPointF(10, 2));
+        });
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -381,5 +497,6 @@ int main(int argc, char *argv[])
     styleSheetPictures();
     captureTools();
     mediaPictures();
+    chatPanePictures();
     return 0;
 }

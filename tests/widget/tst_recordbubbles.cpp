@@ -3,6 +3,7 @@
 #include "ektestgui.h"
 #include "memberchatrecordwidget.h"
 #include "memberhistoryrecordwidget.h"
+#include "recordcontenttexthistory.h"
 #include "picturerotationlabel.h"
 #include "recordcontentaudio.h"
 #include "recordcontenttext.h"
@@ -149,7 +150,9 @@ private slots:
         QCOMPARE(widget.nameLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(widget.timeLabel()->text(), QString("2026/12/14 10:00:00"));
         QCOMPARE(widget.timeLabel()->palette().color(QPalette::WindowText), QColor(colour));
-        QCOMPARE(widget.height(), widget.nameLabel()->sizeHint().height() + 10);
+        // A text gets the history page's own text bubble under the heading.
+        QVERIFY(qobject_cast<RecordContentTextHistory *>(widget.bubble()));
+        QCOMPARE(widget.height(), widget.nameLabel()->sizeHint().height() + widget.bubble()->height() + 10);
     }
 
     void noticeShowsItsTextAsWritten()

@@ -290,7 +290,10 @@ bool EkVnc::startVnc(QString peerEkid, QString ip, QString port)
 
 bool EkVnc::stopVnc(QString peerEkid, QString ip, QString port)
 {
-    if (!_takeRequest(QStringLiteral("stopVnc"), peerEkid, kRequire, ip, port))
+    // Either kind of request is declined the same way.
+    const QString pending = pendingRequest(peerEkid).value(QStringLiteral("cmd")).toString();
+    const QString command = pending == kHelp ? kHelp : kRequire;
+    if (!_takeRequest(QStringLiteral("stopVnc"), peerEkid, command, ip, port))
         return false;
     _sendControl(peerEkid, QStringLiteral("[拒绝远程控制]"), {kRefused, ip, port});
     return true;

@@ -79,7 +79,7 @@ public slots:
     bool agreeVncHelp(QString peerEkid, QString ip, QString port);
     // Accepts that peer's pending control request; false as above.
     bool startVnc(QString peerEkid, QString ip, QString port);
-    // Declines that peer's pending control request; false when none is pending.
+    // Declines that peer's pending control or assistance request; false when none is pending.
     bool stopVnc(QString peerEkid, QString ip, QString port);
     // Ends the viewer task of that key and tells the peer.
     void stopVncViewer(QString key, QString peerEkid);

@@ -258,11 +258,11 @@ private slots:
         const QUrl url(chat()->getMapImage("39.9029", "116.4270"));
         QCOMPARE(url.host(), QString("127.0.0.1"));
         QCOMPARE(url.path(), QString("/v3/staticmap"));
-        QVERIFY(QUrlQuery(url).queryItemValue("location").startsWith("116.427000,39.902900"));
+        QCOMPARE(QUrlQuery(url).queryItemValue("location"), QString("116.4270,39.9029"));
         QVERIFY(chat()->getMapImage("39.9/../../x", "116.4").isEmpty());
+        QVERIFY(chat()->getMapImage("1e1", "116.4").isEmpty());
         QVERIFY(chat()->mapImageFile("91", "10").isEmpty());
-        QCOMPARE(chat()->mapImageFile("39.9029", "116.4270"),
-            chat()->getMapImageDir() + "/39.902900116.427000.png");
+        QCOMPARE(chat()->mapImageFile("39.9029", "116.4270"), chat()->getMapImageDir() + "/39.9029116.4270.png");
 
         const QString page = chat()->writeMapPage("<script>alert(1)</script>&", "39.9029", "116.4270");
         QVERIFY(page.startsWith(chat()->getMapImageDir()));

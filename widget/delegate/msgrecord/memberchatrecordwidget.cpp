@@ -3,8 +3,6 @@
 #include "datamanager.h"
 #include "eklog.h"
 #include "recordcontentaudio.h"
-#include "recordcontentfile.h"
-#include "recordcontentpicture.h"
 #include "recordcontenttext.h"
 #include "userpiccontroller.h"
 #include "utils.h"
@@ -35,15 +33,10 @@ void MemberChatRecordWidget::createContentWidget()
     case 1:
         m_bubble = new RecordContentAudio(data, this);
         break;
-    case 2:
-        m_bubble = new RecordContentPicture(data, this);
-        break;
-    case 3:
-        m_bubble = new RecordContentFile(data, this);
-        break;
     default:
-        // The other kinds get their bubbles with their own features.
-        return;
+        m_bubble = createCommonBubble(getContentType(), data);
+        if (!m_bubble)
+            return;
     }
     connect(m_bubble, &RecordContentBase::sigDelete, this, &MemberChatRecordWidget::slot_onDelete);
     connect(m_bubble, &RecordContentBase::sigClear, this, &MemberChatRecordWidget::sigClear);

@@ -1,7 +1,9 @@
 #include "memberhistoryrecordwidget.h"
 
 #include "eklog.h"
+#include "recordcontentaudiohistory.h"
 #include "recordcontentbase.h"
+#include "recordcontenttexthistory.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +30,20 @@ MemberHistoryRecordWidget::MemberHistoryRecordWidget(WIDGET_TYPE type, const QMo
 
 void MemberHistoryRecordWidget::createContentWidget()
 {
+    const RECORDCONTENTDATA data = contentData(QString());
+    switch (getContentType()) {
+    case 0: m_bubble = new RecordContentTextHistory(data, this); break;
+    case 1: m_bubble = new RecordContentAudioHistory(data, this); break;
+    default: m_bubble = createCommonBubble(getContentType(), data);
+    }
+    if (!m_bubble)
+        return;
+    connect(m_bubble, &RecordContentBase::sigDelete, this, &MemberHistoryRecordWidget::slot_onDelete);
+    connect(m_bubble, &RecordContentBase::sigClear, this, &MemberHistoryRecordWidget::sigClear);
+    connect(m_bubble, &RecordContentBase::sigGetRoamMsg, this, &MemberHistoryRecordWidget::sigGetRoamMsg);
+    connect(m_bubble, &RecordContentBase::sigOpenPictureWin, this, &MemberHistoryRecordWidget::slot_onOpenPictureWin);
+    connect(m_bubble, &RecordContentBase::sigResendMsg, this, &MemberHistoryRecordWidget::slot_onResendMsg);
+    connect(m_bubble, &RecordContentBase::sigReceiveMsg, this, &MemberHistoryRecordWidget::slot_onRerecvMsg);
 }
 
 void MemberHistoryRecordWidget::updateRecord(const QModelIndex &)

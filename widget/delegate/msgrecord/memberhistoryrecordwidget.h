@@ -18,7 +18,6 @@ public:
     QLabel *timeLabel() const { return m_timeLabel; }
 
 protected:
-    // The history bubbles come with the history page.
     void createContentWidget() override;
 
 private:

@@ -1,5 +1,11 @@
 #include "memberrecordwidget.h"
 
+#include "recordcontentcall.h"
+#include "recordcontentcard.h"
+#include "recordcontentfile.h"
+#include "recordcontentmap.h"
+#include "recordcontentpicture.h"
+
 MemberRecordWidget::MemberRecordWidget(WIDGET_TYPE type, const QModelIndex &index, QWidget *parent)
     : RecordWidgetBase(type, index, parent)
     , m_send(field(RecordField::Send).toBool())
@@ -39,4 +45,18 @@ RECORDCONTENTDATA MemberRecordWidget::contentData(const QString &names) const
     data.status = getCurrStatus();
     data.atUserNames = names;
     return data;
+}
+
+RecordContentBase *MemberRecordWidget::createCommonBubble(int msgType, const RECORDCONTENTDATA &data)
+{
+    switch (msgType) {
+    case 2: return new RecordContentPicture(data, this);
+    case 3: return new RecordContentFile(data, this);
+    case 5: return new RecordContentMap(data, this);
+    case 6:
+    case 10:
+    case 255: return new RecordContentCard(data, this);
+    case 11: return new RecordContentCall(data, this, field(RecordField::MsgState).toInt());
+    default: return nullptr;
+    }
 }

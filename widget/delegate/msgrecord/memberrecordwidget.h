@@ -23,6 +23,9 @@ public:
 protected:
     virtual void createContentWidget() = 0;
     RECORDCONTENTDATA contentData(const QString &names) const;
+    // The bubble both rows show alike for that message type (pictures, files, locations, cards,
+    // call records); null for the others.
+    RecordContentBase *createCommonBubble(int msgType, const RECORDCONTENTDATA &data);
 
     RecordContentBase *m_bubble = nullptr;
     bool m_send = false;

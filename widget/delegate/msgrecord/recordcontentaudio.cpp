@@ -70,20 +70,30 @@ bool RecordContentAudio::initialUI()
 
 void RecordContentAudio::onPlayAudio()
 {
-    QString path = m_data.content.toMap().value(QStringLiteral("filepath")).toString();
-    if (path.contains(QLatin1String("file:///")))
-        path = QUrl(path).toLocalFile();
-    switch (m_player ? m_player->startPlay(path) : 2) {
-    case 0:
+    const int answer = m_player ? m_player->startPlay(clipPath(m_data.content)) : 2;
+    if (answer == 0) {
         m_iconLabel->hide();
         m_playingLabel->show();
         m_movie->start();
         m_playing = true;
-        break;
-    case 2: emit sigWarning(QStringLiteral("未检测到可用的音频播放设备！")); break;
-    case 3: emit sigWarning(QStringLiteral("打开视频文件失败！")); break;
-    case 4: emit sigWarning(QStringLiteral("音频文件编码格式错误。")); break;
-    default: break;
+    } else if (!playWarning(answer).isEmpty()) {
+        emit sigWarning(playWarning(answer));
+    }
+}
+
+QString RecordContentAudio::clipPath(const QVariant &content)
+{
+    const QString path = content.toMap().value(QStringLiteral("filepath")).toString();
+    return path.contains(QLatin1String("file:///")) ? QUrl(path).toLocalFile() : path;
+}
+
+QString RecordContentAudio::playWarning(int answer)
+{
+    switch (answer) {
+    case 2: return QStringLiteral("未检测到可用的音频播放设备！");
+    case 3: return QStringLiteral("打开视频文件失败！");
+    case 4: return QStringLiteral("音频文件编码格式错误。");
+    default: return QString();
     }
 }
 

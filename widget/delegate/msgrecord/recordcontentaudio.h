@@ -30,6 +30,10 @@ public:
     QLabel *lengthLabel() const { return m_lengthLabel; }
 
     static const QSize m_s_imgFixedSize;
+    // The local file of a clip's content ("filepath", a file URL or a path).
+    static QString clipPath(const QVariant &content);
+    // What the user is told for an answer of the player's startPlay; empty for none.
+    static QString playWarning(int answer);
 
 public slots:
     void onPlayAudio();

@@ -1,0 +1,333 @@
+#include "cdatabase.h"
+#include "chatcontrollerwidget.h"
+#include "circlemsgtablemodel.h"
+#include "datetimeitemwidget.h"
+#include "ektestgui.h"
+#include "harness.h"
+#include "historyrecordslist.h"
+#include "hyperlinklabel.h"
+#include "locationmap.h"
+#include "memberchatrecordwidget.h"
+#include "memberhistoryrecordwidget.h"
+#include "messagestore.h"
+#include "msgabstractlistmodel.h"
+#include "msgrecordtablemodel.h"
+#include "msgrecordwidget.h"
+#include "orgsteps.h"
+#include "programsteps.h"
+#include "pushbutton.h"
+#include "recordcontentcard.h"
+#include "recordcontentmap.h"
+#include "recordcontenttexthistory.h"
+#include "recordslist.h"
+#include "shellstartup.h"
+#include "utils.h"
+
+#include <QCalendarWidget>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const quint32 kAlice = 10001;
+const QString kBob = QStringLiteral("10002");
+const QString kLiu = QStringLiteral("10004");
+const int kWaitMs = 20000;
+
+QJsonObject message(int type, const QString &text, const QStringList &extra = {}, int sign = 0)
+{
+    return { { "contact", QJsonObject { { "ekid", double(kAlice) }, { "status", 2 } } },
+        { "uuid", QUuid::createUuid().toString() }, { "msg", text }, { "type", type }, { "sign", sign },
+        { "extraList", QJsonArray::fromStringList(extra) } };
+}
+
+using R = MsgRecordTableModel;
+
+// A stored text record of that conversation.
+int storeText(const QString &peer, const QString &text, const QDateTime &time, bool send, int msgstate)
+{
+    return MessageStore::recordModel()->insertWithNewId({ { R::LoginEkidRole, MessageStore::ownEkid() },
+        { R::MsgTypeRole, 0 }, { R::MsgIdRole, QUuid::createUuid().toString() }, { R::SendRole, send },
+        { R::ReadRole, true }, { R::EkidRole, peer }, { R::NameRole, "刘洋" }, { R::ContentRole, text },
+        { R::DatetimeRole, time }, { R::MsgStateRole, msgstate }, { R::OrgIdRole, MessageStore::orgId() },
+        { R::SignRole, 0 } });
+}
+
+} // namespace
+
+// Locations, cards and the history page of the widget interface on a real X server: this process
+// (张伟) shows 王芳's conversation while she sends from a test peer; the history page pages stored
+// records of a colleague and of a circle.
+class TestLocationHistory : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_bob = nullptr;
+    QWidget m_window;
+    RecordsList *m_list = nullptr;
+    QStringList m_opened;
+
+    template <typename Bubble>
+    Bubble *bubbleOf(const QString &msgId) const
+    {
+        const int at = m_list->rowOfMsgId(msgId);
+        auto *widget = at < 0 ? nullptr : qobject_cast<MemberChatRecordWidget *>(m_list->itemWidget(m_list->item(at)));
+        return widget ? qobject_cast<Bubble *>(widget->bubble()) : nullptr;
+    }
+
+    QString bobSends(const QJsonObject &sent)
+    {
+        const QString failure = OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { sent });
+        return failure.isEmpty() ? sent.value("uuid").toString() : QString();
+    }
+
+    int servedMaps()
+    {
+        return m_harness.server().control("static-maps").value("served").toInt(-1);
+    }
+
+    void screenshot(QWidget *widget, const QString &step)
+    {
+        QVERIFY(widget->grab().save(EkTest::screenshotPath("locationhistory-" + step + ".png")));
+    }
+
+    static QList<int> kinds(const HistoryRecordsList *list)
+    {
+        QList<int> found;
+        for (int row = 0; row < list->count(); ++row)
+            found << list->itemKind(row);
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellStartup::registerResources();
+        QFile styleSheet(":/qss/ekvowidget.qss");
+        QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(ShellStartup::styleSheetText(styleSheet.readAll()));
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        m_bob = &m_harness.peer(0);
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+        ChatControllerWidget::getInstance();
+        QCOMPARE(ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword).value("result").toInt(), 0);
+        Utils::getInstance()->writeConfig(
+            "staticHost", "map", QString("http://127.0.0.1:%1").arg(m_harness.server().port("site")));
+        Utils::getInstance()->writeConfig("staticKey", "map", "0123456789abcdef0123456789abcdef");
+        LocationMap::setOpener([this](const QUrl &url) {
+            m_opened << url.toString();
+            return true;
+        });
+
+        m_window.resize(620, 640);
+        m_window.setWindowTitle("王芳");
+        auto *layout = new QHBoxLayout(&m_window);
+        m_list = new RecordsList(USERDATA { 0, kBob }, &m_window);
+        layout->addWidget(m_list);
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+    }
+
+    void cleanupTestCase()
+    {
+        LocationMap::setOpener({});
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+    }
+
+    // The first bubble of a place asks the map service once and caches the picture; a second
+    // bubble reads the cache; "打开" writes the page, the address escaped, and asks the opener.
+    void locationsAskOnceAndOpenThePage()
+    {
+        const QString cache = LocationMap::imageDir() + "/39.9116.4.png";
+        QVERIFY(!QFile::exists(cache));
+        const QString first = bobSends(message(5, "北京站 <b>东</b>", { "39.9", "116.4" }));
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentMap>(first), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cache), kWaitMs);
+        const QJsonObject maps = m_harness.server().control("static-maps");
+        QCOMPARE(maps.value("served").toInt(), 1);
+        const QJsonObject query = maps.value("queries").toArray().first().toObject();
+        QCOMPARE(query.value("location").toString(), QString("116.4,39.9"));
+        QCOMPARE(query.value("zoom").toString(), QString("15"));
+        QCOMPARE(query.value("size").toString(), QString("150*150"));
+        QCOMPARE(query.value("markers").toString(), QString("mid,,A:116.4,39.9"));
+        QCOMPARE(query.value("key").toString(), QString("0123456789abcdef0123456789abcdef"));
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("^static map location=116.4,39.9 .* key=<32 characters>$")));
+        RecordContentMap *bubble = bubbleOf<RecordContentMap>(first);
+        QCOMPARE(bubble->addressLabel()->text(), QString("北京站 <b>东</b>"));
+        QCOMPARE(bubble->addressLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(bubble->size(), QSize(300, 180));
+
+        const QString second = bobSends(message(5, "北京站", { "39.9", "116.4" }));
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentMap>(second), kWaitMs);
+        QVERIFY(bubbleOf<RecordContentMap>(second)->mapLabel()->pixmap()
+            && !bubbleOf<RecordContentMap>(second)->mapLabel()->pixmap()->isNull());
+        QCOMPARE(servedMaps(), 1);
+        m_list->scrollToBottom();
+        screenshot(&m_window, "locations");
+
+        auto *open = bubbleOf<RecordContentMap>(first)->findChild<HyperLinkLabel *>("mapOpen");
+        QVERIFY(open);
+        QTest::mouseClick(open, Qt::LeftButton);
+        QTRY_COMPARE(m_opened, QStringList { QUrl::fromLocalFile(LocationMap::imageDir() + "/map.html").toString() });
+        QFile page(LocationMap::imageDir() + "/map.html");
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        QVERIFY(html.contains("<title>北京站 &lt;b&gt;东&lt;/b&gt;</title>"));
+        QVERIFY(html.contains("center = {lng: 116.4, lat:39.9},"));
+
+        // A place that is no pair of numbers asks for nothing and opens nothing.
+        const QString odd = bobSends(message(5, "别处", { "39.9/../../x", "116.4" }));
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentMap>(odd), kWaitMs);
+        bubbleOf<RecordContentMap>(odd)->slot_onOpenMap();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(servedMaps(), 1);
+    }
+
+    // A card shows name and phone; one that asks for a read receipt stays covered until clicked.
+    void cardsShowAndReceiptsCover()
+    {
+        const QString card = bobSends(message(255, "赵六:男:经理:ACME:北京:13800010004"));
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentCard>(card), kWaitMs);
+        RecordContentCard *shown = bubbleOf<RecordContentCard>(card);
+        QCOMPARE(shown->nameLabel()->text(), QString("赵六"));
+        QCOMPARE(shown->phoneLabel()->text(), QString("13800010004"));
+        QCOMPARE(shown->size(), QSize(300, 100));
+        QVERIFY(!shown->isCovered());
+
+        const QString covered = bobSends(message(255, "孙七 <b>粗</b>:男:经理:ACME:北京:13800010005", {}, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentCard>(covered), kWaitMs);
+        QVERIFY(bubbleOf<RecordContentCard>(covered)->isCovered());
+        QVERIFY(!bubbleOf<RecordContentCard>(covered)->nameLabel());
+        m_list->scrollToBottom();
+        screenshot(&m_window, "card-covered");
+        QTest::mouseClick(bubbleOf<RecordContentCard>(covered), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentCard>(covered) && !bubbleOf<RecordContentCard>(covered)->isCovered(),
+            kWaitMs);
+        QCOMPARE(bubbleOf<RecordContentCard>(covered)->nameLabel()->text(), QString("孙七 <b>粗</b>"));
+        QCOMPARE(bubbleOf<RecordContentCard>(covered)->nameLabel()->textFormat(), Qt::PlainText);
+        m_list->scrollToBottom();
+        screenshot(&m_window, "cards");
+    }
+
+    // Eleven records open on page 2/2, each page starting with a date row; a chosen day shows that
+    // day with the paging buttons set by the same rule; a failed own text offers "重发".
+    void historyPagesOfAColleague()
+    {
+        const QDateTime today = QDateTime::currentDateTime().addSecs(-3600);
+        const QDateTime yesterday = today.addDays(-1);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(storeText(kLiu, QString("昨天的消息 %1").arg(i), yesterday.addSecs(i), i == 0, 1) > 0);
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(storeText(kLiu, QString("今天的消息 %1").arg(i), today.addSecs(i), i % 2 == 0, 1) > 0);
+        const int failed = storeText(kLiu, "没发出去 <b>粗</b>", today.addSecs(10), true, 3);
+
+        MsgRecordWidget page(kLiu, 0);
+        page.resize(420, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.counterText(), QString("2/2"));
+        QCOMPARE(page.dateText(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QVERIFY(page.firstButton()->isEnabled() && page.previousButton()->isEnabled());
+        QVERIFY(!page.nextButton()->isEnabled() && !page.lastButton()->isEnabled());
+        const QList<int> newest = kinds(page.list());
+        QCOMPARE(newest.first(), int(HistoryRecordsList::DateItem));
+        QCOMPARE(newest.count(HistoryRecordsList::RecordItem), 10);
+        QCOMPARE(newest.count(HistoryRecordsList::DateItem), 2);
+        auto *date = qobject_cast<DateTimeItemWidget *>(page.list()->itemWidget(page.list()->item(0)));
+        QCOMPARE(date->label()->text(), yesterday.toString("yyyy/MM/dd"));
+
+        auto *failedRow = qobject_cast<MemberHistoryRecordWidget *>(page.list()->itemWidget(page.list()->item(page.list()->count() - 1)));
+        QVERIFY(failedRow);
+        auto *failedText = qobject_cast<RecordContentTextHistory *>(failedRow->bubble());
+        QVERIFY(failedText);
+        QVERIFY(failedText->resendLink() && failedText->resendLink()->isVisible());
+        QCOMPARE(failedText->resendLink()->text().contains("重发"), true);
+        QVERIFY(failedText->textLabel()->text().contains("&lt;b&gt;"));
+        screenshot(&page, "history-newest");
+
+        QTest::mouseClick(page.firstButton(), Qt::LeftButton);
+        QCOMPARE(page.counterText(), QString("1/2"));
+        QCOMPARE(kinds(page.list()), (QList<int> { HistoryRecordsList::DateItem, HistoryRecordsList::RecordItem }));
+        QVERIFY(!page.firstButton()->isEnabled() && page.nextButton()->isEnabled());
+
+        QTest::mouseClick(page.calendarButton(), Qt::LeftButton);
+        QVERIFY(page.calendar() && page.calendar()->isVisible());
+        screenshot(&page, "history-calendar");
+        emit page.calendar()->clicked(yesterday.date());
+        QVERIFY(!page.calendar());
+        QCOMPARE(page.dateText(), yesterday.date().toString("yyyy-MM-dd"));
+        QCOMPARE(page.counterText(), QString("1/1"));
+        QCOMPARE(kinds(page.list()), (QList<int> { HistoryRecordsList::DateItem, HistoryRecordsList::RecordItem,
+                                         HistoryRecordsList::RecordItem, HistoryRecordsList::RecordItem }));
+        for (PushButton *button : { page.firstButton(), page.previousButton(), page.nextButton(), page.lastButton() })
+            QVERIFY(!button->isEnabled());
+        screenshot(&page, "history-day");
+
+        // Resending the failed text sends it anew and deletes the failed record.
+        page.model()->changeDate(QDate());
+        QTest::mouseClick(page.lastButton(), Qt::LeftButton);
+        page.model()->refresh();
+        page.list()->refreshListWidget();
+        failedRow = qobject_cast<MemberHistoryRecordWidget *>(page.list()->itemWidget(page.list()->item(page.list()->count() - 1)));
+        QVERIFY(failedRow && failedRow->recordId() == failed);
+        failedText = qobject_cast<RecordContentTextHistory *>(failedRow->bubble());
+        emit failedText->resendLink()->linkActivated("resend");
+        QTRY_COMPARE(ProgramSteps::count("select count(*) from msgrecord where content = ? and msgstate != 3",
+                         { "没发出去 <b>粗</b>" }),
+            1);
+        QTRY_COMPARE(ProgramSteps::count("select count(*) from msgrecord where id = ? and nodesplay = 2", { failed }), 1);
+    }
+
+    // A circle's page reads the circle history from the circle tables.
+    void historyPagesOfACircle()
+    {
+        const QString circle = "7001";
+        auto *table = new CircleMsgTableModel(CDatabase::getInstance()->connection(), this);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+        for (int i = 0; i < 12; ++i) {
+            const QUuid guid = QUuid::createUuid();
+            QVERIFY(table->insertUnlessStored({ { CircleMsgTableModel::LoginEkidRole, MessageStore::ownEkid() },
+                                                  { CircleMsgTableModel::MsgIdRole, guid.toString() },
+                                                  { CircleMsgTableModel::SendRole, i == 0 },
+                                                  { CircleMsgTableModel::ReadRole, true },
+                                                  { CircleMsgTableModel::CircleIdRole, circle },
+                                                  { CircleMsgTableModel::EkidRole, i == 0 ? "10001" : "10002" },
+                                                  { CircleMsgTableModel::MsgRole, QString("群消息 %1").arg(i) },
+                                                  { CircleMsgTableModel::DatetimeRole, start.addSecs(i) },
+                                                  { CircleMsgTableModel::MsgStateRole, 1 },
+                                                  { CircleMsgTableModel::MsgTypeRole, 0 },
+                                                  { CircleMsgTableModel::OrgIdRole, MessageStore::orgId() } },
+                        guid, circle, i == 0 ? 1 : 0)
+                > 0);
+        }
+        MsgRecordWidget page(circle, 1);
+        page.resize(420, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.counterText(), QString("2/2"));
+        QCOMPARE(kinds(page.list()).count(HistoryRecordsList::RecordItem), 10);
+        QCOMPARE(kinds(page.list()).first(), int(HistoryRecordsList::DateItem));
+        screenshot(&page, "history-circle");
+        QTest::mouseClick(page.firstButton(), Qt::LeftButton);
+        QCOMPARE(page.counterText(), QString("1/2"));
+        QCOMPARE(kinds(page.list()).count(HistoryRecordsList::RecordItem), 2);
+        emit page.calendarButton()->clicked();
+        emit page.calendar()->clicked(QDate::currentDate().addDays(-3));
+        QCOMPARE(page.counterText(), QString("0/0"));
+        QCOMPARE(page.list()->count(), 0);
+    }
+};
+
+EK_TEST_WINDOW_MAIN(TestLocationHistory)
+#include "tst_locationhistory.moc"

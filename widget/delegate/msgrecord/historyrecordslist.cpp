@@ -1,0 +1,244 @@
+#include "historyrecordslist.h"
+
+#include "chatcontrollerwidget.h"
+#include "datetimeitemwidget.h"
+#include "memberhistoryrecordwidget.h"
+#include "msgabstractlistmodel.h"
+#include "msgbaselistmodel.h"
+#include "orgarchcontroller.h"
+#include "recordsystemnotice.h"
+
+#include <QMenu>
+
+HistoryRecordsList::HistoryRecordsList(QString id, int kind, QWidget *parent)
+    : QListWidget(parent)
+    , m_id(id)
+    , m_kind(kind)
+{
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    connect(this, &QWidget::customContextMenuRequested, this, &HistoryRecordsList::slot_onCustomContextMenuRequested);
+    if (oneToOne())
+        setModel(ChatControllerWidget::getInstance()->getModel(m_id, 1));
+}
+
+HistoryRecordsList::~HistoryRecordsList()
+{
+    delete m_menu;
+}
+
+void HistoryRecordsList::setModel(MsgAbstractListModel *model)
+{
+    if (m_model)
+        m_model->disconnect(this);
+    m_model = model;
+    if (!m_model)
+        return;
+    connect(m_model, SIGNAL(sigUpdateList()), this, SLOT(slot_onUpdateList()));
+    connect(m_model, SIGNAL(sigClearList()), this, SLOT(slot_onClearList()));
+}
+
+MsgAbstractListModel *HistoryRecordsList::model() const
+{
+    return m_model;
+}
+
+int HistoryRecordsList::role(RecordField field) const
+{
+    return recordRole(m_kind, field);
+}
+
+int HistoryRecordsList::itemKind(int row) const
+{
+    QListWidgetItem *it = item(row);
+    return it ? it->data(Qt::UserRole).toInt() : 0;
+}
+
+QString HistoryRecordsList::formatDispalyTime(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+void HistoryRecordsList::refreshListWidget()
+{
+    slot_onUpdateList();
+}
+
+void HistoryRecordsList::slot_onUpdateList()
+{
+    m_lastDate = QDateTime::fromSecsSinceEpoch(0);
+    clearListWidget();
+    if (!m_model || (m_kind != WIDGET_ONE_TO_ONE && m_kind != WIDGET_CIRCLE))
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        addRecordItem(m_model->index(row, 0), -1);
+}
+
+void HistoryRecordsList::clearListWidget()
+{
+    for (int row = 0; row < count(); ++row) {
+        if (QWidget *widget = itemWidget(item(row)))
+            widget->deleteLater();
+    }
+    clear();
+}
+
+bool HistoryRecordsList::isShowTime(const QDateTime &time) const
+{
+    return time.date() != m_lastDate.date();
+}
+
+QListWidgetItem *HistoryRecordsList::addRecordItem(const QModelIndex &index, int pos)
+{
+    if (pos < -1 || pos > count())
+        return nullptr;
+    auto *item = new QListWidgetItem;
+    if (pos == -1) {
+        const QDateTime time = index.data(role(RecordField::RealDatetime)).toDateTime();
+        if (isShowTime(time)) {
+            insertDateTime(time, count());
+            m_lastDate = time;
+        }
+        addItem(item);
+    } else {
+        insertItem(pos, item);
+    }
+    createRecordWidget(item, index);
+    return item;
+}
+
+void HistoryRecordsList::insertDateTime(const QDateTime &time, int pos)
+{
+    auto *row = new DateTimeItemWidget(formatDispalyTime(time), this);
+    auto *item = new QListWidgetItem;
+    item->setData(Qt::UserRole, DateItem);
+    item->setSizeHint(row->size());
+    insertItem(pos, item);
+    setItemWidget(item, row);
+}
+
+QWidget *HistoryRecordsList::createRecordWidget(QListWidgetItem *item, const QModelIndex &index)
+{
+    if (!item)
+        return nullptr;
+    const WIDGET_TYPE kind = WIDGET_TYPE(m_kind);
+    if (index.data(role(RecordField::MsgType)).toInt() == 8) {
+        auto *notice = new RecordSystemNotice(kind, index, this);
+        item->setData(Qt::UserRole, NoticeItem);
+        item->setSizeHint(notice->size());
+        setItemWidget(item, notice);
+        return notice;
+    }
+    auto *row = new MemberHistoryRecordWidget(kind, index, this);
+    item->setData(Qt::UserRole, RecordItem);
+    item->setSizeHint(QSize(row->width(), row->height()));
+    setItemWidget(item, row);
+    connect(row, &RecordWidgetBase::sigDelete, this, &HistoryRecordsList::slot_onDelItem);
+    connect(row, &RecordWidgetBase::sigOpenPictureWin, this, &HistoryRecordsList::slot_onOpenPictureWin);
+    connect(row, &RecordWidgetBase::sigClear, this, &HistoryRecordsList::slot_onClearList);
+    connect(row, &RecordWidgetBase::sigGetRoamMsg, this, &HistoryRecordsList::slot_onGetRoamRecords);
+    connect(row, &RecordWidgetBase::sigResendMsg, this, &HistoryRecordsList::slot_onResendMsg);
+    connect(row, &RecordWidgetBase::sigReceiveMsg, this, &HistoryRecordsList::slot_onRerecvMsg);
+    return row;
+}
+
+// The record of a message id on the current page; invalid when it is gone.
+QModelIndex HistoryRecordsList::indexOf(const QString &msgId) const
+{
+    if (msgId.isEmpty() || !m_model)
+        return QModelIndex();
+    if (oneToOne())
+        return ChatControllerWidget::getInstance()->getModelIndexByMsgId(m_id, 1, msgId);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (index.data(role(RecordField::MsgId)).toString() == msgId)
+            return index;
+    }
+    return QModelIndex();
+}
+
+void HistoryRecordsList::slot_onDelItem(QString strMsgId)
+{
+    for (int row = 0; row < count(); ++row) {
+        auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(item(row)));
+        if (itemKind(row) != RecordItem || !widget || widget->msgId() != strMsgId)
+            continue;
+        const int recordId = widget->recordId();
+        widget->deleteLater();
+        delete takeItem(row);
+        if (oneToOne())
+            ChatControllerWidget::getInstance()->delMsgRecord(m_id, recordId);
+        return;
+    }
+}
+
+void HistoryRecordsList::slot_onOpenPictureWin(QString strMsgId)
+{
+    const QModelIndex index = indexOf(strMsgId);
+    if (!index.isValid() || !oneToOne())
+        return;
+    const QVariantMap content = index.data(role(RecordField::Content)).toMap();
+    const int fileState = content.value(QStringLiteral("filestate")).toInt();
+    if (!index.data(role(RecordField::Send)).toBool() && fileState != 0 && fileState != 1)
+        return;
+    ChatControllerWidget *chat = ChatControllerWidget::getInstance();
+    OrgArchController::getInstance()->openImageDisplayWindow(
+        QVariant(content), chat->getPreImageList(m_id, strMsgId), chat->getNextImageList(m_id, strMsgId));
+}
+
+void HistoryRecordsList::slot_onResendMsg(QString strMsgId)
+{
+    const QModelIndex index = indexOf(strMsgId);
+    if (!index.isValid() || !oneToOne())
+        return;
+    const int type = index.data(role(RecordField::MsgType)).toInt();
+    const int rowId = index.data(role(RecordField::Id)).toInt();
+    ChatControllerWidget *chat = ChatControllerWidget::getInstance();
+    if (type == 0)
+        chat->reSendMsg(rowId);
+    else if (type >= 1 && type <= 3)
+        chat->resendFile(index.data(role(RecordField::Content)).toMap().value(QStringLiteral("id")).toInt(), rowId, type);
+}
+
+void HistoryRecordsList::slot_onRerecvMsg(QString strMsgId)
+{
+    const QModelIndex index = indexOf(strMsgId);
+    if (!index.isValid() || !oneToOne() || index.data(role(RecordField::MsgType)).toInt() != 3)
+        return;
+    ChatControllerWidget::getInstance()->redownFile(
+        index.data(role(RecordField::Content)).toMap().value(QStringLiteral("id")).toInt(),
+        index.data(role(RecordField::Id)).toInt(), 3);
+}
+
+void HistoryRecordsList::slot_onClearList()
+{
+    if (count() == 0)
+        return;
+    if (oneToOne())
+        ChatControllerWidget::getInstance()->cleanMsgRecord(m_id);
+    clearListWidget();
+}
+
+void HistoryRecordsList::slot_onGetRoamRecords()
+{
+    if (m_id.isEmpty() || !oneToOne())
+        return;
+    ChatControllerWidget::getInstance()->getRoamMessage(
+        QVariantMap { { QStringLiteral("count"), 30 }, { QStringLiteral("toekid"), m_id } });
+}
+
+void HistoryRecordsList::initContextMenu()
+{
+    m_menu = new QMenu;
+    connect(m_menu->addAction(QStringLiteral("清空")), &QAction::triggered, this, &HistoryRecordsList::slot_onClearList);
+    connect(m_menu->addAction(QStringLiteral("获取漫游消息")), &QAction::triggered, this,
+        &HistoryRecordsList::slot_onGetRoamRecords);
+}
+
+void HistoryRecordsList::slot_onCustomContextMenuRequested(QPoint pos)
+{
+    if (!m_menu)
+        initContextMenu();
+    m_menu->popup(mapToGlobal(pos));
+}

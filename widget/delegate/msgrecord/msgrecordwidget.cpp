@@ -1,0 +1,174 @@
+#include "msgrecordwidget.h"
+
+#include "circlemsghistorylistmodel.h"
+#include "historyrecordslist.h"
+#include "msgabstractlistmodel.h"
+#include "pushbutton.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+const QString Images = QStringLiteral(":/widget/components/images/");
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+} // namespace
+
+MsgRecordWidget::MsgRecordWidget(QString id, int kind, QWidget *parent)
+    : QWidget(parent)
+    , m_id(id)
+    , m_kind(kind)
+{
+    InitMsgRecordWidgetLayout();
+    InitMsgRecordData();
+    InitConnectSignals();
+}
+
+MsgRecordWidget::~MsgRecordWidget() = default;
+
+void MsgRecordWidget::InitMsgRecordWidgetLayout()
+{
+    setMinimumWidth(360);
+    m_title = new QLabel(QStringLiteral("聊天记录"), this);
+    m_list = new HistoryRecordsList(m_id, m_kind == 0 ? 0 : 1, this);
+    m_list->setObjectName(QStringLiteral("msgListWidget"));
+    m_btnCalendar = new PushButton(Images + QStringLiteral("calendar-normal.png"), QStringLiteral("日历"), this);
+    m_btnFirst = new PushButton(Images + QStringLiteral("firstpage-normal.png"), QStringLiteral("首页"), this);
+    m_btnPrevious = new PushButton(Images + QStringLiteral("prepage-normal.png"), QStringLiteral("上一页"), this);
+    m_btnNext = new PushButton(Images + QStringLiteral("nextpage-normal.png"), QStringLiteral("下一页"), this);
+    m_btnLast = new PushButton(Images + QStringLiteral("lastpage-normal.png"), QStringLiteral("尾页"), this);
+    m_dateLabel = new QLabel(this);
+    m_dateLabel->setObjectName(QStringLiteral("historyDate"));
+    m_counterLabel = new QLabel(this);
+    m_counterLabel->setObjectName(QStringLiteral("historyCounter"));
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->addWidget(m_btnCalendar, 0, Qt::AlignLeft);
+    bar->addWidget(m_dateLabel);
+    bar->addStretch();
+    bar->addWidget(m_btnFirst);
+    bar->addWidget(m_btnPrevious);
+    bar->addWidget(m_counterLabel);
+    bar->addWidget(m_btnNext);
+    bar->addWidget(m_btnLast, 0, Qt::AlignRight);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_title);
+    layout->addWidget(m_list);
+    layout->addLayout(bar);
+}
+
+void MsgRecordWidget::InitMsgRecordData()
+{
+    m_dateLabel->setText(QDate::currentDate().toString(DateFormat));
+    if (m_kind == 0) {
+        m_model = m_list->model();
+    } else {
+        m_model = new CircleMsgHistoryListModel(m_id, this);
+        m_list->setModel(m_model);
+    }
+    if (m_model)
+        m_model->refresh();
+    showPage();
+}
+
+void MsgRecordWidget::InitConnectSignals()
+{
+    connect(m_btnCalendar, &QPushButton::clicked, this, &MsgRecordWidget::slot_btnCalendarClicked);
+    connect(m_btnFirst, &QPushButton::clicked, this, &MsgRecordWidget::slot_btnFirstPageClicked);
+    connect(m_btnPrevious, &QPushButton::clicked, this, &MsgRecordWidget::slot_btnPrePageClicked);
+    connect(m_btnNext, &QPushButton::clicked, this, &MsgRecordWidget::slot_btnNextPageClicked);
+    connect(m_btnLast, &QPushButton::clicked, this, &MsgRecordWidget::slot_btnLastPageClicked);
+}
+
+QString MsgRecordWidget::counterText() const
+{
+    return m_counterLabel->text();
+}
+
+QString MsgRecordWidget::dateText() const
+{
+    return m_dateLabel->text();
+}
+
+// The page the model shows: one rule for opening, every page move and a chosen day.
+void MsgRecordWidget::showPage()
+{
+    m_currentPage = m_model ? m_model->currentPage() : 0;
+    m_pageCount = m_model ? m_model->totalPage() : 0;
+    m_counterLabel->setText(QStringLiteral("%1/%2").arg(m_currentPage).arg(m_pageCount));
+    setButtons();
+    m_list->refreshListWidget();
+}
+
+void MsgRecordWidget::setButtons()
+{
+    const bool back = m_currentPage >= 2;
+    const bool forward = m_currentPage < m_pageCount;
+    m_btnFirst->setEnabled(back);
+    m_btnPrevious->setEnabled(back);
+    m_btnNext->setEnabled(forward);
+    m_btnLast->setEnabled(forward);
+}
+
+void MsgRecordWidget::slot_btnFirstPageClicked()
+{
+    if (m_model)
+        m_model->firstPage();
+    showPage();
+}
+
+void MsgRecordWidget::slot_btnPrePageClicked()
+{
+    if (m_model)
+        m_model->prePage();
+    showPage();
+}
+
+void MsgRecordWidget::slot_btnNextPageClicked()
+{
+    if (m_model)
+        m_model->nextPage();
+    showPage();
+}
+
+void MsgRecordWidget::slot_btnLastPageClicked()
+{
+    if (m_model)
+        m_model->lastPage();
+    showPage();
+}
+
+void MsgRecordWidget::closeCalendar()
+{
+    if (!m_calendar)
+        return;
+    m_calendar->hide();
+    m_calendar->deleteLater();
+    m_calendar = nullptr;
+}
+
+void MsgRecordWidget::slot_btnCalendarClicked()
+{
+    if (m_calendar) {
+        closeCalendar();
+        return;
+    }
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setObjectName(QStringLiteral("historyCalendar"));
+    const QRect button = m_btnCalendar->geometry();
+    m_calendar->setGeometry(button.left(), button.top() - 1 - 200, 260, 200);
+    connect(m_calendar, &QCalendarWidget::clicked, this, &MsgRecordWidget::slot_onCalendarWidgetClicked);
+    m_calendar->show();
+    m_calendar->raise();
+}
+
+void MsgRecordWidget::slot_onCalendarWidgetClicked(QDate date)
+{
+    closeCalendar();
+    m_dateLabel->setText(date.toString(DateFormat));
+    if (m_model)
+        m_model->changeDate(date);
+    showPage();
+}
