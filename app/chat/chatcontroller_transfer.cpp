@@ -323,8 +323,8 @@ void ChatController::_onFileTransfering(const EkFileTransItem &item)
             EkUtils::getFileTranSpeed(item.speed)),
         L::SpeedRole);
     list->setData(index, EkUtils::getFileSize(item.doneBytes), L::DoneSizeRole);
-    // An empty file has nothing to divide.
-    const double progress = item.totalBytes > 0 ? double(item.doneBytes) / double(item.totalBytes) : 0.0;
+    // An empty file is whole from the start.
+    const double progress = item.totalBytes > 0 ? double(item.doneBytes) / double(item.totalBytes) : 1.0;
     list->setData(index, QString::number(progress, 'f', 3), L::ProgressRole);
     if (owner.kind == ChatMsgType::Picture)
         emit downloadImageProcess(recordId, index.data(L::ProgressRole).toDouble() * 100);
@@ -563,6 +563,8 @@ void ChatController::changeOfflineFileTran(int msgId, QString ekid, bool send)
     const QString uuid = info.value(QStringLiteral("msgid")).toUuid().toString();
     sendMsg(ekid, content, ChatMsgType::FileControl, MediaMsgContent::switchedExtra(uuid),
         DataManager::getInstance()->createNewMsgId(), QString(), 0);
+    // The peer's library hands a message uuid on once: the file goes again under a new one.
+    m_pRecords->updateMsgIdById(msgId, DataManager::getInstance()->createNewMsgId().toString());
     const QString path = localPath(info.value(QStringLiteral("filepath")));
     FileListModel *list = fileModel(ekid, ChatMsgType::File);
     const bool start = _admit(m_offlineFileQueue, ekid, msgId);

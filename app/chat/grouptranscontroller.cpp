@@ -505,8 +505,8 @@ void GroupTransController::slot_onTransStatusChanged(EkFileTransItem item)
         if (row.isValid()) {
             list->setData(row, EkUtils::getFileTranSpeed(item.speed), L::SpeedRole);
             list->setData(row, EkUtils::getFileSize(item.doneBytes), L::DoneSizeRole);
-            // An empty file has nothing to divide.
-            const double progress = item.totalBytes > 0 ? double(item.doneBytes) / double(item.totalBytes) : 0.0;
+            // An empty file is whole from the start.
+            const double progress = item.totalBytes > 0 ? double(item.doneBytes) / double(item.totalBytes) : 1.0;
             list->setData(row, QString::number(progress, 'f', 3), L::ProgressRole);
         }
         break;
