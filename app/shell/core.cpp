@@ -12,6 +12,7 @@
 #include "dialpadcontroller.h"
 #include "experiencecontroller.h"
 #include "facecontroller.h"
+#include "grouptranscontroller.h"
 #include "filesharecontroller.h"
 #include "functioncontroller.h"
 #include "homepagefunclistmodel.h"
@@ -146,6 +147,7 @@ void Core::init(QQmlApplicationEngine *engine)
         _publish(QStringLiteral("chatcontroller"), ChatControllerWidget::getInstance());
     else
         _publish(QStringLiteral("chatcontroller"), ChatController::getInstance());
+    _publish(QStringLiteral("grouptranscontroller"), GroupTransController::getInstance());
     if (!Utils::getInstance()->widgetInterface()) {
         CircleController *circles = CircleController::getInstance();
         _publish(QStringLiteral("circlecontroller"), circles);

@@ -13,6 +13,7 @@
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "programsteps.h"
+#include "sdkdatamanager.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
 #include "utils.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -474,6 +476,49 @@ private slots:
         }));
         EK_CALL(*m_bob, "EkVnc.stopVncViewer", { asked.value("key"), QString::number(kAlice) });
         EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
+    }
+
+    // B's picture shows its thumbnail by itself; B's file waits in the transfer view until A
+    // takes it, then its bubble tells it was received.
+    void picturesAndFilesShow()
+    {
+        const int filePort = m_harness.server().port("file");
+        EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
+        const auto upload = [this](const QString &path) {
+            const int id = m_bob->invoke("EkFileTrans.uploadFile", { path, "", QUuid::createUuid().toString(), 2 }).result.toInt(-1);
+            return OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+                [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
+                kWaitMs)).value("remoteName").toString();
+        };
+        QImage picture(480, 320, QImage::Format_RGB32);
+        picture.fill(QColor("#3a7bd5"));
+        const QString source = m_bob->home() + "/风景.png";
+        QVERIFY(picture.save(source));
+        const QVariantMap image = fromBob(message(2, upload(source), { "风景.png", "5KB", "2026-12-14", "png" }));
+        const int imageId = image.value("id").toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(rowItem(imageId) && find(rowItem(imageId), "bubblePicture")
+                && find(rowItem(imageId), "bubblePicture")->isVisible(), kWaitMs);
+        QTRY_COMPARE(find(rowItem(imageId), "bubblePicture")->property("status").toInt(), 1);
+
+        QFile file(m_bob->home() + "/季度报告.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(30000, 'r'));
+        file.close();
+        const QJsonObject offer = message(3, upload(file.fileName()), { "季度报告.txt", "29.3KB", "2026-12-14", "txt", "0", "2" });
+        QVERIFY(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { offer }).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(item(chatWindow(), "fileTransView") && item(chatWindow(), "fileTransView")->isVisible(), kWaitMs);
+        QTRY_VERIFY(item(chatWindow(), "receiveLink") && item(chatWindow(), "receiveLink")->isVisible());
+        QCOMPARE(item(chatWindow(), "transName")->property("text").toString(), QString("接收: 季度报告.txt"));
+        screenshot(chatWindow(), "chatview-picture-and-offer.png");
+        click(chatWindow(), "receiveLink");
+        const int fileId = count("select id from msgrecord where msgid = ?", { QUuid(offer.value("uuid").toString()).toString() });
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(fileId), 1, kWaitMs);
+        QTRY_VERIFY(!item(chatWindow(), "fileTransView")->isVisible());
+        QTRY_COMPARE(rowText(fileId, "fileState"), QString("离线接收文件成功"));
+        QCOMPARE(rowText(fileId, "fileName"), QString("[文件] 季度报告.txt"));
+        screenshot(chatWindow(), "chatview-file-received.png");
     }
 
     void dialPadOpensTheChat()
