@@ -4,6 +4,7 @@
 #include "ekenterprise.h"
 #include "ekpaths.h"
 #include "ekvnc.h"
+#include "grouptranscontroller.h"
 #include "ekmessage.h"
 #include "ekglobal.h"
 #include "ektestgui.h"
@@ -120,6 +121,16 @@ private:
     static QQuickItem *item(QQuickWindow *window, const QString &name)
     {
         return window ? find(window->contentItem(), name) : nullptr;
+    }
+
+    static QQuickWindow *findWindow(const QString &name)
+    {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            auto *quick = qobject_cast<QQuickWindow *>(window);
+            if (quick && quick->objectName() == name && quick->isVisible())
+                return quick;
+        }
+        return nullptr;
     }
 
     static QPoint centreOf(QQuickItem *control)
@@ -519,6 +530,66 @@ private slots:
         QTRY_COMPARE(rowText(fileId, "fileState"), QString("离线接收文件成功"));
         QCOMPARE(rowText(fileId, "fileName"), QString("[文件] 季度报告.txt"));
         screenshot(chatWindow(), "chatview-file-received.png");
+    }
+
+    // Group sending: three colleagues ticked, a text to each; files uploading when the window
+    // closes still reach the colleagues ticked for them.
+    void groupSendingWindow()
+    {
+        OrgArchController::getInstance()->openGroupTransView();
+        QQuickWindow *group = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((group = findWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        group->requestActivate();
+        QTRY_VERIFY(group->isActive());
+        for (const QString &ekid : { QStringLiteral("10002"), QStringLiteral("10003"), QStringLiteral("10004") }) {
+            QTRY_VERIFY(item(group, "groupEmp_" + ekid));
+            // Scrolled into sight first: the list is longer than the window.
+            const QVariantList people = group->property("people").toList();
+            int index = 0;
+            while (index < people.size() && people.at(index).toMap().value("ekid").toString() != ekid)
+                ++index;
+            QMetaObject::invokeMethod(item(group, "groupPeople"), "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2));
+            QTRY_VERIFY(item(group, "groupEmp_" + ekid) && item(group, "groupEmp_" + ekid)->isVisible());
+            click(group, "groupEmp_" + ekid);
+            QTRY_VERIFY(item(group, "groupEmp_" + ekid)->property("checked").toBool());
+        }
+        QStringList ticked = GroupTransController::getInstance()->getSelectedEmp();
+        ticked.sort();
+        QCOMPARE(ticked.join(","), QString("10002,10003,10004"));
+        QCOMPARE(item(group, "groupSelectedCount")->property("text").toString(), QString("已选择 3 人"));
+        item(group, "groupInput")->setProperty("text", QStringLiteral("大家好，<b>群发</b>"));
+        click(group, "groupSendButton");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "大家好，<b>群发</b>" } })));
+        QCOMPARE(count("select count(*) from msgrecord where category = 2 and content = ? and length(gtekidlist) = 17 and "
+                       "gtekidlist like '%10002%' and gtekidlist like '%10003%' and gtekidlist like '%10004%'",
+                     { QStringLiteral("大家好，<b>群发</b>") }),
+            1);
+        // Its record, the text shown as typed.
+        QTRY_VERIFY(item(group, "groupRecordText")
+            && item(group, "groupRecordText")->property("text").toString().contains("&lt;b&gt;"));
+        QList<QUrl> files;
+        for (int i = 0; i < 4; ++i) {
+            QFile file(m_stubs.filePath(QString("群发附件%1.txt").arg(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(20000 + i, 'a' + i));
+            files << QUrl::fromLocalFile(file.fileName());
+        }
+        GroupTransController::getInstance()->sendGroupTransFiles(files);
+        QCOMPARE(GroupTransController::getInstance()->waitingIds(3).size(), 1);
+        QTRY_VERIFY(item(group, "groupUploads") && item(group, "groupUploads")->property("count").toInt() >= 1);
+        screenshot(group, "group-sending.png");
+        group->close();
+        QTRY_VERIFY(!findWindow("groupTransView"));
+        QVERIFY(GroupTransController::getInstance()->getSelectedEmp().isEmpty());
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+                return a.first()["type"].toInt() == 3
+                    && a.first()["extraList"].toArray().first().toString().startsWith("群发附件");
+            }));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 0 and msgtype = 3 and "
+                                        "ekid = '10004' and msgstate = 1"),
+            4, kWaitMs);
     }
 
     void dialPadOpensTheChat()
