@@ -14,6 +14,7 @@
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
 #include "mymessagebox.h"
+#include "onlinestatcontroller.h"
 #include "threadsingleton.h"
 
 #include <QDateTime>
@@ -46,13 +47,18 @@ ChatController::ChatController(QObject *parent)
     connect(m_pMessage, &EkMessage::onGetMessageStatus, this, &ChatController::slot_onGetMessageStatus);
     connect(m_pMessage, &EkMessage::recvRoamMsg, this, &ChatController::slot_onGetRoamMessage);
     m_pFileTrans = EkSingleton<EkFileTrans>::getInstance();
+    connect(m_pFileTrans, &EkFileTrans::onTransStatusChanged, this, &ChatController::slot_onTransStatusChanged);
     m_pAudioTools = EkSingleton<EkAudioTools>::getInstance();
     m_pEnterprise = EkSingleton<EkEnterprise>::getInstance();
+    connect(m_pEnterprise, &EkEnterprise::recvEmpState, this, &ChatController::slot_onRecvEmpState);
     connect(m_pEnterprise, &EkEnterprise::HeartStat, this, &ChatController::slot_HeartStat);
+    connect(OnlineStatController::getInstance(), &OnlineStatController::userOnlineStatusChange, this,
+        &ChatController::slot_onUserOnlineStatusChange);
     connect(vnc, &EkVnc::onFinished, this, &ChatController::slot_onProcessFinished);
     connect(this, &ChatController::sig_DelSpecifiedMsg, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onDelSpecifiedMsg);
     m_pRecords = MessageStore::recordModel();
+    m_pFiles = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filemsg")));
 }
 
 ChatController::~ChatController() = default;
@@ -187,8 +193,10 @@ void ChatController::getMoreRecord(QString peerEkid)
 
 void ChatController::slot_HeartStat(int stat)
 {
-    if (stat == 1)
-        setMessageTimeoutStatus();
+    if (stat != 1)
+        return;
+    _failFileRows(QString(), 27);
+    setMessageTimeoutStatus();
 }
 
 void ChatController::setMessageTimeoutStatus()

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ekcardmsgexchangeargs.h"
+#include "ekfiletransitem.h"
 #include "ekmessageargs.h"
 #include "ekmessagestatusargs.h"
 #include "eksingleton.h"
+#include "transowner.h"
+#include "transqueue.h"
 
 #include <QHash>
 #include <QList>
@@ -12,12 +15,16 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <QVariantMap>
 
 #include <functional>
 
 class EkRoamMsgThread;
+class FileListModel;
+class FileMsgTableModel;
+class MediaMsgContent;
 class MsgHistoryListModel;
 class MsgRecordListModel;
 class MsgRecordTableModel;
@@ -105,7 +112,56 @@ public:
     Q_INVOKABLE QVariantMap startVncHelp(QString peerEkid);
     Q_INVOKABLE void agreeVncHelp(QString peerEkid, QString ip, QString port);
 
+    // ---- files, pictures and voice clips: transfer lists and sending ----
+    // The peer's transfer list of voice clips (1), pictures (2) or files (3), made on first use;
+    // null for any other kind.
+    Q_INVOKABLE QObject *getFileModel(QString peerEkid, int msgtype = 3);
+    FileListModel *fileModel(const QString &peer, int msgtype);
+    Q_INVOKABLE int getFileCount(QString peerEkid);
+    Q_INVOKABLE void sendFile(
+        QString strEkid, QUrl fileUrl, int onLineState = 2, int msgtype = 3, int second = 0, int sign = 0);
+    Q_INVOKABLE void sendFiles(
+        QString strEkid, QList<QUrl> fileUrls, int onLineState = 2, int msgtype = 3, int second = 0, int sign = 0);
+    void showFileTransView(QString strEkid, QUrl fileUrl, int fileTranType, int msgtype, int second);
+    void getFileTransType(QString peerEkid);
+    qint64 getDirSize(QString path);
+
+    // ---- receiving, cancelling, sending and receiving again ----
+    Q_INVOKABLE void downloadFile(QString peerEkid, int index, QUrl fileUrl = QUrl());
+    Q_INVOKABLE void downloadFiles(QString peerEkid, QUrl fileUrl = QUrl());
+    void offlineDownloadFile(bool resumable, QString peerEkid, int index, QUrl fileUrl);
+    Q_INVOKABLE void cancelFile(QString peerEkid, int index);
+    Q_INVOKABLE void cancelFiles(QString peerEkid);
+    Q_INVOKABLE bool hasRecvFile(QString peerEkid);
+    void cancelFileTrans(FileListModel *model, QList<QModelIndex> indexes, int kind);
+    Q_INVOKABLE void downloadImageFile(int msgid);
+    // 0 sent again, 1 no such record, 2 already in the transfer list, 3 local file missing.
+    Q_INVOKABLE int reSendFile(int fileID, int msgID, int msgtype = 3);
+    Q_INVOKABLE void reDownFile(int fileID, int msgID, int msgtype = 3);
+    Q_INVOKABLE void changeFileTransType(QString peerEkid, int index);
+    Q_INVOKABLE void delFileModel(QString peerEkid, int msgtype = 3);
+    Q_INVOKABLE void refreshRecvFailedFile(QString peerEkid);
+
+    // ---- queues ----
+    // The queue of a transfer type and kind: files through the file server, pictures and voice
+    // clips through it, or direct transfers.
+    const QMap<QString, TransQueue> &transferQueues(int transferType, int kind) const;
+    void startFileTranFromQueue(QString peer, int transferType, int kind, bool keepSlot);
+    void startFileTransByType(QString ekid, int type);
+    void changeOfflineFileTran(int msgId, QString ekid, bool send);
+
+    // ---- voice clips ----
+    Q_INVOKABLE QUrl startRecord();
+    Q_INVOKABLE void stopRecord();
+    Q_INVOKABLE void startPlayRecord(QString strFile);
+
 signals:
+    void openFileTransView(QString peerEkid);
+    void closeFileTransView();
+    void repeatSendFile(QString filepath);
+    void openSendFileTransView(QString iEkid);
+    void downloadImageFileOver(int msgid, int nFlag);
+    void downloadImageProcess(int msgid, double progress);
     void shakeWindow(QString ekid, QString name, bool expand, bool incoming, QString uuid);
     void sysWarnDisplay(QString strEkid, QString strWarn);
     void sysWarnMidDisplay(QString strEkid, QString strWarn);
@@ -123,6 +179,10 @@ public slots:
     void slot_HeartStat(int stat);
     void slot_onGetExchangeCard(EKSDK_NAMESPACE::EkCardMsgExchangeArgs args);
     void slot_onProcessFinished(QString key, QString cmd, QString result, QString exitCode);
+    void slot_onTransStatusChanged(EKSDK_NAMESPACE::EkFileTransItem item);
+    void slot_onRecvEmpState(QVariant variant);
+    void slot_onUserOnlineStatusChange(QString strEkid, int stat);
+    void slot_onGetRoamFileMsg(QString ekidstr, int msgtype, QVariantMap map, int id);
 
 private:
     explicit ChatController(QObject *parent = nullptr);
@@ -140,6 +200,37 @@ private:
     void _onRemoteCommand(const EKSDK_NAMESPACE::EkMessageArgs &args, const QString &senderName);
     void _drawAttention(const QString &windowKey);
     static void _startGlitter();
+    // Files, pictures and voice clips of a peer, and the two file notices: the record id of what
+    // was stored, -1 when nothing was (Duplicate for a notice stored before).
+    void _onGetMedia(const EKSDK_NAMESPACE::EkMessageArgs &args, int recordId);
+    int _onOfflineFileReceived(const EKSDK_NAMESPACE::EkMessageArgs &args);
+    int _onFileControl(const EKSDK_NAMESPACE::EkMessageArgs &args);
+    // An offered picture's thumbnail or a voice clip: listed, stored and fetched (or queued).
+    void _fetchMedia(const QString &peer, int msgtype, const MediaMsgContent &content, const QString &uuid, int recordId);
+    void _offerFile(const QString &peer, const MediaMsgContent &content, const QString &uuid, int recordId);
+
+    // Queues: admits one record (true: it may start now; false: it waits); a start the library
+    // refused gives its slot back.
+    QMap<QString, TransQueue> &_queues(int transferType, int kind);
+    static bool _admit(QMap<QString, TransQueue> &queues, const QString &peer, int recordId);
+    // Starts a record that waited in a queue of its peer (its slot taken).
+    void _startWaiting(bool online, FileListModel *list, int recordId);
+    // The row of a waiting record in the list of that kind (media: either media list).
+    QModelIndex _waitingRow(const QString &peer, int kind, int recordId, FileListModel **list);
+    void _own(int transId, int kind, FileListModel *list);
+    // A start the library refused (-2, -3): the record fails, its row goes, the slot comes back.
+    void _refused(FileListModel *list, const QModelIndex &index, bool queued);
+    void _removeRow(FileListModel *list, const QModelIndex &index);
+    void _setRecordTime(int recordId, int transId);
+
+    // Transfer reports.
+    QModelIndex _rowOfTransfer(int transId, TransOwner *owner);
+    void _onFileTransfering(const EKSDK_NAMESPACE::EkFileTransItem &item);
+    void _onFileTransSuccess(const EKSDK_NAMESPACE::EkFileTransItem &item);
+    void _onFileTransFailed(const EKSDK_NAMESPACE::EkFileTransItem &item);
+    void _onFileTransToOffline(const EKSDK_NAMESPACE::EkFileTransItem &item);
+    // Fails the file rows of every peer (or of one, and then its direct ones only) with filestate.
+    void _failFileRows(const QString &peer, int filestate);
 
     // History: the chat windows open now, for the history threads.
     void _rememberOpenWindows();
@@ -151,8 +242,16 @@ private:
     EKSDK_NAMESPACE::EkEnterprise *m_pEnterprise;
     QHash<QString, MsgRecordListModel *> m_chatModelHash;
     QHash<QString, MsgHistoryListModel *> m_historyModelHash;
+    QList<FileListModel *> m_fileListModels;
+    QList<FileListModel *> m_imageListModels;
+    QList<FileListModel *> m_audioListModels;
+    QMap<int, TransOwner> m_transferMap;
+    QMap<QString, TransQueue> m_offlineFileQueue;
+    QMap<QString, TransQueue> m_onlineQueue;
+    QMap<QString, TransQueue> m_offlineImageQueue;
     QList<EkRoamMsgThread *> m_roamThreads;
     MsgRecordTableModel *m_pRecords;
+    FileMsgTableModel *m_pFiles;
     Question m_question;
 
     mutable QMutex m_openWindowsMutex;

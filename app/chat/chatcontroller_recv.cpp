@@ -4,6 +4,7 @@
 
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
+#include "chatmsgtype.h"
 #include "chatrecordrules.h"
 #include "core.h"
 #include "csystemtrayicon.h"
@@ -78,9 +79,19 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
         _onGetOwnCopy(args);
         return;
     }
-    // File notices and file control belong to the transfer code.
+    // File control is acknowledged as it comes; a notice only once it is stored.
     if (args.type == FileControlType || args.type == OfflineFileReceivedType) {
+        if (args.type == FileControlType)
+            acknowledge();
+        const int notice = args.type == FileControlType ? _onFileControl(args) : _onOfflineFileReceived(args);
+        if (notice == ChatRecordRules::Duplicate)
+            acknowledge();
+        if (notice <= 0)
+            return;
         acknowledge();
+        MessageListController::getInstance()->refreshModel();
+        updateModel(peer, 0);
+        _drawAttention(_windowKey(peer, args.msgid));
         return;
     }
     if (args.type == TextType && peer == me) {
@@ -124,6 +135,8 @@ void ChatController::_storeByType(const EkMessageArgs &args, int id, const QStri
         emit shakeWindow(peer, senderName, false, false, args.msgid);
     } else if (args.type == RemoteDesktopType) {
         _onRemoteCommand(args, senderName);
+    } else if (args.type == ChatMsgType::Voice || args.type == ChatMsgType::Picture || args.type == ChatMsgType::File) {
+        _onGetMedia(args, id);
     } else if (ChatRecordRules::isCard(args.type)) {
         static_cast<CardMsgTableModel *>(database->getModel(QStringLiteral("cardmsg")))
             ->addCardMsg(ChatRecordRules::receivedCard(args.msg, peer), id, CardMsgTableModel::ReceivedCategory);

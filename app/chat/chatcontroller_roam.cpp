@@ -64,6 +64,7 @@ void ChatController::slot_onGetRoamMessage(QVariantMap msg)
         [this](const QString &peer, const QString &device) { return _windowOpen(peer, device); });
     m_roamThreads.append(thread);
     connect(thread, &QThread::finished, this, &ChatController::slot_onManageRoamMsgFinished);
+    connect(thread, &EkRoamMsgThread::sig_getRoamFileMsg, this, &ChatController::slot_onGetRoamFileMsg);
     connect(thread, &EkRoamMsgThread::sig_updateRelatedModel, this, &ChatController::slot_onGetRoamMsgTreadFinished);
     thread->startManageRoamMsgThread(msg);
 }

@@ -69,6 +69,13 @@ void ChatControllerWidget::_announceNewRecord(const QString &peer, const QString
 
 void ChatControllerWidget::sendGroupMsg(QVariant msgvariant, QStringList ekidlist)
 {
+    // The group sending runs this on a task thread; the sending belongs to the GUI thread, where
+    // the message facade's resend timer lives.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, msgvariant, ekidlist] { sendGroupMsg(msgvariant, ekidlist); }, Qt::QueuedConnection);
+        return;
+    }
     const ChatRecordRules::GroupMessage message = ChatRecordRules::groupMessage(msgvariant);
     for (const QString &ekid : ekidlist)
         sendMsg(ekid, message.content, message.type, message.extra, message.msgid, message.device, 0);

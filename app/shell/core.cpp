@@ -14,6 +14,7 @@
 #include "dialpadcontroller.h"
 #include "experiencecontroller.h"
 #include "facecontroller.h"
+#include "grouptranscontroller.h"
 #include "filesharecontroller.h"
 #include "functioncontroller.h"
 #include "homepagefunclistmodel.h"
@@ -153,6 +154,7 @@ void Core::init(QQmlApplicationEngine *engine)
     else
         _publish(QStringLiteral("chatcontroller"), ChatController::getInstance());
     _publish(QStringLiteral("callcontroller"), CallController::getInstance());
+    _publish(QStringLiteral("grouptranscontroller"), GroupTransController::getInstance());
     if (Utils::getInstance()->widgetInterface()) {
         CircleControllerWidget *circles = CircleControllerWidget::getInstance();
         _publish(QStringLiteral("circlecontroller"), circles);

@@ -175,12 +175,21 @@ Window {
         }
     }
 
+    FileTransView {
+        id: fileTrans
+        ekid: chatView.ekid
+        anchors.top: header.bottom
+        anchors.bottom: bottomBar.top
+        anchors.right: parent.right
+        visible: count > 0
+    }
+
     ListView {
         id: list
         objectName: "recordList"
         anchors.top: header.bottom
         anchors.bottom: bottomBar.top
-        width: parent.width
+        width: parent.width - (fileTrans.visible ? fileTrans.width : 0)
         clip: true
         verticalLayoutDirection: ListView.BottomToTop
         model: chatView.records
@@ -280,6 +289,47 @@ Window {
                     onClicked: chatView.shake()
                 }
             }
+            Text {
+                id: recordButton
+                objectName: "recordButton"
+                property url clip
+                property int seconds: 0
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: recordTimer.running ? "正在录音... " + seconds + "秒(可录制60秒)  发送" : "语音"
+                function finish() {
+                    recordTimer.stop()
+                    chatcontroller.stopRecord()
+                    if (seconds > 0)
+                        chatcontroller.sendFile(chatView.ekid, clip, 2, 1, seconds, receipt.checked ? 1 : 0)
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        if (recordTimer.running) {
+                            recordButton.finish()
+                            return
+                        }
+                        recordButton.clip = chatcontroller.startRecord()
+                        recordButton.seconds = 0
+                        if (String(recordButton.clip) === "")
+                            chatView.showWarning("无法录音，请检查麦克风")
+                        else
+                            recordTimer.start()
+                    }
+                }
+                Timer {
+                    id: recordTimer
+                    interval: 1000
+                    repeat: true
+                    onTriggered: {
+                        recordButton.seconds += 1
+                        if (recordButton.seconds >= 60)
+                            recordButton.finish()
+                    }
+                }
+            }
             CheckBox {
                 id: receipt
                 objectName: "receiptSwitch"
@@ -345,6 +395,8 @@ Window {
     }
 
     onClosing: {
+        if (chatcontroller.getFileCount(ekid) > 0)
+            chatcontroller.cancelFiles(ekid)
         if (remoteControl.result === "ok")
             chatcontroller.stopVncViewer(remoteControl.key, ekid)
         chatwindowmanager.remove(windowKey(), chatView)
@@ -354,6 +406,7 @@ Window {
 
     Component.onCompleted: {
         chatwindowmanager.insert(windowKey(), chatView)
+        chatcontroller.refreshRecvFailedFile(ekid)
         chatcontroller.getRoamMessage({ "toekid": ekid, "count": 60 })
         checkMore()
         toEnd()

@@ -36,13 +36,13 @@ Item {
     signal experienceTrigger()
     property var chatViewComponent: null
 
-    function create(file) {
+    function create(file, properties) {
         var component = Qt.createComponent(file)
         if (component.status !== Component.Ready) {
             console.warn(component.errorString())
             return null
         }
-        return component.createObject(root)
+        return component.createObject(root, properties || {})
     }
 
     function openRegisterWindow(name, phone) {
@@ -128,6 +128,13 @@ Item {
         circleCreateView.ownName = mainView ? mainView.ownName() : ""
         circleCreateView.reset()
         showWindow(circleCreateView)
+    }
+
+    // The group-sending window, made anew for each opening (its ticks go when it closes).
+    function openGroupTransView() {
+        var view = create("GroupTransView.qml", { "ownEkid": String(loginAnswer.ekid || "") })
+        if (view)
+            showWindow(view)
     }
 
     // A built-in feature asked for by the function catalogue (FunctionController::openFunction).
@@ -343,6 +350,11 @@ Item {
         function onSignal_openRegisterView() {
             root.openRegisterWindow("", "")
         }
+    }
+
+    Connections {
+        target: orgarchcontroller
+        function onSignal_openGroupTransView() { root.openGroupTransView() }
     }
 
     Connections {

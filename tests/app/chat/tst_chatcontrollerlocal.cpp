@@ -150,7 +150,10 @@ private slots:
         task->start();
         QVERIFY(task->wait(10000));
         delete task;
-        QCOMPARE(count("select count(*) from msgrecord where content = '通知：明天放假' and sign = 0"), 3);
+        // Handed to the GUI thread, where the message facade sends.
+        QTRY_COMPARE(count("select count(*) from msgrecord where content = '通知：明天放假' and sign = 0"), 3);
+        for (const QString &recipient : recipients)
+            QCOMPARE(count("select count(*) from msgrecord where content = '通知：明天放假' and ekid = ?", { recipient }), 1);
         QCOMPARE(count("select count(distinct msgid) from msgrecord where content = '通知：明天放假'"), 3);
         QTRY_COMPARE(chat()->findChildren<MsgBaseListModel *>().size() >= 4, true);
         for (MsgBaseListModel *model : chat()->findChildren<MsgBaseListModel *>())

@@ -3,6 +3,7 @@
 #include "core.h"
 #include "ekenterprise.h"
 #include "ekvnc.h"
+#include "grouptranscontroller.h"
 #include "ekmessage.h"
 #include "ekglobal.h"
 #include "ekqmlprogrammain.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -412,6 +414,109 @@ private slots:
         }));
         EK_CALL(*m_bob, "EkVnc.stopVncViewer", { asked.value("key"), QString::number(kAlice) });
         EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
+    }
+
+    // B's picture shows its thumbnail by itself; B's file waits in the transfer view until A
+    // takes it, then its bubble tells it was received.
+    void picturesAndFilesShow()
+    {
+        const int filePort = m_harness.server().port("file");
+        EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
+        const auto upload = [this](const QString &path) {
+            const int id = m_bob->invoke("EkFileTrans.uploadFile", { path, "", QUuid::createUuid().toString(), 2 }).result.toInt(-1);
+            return OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+                [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
+                kWaitMs)).value("remoteName").toString();
+        };
+        QImage picture(480, 320, QImage::Format_RGB32);
+        picture.fill(QColor("#3a7bd5"));
+        const QString source = m_bob->home() + "/风景.png";
+        QVERIFY(picture.save(source));
+        const QVariantMap image = fromBob(message(2, upload(source), { "风景.png", "5KB", "2026-12-14", "png" }));
+        const int imageId = image.value("id").toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(rowItem(imageId) && findItem(rowItem(imageId), "bubblePicture")
+                && findItem(rowItem(imageId), "bubblePicture")->isVisible(), kWaitMs);
+        QTRY_COMPARE(findItem(rowItem(imageId), "bubblePicture")->property("status").toInt(), 1);
+
+        QFile file(m_bob->home() + "/季度报告.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(30000, 'r'));
+        file.close();
+        const QJsonObject offer = message(3, upload(file.fileName()), { "季度报告.txt", "29.3KB", "2026-12-14", "txt", "0", "2" });
+        QVERIFY(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { offer }).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransView") && windowItem(chatWindow(), "fileTransView")->isVisible(), kWaitMs);
+        QTRY_VERIFY(windowItem(chatWindow(), "receiveLink") && windowItem(chatWindow(), "receiveLink")->isVisible());
+        QCOMPARE(windowItem(chatWindow(), "transName")->property("text").toString(), QString("接收: 季度报告.txt"));
+        screenshot(chatWindow(), "chatview-picture-and-offer.png");
+        click(chatWindow(), "receiveLink");
+        const int fileId = count("select id from msgrecord where msgid = ?", { QUuid(offer.value("uuid").toString()).toString() });
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(fileId), 1, kWaitMs);
+        QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
+        QTRY_COMPARE(rowText(fileId, "fileState"), QString("离线接收文件成功"));
+        QCOMPARE(rowText(fileId, "fileName"), QString("[文件] 季度报告.txt"));
+        screenshot(chatWindow(), "chatview-file-received.png");
+    }
+
+    // Group sending: three colleagues ticked, a text to each; files uploading when the window
+    // closes still reach the colleagues ticked for them.
+    void groupSendingWindow()
+    {
+        OrgArchController::getInstance()->openGroupTransView();
+        QQuickWindow *group = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        group->requestActivate();
+        QTRY_VERIFY(group->isActive());
+        for (const QString &ekid : { QStringLiteral("10002"), QStringLiteral("10003"), QStringLiteral("10004") }) {
+            QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid));
+            // Scrolled into sight first: the list is longer than the window.
+            const QVariantList people = group->property("people").toList();
+            int index = 0;
+            while (index < people.size() && people.at(index).toMap().value("ekid").toString() != ekid)
+                ++index;
+            QMetaObject::invokeMethod(windowItem(group, "groupPeople"), "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2));
+            QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid) && windowItem(group, "groupEmp_" + ekid)->isVisible());
+            click(group, "groupEmp_" + ekid);
+            QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid)->property("checked").toBool());
+        }
+        QStringList ticked = GroupTransController::getInstance()->getSelectedEmp();
+        ticked.sort();
+        QCOMPARE(ticked.join(","), QString("10002,10003,10004"));
+        QCOMPARE(windowItem(group, "groupSelectedCount")->property("text").toString(), QString("已选择 3 人"));
+        windowItem(group, "groupInput")->setProperty("text", QStringLiteral("大家好，<b>群发</b>"));
+        click(group, "groupSendButton");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "大家好，<b>群发</b>" } })));
+        QCOMPARE(count("select count(*) from msgrecord where category = 2 and content = ? and length(gtekidlist) = 17 and "
+                       "gtekidlist like '%10002%' and gtekidlist like '%10003%' and gtekidlist like '%10004%'",
+                     { QStringLiteral("大家好，<b>群发</b>") }),
+            1);
+        // Its record, the text shown as typed.
+        QTRY_VERIFY(windowItem(group, "groupRecordText")
+            && windowItem(group, "groupRecordText")->property("text").toString().contains("&lt;b&gt;"));
+        QList<QUrl> files;
+        for (int i = 0; i < 4; ++i) {
+            QFile file(m_stubs.filePath(QString("群发附件%1.txt").arg(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(20000 + i, 'a' + i));
+            files << QUrl::fromLocalFile(file.fileName());
+        }
+        GroupTransController::getInstance()->sendGroupTransFiles(files);
+        QCOMPARE(GroupTransController::getInstance()->waitingIds(3).size(), 1);
+        QTRY_VERIFY(windowItem(group, "groupUploads") && windowItem(group, "groupUploads")->property("count").toInt() >= 1);
+        screenshot(group, "group-sending.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        QVERIFY(GroupTransController::getInstance()->getSelectedEmp().isEmpty());
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+                return a.first()["type"].toInt() == 3
+                    && a.first()["extraList"].toArray().first().toString().startsWith("群发附件");
+            }));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 0 and msgtype = 3 and "
+                                        "ekid = '10004' and msgstate = 1"),
+            4, kWaitMs);
     }
 
     void dialPadOpensTheChat()

@@ -26,6 +26,8 @@ Item {
 
     readonly property string bubbleFile: {
         switch (msgtype) {
+        case 1: case 3: return "FileMsgRecord.qml"
+        case 2: return "ImageMsgRecord.qml"
         case 5: return "MapMsgRecord.qml"
         case 7: return "ShakeMsgRecord.qml"
         case 10: case 255: case -1: return "CardMsgRecord.qml"
@@ -34,10 +36,10 @@ Item {
     }
 
     // What a sent record's state shows; a failure offers the resend link.
-    readonly property bool failed: send && msgtype !== 7 && msgtype !== 9
+    readonly property bool failed: send && msgtype !== 7 && msgtype !== 9 && msgtype !== 3
                                    && [0, 4, 1, -1, 2, 9, 10].indexOf(msgstate) < 0
     readonly property string stateText: {
-        if (!send || msgtype === 10)
+        if (!send || msgtype === 10 || msgtype === 3)
             return ""
         switch (msgstate) {
         case 0: return "发送中"

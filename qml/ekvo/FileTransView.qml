@@ -1,0 +1,143 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// The files of one chat beside its records ("文件传送"): each file's name, size, progress and
+// state, receiving (into the download folder), cancelling, and moving a direct
+// sending to the file server; receiving or cancelling all at once.
+Rectangle {
+    id: view
+
+    property string ekid: ""
+    property var files: chatcontroller.getFileModel(ekid, 3)
+    property bool receiving: chatcontroller.hasRecvFile(ekid)
+    readonly property int count: rows.count
+
+    objectName: "fileTransView"
+    width: 260
+    color: "#f7f9fa"
+    border.color: "#d6dde3"
+
+    function refresh() { receiving = chatcontroller.hasRecvFile(ekid) }
+
+    Text {
+        id: title
+        x: 10
+        y: 8
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        font.bold: true
+        color: "#333333"
+        text: "文件传送"
+    }
+
+    ListView {
+        id: rows
+        objectName: "fileTransList"
+        anchors.top: title.bottom
+        anchors.bottom: actions.top
+        anchors.topMargin: 6
+        width: parent.width
+        clip: true
+        spacing: 4
+        model: view.files
+        onCountChanged: view.refresh()
+        delegate: Rectangle {
+            objectName: "fileTransRow_" + model.msgid
+            width: ListView.view.width - 8
+            x: 4
+            height: column.height + 12
+            radius: 4
+            color: "#ffffff"
+            border.color: "#e1e6ea"
+            Column {
+                id: column
+                x: 8
+                y: 6
+                width: parent.width - 16
+                spacing: 3
+                Text {
+                    objectName: "transName"
+                    width: parent.width
+                    elide: Text.ElideMiddle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#333333"
+                    text: (model.send ? "发送: " : "接收: ") + (model.localname || "")
+                }
+                Rectangle {
+                    width: parent.width
+                    height: 4
+                    color: "#e6e6e6"
+                    Rectangle {
+                        width: parent.width * Math.max(0, Math.min(1, Number(model.progress) || 0))
+                        height: parent.height
+                        color: "#54b3e1"
+                    }
+                }
+                Text {
+                    objectName: "transSpeed"
+                    width: parent.width
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: "#888888"
+                    text: (model.donesize || "0B") + "/" + (model.totalsize || "") + "  " + (model.speed || "")
+                }
+                Row {
+                    spacing: 10
+                    Text {
+                        objectName: "receiveLink"
+                        visible: !model.send && !model.clickbtn
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: "#54b3e1"
+                        text: "接收"
+                        MouseArea { anchors.fill: parent; onClicked: chatcontroller.downloadFile(view.ekid, index) }
+                    }
+                    Text {
+                        objectName: "offlineLink"
+                        visible: model.send && model.filetrantype !== 2 && model.filetrantype !== -1 && !model.clickbtn
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: "#54b3e1"
+                        text: "转离线传"
+                        MouseArea { anchors.fill: parent; onClicked: chatcontroller.changeFileTransType(view.ekid, index) }
+                    }
+                    Text {
+                        objectName: "cancelLink"
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: "#e05050"
+                        text: "取消"
+                        MouseArea { anchors.fill: parent; onClicked: chatcontroller.cancelFile(view.ekid, index) }
+                    }
+                }
+            }
+        }
+    }
+
+    Row {
+        id: actions
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8
+        x: 10
+        spacing: 12
+        Text {
+            objectName: "receiveAllLink"
+            visible: view.receiving
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#54b3e1"
+            text: "全部接收"
+            MouseArea { anchors.fill: parent; onClicked: chatcontroller.downloadFiles(view.ekid) }
+        }
+        Text {
+            objectName: "cancelAllLink"
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#e05050"
+            text: "全部取消"
+            MouseArea { anchors.fill: parent; onClicked: chatcontroller.cancelFiles(view.ekid) }
+        }
+    }
+}

@@ -1,0 +1,261 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+
+// Group sending ("群发"): colleagues ticked on the left, the past group sends and the files
+// uploading on the right, and the text to send. The ticks go when the window closes; what was
+// sent keeps its recipients.
+Window {
+    id: groupView
+
+    property string ownEkid: ""
+    property var people: []
+    property int selected: 0
+    property var records: grouptranscontroller.getGroupTransMsgModel(ownEkid, 0)
+    property var uploads: grouptranscontroller.getGroupTransFileModel(ownEkid, 3)
+
+    objectName: "groupTransView"
+    title: "群发"
+    width: 760
+    height: 560
+    color: "#f3f5f7"
+
+    function load() {
+        grouptranscontroller.getSelectedCount(true)
+        var all = grouptranscontroller.getSelectedEmpInfoList().list || []
+        var others = []
+        for (var i = 0; i < all.length; ++i) {
+            if (String(all[i].contactekid) !== ownEkid)
+                others.push({ "ekid": String(all[i].contactekid), "name": String(all[i].contactname) })
+        }
+        people = others
+        selected = grouptranscontroller.getSelectedCount(false, [])
+    }
+
+    // The ticked colleagues, in the order of the list.
+    property var chosen: ({})
+    function ticked() {
+        var ekids = []
+        for (var i = 0; i < people.length; ++i) {
+            if (chosen[people[i].ekid])
+                ekids.push(people[i].ekid)
+        }
+        return ekids
+    }
+
+    function choose(ekid, on) {
+        var next = {}
+        for (var key in chosen)
+            next[key] = chosen[key]
+        next[ekid] = on
+        chosen = next
+        tick(ticked())
+    }
+
+    function tick(ekids) {
+        selected = grouptranscontroller.getSelectedCount(false, ekids)
+    }
+
+    function showWarning(text) {
+        warning.text = text
+        warningTimer.restart()
+    }
+
+    function send() {
+        var text = input.text
+        if (text.trim() === "")
+            return
+        if (selected === 0) {
+            showWarning("请先选择需要群发的成员")
+            return
+        }
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            showWarning("您已处于离线状态，无法发送信息，请上线后再次尝试")
+            return
+        }
+        grouptranscontroller.sendGroupTransMsg(text)
+        input.text = ""
+    }
+
+    Rectangle {
+        id: left
+        width: 230
+        height: parent.height
+        color: "#ffffff"
+        border.color: "#d6dde3"
+        CheckBox {
+            id: all
+            objectName: "groupSelectAll"
+            x: 8
+            y: 6
+            text: "全选"
+            font.pixelSize: 12
+            onClicked: {
+                var next = {}
+                for (var i = 0; i < groupView.people.length; ++i)
+                    next[groupView.people[i].ekid] = checked
+                groupView.chosen = next
+                groupView.tick(groupView.ticked())
+            }
+        }
+        Text {
+            objectName: "groupSelectedCount"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: all.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#666666"
+            text: "已选择 " + groupView.selected + " 人"
+        }
+        ListView {
+            id: peopleList
+            objectName: "groupPeople"
+            anchors.top: all.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            clip: true
+            model: groupView.people
+            delegate: CheckBox {
+                property string ekid: modelData.ekid
+                objectName: "groupEmp_" + modelData.ekid
+                x: 8
+                width: ListView.view.width - 16
+                font.pixelSize: 13
+                text: modelData.name !== "" ? modelData.name : modelData.ekid
+                checked: groupView.chosen[modelData.ekid] === true
+                onClicked: groupView.choose(modelData.ekid, checked)
+            }
+        }
+    }
+
+    ListView {
+        id: recordList
+        objectName: "groupRecords"
+        anchors.left: left.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: uploadList.top
+        anchors.margins: 8
+        clip: true
+        spacing: 8
+        model: groupView.records
+        delegate: Rectangle {
+            readonly property var ekids: String(model.gtekidlist || "").split(",").filter(function(e) { return e !== "" })
+            objectName: "groupRecord_" + model.id
+            width: ListView.view.width
+            height: recordColumn.height + 12
+            radius: 6
+            color: "#cfe9f7"
+            Column {
+                id: recordColumn
+                x: 8
+                y: 6
+                width: parent.width - 16
+                spacing: 3
+                Text {
+                    objectName: "groupRecordPeople"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: "#666666"
+                    text: (model.datetime || "") + "  群发" + ekids.length + "人(" + grouptranscontroller.getGroupTransEmpName(ekids) + ")"
+                }
+                // The model gives a text record as mark-up it built from escaped text.
+                Text {
+                    objectName: "groupRecordText"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    textFormat: typeof model.content === "string" ? Text.StyledText : Text.PlainText
+                    font.pixelSize: 13
+                    color: "#333333"
+                    text: typeof model.content === "string" ? model.content : "[文件] " + (model.content && model.content.localname || "")
+                }
+            }
+        }
+        onCountChanged: positionViewAtEnd()
+    }
+
+    ListView {
+        id: uploadList
+        objectName: "groupUploads"
+        anchors.left: left.right
+        anchors.right: parent.right
+        anchors.bottom: bottomBar.top
+        anchors.margins: 8
+        height: Math.min(count, 4) * 22
+        clip: true
+        model: groupView.uploads
+        delegate: Text {
+            objectName: "groupUpload_" + model.msgid
+            width: ListView.view.width
+            height: 22
+            elide: Text.ElideMiddle
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#555555"
+            text: (model.localname || "") + "  " + (model.totalsize || "") + "  " + (model.speed || "")
+        }
+    }
+
+    Rectangle {
+        id: bottomBar
+        anchors.left: left.right
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 140
+        color: "#ffffff"
+        border.color: "#d6dde3"
+        Text {
+            id: warning
+            objectName: "groupWarning"
+            x: 10
+            y: 6
+            visible: warningTimer.running
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#e05050"
+        }
+        Timer { id: warningTimer; interval: 4000 }
+        ScrollView {
+            anchors.fill: parent
+            anchors.topMargin: 24
+            anchors.bottomMargin: 40
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            TextArea {
+                id: input
+                objectName: "groupInput"
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font.pixelSize: 13
+                selectByMouse: true
+            }
+        }
+        Button {
+            objectName: "groupSendButton"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 8
+            height: 28
+            text: "发送"
+            onClicked: groupView.send()
+        }
+    }
+
+    Connections {
+        target: grouptranscontroller
+        function onSysWarnMidDisplay(text) { groupView.showWarning(text) }
+    }
+
+    onClosing: {
+        grouptranscontroller.getSelectedCount(false, [])
+        grouptranscontroller.getSelectedDept(false, [])
+        recordList.model = null
+        grouptranscontroller.delGroupTransMsgModel(ownEkid)
+        Qt.callLater(groupView.destroy)
+    }
+
+    Component.onCompleted: load()
+}

@@ -1,0 +1,94 @@
+import QtQuick 2.15
+
+// A file or a voice clip: its name and size as plain text and the state of its transfer; a voice
+// clip plays on a click; a failed sending or receiving offers to try again.
+Column {
+    id: bubble
+
+    property var record: null
+    readonly property var file: record && record.content ? record.content : ({})
+    readonly property int filestate: file.filestate !== undefined && file.filestate !== "" ? Number(file.filestate) : -1
+    readonly property bool offline: Number(file.filetrantype) === 2
+    readonly property bool voice: record && record.msgtype === 1
+    readonly property bool canRetry: record && [2, 3, 4, 5, 6, 27, 29].indexOf(filestate) >= 0
+
+    readonly property string stateText: {
+        switch (filestate) {
+        case 0: return offline ? "离线发送文件成功" : "在线发送文件成功"
+        case 1: return offline ? "离线接收文件成功" : "在线接收文件成功"
+        case 2: return offline ? "取消离线发送文件" : "取消在线发送文件"
+        case 3: return offline ? "已取消离线接收文件" : "已取消在线接收文件"
+        case 4: return "服务器超时，请检查网络是否异常"
+        case 5: return offline ? "离线发送文件失败" : "在线发送文件失败"
+        case 6: return offline ? "离线接收文件失败" : "在线接收文件失败"
+        case 7: return "对方取消发送文件"
+        case 8: return "对方取消接收文件"
+        case 9: return "文件已不存在，无法接收"
+        case 27: return "网络异常,传送失败"
+        case 28: return "文件命名失败"
+        case 29: return "对方网络异常,传送失败"
+        default: return ""
+        }
+    }
+
+    objectName: voice ? "voiceBubble" : "fileBubble"
+    width: 220
+    spacing: 4
+
+    Text {
+        objectName: "fileName"
+        width: parent.width
+        elide: Text.ElideMiddle
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        color: "#333333"
+        text: bubble.voice ? "[语音] " + (bubble.file.second || 0) + "秒" : "[文件] " + (bubble.file.localname || "")
+        MouseArea {
+            anchors.fill: parent
+            enabled: bubble.voice
+            onClicked: chatcontroller.startPlayRecord(String(bubble.file.filepath || ""))
+        }
+    }
+    Text {
+        objectName: "fileSize"
+        visible: !bubble.voice
+        textFormat: Text.PlainText
+        font.pixelSize: 11
+        color: "#888888"
+        text: bubble.file.totalsize || ""
+    }
+    Text {
+        objectName: "fileState"
+        visible: bubble.stateText !== "" && !bubble.voice
+        width: parent.width
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font.pixelSize: 11
+        color: bubble.filestate <= 1 ? "#4a9a4a" : "#e05050"
+        text: bubble.stateText
+    }
+    Text {
+        objectName: "fileRetry"
+        visible: bubble.canRetry && !bubble.voice
+        textFormat: Text.PlainText
+        font.pixelSize: 11
+        font.underline: true
+        color: "#54b3e1"
+        text: bubble.record && bubble.record.send ? "重新发送" : "重新接收"
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                var id = Number(bubble.file.id || 0)
+                if (!bubble.record.send) {
+                    chatcontroller.reDownFile(id, bubble.record.recordId, bubble.record.msgtype)
+                    return
+                }
+                var texts = ["", "未找到该文件信息，无法进行此操作！", "文件已在传输中，无法进行此操作！",
+                             "该文件不存在，无法进行此操作！"]
+                var result = chatcontroller.reSendFile(id, bubble.record.recordId, bubble.record.msgtype)
+                if (result !== 0)
+                    chatcontroller.sysWarnDisplay(bubble.record.peer, texts[result])
+            }
+        }
+    }
+}

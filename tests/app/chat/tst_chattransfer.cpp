@@ -1,0 +1,628 @@
+#include "caudiodevices.h"
+#include "cdatabase.h"
+#include "chatcontroller.h"
+#include "core.h"
+#include "datamanager.h"
+#include "ekenterprise.h"
+#include "ektestgui.h"
+#include "filelistmodel.h"
+#include "filemsgtablemodel.h"
+#include "grouptranscontroller.h"
+#include "harness.h"
+#include "mediamsgcontent.h"
+#include "msgrecordlistmodel.h"
+#include "onlinestatcontroller.h"
+#include "orgsteps.h"
+#include "peertonesource.h"
+#include "programsteps.h"
+#include "sdkdatamanager.h"
+#include "utils.h"
+
+#include <QCryptographicHash>
+#include <QImage>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using L = FileListModel;
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const quint32 kAlice = 10001; // the program under test, QML interface
+const QString kBob = QStringLiteral("10002"); // 王芳, peer 0
+const int kWaitMs = 30000;
+
+ChatController *chat()
+{
+    return ChatController::getInstance();
+}
+
+GroupTransController *group()
+{
+    return GroupTransController::getInstance();
+}
+
+using ProgramSteps::count;
+
+QVariantMap row(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    QVariantMap found;
+    if (query.exec() && query.next()) {
+        for (int i = 0; i < query.record().count(); ++i)
+            found.insert(query.record().fieldName(i), query.value(i));
+    }
+    return found;
+}
+
+// A one-to-one record by row id with its newest attachment of image type 0.
+QVariantMap recordWithFile(int id)
+{
+    return row("select msgrecord.id, msgrecord.msgid, msgrecord.msgstate, msgrecord.nodesplay, msgrecord.content, "
+               "filemsg.id as fileid, filemsg.filestate, filemsg.filetrantype, filemsg.filepath, filemsg.localname "
+               "from msgrecord left join filemsg on filemsg.msgid = msgrecord.id and filemsg.imagetype = 0 and "
+               "filemsg.category = msgrecord.category where msgrecord.id = ? order by filemsg.id desc",
+        { id });
+}
+
+int recordIdOf(const QString &uuid)
+{
+    return row("select id from msgrecord where msgid = ? and category = 0", { QUuid(uuid).toString() }).value("id").toInt();
+}
+
+QString md5Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+}
+
+QString writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QJsonObject message(int type, const QString &text, const QStringList &extra, const QString &uuid)
+{
+    return { { "contact", QJsonObject { { "ekid", double(kAlice) }, { "status", 2 } } }, { "uuid", uuid },
+        { "msg", text }, { "type", type }, { "sign", 0 }, { "extraList", QJsonArray::fromStringList(extra) } };
+}
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString();
+}
+
+QModelIndex rowOfRecord(FileListModel *list, int recordId)
+{
+    return list->index(list->indexByMsgId(recordId), 0);
+}
+
+} // namespace
+
+// Files, pictures and voice clips of the QML chat controller and the group sending in this process
+// (张伟, A), against the stand-in with 王芳 (B) as a test peer.
+class TestChatTransfer : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_bob = nullptr;
+    QTemporaryDir m_files;
+
+    QString localFile(const QString &name, int size, char fill)
+    {
+        return writeBytes(m_files.filePath(name), QByteArray(size, fill));
+    }
+
+    // B uploads a file through the file server; its remote name.
+    QString bobUploads(const QString &path)
+    {
+        const int id = m_bob->invoke("EkFileTrans.uploadFile", { path, "", newUuid(), 2 }).result.toInt(-1);
+        if (id < 0)
+            return QString();
+        const QJsonObject done = OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
+            kWaitMs));
+        // The path may go again.
+        m_bob->invoke("EkFileTrans.remove", { id });
+        return done.value("remoteName").toString();
+    }
+
+    // B sends A a message; its uuid.
+    QString bobSends(int type, const QString &text, const QStringList &extra, QString uuid = QString())
+    {
+        if (uuid.isEmpty())
+            uuid = newUuid();
+        return OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { message(type, text, extra, uuid) }).isEmpty()
+            ? uuid
+            : QString();
+    }
+
+    // The message B gets with that uuid (or, without one, the next of that type).
+    QJsonObject bobGets(const QString &uuid, int type = -1)
+    {
+        return OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage",
+            [uuid, type](const QJsonArray &a) {
+                const QJsonObject m = a.first().toObject();
+                return (uuid.isEmpty() || QUuid(m["uuid"].toString()) == QUuid(uuid))
+                    && (type < 0 || m["type"].toInt() == type);
+            },
+            kWaitMs));
+    }
+
+    // A server-side history answer of B's entries, as the service gives it.
+    static QVariantMap history(const QVariantList &entries)
+    {
+        return { { "result", 0 }, { "msglist", entries } };
+    }
+
+    static QVariantMap historyEntry(int type, const QString &guid, const QString &text, const QStringList &extra)
+    {
+        QVariantList ex;
+        for (int i = 0; i < extra.size(); ++i)
+            ex << QVariantMap { { QString::number(i + 1), extra.at(i) } };
+        return { { "msgtype", type }, { "fromekid", kBob }, { "toekid", QString::number(kAlice) }, { "status", 1 },
+            { "guid", guid }, { "uuid", newUuid() }, { "sendtime", "2026-12-14T10:00:00.000" }, { "sign", 0 },
+            { "msgtxt", text }, { "ex", ex } };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Utils::getInstance()->writeConfig("showwidget", "model", false);
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        m_bob = &m_harness.peer(0);
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+        const int filePort = m_harness.server().port("file");
+        EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });
+        chat();
+        group();
+        OnlineStatController::getInstance();
+        QCOMPARE(ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword).value("result").toInt(), 0);
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
+        QTRY_VERIFY_WITH_TIMEOUT(count("select count(*) from emp where ekid = '10004'") == 1, kWaitMs);
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+    }
+
+    // Three files through the file server: two upload, the third waits and starts when one ends.
+    void offlineFilesRunTwoAtATime()
+    {
+        QList<int> records;
+        QStringList paths;
+        FileListModel *list = chat()->fileModel(kBob, 3);
+        for (int i = 0; i < 3; ++i) {
+            paths << localFile(QString("队列%1.bin").arg(i), 200000 + i, char('q' + i));
+            chat()->sendFile(kBob, QUrl::fromLocalFile(paths.last()), 2, 3);
+            records << list->index(list->rowCount() - 1, 0).data(L::MsgIdRole).toInt();
+        }
+        // No report can have come yet: the queue is as the sending left it.
+        QCOMPARE(list->rowCount(), 3);
+        QVERIFY(rowOfRecord(list, records[0]).data(L::TransIdRole).toInt() >= 0);
+        QVERIFY(rowOfRecord(list, records[1]).data(L::TransIdRole).toInt() >= 0);
+        QCOMPARE(rowOfRecord(list, records[2]).data(L::TransIdRole).toInt(), -1);
+        QCOMPARE(rowOfRecord(list, records[2]).data(L::SpeedRole).toString(), QString("传输队列中..."));
+        const TransQueue queue = chat()->transferQueues(2, 3).value(kBob);
+        QCOMPARE(queue.freeSlots, 0);
+        QCOMPARE(queue.waitingIds, QList<int>({ records[2] }));
+        // A picture counts against the media queue only.
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        const QString picturePath = m_files.filePath("同时.png");
+        QVERIFY(picture.save(picturePath));
+        chat()->sendFile(kBob, QUrl::fromLocalFile(picturePath), 2, 2);
+        QVERIFY(chat()->fileModel(kBob, 2)->index(0, 0).data(L::TransIdRole).toInt() >= 0);
+
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject got = bobGets(QUuid(recordWithFile(records[i]).value("msgid").toString()).toString(), 3);
+            QCOMPARE(got.value("msg").toString(), md5Of(paths[i]));
+            const QStringList extra = got.value("extraList").toVariant().toStringList();
+            QCOMPARE(extra.value(0), QString("队列%1.bin").arg(i));
+            QCOMPARE(extra.value(5), QString("2"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 0, kWaitMs);
+        for (int id : records) {
+            QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(id).value("filestate").toInt(), 0, kWaitMs);
+            QVERIFY(QList<int>({ 1, 2, 4 }).contains(recordWithFile(id).value("msgstate").toInt()));
+        }
+        QVERIFY(!chat()->transferQueues(2, 3).contains(kBob));
+        QVERIFY(bobGets(QString(), 2).value("msg").toString().size() == 32);
+        QTRY_VERIFY_WITH_TIMEOUT(!chat()->transferQueues(2, 2).contains(kBob), kWaitMs);
+    }
+
+    // B offers a file through the file server; A takes it beside a file of the same name.
+    void offeredFileIsSavedBesideAnExistingOne()
+    {
+        const QString remote = bobUploads(writeBytes(m_bob->home() + "/offer/合同.txt", QByteArray(40000, 'o')));
+        QCOMPARE(remote.size(), 32);
+        const QString existing = MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), "合同.txt");
+        QVERIFY(!writeBytes(existing, "older").isEmpty());
+        FileListModel *list = chat()->fileModel(kBob, 3);
+        QSignalSpy opened(chat(), &ChatController::openFileTransView);
+        const QString uuid = bobSends(3, remote, { "合同.txt", "39.1KB", "2026-12-14", "txt", "0", "2" });
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(chat()->hasRecvFile(kBob));
+        QCOMPARE(list->index(0, 0).data(L::TransIdRole).toInt(), -1);
+        const int id = recordIdOf(uuid);
+        QCOMPARE(recordWithFile(id).value("msgstate").toInt(), -1);
+
+        chat()->downloadFile(kBob, 0);
+        const QString saved = QFileInfo(existing).absolutePath() + "/合同(1).txt";
+        QJsonObject notice = bobGets(QString(), 8);
+        QCOMPARE(QUuid(notice.value("msg").toString()), QUuid(uuid));
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(id).value("msgstate").toInt(), 1, kWaitMs);
+        QCOMPARE(md5Of(saved), remote);
+        QCOMPARE(recordWithFile(id).value("filestate").toInt(), 1);
+        QCOMPARE(recordWithFile(id).value("localname").toString(), QString("合同(1).txt"));
+        QCOMPARE(QFile(existing).size(), 5);
+        QCOMPARE(list->rowCount(), 0);
+    }
+
+    // Sent directly (B is on line on one desktop), then switched to the file server.
+    void directTransferSwitchedToTheServer()
+    {
+        const QString path = localFile("直传.bin", 120000, 'd');
+        FileListModel *list = chat()->fileModel(kBob, 3);
+        chat()->sendFiles(kBob, { QUrl::fromLocalFile(path) }, 2);
+        QCOMPARE(list->rowCount(), 1);
+        const int id = list->index(0, 0).data(L::MsgIdRole).toInt();
+        const QString uuid = recordWithFile(id).value("msgid").toString();
+        // The offer goes out once the sender waits for B.
+        const QJsonObject offer = bobGets(uuid, 3);
+        QCOMPARE(offer.value("extraList").toVariant().toStringList().value(5), QString("0"));
+        QCOMPARE(rowOfRecord(list, id).data(L::FileTranTypeRole).toInt(), 0);
+        QSignalSpy warnings(chat(), &ChatController::sysWarnDisplay);
+        chat()->changeFileTransType(kBob, list->indexByMsgId(id));
+        const QJsonObject control = bobGets(QString(), 31);
+        QCOMPARE(control.value("extraList").toVariant().toStringList(), QStringList({ "26", QUuid(uuid).toString() }));
+        // Under a new uuid: B's library hands one uuid on once.
+        const QString switched = recordWithFile(id).value("msgid").toString();
+        QVERIFY(QUuid(switched) != QUuid(uuid));
+        const QJsonObject again = bobGets(switched, 3);
+        QCOMPARE(again.value("msg").toString(), md5Of(path));
+        QCOMPARE(again.value("extraList").toVariant().toStringList().value(5), QString("2"));
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(id).value("filestate").toInt(), 0, kWaitMs);
+        QCOMPARE(recordWithFile(id).value("filetrantype").toInt(), 2);
+        QVERIFY(!warnings.isEmpty());
+        QCOMPARE(warnings.first().at(1).toString(), QString("文件\"直传.bin\"(117.2KB)已转为离线发送。"));
+        QTRY_COMPARE(list->rowCount(), 0);
+    }
+
+    // B offers a file directly; A cancels the receive and B hears of it.
+    void cancelledDirectReceiveTellsThePeer()
+    {
+        const QString source = writeBytes(m_bob->home() + "/direct/报告.pdf", QByteArray(90000, 'r'));
+        const QString uuid = newUuid();
+        const int bobId = m_bob->invoke("EkFileTrans.uploadFile", { source, "", uuid, 0 }).result.toInt(-1);
+        QVERIFY(bobId >= 0);
+        const QJsonObject waiting = OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [bobId](const QJsonArray &a) { return a.first()["transId"].toInt() == bobId && a.first()["status"].toInt() == 9; },
+            kWaitMs));
+        FileListModel *list = chat()->fileModel(kBob, 3);
+        bobSends(3, waiting.value("remoteName").toString(), { "报告.pdf", "87.9KB", "2026-12-14", "pdf", "0", "0" }, uuid);
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
+        QVERIFY(list->index(0, 0).data(L::TransIdRole).toInt() >= 0);
+        const int id = list->index(0, 0).data(L::MsgIdRole).toInt();
+        chat()->cancelFile(kBob, 0);
+        QCOMPARE(list->rowCount(), 0);
+        const QJsonObject control = bobGets(QString(), 31);
+        QCOMPARE(control.value("extraList").toVariant().toStringList(), QStringList({ "8", QUuid(uuid).toString() }));
+        QCOMPARE(recordWithFile(id).value("msgstate").toInt(), 3);
+        QCOMPARE(recordWithFile(id).value("filestate").toInt(), 3);
+        EK_CALL(*m_bob, "EkFileTrans.cancel", { bobId });
+    }
+
+    // The file server cuts an upload: the record fails; sending it again answers 0, and its
+    // other answers for a missing record, a listed one and a missing file.
+    void cutUploadIsSentAgain()
+    {
+        const QString path = localFile("断开.bin", 150000, 'c');
+        m_harness.server().control("file-cut bytes 40000");
+        const auto restore = qScopeGuard([this] { m_harness.server().control("file-cut off"); });
+        FileListModel *list = chat()->fileModel(kBob, 3);
+        chat()->sendFile(kBob, QUrl::fromLocalFile(path), 2, 3);
+        const int id = list->index(list->rowCount() - 1, 0).data(L::MsgIdRole).toInt();
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(id).value("msgstate").toInt(), 3, kWaitMs);
+        QVERIFY2(QList<int>({ 4, 5, 27 }).contains(recordWithFile(id).value("filestate").toInt()),
+            qPrintable(recordWithFile(id).value("filestate").toString()));
+        QCOMPARE(list->rowCount(), 0);
+        QVERIFY(!chat()->transferQueues(2, 3).contains(kBob));
+
+        const int fileId = recordWithFile(id).value("fileid").toInt();
+        QCOMPARE(chat()->reSendFile(fileId, 999999, 3), 1);
+        QCOMPARE(chat()->reSendFile(fileId, id, 3), 0);
+        QCOMPARE(recordWithFile(id).value("nodesplay").toInt(), 2);
+        QCOMPARE(list->rowCount(), 1);
+        const int again = list->index(0, 0).data(L::MsgIdRole).toInt();
+        QVERIFY(again != id);
+        const int againFile = recordWithFile(again).value("fileid").toInt();
+        QCOMPARE(chat()->reSendFile(againFile, again, 3), 2);
+        // Sent again directly (B is on line): its offer reaches B.
+        bobGets(recordWithFile(again).value("msgid").toString(), 3);
+        chat()->cancelFiles(kBob);
+        QCOMPARE(list->rowCount(), 0);
+        QFile::remove(path);
+        QCOMPARE(chat()->reSendFile(againFile, again, 3), 3);
+    }
+
+    // B's picture: the thumbnail comes by itself, the full picture on opening.
+    void pictureThumbnailThenFullSize()
+    {
+        QImage picture(1000, 500, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString source = m_bob->home() + "/pic/风景.png";
+        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+        QVERIFY(picture.save(source));
+        const QString remote = bobUploads(source);
+        const QString uuid = bobSends(2, remote, { "风景.png", "3KB", "2026-12-14", "png" });
+        QTRY_VERIFY_WITH_TIMEOUT(recordIdOf(uuid) > 0, kWaitMs);
+        const int id = recordIdOf(uuid);
+        QCOMPARE(count("select count(*) from filemsg where msgid = ? and category = 0", { id }), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            count("select filestate from filemsg where msgid = ? and imagetype = 1", { id }), 1, kWaitMs);
+        const QString thumbnail = QUrl(row("select filepath from filemsg where msgid = ? and imagetype = 1", { id })
+                                           .value("filepath").toString()).toLocalFile();
+        QCOMPARE(QImage(thumbnail).width(), 200);
+        QCOMPARE(count("select filestate from filemsg where msgid = ? and imagetype = 0", { id }), -1);
+        QSignalSpy over(chat(), &ChatController::downloadImageFileOver);
+        chat()->downloadImageFile(id);
+        QVERIFY(over.wait(kWaitMs));
+        QCOMPARE(over.first(), QVariantList({ id, 0 }));
+        const QVariantMap full = chat()->getImageFileInfo(id).toMap();
+        QCOMPARE(full.value("imagetype").toInt(), 0);
+        QCOMPARE(QImage(QUrl(full.value("filepath").toString()).toLocalFile()).size(), QSize(1000, 500));
+        QCOMPARE(chat()->getPreImageList(kBob, QString::number(id + 1)).contains(QString::number(id)), true);
+    }
+
+    // A clip recorded from a stand-in microphone goes as kind 1 and plays at B.
+    void recordedClipGoesAndPlays()
+    {
+        auto *tone = new PeerToneSource(700, 1.0, this);
+        QSignalSpy toneDone(tone, &PeerToneSource::finished);
+        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
+        const auto restore = qScopeGuard([] { EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr); });
+        const QUrl clip = chat()->startRecord();
+        QVERIFY(!clip.isEmpty());
+        QVERIFY(toneDone.wait(kWaitMs));
+        chat()->stopRecord();
+        // A second clip within the same second gets a file of its own.
+        const QUrl second = chat()->startRecord();
+        chat()->stopRecord();
+        QVERIFY(!second.isEmpty());
+        QVERIFY(second != clip);
+        QVERIFY(MediaMsgContent::isInside(DataManager::getInstance()->getTempDir(), clip.toLocalFile()));
+
+        chat()->sendFile(kBob, clip, 2, 1, 1, 0);
+        const QJsonObject got = bobGets(QString(), 1);
+        QCOMPARE(got.value("msg").toString(), md5Of(clip.toLocalFile()));
+        QCOMPARE(got.value("extraList").toVariant().toStringList().mid(4), QStringList({ "1", "2" }));
+        const QString target = m_bob->home() + "/clip";
+        const int id = m_bob->invoke("EkFileTrans.downloadFile", { false, got.value("msg"), target, newUuid(), 2 })
+                           .result.toInt(-1);
+        QVERIFY(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
+            kWaitMs));
+        EK_CALL(*m_bob, "PeerMedia.captureSink", { 8000 });
+        QCOMPARE(m_bob->invoke("EkAudioTools.startPlay", { target }).result.toInt(-1), 0);
+        QVERIFY(m_bob->waitForSignal("EkAudioTools.sigPlayFinish", {}, kWaitMs));
+        const QJsonObject played = m_bob->invoke("PeerMedia.sinkStats", { 1600 }).result.toObject();
+        QVERIFY(played.value("bytes").toInt() > 8000);
+        QVERIFY2(std::abs(played.value("dominantHz").toDouble() - 700) <= 15,
+            qPrintable(QString::number(played.value("dominantHz").toDouble())));
+    }
+
+    // Names from a peer and from history end inside the download and cache folders.
+    void hostileNamesStayInTheirFolders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("up") << "../x";
+        QTest::newRow("absolute") << "/etc/x";
+        QTest::newRow("sub-folder") << "a/b";
+        QTest::newRow("empty") << "";
+    }
+
+    void hostileNamesStayInTheirFolders()
+    {
+        QFETCH(QString, name);
+        // Bytes of their own: a name stored already is not uploaded again.
+        const QString remote = bobUploads(writeBytes(m_bob->home() + "/hostile.bin", QByteArray(3000, 'h') + QTest::currentDataTag()));
+        QCOMPARE(remote.size(), 32);
+        const QString downloads = Core::getInstance()->getDefaultDir();
+        const QString cache = DataManager::getInstance()->getTempDir();
+        FileListModel *files = chat()->fileModel(kBob, 3);
+        const QString offer = bobSends(3, remote, { name, "2.9KB", "2026-12-14", "bin", "0", "2" });
+        QTRY_COMPARE_WITH_TIMEOUT(files->rowCount(), 1, kWaitMs);
+        chat()->downloadFile(kBob, 0);
+        const int offerId = recordIdOf(offer);
+        QTRY_VERIFY2_WITH_TIMEOUT(recordWithFile(offerId).value("msgstate").toInt() == 1,
+            QJsonDocument(QJsonObject::fromVariantMap(recordWithFile(offerId))).toJson().constData(),
+            kWaitMs);
+        const QString saved = QUrl(recordWithFile(offerId).value("filepath").toString()).toLocalFile();
+        QVERIFY2(MediaMsgContent::isInside(downloads, saved), qPrintable(saved));
+        QCOMPARE(md5Of(saved), remote);
+
+        const QString clip = bobSends(1, remote, { name, "2.9KB", "2026-12-14", "", "3", "2" });
+        QTRY_VERIFY_WITH_TIMEOUT(recordIdOf(clip) > 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(recordIdOf(clip)).value("filestate").toInt(), 1, kWaitMs);
+        const QString clipPath = QUrl(recordWithFile(recordIdOf(clip)).value("filepath").toString()).toLocalFile();
+        QVERIFY2(MediaMsgContent::isInside(cache, clipPath), qPrintable(clipPath));
+
+        // The same from history: a file listed, a clip fetched.
+        const QString fromHistory = newUuid();
+        const QString clipFromHistory = newUuid();
+        chat()->slot_onGetRoamMessage(history({ historyEntry(3, fromHistory, remote, { name, "2.9KB", "2026-12-14", "bin" }),
+            historyEntry(1, clipFromHistory, remote, { name, "2.9KB", "2026-12-14", "", "3", "2" }) }));
+        QTRY_VERIFY_WITH_TIMEOUT(recordIdOf(clipFromHistory) > 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(recordIdOf(clipFromHistory)).value("filestate").toInt(), 1, kWaitMs);
+        QVERIFY(MediaMsgContent::isInside(
+            cache, QUrl(recordWithFile(recordIdOf(clipFromHistory)).value("filepath").toString()).toLocalFile()));
+        QTRY_COMPARE_WITH_TIMEOUT(files->rowCount(), 1, kWaitMs);
+        chat()->downloadFile(kBob, 0);
+        const int historyId = recordIdOf(fromHistory);
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(historyId).value("filestate").toInt(), 1, kWaitMs);
+        QVERIFY(MediaMsgContent::isInside(downloads, QUrl(recordWithFile(historyId).value("filepath").toString()).toLocalFile()));
+        QVERIFY(!QFileInfo::exists("/etc/x"));
+        QVERIFY(!QFileInfo::exists(QDir(downloads).filePath("../x")));
+    }
+
+    // A picture in history: its thumbnail fetched, two attachment rows, none doubled on a second fetch.
+    void historyPictureIsStoredOnce()
+    {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(Qt::darkYellow);
+        const QString source = m_bob->home() + "/history/历史.png";
+        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+        QVERIFY(picture.save(source));
+        const QString remote = bobUploads(source);
+        const QString guid = newUuid();
+        const QVariantMap answer = history({ historyEntry(2, guid, remote, { "历史.png", "5KB", "2026-12-14", "png", "0", "2" }) });
+        chat()->slot_onGetRoamMessage(answer);
+        QTRY_VERIFY_WITH_TIMEOUT(recordIdOf(guid) > 0, kWaitMs);
+        const int id = recordIdOf(guid);
+        QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where msgid = ? and imagetype = 1", { id }), 1, kWaitMs);
+        QCOMPARE(count("select count(*) from filemsg where msgid = ? and category = 0", { id }), 2);
+        QSignalSpy stored(chat(), &ChatController::signal_chatmsgmodelchanged);
+        chat()->slot_onGetRoamMessage(answer);
+        QTRY_VERIFY_WITH_TIMEOUT(!stored.isEmpty(), kWaitMs);
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ?", { QUuid(guid).toString() }), 1);
+        QCOMPARE(count("select count(*) from filemsg where msgid = ? and category = 0", { id }), 2);
+        QCOMPARE(chat()->fileModel(kBob, 2)->rowCount(), 0);
+    }
+
+    // File control acts on a record of the same peer only; one without its uuid is acknowledged only.
+    void fileControlOfOthersChangesNothing()
+    {
+        const QString path = localFile("控制.bin", 5000, 'k');
+        m_harness.server().control("file-silence on");
+        const auto restore = qScopeGuard([this] { m_harness.server().control("file-silence off"); });
+        FileListModel *list = chat()->fileModel(kBob, 3);
+        chat()->sendFile(kBob, QUrl::fromLocalFile(path), 2, 3);
+        const int id = list->index(list->rowCount() - 1, 0).data(L::MsgIdRole).toInt();
+        const QString uuid = recordWithFile(id).value("msgid").toString();
+        EKSDK_NAMESPACE::EkMessageArgs control;
+        control.contact = EKSDK_NAMESPACE::EkContact(10003);
+        control.uuid = QUuid::createUuid();
+        control.type = 31;
+        control.extraList = QStringList { "8", uuid };
+        chat()->slot_onGetMessage(control);
+        QVERIFY(list->indexByMsgId(id) >= 0);
+        const QString shortOne = bobSends(31, "x", { "8" });
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", OrgSteps::with({ { "uuid", shortOne }, { "status", 1 } })));
+        QVERIFY(list->indexByMsgId(id) >= 0);
+        // From B it cancels.
+        bobSends(31, "x", { "8", uuid });
+        QTRY_COMPARE_WITH_TIMEOUT(list->indexByMsgId(id), -1, kWaitMs);
+        QCOMPARE(recordWithFile(id).value("filestate").toInt(), 8);
+        QCOMPARE(recordWithFile(id).value("msgstate").toInt(), 3);
+    }
+
+    // Muted heartbeats fail the listed files (27); B going off line fails the direct ones (29).
+    void lostConnectionAndPeerOffLine()
+    {
+        FileListModel *list = chat()->fileModel(kBob, 3);
+        // A direct file that B has not taken waits at the file server.
+        const auto offerWaiting = [this, list](const QString &name) {
+            chat()->sendFiles(kBob, { QUrl::fromLocalFile(localFile(name, 8000, 'w')) }, 2);
+            const int id = list->index(list->rowCount() - 1, 0).data(L::MsgIdRole).toInt();
+            bobGets(recordWithFile(id).value("msgid").toString(), 3);
+            return id;
+        };
+        const int listed = offerWaiting("心跳.bin");
+        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        m_harness.server().control("mute-heartbeat");
+        const auto restore = qScopeGuard([this] { m_harness.server().control("unmute-heartbeat"); });
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(listed).value("filestate").toInt(), 27, kWaitMs);
+        QCOMPARE(recordWithFile(listed).value("msgstate").toInt(), 3);
+        QCOMPARE(list->rowCount(), 0);
+        m_harness.server().control("unmute-heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(!heart.isEmpty() && heart.last().first().toInt() == 0, kWaitMs);
+
+        const int direct = offerWaiting("直传等待.bin");
+        EK_CALL(*m_bob, "EkGlobal.logout");
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(direct).value("filestate").toInt(), 29, kWaitMs);
+        QCOMPARE(recordWithFile(direct).value("msgstate").toInt(), 3);
+        QCOMPARE(list->indexByMsgId(direct), -1);
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+    }
+
+    // Group sending: three colleagues and a department ticked; a text, then four files of which
+    // the fourth waits; the ticks cleared while they upload change nothing of their recipients.
+    void groupSendingReachesItsRecipients()
+    {
+        const QStringList recipients { "10002", "10003", "10004" };
+        QCOMPARE(group()->getSelectedCount(false, recipients), 3);
+        QCOMPARE(group()->getSelectedDept(false, { "2" }), 1);
+        QVERIFY(group()->isDeptSelected("2"));
+        auto *records = qobject_cast<MsgRecordListModel *>(group()->getGroupTransMsgModel(QString::number(kAlice), 0));
+        QVERIFY(records);
+        group()->sendGroupTransMsg("群发的一句话");
+        QCOMPARE(count("select count(*) from msgrecord where category = 2 and content = '群发的一句话' and "
+                       "gtekidlist = '10002,10003,10004' and msgstate = 0"),
+            1);
+        QVERIFY(bobGets(QString(), 0).value("msg").toString() == "群发的一句话");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            count("select count(*) from msgrecord where category = 0 and content = '群发的一句话' and send = 1"), 3, kWaitMs);
+        records->fetchMore(QModelIndex());
+        QVERIFY(records->rowCount() > 0);
+
+        QList<QUrl> urls;
+        for (int i = 0; i < 4; ++i)
+            urls << QUrl::fromLocalFile(localFile(QString("群发%1.dat").arg(i), 100000 + i, char('g' + i)));
+        group()->sendGroupTransFiles(urls);
+        auto *list = qobject_cast<FileListModel *>(group()->getGroupTransFileModel(QString::number(kAlice)));
+        QCOMPARE(list->rowCount(), 4);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(list->index(i, 0).data(L::TransIdRole).toInt() >= 0);
+        QCOMPARE(list->index(3, 0).data(L::TransIdRole).toInt(), -1);
+        QCOMPARE(list->index(3, 0).data(L::SpeedRole).toString(), QString("传输队列中..."));
+        QCOMPARE(group()->freeSlots(3), 0);
+        QCOMPARE(group()->waitingIds(3).size(), 1);
+        // The window closes: its ticks go.
+        group()->getSelectedCount(false);
+        group()->getSelectedDept(false);
+        group()->delGroupTransMsgModel(QString::number(kAlice));
+        QStringList names;
+        for (int i = 0; i < 4; ++i) {
+            const QJsonObject got = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage",
+                [](const QJsonArray &a) {
+                    const QJsonObject m = a.first().toObject();
+                    return m["type"].toInt() == 3 && m["extraList"].toArray().first().toString().startsWith("群发");
+                },
+                kWaitMs));
+            names << got.value("extraList").toVariant().toStringList().value(0);
+        }
+        names.sort();
+        QCOMPARE(names, QStringList({ "群发0.dat", "群发1.dat", "群发2.dat", "群发3.dat" }));
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 0, kWaitMs);
+        QCOMPARE(count("select count(*) from msgrecord where category = 2 and msgtype = 3 and msgstate = 1 and "
+                       "gtekidlist = '10002,10003,10004'"),
+            4);
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord, filemsg where msgrecord.category = 0 and "
+                                        "msgrecord.msgtype = 3 and msgrecord.send = 1 and filemsg.msgid = msgrecord.id and "
+                                        "filemsg.category = 0 and filemsg.localname like '群发%' and filemsg.filestate = 0"),
+            12, kWaitMs);
+        QCOMPARE(group()->freeSlots(3), 3);
+        QCOMPARE(group()->getGroupTransEmpName({ "10002", "99999" }), QString("王芳,99999"));
+    }
+};
+
+EK_TEST_MAIN(TestChatTransfer)
+#include "tst_chattransfer.moc"
