@@ -3,6 +3,12 @@
 #include "ekasynctaskmanager.h"
 #include "onlinestatcontroller.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPair>
+#include <atomic>
+
 using EKSDK_NAMESPACE::EkAsyncTask;
 using EKSDK_NAMESPACE::EkAsyncTaskManager;
 
@@ -13,10 +19,55 @@ bool CircleSync::succeeded(const QVariantMap &answer)
     return isNumber && result == 0;
 }
 
+namespace {
+
+// One answer's merge, run in the task thread. Merges hold one lock, so the one that runs last is
+// the newest answer's unless an older one is dropped.
+class OrderedMerge : public QObject
+{
+    Q_OBJECT
+
+public:
+    OrderedMerge(QObject *table, const char *method, const QString &key, const QVariant &list)
+        : m_table(table), m_method(method), m_key(key), m_list(list), m_order(++s_lastOrder)
+    {
+    }
+
+    Q_INVOKABLE void run()
+    {
+        QMutexLocker locker(&s_lock);
+        quint64 &merged = s_mergedOrder[qMakePair(m_table, m_key)];
+        if (m_order < merged)
+            return;
+        merged = m_order;
+        QMetaObject::invokeMethod(m_table, m_method.constData(), Qt::DirectConnection, Q_ARG(QString, m_key),
+            Q_ARG(QVariant, m_list));
+    }
+
+private:
+    static std::atomic<quint64> s_lastOrder;
+    static QMutex s_lock;
+    static QHash<QPair<QObject *, QString>, quint64> s_mergedOrder;
+
+    QObject *m_table;
+    QByteArray m_method;
+    QString m_key;
+    QVariant m_list;
+    quint64 m_order;
+};
+
+std::atomic<quint64> OrderedMerge::s_lastOrder { 0 };
+QMutex OrderedMerge::s_lock;
+QHash<QPair<QObject *, QString>, quint64> OrderedMerge::s_mergedOrder;
+
+} // namespace
+
 EkAsyncTask *CircleSync::mergeTask(QObject *table, const char *method, const QString &key, const QVariant &list)
 {
-    return EkAsyncTaskManager::getInstance()->createEkAsyncTask(
-        table, QLatin1String(method), true, Q_ARG(QString, *new QString(key)), Q_ARG(QVariant, *new QVariant(list)));
+    auto *merge = new OrderedMerge(table, method, key, list);
+    EkAsyncTask *task = EkAsyncTaskManager::getInstance()->createEkAsyncTask(merge, QStringLiteral("run"), false);
+    QObject::connect(task, &QThread::finished, merge, &QObject::deleteLater);
+    return task;
 }
 
 QVariantList CircleSync::membersWithPresence(const QVariantMap &answer)
@@ -31,3 +82,5 @@ QVariantList CircleSync::membersWithPresence(const QVariantMap &answer)
     }
     return list;
 }
+
+#include "circlesync.moc"

@@ -14,13 +14,16 @@ EKSDK_END_NAMESPACE
 
 // What both circle controllers do with the service's circle and member lists: a failed answer
 // merges nothing (it would sweep every circle or member), a merge runs on a task thread of its
-// own, and members carry the presence the GUI thread knows of them.
+// own, merges of one table and key apply in the order their answers came, and members carry the
+// presence the GUI thread knows of them.
 class CircleSync
 {
 public:
     static bool succeeded(const QVariantMap &answer);
     // A merge task, not started, that calls table->method(key, list) with copies it owns; the
-    // task manager deletes it when it has finished.
+    // task manager deletes it when it has finished. Call it when the answer comes: an answer
+    // older than one already merged for the same table and key is dropped, since its merge
+    // would sweep what the newer answer added.
     static EKSDK_NAMESPACE::EkAsyncTask *mergeTask(
         QObject *table, const char *method, const QString &key, const QVariant &list);
     // The answer's members, each with its "userstat" (GUI thread).
