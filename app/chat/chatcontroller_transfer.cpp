@@ -613,6 +613,7 @@ void ChatController::_failFileRows(const QString &peer, int filestate)
         if (!peer.isEmpty() && list->id() != peer)
             continue;
         const QString listPeer = list->id();
+        bool failed = false;
         for (int row = list->rowCount() - 1; row >= 0; --row) {
             const QModelIndex index = list->index(row, 0);
             const int type = index.data(L::FileTranTypeRole).toInt();
@@ -622,6 +623,7 @@ void ChatController::_failFileRows(const QString &peer, int filestate)
             const int recordId = index.data(L::MsgIdRole).toInt();
             const int transId = index.data(L::TransIdRole).toInt();
             const QString uuid = uuidOf(index);
+            failed = true;
             if (m_pRecords)
                 m_pRecords->updateStateById(recordId, 3, false);
             if (m_pFiles)
@@ -638,6 +640,10 @@ void ChatController::_failFileRows(const QString &peer, int filestate)
                     _queues(type, ChatMsgType::File).remove(listPeer);
             }
         }
+        // A list without a failed row leaves the views as they are: reloading every open chat on
+        // a lost connection only delays the time-out of the texts still sending.
+        if (!failed)
+            continue;
         _reloadViews(listPeer);
         MessageListController::getInstance()->refreshModel();
     }

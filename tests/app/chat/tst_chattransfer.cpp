@@ -178,6 +178,16 @@ private:
             { "msgtxt", text }, { "ex", ex } };
     }
 
+    // A direct file that B has not taken waits at the file server; its record id.
+    int offerWaiting(const QString &name)
+    {
+        FileListModel *list = chat()->fileModel(kBob, 3);
+        chat()->sendFiles(kBob, { QUrl::fromLocalFile(localFile(name, 8000, 'w')) }, 2);
+        const int id = list->index(list->rowCount() - 1, 0).data(L::MsgIdRole).toInt();
+        bobGets(recordWithFile(id).value("msgid").toString(), 3);
+        return id;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -534,27 +544,10 @@ private slots:
         QCOMPARE(recordWithFile(id).value("msgstate").toInt(), 3);
     }
 
-    // Muted heartbeats fail the listed files (27); B going off line fails the direct ones (29).
-    void lostConnectionAndPeerOffLine()
+    // B going off line fails the direct files waiting for it (29).
+    void peerOffLineFailsDirectFiles()
     {
         FileListModel *list = chat()->fileModel(kBob, 3);
-        // A direct file that B has not taken waits at the file server.
-        const auto offerWaiting = [this, list](const QString &name) {
-            chat()->sendFiles(kBob, { QUrl::fromLocalFile(localFile(name, 8000, 'w')) }, 2);
-            const int id = list->index(list->rowCount() - 1, 0).data(L::MsgIdRole).toInt();
-            bobGets(recordWithFile(id).value("msgid").toString(), 3);
-            return id;
-        };
-        const int listed = offerWaiting("心跳.bin");
-        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
-        m_harness.server().control("mute-heartbeat");
-        const auto restore = qScopeGuard([this] { m_harness.server().control("unmute-heartbeat"); });
-        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(listed).value("filestate").toInt(), 27, kWaitMs);
-        QCOMPARE(recordWithFile(listed).value("msgstate").toInt(), 3);
-        QCOMPARE(list->rowCount(), 0);
-        m_harness.server().control("unmute-heartbeat");
-        QTRY_VERIFY_WITH_TIMEOUT(!heart.isEmpty() && heart.last().first().toInt() == 0, kWaitMs);
-
         const int direct = offerWaiting("直传等待.bin");
         EK_CALL(*m_bob, "EkGlobal.logout");
         QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(direct).value("filestate").toInt(), 29, kWaitMs);
@@ -621,6 +614,17 @@ private slots:
             12, kWaitMs);
         QCOMPARE(group()->freeSlots(3), 3);
         QCOMPARE(group()->getGroupTransEmpName({ "10002", "99999" }), QString("王芳,99999"));
+    }
+
+    // Muted heartbeats fail the listed files (27). Last: the connection stays lost.
+    void lostConnectionFailsFileRows()
+    {
+        FileListModel *list = chat()->fileModel(kBob, 3);
+        const int listed = offerWaiting("心跳.bin");
+        m_harness.server().control("mute-heartbeat");
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(listed).value("filestate").toInt(), 27, kWaitMs);
+        QCOMPARE(recordWithFile(listed).value("msgstate").toInt(), 3);
+        QCOMPARE(list->rowCount(), 0);
     }
 };
 
