@@ -114,14 +114,25 @@ int main(int argc, char *argv[])
 
     PeerDispatcher dispatcher([](const QJsonObject &line) { StdioChannel::writeLine(line); });
     registerQuickCalls(dispatcher);
+    // Calls that come before the interface is up wait for it.
     StdioChannel channel;
-    QObject::connect(&application, &SingleApplication::globalInitDone, &application, [&dispatcher, &channel] {
+    QList<QByteArray> early;
+    bool ready = false;
+    QObject::connect(&channel, &StdioChannel::lineReceived, &application, [&](const QByteArray &line) {
+        if (ready)
+            StdioChannel::writeLine(dispatcher.handleLine(line));
+        else
+            early.append(line);
+    });
+    QObject::connect(&application, &SingleApplication::globalInitDone, &application, [&] {
         dispatcher.registerObject(QStringLiteral("OrgArchController"), OrgArchController::getInstance());
         dispatcher.registerObject(QStringLiteral("PlanController"), PlanController::getInstance());
         dispatcher.registerObject(QStringLiteral("ScheduleController"), ScheduleController::getInstance());
-        QObject::connect(&channel, &StdioChannel::lineReceived, qApp,
-            [&dispatcher](const QByteArray &line) { StdioChannel::writeLine(dispatcher.handleLine(line)); });
+        ready = true;
         StdioChannel::writeLine(QJsonObject { { QStringLiteral("ready"), true } });
+        for (const QByteArray &line : qAsConst(early))
+            StdioChannel::writeLine(dispatcher.handleLine(line));
+        early.clear();
     });
     QObject::connect(&channel, &StdioChannel::closed, &application, [] { QApplication::exit(0); });
     return application.exec();
