@@ -106,7 +106,7 @@ private:
 
     void waitForLogIn(QSignalSpy &answers)
     {
-        QVERIFY(answers.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
         QCOMPARE(answers.last().first().toMap().value("result").toInt(), 0);
         QVERIFY(LoginController::getInstance()->getLogined());
         QTRY_VERIFY_WITH_TIMEOUT(!window(), kWaitMs);
@@ -244,7 +244,7 @@ private slots:
         box("autoLoginBox")->setChecked(true);
         box("rememberPasswordBox")->setChecked(true);
         clickLogIn();
-        QVERIFY(answers.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
         QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
         QVERIFY2(m_server.waitForLog(QRegularExpression("orglogin ekid=10001 result=0 org=1001 userno=zhangwei "), 1, kWaitMs), qPrintable(m_server.log()));
         QVERIFY(LoginController::getInstance()->getLogined());

@@ -109,10 +109,14 @@ private:
 
     static void screenshot(QQuickWindow *window, const QString &name) { QVERIFY(EkTest::saveScreenshot(window, name)); }
 
-    static int rows(const QString &sql)
+    static int rows(const QString &sql, const QVariantList &values = {})
     {
         QSqlQuery query(CDatabase::getInstance()->connection());
-        return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
+        if (!query.prepare(sql))
+            return -1;
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        return query.exec() && query.next() ? query.value(0).toInt() : -1;
     }
 
     int received(int command, int fromLine) const
@@ -225,7 +229,7 @@ private slots:
         }
         // One member and one notice request for the new circle.
         QTRY_COMPARE_WITH_TIMEOUT(
-            rows("select count(*) from circleuser where circleid = '" + m_circleId + "'"), 3, kWaitMs);
+            rows("select count(*) from circleuser where circleid = ?", { m_circleId }), 3, kWaitMs);
         // The new circle's notice is asked once by the merge and once by its chat window.
         QTRY_COMPARE_WITH_TIMEOUT(received(138, mark), 2, kWaitMs);
         QCOMPARE(received(94, mark), 1);
@@ -248,7 +252,7 @@ private slots:
         item(mainWindow(), "renameField")->setProperty("text", "产品讨论组");
         QSignalSpy renamed(circles(), &CircleController::manageResult);
         click(mainWindow(), "renameOk");
-        QVERIFY(renamed.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!renamed.isEmpty(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
             find(item(mainWindow(), "orgCircle_" + m_circleId), "circleName")->property("text").toString(),
             QString("产品讨论组"), kWaitMs);
@@ -419,14 +423,14 @@ private slots:
         circles()->getEnCircle("1001");
         QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "orgCircle_" + temporary), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
-            rows("select count(*) from circleuser where circleid = '" + temporary + "'"), 2, kWaitMs);
+            rows("select count(*) from circleuser where circleid = ?", { temporary }), 2, kWaitMs);
 
         EK_CALL(m_c, "EkCircle.cancelCircle", { QJsonObject { { "circleid", temporary.toInt() } } });
         QVERIFY(m_c.waitForSignal("EkCircle.cancelResult", OrgSteps::with({ { "type", 0 }, { "result", 0 } })));
         circles()->getEnCircle("1001");
         QTRY_VERIFY_WITH_TIMEOUT(!item(mainWindow(), "orgCircle_" + temporary), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
-            rows("select count(*) from circleuser where circleid = '" + temporary + "'"), 0, kWaitMs);
+            rows("select count(*) from circleuser where circleid = ?", { temporary }), 0, kWaitMs);
         QVERIFY(item(mainWindow(), "orgCircle_" + m_circleId));
 
         m_server.control("circle-list-fail on");
@@ -439,8 +443,8 @@ private slots:
         QCOMPARE(lists.first().first().toMap().value("result").toInt(), 1);
         QCoreApplication::processEvents();
         QVERIFY(item(mainWindow(), "orgCircle_" + m_circleId));
-        QCOMPARE(rows("select count(*) from circle where circleid = '" + m_circleId + "'"), 1);
-        QCOMPARE(rows("select count(*) from circleuser where circleid = '" + m_circleId + "'"), 3);
+        QCOMPARE(rows("select count(*) from circle where circleid = ?", { m_circleId }), 1);
+        QCOMPARE(rows("select count(*) from circleuser where circleid = ?", { m_circleId }), 3);
         m_server.control("circle-list-fail off");
         screenshot(mainWindow(), "circle-list-after-sweep.png");
     }

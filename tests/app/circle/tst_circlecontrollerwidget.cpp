@@ -260,7 +260,7 @@ private slots:
         const int receipts = countLog(QString("circle receipt ekid=10001 circle=%1 ").arg(m_weekly));
         const QJsonObject sent = message(m_weekly, "@张伟 请看 <b>议程</b>", 0, { "10001:10003" });
         EK_CALL(*m_b, "EkCircle.sendCircleMsg", { sent });
-        QVERIFY(mentioned.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!mentioned.isEmpty(), kWaitMs);
         QCOMPARE(mentioned.first().first().toMap().value("circleid").toString(), m_weekly);
         const QVariantMap stored = record(sent.value("uuid").toString());
         QCOMPARE(stored.value("atread").toInt(), 0);
@@ -313,7 +313,7 @@ private slots:
         QSignalSpy opened(circles(), &CircleControllerWidget::openFileTransView);
         const QJsonObject sent = message(m_weekly, remote, 3, { "../计划.txt", "68.4KB", "2026-12-14", "txt", remote });
         EK_CALL(*m_b, "EkCircle.sendCircleMsg", { sent });
-        QVERIFY(opened.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWaitMs);
         FileListModel *list = circles()->fileListModel(m_weekly, 3);
         QCOMPARE(list->rowCount(), 1);
         const QModelIndex entry = list->index(0, 0);
@@ -562,7 +562,7 @@ private slots:
                                                   { "orgid", 1001 }, { "notice", QJsonObject { { "gonggao", "周五开会" } } } } });
         QVERIFY(m_b->waitForSignal("EkCircle.sendNoticeResult"));
         circles()->getNotice(m_weekly);
-        QVERIFY(notices.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), kWaitMs);
         const QVariantMap circle = row("select circlenotice, noticetime from circle where circleid = ?", { m_weekly });
         QCOMPARE(circle.value("circlenotice").toString(), QString("公告:周五开会"));
         QVERIFY(!circle.value("noticetime").toString().isEmpty());
