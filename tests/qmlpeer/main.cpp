@@ -42,8 +42,8 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
     // answer is the signal OrgArchController.loginOrgResult.
     dispatcher.registerFunction("Quick.logIn", [](const QJsonArray &args, QString &error) {
         auto *login = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
-        if (!PeerDispatcher::expectArguments(args, 4, error) || !login) {
-            error = error.isEmpty() ? QStringLiteral("no log-in window") : error;
+        if (!PeerDispatcher::expectArguments(args, 4, error) || !login || !login->isExposed()) {
+            error = error.isEmpty() ? QStringLiteral("no log-in window shown yet") : error;
             return QJsonValue();
         }
         LoginController::getInstance()->setServerAddress(QStringLiteral("127.0.0.1"), quint16(args.at(0).toInt()));

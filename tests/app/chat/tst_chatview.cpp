@@ -201,6 +201,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(count("select count(*) from emp where ekid = '10002'") == 1, kWaitMs);
     }
 
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+    }
+
     // Double click in the tree opens the chat, which asks for 60 records of history.
     void treeOpensTheChatAndItsHistory()
     {
@@ -434,10 +440,13 @@ private slots:
         picture.fill(QColor("#3a7bd5"));
         const QString source = m_bob->home() + "/风景.png";
         QVERIFY(picture.save(source));
-        const QVariantMap image = fromBob(message(2, upload(source), { "风景.png", "5KB", "2026-12-14", "png" }));
+        const QString remote = upload(source);
+        QVERIFY(!remote.isEmpty());
+        const QVariantMap image = fromBob(message(2, remote, { "风景.png", "5KB", "2026-12-14", "png" }));
         const int imageId = image.value("id").toInt();
-        QTRY_VERIFY_WITH_TIMEOUT(rowItem(imageId) && findItem(rowItem(imageId), "bubblePicture")
-                && findItem(rowItem(imageId), "bubblePicture")->isVisible(), kWaitMs);
+        QVERIFY(imageId > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowItem(imageId) && findItem(rowItem(imageId), "bubblePicture"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(rowItem(imageId), "bubblePicture")->isVisible(), kWaitMs);
         QTRY_COMPARE(findItem(rowItem(imageId), "bubblePicture")->property("status").toInt(), 1);
 
         QFile file(m_bob->home() + "/季度报告.txt");

@@ -571,7 +571,7 @@ private slots:
         EK_CALL(*m_b, "EkCircle.manageCircleUser",
             { QJsonObject { { "type", 2 }, { "circleid", m_weekly.toInt() },
                 { "userlist", QJsonArray { QJsonObject { { "userekid", 10001 }, { "usertype", 0 }, { "name", "成员10001" } } } } } });
-        QVERIFY(closed.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty(), kWaitMs);
         QCOMPARE(closed.first().at(0).toString(), m_weekly);
         QCOMPARE(closed.first().at(1).toInt(), 0);
         QCOMPARE(count("select count(*) from circlemsg where circleid = ?", { m_weekly }), 0);
