@@ -12,6 +12,29 @@ QString OrgSteps::callFails(PeerProcess &peer, const QString &method, const QJso
     return reply.ok() ? QString() : QStringLiteral("%1: %2").arg(method, reply.describe());
 }
 
+QString OrgSteps::createCircle(PeerProcess &peer, const QString &name, const QList<int> &members)
+{
+    const QJsonObject circle { { QStringLiteral("type"), 1 }, { QStringLiteral("name"), name },
+        { QStringLiteral("roomtype"), 5 }, { QStringLiteral("property"), 1 }, { QStringLiteral("orgid"), int(kOrgId) } };
+    if (!callFails(peer, QStringLiteral("EkCircle.saveCircle"), { circle }).isEmpty())
+        return QString();
+    const QJsonObject saved = firstObject(peer.waitForSignal(QStringLiteral("EkCircle.saveResult")));
+    if (saved.isEmpty())
+        return QString();
+    const QString id = QString::number(saved.value(QStringLiteral("circleid")).toInt());
+    QJsonArray list;
+    for (int ekid : members) {
+        list.append(QJsonObject { { QStringLiteral("userekid"), ekid }, { QStringLiteral("usertype"), 0 },
+            { QStringLiteral("name"), QStringLiteral("成员%1").arg(ekid) } });
+    }
+    const QJsonObject change { { QStringLiteral("type"), 0 }, { QStringLiteral("circleid"), id.toInt() },
+        { QStringLiteral("userlist"), list } };
+    if (!callFails(peer, QStringLiteral("EkCircle.manageCircleUser"), { change }).isEmpty()
+        || !peer.waitForSignal(QStringLiteral("EkCircle.manageUserResult"), with({ { QStringLiteral("type"), 0 } })))
+        return QString();
+    return id;
+}
+
 QJsonObject OrgSteps::logIn(PeerProcess &peer, const QString &userNo, const QString &password, quint32 orgId)
 {
     if (!callFails(peer, QStringLiteral("EkGlobal.initGlobalContext"), { QStringLiteral("123456") }).isEmpty())

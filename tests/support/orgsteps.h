@@ -29,6 +29,9 @@ public:
     // The peer uploads a file through the file server and waits until it is stored; its remote
     // name, empty when the upload did not finish in time.
     static QString uploadThroughFileServer(PeerProcess &peer, const QString &path, int timeoutMs = 30000);
+    // The peer creates a circle of its organisation with these members beside itself; its id,
+    // empty when the service did not confirm the circle or its members.
+    static QString createCircle(PeerProcess &peer, const QString &name, const QList<int> &members);
     // The first argument of a signal as an object (empty when none came).
     static QJsonObject firstObject(const std::optional<QJsonArray> &args);
     // Accepts a signal whose first argument holds every one of these values.

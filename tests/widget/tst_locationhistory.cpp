@@ -1,5 +1,7 @@
 #include "cdatabase.h"
 #include "chatcontrollerwidget.h"
+#include "circlecontrollerwidget.h"
+#include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
 #include "datetimeitemwidget.h"
 #include "ektestgui.h"
@@ -27,6 +29,8 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -55,6 +59,50 @@ int storeText(const QString &peer, const QString &text, const QDateTime &time, b
         { R::ReadRole, true }, { R::EkidRole, peer }, { R::NameRole, "刘洋" }, { R::ContentRole, text },
         { R::DatetimeRole, time }, { R::MsgStateRole, msgstate }, { R::OrgIdRole, MessageStore::orgId() },
         { R::SignRole, 0 } });
+}
+
+// A stored text record of a circle, sent by this account (send) or by 王芳.
+int storeCircleText(const QString &circle, const QString &guid, const QString &text, const QDateTime &time, bool send,
+    int msgstate)
+{
+    using C = CircleMsgTableModel;
+    C table(CDatabase::getInstance()->connection(), nullptr);
+    return table.insertUnlessStored({ { C::LoginEkidRole, MessageStore::ownEkid() }, { C::MsgIdRole, guid },
+                                        { C::SendRole, send }, { C::ReadRole, true }, { C::CircleIdRole, circle },
+                                        { C::EkidRole, send ? MessageStore::ownEkid() : kBob }, { C::MsgRole, text },
+                                        { C::DatetimeRole, time }, { C::MsgStateRole, msgstate }, { C::MsgTypeRole, 0 },
+                                        { C::OrgIdRole, MessageStore::orgId() } },
+        QUuid(guid), circle, send ? 1 : 0);
+}
+
+// The row of a record on the history page; null when it is not shown.
+MemberHistoryRecordWidget *historyRow(const HistoryRecordsList *list, const QString &msgId)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        auto *widget = qobject_cast<MemberHistoryRecordWidget *>(list->itemWidget(list->item(row)));
+        if (widget && widget->msgId() == msgId)
+            return widget;
+    }
+    return nullptr;
+}
+
+// Opens the bubble's context menu and triggers its entry of that text; false when there is none.
+bool chooseFromMenu(RecordContentBase *bubble, const QString &text)
+{
+    if (!bubble)
+        return false;
+    bubble->slot_onCustomContextMenuRequested(bubble->mapToGlobal(QPoint(4, 4)));
+    QMenu *menu = bubble->menu();
+    if (!menu)
+        return false;
+    menu->hide();
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -116,6 +164,7 @@ private slots:
         m_bob = &m_harness.peer(0);
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
         ChatControllerWidget::getInstance();
+        CircleControllerWidget::getInstance();
         QCOMPARE(ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword).value("result").toInt(), 0);
         Utils::getInstance()->writeConfig(
             "staticHost", "map", QString("http://127.0.0.1:%1").arg(m_harness.server().port("site")));
@@ -274,7 +323,7 @@ private slots:
             QVERIFY(!button->isEnabled());
         screenshot(&page, "history-day");
 
-        // Resending the failed text sends it anew and deletes the failed record.
+        // Resending the failed text sends the record anew; it leaves the page and stays in the chat.
         page.model()->changeDate(QDate());
         QTest::mouseClick(page.lastButton(), Qt::LeftButton);
         page.model()->refresh();
@@ -282,35 +331,24 @@ private slots:
         failedRow = qobject_cast<MemberHistoryRecordWidget *>(page.list()->itemWidget(page.list()->item(page.list()->count() - 1)));
         QVERIFY(failedRow && failedRow->recordId() == failed);
         failedText = qobject_cast<RecordContentTextHistory *>(failedRow->bubble());
+        const QString failedGuid = failedRow->msgId();
         emit failedText->resendLink()->linkActivated("resend");
         QTRY_COMPARE(ProgramSteps::count("select count(*) from msgrecord where content = ? and msgstate != 3",
                          { "没发出去 <b>粗</b>" }),
             1);
-        QTRY_COMPARE(ProgramSteps::count("select count(*) from msgrecord where id = ? and nodesplay = 2", { failed }), 1);
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where id = ? and coalesce(nodesplay, 0) = 0", { failed }), 1);
+        QVERIFY(!historyRow(page.list(), failedGuid));
     }
 
     // A circle's page reads the circle history from the circle tables.
     void historyPagesOfACircle()
     {
         const QString circle = "7001";
-        auto *table = new CircleMsgTableModel(CDatabase::getInstance()->connection(), this);
         const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
-        for (int i = 0; i < 12; ++i) {
-            const QUuid guid = QUuid::createUuid();
-            QVERIFY(table->insertUnlessStored({ { CircleMsgTableModel::LoginEkidRole, MessageStore::ownEkid() },
-                                                  { CircleMsgTableModel::MsgIdRole, guid.toString() },
-                                                  { CircleMsgTableModel::SendRole, i == 0 },
-                                                  { CircleMsgTableModel::ReadRole, true },
-                                                  { CircleMsgTableModel::CircleIdRole, circle },
-                                                  { CircleMsgTableModel::EkidRole, i == 0 ? "10001" : "10002" },
-                                                  { CircleMsgTableModel::MsgRole, QString("群消息 %1").arg(i) },
-                                                  { CircleMsgTableModel::DatetimeRole, start.addSecs(i) },
-                                                  { CircleMsgTableModel::MsgStateRole, 1 },
-                                                  { CircleMsgTableModel::MsgTypeRole, 0 },
-                                                  { CircleMsgTableModel::OrgIdRole, MessageStore::orgId() } },
-                        guid, circle, i == 0 ? 1 : 0)
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(storeCircleText(circle, QUuid::createUuid().toString(), QString("群消息 %1").arg(i), start.addSecs(i),
+                        i == 0, 1)
                 > 0);
-        }
         MsgRecordWidget page(circle, 1);
         page.resize(420, 640);
         page.show();
@@ -326,6 +364,67 @@ private slots:
         emit page.calendar()->clicked(QDate::currentDate().addDays(-3));
         QCOMPARE(page.counterText(), QString("0/0"));
         QCOMPARE(page.list()->count(), 0);
+    }
+
+    // A circle's page acts through the circle controller: a failed own text goes out again and
+    // stays in the circle, a deleted record leaves the page and the chat, the service is asked for
+    // the circle's history, and clearing empties the page until the next page change.
+    void historyActionsOfACircle()
+    {
+        const QString circle = OrgSteps::createCircle(*m_bob, "项目组", { int(kAlice) });
+        QVERIFY(!circle.isEmpty());
+        QStringList fromBob;
+        for (int i = 0; i < 2; ++i) {
+            const QString guid = QUuid::createUuid().toString();
+            EK_CALL(*m_bob, "EkCircle.sendCircleMsg",
+                { QJsonObject { { "circleid", circle.toInt() }, { "msgid", 900 + i }, { "uuid", guid },
+                    { "msg", QString("群里的消息 %1").arg(i) }, { "type", 0 }, { "extraList", QJsonArray() } } });
+            fromBob << guid;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from circlemsg where circleid = ?", { circle }), 2, kWaitMs);
+        const QString failedGuid = QUuid::createUuid().toString();
+        QVERIFY(storeCircleText(circle, failedGuid, "没发出去的群消息", QDateTime::currentDateTime(), true, 3) > 0);
+        MsgRecordWidget page(circle, 1);
+        QVERIFY(page.model() == CircleControllerWidget::getInstance()->getMsgModel(circle, 1));
+        page.resize(420, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.counterText(), QString("1/1"));
+        QCOMPARE(kinds(page.list()), (QList<int> { HistoryRecordsList::DateItem, HistoryRecordsList::RecordItem,
+                                         HistoryRecordsList::RecordItem, HistoryRecordsList::RecordItem }));
+        screenshot(&page, "history-circle-actions");
+
+        MemberHistoryRecordWidget *failedRow = historyRow(page.list(), failedGuid);
+        QVERIFY(failedRow);
+        auto *failedText = qobject_cast<RecordContentTextHistory *>(failedRow->bubble());
+        QVERIFY(failedText && failedText->resendLink() && failedText->resendLink()->isVisible());
+        emit failedText->resendLink()->linkActivated("resend");
+        QVERIFY(m_bob->waitForSignal("EkCircle.sigRecvCircleMsg", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("msg").toString() == "没发出去的群消息";
+        }));
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from circlemsg where msgid = ? and msgstate "
+                                                      "not in (0, 3) and coalesce(nodisplay, 0) = 0",
+                                      { failedGuid }),
+            1, kWaitMs);
+        QVERIFY(!historyRow(page.list(), failedGuid));
+
+        QVERIFY(chooseFromMenu(historyRow(page.list(), fromBob.at(0))->bubble(), "删除"));
+        QVERIFY(!historyRow(page.list(), fromBob.at(0)));
+        QCOMPARE(ProgramSteps::count("select nodisplay from circlemsg where msgid = ?", { fromBob.at(0) }), 2);
+
+        const QRegularExpression asked(QString("circle history ekid=%1 room=%2 ").arg(kAlice).arg(circle));
+        const int before = m_harness.server().countLogLines(asked);
+        QVERIFY(chooseFromMenu(historyRow(page.list(), fromBob.at(1))->bubble(), "获取漫游消息"));
+        QVERIFY(m_harness.server().waitForLog(asked, before + 1, kWaitMs));
+
+        QVERIFY(chooseFromMenu(historyRow(page.list(), fromBob.at(1))->bubble(), "清屏"));
+        QCOMPARE(page.list()->count(), 0);
+        QCOMPARE(ProgramSteps::count("select count(*) from circlemsg where circleid = ? and coalesce(nodisplay, 0) = 0", { circle }), 0);
+        emit page.calendarButton()->clicked();
+        emit page.calendar()->clicked(QDate::currentDate());
+        QVERIFY(historyRow(page.list(), fromBob.at(1)));
+        QVERIFY(historyRow(page.list(), failedGuid));
     }
 };
 

@@ -126,25 +126,6 @@ private:
 
     DevServerProcess &server() { return m_harness.server(); }
 
-    // A circle of the peer's with these members beside the peer itself.
-    QString createCircle(PeerProcess &peer, const QString &name, const QList<int> &members)
-    {
-        const QString failure = OrgSteps::callFails(peer, "EkCircle.saveCircle",
-            { QJsonObject { { "type", 1 }, { "name", name }, { "roomtype", 5 }, { "property", 1 }, { "orgid", 1001 } } });
-        if (!failure.isEmpty())
-            return QString();
-        const QString id = QString::number(first(*peer.waitForSignal("EkCircle.saveResult")).value("circleid").toInt());
-        QJsonArray list;
-        for (int ekid : members)
-            list.append(QJsonObject { { "userekid", ekid }, { "usertype", 0 }, { "name", QString("成员%1").arg(ekid) } });
-        if (!OrgSteps::callFails(peer, "EkCircle.manageCircleUser",
-                 { QJsonObject { { "type", 0 }, { "circleid", id.toInt() }, { "userlist", list } } })
-                 .isEmpty()
-            || !peer.waitForSignal("EkCircle.manageUserResult", OrgSteps::with({ { "type", 0 } })))
-            return QString();
-        return id;
-    }
-
     // B uploads a file through the file server; its remote name.
     QString uploads(PeerProcess &peer, const QString &path)
     {
@@ -184,9 +165,9 @@ private slots:
             EK_CALL(*peer, "DataManager.setFileServer", { "127.0.0.1", server().port("file") });
         circles();
         logInA();
-        m_weekly = createCircle(*m_b, "周会群", { 10001, 10003 });
-        m_reading = createCircle(*m_c, "读书会", { 10001 });
-        m_chat = createCircle(*m_c, "闲聊组", { 10002 });
+        m_weekly = OrgSteps::createCircle(*m_b, "周会群", { 10001, 10003 });
+        m_reading = OrgSteps::createCircle(*m_c, "读书会", { 10001 });
+        m_chat = OrgSteps::createCircle(*m_c, "闲聊组", { 10002 });
         QVERIFY(!m_weekly.isEmpty() && !m_reading.isEmpty() && !m_chat.isEmpty());
     }
 

@@ -1,6 +1,9 @@
 #include "historyrecordslist.h"
 
 #include "chatcontrollerwidget.h"
+#include "chatmsgtype.h"
+#include "circlecontrollerwidget.h"
+#include "circlemsgbaselistmodel.h"
 #include "datetimeitemwidget.h"
 #include "memberhistoryrecordwidget.h"
 #include "msgabstractlistmodel.h"
@@ -21,6 +24,8 @@ HistoryRecordsList::HistoryRecordsList(QString id, int kind, QWidget *parent)
     connect(this, &QWidget::customContextMenuRequested, this, &HistoryRecordsList::slot_onCustomContextMenuRequested);
     if (oneToOne())
         setModel(ChatControllerWidget::getInstance()->getModel(m_id, 1));
+    else if (m_kind == WIDGET_CIRCLE)
+        setModel(CircleControllerWidget::getInstance()->getMsgModel(m_id, 1));
 }
 
 HistoryRecordsList::~HistoryRecordsList()
@@ -143,13 +148,12 @@ QWidget *HistoryRecordsList::createRecordWidget(QListWidgetItem *item, const QMo
     return row;
 }
 
-// The record of a message id on the current page; invalid when it is gone.
+// The record of a message id on the page shown; invalid when it is gone. The page's own model is
+// searched as it stands: a look-up must not move it off the page the user is on.
 QModelIndex HistoryRecordsList::indexOf(const QString &msgId) const
 {
     if (msgId.isEmpty() || !m_model)
         return QModelIndex();
-    if (oneToOne())
-        return ChatControllerWidget::getInstance()->getModelIndexByMsgId(m_id, 1, msgId);
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex index = m_model->index(row, 0);
         if (index.data(role(RecordField::MsgId)).toString() == msgId)
@@ -158,8 +162,12 @@ QModelIndex HistoryRecordsList::indexOf(const QString &msgId) const
     return QModelIndex();
 }
 
+// A resend sends the same record again; the deletion its bubble asks for right after it takes
+// the row off the page only, so the record sent anew stays in the conversation.
 void HistoryRecordsList::slot_onDelItem(QString strMsgId)
 {
+    const bool resent = !strMsgId.isEmpty() && strMsgId == m_resentMsgId;
+    m_resentMsgId.clear();
     for (int row = 0; row < count(); ++row) {
         auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(item(row)));
         if (itemKind(row) != RecordItem || !widget || widget->msgId() != strMsgId)
@@ -167,8 +175,12 @@ void HistoryRecordsList::slot_onDelItem(QString strMsgId)
         const int recordId = widget->recordId();
         widget->deleteLater();
         delete takeItem(row);
+        if (resent)
+            return;
         if (oneToOne())
             ChatControllerWidget::getInstance()->delMsgRecord(m_id, recordId);
+        else
+            CircleControllerWidget::getInstance()->delCircleMsgById(m_id, recordId);
         return;
     }
 }
@@ -176,39 +188,65 @@ void HistoryRecordsList::slot_onDelItem(QString strMsgId)
 void HistoryRecordsList::slot_onOpenPictureWin(QString strMsgId)
 {
     const QModelIndex index = indexOf(strMsgId);
-    if (!index.isValid() || !oneToOne())
+    if (!index.isValid())
         return;
     const QVariantMap content = index.data(role(RecordField::Content)).toMap();
     const int fileState = content.value(QStringLiteral("filestate")).toInt();
     if (!index.data(role(RecordField::Send)).toBool() && fileState != 0 && fileState != 1)
         return;
-    ChatControllerWidget *chat = ChatControllerWidget::getInstance();
-    OrgArchController::getInstance()->openImageDisplayWindow(
-        QVariant(content), chat->getPreImageList(m_id, strMsgId), chat->getNextImageList(m_id, strMsgId));
+    QVariantList earlier;
+    QVariantList later;
+    if (oneToOne()) {
+        ChatControllerWidget *chat = ChatControllerWidget::getInstance();
+        earlier = chat->getPreImageList(m_id, strMsgId);
+        later = chat->getNextImageList(m_id, strMsgId);
+    } else {
+        CircleControllerWidget *circles = CircleControllerWidget::getInstance();
+        earlier = circles->getPreImageList(m_id, strMsgId);
+        later = circles->getNextImageList(m_id, strMsgId);
+    }
+    OrgArchController::getInstance()->openImageDisplayWindow(QVariant(content), earlier, later);
 }
 
 void HistoryRecordsList::slot_onResendMsg(QString strMsgId)
 {
     const QModelIndex index = indexOf(strMsgId);
-    if (!index.isValid() || !oneToOne())
+    if (!index.isValid())
         return;
     const int type = index.data(role(RecordField::MsgType)).toInt();
     const int rowId = index.data(role(RecordField::Id)).toInt();
-    ChatControllerWidget *chat = ChatControllerWidget::getInstance();
-    if (type == 0)
-        chat->reSendMsg(rowId);
-    else if (type >= 1 && type <= 3)
-        chat->resendFile(index.data(role(RecordField::Content)).toMap().value(QStringLiteral("id")).toInt(), rowId, type);
+    const int attachmentId = index.data(role(RecordField::Content)).toMap().value(QStringLiteral("id")).toInt();
+    const bool text = type == ChatMsgType::Text;
+    const bool media = type == ChatMsgType::Voice || type == ChatMsgType::Picture || type == ChatMsgType::File;
+    if (!text && !media)
+        return;
+    m_resentMsgId = strMsgId;
+    if (oneToOne()) {
+        ChatControllerWidget *chat = ChatControllerWidget::getInstance();
+        if (text)
+            chat->reSendMsg(rowId);
+        else
+            chat->resendFile(attachmentId, rowId, EkMessageType(type));
+    } else {
+        CircleControllerWidget *circles = CircleControllerWidget::getInstance();
+        if (text)
+            circles->reSendCircleMsg(rowId);
+        else
+            circles->resendFile(attachmentId, rowId, type);
+    }
 }
 
 void HistoryRecordsList::slot_onRerecvMsg(QString strMsgId)
 {
     const QModelIndex index = indexOf(strMsgId);
-    if (!index.isValid() || !oneToOne() || index.data(role(RecordField::MsgType)).toInt() != 3)
+    if (!index.isValid() || index.data(role(RecordField::MsgType)).toInt() != ChatMsgType::File)
         return;
-    ChatControllerWidget::getInstance()->redownFile(
-        index.data(role(RecordField::Content)).toMap().value(QStringLiteral("id")).toInt(),
-        index.data(role(RecordField::Id)).toInt(), 3);
+    const int attachmentId = index.data(role(RecordField::Content)).toMap().value(QStringLiteral("id")).toInt();
+    const int rowId = index.data(role(RecordField::Id)).toInt();
+    if (oneToOne())
+        ChatControllerWidget::getInstance()->redownFile(attachmentId, rowId, ChatMsgType::File);
+    else
+        CircleControllerWidget::getInstance()->redownFile(attachmentId, rowId, ChatMsgType::File);
 }
 
 void HistoryRecordsList::slot_onClearList()
@@ -217,15 +255,20 @@ void HistoryRecordsList::slot_onClearList()
         return;
     if (oneToOne())
         ChatControllerWidget::getInstance()->cleanMsgRecord(m_id);
+    else
+        CircleControllerWidget::getInstance()->cleanCircleMsg(m_id);
     clearListWidget();
 }
 
 void HistoryRecordsList::slot_onGetRoamRecords()
 {
-    if (m_id.isEmpty() || !oneToOne())
+    if (m_id.isEmpty())
         return;
-    ChatControllerWidget::getInstance()->getRoamMessage(
-        QVariantMap { { QStringLiteral("count"), 30 }, { QStringLiteral("toekid"), m_id } });
+    const QVariant count(30);
+    if (oneToOne())
+        ChatControllerWidget::getInstance()->getRoamMessage({ { QStringLiteral("count"), count }, { QStringLiteral("toekid"), m_id } });
+    else
+        CircleControllerWidget::getInstance()->getCircelRoamMsg({ { QStringLiteral("count"), count }, { QStringLiteral("roomid"), m_id } });
 }
 
 void HistoryRecordsList::initContextMenu()

@@ -11,9 +11,8 @@ class QMenu;
 
 // The list of the history page: the current page of a conversation's history model as rows, a
 // date row before the first record of each day, and what a row asks for (delete, resend, receive
-// again, open a picture, clear, fetch server-side history) through the chat controller. A
-// circle's page reads the model the page gives it; its row actions wait for the circle chat
-// controller of the widget interface.
+// again, open a picture, clear, fetch server-side history) through the one-to-one or the circle
+// chat controller of the widget interface.
 class HistoryRecordsList : public QListWidget
 {
     Q_OBJECT
@@ -24,8 +23,7 @@ public:
     HistoryRecordsList(QString id, int kind, QWidget *parent = nullptr);
     ~HistoryRecordsList() override;
 
-    // The model whose page is shown: the one-to-one history model of the chat controller unless
-    // set (a circle's history model).
+    // The model whose page is shown: the history model of the conversation's controller unless set.
     void setModel(MsgAbstractListModel *model);
     MsgAbstractListModel *model() const;
     void refreshListWidget();
@@ -57,5 +55,7 @@ private:
     QString m_id;
     int m_kind;
     QDateTime m_lastDate;
+    // The record just sent again, whose deletion then only takes its row off the page.
+    QString m_resentMsgId;
     MsgAbstractListModel *m_model = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "msgrecordwidget.h"
 
-#include "circlemsghistorylistmodel.h"
 #include "historyrecordslist.h"
 #include "msgabstractlistmodel.h"
 #include "pushbutton.h"
@@ -62,12 +61,7 @@ void MsgRecordWidget::InitMsgRecordWidgetLayout()
 void MsgRecordWidget::InitMsgRecordData()
 {
     m_dateLabel->setText(QDate::currentDate().toString(DateFormat));
-    if (m_kind == 0) {
-        m_model = m_list->model();
-    } else {
-        m_model = new CircleMsgHistoryListModel(m_id, this);
-        m_list->setModel(m_model);
-    }
+    m_model = m_list->model();
     if (m_model)
         m_model->refresh();
     showPage();

@@ -11,8 +11,7 @@ class QLabel;
 
 // The history page of a conversation (kind 0 a colleague, any other a circle): ten records a page
 // with a date row per day, a paging bar with the page counter, and a calendar that narrows the
-// pages to one day. The one-to-one history model is the chat controller's; a circle's is the
-// page's own over the circle tables.
+// pages to one day. The history model is the one its controller keeps for the conversation.
 class MsgRecordWidget : public QWidget
 {
     Q_OBJECT
