@@ -193,7 +193,6 @@ private:
     void _reloadViews(const QString &peer);
 
     // Receiving.
-    QString _windowKey(const QString &peer, const QString &deviceUuid) const;
     static QWindow *_window(const QString &key);
     void _onGetOwnCopy(const EKSDK_NAMESPACE::EkMessageArgs &args);
     void _storeByType(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &senderName);

@@ -29,26 +29,6 @@ using EKSDK_NAMESPACE::EkCardMsgExchangeArgs;
 using EKSDK_NAMESPACE::EkMessageArgs;
 using R = MsgRecordTableModel;
 
-namespace {
-
-const int TextType = 0;
-const int LocationType = 5;
-const int ShakeType = 7;
-const int OfflineFileReceivedType = 8;
-const int RemoteDesktopType = 9;
-const int ExchangeCardType = 10;
-const int FileControlType = 31;
-
-} // namespace
-
-QString ChatController::_windowKey(const QString &peer, const QString &deviceUuid) const
-{
-    QVariantMap key { { QStringLiteral("ekid"), peer } };
-    if (peer == MessageStore::ownEkid() && deviceUuid != Utils::getInstance()->getLocalUuid())
-        key.insert(QStringLiteral("uuid"), deviceUuid);
-    return WindowController::getInstance()->getChatWindowManager()->getKey(key);
-}
-
 QWindow *ChatController::_window(const QString &key)
 {
     return qobject_cast<QWindow *>(WindowController::getInstance()->getChatWindowManager()->get(key));
@@ -57,7 +37,7 @@ QWindow *ChatController::_window(const QString &key)
 int ChatController::addRecvedMsgRecord(EkMessageArgs &args)
 {
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
-    const bool open = _window(_windowKey(peer, args.msgid)) != nullptr;
+    const bool open = _window(WindowController::getInstance()->chatWindowKey(peer, args.msgid)) != nullptr;
     const int id = ChatRecordRules::storeReceived(args, ChatRecordRules::readOnArrival(args.type, open));
     if (id <= 0)
         return id == ChatRecordRules::Duplicate ? ChatRecordRules::Duplicate : -1;
@@ -80,10 +60,10 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
         return;
     }
     // File control is acknowledged as it comes; a notice only once it is stored.
-    if (args.type == FileControlType || args.type == OfflineFileReceivedType) {
-        if (args.type == FileControlType)
+    if (args.type == ChatMsgType::FileControl || args.type == ChatMsgType::DownloadedNotice) {
+        if (args.type == ChatMsgType::FileControl)
             acknowledge();
-        const int notice = args.type == FileControlType ? _onFileControl(args) : _onOfflineFileReceived(args);
+        const int notice = args.type == ChatMsgType::FileControl ? _onFileControl(args) : _onOfflineFileReceived(args);
         if (notice == ChatRecordRules::Duplicate)
             acknowledge();
         if (notice <= 0)
@@ -91,10 +71,10 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
         acknowledge();
         MessageListController::getInstance()->refreshModel();
         updateModel(peer, 0);
-        _drawAttention(_windowKey(peer, args.msgid));
+        _drawAttention(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
         return;
     }
-    if (args.type == TextType && peer == me) {
+    if (args.type == ChatMsgType::Text && peer == me) {
         args.msg = ChatRecordRules::markedWithDevice(
             args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
     }
@@ -108,16 +88,16 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
     _storeByType(args, id, name);
     MessageListController::getInstance()->refreshModel();
     updateModel(peer, 0);
-    _drawAttention(_windowKey(peer, args.msgid));
+    _drawAttention(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
 }
 
 // A message the user sent from another device: only a text is kept, as his own in the
 // conversation with its recipient.
 void ChatController::_onGetOwnCopy(const EkMessageArgs &args)
 {
-    if (args.type != TextType)
+    if (args.type != ChatMsgType::Text)
         return;
-    if (addSendMsgRecord(args.msg, args.toEkid, args.uuid, TextType, 1, true, 0) == -1)
+    if (addSendMsgRecord(args.msg, args.toEkid, args.uuid, ChatMsgType::Text, 1, true, 0) == -1)
         return;
     updateModel(ChatRecordRules::ekidText(args.contact.ekid), 0);
     updateModel(args.toEkid, 0);
@@ -128,12 +108,12 @@ void ChatController::_storeByType(const EkMessageArgs &args, int id, const QStri
 {
     CDatabase *database = CDatabase::getInstance();
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
-    if (args.type == LocationType && args.extraList.size() >= 2) {
+    if (args.type == ChatMsgType::Location && args.extraList.size() >= 2) {
         static_cast<MapMsgTableModel *>(database->getModel(QStringLiteral("mapmsg")))
             ->addMapMsg(id, args.msg, args.extraList.at(0), args.extraList.at(1), 0);
-    } else if (args.type == ShakeType) {
+    } else if (args.type == ChatMsgType::Shake) {
         emit shakeWindow(peer, senderName, false, false, args.msgid);
-    } else if (args.type == RemoteDesktopType) {
+    } else if (args.type == ChatMsgType::RemoteControl) {
         _onRemoteCommand(args, senderName);
     } else if (args.type == ChatMsgType::Voice || args.type == ChatMsgType::Picture || args.type == ChatMsgType::File) {
         _onGetMedia(args, id);
@@ -198,9 +178,9 @@ void ChatController::slot_onGetExchangeCard(EkCardMsgExchangeArgs args)
     if (args.type != 0 || !m_pRecords)
         return;
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
-    QWindow *window = _window(_windowKey(peer, QString()));
+    QWindow *window = _window(WindowController::getInstance()->chatWindowKey(peer, QString()));
     const int id = m_pRecords->insertWithNewId({ { R::LoginEkidRole, MessageStore::ownEkid() },
-        { R::MsgTypeRole, ExchangeCardType }, { R::MsgIdRole, args.msgId }, { R::SendRole, false },
+        { R::MsgTypeRole, ChatMsgType::ExchangeCard }, { R::MsgIdRole, args.msgId }, { R::SendRole, false },
         { R::ReadRole, window != nullptr }, { R::EkidRole, peer }, { R::NameRole, MessageStore::employeeName(peer) },
         { R::ContentRole, QStringLiteral("[%1的名片]").arg(args.card.name) },
         { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 1 },

@@ -42,7 +42,7 @@ int ChatController::updateRecvedRoamMsg(QVariantMap map)
 
 bool ChatController::_windowOpen(const QString &peer, const QString &deviceUuid) const
 {
-    const QString key = _windowKey(peer, deviceUuid);
+    const QString key = WindowController::getInstance()->chatWindowKey(peer, deviceUuid);
     QMutexLocker lock(&m_openWindowsMutex);
     return m_openWindows.contains(key);
 }

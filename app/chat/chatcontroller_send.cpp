@@ -1,6 +1,7 @@
 // Sending texts and window shakes, resending, and the delivery states of what was sent.
 #include "chatcontroller.h"
 
+#include "chatmsgtype.h"
 #include "chatrecordrules.h"
 #include "datamanager.h"
 #include "ekmessage.h"
@@ -19,8 +20,6 @@ using R = MsgRecordTableModel;
 
 namespace {
 
-const int TextType = 0;
-const int ShakeType = 7;
 // The service account that takes the users' suggestions; what goes to it is not recorded.
 const char SuggestionAccount[] = "800";
 
@@ -41,10 +40,10 @@ void ChatController::sendMsg(QString strEkid, QString strMsg, int msgtype, QStri
             msgid = DataManager::getInstance()->createNewMsgId();
         message.uuid = msgid;
         message.msg = pieces.at(i);
-        if (msgtype == ShakeType)
-            addSendMsgRecord(message.msg, strEkid, msgid, ShakeType, 0, true, 0);
-        else if (msgtype == TextType && strEkid != QLatin1String(SuggestionAccount))
-            addSendMsgRecord(message.msg, strEkid, msgid, TextType, 0, true, sign);
+        if (msgtype == ChatMsgType::Shake)
+            addSendMsgRecord(message.msg, strEkid, msgid, ChatMsgType::Shake, 0, true, 0);
+        else if (msgtype == ChatMsgType::Text && strEkid != QLatin1String(SuggestionAccount))
+            addSendMsgRecord(message.msg, strEkid, msgid, ChatMsgType::Text, 0, true, sign);
         m_pMessage->sendMessage(message);
     }
 }

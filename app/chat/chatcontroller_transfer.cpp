@@ -18,7 +18,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -589,13 +588,7 @@ void ChatController::changeOfflineFileTran(int msgId, QString ekid, bool send)
 
 qint64 ChatController::getDirSize(QString path)
 {
-    qint64 total = 0;
-    QDirIterator entries(path, QDir::Files, QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        entries.next();
-        total += entries.fileInfo().size();
-    }
-    return total;
+    return MessageStore::folderSize(path);
 }
 
 // ---- lost connection, peer off line ----

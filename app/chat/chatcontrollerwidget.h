@@ -172,7 +172,6 @@ private:
 
     // Receiving: the peer's chat pane (the key of a peer, with the device of the user's own other
     // device), null when none is registered.
-    QString _paneKey(const QString &peer, const QString &deviceUuid) const;
     static QWidget *_pane(const QString &key);
     static bool _showing(QWidget *pane);
     bool _readOnArrival(const EKSDK_NAMESPACE::EkMessageArgs &args) const;

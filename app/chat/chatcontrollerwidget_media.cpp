@@ -16,7 +16,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 using EKSDK_NAMESPACE::EkUtils;
@@ -256,11 +255,5 @@ void ChatControllerWidget::_addDatabaseFileMessage(const QString &ekid, int row,
 
 qint64 ChatControllerWidget::getDirSize(QString path)
 {
-    qint64 total = 0;
-    QDirIterator entries(path, QDir::Files, QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        entries.next();
-        total += entries.fileInfo().size();
-    }
-    return total;
+    return MessageStore::folderSize(path);
 }

@@ -34,14 +34,6 @@ const int AlertMs = 3000;
 
 } // namespace
 
-QString ChatControllerWidget::_paneKey(const QString &peer, const QString &deviceUuid) const
-{
-    QVariantMap key { { QStringLiteral("ekid"), peer } };
-    if (peer == MessageStore::ownEkid() && deviceUuid != Utils::getInstance()->getLocalUuid())
-        key.insert(QStringLiteral("uuid"), deviceUuid);
-    return WindowController::getInstance()->getChatWindowManager()->getKey(key);
-}
-
 QWidget *ChatControllerWidget::_pane(const QString &key)
 {
     return qobject_cast<QWidget *>(WindowController::getInstance()->getChatWindowManager()->get(key));
@@ -54,7 +46,7 @@ bool ChatControllerWidget::_showing(QWidget *pane)
 
 bool ChatControllerWidget::_readOnArrival(const EkMessageArgs &args) const
 {
-    const QString key = _paneKey(ChatRecordRules::ekidText(args.contact.ekid), args.msgid);
+    const QString key = WindowController::getInstance()->chatWindowKey(ChatRecordRules::ekidText(args.contact.ekid), args.msgid);
     QWidget *pane = _pane(key);
     const bool showing = Utils::getInstance()->widgetInterface() ? _showing(pane) : pane != nullptr;
     return ChatRecordRules::readOnArrival(args.type, showing);
@@ -96,7 +88,7 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
     if (id > 0)
         _afterStored(args, id, name);
     MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
-    _drawAttention(_paneKey(peer, args.msgid));
+    _drawAttention(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
 }
 
 int ChatControllerWidget::_dispatch(EkMessageArgs &args, bool *duplicate)
@@ -180,7 +172,7 @@ void ChatControllerWidget::slot_onGetExchangeCard(EkCardMsgExchangeArgs args)
     if (args.type != 0 || !msgRecordTable)
         return;
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
-    const QString key = _paneKey(peer, QString());
+    const QString key = WindowController::getInstance()->chatWindowKey(peer, QString());
     QWidget *pane = _pane(key);
     const QString name = MessageStore::employeeName(peer);
     const int id = msgRecordTable->insertWithNewId({ { R::LoginEkidRole, MessageStore::ownEkid() },

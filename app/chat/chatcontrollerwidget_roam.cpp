@@ -51,7 +51,7 @@ int ChatControllerWidget::updateRecvedRoamMsg(QVariantMap map)
 
 bool ChatControllerWidget::isPaneShowing(const QString &peer, const QString &deviceUuid) const
 {
-    const QString key = _paneKey(peer, deviceUuid);
+    const QString key = WindowController::getInstance()->chatWindowKey(peer, deviceUuid);
     QMutexLocker lock(&m_showingMutex);
     return m_showingPanes.contains(key);
 }

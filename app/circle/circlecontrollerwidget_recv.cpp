@@ -1,6 +1,8 @@
 // Receiving circle messages: stored once, acknowledged, their attachments, locations and cards.
 #include "circlecontrollerwidget.h"
 
+#include "chatmsgtype.h"
+
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
 #include "chatrecordrules.h"
@@ -38,8 +40,6 @@ namespace {
 const int CircleCategory = 1;
 const int ServerTransfer = 2;
 const int NotTransferred = -1;
-enum { Text = 0, Voice = 1, Picture = 2, FileKind = 3, Location = 5, Card = 6 };
-
 QString urlOf(const QString &path)
 {
     return QUrl::fromLocalFile(path).toString();
@@ -78,20 +78,20 @@ void CircleControllerWidget::slot_onRecvCircleMsg(const EkCircleMessageArgs &arg
 void CircleControllerWidget::_storeKindRows(int id, const EkCircleMessageArgs &args)
 {
     switch (args.type) {
-    case Voice:
-    case Picture:
+    case ChatMsgType::Voice:
+    case ChatMsgType::Picture:
         _onGetAudioImageMessage(id, args);
         break;
-    case FileKind:
+    case ChatMsgType::File:
         _onGetFileMessage(id, args);
         break;
-    case Location:
+    case ChatMsgType::Location:
         if (args.extraList.size() >= 2) {
             if (auto *maps = static_cast<MapMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("mapmsg"))))
                 maps->addMapMsg(id, args.msg, args.extraList.at(0), args.extraList.at(1), CircleCategory);
         }
         break;
-    case Card:
+    case ChatMsgType::CircleCard:
         if (args.extraList.size() >= 3) {
             if (auto *cards = static_cast<CardMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("cardmsg"))))
                 cards->addCardMsg(ChatRecordRules::receivedCard(args.msg, args.extraList.at(2)), id, CircleCategory);
@@ -116,7 +116,7 @@ void CircleControllerWidget::_drawAttention(const QString &circleid, const QStri
     }
     updateMsgModel(circleid, 0);
     emit getMsgModel(circleid, 0)->sigUpdateItem(guid);
-    if (type == Text && !getCircleMsgById(id).value(QStringLiteral("atread"), true).toBool())
+    if (type == ChatMsgType::Text && !getCircleMsgById(id).value(QStringLiteral("atread"), true).toBool())
         emit atCircleUser(QVariantMap { { QStringLiteral("circleid"), circleid } });
     if (_showing(window))
         return;
@@ -164,14 +164,14 @@ int CircleControllerWidget::addRecvedCircleMsg(const EkCircleMessageArgs &args)
         orgid = circles->getCircleFromLocal(circleid).value(QStringLiteral("orgid")).toString();
     if (orgid.isEmpty())
         orgid = DataManager::getInstance()->orgId();
-    const QString text = args.type == Card ? QStringLiteral("[%1的名片]").arg(args.extraList.value(0)) : args.msg;
+    const QString text = args.type == ChatMsgType::CircleCard ? QStringLiteral("[%1的名片]").arg(args.extraList.value(0)) : args.msg;
     QMap<int, QVariant> row { { R::LoginEkidRole, DataManager::getInstance()->myselfText() },
         { R::MsgIdRole, args.uuid }, { R::SendRole, 0 }, { R::ReadRole, _readOnArrival(circleid) ? 1 : 0 },
         { R::CircleIdRole, circleid }, { R::EkidRole, QString::number(args.senderEkid) }, { R::MsgRole, text },
-        { R::DatetimeRole, args.time }, { R::MsgStateRole, args.type == FileKind ? -1 : 1 },
+        { R::DatetimeRole, args.time }, { R::MsgStateRole, args.type == ChatMsgType::File ? -1 : 1 },
         { R::MsgTypeRole, args.type }, { R::OrgIdRole, orgid.isNull() ? QStringLiteral("") : orgid },
         { R::NoDisplayRole, 0 } };
-    if (args.type == Text && !args.extraList.isEmpty()) {
+    if (args.type == ChatMsgType::Text && !args.extraList.isEmpty()) {
         row.insert(R::AtUserListRole, args.extraList.first());
         row.insert(R::AtReadRole,
             CircleMention::mentions(args.extraList.first(), DataManager::getInstance()->myselfText()) ? 0 : 1);
@@ -201,7 +201,7 @@ void CircleControllerWidget::_onGetFileMessage(int id, const EkCircleMessageArgs
         return;
     }
     const QString circleid = QString::number(args.circleid);
-    FileListModel *list = fileListModel(circleid, FileKind);
+    FileListModel *list = fileListModel(circleid, ChatMsgType::File);
     if (list->isContainsMessage(args.uuid)) {
         EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("CircleControllerWidget::_onGetFileMessage ：  is contained this uuid!"));
         return;
@@ -220,10 +220,10 @@ void CircleControllerWidget::_onGetFileMessage(int id, const EkCircleMessageArgs
 void CircleControllerWidget::_onGetAudioImageMessage(int id, const EkCircleMessageArgs &args)
 {
     MediaMsgContent content;
-    if (id <= 0 || (args.type != Voice && args.type != Picture)
+    if (id <= 0 || (args.type != ChatMsgType::Voice && args.type != ChatMsgType::Picture)
         || !MediaMsgContent::read(args.msg, args.extraList, &content))
         return;
-    const bool picture = args.type == Picture;
+    const bool picture = args.type == ChatMsgType::Picture;
     const QString circleid = QString::number(args.circleid);
     const QString temp = DataManager::getInstance()->getTempDir();
     content.fileName = MediaMsgContent::confinedName(content.fileName);

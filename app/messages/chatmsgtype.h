@@ -1,6 +1,7 @@
 #pragma once
 
-// Message types of one-to-one chat, shared by the chat controllers of both interfaces.
+// Message types of one-to-one and circle chat, shared by the chat controllers of both interfaces,
+// the circle controllers and the history import.
 struct ChatMsgType
 {
     enum Value {
@@ -9,6 +10,8 @@ struct ChatMsgType
         Picture = 2,
         File = 3,
         Location = 5,
+        // A business card sent into a circle.
+        CircleCard = 6,
         Shake = 7,
         // A peer fetched an offline file the user sent; also the local notice of a switched transfer.
         DownloadedNotice = 8,
@@ -17,5 +20,7 @@ struct ChatMsgType
         CallRecord = 11,
         FileControl = 31,
         Card = 255,
+        // A business card in the server-side history of older clients.
+        LegacyCard = -1,
     };
 };

@@ -5,6 +5,8 @@
 #include "emptablemodel.h"
 #include "msgrecordtablemodel.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QUrl>
 
 namespace MessageStore {
@@ -41,6 +43,17 @@ QString localPathOf(const QString &fileUrl)
 {
     const QUrl url(fileUrl);
     return url.isLocalFile() ? url.toLocalFile() : fileUrl;
+}
+
+qint64 folderSize(const QString &path)
+{
+    qint64 total = 0;
+    QDirIterator entries(path, QDir::Files, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        total += entries.fileInfo().size();
+    }
+    return total;
 }
 
 } // namespace MessageStore

@@ -21,5 +21,7 @@ MsgRecordTableModel *recordModel();
 EmpTableModel *empModel();
 // The local path of a file URL; a plain path stays as it is.
 QString localPathOf(const QString &fileUrl);
+// The sum of the sizes of the files in a folder and its subfolders.
+qint64 folderSize(const QString &path);
 
 } // namespace MessageStore

@@ -1,5 +1,7 @@
 #include "roammsgimporter.h"
 
+#include "chatmsgtype.h"
+
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
 #include "mapmsgtablemodel.h"
@@ -10,9 +12,6 @@
 #include <QUuid>
 
 namespace {
-
-enum Type { Text = 0, Voice = 1, Picture = 2, File = 3, Location = 5, Shake = 7, Downloaded = 8, Remote = 9,
-    FileControl = 31, Card = 255, OldCard = -1 };
 
 using MessageStore::recordModel;
 
@@ -55,7 +54,7 @@ QList<int> RoamMsgImporter::manageRoamMsg(const QVariantList &msglist)
     for (const QVariant &entry : msglist) {
         const QVariantMap item = entry.toMap();
         const int type = item.value(QStringLiteral("msgtype")).toInt();
-        if (type == Downloaded || type == FileControl)
+        if (type == ChatMsgType::DownloadedNotice || type == ChatMsgType::FileControl)
             continue;
         current = peerOf(item);
         if (!sentByMe(item) && item.value(QStringLiteral("status")).toInt() == 0 && m_hooks.acknowledge)
@@ -104,11 +103,11 @@ RoamMsgImporter::Outcome RoamMsgImporter::importItem(const QVariantMap &item, in
     CDatabase *database = CDatabase::getInstance();
     QMutexLocker writer(&database->m_mutex);
     if (storedAlready(item)) {
-        if (type != File)
+        if (type != ChatMsgType::File)
             recordModel()->updateRecvedRoamMsg(item);
         return Outcome::Skipped;
     }
-    const bool media = type == Voice || type == Picture || type == File;
+    const bool media = type == ChatMsgType::Voice || type == ChatMsgType::Picture || type == ChatMsgType::File;
     if (media && !sentByMe(item) && exCount(item) < 4)
         return Outcome::Skipped;
     *downloadId = addItem(item);
@@ -118,21 +117,21 @@ RoamMsgImporter::Outcome RoamMsgImporter::importItem(const QVariantMap &item, in
 int RoamMsgImporter::addItem(QVariantMap item)
 {
     const int type = item.value(QStringLiteral("msgtype")).toInt();
-    const bool media = type == Voice || type == Picture || type == File;
-    const bool stored = type == Text || type == Location || type == Card || type == OldCard || (media && downloadable(item));
+    const bool media = type == ChatMsgType::Voice || type == ChatMsgType::Picture || type == ChatMsgType::File;
+    const bool stored = type == ChatMsgType::Text || type == ChatMsgType::Location || type == ChatMsgType::Card || type == ChatMsgType::LegacyCard || (media && downloadable(item));
     if (!stored)
         return -1;
-    const bool read = type == Shake || type == Remote
+    const bool read = type == ChatMsgType::Shake || type == ChatMsgType::RemoteControl
         || (m_hooks.isRead && m_hooks.isRead(peerOf(item), item.value(QStringLiteral("uuid")).toString()));
     item.insert(QStringLiteral("read"), read);
     CDatabase *database = CDatabase::getInstance();
     database->transaction();
     const int id = recordModel()->addRecvedRoamMsg(item);
     const QString text = item.value(QStringLiteral("msgtxt")).toString();
-    if (id >= 0 && type == Location && exCount(item) >= 2) {
+    if (id >= 0 && type == ChatMsgType::Location && exCount(item) >= 2) {
         static_cast<MapMsgTableModel *>(database->getModel(QStringLiteral("mapmsg")))
             ->addMapMsg(id, text, exValue(item, 0), exValue(item, 1), 0);
-    } else if (id >= 0 && (type == Card || type == OldCard)) {
+    } else if (id >= 0 && (type == ChatMsgType::Card || type == ChatMsgType::LegacyCard)) {
         EKSDK_NAMESPACE::EkCard card;
         card.parseString(text, 0, QStringLiteral(":"));
         static_cast<CardMsgTableModel *>(database->getModel(QStringLiteral("cardmsg")))

@@ -4,6 +4,7 @@
 #include "eklog.h"
 #include "ektimings.h"
 #include "logincontroller.h"
+#include "messagestore.h"
 #include "shellplatform.h"
 #include "utils.h"
 
@@ -343,6 +344,14 @@ QWindow *WindowController::getOrgCrmAlertWindowManager()
 WindowManager *WindowController::getChatWindowManager()
 {
     return &m_chatWindowManager;
+}
+
+QString WindowController::chatWindowKey(const QString &peer, const QString &deviceUuid)
+{
+    QVariantMap key { { QStringLiteral("ekid"), peer } };
+    if (peer == MessageStore::ownEkid() && deviceUuid != Utils::getInstance()->getLocalUuid())
+        key.insert(QStringLiteral("uuid"), deviceUuid);
+    return m_chatWindowManager.getKey(key);
 }
 
 WindowManager *WindowController::getCircleChatWindowManager()

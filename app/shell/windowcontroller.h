@@ -58,6 +58,9 @@ public:
     QWindow *getOrgCrmAlertWindowManager();
 
     WindowManager *getChatWindowManager();
+    // The chat window manager's key of a conversation: the colleague, and for the user's own
+    // account a device other than this one (the uuid of the device the message came from).
+    QString chatWindowKey(const QString &peer, const QString &deviceUuid);
     WindowManager *getCircleChatWindowManager();
     WindowManager *getCardWindowManager();
     WindowManager *getCrmCardWindowManager();

@@ -9,6 +9,7 @@
 #include "filesharetreemodel.h"
 #include "foldersharetablemodel.h"
 #include "ftsharemsglistmodel.h"
+#include "tablefixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -16,11 +17,9 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 
-using EKSDK_NAMESPACE::EkContact;
-
 // The shared-folder tables (files, folders, transfer records) and the space, listing and record
 // models: merges, look-ups, their confinement to the account and organisation, hostile values.
-class TestFileShareTables : public QObject
+class TestFileShareTables : public QObject, public TableFixture
 {
     Q_OBJECT
 
@@ -36,21 +35,6 @@ private:
     static FileShareMsgTableModel *records()
     {
         return static_cast<FileShareMsgTableModel *>(CDatabase::getInstance()->getModel("filesharemsg"));
-    }
-
-    static void logInAs(quint32 ekid, const QString &orgId = "1001")
-    {
-        EkContact me;
-        me.ekid = ekid;
-        DataManager::getInstance()->setMyself(me);
-        DataManager::getInstance()->setOrgId(orgId);
-    }
-
-    static int count(const QString &table)
-    {
-        QSqlQuery query(CDatabase::getInstance()->connection());
-        query.exec(QString("select count(*) from %1").arg(table));
-        return query.next() ? query.value(0).toInt() : -1;
     }
 
     static QJsonObject file(const QString &md5, const QString &name, int sharetype = 1, const QString &space = "1001",
@@ -78,13 +62,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        QSqlQuery query(CDatabase::getInstance()->connection());
-        for (const char *table : { "fileshare", "foldershare", "filesharemsg" })
-            query.exec(QString("delete from %1").arg(table));
-        logInAs(10001);
-    }
+    void init() { reset({ "fileshare", "foldershare", "filesharemsg" }); }
 
     // As the controller runs it for the organisation lists: by name, on a task thread.
     void fileMergeOnTaskThreadFilesByContentSharerAndSpace()

@@ -5,15 +5,14 @@
 #include "ektest.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
+#include "tablefixture.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
 
-using EKSDK_NAMESPACE::EkContact;
-
 // The organisation, department and employee tables: merges, look-ups and their confinement to
 // the logged-in account and organisation.
-class TestOrgTables : public QObject
+class TestOrgTables : public QObject, public TableFixture
 {
     Q_OBJECT
 
@@ -23,21 +22,6 @@ private:
     static EnterpriseTableModel *orgs()
     {
         return static_cast<EnterpriseTableModel *>(CDatabase::getInstance()->getModel("enterprise"));
-    }
-
-    static void logInAs(quint32 ekid, const QString &orgId = "1001")
-    {
-        EkContact me;
-        me.ekid = ekid;
-        DataManager::getInstance()->setMyself(me);
-        DataManager::getInstance()->setOrgId(orgId);
-    }
-
-    static int count(const QString &table)
-    {
-        QSqlQuery query(CDatabase::getInstance()->connection());
-        query.exec(QString("select count(*) from %1").arg(table));
-        return query.next() ? query.value(0).toInt() : -1;
     }
 
     static QVariantMap employee(const QString &userId, const QString &ekid, const QString &name, const QString &dept,
@@ -57,13 +41,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        QSqlQuery query(CDatabase::getInstance()->connection());
-        for (const char *table : { "emp", "dept", "enterprise" })
-            query.exec(QString("delete from %1").arg(table));
-        logInAs(10001);
-    }
+    void init() { reset({ "emp", "dept", "enterprise" }); }
 
     void employeeMergeKeysOnUserNumber()
     {
