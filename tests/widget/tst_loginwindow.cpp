@@ -324,7 +324,7 @@ private slots:
         QTest::keyClicks(accountEdit(), kPhone);
         QTRY_VERIFY(list->isVisible());
         QCOMPARE(list->count(), 1);
-        QVERIFY(orgs.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!orgs.isEmpty(), kWaitMs);
         QCOMPARE(orgs.first().first().toList().value(0).toMap().value("orgid").toString(), QString("1001"));
         QTRY_COMPARE(list->count(), 2);
         QStringList shown;

@@ -185,7 +185,7 @@ private slots:
         item(loginWindow(), "accountField")->setProperty("text", "13800010001@1001");
         item(loginWindow(), "passwordField")->setProperty("text", kPassword);
         click(loginWindow(), "loginButton");
-        QVERIFY(answers.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
         QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(OrgArchController::getInstance()->getEmpCountFormLocal() >= 4, kWaitMs);
@@ -217,7 +217,7 @@ private slots:
         const int mark = m_server.logLines().size();
         QSignalSpy saved(circles(), &CircleController::saveCircleResult);
         click(create, "createOk");
-        QVERIFY(saved.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kWaitMs);
         m_circleId = QString::number(saved.first().first().toMap().value("circleid").toInt());
         QVERIFY(m_circleId.toInt() > 0);
         // A's organisation list shows it and its chat opens; B and C find it in their lists.
@@ -362,7 +362,7 @@ private slots:
         item(view, "noticeEditor")->setProperty("text", "周五下午三点开会");
         QSignalSpy saved(circles(), &CircleController::sendNoticeResult);
         click(view, "noticeSave");
-        QVERIFY(saved.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kWaitMs);
         QCOMPARE(saved.first().first().toMap().value("result").toInt(), 0);
         QTRY_VERIFY(!item(view, "noticePanel")->isVisible());
         QVERIFY(item(view, "circleNotice")->property("text").toString().contains("周五下午三点开会"));

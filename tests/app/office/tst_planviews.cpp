@@ -137,7 +137,7 @@ private slots:
         EkTest::windowItem(login, "accountField")->setProperty("text", "13800010001@1001");
         EkTest::windowItem(login, "passwordField")->setProperty("text", kPassword);
         click(login, "loginButton");
-        QVERIFY(answers.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
         QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
         // Both directories are in: user ids and names resolve.
         QTRY_VERIFY_WITH_TIMEOUT(!OrgArchController::getInstance()->getEmpByEkid(1001, "10002").value("userid")

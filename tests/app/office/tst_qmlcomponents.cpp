@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(mask->property("ticks").toInt(), 0);
         // The time-out comes after `account` ticks of this showing, not of the ones before.
         QSignalSpy ticked(mask, SIGNAL(ticksChanged()));
-        QVERIFY(timedOut.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(timedOut.size(), 1, 10000);
         // Seven ticks, then the count going back to 0 as the layer hides.
         QCOMPARE(ticked.count(), 8);
         QVERIFY(!mask->property("visible").toBool());

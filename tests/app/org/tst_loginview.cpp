@@ -206,7 +206,7 @@ private slots:
         type(demo, "experiencePhone", "13912345678");
         type(demo, "experienceName", "体验者");
         click(demo, "experienceStart");
-        QVERIFY(answers.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
         QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
         QTRY_VERIFY(!demo->isVisible());
         QVERIFY(org()->getIsExperience());

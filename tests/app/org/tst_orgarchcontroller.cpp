@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(answer.value("phone").toString(), QString("13800010001"));
         QVERIFY(!controller()->firstLogin());
         QCOMPARE(Utils::getInstance()->readConfig("lastorgid", "login").toString(), QString("1001"));
-        QVERIFY(complete.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(employees().size() >= 300, kWaitMs);
         // The cursor row is written once the download has ended.
         QTRY_VERIFY_WITH_TIMEOUT(cursor() > 0, kWaitMs);

@@ -311,7 +311,7 @@ void TestProtocolAudio::unansweredRingingIsHungUp()
     QTRY_COMPARE(Core::getInstance()->getUdp()->queueSize(), 0);
     const int invitations = sentCount(Protocol_audio::CmdInvite);
     QVERIFY(invitations >= 1);
-    QVERIFY(results.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 5000);
     QCOMPARE(results.at(0).at(0).toInt(), int(Protocol_audio::ResultNoAnswer));
     QCOMPARE(m_audio->getAudioStatus(), int(Protocol_audio::StatusIdle));
     QCOMPARE(sentCount(Protocol_audio::CmdInvite), invitations); // no invitation after the ringing
