@@ -128,6 +128,8 @@ private slots:
             },
             kWaitMs));
         const auto bobIn = m_bob.waitForSignal("OrgArchController.loginOrgResult", {}, kWaitMs);
+        if (!bobIn)
+            m_bob.dumpLog();
         QVERIFY(bobIn);
         QCOMPARE(OrgSteps::firstObject(bobIn).value("result").toInt(-1), 0);
 
