@@ -275,10 +275,15 @@ private slots:
     void lostConnectionAndResend()
     {
         DevServerProcess &server = m_harness.server();
-        const auto restore = qScopeGuard([&server] {
+        EKSDK_NAMESPACE::EkMessage *messages = EKSDK_NAMESPACE::EkMessage::getInstance();
+        const auto restore = qScopeGuard([&server, messages] {
+            messages->setIsAutoResend(true);
             server.control("message-silence off");
             server.control("unmute-heartbeat");
         });
+        // The library's own last resend would end the text with "not sent" on a timer of its own,
+        // before or after the heartbeats run out; here the lost connection alone decides.
+        messages->setIsAutoResend(false);
         server.control("message-silence on");
         typeAndSend(QStringLiteral("没有回音"));
         const int silent = newest(true).value("id").toInt();
@@ -288,6 +293,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!heart.isEmpty() && heart.last().first().toInt() == 1, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(silent), 7, kWaitMs);
         QTRY_COMPARE(shownState(silent), QString("发送超时"));
+        messages->setIsAutoResend(true);
 
         // Off line now: the view refuses and keeps the text; the controller reports 6.
         pressReturnAfter(QStringLiteral("离线时发送"));
