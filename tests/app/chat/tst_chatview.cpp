@@ -17,9 +17,13 @@
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -152,6 +156,57 @@ private:
         input->forceActiveFocus();
         input->setProperty("text", text);
         QTest::keyClick(window, Qt::Key_Return);
+    }
+
+    // Answers the file dialog a view opened as a person would: the folder, the names typed in its
+    // name field, then "open" or "save".
+    bool answerFileDialog(const QString &folder, const QStringList &names)
+    {
+        QFileDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&dialog] { return (dialog = shownFileDialog()) != nullptr; }, kWaitMs))
+            return false;
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return false;
+        dialog->setDirectory(folder);
+        QStringList quoted;
+        for (const QString &file : names)
+            quoted << (names.size() > 1 ? '"' + file + '"' : file);
+        name->setText(quoted.join(' '));
+        static_cast<QDialog *>(dialog)->accept(); // its "open" or "save" button
+        return QTest::qWaitFor([] { return !shownFileDialog(); }, kWaitMs);
+    }
+
+    static QFileDialog *shownFileDialog()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    // B's file on the file server; its name there.
+    QString uploadByBob(const QString &path)
+    {
+        const int id = m_bob->invoke("EkFileTrans.uploadFile", { path, "", QUuid::createUuid().toString(), 2 }).result.toInt(-1);
+        return OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
+            kWaitMs)).value("remoteName").toString();
+    }
+
+    // Files of the given sizes in the stub folder; their names.
+    QStringList makeFiles(const QString &stem, int howMany, int size)
+    {
+        QStringList names;
+        for (int i = 0; i < howMany; ++i) {
+            QFile file(m_stubs.filePath(QString("%1%2.txt").arg(stem).arg(i)));
+            if (!file.open(QIODevice::WriteOnly))
+                return {};
+            file.write(QByteArray(size + i, char('a' + i)));
+            names << QFileInfo(file).fileName();
+        }
+        return names;
     }
 
     // B's message to A, stored by A; its record.
@@ -430,17 +485,11 @@ private slots:
         EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });
         EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
         EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
-        const auto upload = [this](const QString &path) {
-            const int id = m_bob->invoke("EkFileTrans.uploadFile", { path, "", QUuid::createUuid().toString(), 2 }).result.toInt(-1);
-            return OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
-                [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
-                kWaitMs)).value("remoteName").toString();
-        };
         QImage picture(480, 320, QImage::Format_RGB32);
         picture.fill(QColor("#3a7bd5"));
         const QString source = m_bob->home() + "/风景.png";
         QVERIFY(picture.save(source));
-        const QVariantMap image = fromBob(message(2, upload(source), { "风景.png", "5KB", "2026-12-14", "png" }));
+        const QVariantMap image = fromBob(message(2, uploadByBob(source), { "风景.png", "5KB", "2026-12-14", "png" }));
         const int imageId = image.value("id").toInt();
         QTRY_VERIFY_WITH_TIMEOUT(rowItem(imageId) && findItem(rowItem(imageId), "bubblePicture")
                 && findItem(rowItem(imageId), "bubblePicture")->isVisible(), kWaitMs);
@@ -450,7 +499,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(30000, 'r'));
         file.close();
-        const QJsonObject offer = message(3, upload(file.fileName()), { "季度报告.txt", "29.3KB", "2026-12-14", "txt", "0", "2" });
+        const QJsonObject offer = message(3, uploadByBob(file.fileName()), { "季度报告.txt", "29.3KB", "2026-12-14", "txt", "0", "2" });
         QVERIFY(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { offer }).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransView") && windowItem(chatWindow(), "fileTransView")->isVisible(), kWaitMs);
         QTRY_VERIFY(windowItem(chatWindow(), "receiveLink") && windowItem(chatWindow(), "receiveLink")->isVisible());
@@ -465,8 +514,37 @@ private slots:
         screenshot(chatWindow(), "chatview-file-received.png");
     }
 
-    // Group sending: three colleagues ticked, a text to each; files uploading when the window
-    // closes still reach the colleagues ticked for them.
+    // B's offer saved where A's save dialog says; three files A chooses in the file dialog list in
+    // the transfer view until A cancels them.
+    void filesThroughTheDialogs()
+    {
+        QFile file(m_bob->home() + "/合同.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(12000, 'c'));
+        file.close();
+        const QJsonObject offer = message(3, uploadByBob(file.fileName()), { "合同.txt", "11.7KB", "2026-12-14", "txt", "0", "2" });
+        QVERIFY(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { offer }).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "saveAsLink") && windowItem(chatWindow(), "saveAsLink")->isVisible(), kWaitMs);
+        click(chatWindow(), "saveAsLink");
+        QVERIFY(answerFileDialog(m_stubs.path(), { "存档的合同.txt" }));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_stubs.filePath("存档的合同.txt")).size(), qint64(12000), kWaitMs);
+        QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
+
+        const QStringList names = makeFiles("发给王芳", 3, 40000);
+        QCOMPARE(names.size(), 3);
+        click(chatWindow(), "fileButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), names));
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 3, kWaitMs);
+        QCOMPARE(count("select count(*) from filemsg where localname like '发给王芳%'"), 3);
+        QTRY_VERIFY(windowItem(chatWindow(), "fileTransView")->isVisible());
+        screenshot(chatWindow(), "chatview-three-files.png");
+        click(chatWindow(), "cancelAllLink");
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0, kWaitMs);
+        QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
+    }
+
+    // Group sending: a department and two colleagues ticked, a text to each; files chosen in the
+    // dialog and uploading when the window closes still reach the colleagues ticked for them.
     void groupSendingWindow()
     {
         OrgArchController::getInstance()->openGroupTransView();
@@ -474,7 +552,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
         group->requestActivate();
         QTRY_VERIFY(group->isActive());
-        for (const QString &ekid : { QStringLiteral("10002"), QStringLiteral("10003"), QStringLiteral("10004") }) {
+        // 王芳 comes with her department, 客户端组, which she alone is in.
+        QTRY_VERIFY(!group->property("depts").toList().isEmpty());
+        const QVariantList depts = group->property("depts").toList();
+        int deptIndex = 0;
+        while (deptIndex < depts.size() && depts.at(deptIndex).toMap().value("deptno").toString() != "4")
+            ++deptIndex;
+        QVERIFY(deptIndex < depts.size());
+        QMetaObject::invokeMethod(windowItem(group, "groupDepts"), "positionViewAtIndex", Q_ARG(int, deptIndex), Q_ARG(int, 2));
+        QTRY_VERIFY(windowItem(group, "groupDept_4") && windowItem(group, "groupDept_4")->isVisible());
+        click(group, "groupDept_4");
+        QTRY_VERIFY(windowItem(group, "groupDept_4")->property("checked").toBool());
+        QVERIFY(GroupTransController::getInstance()->isDeptSelected("4"));
+        for (const QString &ekid : { QStringLiteral("10003"), QStringLiteral("10004") }) {
             QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid));
             // Scrolled into sight first: the list is longer than the window.
             const QVariantList people = group->property("people").toList();
@@ -500,14 +590,10 @@ private slots:
         // Its record, the text shown as typed.
         QTRY_VERIFY(windowItem(group, "groupRecordText")
             && windowItem(group, "groupRecordText")->property("text").toString().contains("&lt;b&gt;"));
-        QList<QUrl> files;
-        for (int i = 0; i < 4; ++i) {
-            QFile file(m_stubs.filePath(QString("群发附件%1.txt").arg(i)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(20000 + i, 'a' + i));
-            files << QUrl::fromLocalFile(file.fileName());
-        }
-        GroupTransController::getInstance()->sendGroupTransFiles(files);
+        const QStringList names = makeFiles("群发附件", 4, 20000);
+        QCOMPARE(names.size(), 4);
+        click(group, "groupFileButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), names));
         QCOMPARE(GroupTransController::getInstance()->waitingIds(3).size(), 1);
         QTRY_VERIFY(windowItem(group, "groupUploads") && windowItem(group, "groupUploads")->property("count").toInt() >= 1);
         screenshot(group, "group-sending.png");
