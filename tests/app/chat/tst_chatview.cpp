@@ -514,7 +514,7 @@ private slots:
         screenshot(chatWindow(), "chatview-file-received.png");
     }
 
-    // B's offer saved where A's save dialog says; three files A chooses in the file dialog list in
+    // B's offers saved where A's save dialogs say; three files A chooses in the file dialog list in
     // the transfer view until A cancels them.
     void filesThroughTheDialogs()
     {
@@ -528,6 +528,26 @@ private slots:
         click(chatWindow(), "saveAsLink");
         QVERIFY(answerFileDialog(m_stubs.path(), { "存档的合同.txt" }));
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_stubs.filePath("存档的合同.txt")).size(), qint64(12000), kWaitMs);
+        QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
+
+        // Two offers saved into a folder at once: the name taken there gets "(1)".
+        const QList<QPair<QString, int>> offers { { "存档的合同.txt", 9000 }, { "附件二.txt", 7000 } };
+        for (const auto &[name, size] : offers) {
+            QFile offered(m_bob->home() + "/" + name);
+            QVERIFY(offered.open(QIODevice::WriteOnly));
+            offered.write(QByteArray(size, 'd'));
+            offered.close();
+            const QJsonObject next = message(3, uploadByBob(offered.fileName()), { name, "8KB", "2026-12-14", "txt", "0", "2" });
+            QVERIFY(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { next }).isEmpty());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 2, kWaitMs);
+        QTRY_VERIFY(windowItem(chatWindow(), "saveAllLink")->isVisible());
+        screenshot(chatWindow(), "chatview-two-offers.png");
+        click(chatWindow(), "saveAllLink");
+        QVERIFY(answerFileDialog(m_stubs.path(), {}));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_stubs.filePath("存档的合同(1).txt")).size(), qint64(9000), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_stubs.filePath("附件二.txt")).size(), qint64(7000), kWaitMs);
+        QCOMPARE(QFileInfo(m_stubs.filePath("存档的合同.txt")).size(), qint64(12000));
         QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
 
         const QStringList names = makeFiles("发给王芳", 3, 40000);
