@@ -195,6 +195,20 @@ private:
             kWaitMs)).value("remoteName").toString();
     }
 
+    // B's file of `size` bytes offered to A through the file server; the offer as sent, empty when
+    // the sending failed.
+    QJsonObject offerFromBob(const QString &name, int size)
+    {
+        QFile file(m_bob->home() + "/" + name);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QByteArray(size, char('a' + size % 26)));
+        file.close();
+        const QString sizeText = QString::number(size / 1024.0, 'f', 1) + "KB";
+        const QJsonObject offer = message(3, uploadByBob(file.fileName()), { name, sizeText, "2026-12-14", "txt", "0", "2" });
+        return OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { offer }).isEmpty() ? offer : QJsonObject();
+    }
+
     // Files of the given sizes in the stub folder; their names.
     QStringList makeFiles(const QString &stem, int howMany, int size)
     {
@@ -495,12 +509,8 @@ private slots:
                 && findItem(rowItem(imageId), "bubblePicture")->isVisible(), kWaitMs);
         QTRY_COMPARE(findItem(rowItem(imageId), "bubblePicture")->property("status").toInt(), 1);
 
-        QFile file(m_bob->home() + "/季度报告.txt");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(30000, 'r'));
-        file.close();
-        const QJsonObject offer = message(3, uploadByBob(file.fileName()), { "季度报告.txt", "29.3KB", "2026-12-14", "txt", "0", "2" });
-        QVERIFY(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { offer }).isEmpty());
+        const QJsonObject offer = offerFromBob("季度报告.txt", 30000);
+        QVERIFY(!offer.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransView") && windowItem(chatWindow(), "fileTransView")->isVisible(), kWaitMs);
         QTRY_VERIFY(windowItem(chatWindow(), "receiveLink") && windowItem(chatWindow(), "receiveLink")->isVisible());
         QCOMPARE(windowItem(chatWindow(), "transName")->property("text").toString(), QString("接收: 季度报告.txt"));
@@ -518,12 +528,7 @@ private slots:
     // the transfer view until A cancels them.
     void filesThroughTheDialogs()
     {
-        QFile file(m_bob->home() + "/合同.txt");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(12000, 'c'));
-        file.close();
-        const QJsonObject offer = message(3, uploadByBob(file.fileName()), { "合同.txt", "11.7KB", "2026-12-14", "txt", "0", "2" });
-        QVERIFY(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { offer }).isEmpty());
+        QVERIFY(!offerFromBob("合同.txt", 12000).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "saveAsLink") && windowItem(chatWindow(), "saveAsLink")->isVisible(), kWaitMs);
         click(chatWindow(), "saveAsLink");
         QVERIFY(answerFileDialog(m_stubs.path(), { "存档的合同.txt" }));
@@ -532,14 +537,8 @@ private slots:
 
         // Two offers saved into a folder at once: the name taken there gets "(1)".
         const QList<QPair<QString, int>> offers { { "存档的合同.txt", 9000 }, { "附件二.txt", 7000 } };
-        for (const auto &[name, size] : offers) {
-            QFile offered(m_bob->home() + "/" + name);
-            QVERIFY(offered.open(QIODevice::WriteOnly));
-            offered.write(QByteArray(size, 'd'));
-            offered.close();
-            const QJsonObject next = message(3, uploadByBob(offered.fileName()), { name, "8KB", "2026-12-14", "txt", "0", "2" });
-            QVERIFY(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { next }).isEmpty());
-        }
+        for (const auto &[name, size] : offers)
+            QVERIFY(!offerFromBob(name, size).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 2, kWaitMs);
         QTRY_VERIFY(windowItem(chatWindow(), "saveAllLink")->isVisible());
         screenshot(chatWindow(), "chatview-two-offers.png");
