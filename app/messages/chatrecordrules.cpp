@@ -18,6 +18,9 @@ using R = MsgRecordTableModel;
 
 const int MaxDeviceName = 20;
 
+const int NotSentStatus = 6;
+const int TimedOutState = 7;
+
 // How far a sent record got: not yet out, taken by the server, taken by the peer, read.
 int deliveryRank(int state, int sign)
 {
@@ -73,6 +76,10 @@ QMap<int, QVariant> ChatRecordRules::receiptChanges(
 {
     const int reached = status == 10 ? 3 : deliveryRank(status, 0);
     if (reached < deliveryRank(state, sign))
+        return {};
+    // The library gives up on a message after its last resend; a record the lost connection
+    // already timed out keeps what the user saw.
+    if (status == NotSentStatus && state == TimedOutState)
         return {};
     QMap<int, QVariant> values;
     if (stateFollows)

@@ -2,10 +2,12 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "delegate/msgrecord"
+import "components"
 
 // The chat window with one colleague (or another device of the user's own): the records, older
 // ones on request, the remote-desktop buttons with their state, and the bottom bar that sends
-// texts (Return or Ctrl+Return, as chat/enterToSend says), window shakes and receipt requests.
+// texts (Return or Ctrl+Return, as chat/enterToSend says), files, pictures, voice clips, window
+// shakes and receipt requests.
 Window {
     id: chatView
 
@@ -290,45 +292,32 @@ Window {
                 }
             }
             Text {
-                id: recordButton
-                objectName: "recordButton"
-                property url clip
-                property int seconds: 0
+                objectName: "fileButton"
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 color: "#54b3e1"
-                text: recordTimer.running ? "正在录音... " + seconds + "秒(可录制60秒)  发送" : "语音"
-                function finish() {
-                    recordTimer.stop()
-                    chatcontroller.stopRecord()
-                    if (seconds > 0)
-                        chatcontroller.sendFile(chatView.ekid, clip, 2, 1, seconds, receipt.checked ? 1 : 0)
-                }
+                text: "文件"
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: {
-                        if (recordTimer.running) {
-                            recordButton.finish()
-                            return
-                        }
-                        recordButton.clip = chatcontroller.startRecord()
-                        recordButton.seconds = 0
-                        if (String(recordButton.clip) === "")
-                            chatView.showWarning("无法录音，请检查麦克风")
-                        else
-                            recordTimer.start()
-                    }
+                    onClicked: fileChooser.choose()
                 }
-                Timer {
-                    id: recordTimer
-                    interval: 1000
-                    repeat: true
-                    onTriggered: {
-                        recordButton.seconds += 1
-                        if (recordButton.seconds >= 60)
-                            recordButton.finish()
-                    }
+            }
+            Text {
+                objectName: "pictureButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: "图片"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: pictureChooser.choose()
                 }
+            }
+            RecordButton {
+                id: recordButton
+                objectName: "recordButton"
+                onRecorded: chatcontroller.sendFile(chatView.ekid, clip, 2, 1, seconds, receipt.checked ? 1 : 0)
+                onFailed: chatView.showWarning("无法录音，请检查麦克风")
             }
             CheckBox {
                 id: receipt
@@ -369,6 +358,18 @@ Window {
         }
     }
 
+    UploadDialog {
+        id: fileChooser
+        objectName: "chatFileChooser"
+        onAccepted: chatcontroller.sendFiles(chatView.ekid, fileUrls, 2)
+    }
+    UploadDialog {
+        id: pictureChooser
+        objectName: "chatPictureChooser"
+        pictures: true
+        onAccepted: chatcontroller.sendFiles(chatView.ekid, fileUrls, 2, 2, 0, receipt.checked ? 1 : 0)
+    }
+
     Connections {
         target: chatView.records
         function onSigAddItemToList(msgid, pos) { chatcontroller.updateModel(chatView.ekid, 0) }
@@ -395,6 +396,7 @@ Window {
     }
 
     onClosing: {
+        recordButton.abandon()
         if (chatcontroller.getFileCount(ekid) > 0)
             chatcontroller.cancelFiles(ekid)
         if (remoteControl.result === "ok")

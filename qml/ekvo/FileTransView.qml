@@ -1,9 +1,10 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Dialogs 1.3
 
 // The files of one chat beside its records ("文件传送"): each file's name, size, progress and
-// state, receiving (into the download folder), cancelling, and moving a direct
-// sending to the file server; receiving or cancelling all at once.
+// state, receiving (into the download folder or where the user saves it), cancelling, and moving
+// a direct sending to the file server; receiving, saving or cancelling all at once.
 Rectangle {
     id: view
 
@@ -95,6 +96,21 @@ Rectangle {
                         MouseArea { anchors.fill: parent; onClicked: chatcontroller.downloadFile(view.ekid, index) }
                     }
                     Text {
+                        objectName: "saveAsLink"
+                        visible: !model.send && !model.clickbtn
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: "#54b3e1"
+                        text: "另存为"
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: {
+                                saveAs.row = index
+                                saveAs.open()
+                            }
+                        }
+                    }
+                    Text {
                         objectName: "offlineLink"
                         visible: model.send && model.filetrantype !== 2 && model.filetrantype !== -1 && !model.clickbtn
                         textFormat: Text.PlainText
@@ -132,6 +148,15 @@ Rectangle {
             MouseArea { anchors.fill: parent; onClicked: chatcontroller.downloadFiles(view.ekid) }
         }
         Text {
+            objectName: "saveAllLink"
+            visible: view.receiving
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#54b3e1"
+            text: "全另存为"
+            MouseArea { anchors.fill: parent; onClicked: saveAll.open() }
+        }
+        Text {
             objectName: "cancelAllLink"
             textFormat: Text.PlainText
             font.pixelSize: 12
@@ -139,5 +164,21 @@ Rectangle {
             text: "全部取消"
             MouseArea { anchors.fill: parent; onClicked: chatcontroller.cancelFiles(view.ekid) }
         }
+    }
+
+    FileDialog {
+        id: saveAs
+        property int row: -1
+        objectName: "saveAsChooser"
+        title: "另存为"
+        selectExisting: false
+        onAccepted: chatcontroller.downloadFile(view.ekid, row, fileUrl)
+    }
+    FileDialog {
+        id: saveAll
+        objectName: "saveAllChooser"
+        title: "全另存为"
+        selectFolder: true
+        onAccepted: chatcontroller.downloadFiles(view.ekid, fileUrl)
     }
 }

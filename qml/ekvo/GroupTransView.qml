@@ -1,15 +1,19 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
+import "components"
 
-// Group sending ("群发"): colleagues ticked on the left, the past group sends and the files
-// uploading on the right, and the text to send. The ticks go when the window closes; what was
-// sent keeps its recipients.
+// Group sending ("群发"): departments and colleagues ticked on the left, the past group sends and
+// the files uploading on the right, and the text, files, pictures or voice clip to send. The ticks
+// go when the window closes; what was sent keeps its recipients.
 Window {
     id: groupView
 
     property string ownEkid: ""
+    property string orgId: ""
     property var people: []
+    // The organisation's departments: {"deptno", "name"}.
+    property var depts: []
     property int selected: 0
     property var records: grouptranscontroller.getGroupTransMsgModel(ownEkid, 0)
     property var uploads: grouptranscontroller.getGroupTransFileModel(ownEkid, 3)
@@ -29,7 +33,43 @@ Window {
                 others.push({ "ekid": String(all[i].contactekid), "name": String(all[i].contactname) })
         }
         people = others
+        var units = []
+        var stored = orgarchcontroller.getAllDeptFromLocal(orgId) || []
+        for (var j = 0; j < stored.length; ++j)
+            units.push({ "deptno": String(stored[j].deptno), "name": String(stored[j].name || "") })
+        depts = units
         selected = grouptranscontroller.getSelectedCount(false, [])
+    }
+
+    // The ticked departments, in the order of the list.
+    property var chosenDepts: ({})
+    function tickedDepts() {
+        var numbers = []
+        for (var i = 0; i < depts.length; ++i) {
+            if (chosenDepts[depts[i].deptno])
+                numbers.push(depts[i].deptno)
+        }
+        return numbers
+    }
+
+    // A department ticks or unticks its colleagues with it.
+    function chooseDept(deptno, on) {
+        var units = {}
+        for (var key in chosenDepts)
+            units[key] = chosenDepts[key]
+        units[deptno] = on
+        chosenDepts = units
+        grouptranscontroller.getSelectedDept(false, tickedDepts())
+        var next = {}
+        for (var ekid in chosen)
+            next[ekid] = chosen[ekid]
+        var members = orgarchcontroller.getEmpFromLocal(orgId, deptno) || []
+        for (var i = 0; i < members.length; ++i) {
+            if (String(members[i].ekid) !== ownEkid)
+                next[String(members[i].ekid)] = on
+        }
+        chosen = next
+        tick(ticked())
     }
 
     // The ticked colleagues, in the order of the list.
@@ -65,16 +105,31 @@ Window {
         var text = input.text
         if (text.trim() === "")
             return
+        if (!canSend())
+            return
+        grouptranscontroller.sendGroupTransMsg(text)
+        input.text = ""
+    }
+
+    // Files, pictures and clips need recipients first, as texts do.
+    function canSend() {
         if (selected === 0) {
             showWarning("请先选择需要群发的成员")
-            return
+            return false
         }
         if (onlinestatcontroller.getOnlineStat() !== 0) {
             showWarning("您已处于离线状态，无法发送信息，请上线后再次尝试")
+            return false
+        }
+        return true
+    }
+
+    function sendFiles(urls, msgtype) {
+        if (grouptranscontroller.getFileTypeIsDir(urls)) {
+            showWarning("不支持群发文件夹")
             return
         }
-        grouptranscontroller.sendGroupTransMsg(text)
-        input.text = ""
+        grouptranscontroller.sendGroupTransFiles(urls, msgtype)
     }
 
     Rectangle {
@@ -95,6 +150,11 @@ Window {
                 for (var i = 0; i < groupView.people.length; ++i)
                     next[groupView.people[i].ekid] = checked
                 groupView.chosen = next
+                var units = {}
+                for (var j = 0; j < groupView.depts.length; ++j)
+                    units[groupView.depts[j].deptno] = checked
+                groupView.chosenDepts = units
+                grouptranscontroller.getSelectedDept(checked)
                 groupView.tick(groupView.ticked())
             }
         }
@@ -109,14 +169,42 @@ Window {
             text: "已选择 " + groupView.selected + " 人"
         }
         ListView {
+            id: deptList
+            objectName: "groupDepts"
+            anchors.top: all.bottom
+            width: parent.width
+            height: Math.min(groupView.depts.length, 5) * 30
+            clip: true
+            model: groupView.depts
+            delegate: PlainCheckBox {
+                objectName: "groupDept_" + modelData.deptno
+                x: 8
+                width: ListView.view.width - 16
+                height: 30
+                font.pixelSize: 13
+                font.bold: true
+                text: modelData.name !== "" ? modelData.name : modelData.deptno
+                checked: groupView.chosenDepts[modelData.deptno] === true
+                onClicked: groupView.chooseDept(modelData.deptno, checked)
+            }
+        }
+        Rectangle {
+            id: deptRule
+            anchors.top: deptList.bottom
+            x: 8
+            width: parent.width - 16
+            height: 1
+            color: "#e1e6ea"
+        }
+        ListView {
             id: peopleList
             objectName: "groupPeople"
-            anchors.top: all.bottom
+            anchors.top: deptRule.bottom
             anchors.bottom: parent.bottom
             width: parent.width
             clip: true
             model: groupView.people
-            delegate: CheckBox {
+            delegate: PlainCheckBox {
                 property string ekid: modelData.ekid
                 objectName: "groupEmp_" + modelData.ekid
                 x: 8
@@ -207,10 +295,46 @@ Window {
         height: 140
         color: "#ffffff"
         border.color: "#d6dde3"
+        Row {
+            id: tools
+            x: 10
+            y: 5
+            spacing: 14
+            Text {
+                objectName: "groupFileButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: "文件"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: if (groupView.canSend()) groupFileChooser.choose()
+                }
+            }
+            Text {
+                objectName: "groupPictureButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: "图片"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: if (groupView.canSend()) groupPictureChooser.choose()
+                }
+            }
+            RecordButton {
+                id: clipButton
+                objectName: "groupRecordButton"
+                mayStart: groupView.canSend
+                onRecorded: grouptranscontroller.sendGroupTransFile(clip, 1, seconds)
+                onFailed: groupView.showWarning("无法录音，请检查麦克风")
+            }
+        }
         Text {
             id: warning
             objectName: "groupWarning"
-            x: 10
+            anchors.left: tools.right
+            anchors.leftMargin: 16
             y: 6
             visible: warningTimer.running
             textFormat: Text.PlainText
@@ -244,12 +368,25 @@ Window {
         }
     }
 
+    UploadDialog {
+        id: groupFileChooser
+        objectName: "groupFileChooser"
+        onAccepted: groupView.sendFiles(fileUrls, 3)
+    }
+    UploadDialog {
+        id: groupPictureChooser
+        objectName: "groupPictureChooser"
+        pictures: true
+        onAccepted: groupView.sendFiles(fileUrls, 2)
+    }
+
     Connections {
         target: grouptranscontroller
         function onSysWarnMidDisplay(text) { groupView.showWarning(text) }
     }
 
     onClosing: {
+        clipButton.abandon()
         grouptranscontroller.getSelectedCount(false, [])
         grouptranscontroller.getSelectedDept(false, [])
         recordList.model = null

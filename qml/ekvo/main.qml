@@ -132,7 +132,7 @@ Item {
 
     // The group-sending window, made anew for each opening (its ticks go when it closes).
     function openGroupTransView() {
-        var view = create("GroupTransView.qml", { "ownEkid": String(loginAnswer.ekid || "") })
+        var view = create("GroupTransView.qml", { "ownEkid": String(loginAnswer.ekid || ""), "orgId": root.loginorgid })
         if (view)
             showWindow(view)
     }

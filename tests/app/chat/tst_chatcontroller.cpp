@@ -104,6 +104,7 @@ private slots:
         QTest::newRow("read, late peer receipt") << 1 << 2 << 1 << 1 << 2;
         QTest::newRow("read, late type-1 receipt") << 1 << 2 << 9 << 1 << 2;
         QTest::newRow("timed out, server receipt") << 7 << 0 << 2 << 2 << 0;
+        QTest::newRow("timed out, library gives up") << 7 << 0 << 6 << 7 << 0;
         QTest::newRow("failed, not logged in") << 3 << 0 << 6 << 6 << 0;
         QTest::newRow("server receipt, not logged in") << 2 << 0 << 6 << 2 << 0;
     }

@@ -17,9 +17,13 @@
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -154,6 +158,71 @@ private:
         QTest::keyClick(window, Qt::Key_Return);
     }
 
+    // Answers the file dialog a view opened as a person would: the folder, the names typed in its
+    // name field, then "open" or "save".
+    bool answerFileDialog(const QString &folder, const QStringList &names)
+    {
+        QFileDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&dialog] { return (dialog = shownFileDialog()) != nullptr; }, kWaitMs))
+            return false;
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return false;
+        dialog->setDirectory(folder);
+        QStringList quoted;
+        for (const QString &file : names)
+            quoted << (names.size() > 1 ? '"' + file + '"' : file);
+        name->setText(quoted.join(' '));
+        static_cast<QDialog *>(dialog)->accept(); // its "open" or "save" button
+        return QTest::qWaitFor([] { return !shownFileDialog(); }, kWaitMs);
+    }
+
+    static QFileDialog *shownFileDialog()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    // B's file on the file server; its name there.
+    QString uploadByBob(const QString &path)
+    {
+        const int id = m_bob->invoke("EkFileTrans.uploadFile", { path, "", QUuid::createUuid().toString(), 2 }).result.toInt(-1);
+        return OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
+            kWaitMs)).value("remoteName").toString();
+    }
+
+    // B's file of `size` bytes offered to A through the file server; the offer as sent, empty when
+    // the sending failed.
+    QJsonObject offerFromBob(const QString &name, int size)
+    {
+        QFile file(m_bob->home() + "/" + name);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QByteArray(size, char('a' + size % 26)));
+        file.close();
+        const QString sizeText = QString::number(size / 1024.0, 'f', 1) + "KB";
+        const QJsonObject offer = message(3, uploadByBob(file.fileName()), { name, sizeText, "2026-12-14", "txt", "0", "2" });
+        return OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { offer }).isEmpty() ? offer : QJsonObject();
+    }
+
+    // Files of the given sizes in the stub folder; their names.
+    QStringList makeFiles(const QString &stem, int howMany, int size)
+    {
+        QStringList names;
+        for (int i = 0; i < howMany; ++i) {
+            QFile file(m_stubs.filePath(QString("%1%2.txt").arg(stem).arg(i)));
+            if (!file.open(QIODevice::WriteOnly))
+                return {};
+            file.write(QByteArray(size + i, char('a' + i)));
+            names << QFileInfo(file).fileName();
+        }
+        return names;
+    }
+
     // B's message to A, stored by A; its record.
     QVariantMap fromBob(const QJsonObject &sent)
     {
@@ -281,10 +350,15 @@ private slots:
     void lostConnectionAndResend()
     {
         DevServerProcess &server = m_harness.server();
-        const auto restore = qScopeGuard([&server] {
+        EKSDK_NAMESPACE::EkMessage *messages = EKSDK_NAMESPACE::EkMessage::getInstance();
+        const auto restore = qScopeGuard([&server, messages] {
+            messages->setIsAutoResend(true);
             server.control("message-silence off");
             server.control("unmute-heartbeat");
         });
+        // The library's own last resend would end the text with "not sent" on a timer of its own,
+        // before or after the heartbeats run out; here the lost connection alone decides.
+        messages->setIsAutoResend(false);
         server.control("message-silence on");
         typeAndSend(QStringLiteral("没有回音"));
         const int silent = newest(true).value("id").toInt();
@@ -294,6 +368,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!heart.isEmpty() && heart.last().first().toInt() == 1, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(silent), 7, kWaitMs);
         QTRY_COMPARE(shownState(silent), QString("发送超时"));
+        messages->setIsAutoResend(true);
 
         // Off line now: the view refuses and keeps the text; the controller reports 6.
         pressReturnAfter(QStringLiteral("离线时发送"));
@@ -430,17 +505,11 @@ private slots:
         EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });
         EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
         EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
-        const auto upload = [this](const QString &path) {
-            const int id = m_bob->invoke("EkFileTrans.uploadFile", { path, "", QUuid::createUuid().toString(), 2 }).result.toInt(-1);
-            return OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
-                [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
-                kWaitMs)).value("remoteName").toString();
-        };
         QImage picture(480, 320, QImage::Format_RGB32);
         picture.fill(QColor("#3a7bd5"));
         const QString source = m_bob->home() + "/风景.png";
         QVERIFY(picture.save(source));
-        const QString remote = upload(source);
+        const QString remote = uploadByBob(source);
         QVERIFY(!remote.isEmpty());
         const QVariantMap image = fromBob(message(2, remote, { "风景.png", "5KB", "2026-12-14", "png" }));
         const int imageId = image.value("id").toInt();
@@ -449,12 +518,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findItem(rowItem(imageId), "bubblePicture")->isVisible(), kWaitMs);
         QTRY_COMPARE(findItem(rowItem(imageId), "bubblePicture")->property("status").toInt(), 1);
 
-        QFile file(m_bob->home() + "/季度报告.txt");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(30000, 'r'));
-        file.close();
-        const QJsonObject offer = message(3, upload(file.fileName()), { "季度报告.txt", "29.3KB", "2026-12-14", "txt", "0", "2" });
-        QVERIFY(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { offer }).isEmpty());
+        const QJsonObject offer = offerFromBob("季度报告.txt", 30000);
+        QVERIFY(!offer.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransView") && windowItem(chatWindow(), "fileTransView")->isVisible(), kWaitMs);
         QTRY_VERIFY(windowItem(chatWindow(), "receiveLink") && windowItem(chatWindow(), "receiveLink")->isVisible());
         QCOMPARE(windowItem(chatWindow(), "transName")->property("text").toString(), QString("接收: 季度报告.txt"));
@@ -468,8 +533,46 @@ private slots:
         screenshot(chatWindow(), "chatview-file-received.png");
     }
 
-    // Group sending: three colleagues ticked, a text to each; files uploading when the window
-    // closes still reach the colleagues ticked for them.
+    // B's offers saved where A's save dialogs say; three files A chooses in the file dialog list in
+    // the transfer view until A cancels them.
+    void filesThroughTheDialogs()
+    {
+        QVERIFY(!offerFromBob("合同.txt", 12000).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "saveAsLink") && windowItem(chatWindow(), "saveAsLink")->isVisible(), kWaitMs);
+        click(chatWindow(), "saveAsLink");
+        QVERIFY(answerFileDialog(m_stubs.path(), { "存档的合同.txt" }));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_stubs.filePath("存档的合同.txt")).size(), qint64(12000), kWaitMs);
+        QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
+
+        // Two offers saved into a folder at once: the name taken there gets "(1)".
+        const QList<QPair<QString, int>> offers { { "存档的合同.txt", 9000 }, { "附件二.txt", 7000 } };
+        for (const auto &[name, size] : offers)
+            QVERIFY(!offerFromBob(name, size).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 2, kWaitMs);
+        QTRY_VERIFY(windowItem(chatWindow(), "saveAllLink")->isVisible());
+        screenshot(chatWindow(), "chatview-two-offers.png");
+        click(chatWindow(), "saveAllLink");
+        QVERIFY(answerFileDialog(m_stubs.path(), {}));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_stubs.filePath("存档的合同(1).txt")).size(), qint64(9000), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_stubs.filePath("附件二.txt")).size(), qint64(7000), kWaitMs);
+        QCOMPARE(QFileInfo(m_stubs.filePath("存档的合同.txt")).size(), qint64(12000));
+        QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
+
+        const QStringList names = makeFiles("发给王芳", 3, 40000);
+        QCOMPARE(names.size(), 3);
+        click(chatWindow(), "fileButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), names));
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 3, kWaitMs);
+        QCOMPARE(count("select count(*) from filemsg where localname like '发给王芳%'"), 3);
+        QTRY_VERIFY(windowItem(chatWindow(), "fileTransView")->isVisible());
+        screenshot(chatWindow(), "chatview-three-files.png");
+        click(chatWindow(), "cancelAllLink");
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0, kWaitMs);
+        QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
+    }
+
+    // Group sending: a department and two colleagues ticked, a text to each; files chosen in the
+    // dialog and uploading when the window closes still reach the colleagues ticked for them.
     void groupSendingWindow()
     {
         OrgArchController::getInstance()->openGroupTransView();
@@ -477,7 +580,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
         group->requestActivate();
         QTRY_VERIFY(group->isActive());
-        for (const QString &ekid : { QStringLiteral("10002"), QStringLiteral("10003"), QStringLiteral("10004") }) {
+        // 王芳 comes with her department, 客户端组, which she alone is in.
+        QTRY_VERIFY(!group->property("depts").toList().isEmpty());
+        const QVariantList depts = group->property("depts").toList();
+        int deptIndex = 0;
+        while (deptIndex < depts.size() && depts.at(deptIndex).toMap().value("deptno").toString() != "4")
+            ++deptIndex;
+        QVERIFY(deptIndex < depts.size());
+        QMetaObject::invokeMethod(windowItem(group, "groupDepts"), "positionViewAtIndex", Q_ARG(int, deptIndex), Q_ARG(int, 2));
+        QTRY_VERIFY(windowItem(group, "groupDept_4") && windowItem(group, "groupDept_4")->isVisible());
+        click(group, "groupDept_4");
+        QTRY_VERIFY(windowItem(group, "groupDept_4")->property("checked").toBool());
+        QVERIFY(GroupTransController::getInstance()->isDeptSelected("4"));
+        for (const QString &ekid : { QStringLiteral("10003"), QStringLiteral("10004") }) {
             QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid));
             // Scrolled into sight first: the list is longer than the window.
             const QVariantList people = group->property("people").toList();
@@ -503,14 +618,10 @@ private slots:
         // Its record, the text shown as typed.
         QTRY_VERIFY(windowItem(group, "groupRecordText")
             && windowItem(group, "groupRecordText")->property("text").toString().contains("&lt;b&gt;"));
-        QList<QUrl> files;
-        for (int i = 0; i < 4; ++i) {
-            QFile file(m_stubs.filePath(QString("群发附件%1.txt").arg(i)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(20000 + i, 'a' + i));
-            files << QUrl::fromLocalFile(file.fileName());
-        }
-        GroupTransController::getInstance()->sendGroupTransFiles(files);
+        const QStringList names = makeFiles("群发附件", 4, 20000);
+        QCOMPARE(names.size(), 4);
+        click(group, "groupFileButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), names));
         QCOMPARE(GroupTransController::getInstance()->waitingIds(3).size(), 1);
         QTRY_VERIFY(windowItem(group, "groupUploads") && windowItem(group, "groupUploads")->property("count").toInt() >= 1);
         screenshot(group, "group-sending.png");

@@ -1,0 +1,17 @@
+import QtQuick 2.15
+import QtQuick.Dialogs 1.3
+
+// Chooses files or pictures to send, starting in the folder of the last upload.
+FileDialog {
+    property bool pictures: false
+
+    title: pictures ? "选择图片" : "选择文件"
+    selectMultiple: true
+    selectExisting: true
+    nameFilters: pictures ? ["图片 (*.png *.jpg *.jpeg *.bmp *.gif)"] : ["所有文件 (*)"]
+
+    function choose() {
+        folder = settings.getValue("uploadpath", "filetranspath", shortcuts.home)
+        open()
+    }
+}
