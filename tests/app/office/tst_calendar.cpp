@@ -401,7 +401,10 @@ private slots:
                         { "getdate", "2030-01-18 10:00:00" } } } });
         }
         QTRY_COMPARE(refreshed.count(), 4);
-        QCOMPARE(rows("orgid, msgid, content"), QStringList({ "1001|{1001}|1001", "1002|{1002}|1002" }));
+        // The merges run side by side: their rows come in either order.
+        QStringList stored = rows("orgid, msgid, content");
+        stored.sort();
+        QCOMPARE(stored, QStringList({ "1001|{1001}|1001", "1002|{1002}|1002" }));
     }
 };
 
