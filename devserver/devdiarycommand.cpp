@@ -20,6 +20,8 @@ const int kListHeadSize = 12;
 // [123][orgid][ekid][5][diaryid], before the count
 const int kDetailsHeadSize = 14;
 const int kJson16Limit = 0xFFFF;
+// The answer to a change or deletion of a diary a colleague has already read.
+const quint8 kAlreadyRead = 3;
 
 QString logIdOf(const QByteArray &extra)
 {
@@ -119,6 +121,16 @@ bool listable(const DevDiary &diary, const QString &authorPhone)
         && DevOfficeWire::fitting(kListHeadSize, { ownEntry(diary) }) == 1;
 }
 
+// Whether a colleague has commented on the diary, which the service counts as read.
+bool readByColleague(const DevDiary &diary)
+{
+    for (const DevDiaryComment &comment : diary.comments) {
+        if (comment.ekid != diary.author)
+            return true;
+    }
+    return false;
+}
+
 // Applies a change of the actor's diary; the result byte. change.id becomes the diary's number.
 quint8 applyChange(const DevRequest &request, const DevOfficeHead &head, const DevAccount &actor, DevDiary &change)
 {
@@ -127,6 +139,10 @@ quint8 applyChange(const DevRequest &request, const DevOfficeHead &head, const D
     DevOfficeStore &store = request.state().office();
     QList<DevDiary> &diaries = store.diaries(actor.orgId);
     DevDiary *stored = findDiary(diaries, actor.ekid, change.id, change.logId);
+    if (stored && change.editType != DevOfficeStore::Created && readByColleague(*stored)) {
+        change.id = stored->id;
+        return kAlreadyRead;
+    }
     if (change.editType == DevOfficeStore::Deleted) {
         if (!stored)
             return DevOfficeWire::kRefused;

@@ -1,6 +1,7 @@
 #include "cdatabase.h"
 
 #include "accounttablemodel.h"
+#include "calendartablemodel.h"
 #include "cardmsgtablemodel.h"
 #include "authmsgtablemodel.h"
 #include "circlemsgtablemodel.h"
@@ -10,6 +11,8 @@
 #include "databaseschema.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
+#include "diaryrefertablemodel.h"
+#include "diarytablemodel.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
 #include "emptablemodel.h"
@@ -117,6 +120,9 @@ void CDatabase::createModels()
     m_models << new NoteTableModel(db, nullptr);
     m_models << new ScheduleTableModel(db, nullptr);
     m_models << new WorkInfoTableModel(db, nullptr);
+    m_models << new CalendarTableModel(db, nullptr);
+    m_models << new DiaryTableModel(db, nullptr);
+    m_models << new DiaryReferTableModel(db, nullptr);
     m_models << new FuncListTableModel(db, nullptr);
     m_models << new FuncIconTableModel(db, nullptr);
     m_models << new FuncTypeTableModel(db, nullptr);

@@ -461,6 +461,10 @@ QStringList DatabaseSchema::stepStatements(int step)
             "create unique index functype_index on functype(loginekid, orgid, funtypecode)", "delete from funclist",
             "delete from funcicon", "alter table funclist add column ishomepage int default 0",
             "alter table funclist add column homepageorder int", "alter table funclist add column funtypecode int" };
+    case 43:
+        // Comments are kept per account; rows from before keep an empty account and are fetched again.
+        return { "alter table diaryrefer add column loginekid text", "drop index if exists diaryrefer_index",
+            "create unique index diaryrefer_index on diaryrefer(loginekid, orgid, diaryekid, diaryid, referphone)" };
     default:
         return {};
     }

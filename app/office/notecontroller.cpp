@@ -7,6 +7,7 @@
 #include "ektimings.h"
 #include "notelistmodel.h"
 #include "notetablemodel.h"
+#include "workboardfeed.h"
 
 #include <QTimer>
 
@@ -242,20 +243,44 @@ QVariantMap NoteController::getLastNote()
         { text("id"), m_model->data(first, NoteTableModel::IdRole) } };
 }
 
+QList<int> NoteController::rowsChangedOn(const QString &date) const
+{
+    QList<int> rows;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QString day = m_model->data(m_model->index(row), NoteTableModel::LastDateRole)
+                                .toString()
+                                .left(10)
+                                .remove(QLatin1Char('-'));
+        if (day == date)
+            rows.append(row);
+    }
+    return rows;
+}
+
 QVariantMap NoteController::getDayNotes(QString date)
 {
     QVariantList list;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
+    for (int row : rowsChangedOn(date)) {
         const QModelIndex index = m_model->index(row);
-        const QString day
-            = m_model->data(index, NoteTableModel::LastDateRole).toString().left(10).remove(QLatin1Char('-'));
-        if (day != date)
-            continue;
         list.append(QVariantMap { { text("caption"), m_model->data(index, NoteTableModel::CaptionRole) },
             { text("content"), m_model->data(index, NoteTableModel::ContentRole) },
             { text("msgid"), m_model->data(index, NoteTableModel::MsgIdRole) } });
     }
     return { { text("datelist"), list }, { text("count"), list.size() } };
+}
+
+QVariantList NoteController::getHandledNotes(QString date)
+{
+    const QString caption = WorkBoardFeed::featureName(4) + tr("-新建");
+    QVariantList items;
+    for (int row : rowsChangedOn(date)) {
+        const QModelIndex index = m_model->index(row);
+        items.append(WorkBoardFeed::item(caption, m_model->data(index, NoteTableModel::CaptionRole),
+            m_model->data(index, NoteTableModel::MsgIdRole),
+            WorkBoardFeed::clock(m_model->data(index, NoteTableModel::LastDateRole)),
+            QStringLiteral("../views/images/notealert.png"), QStringLiteral("note"), 0));
+    }
+    return items;
 }
 
 QVariantMap NoteController::getOneNote(int id)

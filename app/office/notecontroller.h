@@ -52,6 +52,9 @@ public:
     Q_INVOKABLE void openTimer();
     Q_INVOKABLE void stopTimer();
 
+    // Work-board items of the listed notes last changed on a day "yyyyMMdd" (not for QML).
+    QVariantList getHandledNotes(QString date);
+
     // Whether a change of the upload cycle is with the server.
     bool isAwaitingAnswer() const;
     // How many changes the upload cycle has sent so far, re-sends included.
@@ -83,6 +86,8 @@ private:
     explicit NoteController(QObject *parent = nullptr);
 
     NoteTableModel *table() const;
+    // Rows of the list last changed on a day "yyyyMMdd".
+    QList<int> rowsChangedOn(const QString &date) const;
     QString cursorKey() const;
     void send(const QVariantMap &change, bool fromCycle);
     void settle(const QVariantMap &change, const QVariantMap &answer);

@@ -9,6 +9,7 @@
 #include "officerecorddecoder.h"
 #include "planlistmodel.h"
 #include "plantablemodel.h"
+#include "workboardfeed.h"
 
 #include <QDateTime>
 
@@ -289,4 +290,20 @@ QVariantMap PlanController::getOnePlanById(int current, int id)
         return plan;
     }
     return {};
+}
+
+WorkBoardFeed::Feature PlanController::boardFeature() const
+{
+    return { 1, QStringLiteral("planid"), QStringLiteral("../views/images/planalert.png"), QStringLiteral("plan"),
+        tr("今日") };
+}
+
+QVariantList PlanController::getUnhandlePlans(QString date)
+{
+    return WorkBoardFeed::openItems(m_planModel, date, boardFeature());
+}
+
+QVariantList PlanController::getHandledPlans(QString date)
+{
+    return WorkBoardFeed::handledItems(m_finishedModel, m_planModel, date, boardFeature());
 }

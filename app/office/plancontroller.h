@@ -2,6 +2,7 @@
 
 #include "eksingleton.h"
 #include "runningtasks.h"
+#include "workboardfeed.h"
 
 #include <QObject>
 #include <QVariant>
@@ -54,6 +55,11 @@ public:
     // The period a plan type fills in ({"startdate", "enddate"}).
     Q_INVOKABLE QVariantMap getTypeRange(int type);
 
+    // Work-board items of a day "yyyyMMdd" (not for QML): the open plans that cover it, and the
+    // finished ones last changed on it followed by the open ones starting on it.
+    QVariantList getUnhandlePlans(QString date);
+    QVariantList getHandledPlans(QString date);
+
     // Merge tasks still running.
     int runningMerges() const { return m_merges.count(); }
 
@@ -74,6 +80,8 @@ public slots:
 
 private:
     explicit PlanController(QObject *parent = nullptr);
+
+    WorkBoardFeed::Feature boardFeature() const;
 
     PlanTableModel *table() const;
     PlanListModel *listOf(int current) const;

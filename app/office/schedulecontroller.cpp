@@ -8,6 +8,7 @@
 #include "officedetails.h"
 #include "schedulelistmodel.h"
 #include "scheduletablemodel.h"
+#include "workboardfeed.h"
 
 #include <QDateTime>
 
@@ -219,4 +220,20 @@ QVariantMap ScheduleController::getScheduleById(int current, int id)
             return scheduleMap(model, row, true);
     }
     return {};
+}
+
+WorkBoardFeed::Feature ScheduleController::boardFeature() const
+{
+    return { 2, QStringLiteral("msgid"), QStringLiteral("../views/images/schedulealert.png"),
+        QStringLiteral("schedule"), tr("全天") };
+}
+
+QVariantList ScheduleController::getUnhandleSchedules(QString date)
+{
+    return WorkBoardFeed::openItems(m_scheModel, date, boardFeature());
+}
+
+QVariantList ScheduleController::getHandledSchedules(QString date)
+{
+    return WorkBoardFeed::handledItems(m_finishedModel, m_scheModel, date, boardFeature());
 }

@@ -2,6 +2,7 @@
 
 #include "eksingleton.h"
 #include "runningtasks.h"
+#include "workboardfeed.h"
 
 #include <QObject>
 #include <QVariant>
@@ -45,6 +46,11 @@ public:
     // The period of a quick range ("今天", "明天", "本周", "下周", "本月", "下月").
     Q_INVOKABLE QVariantMap getQuickRange(QString name);
 
+    // Work-board items of a day "yyyyMMdd" (not for QML): the open schedules that cover it, and the
+    // finished ones last changed on it followed by the open ones starting on it.
+    QVariantList getUnhandleSchedules(QString date);
+    QVariantList getHandledSchedules(QString date);
+
     int runningMerges() const { return m_merges.count(); }
 
 signals:
@@ -62,6 +68,8 @@ public slots:
 
 private:
     explicit ScheduleController(QObject *parent = nullptr);
+
+    WorkBoardFeed::Feature boardFeature() const;
 
     ScheduleTableModel *table() const;
     ScheduleListModel *listOf(int current) const;

@@ -1,11 +1,10 @@
 #include "workinfotablemodel.h"
 
-#include "cdatabase.h"
 #include "datamanager.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
-#include "funclisttablemodel.h"
 #include "sqltransaction.h"
+#include "workboardfeed.h"
 
 #include <QDateTime>
 
@@ -113,12 +112,10 @@ QVariantMap WorkInfoTableModel::item(int type, const QString &msgid, double refe
     const QVariant caption = firstValue(sql, { ownEkid(), DataManager::getInstance()->orgId(), msgid.toInt() });
     if (!caption.isValid())
         return {};
-    auto *functions = qobject_cast<FuncListTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("funclist")));
-    const QString feature = functions ? functions->getFunctionName(funcType) : QString();
-    return { { QStringLiteral("caption"), feature + tr("-办理") }, { QStringLiteral("content"), caption },
-        { QStringLiteral("msgid"), msgid.toInt() },
-        { QStringLiteral("time"),
-            EKSDK_NAMESPACE::EkUtils::doubleToDateTime(referdate).toString(QStringLiteral("hh:mm")) },
-        { QStringLiteral("imagepath"), picture }, { QStringLiteral("type"), kind }, { QStringLiteral("idisstring"), 0 },
-        { QStringLiteral("refer"), refer }, { QStringLiteral("worktype"), feature } };
+    const QString feature = WorkBoardFeed::featureName(funcType);
+    QVariantMap found = WorkBoardFeed::item(feature + tr("-办理"), caption, msgid.toInt(),
+        EKSDK_NAMESPACE::EkUtils::doubleToDateTime(referdate).toString(QStringLiteral("hh:mm")), picture, kind, 0);
+    found.insert(QStringLiteral("refer"), refer);
+    found.insert(QStringLiteral("worktype"), feature);
+    return found;
 }

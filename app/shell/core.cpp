@@ -1,5 +1,6 @@
 #include "core.h"
 
+#include "calendarcontroller.h"
 #include "callcontroller.h"
 #include "cardcontroller.h"
 #include "cdatabase.h"
@@ -44,6 +45,7 @@
 #include "userpicimageprovider.h"
 #include "utils.h"
 #include "windowcontroller.h"
+#include "workboardcontroller.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -183,6 +185,8 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("schedulecontroller"), schedules);
     _publish(QStringLiteral("schemodel"), schedules->schemodel());
     _publish(QStringLiteral("finishedschemodel"), schedules->finishedschemodel());
+    _publish(QStringLiteral("calendarcontroller"), CalendarController::getInstance());
+    _publish(QStringLiteral("workboardcontroller"), WorkBoardController::getInstance());
 
     FileShareController *fileShare = FileShareController::getInstance();
     _publish(QStringLiteral("filesharecontroller"), fileShare);

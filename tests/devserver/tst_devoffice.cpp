@@ -417,19 +417,36 @@ void TestDevOffice::diaryRepeatsKeepTheirNumberAndCommentsComeFromTheSession()
     QCOMPARE(own.fields.u16(), quint16(1));
     QCOMPARE(own.fields.text32(), extra);
 
-    // Edited by its dailylogid alone (the number not yet known), then deleted; deleted twice is
-    // still answered 0, and a comment on it is refused.
-    Answer edited = answerOf(ask(*alice, manageDiary(1, 0, extra, "改过")));
+    // Read by a colleague: a change or deletion is answered 3 and changes nothing; a creation sent
+    // again is still answered with its number.
+    for (quint8 editType : { quint8(1), quint8(2) }) {
+        Answer refused = answerOf(ask(*alice, manageDiary(editType, id, extra, "改过")));
+        refused.fields.skip(1);
+        QCOMPARE(refused.fields.i32(), id);
+        refused.fields.skip(1);
+        QCOMPARE(refused.fields.u8(), quint8(3));
+    }
+    QCOMPARE(ask(*alice, manageDiary(0, 0, extra)).toHex(), first.toHex());
+
+    // An unread diary: edited by its dailylogid alone (the number not yet known), then deleted;
+    // deleted twice is still answered 0, and a comment on it is refused.
+    const QByteArray unread = diaryExtra(QStringLiteral("{d2}"));
+    Answer second = answerOf(ask(*alice, manageDiary(0, 0, unread)));
+    second.fields.skip(1);
+    const qint32 secondId = second.fields.i32();
+    Answer edited = answerOf(ask(*alice, manageDiary(1, 0, unread, "改过")));
     edited.fields.skip(1);
-    QCOMPARE(edited.fields.i32(), id);
+    QCOMPARE(edited.fields.i32(), secondId);
     edited.fields.skip(1);
     QCOMPARE(edited.fields.u8(), quint8(0));
     for (int i = 0; i < 2; ++i) {
-        Answer deleted = answerOf(ask(*alice, manageDiary(2, id, extra)));
+        Answer deleted = answerOf(ask(*alice, manageDiary(2, secondId, unread)));
         deleted.fields.skip(6);
         QCOMPARE(deleted.fields.u8(), quint8(0));
     }
-    Answer late = answerOf(ask(*bob, comment));
+    const QByteArray lateComment = office(
+        123, 4, EkWireWriter().text8(DevSeed::phoneOf(kAlice).toUtf8()).i32(secondId).text16("好").text32(""));
+    Answer late = answerOf(ask(*bob, lateComment));
     late.fields.skip(4);
     QCOMPARE(late.fields.u8(), quint8(1));
     Answer edit = answerOf(ask(*bob, manageDiary(1, id, extra)));

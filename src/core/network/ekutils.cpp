@@ -219,7 +219,8 @@ QDateTime EkUtils::doubleToDateTime(double dayNumber)
     const double ms = double(dayZeroMs()) + dayNumber * kMsPerDay;
     if (!std::isfinite(ms) || std::fabs(ms) > kMaxMsFromEpoch)
         return QDateTime();
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::trunc(ms)), Qt::LocalTime);
+    // Rounded: a day number holds a whole millisecond only approximately.
+    return QDateTime::fromMSecsSinceEpoch(std::llround(ms), Qt::LocalTime);
 }
 
 QDateTime EkUtils::formatStr2DateTime(QString text)

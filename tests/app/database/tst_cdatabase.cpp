@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(database->databaseFile(), DataManager::getInstance()->getDatabaseFile());
         QCOMPARE(database->openedFile(), database->databaseFile());
         QVERIFY(QFile::exists(database->databaseFile()));
-        QCOMPARE(DatabaseSchema::version(database->connection()), 43);
+        QCOMPARE(DatabaseSchema::version(database->connection()), DatabaseSchema::CurrentVersion);
         QSqlQuery mode(database->connection());
         QVERIFY(mode.exec("PRAGMA journal_mode") && mode.next());
         QCOMPARE(mode.value(0).toString(), QString("wal"));

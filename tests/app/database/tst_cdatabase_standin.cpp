@@ -46,7 +46,7 @@ private slots:
         QVERIFY(!database->isOpen());
         QCOMPARE(database->databaseFile(), m_path);
         QVERIFY(database->openedFile() != m_path);
-        QCOMPARE(DatabaseSchema::version(database->connection()), 43);
+        QCOMPARE(DatabaseSchema::version(database->connection()), DatabaseSchema::CurrentVersion);
 #ifdef EKVO_STANDIN_UNOPENABLE
         QVERIFY(QFileInfo(m_path).isDir());
         QTRY_VERIFY(logText().contains("open database failed!"));

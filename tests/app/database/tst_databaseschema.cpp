@@ -150,7 +150,7 @@ private:
                 "completionrate double|referdate double|isdiary int|extra text" },
             { "diaryrefer",
                 "id integer|orgid text|diaryekid text|diaryid int|referphone text|refercontent text|"
-                "referdate double|extra text|createtype int -1" },
+                "referdate double|extra text|createtype int -1|loginekid text" },
             { "functionenclosure",
                 "id integer|orgid text|loginekid text|functionid text|functiontype int|enclosuretype int|"
                 "enclosurename text|enclosurepath text|enclosuremd5 text|createdate text|suffix text|"
@@ -190,7 +190,7 @@ private:
             { "orgcrmmsgwarn_index", "orgcrmmsgwarn(orgid, loginekid, crmuserid, packid, warntime)" },
             { "orgcrmmsgenclosure_index", "orgcrmmsgenclosure(orgid, loginekid, crmuserid, packid, enclosuremd5)" },
             { "orgcrmmsgreview_index", "orgcrmmsgreview(orgid, loginekid, crmuserid, packid, reviewpackid)" },
-            { "diaryrefer_index", "diaryrefer(orgid, diaryekid, diaryid, referphone)" },
+            { "diaryrefer_index", "diaryrefer(loginekid, orgid, diaryekid, diaryid, referphone)" },
             { "functionenclosure_index",
                 "functionenclosure(orgid, loginekid, functionid, enclosuremd5, functiontype)" },
             { "functype_index", "functype(loginekid, orgid, funtypecode)" },
@@ -285,7 +285,7 @@ private slots:
         QSqlDatabase db = newFile();
         QCOMPARE(DatabaseSchema::version(db), 0);
         QVERIFY(DatabaseSchema::upgrade(db));
-        QCOMPARE(DatabaseSchema::version(db), 43);
+        QCOMPARE(DatabaseSchema::version(db), 44);
 
         const QMap<QString, QString> tables = expectedTables();
         QCOMPARE(tables.size(), 41);
@@ -305,12 +305,12 @@ private slots:
     // Every older version reaches the same layout.
     void everyVersionReachesCurrentLayout()
     {
-        QSqlDatabase reference = fixture(43);
-        for (int version = 1; version < 43; ++version) {
+        QSqlDatabase reference = fixture(44);
+        for (int version = 1; version < 44; ++version) {
             QSqlDatabase db = fixture(version);
             QCOMPARE(DatabaseSchema::version(db), version);
             QVERIFY(DatabaseSchema::upgrade(db));
-            QCOMPARE(DatabaseSchema::version(db), 43);
+            QCOMPARE(DatabaseSchema::version(db), 44);
             for (const QString &table : names(reference, "table"))
                 QCOMPARE(columns(db, table), columns(reference, table));
             QCOMPARE(names(db, "index"), names(reference, "index"));
@@ -320,7 +320,7 @@ private slots:
     void otherVersionsLeftAlone_data()
     {
         QTest::addColumn<int>("version");
-        QTest::newRow("current") << 43;
+        QTest::newRow("current") << 44;
         QTest::newRow("newer") << 57;
         QTest::newRow("negative") << -4;
     }
@@ -392,6 +392,12 @@ private slots:
             << "select (select count(*) from funclist), (select count(*) from funcicon), "
                "(select name from emp where id = 2)"
             << "0|0|Zhang";
+        QTest::newRow("diary comments from before the account column")
+            << 43
+            << QStringList { "insert into diaryrefer(id, orgid, diaryekid, diaryid, referphone, refercontent) "
+                             "values(3, '1001', '10002', 9, '138', 'good')" }
+            << "select id, orgid, diaryekid, diaryid, referphone, refercontent, loginekid from diaryrefer"
+            << "3|1001|10002|9|138|good|NULL";
     }
     void rowsKeptThroughUpgrade()
     {
@@ -403,7 +409,7 @@ private slots:
         for (const QString &insert : inserts)
             exec(db, insert);
         QVERIFY(DatabaseSchema::upgrade(db));
-        QCOMPARE(DatabaseSchema::version(db), 43);
+        QCOMPARE(DatabaseSchema::version(db), 44);
         QCOMPARE(rows(db, query), expected);
     }
 
@@ -418,7 +424,7 @@ private slots:
         QVERIFY(!names(db, "index").contains("filemsg_index"));
         QVERIFY(names(db, "index").contains("cardmsg_index"));
         QVERIFY(DatabaseSchema::upgrade(db));
-        QCOMPARE(DatabaseSchema::version(db), 43);
+        QCOMPARE(DatabaseSchema::version(db), 44);
         QCOMPARE(rows(db, "select id, category, imagetype from filemsg order by id"), QString("1|0|0;2|0|0"));
     }
 
@@ -428,7 +434,7 @@ private slots:
         QSqlDatabase db = fixture(2);
         exec(db, "alter table emp add column address text");
         QVERIFY(DatabaseSchema::upgrade(db));
-        QCOMPARE(DatabaseSchema::version(db), 43);
+        QCOMPARE(DatabaseSchema::version(db), 44);
         QCOMPARE(columns(db, "emp"), expectedTables().value("emp"));
     }
 
@@ -475,7 +481,7 @@ private slots:
         // Once the obstacle is gone a later start finishes the upgrade, rows and all.
         exec(db, remedy);
         QVERIFY(DatabaseSchema::upgrade(db));
-        QCOMPARE(DatabaseSchema::version(db), 43);
+        QCOMPARE(DatabaseSchema::version(db), 44);
         QCOMPARE(rows(db, query).section('|', 0, 1), expected.section('|', 0, 1));
     }
 

@@ -353,6 +353,8 @@ void TestEkUtils::dayNumbers_data()
     QTest::newRow("modern noon") << 42493.5 << local(2016, 5, 3, 12);
     QTest::newRow("modern midnight") << 45658.0 << local(2025, 1, 1);
     QTest::newRow("milliseconds") << 42493.0 + 1.0 / 86400000 * 1234 << local(2016, 5, 3, 0, 0, 1, 234);
+    QTest::newRow("a minute just under its day number")
+        << (double(47486) * 86400000 + 46200000) / 86400000 << local(2030, 1, 3, 12, 50);
 }
 
 void TestEkUtils::dayNumbers()

@@ -1,0 +1,92 @@
+#include "diaryrefertablemodel.h"
+
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "ekloggermanager.h"
+#include "ekutils.h"
+#include "emptablemodel.h"
+#include "sqltransaction.h"
+
+#include <QDateTime>
+
+namespace {
+
+QString key(const char *name)
+{
+    return QLatin1String(name);
+}
+
+} // namespace
+
+DiaryReferTableModel::DiaryReferTableModel(QSqlDatabase db, QObject *parent)
+    : CSqlTableModel(QStringLiteral("diaryrefer"), db, parent)
+{
+    EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
+        QStringLiteral("eksdk.log"), { QStringLiteral("DiaryReferTableModel") }, EKSDK_NAMESPACE::Trace);
+}
+
+DiaryReferTableModel::~DiaryReferTableModel() = default;
+
+QHash<int, QByteArray> DiaryReferTableModel::roleNames() const
+{
+    static const QHash<int, QByteArray> names { { IdRole, "id" }, { OrgIdRole, "orgid" },
+        { DiaryEkidRole, "diaryekid" }, { DiaryIdRole, "diaryid" }, { ReferPhoneRole, "referphone" },
+        { ReferContentRole, "refercontent" }, { ReferDateRole, "referdate" }, { ExtraRole, "extra" },
+        { CreateTypeRole, "createtype" }, { LoginEkidRole, "loginekid" } };
+    return names;
+}
+
+void DiaryReferTableModel::updateDiaryRefers(QVariant variant)
+{
+    const QVariantMap reply = variant.toMap();
+    QMap<int, QVariant> row { { LoginEkidRole, ownEkid() },
+        { OrgIdRole, QString::number(reply.value(key("orgid")).toInt()) },
+        { DiaryEkidRole, QString::number(reply.value(key("ekid")).toInt()) },
+        { DiaryIdRole, reply.value(key("diaryid")).toInt() } };
+    SqlTransaction transaction(databaseFile());
+    for (const QVariant &item : reply.value(key("referlist")).toList()) {
+        const QVariantMap comment = item.toMap();
+        row.insert(ReferPhoneRole, comment.value(key("phone")).toString());
+        row.insert(ReferContentRole, comment.value(key("refer")).toString());
+        row.insert(ReferDateRole, comment.value(key("referdate")).toDouble());
+        row.insert(ExtraRole, comment.value(key("extra")).toString());
+        row.insert(CreateTypeRole, 0);
+        replaceOneRow(row);
+    }
+    transaction.commit();
+}
+
+int DiaryReferTableModel::getDiaryReferCountByEkid(QString ekid, int diaryid)
+{
+    return firstValue(
+        QStringLiteral("select count(*) from diaryrefer where loginekid = ? and orgid = ? and diaryekid = "
+                       "? and diaryid = ? "),
+        { ownEkid(), DataManager::getInstance()->orgId(), ekid, diaryid })
+        .toInt();
+}
+
+QVariantList DiaryReferTableModel::getDiaryRefersByEkid(QString ekid, int diaryid)
+{
+    const QString orgid = DataManager::getInstance()->orgId();
+    const QVariantList rows
+        = rowsByName(QStringLiteral("select * from diaryrefer where loginekid = ? and orgid = ? and "
+                                    "diaryekid = ? and diaryid = ? order by referdate DESC"),
+            { ownEkid(), orgid, ekid, diaryid });
+    auto *emp = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
+    QVariantList comments;
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        const QString phone = row.value(key("referphone")).toString();
+        // The directory answers an unknown phone with the phone itself as the name.
+        const QVariantMap commenter = emp ? emp->getEmpByPhone(orgid.toInt(), phone) : QVariantMap();
+        comments.append(QVariantMap {
+            { key("name"), commenter.contains(key("ekid")) ? commenter.value(key("name")).toString() : QString() },
+            { key("diaryekid"), row.value(key("diaryekid")).toString() }, { key("phone"), phone },
+            { key("diaryid"), row.value(key("diaryid")).toInt() },
+            { key("refer"), row.value(key("refercontent")).toString() },
+            { key("referdate"),
+                EKSDK_NAMESPACE::EkUtils::doubleToDateTime(row.value(key("referdate")).toDouble())
+                    .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } });
+    }
+    return comments;
+}
