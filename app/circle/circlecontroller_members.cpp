@@ -8,6 +8,7 @@
 #include "circlemention.h"
 #include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlesync.h"
 #include "circletablemodel.h"
 #include "circleuserlistmodel.h"
 #include "circleusertablemodel.h"
@@ -172,13 +173,8 @@ void CircleController::slot_onRecvApplyRequest(QVariant map)
 {
     const QVariantMap request = map.toMap();
     const QString circleid = request.value(QStringLiteral("circleid")).toString();
-    const bool joinRequest = request.contains(QStringLiteral("sendekid"));
-    CircleUserTableModel *members = _memberTable();
-    if (joinRequest && (!members || members->loginEkidIsAdministrator(circleid, ownEkidText()) != 1)) {
-        EkLog_Warning(QStringLiteral("CircleController"),
-            QStringLiteral("join request for circle %1 dropped: not its administrator").arg(circleid));
+    if (!CircleSync::keepsJoinRequest(request))
         return;
-    }
     const QString extra = QStringList { request.value(QStringLiteral("name")).toString(),
         request.value(QStringLiteral("sex")).toString(), request.value(QStringLiteral("addr")).toString() }
                               .join(QLatin1Char(':'));
@@ -326,11 +322,8 @@ void CircleController::slot_onCancelResult(QVariant variant)
     const quint64 creator = answer.value(QStringLiteral("createekid")).toULongLong();
     if (creator == DataManager::getInstance()->getMyself()->ekid)
         return;
-    if (stored.isEmpty() || stored.value(QStringLiteral("createekid")).toULongLong() != creator) {
-        EkLog_Warning(QStringLiteral("CircleController"),
-            QStringLiteral("dissolve push for circle %1 ignored: %2 is not its creator").arg(circleid).arg(creator));
+    if (!CircleSync::fromStoredCreator(answer))
         return;
-    }
     emit closeCircleChatView(circleid, 1);
     answer.insert(QStringLiteral("authinfo"), QStringLiteral("管理员已经解散群组 ") + name);
     setCircleAuthMsg(answer);

@@ -511,7 +511,8 @@ private slots:
         QCOMPARE(item(view, "mentionAlertSender")->property("text").toString(), QString("王芳 : "));
         const QString shown = item(view, "mentionAlertText")->property("text").toString();
         QVERIFY2(shown.startsWith("&lt;img src=http://127.0.0.1:1/y.png&gt;<span"), qPrintable(shown));
-        QCOMPARE(rows("select atread from circlemsg where msg = '@王芳 收到'"), 1);
+        // C's text may come after B's.
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select atread from circlemsg where msg = '@王芳 收到'"), 1, kWaitMs);
         screenshot(view, "circle-mention-alert.png");
         click(view, alert);
         QTRY_VERIFY(!item(view, "mentionAlert")->isVisible());
