@@ -16,11 +16,7 @@
 #include "csystemtrayicon.h"
 #include "datamanager.h"
 #include "ekcircle.h"
-#include "eklog.h"
 #include "filesharecontroller.h"
-#include "windowcontroller.h"
-
-#include <QWindow>
 
 using EKSDK_NAMESPACE::EkCircle;
 
@@ -200,13 +196,8 @@ void CircleController::setCircleAuthMsg(QVariantMap map)
 {
     addCircleAuthMsg(map);
     _refreshRecentList();
-    QWindow *window = WindowController::getInstance()->getCircleAuthWindowManager();
-    if (window && getCircleAuthMsgUnRead() > 0) {
-        if (!window->isActive())
-            window->alert(0);
-        emit Core::getInstance()->openCircleAuthView();
+    if (CircleSync::raiseAuthWindow(getCircleAuthMsgUnRead()))
         return;
-    }
     blinkTray();
 }
 

@@ -15,11 +15,9 @@
 #include "ekcircle.h"
 #include "filesharecontroller.h"
 #include "messagelistcontroller.h"
-#include "windowcontroller.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWindow>
 
 using EKSDK_NAMESPACE::EkCircle;
 
@@ -181,13 +179,8 @@ void CircleControllerWidget::setCircleAuthMsg(QVariantMap map)
 {
     addCircleAuthMsg(map);
     MessageListController::getInstance()->refreshModel();
-    QWindow *window = WindowController::getInstance()->getCircleAuthWindowManager();
-    if (window && getCircleAuthMsgUnRead() > 0) {
-        if (!window->isActive())
-            window->alert(0);
-        emit Core::getInstance()->openCircleAuthView();
+    if (CircleSync::raiseAuthWindow(getCircleAuthMsgUnRead()))
         return;
-    }
     if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
         tray->startGlitterIcon();
 }

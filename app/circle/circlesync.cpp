@@ -3,15 +3,18 @@
 #include "cdatabase.h"
 #include "circletablemodel.h"
 #include "circleusertablemodel.h"
+#include "core.h"
 #include "datamanager.h"
 #include "ekasynctaskmanager.h"
 #include "eklog.h"
 #include "onlinestatcontroller.h"
+#include "windowcontroller.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPair>
+#include <QWindow>
 #include <atomic>
 
 using EKSDK_NAMESPACE::EkAsyncTask;
@@ -49,6 +52,17 @@ bool CircleSync::fromStoredCreator(const QVariantMap &push)
     EkLog_Warning(QStringLiteral("CircleSync"),
         QStringLiteral("dissolve push for circle %1 ignored: %2 is not its creator").arg(circleid).arg(creator));
     return false;
+}
+
+bool CircleSync::raiseAuthWindow(int unread)
+{
+    QWindow *window = WindowController::getInstance()->getCircleAuthWindowManager();
+    if (!window || unread <= 0)
+        return false;
+    if (!window->isActive())
+        window->alert(0);
+    emit Core::getInstance()->openCircleAuthView();
+    return true;
 }
 
 namespace {

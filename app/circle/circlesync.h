@@ -35,4 +35,7 @@ public:
     static bool keepsJoinRequest(const QVariantMap &push);
     // Whether a dissolve push names the circle's stored creator.
     static bool fromStoredCreator(const QVariantMap &push);
+    // Brings the join-request window up when it exists and unread rows wait; false otherwise, so
+    // that the caller blinks the tray.
+    static bool raiseAuthWindow(int unread);
 };
