@@ -3,6 +3,8 @@
 #include "authmsgtablemodel.h"
 #include "cdatabase.h"
 
+#include <QDateTime>
+
 AuthMsgListModel::AuthMsgListModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_table(static_cast<AuthMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("authmsg"))))
@@ -18,7 +20,10 @@ QVariant AuthMsgListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return QVariant();
-    return m_rows.at(index.row()).toMap().value(QString::fromLatin1(roleNames().value(role)));
+    const QVariant value = m_rows.at(index.row()).toMap().value(QString::fromLatin1(roleNames().value(role)));
+    if (role == AuthMsgTableModel::SendDateRole)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return value;
 }
 
 QHash<int, QByteArray> AuthMsgListModel::roleNames() const

@@ -14,6 +14,7 @@ public:
     explicit AuthMsgListModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // senddate as "yyyy-MM-dd hh:mm:ss".
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 

@@ -41,6 +41,9 @@ int AuthMsgTableModel::addAuthMsg(
 
 bool AuthMsgTableModel::setAuthState(int id, int authstate)
 {
+    if (!firstValue(QStringLiteral("select id from authmsg where loginekid = ? and id = ?"), { ownEkid(), id })
+             .isValid())
+        return false;
     return updateOneRow({ { AuthStateRole, authstate } }, { { IdRole, id }, { LoginEkidRole, ownEkid() } });
 }
 

@@ -35,6 +35,7 @@ public:
     // One unread row of the current account and organisation, sent now: its id, -1 on failure.
     int addAuthMsg(const QString &ekid, const QString &circleid, const QString &authinfo, const QString &extrainfo,
         int authstate);
+    // The account's own row only; false when the account has no row of that id.
     bool setAuthState(int id, int authstate);
     int getUnReadCount();
     void readAuthMsg();

@@ -2,6 +2,7 @@
 
 #include "ekcircleroammsgthread.h"
 
+#include "authmsgtablemodel.h"
 #include "cdatabase.h"
 #include "circlelistmodel.h"
 #include "circlemsghistorylistmodel.h"
@@ -14,6 +15,7 @@
 #include "datamanager.h"
 #include "ekasynctask.h"
 #include "ekcircle.h"
+#include "ekenterprise.h"
 #include "ekfiletrans.h"
 #include "filelistmodel.h"
 #include "messagelistcontroller.h"
@@ -22,24 +24,25 @@
 using EKSDK_NAMESPACE::EkAsyncTask;
 using EKSDK_NAMESPACE::EkCircle;
 
-namespace {
-
-CircleMsgTableModel *messages()
+CircleMsgTableModel *CircleController::_messageTable()
 {
-    return qobject_cast<CircleMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circlemsg")));
+    return static_cast<CircleMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circlemsg")));
 }
 
-CircleTableModel *circles()
+CircleTableModel *CircleController::_circleTable()
 {
-    return qobject_cast<CircleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circle")));
+    return static_cast<CircleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circle")));
 }
 
-CircleUserTableModel *members()
+CircleUserTableModel *CircleController::_memberTable()
 {
-    return qobject_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
+    return static_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
 }
 
-} // namespace
+AuthMsgTableModel *CircleController::_authTable()
+{
+    return static_cast<AuthMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("authmsg")));
+}
 
 CircleController::CircleController(QObject *parent)
     : QObject(parent)
@@ -58,11 +61,20 @@ CircleController::CircleController(QObject *parent)
     connect(circle, &EkCircle::recvOtherNotice, this, &CircleController::recvOtherNotice);
     connect(circle, &EkCircle::searchCircleResult, this, &CircleController::slot_onSearchCircleResult);
     connect(circle, &EkCircle::recvCircleRoamMsg, this, &CircleController::slot_onRecvCircleRoamMsg);
-    if (CircleTableModel *table = circles()) {
+    connect(circle, &EkCircle::applyRequest, this, &CircleController::slot_onRecvApplyRequest);
+    connect(circle, &EkCircle::applySendResult, this, &CircleController::applySendResult);
+    connect(circle, &EkCircle::applyReplyResult, this, &CircleController::slot_onApplyReplyResult);
+    connect(circle, &EkCircle::quitResult, this, &CircleController::slot_onQuitResult);
+    connect(circle, &EkCircle::cancelResult, this, &CircleController::slot_onCancelResult);
+    if (CircleTableModel *table = _circleTable()) {
         connect(table, &CircleTableModel::getCircleUser, this, &CircleController::slot_onGetCircleUser);
         connect(table, &CircleTableModel::getCircleNotice, this, &CircleController::slot_onGetCircleNotice);
     }
     m_pFileTrans = EKSDK_NAMESPACE::EkFileTrans::getInstance();
+    connect(m_pFileTrans, &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged, this,
+        &CircleController::slot_onTransStatusChanged);
+    connect(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat, this,
+        &CircleController::slot_onNetHeartState);
     m_pCircleModel = new CircleListModel(0, this);
     m_pEnCircleModel = new CircleListModel(1, this);
 }
@@ -133,12 +145,12 @@ QModelIndex CircleController::getModelIndexByMsgId(QString strCircleId, int type
 
 QVariantList CircleController::getPreImageList(QString strCircleId, QString msgID)
 {
-    return messages() ? messages()->getPreImageFileList(strCircleId, msgID) : QVariantList();
+    return _messageTable() ? _messageTable()->getPreImageFileList(strCircleId, msgID) : QVariantList();
 }
 
 QVariantList CircleController::getNextImageList(QString strCircleId, QString msgID)
 {
-    return messages() ? messages()->getNextImageFileList(strCircleId, msgID) : QVariantList();
+    return _messageTable() ? _messageTable()->getNextImageFileList(strCircleId, msgID) : QVariantList();
 }
 
 bool CircleController::hasMoreRecord(QString strCircleId)
@@ -159,19 +171,19 @@ void CircleController::getMoreRecord(QString strCircleId)
 
 QVariantMap CircleController::getCircleMsgById(int id)
 {
-    return messages() ? messages()->getMsgInfoById(id) : QVariantMap();
+    return _messageTable() ? _messageTable()->getMsgInfoById(id) : QVariantMap();
 }
 
 QString CircleController::getDateTimeByMsgid(int msgid)
 {
-    return messages() ? messages()->getDateTimeByMsgid(msgid) : QString();
+    return _messageTable() ? _messageTable()->getDateTimeByMsgid(msgid) : QString();
 }
 
 // Circle lists.
 
 QVariantMap CircleController::getCircleFromLocal(QString strCircleId)
 {
-    return circles() ? circles()->getCircleFromLocal(strCircleId) : QVariantMap();
+    return _circleTable() ? _circleTable()->getCircleFromLocal(strCircleId) : QVariantMap();
 }
 
 void CircleController::saveCircle(QVariant circleInfo)
@@ -200,7 +212,7 @@ void CircleController::getEnCircle(QString strOrgId)
 void CircleController::slot_onRecvCircle(QVariant variant)
 {
     const QVariantMap reply = variant.toMap();
-    CircleTableModel *table = circles();
+    CircleTableModel *table = _circleTable();
     if (!table || !CircleSync::succeeded(reply))
         return;
     EkAsyncTask *task = CircleSync::mergeTask(table, "updateCircle", reply.value(QStringLiteral("orgid")).toString(),
@@ -236,7 +248,7 @@ void CircleController::slot_onSearchCircleResult(QVariant variant)
 
 QVariantList CircleController::getCircleUserFromLocal(QString strCircleId)
 {
-    return members() ? members()->getUserFromLocal(strCircleId) : QVariantList();
+    return _memberTable() ? _memberTable()->getUserFromLocal(strCircleId) : QVariantList();
 }
 
 QObject *CircleController::getUserModel(QString strCircleId)
@@ -268,7 +280,7 @@ void CircleController::manageCircleUser(QVariant circleUsers)
 
 bool CircleController::isloginEkidCircleAdmin(QString circleid)
 {
-    CircleUserTableModel *table = members();
+    CircleUserTableModel *table = _memberTable();
     if (!table)
         return false;
     const QString own = DataManager::getInstance()->myselfText();
@@ -293,7 +305,7 @@ void CircleController::slot_onGetCircleUser(QString strCircleId)
 void CircleController::slot_onRecvCircleUser(QVariant variant)
 {
     const QVariantMap answer = variant.toMap();
-    CircleUserTableModel *table = members();
+    CircleUserTableModel *table = _memberTable();
     if (!table || !CircleSync::succeeded(answer))
         return;
     const QString circleid = answer.value(QStringLiteral("circleid")).toString();

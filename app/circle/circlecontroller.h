@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ekcirclemessageargs.h"
+#include "ekfiletransitem.h"
 #include "eksingleton.h"
 
 #include <QHash>
@@ -9,10 +10,19 @@
 #include <QModelIndex>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
+#include <QDateTime>
+
+#include <functional>
 #include <QVariant>
 
+class AuthMsgListModel;
+class AuthMsgTableModel;
 class CircleListModel;
+class CircleMsgTableModel;
+class CircleTableModel;
+class CircleUserTableModel;
 class CircleMsgBaseListModel;
 class CircleUserListModel;
 class EkCircleRoamMsgThread;
@@ -104,8 +114,64 @@ public:
     // The circle's transfer list of one kind (1 voice, 2 picture, 3 file), made on first use.
     Q_INVOKABLE QObject *getFileModel(QString strCircleId, int msgtype = 3);
 
+    // ---- transfers ----
+    static constexpr int TransferSlots = 3;
+    Q_INVOKABLE void sendFile(QString strCircleId, QUrl fileUrl, int msgtype = 3, int second = 0);
+    Q_INVOKABLE void sendFiles(QString strCircleId, QList<QUrl> fileUrls, int msgtype = 3, int second = 0);
+    Q_INVOKABLE void delFileModel(QString strCircleId, int msgtype = 3);
+    Q_INVOKABLE int getFileCount(QString strCircleId);
+    Q_INVOKABLE void cancelFile(QString strCircleId, int index);
+    Q_INVOKABLE void cancelFiles(QString strCircleId);
+    // 1 record not found, 2 already listed, 3 local file gone, else 0.
+    Q_INVOKABLE int reSendFile(int fileID, int msgID, int msgtype = 3);
+    Q_INVOKABLE void refreshRecvFailedFile(QString strCircleId);
+    void startFileTranFromQueue(QString strCircleId, int trantype, int msgtype);
+    bool updateTimeById(int id, QDateTime time);
+    Q_INVOKABLE void downloadFile(QString strCircleId, int index, QUrl fileUrl = QUrl());
+    Q_INVOKABLE void downloadFiles(QString strCircleId, QUrl fileUrl = QUrl());
+    // The transfer id; negative when the stack refused it.
+    int offlineDownloadFile(bool resumable, QString strCircleId, int index, QUrl fileUrl);
+    Q_INVOKABLE void reDownFile(int fileID, int msgID, int msgtype = 3);
+    Q_INVOKABLE bool hasRecvFile(QString strCircleId);
+    Q_INVOKABLE void downloadImageFile(int msgid);
+    void setMessageTimeoutStatus();
+
+    // ---- mentions and the member picker ----
+    Q_INVOKABLE QVariantList getAtMsgAlert(QString circleid);
+    Q_INVOKABLE bool atmsgReadClicked(int id);
+    Q_INVOKABLE void setAllMsgAtRead(QString circleid);
+    // The chat list's row of a message; -1 when it is not loaded (then one more page is).
+    Q_INVOKABLE int getAtMsgPostion(QString circleid, int id);
+    Q_INVOKABLE QVariantList getCircleChatUserLately(QString circleid);
+    Q_INVOKABLE QVariantList getCircleChatUserByInputed(QString circleid, QString inputedText);
+    // The bubble's mark-up of a stored text: escaped, with the mentions recoloured.
+    Q_INVOKABLE QString getCircleChatMsgRichText(int id, QString msgtext);
+    Q_INVOKABLE QVariantMap getCircleUserInfoByEkid(QString circleid, QString strEkid);
+    // The text to send: each "@" + name + " " of the picked members in the input box's mark-up.
+    Q_INVOKABLE QString markMentions(QString text, QStringList names);
+
+    // ---- join requests and circle notices ----
+    Q_INVOKABLE void readAuthMsg();
+    Q_INVOKABLE int getCircleAuthMsgUnRead();
+    Q_INVOKABLE void applyCircle(QVariant map);
+    Q_INVOKABLE void applyCircleReply(QVariant map);
+    Q_INVOKABLE QObject *getAuthMsgModel();
+    Q_INVOKABLE void delAuthMsgModel();
+    void setCircleAuthMsg(QVariantMap map);
+    // The new notice row's id, -1 when it could not be stored.
+    int addCircleAuthMsg(const QVariantMap &map);
+
+    // ---- leaving and dissolving ----
+    Q_INVOKABLE void quitCircle(QString strCircleId);
+    Q_INVOKABLE void cancelCircle(QString strCircleId);
+    // The circle's messages, members, row and member model go.
+    void deleteCircleRelatedMsg(QString circleid);
+    void deleteFileShareItem(QString circleid);
+
     // ---- server-side history ----
     Q_INVOKABLE void getCircelRoamMsg(QVariantMap variant);
+    // A received card as the card row of circle record id; safe on any thread.
+    static void storeCard(int id, const QString &text, uint ekid);
 
 signals:
     void saveCircleResult(QVariant result);
@@ -116,7 +182,19 @@ signals:
     void recvOtherNotice(QVariant args);
     void recvNotice(QVariant args);
     void openFileTransView(QString strCircleId);
+    void openSendFileView(QString strCircleId);
+    void sysWarnDisplay(QString strEkid, QString strWarn);
+    void sysWarnMidDisplay(QString strEkid, QString strWarn);
+    void downloadImageProcess(int msgid, double progress);
+    void downloadImageFileOver(int msgid, int nFlag);
     void atCircleUser(QVariantMap map);
+    void applySendResult(QVariant variant);
+    void applyReplyResult(QVariant variant);
+    void quitResult(QVariant variant);
+    void cancelResult(QVariant variant);
+    // type 0 the user was removed, 1 the circle was dissolved by its administrator.
+    void closeCircleChatView(QString circleid, int type);
+    void recvCancelResult(QString circleId);
     void signal_msgmodelchanged();
 
 public slots:
@@ -135,6 +213,13 @@ public slots:
     void slot_onRecvCircleRoamMsg(QVariantMap variant);
     void slot_onManageCircleRoamMsgFinished();
     void slot_onGetRoamMsgTreadFinished(QString circleId);
+    void slot_onGetRoamFileMsg(QString strCircleId, QString ekidstr, int msgtype, QVariantMap map, int id);
+    void slot_onTransStatusChanged(EKSDK_NAMESPACE::EkFileTransItem item);
+    void slot_onNetHeartState(int state);
+    void slot_onRecvApplyRequest(QVariant map);
+    void slot_onApplyReplyResult(QVariant variant);
+    void slot_onQuitResult(QVariant variant);
+    void slot_onCancelResult(QVariant variant);
 
 private:
     explicit CircleController(QObject *parent = nullptr);
@@ -147,10 +232,28 @@ private:
     bool _chatWindowActive(QObject *window) const;
     void _alert(const QString &circleid, int id, const EKSDK_NAMESPACE::EkCircleMessageArgs &args);
     void _storeAttachment(const QString &circleid, int id, const EKSDK_NAMESPACE::EkCircleMessageArgs &args);
-    void _storeCard(int id, const EKSDK_NAMESPACE::EkCircleMessageArgs &args);
     // A download of a voice clip or thumbnail, or -1 while the circle's media slots are taken.
-    int _admitMediaDownload(
-        const QString &circleid, int rowId, const QString &remote, const QString &local, const QUuid &guid);
+    // The registry's circle tables.
+    static CircleMsgTableModel *_messageTable();
+    static CircleTableModel *_circleTable();
+    static CircleUserTableModel *_memberTable();
+    static AuthMsgTableModel *_authTable();
+    void _refreshMembers(const QString &circleid);
+    FileListModel *_existingFileList(const QString &circleid) const;
+    int _admitTransfer(QMap<QString, TRANS_QUEUE_INFO> &queue, const QString &circleid, int recordId,
+        const std::function<int()> &start);
+    // False when the stack refused the transfer.
+    bool _startListed(FileListModel *list, int row, int trantype, bool files);
+    void _failRefused(FileListModel *list, int row, bool releaseSlot = true);
+    void _showRecordChange(const QString &circleid, int recordId);
+    int _sendFile(const QString &circleid, const QUrl &url, int msgtype, int second);
+    void _takeServerTime(int recordId, const EKSDK_NAMESPACE::EkFileTransItem &item);
+    void _showProgress(const TRANS_MODEL_INFO &info, int row, const EKSDK_NAMESPACE::EkFileTransItem &item);
+    void _endRecord(const TRANS_MODEL_INFO &info, int row, const EKSDK_NAMESPACE::EkFileTransItem &item);
+    bool _finishTransfer(const TRANS_MODEL_INFO &info, int row, const EKSDK_NAMESPACE::EkFileTransItem &item);
+    bool _failTransfer(const TRANS_MODEL_INFO &info, int row, const EKSDK_NAMESPACE::EkFileTransItem &item);
+    // Local removal, recent lists, share space, then recvCancelResult.
+    void _removeCircle(const QString &circleid);
 
     QHash<EKSDK_NAMESPACE::EkAsyncTask *, QString> m_hashUserTask;
     EKSDK_NAMESPACE::EkAsyncTask *m_finishedUserTask = nullptr;
@@ -164,7 +267,11 @@ private:
     QList<FileListModel *> m_listImageModel;
     QList<FileListModel *> m_listVoiceModel;
     QMap<int, TRANS_MODEL_INFO> m_mapTransModel;
+    QMap<QString, TRANS_QUEUE_INFO> m_mapFileQueue;
     QMap<QString, TRANS_QUEUE_INFO> m_mapMediaQueue;
     QStringList m_listRefreshEkid;
     QList<EkCircleRoamMsgThread *> m_listRoamThread;
+    AuthMsgListModel *m_pAuthMsgModel = nullptr;
+    // Answers to join requests awaiting the service: circle id ":" applicant -> authmsg row.
+    QHash<QString, int> m_hashPendingReply;
 };

@@ -36,6 +36,7 @@ void CircleController::slot_onRecvCircleRoamMsg(QVariantMap variant)
     connect(thread, &QThread::finished, this, &CircleController::slot_onManageCircleRoamMsgFinished);
     connect(thread, &EkCircleRoamMsgThread::sig_updateRelatedModel, this,
         &CircleController::slot_onGetRoamMsgTreadFinished);
+    connect(thread, &EkCircleRoamMsgThread::sig_getRoamFileMsg, this, &CircleController::slot_onGetRoamFileMsg);
     thread->startManageRoamMsgThread(variant);
 }
 

@@ -2,6 +2,7 @@
 
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
+#include "circlemention.h"
 #include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
 #include "circletablemodel.h"
@@ -35,7 +36,6 @@ using R = CircleMsgTableModel;
 namespace {
 
 const int CircleCategory = 1;
-const int MediaSlots = 2;
 const int NotTransferred = -1;
 
 template <typename Model> Model *registered(const char *table)
@@ -57,12 +57,6 @@ QString baseName(const QString &name)
 QString inFolder(const QString &folder, const QString &name)
 {
     return QDir::cleanPath(folder + QLatin1Char('/') + baseName(name));
-}
-
-// Whether the own account is among the ":"-joined mentioned accounts.
-bool mentionsMe(const QString &list)
-{
-    return list.split(QLatin1Char(':')).contains(DataManager::getInstance()->myselfText());
 }
 
 } // namespace
@@ -95,7 +89,7 @@ void CircleController::slot_onRecvCircleMsg(const EkCircleMessageArgs &args)
         break;
     case 6:
         if (args.extraList.size() >= 3)
-            _storeCard(id, args);
+            storeCard(id, args.msg, args.extraList.at(2).toUInt());
         break;
     default:
         break;
@@ -171,7 +165,7 @@ int CircleController::addRecvedCircleMsg(const EkCircleMessageArgs &args)
         { R::OrgIdRole, orgid.isNull() ? QStringLiteral("") : orgid }, { R::NoDisplayRole, 0 } };
     if (args.type == 0 && !args.extraList.isEmpty()) {
         row.insert(R::AtUserListRole, args.extraList.first());
-        row.insert(R::AtReadRole, mentionsMe(args.extraList.first()) ? 0 : 1);
+        row.insert(R::AtReadRole, CircleMention::mentions(args.extraList.first(), DataManager::getInstance()->myselfText()) ? 0 : 1);
     }
     const int id = table->insertUnlessStored(row, guid, circleid, 0);
     if (id > 0)
@@ -186,7 +180,7 @@ void CircleController::sendCircleMsgReply(QString circleid, int msgid, QUuid gui
             { QStringLiteral("guid"), guid }, { QStringLiteral("sendekid"), sendekid } });
 }
 
-// Voice clips and picture thumbnails are fetched at once (two at a time per circle); a file
+// Voice clips and picture thumbnails are fetched at once (three at a time per circle); a file
 // offer is only listed. Names from the peer stay inside their folders.
 void CircleController::_storeAttachment(const QString &circleid, int id, const EkCircleMessageArgs &args)
 {
@@ -210,13 +204,25 @@ void CircleController::_storeAttachment(const QString &circleid, int id, const E
     } else if (type == 1) {
         mainPath = inFolder(temp, extra.at(0));
         listedPath = mainPath;
-        transid = _admitMediaDownload(circleid, id, args.msg, mainPath, QUuid(args.uuid));
+        transid = _admitTransfer(m_mapMediaQueue, circleid, id,
+            [&] { return m_pFileTrans->downloadFile(false, args.msg, mainPath, QUuid(args.uuid).toString(), 2); });
     } else {
         mainPath = inFolder(temp, extra.at(0));
         listedPath = inFolder(temp, baseName(args.msg) + QStringLiteral("_min.") + suffix);
-        transid = _admitMediaDownload(circleid, id, args.msg + QStringLiteral("_min"), listedPath, QUuid(args.uuid));
+        transid = _admitTransfer(m_mapMediaQueue, circleid, id, [&] {
+            return m_pFileTrans->downloadFile(
+                false, args.msg + QStringLiteral("_min"), listedPath, QUuid(args.uuid).toString(), 2);
+        });
     }
     const QString listedUrl = QUrl::fromLocalFile(listedPath).toString();
+    if (files) {
+        if (type == 2) {
+            files->addFileMsg(extra.at(0), extra.at(1), extra.at(2), extra.at(3), listedUrl, id, CircleCategory, 0, 2,
+                NotTransferred, 1);
+        }
+        files->addFileMsg(extra.at(0), extra.at(1), extra.at(2), extra.at(3), QUrl::fromLocalFile(mainPath).toString(),
+            id, CircleCategory, isNumber ? seconds : 0, 2, NotTransferred, 0);
+    }
     auto *file = new File(transid, id, false, listedUrl, extra.at(0), args.msg, extra.at(2), extra.at(3), extra.at(1),
         2, transferExtra, QStringLiteral("0B"), QStringLiteral("0KB/s"), QStringLiteral("0.0"), false, QString(), 0,
         -1);
@@ -225,39 +231,17 @@ void CircleController::_storeAttachment(const QString &circleid, int id, const E
     list->addFile(file);
     if (type == 3)
         emit openFileTransView(circleid);
-    if (type != 3 && transid != -1)
+    if (transid >= 0)
         m_mapTransModel.insert(transid, TRANS_MODEL_INFO { type, list });
-    if (!files)
-        return;
-    if (type == 2) {
-        files->addFileMsg(
-            extra.at(0), extra.at(1), extra.at(2), extra.at(3), listedUrl, id, CircleCategory, 0, 2, NotTransferred, 1);
-    }
-    files->addFileMsg(extra.at(0), extra.at(1), extra.at(2), extra.at(3), QUrl::fromLocalFile(mainPath).toString(), id,
-        CircleCategory, isNumber ? seconds : 0, 2, NotTransferred, 0);
+    else if (transid != -1)
+        _failRefused(list, list->indexByMsgId(id));
 }
 
-int CircleController::_admitMediaDownload(
-    const QString &circleid, int rowId, const QString &remote, const QString &local, const QUuid &guid)
-{
-    auto entry = m_mapMediaQueue.find(circleid);
-    if (entry == m_mapMediaQueue.end()) {
-        const int transid = m_pFileTrans->downloadFile(false, remote, local, guid.toString(), 2);
-        m_mapMediaQueue.insert(circleid, TRANS_QUEUE_INFO { MediaSlots, {} });
-        return transid;
-    }
-    if (entry->freecount < 1) {
-        entry->msgidlist.append(rowId);
-        return -1;
-    }
-    --entry->freecount;
-    return m_pFileTrans->downloadFile(false, remote, local, guid.toString(), 2);
-}
-
-void CircleController::_storeCard(int id, const EkCircleMessageArgs &args)
+// The stored card carries account number 0 and the default contact's phone.
+void CircleController::storeCard(int id, const QString &text, uint ekid)
 {
     EkCard card;
-    card.parseString(args.msg, args.extraList.at(2).toUInt(), QStringLiteral(":"));
+    card.parseString(text, ekid, QStringLiteral(":"));
     const QString phone = card.getDefaultContact().phone;
     EkContact contact;
     contact.ekid = 0;
@@ -266,4 +250,21 @@ void CircleController::_storeCard(int id, const EkCircleMessageArgs &args)
     card.phones = { contact };
     if (auto *cards = registered<CardMsgTableModel>("cardmsg"))
         cards->addCardMsg(card, id, CircleCategory);
+}
+
+// A voice clip, picture or file of the history is listed and fetched as a live one.
+void CircleController::slot_onGetRoamFileMsg(QString strCircleId, QString ekidstr, int msgtype, QVariantMap map, int id)
+{
+    EkCircleMessageArgs args;
+    args.circleid = strCircleId.toUInt();
+    args.uuid = QUuid(map.value(QStringLiteral("guid")).toString()).toString();
+    args.msg = map.value(QStringLiteral("msgtxt")).toString();
+    args.type = uchar(msgtype);
+    args.senderEkid = ekidstr.toUInt();
+    for (const QVariant &element : map.value(QStringLiteral("ex")).toList()) {
+        const QVariantMap attribute = element.toMap();
+        args.extraList << (attribute.isEmpty() ? QString() : attribute.first().toString());
+    }
+    if (args.extraList.size() >= 4)
+        _storeAttachment(strCircleId, id, args);
 }

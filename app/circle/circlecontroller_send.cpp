@@ -1,6 +1,7 @@
 #include "circlecontroller.h"
 
 #include "cdatabase.h"
+#include "chatrecordrules.h"
 #include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
 #include "datamanager.h"
@@ -47,21 +48,20 @@ QMap<int, QVariant> sentRow(const QString &guid, const QString &circleid, const 
 
 } // namespace
 
-// The text goes in pieces of m_s_maxSendWidth characters; the first keeps a given number and
-// GUID, every further piece gets new ones. The library's call comes first: while not logged in
-// its status 6 arrives within it and writes the row.
+// The text goes in pieces of m_s_maxSendWidth characters that never split a surrogate pair; the
+// first keeps a given number and GUID, every further piece gets new ones. The library's call comes first: while not
+// logged in its status 6 arrives within it and writes the row.
 void CircleController::sendCircleMsg(
     QString strCircleId, QString strMsg, int msgtype, QStringList strExtraList, int msgid, QUuid guid)
 {
     DataManager *data = DataManager::getInstance();
-    for (int i = 0; i <= strMsg.size() / m_s_maxSendWidth; ++i) {
+    const QStringList pieces = ChatRecordRules::textPieces(strMsg, m_s_maxSendWidth);
+    for (int i = 0; i < pieces.size(); ++i) {
         if (i > 0 || msgid == -1)
             msgid = data->createCircleMsgId();
         if (i > 0 || guid.isNull())
             guid = data->createNewMsgId();
-        const QString piece = strMsg.mid(i * m_s_maxSendWidth, m_s_maxSendWidth);
-        if (piece.isEmpty())
-            continue;
+        const QString &piece = pieces.at(i);
         EkCircleMessageArgs args;
         args.circleid = strCircleId.toInt();
         args.msgid = msgid;

@@ -5,6 +5,7 @@
 #include "cdatabase.h"
 #include "circlelistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlesync.h"
 #include "circletablemodel.h"
 #include "circleuserlistmodel.h"
 #include "circleusertablemodel.h"
@@ -14,11 +15,9 @@
 #include "ekcircle.h"
 #include "filesharecontroller.h"
 #include "messagelistcontroller.h"
-#include "windowcontroller.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWindow>
 
 using EKSDK_NAMESPACE::EkCircle;
 
@@ -151,6 +150,8 @@ int CircleControllerWidget::getCircleAuthMsgUnRead()
 void CircleControllerWidget::slot_onRecvApplyRequest(QVariant variant)
 {
     const QVariantMap map = variant.toMap();
+    if (!CircleSync::keepsJoinRequest(map))
+        return;
     const QString circleid = map.value(QStringLiteral("circleid")).toString();
     const QString extra = QStringList { map.value(QStringLiteral("name")).toString(),
         map.value(QStringLiteral("sex")).toString(), map.value(QStringLiteral("addr")).toString() }
@@ -168,8 +169,9 @@ void CircleControllerWidget::addCircleAuthMsg(const QVariantMap &map)
 {
     if (auto *requests = table<AuthMsgTableModel>("authmsg")) {
         requests->addAuthMsg(map.value(QStringLiteral("ekid")).toString(),
-            QString::number(map.value(QStringLiteral("circleid")).toInt()), map.value(QStringLiteral("authinfo")).toString(),
-            map.value(QStringLiteral("name")).toString(), map.value(QStringLiteral("state")).toInt());
+            QString::number(map.value(QStringLiteral("circleid")).toInt()),
+            map.value(QStringLiteral("authinfo")).toString(), map.value(QStringLiteral("name")).toString(),
+            map.value(QStringLiteral("state")).toInt());
     }
 }
 
@@ -177,13 +179,8 @@ void CircleControllerWidget::setCircleAuthMsg(QVariantMap map)
 {
     addCircleAuthMsg(map);
     MessageListController::getInstance()->refreshModel();
-    QWindow *window = WindowController::getInstance()->getCircleAuthWindowManager();
-    if (window && getCircleAuthMsgUnRead() > 0) {
-        if (!window->isActive())
-            window->alert(0);
-        emit Core::getInstance()->openCircleAuthView();
+    if (CircleSync::raiseAuthWindow(getCircleAuthMsgUnRead()))
         return;
-    }
     if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
         tray->startGlitterIcon();
 }
@@ -280,7 +277,8 @@ void CircleControllerWidget::slot_onCancelResult(QVariant variant)
         MessageListController::getInstance()->delMessageItem(circleid, 1, false);
         return;
     }
-    if (QString::number(map.value(QStringLiteral("createekid")).toUInt()) == own())
+    if (QString::number(map.value(QStringLiteral("createekid")).toUInt()) == own()
+        || !CircleSync::fromStoredCreator(map))
         return;
     emit closeCircleChatView(circleid, 1);
     map.insert(QStringLiteral("authinfo"), QStringLiteral("管理员已经解散群组 ") + name);

@@ -13,42 +13,16 @@ using R = CircleMsgTableModel;
 
 namespace {
 
-const int PickerSize = 5;
-
 CircleUserTableModel *members()
 {
     return static_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
-}
-
-QString employeeName(const QString &ekid)
-{
-    return Core::getInstance()->getNameByEkid(ekid, DataManager::getInstance()->orgId());
 }
 
 } // namespace
 
 QVariantList CircleControllerWidget::getCircleChatUserLately(QString circleid)
 {
-    CircleUserTableModel *users = members();
-    if (!users || !m_pCircleMsgTable)
-        return {};
-    QStringList picked = m_pCircleMsgTable->getCircleChatUserLately(circleid).mid(0, PickerSize);
-    const QVariantList stored = picked.size() < PickerSize ? users->getUserFromLocal(circleid) : QVariantList();
-    for (const QVariant &member : stored) {
-        if (picked.size() >= PickerSize)
-            break;
-        const QString ekid = member.toMap().value(QStringLiteral("userekid")).toString();
-        if (!picked.contains(ekid))
-            picked << ekid;
-    }
-    QVariantList result;
-    for (const QString &ekid : qAsConst(picked)) {
-        const QVariantMap card = users->getUserName(circleid, ekid);
-        result << QVariantMap { { QStringLiteral("userekid"), ekid },
-            { QStringLiteral("phone"), card.value(QStringLiteral("phone")) },
-            { QStringLiteral("name"), card.value(QStringLiteral("name")) } };
-    }
-    return result;
+    return CircleMention::recentPickerEntries(circleid);
 }
 
 QVariantList CircleControllerWidget::getCircleChatUserByInputed(QString circleid, QString inputedText)
@@ -66,18 +40,7 @@ QVariantMap CircleControllerWidget::getCircleUserInfoByEkid(QString circleid, QS
 // Each mention's text is escaped and highlighted by our own mark-up only.
 QVariantList CircleControllerWidget::getAtMsgAlert(QString circleid)
 {
-    QVariantList alerts;
-    if (!m_pCircleMsgTable)
-        return alerts;
-    for (const QVariant &value : m_pCircleMsgTable->getAtMsgAlert(circleid)) {
-        QVariantMap alert = value.toMap();
-        alert.insert(QStringLiteral("sendname"), employeeName(alert.value(QStringLiteral("sendekid")).toString()));
-        alert.insert(QStringLiteral("msg"),
-            CircleMention::alertMarkup(alert.value(QStringLiteral("msg")).toString(),
-                alert.value(QStringLiteral("atuserlist")).toString(), employeeName));
-        alerts << alert;
-    }
-    return alerts;
+    return CircleMention::alerts(circleid);
 }
 
 bool CircleControllerWidget::atmsgReadClicked(int id)
@@ -105,7 +68,7 @@ int CircleControllerWidget::getAtMsgPostion(QString circleid, int id)
 QString CircleControllerWidget::getCircleChatMsgRichText(int id, QString msgtext)
 {
     return CircleMention::displayMarkup(msgtext, getCircleMsgById(id).value(QStringLiteral("atuserlist")).toString(),
-        DataManager::getInstance()->myselfText(), [](const QString &ekid) { return employeeName(ekid); });
+        DataManager::getInstance()->myselfText(), CircleMention::employeeName);
 }
 
 bool CircleControllerWidget::isloginEkidCircleAdmin(QString circleid)

@@ -1,5 +1,14 @@
 #include "circlemention.h"
 
+#include "cdatabase.h"
+#include "circlemsgtablemodel.h"
+#include "circleusertablemodel.h"
+#include "core.h"
+#include "datamanager.h"
+#include "utils.h"
+
+#include <QVariantMap>
+
 namespace {
 
 const QString SentColour = QStringLiteral("#63b3ed");
@@ -7,6 +16,12 @@ const QString OwnColour = QStringLiteral("#a6e6a1");
 const QString OtherColour = QStringLiteral("#7ae6f5");
 const QString AlertColour = QStringLiteral("#0f76bd");
 const QString CloseTag = QStringLiteral("</span>");
+const int MostPickerEntries = 5;
+
+template <typename Table> Table *table(const char *name)
+{
+    return static_cast<Table *>(CDatabase::getInstance()->getModel(QLatin1String(name)));
+}
 
 } // namespace
 
@@ -20,26 +35,108 @@ QString CircleMention::openTag(const QString &colour)
     return QStringLiteral("<span style=\"font-weight:600; color:%1;\">").arg(colour);
 }
 
-QString CircleMention::displayMarkup(
-    const QString &text, const QString &atuserlist, const QString &own, const NameOf &nameOf)
+QString CircleMention::inputMarkup(const QString &name)
 {
-    QString markup = text.toHtmlEscaped();
-    for (const QString &ekid : atuserlist.split(QLatin1Char(':'))) {
-        const QString name = (QLatin1Char('@') + nameOf(ekid)).toHtmlEscaped();
-        const QString sent = (openTag(SentColour) + name + QLatin1Char(' ') + CloseTag).toHtmlEscaped();
-        const QString shown = openTag(ekid == own ? OwnColour : OtherColour) + name + QLatin1Char(' ') + CloseTag;
-        markup.replace(sent, shown);
+    return openTag(SentColour) + QLatin1Char('@') + name.toHtmlEscaped() + QLatin1Char(' ') + CloseTag;
+}
+
+// Plain pieces between the found texts are escaped (with links and emoticons when asked); at each
+// place the longest text found wins.
+QString CircleMention::markup(const QString &text, const QList<Replacement> &replacements, bool links)
+{
+    auto plain = [links](const QString &piece) {
+        return links ? Utils::getInstance()->messageMarkup(piece) : piece.toHtmlEscaped();
+    };
+    QString result;
+    int from = 0;
+    while (from < text.size()) {
+        int at = -1;
+        const Replacement *found = nullptr;
+        for (const Replacement &replacement : replacements) {
+            const int place = replacement.first.isEmpty() ? -1 : text.indexOf(replacement.first, from);
+            if (place < 0)
+                continue;
+            if (at < 0 || place < at || (place == at && replacement.first.size() > found->first.size())) {
+                at = place;
+                found = &replacement;
+            }
+        }
+        if (!found)
+            break;
+        result += plain(text.mid(from, at - from)) + found->second;
+        from = at + found->first.size();
     }
-    return markup;
+    return result + plain(text.mid(from));
+}
+
+QString CircleMention::displayMarkup(
+    const QString &text, const QString &atuserlist, const QString &own, const NameOf &nameOf, bool links)
+{
+    QList<Replacement> replacements;
+    for (const QString &ekid : atuserlist.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString name = nameOf(ekid);
+        replacements << Replacement(inputMarkup(name),
+            openTag(ekid == own ? OwnColour : OtherColour) + QLatin1Char('@') + name.toHtmlEscaped() + QLatin1Char(' ')
+                + CloseTag);
+    }
+    return markup(text, replacements, links);
 }
 
 QString CircleMention::alertMarkup(const QString &text, const QString &atuserlist, const NameOf &nameOf)
 {
-    QString markup = text.toHtmlEscaped();
+    QList<Replacement> replacements;
     for (const QString &ekid : atuserlist.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        const QString name = (QLatin1Char('@') + nameOf(ekid)).toHtmlEscaped();
-        if (name.size() > 1)
-            markup.replace(name, openTag(AlertColour) + name + CloseTag);
+        const QString name = nameOf(ekid);
+        if (name.isEmpty())
+            continue;
+        const QString marked = openTag(AlertColour) + (QLatin1Char('@') + name).toHtmlEscaped() + CloseTag;
+        replacements << Replacement(inputMarkup(name), marked + QLatin1Char(' '))
+                     << Replacement(QLatin1Char('@') + name, marked);
     }
-    return markup;
+    return markup(text, replacements, false);
+}
+
+QString CircleMention::employeeName(const QString &ekid)
+{
+    return Core::getInstance()->getNameByEkid(ekid, DataManager::getInstance()->orgId());
+}
+
+QVariantList CircleMention::recentPickerEntries(const QString &circleid)
+{
+    auto *messages = table<CircleMsgTableModel>("circlemsg");
+    auto *members = table<CircleUserTableModel>("circleuser");
+    if (!messages || !members)
+        return {};
+    QStringList taken = messages->getCircleChatUserLately(circleid).mid(0, MostPickerEntries);
+    const QVariantList all = taken.size() < MostPickerEntries ? members->getUserFromLocal(circleid) : QVariantList();
+    for (auto member = all.cbegin(); member != all.cend() && taken.size() < MostPickerEntries; ++member) {
+        const QString ekid = member->toMap().value(QStringLiteral("userekid")).toString();
+        if (!taken.contains(ekid))
+            taken << ekid;
+    }
+    QVariantList entries;
+    for (const QString &ekid : qAsConst(taken)) {
+        const QVariantMap card = members->getUserName(circleid, ekid);
+        entries << QVariantMap { { QStringLiteral("userekid"), ekid },
+            { QStringLiteral("name"), card.value(QStringLiteral("name")).toString() },
+            { QStringLiteral("phone"), card.value(QStringLiteral("phone")).toString() } };
+    }
+    return entries;
+}
+
+QVariantList CircleMention::alerts(const QString &circleid)
+{
+    auto *messages = table<CircleMsgTableModel>("circlemsg");
+    QVariantList alerts;
+    if (!messages)
+        return alerts;
+    for (const QVariant &value : messages->getAtMsgAlert(circleid)) {
+        QVariantMap alert = value.toMap();
+        alert.insert(QStringLiteral("sendname"), employeeName(alert.value(QStringLiteral("sendekid")).toString()));
+        alert.insert(QStringLiteral("msg"),
+            alertMarkup(alert.value(QStringLiteral("msg")).toString(),
+                alert.value(QStringLiteral("atuserlist")).toString(), employeeName));
+        alerts << alert;
+    }
+    return alerts;
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 
-// Mentions of circle messages: the ":"-joined account numbers a message mentions, and the mark-up
-// that shows them, built from escaped text so that nothing a member typed renders as mark-up.
+// Mentions of circle messages, for both circle controllers: the ":"-joined account numbers a
+// message mentions, the input box's span around each mention (what is sent keeps it: peers rely
+// on it), and the mark-up that shows them, built from escaped text so that nothing a member typed
+// renders as mark-up.
 class CircleMention
 {
 public:
@@ -16,9 +21,27 @@ public:
     static bool mentions(const QString &atuserlist, const QString &own);
     // The opening tag of a mention in that colour.
     static QString openTag(const QString &colour);
-    // The text escaped, each mention of the list ("@" and the name, in the sender's mention tag or
-    // plain) in the own colour for own, another for the rest.
-    static QString displayMarkup(const QString &text, const QString &atuserlist, const QString &own, const NameOf &nameOf);
-    // The text escaped, each "@" and the name of a mentioned member in the highlight tag.
+    // The input box's mark-up of a picked member: "@" + the escaped name + one space in its span.
+    static QString inputMarkup(const QString &name);
+    // The text escaped (with links and emoticons when asked), each input-box mention of the list
+    // in the own colour for own, another for the rest.
+    static QString displayMarkup(
+        const QString &text, const QString &atuserlist, const QString &own, const NameOf &nameOf, bool links = false);
+    // The text escaped, each "@" and the name of a mentioned member (bare or in its input-box
+    // span) in the highlight tag.
     static QString alertMarkup(const QString &text, const QString &atuserlist, const NameOf &nameOf);
+
+    // The employee name of the account in the current organisation.
+    static QString employeeName(const QString &ekid);
+    // At most five picker entries {userekid, name, phone}: the circle's recent writers who are
+    // still members, then the other members in member order.
+    static QVariantList recentPickerEntries(const QString &circleid);
+    // The own user's unacknowledged mentions in the circle, oldest first, each with "sendname"
+    // and its "msg" as alert mark-up.
+    static QVariantList alerts(const QString &circleid);
+
+private:
+    // (text to find, mark-up that replaces it)
+    using Replacement = QPair<QString, QString>;
+    static QString markup(const QString &text, const QList<Replacement> &replacements, bool links);
 };

@@ -1,5 +1,8 @@
 #include "circlemsgtablemodel.h"
 
+#include "cdatabase.h"
+#include "circlemention.h"
+#include "circleusertablemodel.h"
 #include "core.h"
 #include "datamanager.h"
 #include "ekloggermanager.h"
@@ -12,9 +15,7 @@
 namespace {
 
 const QString Visible = QStringLiteral(" msgstate != -1 and (nodisplay = 0 or nodisplay is null) ");
-// The mark before anything was loaded.
-const QString NoMark = QStringLiteral("0");
-const int FirstPageAtLeast = 3;
+const QString NewestFirst = QStringLiteral("order by datetime desc, id desc");
 
 // A statement on the account's rows, of one circle when circleid is not empty.
 QString ofAccount(const QString &statement, const QString &circleid, QVariantList *values)
@@ -25,14 +26,19 @@ QString ofAccount(const QString &statement, const QString &circleid, QVariantLis
     return statement + QStringLiteral(" and circleid = ?");
 }
 
+// The widget interface shows the window oldest first.
+bool oldestFirst()
+{
+    return Utils::getInstance()->widgetInterface();
+}
+
 const char *const ColumnNames[] = { "id", "loginekid", "msgid", "send", "read", "circleid", "ekid", "msg", "datetime",
     "msgstate", "msgtype", "orgid", "nodisplay", "atuserlist", "atread", "sign" };
 
 } // namespace
 
 CircleMsgTableModel::CircleMsgTableModel(QSqlDatabase db, QObject *parent)
-    : CSqlTableModel(QStringLiteral("circlemsg"), db, parent)
-    , m_strEarliestTime(NoMark)
+    : RecordWindowTableModel(QStringLiteral("circlemsg"), db, parent)
 {
     EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
         QStringLiteral("eksdk.log"), { QStringLiteral("CircleMsgTableModel") }, EKSDK_NAMESPACE::Trace);
@@ -51,22 +57,9 @@ QHash<int, QByteArray> CircleMsgTableModel::roleNames() const
     return names;
 }
 
-QString CircleMsgTableModel::orgId()
-{
-    const QString id = DataManager::getInstance()->orgId();
-    return id.isNull() ? QStringLiteral("") : id;
-}
-
 // The window.
 
-int CircleMsgTableModel::rowCount(const QModelIndex &parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return m_listRecordMsg.isEmpty() ? CSqlTableModel::rowCount(parent) : m_listRecordMsg.size();
-}
-
-QVariant CircleMsgTableModel::fieldOf(const CircleRecordMsg &record, int role)
+QVariant CircleMsgTableModel::fieldOf(const CircleRecordMsg &record, int role) const
 {
     switch (role) {
     case IdRole:
@@ -106,7 +99,7 @@ QVariant CircleMsgTableModel::fieldOf(const CircleRecordMsg &record, int role)
     }
 }
 
-void CircleMsgTableModel::setFieldOf(CircleRecordMsg &record, int role, const QVariant &value)
+bool CircleMsgTableModel::setFieldOf(CircleRecordMsg &record, int role, const QVariant &value) const
 {
     switch (role) {
     case IdRole:
@@ -158,91 +151,26 @@ void CircleMsgTableModel::setFieldOf(CircleRecordMsg &record, int role, const QV
         record.setSign(value.toBool());
         break;
     default:
-        break;
-    }
-}
-
-QVariant CircleMsgTableModel::data(const QModelIndex &index, int role) const
-{
-    if (m_listRecordMsg.isEmpty())
-        return CSqlTableModel::data(index, role);
-    if (!index.isValid() || index.row() >= m_listRecordMsg.size())
-        return QVariant();
-    return fieldOf(m_listRecordMsg.at(index.row()), role);
-}
-
-// Changes the window's record only; the table is not written.
-bool CircleMsgTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || index.row() >= m_listRecordMsg.size())
         return false;
-    setFieldOf(m_listRecordMsg[index.row()], role, value);
-    return true;
-}
-
-CircleRecordMsg CircleMsgTableModel::readRecord(const QVariantMap &row)
-{
-    CircleRecordMsg record;
-    for (int role = IdRole; role <= SignRole; ++role)
-        setFieldOf(record, role, row.value(QLatin1String(ColumnNames[role - IdRole])));
-    if (m_strEarliestTime == NoMark || record.Datetime() < m_strEarliestTime)
-        m_strEarliestTime = record.Datetime();
-    return record;
-}
-
-// Rows come newest first; the widget interface shows the window oldest first.
-void CircleMsgTableModel::fillWindow(const QString &sql, const QVariantList &values)
-{
-    const bool oldestFirst = Utils::getInstance()->widgetInterface();
-    const QVariantList rows = rowsByName(sql, values);
-    beginResetModel();
-    m_listRecordMsg.clear();
-    for (const QVariant &row : rows) {
-        if (oldestFirst)
-            m_listRecordMsg.prepend(readRecord(row.toMap()));
-        else
-            m_listRecordMsg.append(readRecord(row.toMap()));
     }
-    endResetModel();
-}
-
-void CircleMsgTableModel::emptyWindow()
-{
-    QMutexLocker locker(&m_mutex);
-    if (m_listRecordMsg.isEmpty())
-        return;
-    beginResetModel();
-    m_listRecordMsg.clear();
-    endResetModel();
+    return true;
 }
 
 void CircleMsgTableModel::getMsgRecords(QString circleid, QString orgid)
 {
     QMutexLocker locker(&m_mutex);
-    const QString own = ownEkid();
-    if (m_listRecordMsg.size() > 1) {
-        fillWindow(QStringLiteral("select * from circlemsg where") + Visible
-                + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ? and datetime >= ? "
-                                 "order by datetime desc, id desc"),
-            { circleid, orgid, own, m_strEarliestTime });
-        return;
-    }
-    const int unread = getUnReadCount(circleid);
-    fillWindow(QStringLiteral("select * from circlemsg where") + Visible
-            + QStringLiteral(
-                "and circleid = ? and orgid = ? and loginekid = ? order by datetime desc, id desc limit ?"),
-        { circleid, orgid, own, qMax(unread, FirstPageAtLeast) });
+    const int unread = m_window.size() > 1 ? 0 : getUnReadCount(circleid);
+    loadWindow(QStringLiteral("select * from circlemsg where") + Visible
+            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ?"),
+        { circleid, orgid, ownEkid() }, NewestFirst, unread, oldestFirst());
 }
 
 int CircleMsgTableModel::getMoreRecords(QString circleid, int count)
 {
     QMutexLocker locker(&m_mutex);
-    const int before = m_listRecordMsg.size();
-    fillWindow(QStringLiteral("select * from circlemsg where") + Visible
-            + QStringLiteral(
-                "and circleid = ? and orgid = ? and loginekid = ? order by datetime desc, id desc limit ?"),
-        { circleid, orgId(), ownEkid(), before + count });
-    return m_listRecordMsg.size() - before;
+    return growWindow(QStringLiteral("select * from circlemsg where") + Visible
+            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ?"),
+        { circleid, orgId(), ownEkid() }, NewestFirst, count, oldestFirst());
 }
 
 bool CircleMsgTableModel::hasMoreRecords(QString circleid)
@@ -252,7 +180,7 @@ bool CircleMsgTableModel::hasMoreRecords(QString circleid)
             + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ?"),
         { circleid, orgId(), ownEkid() })
                            .toInt();
-    return m_listRecordMsg.size() < stored;
+    return m_window.size() < stored;
 }
 
 QVariantList CircleMsgTableModel::imageList(const QString &circleid, const QString &msgID, bool before)
@@ -331,17 +259,20 @@ int CircleMsgTableModel::addRecvedCircleRoamMsg(const QVariantMap &entry, const 
     const QString circleid = entry.value(QStringLiteral("roomid")).toString();
     const QString sender = entry.value(QStringLiteral("fromekid")).toString();
     const QUuid guid(entry.value(QStringLiteral("guid")).toString());
+    const int type = entry.value(QStringLiteral("msgtype")).toInt();
     const bool own = !ownEkid.isEmpty() && sender == ownEkid;
+    QString text = entry.value(QStringLiteral("msgtxt")).toString();
+    if (type == 6)
+        text = QStringLiteral("[%1的名片]").arg(text.section(QLatin1Char(':'), 0, 0));
     QMap<int, QVariant> row { { LoginEkidRole, ownEkid }, { MsgIdRole, guid.toString() }, { SendRole, own ? 1 : 0 },
         { ReadRole, entry.value(QStringLiteral("read")).toInt() }, { CircleIdRole, circleid }, { EkidRole, sender },
-        { MsgRole, entry.value(QStringLiteral("msgtxt")).toString() },
-        { DatetimeRole, entry.value(QStringLiteral("sendtime")).toDateTime() }, { MsgStateRole, 1 },
-        { MsgTypeRole, entry.value(QStringLiteral("msgtype")).toInt() }, { OrgIdRole, orgId }, { NoDisplayRole, 0 } };
+        { MsgRole, text }, { DatetimeRole, entry.value(QStringLiteral("sendtime")).toDateTime() },
+        { MsgStateRole, type == 3 ? -1 : 1 }, { MsgTypeRole, type }, { OrgIdRole, orgId }, { NoDisplayRole, 0 } };
     const QVariantList extra = entry.value(QStringLiteral("ex")).toList();
-    if (!extra.isEmpty()) {
+    if (type == 0 && !extra.isEmpty()) {
         const QString mentioned = extra.first().toMap().value(QStringLiteral("1")).toString();
         row.insert(AtUserListRole, mentioned);
-        row.insert(AtReadRole, !own && mentioned.split(QLatin1Char(':')).contains(ownEkid) ? 0 : 1);
+        row.insert(AtReadRole, !own && CircleMention::mentions(mentioned, ownEkid) ? 0 : 1);
     }
     return insertUnlessStored(row, guid, circleid, -1);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "circlerecordmsg.h"
-#include "csqltablemodel.h"
+#include "recordwindowtablemodel.h"
 
 #include <QList>
 #include <QUuid>
@@ -15,7 +15,7 @@
 // A message is visible in a chat when msgstate is not -1 and nodisplay is 0 or null. Every
 // value is bound; the window and its mark are guarded by m_mutex, statements by the database's
 // writer lock (taken first).
-class CircleMsgTableModel : public CSqlTableModel
+class CircleMsgTableModel : public RecordWindowTableModel<CircleRecordMsg>
 {
     Q_OBJECT
 
@@ -42,9 +42,6 @@ public:
     CircleMsgTableModel(QSqlDatabase db, QObject *parent);
     ~CircleMsgTableModel() override;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     QHash<int, QByteArray> roleNames() const override;
 
     // ---- rows ----
@@ -102,15 +99,10 @@ public:
     // The accounts that wrote in the circle and are still members, most recent first.
     QStringList getCircleChatUserLately(QString circleid);
 
-private:
-    void fillWindow(const QString &sql, const QVariantList &values);
-    void emptyWindow();
-    CircleRecordMsg readRecord(const QVariantMap &row);
-    QVariantList imageList(const QString &circleid, const QString &msgID, bool before);
-    static QVariant fieldOf(const CircleRecordMsg &record, int role);
-    static void setFieldOf(CircleRecordMsg &record, int role, const QVariant &value);
-    static QString orgId();
+protected:
+    QVariant fieldOf(const CircleRecordMsg &record, int role) const override;
+    bool setFieldOf(CircleRecordMsg &record, int role, const QVariant &value) const override;
 
-    QString m_strEarliestTime;
-    QList<CircleRecordMsg> m_listRecordMsg;
+private:
+    QVariantList imageList(const QString &circleid, const QString &msgID, bool before);
 };

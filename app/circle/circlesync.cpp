@@ -1,12 +1,20 @@
 #include "circlesync.h"
 
+#include "cdatabase.h"
+#include "circletablemodel.h"
+#include "circleusertablemodel.h"
+#include "core.h"
+#include "datamanager.h"
 #include "ekasynctaskmanager.h"
+#include "eklog.h"
 #include "onlinestatcontroller.h"
+#include "windowcontroller.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPair>
+#include <QWindow>
 #include <atomic>
 
 using EKSDK_NAMESPACE::EkAsyncTask;
@@ -19,6 +27,44 @@ bool CircleSync::succeeded(const QVariantMap &answer)
     return isNumber && result == 0;
 }
 
+bool CircleSync::keepsJoinRequest(const QVariantMap &push)
+{
+    if (!push.contains(QStringLiteral("sendekid")))
+        return true;
+    const QString circleid = push.value(QStringLiteral("circleid")).toString();
+    auto *members
+        = static_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
+    if (members && members->loginEkidIsAdministrator(circleid, DataManager::getInstance()->myselfText()) == 1)
+        return true;
+    EkLog_Warning(QStringLiteral("CircleSync"),
+        QStringLiteral("join request for circle %1 dropped: not its administrator").arg(circleid));
+    return false;
+}
+
+bool CircleSync::fromStoredCreator(const QVariantMap &push)
+{
+    const QString circleid = QString::number(push.value(QStringLiteral("circleid")).toULongLong());
+    const quint64 creator = push.value(QStringLiteral("createekid")).toULongLong();
+    auto *circles = static_cast<CircleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circle")));
+    const QVariantMap stored = circles ? circles->getCircleFromLocal(circleid) : QVariantMap();
+    if (!stored.isEmpty() && stored.value(QStringLiteral("createekid")).toULongLong() == creator)
+        return true;
+    EkLog_Warning(QStringLiteral("CircleSync"),
+        QStringLiteral("dissolve push for circle %1 ignored: %2 is not its creator").arg(circleid).arg(creator));
+    return false;
+}
+
+bool CircleSync::raiseAuthWindow(int unread)
+{
+    QWindow *window = WindowController::getInstance()->getCircleAuthWindowManager();
+    if (!window || unread <= 0)
+        return false;
+    if (!window->isActive())
+        window->alert(0);
+    emit Core::getInstance()->openCircleAuthView();
+    return true;
+}
+
 namespace {
 
 // One answer's merge, run in the task thread. Merges hold one lock, so the one that runs last is
@@ -29,7 +75,11 @@ class OrderedMerge : public QObject
 
 public:
     OrderedMerge(QObject *table, const char *method, const QString &key, const QVariant &list)
-        : m_table(table), m_method(method), m_key(key), m_list(list), m_order(++s_lastOrder)
+        : m_table(table)
+        , m_method(method)
+        , m_key(key)
+        , m_list(list)
+        , m_order(++s_lastOrder)
     {
     }
 
@@ -40,8 +90,8 @@ public:
         if (m_order < merged)
             return;
         merged = m_order;
-        QMetaObject::invokeMethod(m_table, m_method.constData(), Qt::DirectConnection, Q_ARG(QString, m_key),
-            Q_ARG(QVariant, m_list));
+        QMetaObject::invokeMethod(
+            m_table, m_method.constData(), Qt::DirectConnection, Q_ARG(QString, m_key), Q_ARG(QVariant, m_list));
     }
 
 private:

@@ -15,7 +15,8 @@ EKSDK_END_NAMESPACE
 // What both circle controllers do with the service's circle and member lists: a failed answer
 // merges nothing (it would sweep every circle or member), a merge runs on a task thread of its
 // own, merges of one table and key apply in the order their answers came, and members carry the
-// presence the GUI thread knows of them.
+// presence the GUI thread knows of them. Pushes about circles are believed only from whom may
+// send them.
 class CircleSync
 {
 public:
@@ -28,4 +29,13 @@ public:
         QObject *table, const char *method, const QString &key, const QVariant &list);
     // The answer's members, each with its "userstat" (GUI thread).
     static QVariantList membersWithPresence(const QVariantMap &answer);
+
+    // Whether a pushed join request is kept: only for a circle the user administers; a
+    // recommendation (no applicant) as it comes.
+    static bool keepsJoinRequest(const QVariantMap &push);
+    // Whether a dissolve push names the circle's stored creator.
+    static bool fromStoredCreator(const QVariantMap &push);
+    // Brings the join-request window up when it exists and unread rows wait; false otherwise, so
+    // that the caller blinks the tray.
+    static bool raiseAuthWindow(int unread);
 };

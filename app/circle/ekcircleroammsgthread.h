@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QVariantMap>
 
+class CircleMsgTableModel;
+
 // Works through one circle history answer off the GUI thread: stores each entry the circle
 // message table does not hold yet and tells, queued, when a circle's entries are done. What it
 // needs of the GUI (the own account, the organisation, the open chat windows) is taken on the
@@ -38,6 +40,8 @@ protected:
 private:
     // Stores the entry when it is one of the kinds imported here: whether it was taken up.
     bool _importEntry(const QVariantMap &entry, const QString &circleid);
+    int _store(CircleMsgTableModel *table, const QVariantMap &entry, const QString &circleid);
+    static QString exValue(const QVariantMap &entry, int n);
 
     QVariantMap m_mapRoamMsg;
     Snapshot m_snapshot;

@@ -1,9 +1,12 @@
 #include "circlemsgbaselistmodel.h"
 
+#include "circlemention.h"
+
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
 #include "circlemsgtablemodel.h"
 #include "circleusertablemodel.h"
+#include "datamanager.h"
 #include "filemsgtablemodel.h"
 #include "mapmsgtablemodel.h"
 #include "messagestore.h"
@@ -61,14 +64,16 @@ QString CircleMsgBaseListModel::senderName(const QModelIndex &source) const
     return name.isEmpty() ? ekid : name;
 }
 
-// Texts come escaped, with our own links and emoticon pictures: nothing a peer typed renders
-// as mark-up.
+// Texts come escaped, with our own links, emoticon pictures and mention colours: nothing a peer
+// typed renders as mark-up.
 QVariant CircleMsgBaseListModel::content(const QModelIndex &source) const
 {
     const int id = m_table->data(source, T::IdRole).toInt();
     switch (m_table->data(source, T::MsgTypeRole).toInt()) {
     case 0:
-        return Utils::getInstance()->messageMarkup(m_table->data(source, T::MsgRole).toString());
+        return CircleMention::displayMarkup(m_table->data(source, T::MsgRole).toString(),
+            m_table->data(source, T::AtUserListRole).toString(), DataManager::getInstance()->myselfText(),
+            CircleMention::employeeName, true);
     case 1:
     case 3:
         if (auto *files = registered<FileMsgTableModel>("filemsg"))

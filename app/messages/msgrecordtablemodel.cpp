@@ -14,10 +14,6 @@
 namespace {
 
 const QString Visible = QStringLiteral(" msgstate != -1 and (nodesplay = 0 or nodesplay is null) ");
-// The mark before anything was loaded.
-const QString NoMark = QStringLiteral("0");
-const int FirstPageAtLeast = 3;
-
 // The widget interface shows a chat's records oldest first.
 bool widgetInterface()
 {
@@ -27,8 +23,7 @@ bool widgetInterface()
 } // namespace
 
 MsgRecordTableModel::MsgRecordTableModel(QSqlDatabase db, QObject *parent)
-    : CSqlTableModel(QStringLiteral("msgrecord"), db, parent)
-    , m_oldestDatetime(NoMark)
+    : RecordWindowTableModel(QStringLiteral("msgrecord"), db, parent)
 {
     EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
         QStringLiteral("eksdk.log"), { QStringLiteral("MsgRecordTableModel") }, EKSDK_NAMESPACE::Trace);
@@ -60,23 +55,9 @@ QHash<int, QByteArray> MsgRecordTableModel::roleNames() const
     return names;
 }
 
-QString MsgRecordTableModel::orgId()
-{
-    // Before an organisation log-in: the empty text, not NULL, which would match nothing.
-    const QString id = DataManager::getInstance()->orgId();
-    return id.isNull() ? QStringLiteral("") : id;
-}
-
 // Loaded-record list.
 
-int MsgRecordTableModel::rowCount(const QModelIndex &parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return m_records.isEmpty() ? CSqlTableModel::rowCount(parent) : m_records.size();
-}
-
-QVariant MsgRecordTableModel::fieldOf(const RecordMsg &record, int role)
+QVariant MsgRecordTableModel::fieldOf(const RecordMsg &record, int role) const
 {
     switch (role) {
     case IdRole:
@@ -118,7 +99,7 @@ QVariant MsgRecordTableModel::fieldOf(const RecordMsg &record, int role)
     }
 }
 
-bool MsgRecordTableModel::setFieldOf(RecordMsg &record, int role, const QVariant &value)
+bool MsgRecordTableModel::setFieldOf(RecordMsg &record, int role, const QVariant &value) const
 {
     switch (role) {
     case IdRole:
@@ -178,116 +159,23 @@ bool MsgRecordTableModel::setFieldOf(RecordMsg &record, int role, const QVariant
     return true;
 }
 
-QVariant MsgRecordTableModel::data(const QModelIndex &index, int role) const
-{
-    if (m_records.isEmpty())
-        return CSqlTableModel::data(index, role);
-    if (!index.isValid() || index.row() >= m_records.size())
-        return QVariant();
-    return fieldOf(m_records.at(index.row()), role);
-}
-
-bool MsgRecordTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || index.row() >= m_records.size())
-        return false;
-    if (setFieldOf(m_records[index.row()], role, value))
-        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1), { role });
-    return true;
-}
-
-void MsgRecordTableModel::lowerOldestMark(const QString &datetime)
-{
-    if (m_oldestDatetime == NoMark || datetime < m_oldestDatetime)
-        m_oldestDatetime = datetime;
-}
-
-RecordMsg MsgRecordTableModel::readRecord(const QSqlQuery &query, const QVector<int> &columns)
-{
-    // columns: the query's column of each role, in role order.
-    auto field = [&](int role) { return query.value(columns.at(role - IdRole)); };
-    RecordMsg record;
-    record.setId(field(IdRole).toInt());
-    record.setLoginEkid(field(LoginEkidRole).toString());
-    record.setMsgType(field(MsgTypeRole).toInt());
-    record.setMsgId(field(MsgIdRole).toString());
-    record.setSend(field(SendRole).toBool());
-    record.setRead(field(ReadRole).toBool());
-    record.setEkid(field(EkidRole).toString());
-    record.setName(field(NameRole).toString());
-    record.setContent(field(ContentRole).toString());
-    record.setDatetime(field(DatetimeRole).toString());
-    lowerOldestMark(record.Datetime());
-    record.setMsgState(field(MsgStateRole).toInt());
-    record.setOrgId(field(OrgIdRole).toString());
-    record.setNoDisplay(field(NoDisplayRole).toBool());
-    record.setCategory(field(CategoryRole).toInt());
-    record.setGTEkidList(field(GTEkidListRole).toString());
-    record.setUuid(field(UuidRole).toString());
-    record.setSign(field(SignRole).toInt());
-    return record;
-}
-
-void MsgRecordTableModel::loadRecords(const QString &sql, const QVariantList &values, bool oldestFirst)
-{
-    QSqlQuery query = newQuery();
-    query.setForwardOnly(true);
-    const bool ran = execQuery(query, sql, values);
-    QVector<int> columns;
-    const QSqlRecord layout = query.record();
-    const QHash<int, QByteArray> names = roleNames();
-    for (int role = IdRole; role <= SignRole; ++role)
-        columns << layout.indexOf(QString::fromLatin1(names.value(role)));
-    beginResetModel();
-    m_records.clear();
-    while (ran && query.next())
-        m_records.append(readRecord(query, columns));
-    // The query gives the newest first.
-    if (oldestFirst)
-        std::reverse(m_records.begin(), m_records.end());
-    endResetModel();
-}
-
-void MsgRecordTableModel::clearRecords()
-{
-    QMutexLocker locker(&m_mutex);
-    if (m_records.isEmpty())
-        return;
-    beginResetModel();
-    m_records.clear();
-    endResetModel();
-}
-
 void MsgRecordTableModel::getMsgRecords(QString ekid, QString orgid, int category)
 {
     const bool oldestFirst = widgetInterface() && category == 0;
     QMutexLocker locker(&m_mutex);
-    const QString own = ownEkid();
-    if (m_records.size() > 1) {
-        // A reload keeps the window's depth and takes in what arrived since.
-        loadRecords(QStringLiteral("select * from msgrecord where") + Visible
-                + QStringLiteral("and ekid = ? and orgid = ? and category = ? and datetime >= ? and loginekid = ? "
-                                 "order by datetime desc"),
-            { ekid, orgid, category, m_oldestDatetime, own }, oldestFirst);
-        return;
-    }
-    const int unread = getUnReadCount(ekid, 0);
-    loadRecords(QStringLiteral("select * from msgrecord where") + Visible
-            + QStringLiteral("and ekid = ? and orgid = ? and category = ? and loginekid = ? "
-                             "order by datetime desc limit ?"),
-        { ekid, orgid, category, own, unread >= FirstPageAtLeast ? unread : FirstPageAtLeast }, oldestFirst);
+    const int unread = m_window.size() > 1 ? 0 : getUnReadCount(ekid, 0);
+    loadWindow(QStringLiteral("select * from msgrecord where") + Visible
+            + QStringLiteral("and ekid = ? and orgid = ? and category = ? and loginekid = ?"),
+        { ekid, orgid, category, ownEkid() }, QStringLiteral("order by datetime desc"), unread, oldestFirst);
 }
 
 int MsgRecordTableModel::getMoreRecords(QString ekid, int category, int count)
 {
     const bool oldestFirst = widgetInterface() && category == 0;
     QMutexLocker locker(&m_mutex);
-    const int before = m_records.size();
-    loadRecords(QStringLiteral("select * from msgrecord where") + Visible
-            + QStringLiteral("and ekid = ? and orgid = ? and category = ? and loginekid = ? "
-                             "order by datetime desc limit ?"),
-        { ekid, orgId(), category, ownEkid(), before + count }, oldestFirst);
-    return m_records.size() - before;
+    return growWindow(QStringLiteral("select * from msgrecord where") + Visible
+            + QStringLiteral("and ekid = ? and orgid = ? and category = ? and loginekid = ?"),
+        { ekid, orgId(), category, ownEkid() }, QStringLiteral("order by datetime desc"), count, oldestFirst);
 }
 
 bool MsgRecordTableModel::hasMoreRecords(QString ekid, int category)
@@ -299,20 +187,20 @@ bool MsgRecordTableModel::hasMoreRecords(QString ekid, int category)
             + QStringLiteral("and loginekid = ? and ekid = ? and orgid = ? and category = ?"),
         { ownEkid(), ekid, orgId(), category });
     const int stored = counted && query.next() ? query.value(0).toInt() : 0;
-    return m_records.size() < stored;
+    return m_window.size() < stored;
 }
 
 void MsgRecordTableModel::changeMsgStatus(int role, QVariant value, QString msgid)
 {
     if (role != DatetimeRole && role != MsgStateRole)
         return;
-    for (int row = 0; row < m_records.size(); ++row) {
-        RecordMsg &record = m_records[row];
+    for (int row = 0; row < m_window.size(); ++row) {
+        RecordMsg &record = m_window[row];
         if (record.MsgId() != msgid || !record.Send())
             continue;
         if (role == DatetimeRole) {
             record.setDatetime(value.toString());
-            lowerOldestMark(record.Datetime());
+            lowerEarliestMark(record.Datetime());
         } else {
             record.setMsgState(value.toInt());
         }
@@ -323,25 +211,6 @@ void MsgRecordTableModel::changeMsgStatus(int role, QVariant value, QString msgi
 
 // Statements.
 
-bool MsgRecordTableModel::write(const QString &sql, const QVariantList &values)
-{
-    QMutexLocker writer(&SqlConnections::writeMutex());
-    return SqlConnections::execWrite(sql, values, databaseFile(), logModule());
-}
-
-QVariantMap MsgRecordTableModel::firstRow(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query = newQuery();
-    query.setForwardOnly(true);
-    QVariantMap row;
-    if (!execQuery(query, sql, values) || !query.next())
-        return row;
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i)
-        row.insert(record.fieldName(i), query.value(i));
-    return row;
-}
-
 bool MsgRecordTableModel::containsMsgId(QUuid msgid, QString ekid, int send)
 {
     QString sql = QStringLiteral("select id from msgrecord where loginekid = ? and msgid = ? and ekid = ? and "
@@ -351,13 +220,13 @@ bool MsgRecordTableModel::containsMsgId(QUuid msgid, QString ekid, int send)
         sql += QStringLiteral(" and send = ?");
         values << send;
     }
-    return !firstRow(sql, values).isEmpty();
+    return !firstRowByName(sql, values).isEmpty();
 }
 
 int MsgRecordTableModel::getMsgId()
 {
     // Stored ids are uuid texts, which order above every number: one of them makes this 0.
-    return firstRow(QStringLiteral("select max(msgid) as maxid from msgrecord where loginekid = ? and send = 1 and "
+    return firstRowByName(QStringLiteral("select max(msgid) as maxid from msgrecord where loginekid = ? and send = 1 and "
                                    "orgid = ? and category = 0"),
         { ownEkid(), orgId() })
         .value(QStringLiteral("maxid"))
@@ -373,7 +242,7 @@ bool MsgRecordTableModel::findMessageSendRoleByMsgId(QString msgid, int category
         sql += QStringLiteral(" and send = ?");
         values << send;
     }
-    return !firstRow(sql, values).isEmpty();
+    return !firstRowByName(sql, values).isEmpty();
 }
 
 int MsgRecordTableModel::getUnReadCount(QString ekid, int category)
@@ -386,7 +255,7 @@ int MsgRecordTableModel::getUnReadCount(QString ekid, int category)
     }
     sql += QStringLiteral(" and orgid = ? and category = ?");
     values << orgId() << category;
-    return firstRow(sql, values).value(QStringLiteral("unread")).toInt();
+    return firstRowByName(sql, values).value(QStringLiteral("unread")).toInt();
 }
 
 void MsgRecordTableModel::readMsgRecord(QString ekid, int category)
@@ -399,12 +268,12 @@ void MsgRecordTableModel::readMsgRecord(QString ekid, int category)
     }
     sql += QStringLiteral(" and orgid = ? and category = ? and read = 0");
     values << orgId() << category;
-    write(sql, values);
+    writeStatement(sql, values);
 }
 
 QVariantMap MsgRecordTableModel::getLastUnreadMsgByEkid(QString ekid)
 {
-    const QVariantMap row = firstRow(QStringLiteral("select * from msgrecord where loginekid = ? and orgid = ? and "
+    const QVariantMap row = firstRowByName(QStringLiteral("select * from msgrecord where loginekid = ? and orgid = ? and "
                                                     "ekid = ? and read = 0 order by datetime desc"),
         { ownEkid(), orgId(), ekid });
     if (row.isEmpty())
@@ -419,18 +288,18 @@ QVariantMap MsgRecordTableModel::getLastUnreadMsgByEkid(QString ekid)
 void MsgRecordTableModel::cleanMsgRecord(QString ekid, int category)
 {
     // A record without a mark (null) is visible too, and is cleared like one marked 0.
-    write(QStringLiteral("update msgrecord set nodesplay = 1 where loginekid = ? and orgid = ? and ekid = ? and "
+    writeStatement(QStringLiteral("update msgrecord set nodesplay = 1 where loginekid = ? and orgid = ? and ekid = ? and "
                          "category = ? and (nodesplay is null or nodesplay != 2)"),
         { ownEkid(), orgId(), ekid, category });
-    clearRecords();
+    emptyWindow();
 }
 
 void MsgRecordTableModel::delAllMsgRecord(QString ekid, int category)
 {
-    write(QStringLiteral("update msgrecord set nodesplay = 2 where loginekid = ? and orgid = ? and ekid = ? and "
+    writeStatement(QStringLiteral("update msgrecord set nodesplay = 2 where loginekid = ? and orgid = ? and ekid = ? and "
                          "category = ?"),
         { ownEkid(), orgId(), ekid, category });
-    clearRecords();
+    emptyWindow();
 }
 
 void MsgRecordTableModel::delMsgRecord(QString ekid, int category)
@@ -443,55 +312,55 @@ void MsgRecordTableModel::delMsgRecord(QString ekid, int category)
     }
     sql += QStringLiteral(" and orgid = ? and category = ?");
     values << orgId() << category;
-    write(sql, values);
+    writeStatement(sql, values);
 }
 
 void MsgRecordTableModel::delMsgRecordById(int id, bool remove)
 {
     if (remove)
-        write(QStringLiteral("delete from msgrecord where loginekid = ? and id = ?"), { ownEkid(), id });
+        writeStatement(QStringLiteral("delete from msgrecord where loginekid = ? and id = ?"), { ownEkid(), id });
     else
-        write(QStringLiteral("update msgrecord set nodesplay = 2 where loginekid = ? and id = ?"), { ownEkid(), id });
+        writeStatement(QStringLiteral("update msgrecord set nodesplay = 2 where loginekid = ? and id = ?"), { ownEkid(), id });
 }
 
 void MsgRecordTableModel::updateStateById(int id, int msgstate, bool hidden)
 {
     QMutexLocker writer(&SqlConnections::writeMutex());
-    write(QStringLiteral("update msgrecord set msgstate = ? where id = ?"), { msgstate, id });
-    write(QStringLiteral("update msgrecord set nodesplay = ? where id = ?"), { hidden ? 1 : 0, id });
+    writeStatement(QStringLiteral("update msgrecord set msgstate = ? where id = ?"), { msgstate, id });
+    writeStatement(QStringLiteral("update msgrecord set nodesplay = ? where id = ?"), { hidden ? 1 : 0, id });
 }
 
 void MsgRecordTableModel::updateMsgContentById(int id, QString content)
 {
-    write(QStringLiteral("update msgrecord set content = ? where id = ? and category = 0"), { content, id });
+    writeStatement(QStringLiteral("update msgrecord set content = ? where id = ? and category = 0"), { content, id });
 }
 
 void MsgRecordTableModel::updateMsgIdById(int id, QString msgid)
 {
-    write(QStringLiteral("update msgrecord set msgid = ? where id = ? and category = 0"), { msgid, id });
+    writeStatement(QStringLiteral("update msgrecord set msgid = ? where id = ? and category = 0"), { msgid, id });
 }
 
 void MsgRecordTableModel::updateSignById(int id, int sign)
 {
-    write(QStringLiteral("update msgrecord set sign = ? where id = ?"), { sign, id });
+    writeStatement(QStringLiteral("update msgrecord set sign = ? where id = ?"), { sign, id });
 }
 
 void MsgRecordTableModel::updateMsgNameByEkid(QString ekid, QString name, int read)
 {
-    write(QStringLiteral("update msgrecord set name = ? where loginekid = ? and orgid = ? and ekid = ? and read = ?"),
+    writeStatement(QStringLiteral("update msgrecord set name = ? where loginekid = ? and orgid = ? and ekid = ? and read = ?"),
         { name, DataManager::getInstance()->myselfText(), orgId(), ekid, read });
 }
 
 void MsgRecordTableModel::changeSendingToFailed(QString ekid)
 {
-    write(QStringLiteral("update msgrecord set msgstate = 3 where loginekid = ? and orgid = ? and ekid = ? and "
+    writeStatement(QStringLiteral("update msgrecord set msgstate = 3 where loginekid = ? and orgid = ? and ekid = ? and "
                          "msgstate = 0 and category = 0"),
         { ownEkid(), orgId(), ekid });
 }
 
 QVariantMap MsgRecordTableModel::getMsgRecordById(int id)
 {
-    const QVariantMap row = firstRow(QStringLiteral("select * from msgrecord where id = ?"), { id });
+    const QVariantMap row = firstRowByName(QStringLiteral("select * from msgrecord where id = ?"), { id });
     if (row.isEmpty())
         return row;
     return { { QStringLiteral("msgid"), QUuid(row.value(QStringLiteral("msgid")).toString()) },
@@ -503,7 +372,7 @@ QVariantMap MsgRecordTableModel::getMsgRecordById(int id)
 
 QString MsgRecordTableModel::getDateTimeById(int id)
 {
-    const QVariantMap row = firstRow(QStringLiteral("select datetime from msgrecord where id = ?"), { id });
+    const QVariantMap row = firstRowByName(QStringLiteral("select datetime from msgrecord where id = ?"), { id });
     if (row.isEmpty())
         return QString();
     const QString text = row.value(QStringLiteral("datetime")).toString();
@@ -515,7 +384,7 @@ QString MsgRecordTableModel::getDateTimeById(int id)
 
 int MsgRecordTableModel::getSignById(int id)
 {
-    return firstRow(QStringLiteral("select sign from msgrecord where loginekid = ? and orgid = ? and id = ?"),
+    return firstRowByName(QStringLiteral("select sign from msgrecord where loginekid = ? and orgid = ? and id = ?"),
         { ownEkid(), orgId(), id })
         .value(QStringLiteral("sign"))
         .toInt();
@@ -523,14 +392,14 @@ int MsgRecordTableModel::getSignById(int id)
 
 QString MsgRecordTableModel::getMsgIdById(int id)
 {
-    return firstRow(QStringLiteral("select msgid from msgrecord where id = ?"), { id })
+    return firstRowByName(QStringLiteral("select msgid from msgrecord where id = ?"), { id })
         .value(QStringLiteral("msgid"))
         .toString();
 }
 
 QString MsgRecordTableModel::getSenderNameById(int id)
 {
-    return firstRow(QStringLiteral("select name from msgrecord where loginekid = ? and orgid = ? and id = ?"),
+    return firstRowByName(QStringLiteral("select name from msgrecord where loginekid = ? and orgid = ? and id = ?"),
         { ownEkid(), orgId(), id })
         .value(QStringLiteral("name"))
         .toString();

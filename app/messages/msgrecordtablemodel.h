@@ -1,6 +1,6 @@
 #pragma once
 
-#include "csqltablemodel.h"
+#include "recordwindowtablemodel.h"
 #include "recordmsg.h"
 
 #include <QUuid>
@@ -14,7 +14,7 @@
 //
 // A record is visible when msgstate is not -1 and nodesplay is 0 or null. Statements keep to the
 // logged-in account and the current organisation, except those by row id that say otherwise.
-class MsgRecordTableModel : public CSqlTableModel
+class MsgRecordTableModel : public RecordWindowTableModel<RecordMsg>
 {
     Q_OBJECT
 
@@ -43,9 +43,6 @@ public:
     ~MsgRecordTableModel() override;
 
     QHash<int, QByteArray> roleNames() const override;
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     // The loaded-record list: a first page (every unread record of the peer, at least 3), or a
     // reload back to the oldest record loaded so far.
@@ -127,20 +124,10 @@ private:
     QVariantList imageFileList(const QString &ekid, const QString &id, int category, bool before);
     // ---- end attachments and history import ----
 
-private:
-    // Replaces the loaded list with the rows of a query (newest first).
-    void loadRecords(const QString &sql, const QVariantList &values, bool oldestFirst);
-    void clearRecords();
-    RecordMsg readRecord(const QSqlQuery &query, const QVector<int> &columns);
-    void lowerOldestMark(const QString &datetime);
-    bool write(const QString &sql, const QVariantList &values);
-    // The first row of a statement, by column name; empty when none.
-    QVariantMap firstRow(const QString &sql, const QVariantList &values);
-    static QVariant fieldOf(const RecordMsg &record, int role);
-    static bool setFieldOf(RecordMsg &record, int role, const QVariant &value);
-    static QString orgId();
-    static QString historyWhere(const QString &ekid, const QString &day, QVariantList *values);
+protected:
+    QVariant fieldOf(const RecordMsg &record, int role) const override;
+    bool setFieldOf(RecordMsg &record, int role, const QVariant &value) const override;
 
-    QVector<RecordMsg> m_records;
-    QString m_oldestDatetime;
+private:
+    static QString historyWhere(const QString &ekid, const QString &day, QVariantList *values);
 };

@@ -36,7 +36,7 @@ QVariantList MsgRecordTableModel::getRecvFailedFile(const QString &ekid, int cat
 
 QVariantMap MsgRecordTableModel::getFileInfoById(int id)
 {
-    const QVariantMap row = firstRow(
+    const QVariantMap row = firstRowByName(
         QStringLiteral("select msgrecord.msgid, msgrecord.ekid, msgrecord.content, msgrecord.msgtype, msgrecord.gtekidlist, "
                        "msgrecord.sign, filemsg.filepath, filemsg.filetrantype, filemsg.localname, filemsg.createdate, "
                        "filemsg.suffix, filemsg.totalsize, filemsg.second from msgrecord, filemsg where "
@@ -56,7 +56,7 @@ QVariantMap MsgRecordTableModel::getFileInfoById(int id)
 
 bool MsgRecordTableModel::changeMsgStatusByMsgId(QString msgid)
 {
-    const QVariantMap row = firstRow(
+    const QVariantMap row = firstRowByName(
         QStringLiteral("select filemsg.filetrantype from msgrecord, filemsg where msgrecord.id = filemsg.msgid and "
                        "msgrecord.category = filemsg.category and msgrecord.msgtype = 3 and msgrecord.msgid = ? and "
                        "msgrecord.loginekid = ? and filemsg.loginekid = msgrecord.loginekid order by filemsg.id desc"),

@@ -27,9 +27,9 @@ int MsgRecordTableModel::countHistory(const QString &ekid, const QString &day)
 
 MsgRecordTableModel::HistoryKey MsgRecordTableModel::historyKeyAt(int row) const
 {
-    if (row < 0 || row >= m_records.size())
+    if (row < 0 || row >= m_window.size())
         return {};
-    const RecordMsg &record = m_records.at(row);
+    const RecordMsg &record = m_window.at(row);
     return { record.Datetime(), record.Id() };
 }
 
@@ -59,7 +59,7 @@ void MsgRecordTableModel::loadHistory(const QString &ekid, const QString &day, i
                         : QStringLiteral(" order by datetime, id limit ? offset ?");
     values << count << (nearerNewest ? fromNewest : first);
     QMutexLocker locker(&m_mutex);
-    loadRecords(sql, values, nearerNewest);
+    fillWindow(sql, values, nearerNewest);
 }
 
 // The row value comparison is a range on the index, so the statement starts right at the key.
@@ -77,6 +77,6 @@ int MsgRecordTableModel::loadHistoryBeside(const QString &ekid, const QString &d
         values << key.datetime << key.id << count;
     }
     QMutexLocker locker(&m_mutex);
-    loadRecords(sql, values, older);
-    return m_records.size();
+    fillWindow(sql, values, older);
+    return m_window.size();
 }

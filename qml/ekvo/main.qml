@@ -21,6 +21,7 @@ Item {
     property var mainView: null
     property var circleWindows: null
     property var circleCreateView: null
+    property var circleAuthView: null
     // The notepad window, made when the function is opened and gone when it is closed.
     property var noteView: null
     // The plan and schedule windows, alike.
@@ -116,6 +117,17 @@ Item {
         circleWindows.open(circleid, name)
     }
 
+    // "验证信息", made on demand; an open one is brought up and read again.
+    function openCircleAuthView() {
+        if (!circleAuthView) {
+            circleAuthView = create("circle/CircleAuthView.qml")
+            if (!circleAuthView)
+                return
+            circleAuthView.Component.destruction.connect(function() { root.circleAuthView = null })
+        }
+        circleAuthView.open()
+    }
+
     function openCircleCreateView() {
         if (!circleCreateView) {
             circleCreateView = create("circle/CircleCreateView.qml")
@@ -198,6 +210,8 @@ Item {
             circleWindows.closeAll()
         if (circleCreateView)
             circleCreateView.close()
+        if (circleAuthView)
+            circleAuthView.close()
         notecontroller.stopTimer()
         if (noteView)
             noteView.destroy()
@@ -296,6 +310,10 @@ Item {
         function onOpenCircleChatView(strCircleId, strCircleName, circletype, bIsAdmin) {
             if (!orgarchcontroller.getIsWidgetType())
                 root.openCircleChatView(strCircleId, strCircleName)
+        }
+        function onOpenCircleAuthView() {
+            if (!orgarchcontroller.getIsWidgetType())
+                root.openCircleAuthView()
         }
     }
 

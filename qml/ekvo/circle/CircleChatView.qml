@@ -18,6 +18,12 @@ Window {
     property string noticeText: ""
     property string noticeDate: ""
     property int noticePackId: -1
+    // Members picked with "@" since the last sending: [{ekid, name}].
+    property var mentioned: []
+    // Unacknowledged mentions of the user, oldest first; the bar shows the newest.
+    property var alerts: []
+    property var shownAlert: null
+    property bool transferShown: false
 
     signal closed(string circleid)
 
@@ -45,8 +51,96 @@ Window {
         var text = input.text
         if (text.trim() === "" || offline())
             return
-        circlecontroller.sendCircleMsg(circleid, text, 0, [""])
+        var kept = []
+        var names = []
+        for (var i = 0; i < mentioned.length; ++i) {
+            var name = circlecontroller.getCircleUserInfoByEkid(circleid, mentioned[i].ekid).name || mentioned[i].name
+            if (text.indexOf("@" + name + " ") >= 0 && kept.indexOf(mentioned[i].ekid) < 0) {
+                kept.push(mentioned[i].ekid)
+                names.push(name)
+            }
+        }
+        if (kept.length > 0)
+            circlecontroller.sendCircleMsg(circleid, circlecontroller.markMentions(text, names), 0, [kept.join(":")])
+        else
+            circlecontroller.sendCircleMsg(circleid, text, 0, [""])
+        mentioned = []
         input.text = ""
+        picker.visible = false
+    }
+
+    // The picker follows the "@" before the cursor: recent writers right after it, members whose
+    // card holds the typed characters after that.
+    function followMention() {
+        var before = input.text.substring(0, input.cursorPosition)
+        var at = before.lastIndexOf("@")
+        if (at < 0) {
+            picker.visible = false
+            return
+        }
+        var typed = before.substring(at + 1)
+        if (typed.indexOf(" ") >= 0 || typed.indexOf("\n") >= 0) {
+            picker.visible = false
+            return
+        }
+        var entries = typed === "" ? circlecontroller.getCircleChatUserLately(circleid)
+                                   : circlecontroller.getCircleChatUserByInputed(circleid, typed)
+        pickerList.model = entries
+        picker.visible = entries.length > 0
+    }
+
+    function pickMember(ekid, name) {
+        var before = input.text.substring(0, input.cursorPosition)
+        var at = before.lastIndexOf("@")
+        var after = input.text.substring(input.cursorPosition)
+        var start = at < 0 ? before.length : at
+        input.text = input.text.substring(0, start) + "@" + name + " " + after
+        input.cursorPosition = start + name.length + 2
+        var list = mentioned
+        list.push({ "ekid": String(ekid), "name": name })
+        mentioned = list
+        picker.visible = false
+        input.forceActiveFocus()
+    }
+
+    function refreshAlerts() {
+        alerts = circlecontroller.getAtMsgAlert(circleid)
+        showNextAlert()
+    }
+
+    function showNextAlert() {
+        var list = alerts
+        shownAlert = list.length > 0 ? list.pop() : null
+        alerts = list
+    }
+
+    function openAlert() {
+        if (!shownAlert)
+            return
+        var row = circlecontroller.getAtMsgPostion(circleid, shownAlert.id)
+        if (row >= 0) {
+            messages.positionViewAtIndex(row, ListView.Center)
+            messages.flashId = shownAlert.id
+        }
+        circlecontroller.atmsgReadClicked(shownAlert.id)
+        showNextAlert()
+    }
+
+    function showTransfers() {
+        fileTrans.fileModel = circlecontroller.getFileModel(circleid)
+        transferShown = true
+    }
+
+    function askLeave() {
+        if (offline())
+            return
+        leaveQuestion.text = admin ? "确定要解散此群组？" : "确定要退出此群组？"
+        leaveConfirm.visible = true
+    }
+
+    function closeWith(text) {
+        closedText.text = text
+        closedPanel.visible = true
     }
 
     function refreshMembers() {
@@ -60,6 +154,10 @@ Window {
         circlecontroller.readCircleMsg(circleid)
         refreshMembers()
         circlecontroller.getNotice(circleid)
+        refreshAlerts()
+        circlecontroller.refreshRecvFailedFile(circleid)
+        if (circlecontroller.getFileCount(circleid) !== 0)
+            showTransfers()
     }
 
     function showCircleNotice(args) {
@@ -111,9 +209,24 @@ Window {
                   + (view.noticeDate === "" ? "" : "  发表于 " + view.noticeDate)
         }
         Text {
+            id: leaveButton
+            objectName: "leaveButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#ffffff"
+            text: view.admin ? "解散群组" : "退出群组"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: view.askLeave()
+            }
+        }
+        Text {
             id: noticeButton
             objectName: "noticeButton"
-            anchors.right: parent.right
+            anchors.right: leaveButton.left
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             visible: view.admin
@@ -186,9 +299,23 @@ Window {
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
         anchors.right: parent.right
-        width: 190
+        width: view.transferShown ? 300 : 190
         color: "#ffffff"
         border.color: "#dde6ec"
+        FileTransView {
+            id: fileTrans
+            z: 3
+            anchors.fill: parent
+            visible: view.transferShown
+            circleid: view.circleid
+            onEmptied: {
+                if (circlecontroller.getFileCount(view.circleid) !== 0)
+                    return
+                view.transferShown = false
+                fileModel = null
+                circlecontroller.delFileModel(view.circleid)
+            }
+        }
         Text {
             id: memberTitle
             objectName: "memberTitle"
@@ -262,11 +389,15 @@ Window {
         spacing: 4
         verticalLayoutDirection: ListView.BottomToTop
         model: view.chatModel
+        // The row of this id flashes once (a mention brought into view).
+        property int flashId: -1
         ScrollBar.vertical: ScrollBar {}
         delegate: CircleMessageRow {
             objectName: "circleRow" + index
             rowWidth: ListView.view.width
             message: model
+            flashing: ListView.view.flashId === model.id
+            onFlashed: ListView.view.flashId = -1
             onResend: circlecontroller.reSendCircleMsg(rowId)
             onSendingTimedOut: circlecontroller.updateMsgState(view.circleid, rowId, 7)
         }
@@ -314,6 +445,7 @@ Window {
                 textFormat: TextEdit.PlainText
                 font.pixelSize: 13
                 placeholderText: "请输入消息"
+                onTextChanged: view.followMention()
                 Keys.onReturnPressed: {
                     if (event.modifiers & Qt.ShiftModifier)
                         event.accepted = false
@@ -331,6 +463,190 @@ Window {
             anchors.bottomMargin: 6
             text: "发送"
             onClicked: view.send()
+        }
+    }
+
+    Rectangle {
+        id: alertBar
+        objectName: "mentionAlert"
+        visible: view.shownAlert !== null
+        z: 4
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: members.left
+        height: 30
+        color: "#fff7d6"
+        border.color: "#f0d98a"
+        Text {
+            id: alertSender
+            objectName: "mentionAlertSender"
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#333333"
+            text: view.shownAlert ? view.shownAlert.sendname + " : " : ""
+        }
+        Text {
+            objectName: "mentionAlertText"
+            anchors.left: alertSender.right
+            anchors.right: alertClose.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
+            textFormat: Text.StyledText
+            font.pixelSize: 12
+            color: "#333333"
+            text: view.shownAlert ? view.shownAlert.msg : ""
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: view.openAlert()
+        }
+        Text {
+            id: alertClose
+            objectName: "mentionAlertClose"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            color: "#888888"
+            text: "×"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    circlecontroller.atmsgReadClicked(view.shownAlert.id)
+                    view.shownAlert = null
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: picker
+        objectName: "mentionPicker"
+        visible: false
+        z: 6
+        x: 12
+        anchors.bottom: inputBar.top
+        width: 220
+        height: Math.min(pickerList.count, 5) * 34 + 4
+        color: "#ffffff"
+        border.color: "#c8d6e0"
+        ListView {
+            id: pickerList
+            anchors.fill: parent
+            anchors.margins: 2
+            clip: true
+            delegate: Rectangle {
+                objectName: "mentionEntry_" + modelData.userekid
+                width: ListView.view.width
+                height: 34
+                color: pickArea.containsMouse ? "#e8f4fb" : "#ffffff"
+                Text {
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 16
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: "#333333"
+                    text: (modelData.name || modelData.userekid) + "  " + (modelData.phone || "")
+                }
+                MouseArea {
+                    id: pickArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: view.pickMember(modelData.userekid, modelData.name || String(modelData.userekid))
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: leaveConfirm
+        objectName: "leaveConfirm"
+        visible: false
+        z: 11
+        anchors.centerIn: parent
+        width: 280
+        height: 110
+        radius: 4
+        color: "#ffffff"
+        border.color: "#9fb3c2"
+        Text {
+            id: leaveQuestion
+            objectName: "leaveQuestion"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 20
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            color: "#333333"
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            spacing: 16
+            Button {
+                objectName: "leaveOk"
+                text: "确定"
+                onClicked: {
+                    leaveConfirm.visible = false
+                    if (view.admin)
+                        circlecontroller.cancelCircle(view.circleid)
+                    else
+                        circlecontroller.quitCircle(view.circleid)
+                }
+            }
+            Button {
+                text: "取消"
+                onClicked: leaveConfirm.visible = false
+            }
+        }
+    }
+
+    Rectangle {
+        id: closedPanel
+        objectName: "closedPanel"
+        visible: false
+        z: 12
+        anchors.centerIn: parent
+        width: 280
+        height: 110
+        radius: 4
+        color: "#ffffff"
+        border.color: "#9fb3c2"
+        Text {
+            id: closedText
+            objectName: "closedText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 20
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            color: "#333333"
+        }
+        Button {
+            objectName: "closedOk"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            text: "关闭"
+            onClicked: view.close()
+        }
+    }
+
+    DropArea {
+        anchors.fill: parent
+        onDropped: {
+            var urls = []
+            for (var i = 0; i < drop.urls.length; ++i) {
+                if (String(drop.urls[i]).indexOf("file:///") === 0)
+                    urls.push(drop.urls[i])
+            }
+            if (urls.length > 0 && !view.offline())
+                circlecontroller.sendFiles(view.circleid, urls)
         }
     }
 
@@ -365,6 +681,42 @@ Window {
                 view.showCircleNotice(args)
         }
         function onRecvOtherNotice(args) { view.showCircleNotice(args) }
+        function onAtCircleUser(map) {
+            if (String(map.circleid) === view.circleid)
+                view.refreshAlerts()
+        }
+        function onOpenFileTransView(id) {
+            if (id === view.circleid && circlecontroller.getFileCount(view.circleid) !== 0)
+                view.showTransfers()
+        }
+        function onOpenSendFileView(id) {
+            if (id === view.circleid)
+                view.showTransfers()
+        }
+        function onSysWarnDisplay(id, text) {
+            if (id === view.circleid)
+                view.showNotice(text)
+        }
+        function onQuitResult(answer) {
+            if (String(answer.circleid) !== view.circleid)
+                return
+            if (answer.result === 0)
+                view.close()
+            else
+                view.showNotice("退出失败")
+        }
+        function onCancelResult(answer) {
+            if (String(answer.circleid) !== view.circleid)
+                return
+            if (answer.result === 0)
+                view.close()
+            else
+                view.showNotice("解散失败")
+        }
+        function onCloseCircleChatView(id, type) {
+            if (id === view.circleid)
+                view.closeWith(type === 1 ? "该群组已经解散" : "您已经被移除该群组")
+        }
         function onSendNoticeResult(args) {
             if (args.packid !== view.noticePackId)
                 return
@@ -400,5 +752,10 @@ Window {
         if (active)
             circlecontroller.readCircleMsg(circleid)
     }
-    onClosing: view.closed(circleid)
+    onClosing: {
+        circlecontroller.setAllMsgAtRead(circleid)
+        if (circlecontroller.getFileCount(circleid) !== 0)
+            circlecontroller.cancelFiles(circleid)
+        view.closed(circleid)
+    }
 }

@@ -7,6 +7,10 @@ Item {
 
     property var message: ({})
     property int rowWidth: 400
+    // Set to flash the row twice (a mention brought into view); flashed() when done.
+    property bool flashing: false
+
+    signal flashed()
 
     signal resend(int rowId)
     // A sent text still sending after 20 s: the view marks it timed out.
@@ -18,6 +22,25 @@ Item {
 
     width: rowWidth
     height: header.height + loader.height + 14
+
+    Rectangle {
+        id: flash
+        objectName: "rowFlash"
+        anchors.fill: parent
+        color: "#ffffff"
+        opacity: 0
+        SequentialAnimation {
+            running: row.flashing
+            loops: 2
+            PropertyAction { target: flash; property: "opacity"; value: 1 }
+            ColorAnimation { target: flash; property: "color"; to: "#5db6dc"; duration: 600 }
+            ColorAnimation { target: flash; property: "color"; to: "#ffffff"; duration: 600 }
+            onFinished: {
+                flash.opacity = 0
+                row.flashed()
+            }
+        }
+    }
 
     Text {
         id: header

@@ -1,6 +1,8 @@
 #include "cdatabase.h"
 #include "circlecontroller.h"
 #include "circlelistmodel.h"
+#include "circlemention.h"
+#include "core.h"
 #include "circlemsgbaselistmodel.h"
 #include "circleusertablemodel.h"
 #include "devserverprocess.h"
@@ -9,6 +11,7 @@
 #include "ekpaths.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
+#include "filelistmodel.h"
 #include "ektestgui.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
@@ -27,6 +30,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -76,6 +80,10 @@ private:
     DevServerProcess m_server;
     PeerProcess m_b { QStringLiteral("wangfang") };
     PeerProcess m_c { QStringLiteral("lina") };
+    PeerProcess m_x { QStringLiteral("liuyang") };
+    QTemporaryDir m_files;
+    // The file server's name of a file A uploaded.
+    QString m_uploaded;
     QString m_circleId;
 
     static CircleController *circles() { return CircleController::getInstance(); }
@@ -117,6 +125,27 @@ private:
         for (const QVariant &value : values)
             query.addBindValue(value);
         return query.exec() && query.next() ? query.value(0).toInt() : -1;
+    }
+
+    // A file of that name and size in the test's folder, its bytes made of its name.
+    QUrl localFile(const QString &name, int size)
+    {
+        QFile file(m_files.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return QUrl();
+        file.write(name.toUtf8().repeated(size / name.size() + 1).left(size));
+        return QUrl::fromLocalFile(file.fileName());
+    }
+
+    // The circle's file list; the chat view deletes it once it is empty.
+    FileListModel *fileList() { return static_cast<FileListModel *>(circles()->getFileModel(m_circleId, 3)); }
+
+    static Accept fileMessage(const QString &name)
+    {
+        return [name](const QJsonArray &args) {
+            return first(args).value("type").toInt() == 3
+                && first(args).value("extraList").toArray().first().toString() == name;
+        };
     }
 
     int received(int command, int fromLine) const
@@ -178,8 +207,10 @@ private slots:
         options.loginPort = m_server.loginPort();
         QVERIFY2(m_b.start(options), qPrintable(m_b.errorText()));
         QVERIFY2(m_c.start(options), qPrintable(m_c.errorText()));
+        QVERIFY2(m_x.start(options), qPrintable(m_x.errorText()));
         QCOMPARE(OrgSteps::logIn(m_b, "wangfang", kPassword).value("result").toInt(-1), 0);
         QCOMPARE(OrgSteps::logIn(m_c, "lina", kPassword).value("result").toInt(-1), 0);
+        QCOMPARE(OrgSteps::logIn(m_x, "liuyang", kPassword).value("result").toInt(-1), 0);
         QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), 10000);
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
         item(loginWindow(), "accountField")->setProperty("text", "13800010001@1001");
@@ -447,6 +478,215 @@ private slots:
         QCOMPARE(rows("select count(*) from circleuser where circleid = ?", { m_circleId }), 3);
         m_server.control("circle-list-fail off");
         screenshot(mainWindow(), "circle-list-after-sweep.png");
+    }
+
+    // A picks B after "@" and sends: B and C get the text with B in its mention list. B's mention
+    // of A shows in A's alert bar (its text escaped) until clicked; C's mention of B does not.
+    void mentionsAlertOnlyTheMentioned()
+    {
+        QCOMPARE(OrgSteps::logIn(m_b, "wangfang", kPassword).value("result").toInt(-1), 0);
+        QQuickWindow *view = chatView();
+        view->requestActivate();
+        QTRY_VERIFY(view->isActive());
+        typeInto(view, "circleInput", "@");
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = item(view, "mentionEntry_10002")) != nullptr && entry->isVisible());
+        screenshot(view, "circle-mention-picker.png");
+        click(view, entry);
+        QTRY_COMPARE(item(view, "circleInput")->property("text").toString(), QString("@王芳 "));
+        item(view, "circleInput")->setProperty("text", "@王芳 请看");
+        item(view, "circleInput")->forceActiveFocus();
+        QTest::keyClick(view, Qt::Key_Return);
+        const QString sent = CircleMention::inputMarkup("王芳") + "请看";
+        for (PeerProcess *peer : { &m_b, &m_c }) {
+            const auto got = peer->waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage(sent));
+            QVERIFY(got);
+            QCOMPARE(first(*got).value("extraList").toArray().first().toString(), QString("10002"));
+        }
+        EK_CALL(m_c, "EkCircle.sendCircleMsg", { message(m_circleId, "@王芳 收到", 0, { "10002" }) });
+        EK_CALL(m_b, "EkCircle.sendCircleMsg",
+            { message(m_circleId, "<img src=http://127.0.0.1:1/y.png>@张伟 在吗", 0, { "10001" }) });
+        QQuickItem *alert = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((alert = item(view, "mentionAlert")) != nullptr && alert->isVisible(), kWaitMs);
+        QCOMPARE(item(view, "mentionAlertSender")->property("text").toString(), QString("王芳 : "));
+        const QString shown = item(view, "mentionAlertText")->property("text").toString();
+        QVERIFY2(shown.startsWith("&lt;img src=http://127.0.0.1:1/y.png&gt;<span"), qPrintable(shown));
+        // C's text may come after B's.
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select atread from circlemsg where msg = '@王芳 收到'"), 1, kWaitMs);
+        screenshot(view, "circle-mention-alert.png");
+        click(view, alert);
+        QTRY_VERIFY(!item(view, "mentionAlert")->isVisible());
+        QVERIFY(circles()->getAtMsgAlert(m_circleId).isEmpty());
+    }
+
+    // Four files at once: three upload, the fourth waits; each message goes out when its upload
+    // ends.
+    void fourFilesThreeUploadOneWaits()
+    {
+        QList<QUrl> urls;
+        for (const QString name : { "f1.txt", "f2.txt", "f3.txt", "f4.txt" })
+            urls << localFile(name, 40000);
+        circles()->sendFiles(m_circleId, urls);
+        FileListModel *list = fileList();
+        QCOMPARE(list->rowCount(), 4);
+        int started = 0;
+        for (int row = 0; row < 4; ++row) {
+            const QModelIndex index = list->index(row, 0);
+            if (index.data(FileListModel::TransIdRole).toInt() >= 0) {
+                ++started;
+                QCOMPARE(index.data(FileListModel::SpeedRole).toString(), QString("传输连接中..."));
+            } else {
+                QCOMPARE(index.data(FileListModel::SpeedRole).toString(), QString("传输队列中..."));
+            }
+        }
+        QCOMPARE(started, 3);
+        QTRY_VERIFY(item(chatView(), "fileTransView") && item(chatView(), "fileTransView")->isVisible());
+        screenshot(chatView(), "circle-files-queued.png");
+        for (const QString name : { "f1.txt", "f2.txt", "f3.txt", "f4.txt" }) {
+            const auto got = m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage(name));
+            QVERIFY(got);
+            m_uploaded = first(*got).value("msg").toString();
+            QVERIFY(m_c.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage(name)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rows("select count(*) from filemsg where category = 1 and filestate = 0 and localname like 'f_.txt'"), 4,
+            kWaitMs);
+        QCOMPARE(rows("select count(*) from circlemsg where msgtype = 3 and send = 1 and msgstate = 3"), 0);
+    }
+
+    // "接收" stores a(2).txt beside a.txt and a(1).txt.
+    void receivedFileTakesAFreeName()
+    {
+        const QString md5 = m_uploaded;
+        QCOMPARE(md5.size(), 32);
+        const QString folder = Core::getInstance()->getDefaultDir();
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString name : { "a.txt", "a(1).txt" }) {
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, md5, 3, { "a.txt", "39KB", "2017-01-18", "txt" }) });
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 1, kWaitMs);
+        QVERIFY(circles()->hasRecvFile(m_circleId));
+        QQuickItem *receive = nullptr;
+        QTRY_VERIFY((receive = item(chatView(), "transReceive")) != nullptr && receive->isVisible());
+        screenshot(chatView(), "circle-file-offered.png");
+        click(chatView(), receive);
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where localname = 'a(2).txt'"), 1, kWaitMs);
+        QCOMPARE(QFileInfo(folder + "/a(2).txt").size(), 40000);
+        QCOMPARE(QFileInfo(folder + "/a.txt").size(), 4);
+        QTRY_COMPARE(circles()->getFileCount(m_circleId), 0);
+    }
+
+    // The file server's error fails the upload; a resend sends it anew.
+    void failedUploadIsResent()
+    {
+        m_server.control("file-error 3");
+        circles()->sendFile(m_circleId, localFile("g.txt", 3000));
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where id = (select msgid from filemsg where "
+                                       "localname = 'g.txt')"),
+            3, kWaitMs);
+        QVERIFY(rows("select filestate from filemsg where localname = 'g.txt'") > 0);
+        m_server.control("file-error off");
+        const int attachment = rows("select id from filemsg where localname = 'g.txt'");
+        const int record = rows("select msgid from filemsg where localname = 'g.txt'");
+        QCOMPARE(circles()->reSendFile(attachment, record, 3), 0);
+        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage("g.txt")));
+        QCOMPARE(rows("select count(*) from circlemsg where id = " + QString::number(record)), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where localname = 'g.txt'"), 0, kWaitMs);
+    }
+
+    // A lost connection empties the circle's file list (records 3, attachments 27) and times out
+    // the text still sending.
+    void connectionLossDropsTransfers()
+    {
+        const QString md5 = m_uploaded;
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, md5, 3, { "lost.txt", "39KB", "2017-01-18", "txt" }) });
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 1, kWaitMs);
+        // Circle messages are taken and left unanswered: the text stays sending.
+        m_server.control("silence 97 on");
+        circles()->sendCircleMsg(m_circleId, "never answered", 0, { "" });
+        QCOMPARE(rows("select msgstate from circlemsg where msg = 'never answered'"), 0);
+        m_server.control("mute-heartbeat");
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 0, kWaitMs);
+        QCOMPARE(rows("select filestate from filemsg where localname = 'lost.txt'"), 27);
+        QCOMPARE(rows("select msgstate from circlemsg where id = (select msgid from filemsg where localname = 'lost.txt')"), 3);
+        QCOMPARE(rows("select msgstate from circlemsg where msg = 'never answered'"), 7);
+        m_server.control("silence 97 off");
+        m_server.control("unmute-heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
+    }
+
+    // X asks to join: A refuses in "验证信息" (X hears it), X asks again, A agrees and X becomes a
+    // member.
+    void joinRequestsAreAnswered()
+    {
+        const QJsonObject apply { { "circleid", m_circleId }, { "authinfo", "我是刘洋<b>" } };
+        EK_CALL(m_x, "EkCircle.applyCircle", { apply });
+        QVERIFY(m_x.waitForSignal("EkCircle.applySendResult", OrgSteps::with({ { "result", 0 } })));
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from authmsg where ekid = '10004' and authstate = 0"), 1, kWaitMs);
+        QVERIFY(circles()->getCircleAuthMsgUnRead() >= 1);
+        const int refused = rows("select id from authmsg where ekid = '10004' and authstate = 0");
+        emit Core::getInstance()->openCircleAuthView();
+        QQuickWindow *auth = nullptr;
+        QTRY_VERIFY((auth = window("circleAuthView")) != nullptr && auth->isExposed());
+        QCOMPARE(circles()->getCircleAuthMsgUnRead(), 0);
+        QQuickItem *refuse = nullptr;
+        QTRY_VERIFY((refuse = item(auth, "authRefuse_" + QString::number(refused))) != nullptr && refuse->isVisible());
+        screenshot(auth, "circle-join-request.png");
+        click(auth, refuse);
+        QVERIFY(m_x.waitForSignal("EkCircle.applyReply"));
+        QCOMPARE(rows("select authstate from authmsg where id = " + QString::number(refused)), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(item(auth, "authState_" + QString::number(refused))
+                && item(auth, "authState_" + QString::number(refused))->isVisible(), kWaitMs);
+
+        EK_CALL(m_x, "EkCircle.applyCircle", { apply });
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from authmsg where ekid = '10004' and authstate = 0"), 1, kWaitMs);
+        const int agreed = rows("select id from authmsg where ekid = '10004' and authstate = 0");
+        QSignalSpy answered(circles(), &CircleController::applyReplyResult);
+        emit Core::getInstance()->openCircleAuthView();
+        QQuickItem *agree = nullptr;
+        QTRY_VERIFY((agree = item(auth, "authAgree_" + QString::number(agreed))) != nullptr && agree->isVisible());
+        click(auth, agree);
+        QVERIFY(answered.wait(kWaitMs));
+        QCOMPARE(rows("select authstate from authmsg where id = " + QString::number(agreed)), 1);
+        QTRY_COMPARE(item(auth, "authNotice")->property("text").toString(), QString("处理成功"));
+        screenshot(auth, "circle-join-agreed.png");
+        auth->close();
+        circles()->slot_onGetCircleUser(m_circleId);
+        QTRY_VERIFY_WITH_TIMEOUT(item(chatView(), "memberRow_10004"), kWaitMs);
+    }
+
+    // B leaves (A, the administrator, keeps a notice); A dissolves: C hears it and A's data of the
+    // circle is gone.
+    void leavingAndDissolving()
+    {
+        EK_CALL(m_b, "EkCircle.quitCircle", { QJsonObject { { "circleid", m_circleId.toInt() } } });
+        QVERIFY(m_b.waitForSignal("EkCircle.quitResult", OrgSteps::with({ { "type", 0 }, { "result", 0 } })));
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from authmsg where authinfo = '王芳已退出群组 产品讨论组'"), 1, kWaitMs);
+        QCOMPARE(rows("select count(*) from circleuser where circleid = '" + m_circleId + "' and userekid = '10002'"), 0);
+
+        QSignalSpy dissolved(circles(), &CircleController::cancelResult);
+        QSignalSpy gone(circles(), &CircleController::recvCancelResult);
+        QQuickWindow *view = chatView();
+        QCOMPARE(item(view, "leaveButton")->property("text").toString(), QString("解散群组"));
+        click(view, "leaveButton");
+        QTRY_VERIFY(item(view, "leaveConfirm")->isVisible());
+        QCOMPARE(item(view, "leaveQuestion")->property("text").toString(), QString("确定要解散此群组？"));
+        screenshot(view, "circle-dissolve-question.png");
+        click(view, "leaveOk");
+        QVERIFY(dissolved.wait(kWaitMs));
+        QCOMPARE(dissolved.first().first().toMap().value("result").toInt(), 0);
+        QVERIFY(m_c.waitForSignal("EkCircle.cancelResult", OrgSteps::with({ { "type", 1 } })));
+        QTRY_COMPARE(gone.size(), 1);
+        for (const char *table : { "circle", "circleuser", "circlemsg" })
+            QCOMPARE(rows(QString("select count(*) from %1 where circleid = '%2'").arg(table, m_circleId)), 0);
+        QCOMPARE(rows("select count(*) from authmsg where authinfo = '你已解散群组 产品讨论组'"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!item(mainWindow(), "orgCircle_" + m_circleId), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chatView(), kWaitMs);
+        screenshot(mainWindow(), "circle-dissolved.png");
     }
 };
 

@@ -110,7 +110,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(bool, removed);
         QSignalSpy gone(circles(), &CircleControllerWidget::recvCancelResult);
-        const QVariantMap answer { { "type", 0 }, { "circleid", kCircle.toInt() }, { "ekid", "10001" }, { "result", result } };
+        const QVariantMap answer { { "type", 0 }, { "circleid", kCircle.toInt() }, { "ekid", "10001" },
+            { "result", result } };
         if (dissolve)
             circles()->slot_onCancelResult(answer);
         else
@@ -120,7 +121,8 @@ private slots:
         QCOMPARE(count("select count(*) from circleuser where circleid = ?", { kCircle }), removed ? 0 : 3);
         QCOMPARE(count("select count(*) from fileshare where roomid = ?", { kCircle }), removed ? 0 : 1);
         QCOMPARE(gone.size(), removed ? 1 : 0);
-        QCOMPARE(count("select count(*) from authmsg where circleid = ? and authinfo = '你已解散群组 Team'", { kCircle }),
+        QCOMPARE(
+            count("select count(*) from authmsg where circleid = ? and authinfo = '你已解散群组 Team'", { kCircle }),
             dissolve && removed ? 1 : 0);
     }
 
@@ -132,11 +134,16 @@ private slots:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<bool>("shareKept");
-        QTest::newRow("by account") << "10002" << "1380001" << QStringList { "10001", "10003" } << true;
-        QTest::newRow("by whole phone") << "0" << "13800010003" << QStringList { "10001", "10002" } << true;
-        QTest::newRow("part of a phone") << "0" << "1380001" << QStringList { "10001", "10002", "10003" } << true;
-        QTest::newRow("empty phone") << "0" << "" << QStringList { "10001", "10002", "10003" } << true;
-        QTest::newRow("the user") << "10001" << "13800010001" << QStringList {} << false;
+        QTest::newRow("by account") << "10002"
+                                    << "1380001" << QStringList { "10001", "10003" } << true;
+        QTest::newRow("by whole phone") << "0"
+                                        << "13800010003" << QStringList { "10001", "10002" } << true;
+        QTest::newRow("part of a phone") << "0"
+                                         << "1380001" << QStringList { "10001", "10002", "10003" } << true;
+        QTest::newRow("empty phone") << "0"
+                                     << "" << QStringList { "10001", "10002", "10003" } << true;
+        QTest::newRow("the user") << "10001"
+                                  << "13800010001" << QStringList {} << false;
     }
 
     void removalDeletesTheRemovedMemberOnly()
@@ -177,9 +184,11 @@ private slots:
             { "authinfo", "我是李娜" }, { "name", "Li" }, { "sex", "1" }, { "addr", "Beijing" } });
         const int id = count("select max(id) from authmsg");
         QCOMPARE(count("select count(*) from authmsg where id = ? and extrainfo = 'Li:1:Beijing' and authstate = 0 and "
-                       "read = 0", { id }),
+                       "read = 0",
+                     { id }),
             1);
-        circles()->applyCircleReply(QVariantMap { { "id", id }, { "circleid", kCircle }, { "toekid", 10003 }, { "reply", reply } });
+        circles()->applyCircleReply(
+            QVariantMap { { "id", id }, { "circleid", kCircle }, { "toekid", 10003 }, { "reply", reply } });
         QCOMPARE(count("select authstate from authmsg where id = ?", { id }), reply + 1);
         circles()->slot_onApplyReplyResult(QVariantMap { { "circleid", kCircle.toInt() }, { "result", result } });
         QCOMPARE(count("select authstate from authmsg where id = ?", { id }), state);
@@ -194,13 +203,48 @@ private slots:
         QCOMPARE(circles()->getCircleAuthMsgUnRead(), 0);
     }
 
+    // Pushes are believed only from whom may send them: a join request only for a circle the user
+    // administers, a dissolve only from the circle's stored creator.
+    void pushesComeOnlyFromWhomMaySendThem_data()
+    {
+        QTest::addColumn<bool>("dissolve");
+        QTest::addColumn<int>("value"); // the user's member type, or the push's creator
+        QTest::addColumn<bool>("acted");
+        QTest::newRow("request to the administrator") << false << 1 << true;
+        QTest::newRow("request to a plain member") << false << 0 << false;
+        QTest::newRow("dissolved by the stored creator") << true << 10002 << true;
+        QTest::newRow("dissolved by somebody else") << true << 10003 << false;
+    }
+
+    void pushesComeOnlyFromWhomMaySendThem()
+    {
+        QFETCH(bool, dissolve);
+        QFETCH(int, value);
+        QFETCH(bool, acted);
+        exec("update circle set createekid = '10002'");
+        if (!dissolve) {
+            exec("update circleuser set usertype = ? where userekid = '10001'", { value });
+            circles()->slot_onRecvApplyRequest(QVariantMap { { "circleid", kCircle }, { "sendekid", 10005 },
+                { "authinfo", "请加我" }, { "name", "Li" }, { "sex", "1" }, { "addr", "Beijing" } });
+            QCOMPARE(count("select count(*) from authmsg where ekid = '10005'"), acted ? 1 : 0);
+            return;
+        }
+        QSignalSpy closed(circles(), &CircleControllerWidget::closeCircleChatView);
+        circles()->slot_onCancelResult(
+            QVariantMap { { "type", 1 }, { "circleid", kCircle.toInt() }, { "createekid", value } });
+        QCOMPARE(count("select count(*) from circle where circleid = ?", { kCircle }), acted ? 0 : 1);
+        QCOMPARE(count("select count(*) from circleuser where circleid = ?", { kCircle }), acted ? 0 : 3);
+        QCOMPARE(closed.size(), acted ? 1 : 0);
+    }
+
     // Mentions are coloured over escaped text: what a member typed never renders as mark-up.
     void mentionColouringEscapesTheText()
     {
         exec("update circlemsg set atuserlist = '10001:10002'");
         const int id = count("select id from circlemsg");
         const QString tag = CircleMention::openTag("#63b3ed");
-        const QString text = tag + "@张伟 </span>和" + tag + "@王芳 </span>看 <img src=\"http://127.0.0.1:1/x\"> &lt;b&gt;";
+        const QString text
+            = tag + "@张伟 </span>和" + tag + "@王芳 </span>看 <img src=\"http://127.0.0.1:1/x\"> &lt;b&gt;";
         const QString shown = circles()->getCircleChatMsgRichText(id, text);
         QCOMPARE(shown,
             CircleMention::openTag("#a6e6a1") + "@张伟 </span>和" + CircleMention::openTag("#7ae6f5")
@@ -229,8 +273,8 @@ private slots:
         const int rowId = circles()->addSendCircleMsg(QString(), kCircle, guid, 2, {});
         QVERIFY(rowId > 0);
         FileListModel *pictures = circles()->fileListModel(kCircle, 2);
-        pictures->addFile(new File(4242, rowId, true, "file:///tmp/p.png", "p.png", QString(), "2026-12-14", "png", "1KB",
-            2, QVariantMap(), "0B", "0KB/s", "0.0", false, guid.toString(), 0, -1));
+        pictures->addFile(new File(4242, rowId, true, "file:///tmp/p.png", "p.png", QString(), "2026-12-14", "png",
+            "1KB", 2, QVariantMap(), "0B", "0KB/s", "0.0", false, guid.toString(), 0, -1));
         QSignalSpy over(circles(), &CircleControllerWidget::downloadImageFileOver);
         EKSDK_NAMESPACE::EKFileTransferItem item;
         item.nTransferId = 4242;

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "circletestsql.h"
 #include "circlecontroller.h"
 #include "circlelistmodel.h"
 #include "circlemsghistorylistmodel.h"
@@ -44,18 +45,8 @@ private:
     static M *messages() { return static_cast<M *>(CDatabase::getInstance()->getModel("circlemsg")); }
     static CircleController *controller() { return CircleController::getInstance(); }
 
-    static QStringList column(const QString &sql)
-    {
-        QSqlQuery query(CDatabase::getInstance()->connection());
-        QStringList values;
-        if (query.exec(sql)) {
-            while (query.next())
-                values << query.value(0).toString();
-        }
-        return values;
-    }
-
-    static void exec(const QString &sql) { QVERIFY(QSqlQuery(CDatabase::getInstance()->connection()).exec(sql)); }
+    static QStringList column(const QString &sql) { return CircleTestSql::column(sql); }
+    static void exec(const QString &sql) { CircleTestSql::exec(sql); }
 
     static QVariantMap entry(int id, const QString &name, int version = 1, double createtime = 42000)
     {

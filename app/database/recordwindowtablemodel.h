@@ -1,0 +1,144 @@
+#pragma once
+
+#include "csqltablemodel.h"
+#include "datamanager.h"
+
+#include <QMutexLocker>
+#include <QSqlRecord>
+#include <QVector>
+
+#include <algorithm>
+
+// Base of the record tables whose list models show a window of one conversation's rows, loaded
+// page by page, instead of the table's selected rows (the registry's instance runs statements
+// only and keeps the window empty). Record is the row class (with Datetime()); the subclass
+// names its columns in roleNames(), from IdRole up, and reads and writes a record's fields.
+//
+// The window and its earliest-time mark are guarded by m_mutex.
+template <class Record>
+class RecordWindowTableModel : public CSqlTableModel
+{
+public:
+    RecordWindowTableModel(const QString &table, QSqlDatabase db, QObject *parent)
+        : CSqlTableModel(table, db, parent)
+        , m_earliest(noMark())
+    {
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        if (parent.isValid())
+            return 0;
+        return m_window.isEmpty() ? CSqlTableModel::rowCount(parent) : m_window.size();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (m_window.isEmpty())
+            return CSqlTableModel::data(index, role);
+        if (!index.isValid() || index.row() >= m_window.size())
+            return QVariant();
+        return fieldOf(m_window.at(index.row()), role);
+    }
+
+    // Changes the window's record only; the table is not written.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || index.row() >= m_window.size())
+            return false;
+        if (setFieldOf(m_window[index.row()], role, value))
+            emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1), { role });
+        return true;
+    }
+
+protected:
+    static constexpr int FirstPageAtLeast = 3;
+
+    virtual QVariant fieldOf(const Record &record, int role) const = 0;
+    // False for a role that is not a column.
+    virtual bool setFieldOf(Record &record, int role, const QVariant &value) const = 0;
+
+    // The current organisation; before an organisation log-in the empty text, not NULL, which
+    // would match nothing.
+    static QString orgId()
+    {
+        const QString id = DataManager::getInstance()->orgId();
+        return id.isNull() ? QStringLiteral("") : id;
+    }
+
+    // Replaces the window with the rows of a query that gives the newest first.
+    void fillWindow(const QString &sql, const QVariantList &values, bool oldestFirst)
+    {
+        QSqlQuery query = newQuery();
+        query.setForwardOnly(true);
+        const bool ran = execQuery(query, sql, values);
+        const QHash<int, QByteArray> names = roleNames();
+        QHash<int, int> columns;
+        const QSqlRecord layout = query.record();
+        for (auto name = names.cbegin(); name != names.cend(); ++name)
+            columns.insert(name.key(), layout.indexOf(QString::fromLatin1(name.value())));
+        this->beginResetModel();
+        m_window.clear();
+        while (ran && query.next())
+            m_window.append(readRecord(query, columns));
+        if (oldestFirst)
+            std::reverse(m_window.begin(), m_window.end());
+        this->endResetModel();
+    }
+
+    // select: the conversation's visible rows ("select * from ... where ..."), order: its order
+    // newest first. Loads the first page (every unread row, at least FirstPageAtLeast) while the
+    // window holds one row or none, else reloads back to the earliest row loaded, taking in what
+    // arrived since.
+    void loadWindow(const QString &select, QVariantList values, const QString &order, int unread, bool oldestFirst)
+    {
+        if (m_window.size() > 1) {
+            values << m_earliest;
+            fillWindow(select + QStringLiteral(" and datetime >= ? ") + order, values, oldestFirst);
+            return;
+        }
+        values << qMax(unread, FirstPageAtLeast);
+        fillWindow(select + QLatin1Char(' ') + order + QStringLiteral(" limit ?"), values, oldestFirst);
+    }
+
+    // Loads count rows more; the number the window grew by.
+    int growWindow(const QString &select, QVariantList values, const QString &order, int count, bool oldestFirst)
+    {
+        const int before = m_window.size();
+        values << before + count;
+        fillWindow(select + QLatin1Char(' ') + order + QStringLiteral(" limit ?"), values, oldestFirst);
+        return m_window.size() - before;
+    }
+
+    void emptyWindow()
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_window.isEmpty())
+            return;
+        this->beginResetModel();
+        m_window.clear();
+        this->endResetModel();
+    }
+
+    void lowerEarliestMark(const QString &datetime)
+    {
+        if (m_earliest == noMark() || datetime < m_earliest)
+            m_earliest = datetime;
+    }
+
+    QVector<Record> m_window;
+    QString m_earliest;
+
+private:
+    // The mark before anything was loaded.
+    static QString noMark() { return QStringLiteral("0"); }
+
+    Record readRecord(const QSqlQuery &query, const QHash<int, int> &columns)
+    {
+        Record record;
+        for (auto column = columns.cbegin(); column != columns.cend(); ++column)
+            setFieldOf(record, column.key(), column.value() < 0 ? QVariant() : query.value(column.value()));
+        lowerEarliestMark(record.Datetime());
+        return record;
+    }
+};

@@ -1,0 +1,138 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+
+// "验证信息": the join requests to the user's circles and the circle notices, newest first; a
+// waiting request is agreed or refused here. Made on demand, destroyed when closed.
+Window {
+    id: view
+    objectName: "circleAuthView"
+
+    property var authModel: null
+
+    width: 600
+    height: 450
+    title: "验证信息"
+    color: "#f4f6f8"
+
+    function open() {
+        authModel = circlecontroller.getAuthMsgModel()
+        circlecontroller.readAuthMsg()
+        windowcontroller.setCircleAuthWindow(view)
+        show()
+        raise()
+        requestActivate()
+    }
+
+    ListView {
+        id: list
+        objectName: "authList"
+        anchors.fill: parent
+        anchors.margins: 10
+        clip: true
+        spacing: 6
+        model: view.authModel
+        ScrollBar.vertical: ScrollBar {}
+        delegate: Rectangle {
+            objectName: "authRow_" + model.id
+            width: ListView.view.width
+            height: 64
+            color: "#ffffff"
+            border.color: "#dde6ec"
+            Text {
+                objectName: "authName"
+                x: 10
+                y: 8
+                width: parent.width - 200
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#333333"
+                text: String(model.extrainfo || "").split(":")[0] + "  " + (model.senddate || "")
+            }
+            Text {
+                objectName: "authInfo"
+                x: 10
+                y: 34
+                width: parent.width - 200
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#666666"
+                text: "验证消息:" + (model.authinfo || "")
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                visible: model.authstate === 0
+                Button {
+                    objectName: "authAgree_" + model.id
+                    text: "同意"
+                    onClicked: circlecontroller.applyCircleReply({ "id": model.id, "circleid": model.circleid,
+                                                                  "toekid": model.ekid, "reply": 0 })
+                }
+                Button {
+                    objectName: "authRefuse_" + model.id
+                    text: "拒绝"
+                    onClicked: circlecontroller.applyCircleReply({ "id": model.id, "circleid": model.circleid,
+                                                                  "toekid": model.ekid, "reply": 1 })
+                }
+            }
+            Text {
+                objectName: "authState_" + model.id
+                anchors.right: parent.right
+                anchors.rightMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
+                visible: model.authstate === 1 || model.authstate === 2
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#888888"
+                text: model.authstate === 1 ? "已同意" : "已拒绝"
+            }
+        }
+    }
+
+    Rectangle {
+        id: noticeBox
+        visible: false
+        anchors.centerIn: parent
+        width: notice.width + 24
+        height: 32
+        radius: 4
+        color: "#cc333333"
+        Text {
+            id: notice
+            objectName: "authNotice"
+            anchors.centerIn: parent
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#ffffff"
+        }
+        Timer {
+            id: noticeTimer
+            interval: 2500
+            onTriggered: noticeBox.visible = false
+        }
+    }
+
+    Connections {
+        target: circlecontroller
+        function onApplyReplyResult(result) {
+            if (result.result !== 0)
+                return
+            view.authModel = circlecontroller.getAuthMsgModel()
+            notice.text = "处理成功"
+            noticeBox.visible = true
+            noticeTimer.restart()
+        }
+    }
+
+    onClosing: {
+        windowcontroller.destroyCircleAuthWindow()
+        authModel = null
+        circlecontroller.delAuthMsgModel()
+        view.destroy()
+    }
+}
