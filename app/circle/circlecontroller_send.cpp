@@ -4,6 +4,7 @@
 #include "chatrecordrules.h"
 #include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlesync.h"
 #include "datamanager.h"
 #include "ekcircle.h"
 
@@ -25,26 +26,6 @@ QString ownEkid()
     return DataManager::getInstance()->myselfText();
 }
 
-QString orgId()
-{
-    const QString id = DataManager::getInstance()->orgId();
-    return id.isNull() ? QStringLiteral("") : id;
-}
-
-// The row of a message this user sent.
-QMap<int, QVariant> sentRow(const QString &guid, const QString &circleid, const QString &text, const QDateTime &time,
-    int state, int msgtype, const QStringList &extra)
-{
-    QMap<int, QVariant> row { { R::LoginEkidRole, ownEkid() }, { R::MsgIdRole, guid }, { R::SendRole, 1 },
-        { R::ReadRole, 1 }, { R::NoDisplayRole, 0 }, { R::CircleIdRole, circleid }, { R::EkidRole, ownEkid() },
-        { R::MsgRole, text }, { R::DatetimeRole, time }, { R::MsgStateRole, state }, { R::MsgTypeRole, msgtype },
-        { R::OrgIdRole, orgId() } };
-    if (msgtype == 0 && !extra.isEmpty()) {
-        row.insert(R::AtUserListRole, extra.first());
-        row.insert(R::AtReadRole, 1);
-    }
-    return row;
-}
 
 } // namespace
 
@@ -86,7 +67,7 @@ int CircleController::addSendCircleMsg(
     CircleMsgTableModel *table = messages();
     if (!table)
         return -1;
-    const int id = table->insertUnlessStored(sentRow(guid.toString(), strCircleId, strMsg, QDateTime::currentDateTime(),
+    const int id = table->insertUnlessStored(CircleSync::sentRow(guid.toString(), strCircleId, strMsg, QDateTime::currentDateTime(),
                                                  msgtype == 3 ? -1 : 0, msgtype, list),
         guid, strCircleId, 1);
     if (id <= 0)
@@ -126,7 +107,7 @@ void CircleController::slot_onMessageStatusChanged(const EkCircleMessageArgs &ar
                 { R::SendRole, 1 } });
     } else if (args.status == 6) {
         table->insertUnlessStored(
-            sentRow(guid.toString(), circleid, args.msg, args.time, args.status, args.type, args.extraList), guid,
+            CircleSync::sentRow(guid.toString(), circleid, args.msg, args.time, args.status, args.type, args.extraList), guid,
             circleid, 1);
     } else {
         return;

@@ -4,6 +4,7 @@
 #include "chatrecordrules.h"
 #include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlesync.h"
 #include "datamanager.h"
 #include "ekcircle.h"
 #include "filelistmodel.h"
@@ -35,20 +36,6 @@ QString orgId()
     return id.isNull() ? QStringLiteral("") : id;
 }
 
-// The row of a message this user sent.
-QMap<int, QVariant> sentRow(const QString &guid, const QString &circleid, const QString &text, int state, int msgtype,
-    const QStringList &extra)
-{
-    QMap<int, QVariant> row { { R::LoginEkidRole, ownEkid() }, { R::MsgIdRole, guid }, { R::SendRole, 1 },
-        { R::ReadRole, 1 }, { R::NoDisplayRole, 0 }, { R::CircleIdRole, circleid }, { R::EkidRole, ownEkid() },
-        { R::MsgRole, text }, { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, state },
-        { R::MsgTypeRole, msgtype }, { R::OrgIdRole, orgId() } };
-    if (msgtype == TextMsg && !extra.isEmpty()) {
-        row.insert(R::AtUserListRole, extra.first());
-        row.insert(R::AtReadRole, 1);
-    }
-    return row;
-}
 
 } // namespace
 
@@ -89,7 +76,7 @@ int CircleControllerWidget::addSendCircleMsg(
     if (!m_pCircleMsgTable)
         return -1;
     const int id = m_pCircleMsgTable->insertUnlessStored(
-        sentRow(guid.toString(), circleid, content, msgtype == FileMsg ? -1 : Sending, msgtype, extra), guid, circleid,
+        CircleSync::sentRow(guid.toString(), circleid, content, QDateTime::currentDateTime(), msgtype == FileMsg ? -1 : Sending, msgtype, extra), guid, circleid,
         1);
     if (id <= 0)
         return -1;
@@ -125,7 +112,7 @@ void CircleControllerWidget::slot_onMessageStatusChanged(const EkCircleMessageAr
                 { R::SendRole, 1 } });
     } else {
         m_pCircleMsgTable->insertUnlessStored(
-            sentRow(args.uuid, circleid, args.msg, args.status, args.type, args.extraList), guid, circleid, 1);
+            CircleSync::sentRow(args.uuid, circleid, args.msg, QDateTime::currentDateTime(), args.status, args.type, args.extraList), guid, circleid, 1);
     }
     updateMsgModel(circleid, 0);
     emit getMsgModel(circleid, 0)->sigUpdateItem(args.uuid);

@@ -7,6 +7,8 @@
 #include "datamanager.h"
 #include "ekasynctaskmanager.h"
 #include "eklog.h"
+#include "circlemsgtablemodel.h"
+#include "datamanager.h"
 #include "onlinestatcontroller.h"
 #include "windowcontroller.h"
 
@@ -118,6 +120,24 @@ EkAsyncTask *CircleSync::mergeTask(QObject *table, const char *method, const QSt
     EkAsyncTask *task = EkAsyncTaskManager::getInstance()->createEkAsyncTask(merge, QStringLiteral("run"), false);
     QObject::connect(task, &QThread::finished, merge, &QObject::deleteLater);
     return task;
+}
+
+QMap<int, QVariant> CircleSync::sentRow(const QString &guid, const QString &circleid, const QString &text,
+    const QDateTime &time, int state, int msgtype, const QStringList &extra)
+{
+    using R = CircleMsgTableModel;
+    DataManager *data = DataManager::getInstance();
+    const QString own = data->myselfText();
+    const QString orgId = data->orgId();
+    QMap<int, QVariant> row { { R::LoginEkidRole, own }, { R::MsgIdRole, guid }, { R::SendRole, 1 },
+        { R::ReadRole, 1 }, { R::NoDisplayRole, 0 }, { R::CircleIdRole, circleid }, { R::EkidRole, own },
+        { R::MsgRole, text }, { R::DatetimeRole, time }, { R::MsgStateRole, state }, { R::MsgTypeRole, msgtype },
+        { R::OrgIdRole, orgId.isNull() ? QStringLiteral("") : orgId } };
+    if (msgtype == 0 && !extra.isEmpty()) {
+        row.insert(R::AtUserListRole, extra.first());
+        row.insert(R::AtReadRole, 1);
+    }
+    return row;
 }
 
 QVariantList CircleSync::membersWithPresence(const QVariantMap &answer)

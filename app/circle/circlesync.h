@@ -2,6 +2,8 @@
 
 #include "eksdk_global.h"
 
+#include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -27,6 +29,9 @@ public:
     // would sweep what the newer answer added.
     static EKSDK_NAMESPACE::EkAsyncTask *mergeTask(
         QObject *table, const char *method, const QString &key, const QVariant &list);
+    // The circle-message row of a message this user sent; a text's mention list is kept, read.
+    static QMap<int, QVariant> sentRow(const QString &guid, const QString &circleid, const QString &text,
+        const QDateTime &time, int state, int msgtype, const QStringList &extra);
     // The answer's members, each with its "userstat" (GUI thread).
     static QVariantList membersWithPresence(const QVariantMap &answer);
 
