@@ -29,13 +29,6 @@ namespace {
 const int ServerTransfer = 2;
 const int SwitchedResult = 26;
 
-// Transferred bytes over total bytes with three decimals; a transfer of nothing is complete.
-QString progressText(const EKFileTransferItem &item)
-{
-    const double part = item.nTotalSize == 0 ? 1.0 : double(item.nTransferredSize) / double(item.nTotalSize);
-    return QString::number(qBound(0.0, part, 1.0), 'f', 3);
-}
-
 QString doneText(const EKFileTransferItem &item)
 {
     return EkUtils::getFileSize(qint64(item.nTransferredSize));
@@ -50,15 +43,7 @@ QString switchedNotice(const QString &name)
 
 FileListModel *ChatControllerWidget::_fileListModelByTransferId(unsigned id)
 {
-    if (id == 0)
-        return nullptr;
-    for (const QList<FileListModel *> *lists : { &fileLists, &pictureLists, &voiceLists }) {
-        for (FileListModel *list : *lists) {
-            if (list->isContainTransferId(id))
-                return list;
-        }
-    }
-    return nullptr;
+    return FileListModel::holdingTransfer({ &fileLists, &pictureLists, &voiceLists }, id);
 }
 
 void ChatControllerWidget::onFileTransferDataChanged(EKFileTransferItem item)
@@ -131,7 +116,7 @@ void ChatControllerWidget::_onFileTransfering(const EKFileTransferItem &item, Fi
 {
     const QModelIndex index = list->index(row, 0);
     const QString mark = item.eTransferType == ServerTransfer ? QStringLiteral("☆") : QStringLiteral("★");
-    const QString progress = progressText(item);
+    const QString progress = FileListModel::progressText(item.nTransferredSize, item.nTotalSize);
     list->setData(index, mark + QLatin1Char(' ') + EkUtils::getFileTranSpeed(item.dSpeed), L::SpeedRole);
     list->setData(index, doneText(item), L::DoneSizeRole);
     list->setData(index, progress, L::ProgressRole);
@@ -171,7 +156,7 @@ void ChatControllerWidget::_onFileTransferTermination(
     const EKFileTransferItem &item, FileListModel *list, int row, unsigned char msgstate)
 {
     const QModelIndex index = list->index(row, 0);
-    const QString progress = progressText(item);
+    const QString progress = FileListModel::progressText(item.nTransferredSize, item.nTotalSize);
     list->setData(index, doneText(item), L::DoneSizeRole);
     list->setData(index, progress, L::ProgressRole);
     list->setData(index, int(item.eResult), L::TransferResultRole);

@@ -25,25 +25,11 @@ enum { Voice = 1, Picture = 2, FileKind = 3 };
 const int NotSent = 6;
 const QString ReplaceKey = QStringLiteral("replace");
 
-QString progressText(const EKFileTransferItem &item)
-{
-    const double part = item.nTotalSize == 0 ? 1.0 : double(item.nTransferredSize) / double(item.nTotalSize);
-    return QString::number(qBound(0.0, part, 1.0), 'f', 3);
-}
-
 } // namespace
 
 FileListModel *CircleControllerWidget::_fileListModelByTransferId(uint id)
 {
-    if (id == 0)
-        return nullptr;
-    for (const QList<FileListModel *> *lists : { &m_listFileModel, &m_listImageModel, &m_listAudioModel }) {
-        for (FileListModel *list : *lists) {
-            if (list->isContainTransferId(id))
-                return list;
-        }
-    }
-    return nullptr;
+    return FileListModel::holdingTransfer({ &m_listFileModel, &m_listImageModel, &m_listAudioModel }, id);
 }
 
 void CircleControllerWidget::slot_onTransStatusChanged(EKFileTransferItem item)
@@ -107,7 +93,7 @@ void CircleControllerWidget::_onFileStatusTransfering(const EKFileTransferItem &
     const QModelIndex index = list ? list->modelIndexById(int(item.nTransferId)) : QModelIndex();
     if (!index.isValid())
         return;
-    const QString progress = progressText(item);
+    const QString progress = FileListModel::progressText(item.nTransferredSize, item.nTotalSize);
     list->setData(index, EkUtils::getFileTranSpeed(item.dSpeed), L::SpeedRole);
     list->setData(index, EkUtils::getFileSize(qint64(item.nTransferredSize)), L::DoneSizeRole);
     list->setData(index, progress, L::ProgressRole);

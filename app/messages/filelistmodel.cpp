@@ -182,6 +182,26 @@ bool FileListModel::isContainTransferId(unsigned int transid)
     return rowOf([transid](const File *f) { return static_cast<unsigned int>(f->Id()) == transid; }) >= 0;
 }
 
+FileListModel *FileListModel::holdingTransfer(
+    std::initializer_list<const QList<FileListModel *> *> lists, unsigned id)
+{
+    if (id == 0)
+        return nullptr;
+    for (const QList<FileListModel *> *models : lists) {
+        for (FileListModel *list : *models) {
+            if (list->isContainTransferId(id))
+                return list;
+        }
+    }
+    return nullptr;
+}
+
+QString FileListModel::progressText(quint64 transferred, quint64 total)
+{
+    const double part = total == 0 ? 1.0 : double(transferred) / double(total);
+    return QString::number(qBound(0.0, part, 1.0), 'f', 3);
+}
+
 int FileListModel::createInitailMsgId()
 {
     int candidate = -1;

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <functional>
+#include <initializer_list>
 
 // The transfer list beside a conversation or a shared space; owns its items.
 class FileListModel : public QAbstractListModel
@@ -64,6 +65,10 @@ public:
     int indexByMsgId(int msgid);
     bool isContainsMessage(const QString &uuid);
     bool isContainTransferId(unsigned int transid);
+    // The list among the given ones that holds the transfer; none for id 0.
+    static FileListModel *holdingTransfer(std::initializer_list<const QList<FileListModel *> *> lists, unsigned id);
+    // Transferred over total bytes with three decimals; a transfer of nothing is complete.
+    static QString progressText(quint64 transferred, quint64 total);
     // A negative placeholder message id that no item was ever added with.
     int createInitailMsgId();
     // kind 0 a one-to-one record's sender, 1 a circle message's; empty otherwise.
