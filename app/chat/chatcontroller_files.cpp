@@ -41,11 +41,6 @@ QString localPath(const QUrl &url)
     return QDir::toNativeSeparators(url.toLocalFile());
 }
 
-QString localPath(const QVariant &urlText)
-{
-    return localPath(QUrl(urlText.toString()));
-}
-
 QString urlText(const QString &path)
 {
     return QUrl::fromLocalFile(path).toString();

@@ -80,14 +80,6 @@ QJsonObject message(const QString &circleId, const QString &text, int type = 0, 
         { "type", type }, { "extraList", QJsonArray::fromStringList(extra) } };
 }
 
-Accept circleMessage(const QString &circleId, const QString &text)
-{
-    return [circleId, text](const QJsonArray &args) {
-        return QString::number(first(args).value("circleid").toInt()) == circleId
-            && first(args).value("msg").toString() == text;
-    };
-}
-
 QString writeBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
