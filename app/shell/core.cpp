@@ -27,6 +27,7 @@
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "notecontroller.h"
+#include "orgcrmrelatedcontroller.h"
 #include "plancontroller.h"
 #include "planlistmodel.h"
 #include "schedulecontroller.h"
@@ -186,6 +187,7 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("schemodel"), schedules->schemodel());
     _publish(QStringLiteral("finishedschemodel"), schedules->finishedschemodel());
     _publish(QStringLiteral("calendarcontroller"), CalendarController::getInstance());
+    _publish(QStringLiteral("orgcrmrelatedcontroller"), OrgCrmRelatedController::getInstance());
     _publish(QStringLiteral("workboardcontroller"), WorkBoardController::getInstance());
 
     FileShareController *fileShare = FileShareController::getInstance();
