@@ -5,6 +5,7 @@
 #include "datamanager.h"
 #include "emptablemodel.h"
 #include "notecontroller.h"
+#include "orgcrmrelatedcontroller.h"
 #include "plancontroller.h"
 #include "schedulecontroller.h"
 #include "workboardfeed.h"
@@ -48,6 +49,7 @@ QVariantMap WorkBoardController::getUnhandleWorks(QString date)
     QVariantList items = ScheduleController::getInstance()->getUnhandleSchedules(date);
     items += PlanController::getInstance()->getUnhandlePlans(date);
     items += CalendarController::getInstance()->getUnhandleCalendars(date);
+    items += OrgCrmRelatedController::getInstance()->getUnhandleOrgCrmMsgs(date);
     return sortedAndCounted(items);
 }
 
@@ -58,6 +60,9 @@ QVariantMap WorkBoardController::getHandledWorks(QString date)
     items += CalendarController::getInstance()->getHandledCalendars(date);
     items += NoteController::getInstance()->getHandledNotes(date);
     items += getWorkInfos(date);
+    OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
+    items += customers->getHandledOrgCrmUsers(date);
+    items += customers->getHandledOrgCrmMsgs(date);
     return sortedAndCounted(items);
 }
 

@@ -6,6 +6,7 @@
 #include "funclisttablemodel.h"
 #include "functiontest.h"
 #include "notecontroller.h"
+#include "orgcrmrelatedcontroller.h"
 #include "plancontroller.h"
 #include "schedulecontroller.h"
 #include "workboardcontroller.h"
@@ -118,6 +119,42 @@ private:
         QVERIFY(query.exec());
     }
 
+    static void addCustomer(const QString &orgid, const QString &account, const QString &creator,
+        const QString &crmuserid, const QString &name, const QString &created)
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.prepare("insert into orgcrmuser(orgid, loginekid, createekid, crmuserid, crmusername, createdate) "
+                      "values(?, ?, ?, ?, ?, ?)");
+        for (const QString &value : { orgid, account, creator, crmuserid, name, created })
+            query.addBindValue(value);
+        QVERIFY(query.exec());
+    }
+
+    static void addVisit(const QString &writer, const QString &crmuserid, int packid, const QString &text,
+        const QString &created, const QString &runs)
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.prepare("insert into orgcrmmsg(orgid, loginekid, ekid, crmuserid, packid, msgcontent, createdate, "
+                      "runtime) values('1001', '10001', ?, ?, ?, ?, ?, ?)");
+        for (const QVariant &value : QVariantList { writer, crmuserid, packid, text, created, runs })
+            query.addBindValue(value);
+        QVERIFY(query.exec());
+    }
+
+    // Customers and visit records of the user and of others around 3 January 2030.
+    void fillTheCustomers()
+    {
+        addCustomer("1001", "10001", "10001", "u1", "王客户", "2030-01-03 09:15:00");
+        addCustomer("1001", "10001", "10002", "u2", "别人建的", "2030-01-03 10:00:00");
+        addCustomer("1002", "10001", "10001", "u3", "别的组织", "2030-01-03 11:00:00");
+        addCustomer("1001", "10009", "10001", "u4", "别的账号", "2030-01-03 12:00:00");
+        addCustomer("1001", "10001", "10001", "u5", "昨天的", "2030-01-02 23:59:00");
+        addVisit("10001", "u1", 7, "拜访", "2030-01-03 16:40:00", "2099-05-06 08:30:00");
+        addVisit("10002", "u1", 8, "别人写的", "2030-01-03 17:00:00", "2099-05-06 09:00:00");
+        addVisit("10001", "u9", 9, "无名", "2030-01-03 08:00:00", "2020-01-01 10:00:00");
+        addVisit("10001", "u1", 10, "已过", "2030-01-04 08:00:00", "2020-01-01 11:00:00");
+    }
+
     // One day's worth of every feature, on 3 January 2030.
     void fillTheDay()
     {
@@ -148,7 +185,8 @@ private slots:
 
     void init()
     {
-        FunctionTest::clearTables({ "plan", "schedule", "note", "calendar", "workinformation", "emp", "funclist" });
+        FunctionTest::clearTables({ "plan", "schedule", "note", "calendar", "workinformation", "emp", "funclist",
+            "orgcrmuser", "orgcrmmsg" });
         FunctionTest::logInAs(10001, "1001");
         addEmployee("zhangwei", "10001", "张伟");
         FunctionTest::table<FuncListTableModel>("funclist")
@@ -259,6 +297,61 @@ private slots:
         FunctionTest::clearTables({ "funclist" });
         schedules({ office("msgid", 11, "值班", "2030-01-03 08:00", "2030-01-03 18:00", "2030-01-03 08:00", 0) });
         QCOMPARE(shown(board()->getUnhandleWorks("20300103")), QStringList { "-待办|值班|18:00" });
+    }
+
+    void customerFeeds_data()
+    {
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("own customers of the day") << "users"
+                                                  << "20300103" << QStringList { "我的客户-添加|王客户|09:15|u1" };
+        QTest::newRow("customer before midnight") << "users"
+                                                  << "20300102" << QStringList { "我的客户-添加|昨天的|23:59|u5" };
+        QTest::newRow("no customers") << "users"
+                                      << "20300104" << QStringList {};
+        QTest::newRow("day with dashes") << "users"
+                                         << "2030-01-03" << QStringList {};
+        QTest::newRow("own visits written")
+            << "visits"
+            << "20300103" << QStringList { "客户记录-新建| - 无名|08:00|9", "客户记录-新建|王客户 - 拜访|16:40|7" };
+        QTest::newRow("own visits to come") << "open visits"
+                                            << "20990506" << QStringList { "客户记录-新建|王客户 - 拜访|08:30|7" };
+        QTest::newRow("visits already run") << "open visits"
+                                            << "20200101" << QStringList {};
+    }
+
+    void customerFeeds()
+    {
+        QFETCH(QString, feed);
+        QFETCH(QString, day);
+        QFETCH(QStringList, items);
+        fillTheCustomers();
+        OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
+        const QVariantList found = feed == "users" ? customers->getHandledOrgCrmUsers(day)
+            : feed == "visits"                     ? customers->getHandledOrgCrmMsgs(day)
+                                                   : customers->getUnhandleOrgCrmMsgs(day);
+        QStringList shownItems;
+        for (const QVariant &value : found) {
+            const QVariantMap item = value.toMap();
+            shownItems << item.value("caption").toString() + "|" + item.value("content").toString() + "|"
+                    + item.value("time").toString() + "|" + item.value("msgid").toString();
+            QCOMPARE(item.value("type").toString(), QString(feed == "users" ? "orgcrmuser" : "orgcrmmsg"));
+            QCOMPARE(item.value("imagepath").toString(), QString("../images/orgcrmuseralert.png"));
+            QCOMPARE(item.value("idisstring").toInt(), 1);
+        }
+        QCOMPARE(shownItems, items);
+    }
+
+    void customerFeedsReachTheBoard()
+    {
+        fillTheDay();
+        fillTheCustomers();
+        const QStringList done = shown(board()->getHandledWorks("20300103"));
+        QVERIFY(done.contains("我的客户-添加|王客户|09:15"));
+        QVERIFY(done.contains("客户记录-新建|王客户 - 拜访|16:40"));
+        QCOMPARE(done.indexOf("客户记录-新建|王客户 - 拜访|16:40"), done.indexOf("计划-完成|已完成|16:20") - 1);
+        QCOMPARE(shown(board()->getUnhandleWorks("20990506")), QStringList { "客户记录-新建|王客户 - 拜访|08:30" });
     }
 
     void workInfos()
