@@ -1,5 +1,6 @@
 #include "experiencecontroller.h"
 
+#include "diarycontroller.h"
 #include "ekexperience.h"
 #include "notecontroller.h"
 #include "plancontroller.h"
@@ -85,4 +86,9 @@ void ExperienceController::RefreshExperiencePlan(QVariant variant)
 void ExperienceController::RefreshExperienceSchedule(QVariant variant)
 {
     ScheduleController::getInstance()->slot_onRecvSchedules(variant);
+}
+
+void ExperienceController::RefreshExperienceDiary(QVariant variant)
+{
+    DiaryController::getInstance()->slot_onRecvDiaries(variant);
 }

@@ -37,6 +37,7 @@ public:
     // The demo account's plan and schedule lists, handed on in the same way.
     Q_INVOKABLE void RefreshExperiencePlan(QVariant variant);
     Q_INVOKABLE void RefreshExperienceSchedule(QVariant variant);
+    Q_INVOKABLE void RefreshExperienceDiary(QVariant variant);
 
 signals:
     void registeredExperienceSingle(QVariant variant);

@@ -115,6 +115,13 @@ int DiaryListModel::commentCount(int row) const
         author.value(QStringLiteral("ekid")).toString(), stored(row, DiaryTableModel::DiaryIdRole).toInt());
 }
 
+QDateTime DiaryListModel::createdAt(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return QDateTime();
+    return EKSDK_NAMESPACE::EkUtils::doubleToDateTime(stored(row, DiaryTableModel::CreateDateRole).toDouble());
+}
+
 QVariant DiaryListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.parent().isValid() || index.row() < 0 || index.row() >= rowCount())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QDateTime>
 
 class DiaryReferTableModel;
 class DiaryTableModel;
@@ -50,6 +51,8 @@ public:
     void setOrgId(const QString &orgid) { m_orgId = orgid; }
     void setPhone(const QString &phone) { m_phone = phone; }
     void setDataSrc(const int &datasrc) { m_dataSrc = datasrc; }
+    // The creation of a row as a local date-time (the day texts of the roles carry no time).
+    QDateTime createdAt(int row) const;
     // The stored list (the feed without the user's own diaries), newest created first.
     void refresh();
     // The colleague's diaries known from the feed, newest change first.

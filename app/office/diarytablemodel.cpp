@@ -148,6 +148,16 @@ void DiaryTableModel::updateOneDiary(int orgid, int datasrc, QVariant variant)
     transaction.commit();
 }
 
+QJsonObject DiaryTableModel::extraRecord(const QVariant &value)
+{
+    return extraOf(value);
+}
+
+void DiaryTableModel::endUpload(int orgid, QString dailylogid)
+{
+    updateOneRow({ { UnUploadRole, 0 } }, keyOf(QString::number(orgid), dailylogid, Own));
+}
+
 void DiaryTableModel::saveMyDiaryInfo(QVariant diary, QVariant extra)
 {
     const QVariantMap d = diary.toMap();

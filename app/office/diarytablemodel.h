@@ -2,6 +2,7 @@
 
 #include "csqltablemodel.h"
 
+#include <QJsonObject>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -56,6 +57,10 @@ public:
     Q_INVOKABLE void updateDiary(int orgid, int datasrc, QVariant variant);
     // The server's answer to one uploaded change: acknowledged, or removed for a deletion.
     Q_INVOKABLE void updateOneDiary(int orgid, int datasrc, QVariant variant);
+    // The diary extra record of a list entry or an answer (a JSON object, its text or a map).
+    static QJsonObject extraRecord(const QVariant &value);
+    // Ends the uploads of an own diary the server will never accept (expired, already read).
+    void endUpload(int orgid, QString dailylogid);
     // Stores a diary the user wrote (extra carries its dailylogid), marked for upload.
     void saveMyDiaryInfo(QVariant diary, QVariant extra);
     // The own diaries still to upload, each as one change map with a nested "extra".

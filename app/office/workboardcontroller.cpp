@@ -3,6 +3,7 @@
 #include "calendarcontroller.h"
 #include "cdatabase.h"
 #include "datamanager.h"
+#include "diarycontroller.h"
 #include "emptablemodel.h"
 #include "notecontroller.h"
 #include "orgcrmrelatedcontroller.h"
@@ -58,6 +59,7 @@ QVariantMap WorkBoardController::getHandledWorks(QString date)
     QVariantList items = ScheduleController::getInstance()->getHandledSchedules(date);
     items += PlanController::getInstance()->getHandledPlans(date);
     items += CalendarController::getInstance()->getHandledCalendars(date);
+    items += DiaryController::getInstance()->getHandledDiarys(date);
     items += NoteController::getInstance()->getHandledNotes(date);
     items += getWorkInfos(date);
     OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();

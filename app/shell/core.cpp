@@ -1,6 +1,8 @@
 #include "core.h"
 
 #include "calendarcontroller.h"
+#include "diarycontroller.h"
+#include "diarylistmodel.h"
 #include "callcontroller.h"
 #include "cardcontroller.h"
 #include "cdatabase.h"
@@ -186,6 +188,11 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("schedulecontroller"), schedules);
     _publish(QStringLiteral("schemodel"), schedules->schemodel());
     _publish(QStringLiteral("finishedschemodel"), schedules->finishedschemodel());
+    DiaryController *diaries = DiaryController::getInstance();
+    _publish(QStringLiteral("diarycontroller"), diaries);
+    _publish(QStringLiteral("diarymodel"), diaries->diarymodel());
+    _publish(QStringLiteral("mydiarymodel"), diaries->mydiarymodel());
+    _publish(QStringLiteral("otherdiarymodel"), diaries->otherdiarymodel());
     _publish(QStringLiteral("calendarcontroller"), CalendarController::getInstance());
     _publish(QStringLiteral("orgcrmrelatedcontroller"), OrgCrmRelatedController::getInstance());
     _publish(QStringLiteral("workboardcontroller"), WorkBoardController::getInstance());
