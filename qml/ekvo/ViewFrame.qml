@@ -36,6 +36,9 @@ FramelessWindow {
         } else if (type === "calendar") {
             frame.title = "日程Todo"
             body.setSource("views/MyCalendarView.qml")
+            var entry = calendarcontroller.getOneCalendarById(0, id)
+            if (entry.msgid !== undefined)
+                body.item.showCalendar(entry)
         }
     }
 
