@@ -1,8 +1,10 @@
 #include "atuseritemwidget.h"
+#include "caudiodevices.h"
 #include "atuserlistwidget.h"
 #include "chattoolbar.h"
 #include "circleuserdelegate.h"
 #include "onlinestatcontroller.h"
+#include "peertonesource.h"
 #include "settingscontroller.h"
 #include "shellstartup.h"
 #include "tabwidget.h"
@@ -12,6 +14,9 @@
 #include "ektestgui.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +132,67 @@ private slots:
         QCOMPARE(texts.size() + files.size() + pictures.size(), 0);
         QCOMPARE(bar.inputBox()->toPlainText(), QString("留着"));
         QVERIFY(!bar.isRecording());
+    }
+
+    // A clip that reaches 60 s off line is dropped with the prompt; one cancelled off line stops.
+    void clipsOffLine_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("sixty seconds") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void clipsOffLine()
+    {
+        QFETCH(bool, cancel);
+        auto *tone = new PeerToneSource(700, 120.0, this);
+        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
+        const auto restore = qScopeGuard([tone] {
+            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
+            delete tone;
+        });
+        ChatToolBar bar(0);
+        QSignalSpy clips(&bar, &ChatToolBar::sigSendAudio);
+        QSignalSpy prompts(&bar, &ChatToolBar::sigShowPrompt);
+        bar.onRecordAudio();
+        QVERIFY(bar.isRecording());
+        OnlineStatController::getInstance()->setonlineStat(1);
+        if (cancel) {
+            bar.slot_onCancelRecording();
+            QCOMPARE(prompts.size(), 0);
+        } else {
+            for (int second = 0; second < ChatToolBar::MaxClipSeconds; ++second)
+                bar.slot_onRecordTimeout();
+            QCOMPARE(prompts.size(), 1);
+            QCOMPARE(prompts.first().first().toString(), QString("您已离线，请上线后重试！"));
+        }
+        QVERIFY(!bar.isRecording());
+        QCOMPARE(bar.recordedSeconds(), 0);
+        QVERIFY(!bar.findChild<QPushButton *>("recordBtn")->isChecked());
+        QCOMPARE(clips.size(), 0);
+    }
+
+    // On line, the 60th second sends the clip without a click.
+    void clipEndsAtSixtySeconds()
+    {
+        auto *tone = new PeerToneSource(700, 120.0, this);
+        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
+        const auto restore = qScopeGuard([tone] {
+            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
+            delete tone;
+        });
+        ChatToolBar bar(0);
+        QSignalSpy clips(&bar, &ChatToolBar::sigSendAudio);
+        bar.onRecordAudio();
+        QVERIFY(bar.isRecording());
+        QVERIFY(bar.findChild<QLabel *>("recordLabel")->isVisibleTo(&bar));
+        for (int second = 0; second < ChatToolBar::MaxClipSeconds - 1; ++second)
+            bar.slot_onRecordTimeout();
+        QCOMPARE(clips.size(), 0);
+        bar.slot_onRecordTimeout();
+        QCOMPARE(clips.size(), 1);
+        QCOMPARE(clips.first().at(1).toInt(), 60);
+        QVERIFY(!bar.findChild<QLabel *>("recordLabel")->isVisibleTo(&bar));
     }
 
     void receiptButtonFlips()

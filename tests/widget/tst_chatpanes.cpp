@@ -280,6 +280,16 @@ private:
         return got ? got->at(0).toObject() : QJsonObject();
     }
 
+    int newestSession(quint32 ekid)
+    {
+        int newest = -1;
+        for (const QJsonValue &login : m_harness.server().control("logins").value("logins").toArray()) {
+            if (quint32(login["ekid"].toDouble()) == ekid)
+                newest = qMax(newest, login["session"].toInt());
+        }
+        return newest;
+    }
+
     static int chatPanes()
     {
         int panes = 0;
@@ -464,6 +474,21 @@ private slots:
         QVERIFY(!pane->waitingForPlatforms());
         pane->tabWidget()->onCloseVnc();
         QTRY_COMPARE(pane->tabWidget()->_findTab(TabWidget::Vnc), -1);
+
+        // B on a mobile device as well: [1, 2] gives the prompt and no tab.
+        PeerProcess *phone = m_harness.addPeer();
+        QVERIFY(phone);
+        QCOMPARE(OrgSteps::logIn(*phone, "wangfang", kPassword).value("result").toInt(-1), 0);
+        QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(newestSession(kB.toUInt()))).contains("error"));
+        QTest::mouseClick(pane->titleBar()->button("远程控制"), Qt::LeftButton);
+        ChatWarnWidget *prompt = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->waitingForPlatforms(), kWaitMs);
+        prompt = pane->recordsList()->promptStrip();
+        QVERIFY(prompt && prompt->isVisible());
+        QCOMPARE(prompt->findChild<QLabel *>()->text(), QString("对方不在线，或者移动设备在线，不能发起远程控制（协助)！"));
+        QCOMPARE(pane->tabWidget()->_findTab(TabWidget::Vnc), -1);
+        screenshot(mainWindow(), "remote-refused");
+        QVERIFY(phone->stop());
     }
 
     void callsRingInThePaneOrAsAToast()
