@@ -440,6 +440,9 @@ void RecordsList::_initAtUserPromptText()
 
 void RecordsList::showBeatedMsg()
 {
+    // Only circles have mentions: a one-to-one view never asks the circle controller.
+    if (m_type != WIDGET_CIRCLE)
+        return;
     m_atAlerts = CircleControllerWidget::getInstance()->getAtMsgAlert(m_id);
     if (!m_atAlerts.isEmpty())
         showAtUserWidget();
