@@ -1,3 +1,4 @@
+#include "atuseritemwidget.h"
 #include "atuserlistwidget.h"
 #include "caudiodevices.h"
 #include "chatcomingpraywidget.h"
@@ -28,6 +29,7 @@
 #include "maintabitem.h"
 #include "mainwindow.h"
 #include "midmaincontrol.h"
+#include "mysortmodel.h"
 #include "mytreeview.h"
 #include "onlinestatcontroller.h"
 #include "orgsteps.h"
@@ -141,7 +143,7 @@ void chooseInNextFileDialog(const QString &folder, const QStringList &names)
         for (const QString &name : names)
             quoted << '"' + name + '"';
         dialog->findChild<QLineEdit *>("fileNameEdit")->setText(quoted.join(' '));
-        dialog->accept();
+        QMetaObject::invokeMethod(dialog, "accept");
     });
 }
 
