@@ -243,25 +243,22 @@ private:
         return id;
     }
 
-    ChatWidget *openBFromTheTree()
+    void openBFromTheTree()
     {
         clickTab(2);
         const QPair<int, QString> research { TreeModel::DeptNoRole, "2" };
         const QPair<int, QString> client { TreeModel::DeptNoRole, "4" };
         const QPair<int, QString> wang { TreeModel::ContactEkidRole, kB };
-        if (!QTest::qWaitFor([&] { return rowAt({ research }).isValid(); }, kWaitMs))
-            return nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research }).isValid(), kWaitMs);
         clickTreeRow(rowAt({ research }));
-        if (!QTest::qWaitFor([&] { return rowAt({ research, client }).isValid(); }, kWaitMs))
-            return nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research, client }).isValid(), kWaitMs);
         clickTreeRow(rowAt({ research, client }));
-        if (!QTest::qWaitFor([&] { return rowAt({ research, client, wang }).isValid(); }, kWaitMs))
-            return nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research, client, wang }).isValid(), kWaitMs);
         MyTreeView *tree = middle()->userList()->treeView();
         const QModelIndex row = rowAt({ research, client, wang });
         tree->scrollTo(row);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(row).topLeft() + QPoint(10, 10));
-        return shownPane<ChatWidget>();
+        QTRY_VERIFY_WITH_TIMEOUT(shownPane<ChatWidget>(), kWaitMs);
     }
 
     // Types into the pane's input box and presses Return; what B receives.
@@ -329,7 +326,8 @@ private slots:
 
     void treeOpensOnePaneThatSends()
     {
-        ChatWidget *pane = openBFromTheTree();
+        openBFromTheTree();
+        ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
         QCOMPARE(pane->peer(), kB);
         QCOMPARE(pane->titleBar()->titleLabel()->text(), QString("王芳"));
@@ -367,6 +365,7 @@ private slots:
     void emoticonArrivesAsItsSign()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
         QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("faceBtn"), Qt::LeftButton);
         FaceWidget *faces = pane->toolBar()->faceWidget();
         QVERIFY(faces);
@@ -388,6 +387,7 @@ private slots:
     void replyShowsAsBubbleAndIsRead()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
         const QString uuid = QUuid::createUuid().toString();
         EK_CALL(*m_b, "EkMessage.sendMessage", { textTo(kA, "收到 <b>好的</b>", uuid) });
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentText>(pane->recordsList(), uuid), kWaitMs);
@@ -401,6 +401,7 @@ private slots:
     void filesListTransfersAndClosingAsks()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
         QTemporaryDir folder;
         const QStringList names { "报告.txt", "数据.csv", "附件 <b>.bin" };
         for (const QString &name : names) {
@@ -431,6 +432,7 @@ private slots:
     void captureArrivesAsPicture()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
         QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("screenShotBtn"), Qt::LeftButton);
         auto *shot = pane->toolBar()->findChild<ScreenShotWidget *>();
         QVERIFY(shot);
@@ -448,6 +450,7 @@ private slots:
     void recordedClipArrivesAsVoice()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
         auto *tone = new PeerToneSource(700, 1.0, this);
         QSignalSpy toneDone(tone, &PeerToneSource::finished);
         EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
@@ -467,6 +470,7 @@ private slots:
     void remoteControlNeedsADesktopOnly()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
         QTest::mouseClick(pane->titleBar()->button("远程控制"), Qt::LeftButton);
         QVERIFY(pane->waitingForPlatforms());
         // An answer about another colleague leaves the wait alone.
@@ -496,6 +500,7 @@ private slots:
     void callsRingInThePaneOrAsAToast()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
         EK_CALL(*m_b, "EkCall.call", { contact(kA) });
         QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::Calling) >= 0, kWaitMs);
         WindowManager *toasts = WindowController::getInstance()->getCallComingPrayWindowManager();
@@ -578,6 +583,7 @@ private slots:
     void mentionOfTheUserShowsInTheStrip()
     {
         CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane);
         const QRegularExpression fromB(QString("circle message ekid=10002 circle=%1 ").arg(m_weekly));
         int sent = m_harness.server().countLogLines(fromB);
         QStringList uuids;
@@ -609,6 +615,7 @@ private slots:
     void leavingClosesThePane()
     {
         CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane);
         QPointer<CircleChatWidget> watched = pane;
         answerNextQuestion(QMessageBox::Ok);
         QTest::mouseClick(pane->titleBar()->button("离开群组"), Qt::LeftButton);
@@ -688,6 +695,7 @@ private slots:
     void offlineSendsNothing()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
         m_harness.server().control("mute-heartbeat");
         QTRY_VERIFY_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat() != 0, kWaitMs);
         const int before = m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to="));
