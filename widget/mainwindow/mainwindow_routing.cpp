@@ -106,6 +106,8 @@ void MainWindow::onOpenChatWidget(QString ekid, QString name, bool expand, bool 
         if (pane)
             chatPanes()->insert(key, pane);
     }
+    // The messages tab first: selecting it must not replace the pane shown below.
+    m_left->setCurrentTab(MessagesTab);
     if (pane) {
         showPane(pane);
         if (expand)
@@ -114,7 +116,6 @@ void MainWindow::onOpenChatWidget(QString ekid, QString name, bool expand, bool 
     emit readMsgRecord(ekid, 0);
     emit sigChatWidgetChanged(ekid, 0);
     activateThroughTray();
-    m_left->setCurrentTab(MessagesTab);
     m_rightStack->show();
 }
 
@@ -151,12 +152,12 @@ void MainWindow::onOpenCircleChatWidget(QString strId, QString strName, int nTyp
             EkLog_Error(QStringLiteral("eksdk"),
                 QStringLiteral("MainWindow:: slot_onOpenCircleChatWidget  -- error error error! is NUll"));
     }
+    if (m_left->currentTab() != CirclesTab)
+        m_left->setCurrentTab(MessagesTab);
     if (pane)
         showPane(pane);
     emit readMsgRecord(strId, 1);
     emit sigChatWidgetChanged(strId, 1);
-    if (m_left->currentTab() != CirclesTab)
-        m_left->setCurrentTab(MessagesTab);
     activateThroughTray();
 }
 
