@@ -25,6 +25,8 @@ class MainWindow : public QWidget
 
 public:
     enum DirectionRoles { None = 0, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
+    // The width the window takes (screen allowing) when a pane replaces the organisation page.
+    static constexpr int PaneWidth = 1080;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;

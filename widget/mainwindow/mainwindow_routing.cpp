@@ -31,7 +31,6 @@ const QString ServiceTeam = QStringLiteral("400");
 const int MessagesTab = 1;
 const int ContactsTab = 2;
 const int CirclesTab = 3;
-const int WideWidth = 1080;
 
 WindowManager *chatPanes()
 {
@@ -68,8 +67,8 @@ void MainWindow::showPane(QWidget *pane)
 {
     if (m_rightStack->currentWidget() == m_orgPage) {
         const QScreen *screen = QGuiApplication::primaryScreen();
-        const int available = screen ? screen->availableGeometry().width() : WideWidth;
-        resize(qMin(available, WideWidth), height());
+        const int available = screen ? screen->availableGeometry().width() : PaneWidth;
+        resize(qMin(available, PaneWidth), height());
     }
     m_rightStack->setCurrentWidget(pane);
 }
