@@ -34,6 +34,8 @@
 #include "onlinestatcontroller.h"
 #include "orgsteps.h"
 #include "peertonesource.h"
+#include "messagelistcontroller.h"
+#include "messagelistmodel.h"
 #include "programsteps.h"
 #include "pushbutton.h"
 #include "recordcontenttext.h"
@@ -382,6 +384,8 @@ private slots:
         const QString sign = chosen.first().first().toString();
         QVERIFY(!sign.isEmpty());
         QTRY_VERIFY(!pane->toolBar()->faceWidget());
+        // The picker hands the activation back: the pane shows its conversation again.
+        QTRY_VERIFY(pane->isActiveWindow());
         QCOMPARE(pane->toolBar()->inputBox()->toPlainText(), sign);
         QTest::keyClick(pane->toolBar()->inputBox(), Qt::Key_Return);
         QCOMPARE(bReceives(0).value("msg").toString(), sign);
@@ -392,8 +396,16 @@ private slots:
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
         const QString uuid = QUuid::createUuid().toString();
-        EK_CALL(*m_b, "EkMessage.sendMessage", { textTo(kA, "收到 <b>好的</b>", uuid) });
+        const QString reply = "收到 <b>好的</b>";
+        EK_CALL(*m_b, "EkMessage.sendMessage", { textTo(kA, reply, uuid) });
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentText>(pane->recordsList(), uuid), kWaitMs);
+        // The open pane shows it: read as it arrives, no unread count on the conversation.
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where ekid = ? and content = ? and read = 1",
+                     { kB, reply }),
+            1);
+        const QModelIndex conversation = MessageListController::getInstance()->model()->indexById(kB, 0);
+        QVERIFY(conversation.isValid());
+        QCOMPARE(conversation.data(MessageListModel::UnreadRole).toInt(), 0);
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "reply");
     }

@@ -296,6 +296,8 @@ void ChatToolBar::slot_onSelectedFace(QString strSign)
 {
     closeFace();
     m_input->insertPlainText(strSign);
+    // The picker took the activation: the pane gets it back, so it counts as shown again.
+    window()->activateWindow();
     m_input->setFocus();
 }
 
