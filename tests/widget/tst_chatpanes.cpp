@@ -8,6 +8,7 @@
 #include "chatwidget.h"
 #include "circlechatwidget.h"
 #include "circlecontrollerwidget.h"
+#include "cardwidget.h"
 #include "circleinfowidget.h"
 #include "circleuserlistmodel.h"
 #include "circlelistwidget.h"
@@ -559,6 +560,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(card->memberList()->model()->rowCount(), 3, kWaitMs);
         QVERIFY(card->noticeLabel()->textFormat() == Qt::PlainText);
         screenshot(mainWindow(), "circle");
+
+        // "查看名片" on a member's row shows that member's card; the list brings the pane back.
+        QListView *members = card->memberList();
+        QModelIndex wang;
+        for (int row = 0; row < members->model()->rowCount(); ++row) {
+            if (members->model()->index(row, 0).data(CircleUserListModel::UserEkidRole).toString() == kB)
+                wang = members->model()->index(row, 0);
+        }
+        QVERIFY(wang.isValid());
+        emit members->customContextMenuRequested(members->visualRect(wang).center());
+        QMenu *menu = card->contextMenu();
+        QTRY_VERIFY(menu && menu->isVisible());
+        QAction *openCard = nullptr;
+        for (QAction *action : menu->actions())
+            openCard = action->text() == "查看名片" ? action : openCard;
+        QVERIFY(openCard);
+        const QPoint at = menu->actionGeometry(openCard).center();
+        QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(mainWindow()->rightStack()->currentWidget(), mainWindow()->cardPage());
+        QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), QString("王芳"));
+        screenshot(mainWindow(), "member-card");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow()).center());
+        QCOMPARE(shownPane<CircleChatWidget>(), pane);
     }
 
     void mentionGoesToTheCircle()

@@ -61,6 +61,14 @@ void MainWindow::connectRouting()
         [this](QString circleId, int) { onCancelCircleResult(circleId); });
     connect(this, &MainWindow::readMsgRecord, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onReadMsgRecord);
+    // A member's or the user's own card: the card page of the right-hand stack.
+    connect(OrgArchController::getInstance(), &OrgArchController::signal_openMyCardView, this,
+        [this](QString ekid, QString) {
+            if (ekid.isEmpty())
+                return;
+            onShowUserCard(DataManager::getInstance()->orgId().toInt(), ekid);
+            activateThroughTray();
+        });
 }
 
 void MainWindow::showPane(QWidget *pane)
