@@ -8,6 +8,8 @@
 #include "chatwidget.h"
 #include "circlechatwidget.h"
 #include "circlecontrollerwidget.h"
+#include "addcircleuserdialog.h"
+#include "callcontroller.h"
 #include "cardwidget.h"
 #include "circleinfowidget.h"
 #include "circleuserlistmodel.h"
@@ -521,6 +523,10 @@ private slots:
         screenshot(mainWindow(), "call-tab");
         pane->tabWidget()->onCloseCalling();
         QCOMPARE(pane->tabWidget()->_findTab(TabWidget::Calling), -1);
+        // B hears the refusal; until then a second call would find A busy.
+        QVERIFY(m_b->waitForSignal("EkCall.onGetCallMessage", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("cmd").toInt() == CallController::Refused;
+        }));
 
         EK_CALL(*m_c, "EkCall.call", { contact(kA) });
         const QString key = ChatComingPrayWidget::registryKey(kC, ChatComingPrayWidget::IncomingCall);
@@ -731,6 +737,22 @@ private slots:
         QCOMPARE(removals.size(), 1);
         QCOMPARE(removals.first().first().toMap().value("type").toInt(), 2);
         screenshot(mainWindow(), "circle-admin");
+        QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 2, kWaitMs);
+
+        // "添加成员" picks her again from the colleagues.
+        QVERIFY(card->addButton()->isVisible());
+        QTest::mouseClick(card->addButton(), Qt::LeftButton);
+        AddCircleUserDialog *picker = nullptr;
+        QTRY_VERIFY((picker = mainWindow()->findChild<AddCircleUserDialog *>()) && picker->isVisible());
+        typeText(picker->searchEdit(), "李娜");
+        QTRY_COMPARE(picker->resultList()->count(), 1);
+        picker->resultList()->item(0)->setCheckState(Qt::Checked);
+        screenshot(picker, "add-member");
+        QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+        QVERIFY(removals.wait(kWaitMs));
+        QCOMPARE(removals.last().first().toMap().value("type").toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 3, kWaitMs);
+        QVERIFY(members->model()->match(members->model()->index(0, 0), CircleUserListModel::UserEkidRole, kC).size() == 1);
     }
 
     void offlineSendsNothing()

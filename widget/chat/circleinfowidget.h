@@ -28,6 +28,7 @@ public:
     QTextEdit *noticeEditor() const { return m_editor; }
     QListView *memberList() const { return m_members; }
     QMenu *contextMenu() const { return m_menu; }
+    PushButton *addButton() const { return m_addButton; }
     // The menu's entries for the member at that row (built as a right click builds them).
     QStringList menuEntries(const QModelIndex &member);
 

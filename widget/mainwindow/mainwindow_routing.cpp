@@ -1,5 +1,6 @@
 // Conversation routing of the main window: one pane per peer or circle in the right-hand stack,
 // the list rows that open them, removing panes, and incoming call and remote-desktop requests.
+#include "addcircleuserdialog.h"
 #include "callcontroller.h"
 #include "chatcomingpraywidget.h"
 #include "chatcontrollerwidget.h"
@@ -68,6 +69,11 @@ void MainWindow::connectRouting()
                 return;
             onShowUserCard(DataManager::getInstance()->orgId().toInt(), ekid);
             activateThroughTray();
+        });
+    connect(OrgArchController::getInstance(), &OrgArchController::signal_openAddCircleUserView, this,
+        [this](QString circleId) {
+            auto *dialog = new AddCircleUserDialog(circleId, this);
+            dialog->show();
         });
 }
 
