@@ -29,6 +29,11 @@ void setUp(App app)
         new QCoreApplication(argc, argv);
 }
 
+void tearDown()
+{
+    delete QCoreApplication::instance();
+}
+
 QByteArray bytes(const uint8_t *data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), int(size));

@@ -21,6 +21,10 @@ QByteArray bytes(const uint8_t *data, size_t size);
 // The input as text, its invalid UTF-8 replaced the way received text is.
 QString text(const uint8_t *data, size_t size);
 
+// Ends the application object set up above, so its post routines stop what the inputs started
+// (the library's socket threads) before the process's statics go.
+void tearDown();
+
 // Runs what the input queued (deferred deletes too), so nothing piles up between inputs.
 void processEvents();
 

@@ -42,6 +42,7 @@ int main(int argc, char *argv[])
         }
     }
     std::fprintf(stderr, "replayed %d inputs\n", replayed);
+    EkFuzz::tearDown();
     // No input at all means a wrong path, not a pass.
     return replayed > 0 ? 0 : 1;
 }

@@ -188,10 +188,14 @@ void CircleControllerWidget::setCircleAuthMsg(QVariantMap map)
 void CircleControllerWidget::slot_onManageCircleUserResult(QVariant variant)
 {
     const QVariantMap answer = variant.toMap();
-    if (answer.value(QStringLiteral("type")).toInt() == MembersChanged) {
+    const int type = answer.value(QStringLiteral("type")).toInt();
+    if (type == MembersChanged) {
         slot_onGetCircleUser(answer.value(QStringLiteral("circleid")).toString());
         return;
     }
+    // Members this user added or removed: the member lists read the circle again.
+    if ((type == MemberAdded || type == MemberRemoved) && CircleSync::succeeded(answer))
+        slot_onGetCircleUser(answer.value(QStringLiteral("circleid")).toString());
     emit manageCircleUserResult(variant);
 }
 

@@ -1,10 +1,12 @@
 #include "clipboard.h"
 
 #include "datamanager.h"
+#include "uniquepath.h"
 
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -64,8 +66,11 @@ QList<QUrl> Clipboard::files()
 
 QUrl Clipboard::imageUrl()
 {
-    const QString path = DataManager::getInstance()->getTempDir() + QDir::separator()
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".png");
+    // A second paste within the same second must not overwrite the first picture.
+    const QString path = UniquePath::of(DataManager::getInstance()->getTempDir(),
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")), QStringLiteral(".png"));
+    // Reserve the name even when the clipboard holds no picture to write.
+    QFile(path).open(QIODevice::WriteOnly);
     const QMimeData *data = clipboard()->mimeData(QClipboard::Clipboard);
     if (data)
         qvariant_cast<QImage>(data->imageData()).save(path);

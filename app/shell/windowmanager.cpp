@@ -35,10 +35,11 @@ QString WindowManager::getKey(QVariant strKey)
     const QVariantMap peer = strKey.toMap();
     const QString ekid = peer.value(QStringLiteral("ekid")).toString();
     const QString uuid = peer.value(QStringLiteral("uuid")).toString();
-    // The own device keys like any peer; each other device of the user gets a key of its own.
+    // The own device keys like any peer; each other device of the user gets a key of its own. The
+    // texts themselves, not a hash of them, so two peers never share a key.
     if (uuid.isEmpty() || uuid == EKSDK_NAMESPACE::EkGlobal::getInstance()->uuid())
-        return QString::number(qHash(ekid, 0));
-    return QString::number(qHash(ekid, 0) ^ qHash(uuid, 0));
+        return ekid;
+    return ekid + QLatin1Char('/') + uuid;
 }
 
 QStringList WindowManager::getKeys()

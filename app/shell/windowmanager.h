@@ -21,7 +21,8 @@ public:
     explicit WindowManager(QObject *parent = nullptr);
     ~WindowManager() override;
 
-    // The key of a peer: {"ekid"} alone, or with the uuid of another of the user's devices.
+    // The key of a peer: its ekid text, followed by "/" and the uuid of another of the user's
+    // devices when the map names one.
     Q_INVOKABLE QString getKey(QVariant strKey);
     Q_INVOKABLE QStringList getKeys();
     // In the QML interface places the window in the cascade below the last listed one; lists it

@@ -482,6 +482,161 @@ void chatPanePictures()
         });
 }
 
+// A 30 x 30 title-bar button: a light round backdrop with a blue glyph.
+void titleButton(const QString &path, const std::function<void(QPainter &)> &glyph)
+{
+    save(path, 30, 30, [&](QPainter &p) {
+        roundedFill(p, QRectF(1, 1, 28, 28), 14, QColor(0xe8, 0xf1, 0xfb));
+        p.setPen(QPen(Blue, 1.6));
+        p.setBrush(Qt::NoBrush);
+        glyph(p);
+    });
+}
+
+void pageGlyph(QPainter &p, const QRectF &r)
+{
+    QPainterPath page;
+    page.moveTo(r.left(), r.top());
+    page.lineTo(r.right() - 4, r.top());
+    page.lineTo(r.right(), r.top() + 4);
+    page.lineTo(r.right(), r.bottom());
+    page.lineTo(r.left(), r.bottom());
+    page.closeSubpath();
+    p.drawPath(page);
+}
+
+void folderGlyph(QPainter &p, const QRectF &r)
+{
+    QPainterPath folder;
+    folder.moveTo(r.left(), r.top());
+    folder.lineTo(r.left() + r.width() * 0.4, r.top());
+    folder.lineTo(r.left() + r.width() * 0.5, r.top() + 2.5);
+    folder.lineTo(r.right(), r.top() + 2.5);
+    folder.lineTo(r.right(), r.bottom());
+    folder.lineTo(r.left(), r.bottom());
+    folder.closeSubpath();
+    p.drawPath(folder);
+}
+
+// The chat tool bar's and title bar's buttons, the circle card's buttons and the recording mark.
+void chatToolPictures()
+{
+    const QString dir = QStringLiteral("widget/components/images/");
+    titleButton(dir + "callbtn-normal.png", [](QPainter &p) {
+        p.translate(7, 7);
+        receiver(p, 16, Blue);
+    });
+    titleButton(dir + "sendfilebtn-normal.png", [](QPainter &p) {
+        pageGlyph(p, QRectF(9.5, 7.5, 11, 15));
+        p.drawLine(QPointF(15, 18), QPointF(15, 11));
+        p.drawLine(QPointF(12.5, 13.5), QPointF(15, 11));
+        p.drawLine(QPointF(17.5, 13.5), QPointF(15, 11));
+    });
+    titleButton(dir + "folderbtn-normal.png", [](QPainter &p) { folderGlyph(p, QRectF(7.5, 9.5, 15, 11)); });
+    titleButton(dir + "vncbtn-normal.png", [](QPainter &p) {
+        p.translate(6, 6);
+        screenGlyph(p, 18, Blue);
+    });
+    titleButton(dir + "vnchelpbtn-normal.png", [](QPainter &p) {
+        p.translate(6, 6);
+        screenGlyph(p, 18, Blue);
+        p.resetTransform();
+        caption(p, QRect(9, 6, 12, 12), QStringLiteral("?"), Blue, 10);
+    });
+    titleButton(dir + "filesharebtn-normal.png", [](QPainter &p) {
+        folderGlyph(p, QRectF(7.5, 9.5, 15, 11));
+        p.drawEllipse(QPointF(15, 16), 2, 2);
+    });
+    titleButton(dir + "dissolutionbtn-normal.png", [](QPainter &p) { cross(p, QRectF(10, 10, 10, 10), Red, 1.8); });
+    titleButton(dir + "quitbtn-normal.png", [](QPainter &p) {
+        p.drawLine(QPointF(13, 8.5), QPointF(8.5, 8.5));
+        p.drawLine(QPointF(8.5, 8.5), QPointF(8.5, 21.5));
+        p.drawLine(QPointF(8.5, 21.5), QPointF(13, 21.5));
+        p.drawLine(QPointF(12, 15), QPointF(22, 15));
+        p.drawLine(QPointF(19, 12), QPointF(22, 15));
+        p.drawLine(QPointF(19, 18), QPointF(22, 15));
+    });
+
+    const QColor ink(0x6a, 0x6e, 0x79);
+    const auto tool = [&](const QString &name, const std::function<void(QPainter &)> &glyph) {
+        save(dir + name, 24, 24, [&](QPainter &p) {
+            p.setPen(QPen(ink, 1.5));
+            p.setBrush(Qt::NoBrush);
+            glyph(p);
+        });
+    };
+    tool("facebtn-normal.png", [&](QPainter &p) {
+        p.drawEllipse(QPointF(12, 12), 8, 8);
+        p.drawPoint(QPointF(9, 10));
+        p.drawPoint(QPointF(15, 10));
+        p.drawArc(QRectF(8, 9, 8, 7), -20 * 16, -140 * 16);
+    });
+    tool("screenshotbtn-normal.png", [&](QPainter &p) {
+        p.drawLine(QPointF(7, 3), QPointF(7, 17));
+        p.drawLine(QPointF(7, 17), QPointF(21, 17));
+        p.drawLine(QPointF(3, 7), QPointF(17, 7));
+        p.drawLine(QPointF(17, 7), QPointF(17, 21));
+    });
+    save(dir + "arrow_down.png", 10, 24, [&](QPainter &p) { arrow(p, 5, 12, 3, 0, ink); });
+    tool("picbtn-normal.png", [&](QPainter &p) {
+        p.drawRoundedRect(QRectF(3.5, 5.5, 17, 13), 2, 2);
+        p.drawPolyline(QPolygonF({ QPointF(5, 17), QPointF(10, 11), QPointF(13, 14), QPointF(15, 12), QPointF(19, 17) }));
+        p.drawEllipse(QPointF(16, 9), 1.3, 1.3);
+    });
+    tool("recordbtn-normal.png", [&](QPainter &p) {
+        p.drawRoundedRect(QRectF(9, 3.5, 6, 11), 3, 3);
+        p.drawArc(QRectF(6, 7, 12, 10), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(12, 17), QPointF(12, 21));
+    });
+    tool("receiptbtn-normal.png", [&](QPainter &p) {
+        p.drawRect(QRectF(3.5, 6.5, 17, 12));
+        p.drawPolyline(QPolygonF({ QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5) }));
+        p.setPen(QPen(QColor(0x2e, 0xa0, 0x4f), 1.8));
+        p.drawPolyline(QPolygonF({ QPointF(13, 17), QPointF(16, 20), QPointF(22, 13) }));
+    });
+    tool("atbtn-normal.png", [&](QPainter &p) { caption(p, QRect(0, 0, 24, 24), QStringLiteral("@"), ink, 17); });
+    save(dir + "msgrecordbtn-normal.png", 18, 18, [&](QPainter &p) {
+        p.setPen(QPen(ink, 1.4));
+        p.drawEllipse(QPointF(9, 9), 7, 7);
+        p.drawLine(QPointF(9, 9), QPointF(9, 5));
+        p.drawLine(QPointF(9, 9), QPointF(12, 10.5));
+    });
+    const QList<QPair<QString, QColor>> arrows { { "sendmsg-arrow.png", Blue },
+        { "sendmsg-arrow-hover.png", QColor(0x3d, 0x93, 0xe6) }, { "sendmsg-arrow-pressed.png", DarkBlue } };
+    for (const auto &face : arrows)
+        save(dir + face.first, 30, 30, [&](QPainter &p) {
+            roundedFill(p, QRectF(0.5, 0.5, 29, 29), 3, face.second);
+            arrow(p, 15, 15, 4, 0, Qt::white);
+        });
+    save(dir + "editbtn-normal.png", 20, 20, [&](QPainter &p) {
+        p.setPen(QPen(Blue, 1.5));
+        p.drawLine(QPointF(5, 15), QPointF(14, 6));
+        p.drawLine(QPointF(14, 6), QPointF(16, 8));
+        p.drawLine(QPointF(16, 8), QPointF(7, 17));
+        p.drawLine(QPointF(7, 17), QPointF(4, 17.5));
+        p.drawLine(QPointF(4, 17.5), QPointF(5, 15));
+    });
+    save(dir + "adduserbtn-normal.png", 20, 20, [&](QPainter &p) {
+        p.setPen(QPen(Blue, 1.5));
+        p.drawEllipse(QPointF(8, 7), 3, 3);
+        p.drawArc(QRectF(2.5, 11, 11, 9), 0, 180 * 16);
+        p.drawLine(QPointF(15, 9), QPointF(15, 15));
+        p.drawLine(QPointF(12, 12), QPointF(18, 12));
+    });
+    const QString circleButtons = QStringLiteral("qml/ekvo/images/circlebutton/");
+    save(circleButtons + "btnsave-normal.png", 44, 22, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 43, 21), 3, Blue);
+        caption(p, QRect(0, 0, 44, 22), QStringLiteral("保存"), Qt::white, 12);
+    });
+    save(circleButtons + "btncancel-normal.png", 44, 22, [](QPainter &p) {
+        roundedFill(p, QRectF(0.5, 0.5, 43, 21), 3, Qt::white, QColor(0xc6, 0xc6, 0xc6));
+        caption(p, QRect(0, 0, 44, 22), QStringLiteral("取消"), QColor(0x33, 0x33, 0x33), 12);
+    });
+    save("qml/ekvo/components/images/chattoolbar/chattoolbar-recording.png", 14, 14, [](QPainter &p) {
+        roundedFill(p, QRectF(1, 1, 12, 12), 6, Red);
+    });
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -498,5 +653,6 @@ int main(int argc, char *argv[])
     captureTools();
     mediaPictures();
     chatPanePictures();
+    chatToolPictures();
     return 0;
 }

@@ -141,7 +141,12 @@ private:
     {
         WindowController *windows = WindowController::getInstance();
         WindowManager *registry = call ? windows->getCallComingPrayWindowManager() : windows->getVncComingPrayWindowManager();
-        return qobject_cast<ChatComingPrayWidget *>(registry->get(ekid));
+        for (int type : { 0, 1, 2 }) {
+            if (auto *toast = qobject_cast<ChatComingPrayWidget *>(
+                    registry->get(ChatComingPrayWidget::registryKey(ekid, type))))
+                return toast;
+        }
+        return nullptr;
     }
 
 private slots:

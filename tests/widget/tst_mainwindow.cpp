@@ -1,6 +1,7 @@
 #include "appmanagewidget.h"
 #include "appmanageitemwidget.h"
 #include "cardwidget.h"
+#include "chatwidgetbase.h"
 #include "circlecontrollerwidget.h"
 #include "circlelistwidget.h"
 #include "circletablemodel.h"
@@ -135,6 +136,14 @@ private:
     {
         MainTabItem *item = mainWindow()->leftColumn()->selectTab()->item(tab);
         QTest::mouseClick(item, Qt::LeftButton);
+    }
+
+    // Clicks that item as a person does: the menu closes before the item's action runs.
+    static void clickItem(QMenu *menu, QAction *action)
+    {
+        const QPoint at = menu->actionGeometry(action).center();
+        QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
     }
 
     static QModelIndex conversationOf(const QString &ekid) { return conversations()->indexById(ekid, 0); }
@@ -293,11 +302,38 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     }
 
+    // The pop-up left 王芳's pane shown in the active main window: what she writes now is read as it
+    // arrives. Once her pane is out of sight it stays unread.
+    void aShownPaneReadsWhatArrives_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pane shown") << true << QString("会议室换到三楼");
+        QTest::newRow("pane hidden") << false << QString("还有一件事");
+    }
+
+    void aShownPaneReadsWhatArrives()
+    {
+        QFETCH(bool, shown);
+        QFETCH(QString, text);
+        if (shown) {
+            QTRY_VERIFY(mainWindow()->isActiveWindow());
+            QVERIFY(mainWindow()->rightStack()->currentWidget()->isVisible());
+        } else {
+            // The application page hides the right-hand column with the pane.
+            clickTab(4);
+            QTRY_VERIFY(mainWindow()->rightStack()->isHidden());
+        }
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, text) });
+        const QString stored = "select count(*) from msgrecord where ekid = ? and content = ? and read = ?";
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stored, { kWangFang, text, shown }), 1, kWaitMs);
+        QTRY_COMPARE(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt() >= 1, !shown);
+    }
+
     void ignoreAllMarksEverythingRead()
     {
-        EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "还有一件事") });
         MessageListModel *unread = MessageListController::getInstance()->unReadModel();
-        QTRY_VERIFY_WITH_TIMEOUT(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt() >= 1, kWaitMs);
+        QVERIFY(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt() >= 1);
         showPopup();
         QVERIFY(unread->rowCount() >= 1);
         QTest::mouseClick(popup()->ignoreAllLink(), Qt::LeftButton);
@@ -320,9 +356,10 @@ private slots:
         emit list->customContextMenuRequested(empty);
         QVERIFY(!middle()->messageList()->lastMenu() || !middle()->messageList()->lastMenu()->isVisible());
 
-        const QPoint onRow = list->visualRect(conversationOf(kWangFang)).center();
         for (QMessageBox::StandardButton answer : { QMessageBox::Cancel, QMessageBox::Ok }) {
-            emit list->customContextMenuRequested(onRow);
+            // A refreshed list lays its rows out again before a click can reach one.
+            QTRY_VERIFY(list->indexAt(list->visualRect(conversationOf(kWangFang)).center()) == conversationOf(kWangFang));
+            emit list->customContextMenuRequested(list->visualRect(conversationOf(kWangFang)).center());
             QMenu *menu = middle()->messageList()->lastMenu();
             QVERIFY(menu);
             QTRY_VERIFY(menu->isVisible());
@@ -549,8 +586,8 @@ private slots:
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath("mainwindow-circle-menu.png")));
         const int rows = list->model()->rowCount();
         answerNextQuestion(QMessageBox::Ok);
-        theirs->actions().last()->trigger();
-        QTRY_VERIFY(theirs.isNull() || !theirs->isVisible());
+        clickItem(theirs, theirs->actions().last());
+        QVERIFY(theirs.isNull() || !theirs->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), rows - 1, kWaitMs);
         QVERIFY(!rowOf("王芳的读书会，名字很长很长很长很长很长").isValid());
         QVERIFY(m_wang->waitForSignal("EkCircle.quitResult"));
@@ -563,8 +600,8 @@ private slots:
             QPointer<QMenu> menu = menuFor(rowOf("张伟的项目组"));
             QCOMPARE(menu->actions().last()->text(), QString("解散群组"));
             answerNextQuestion(answer);
-            menu->actions().last()->trigger();
-            QTRY_VERIFY(menu.isNull() || !menu->isVisible());
+            clickItem(menu, menu->actions().last());
+            QVERIFY(menu.isNull() || !menu->isVisible());
             QVERIFY(rowOf("张伟的项目组").isValid());
             if (answer == QMessageBox::Ok)
                 QVERIFY(m_harness.server().waitForLog(dissolve, asked + 1));
@@ -579,8 +616,12 @@ private slots:
     {
         MainWindow *window = mainWindow();
         window->showNormal();
-        window->setGeometry(100, 150, 1000, 700);
-        QTRY_COMPARE(window->geometry(), QRect(100, 150, 1000, 700));
+        // An open pane (the send box and the card beside the records) fits the width a pane opens
+        // the window at; the sizes below stay above that minimum.
+        QVERIFY(qobject_cast<ChatWidgetBase *>(window->rightStack()->currentWidget()));
+        QVERIFY(window->minimumSizeHint().width() <= MainWindow::PaneWidth);
+        window->setGeometry(40, 150, 1100, 700);
+        QTRY_COMPARE(window->geometry(), QRect(40, 150, 1100, 700));
         const auto drag = [window](const QPoint &from, const QPoint &by) {
             const QPoint global = window->mapToGlobal(from);
             QMouseEvent move(QEvent::MouseMove, from, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -600,18 +641,18 @@ private slots:
         QTRY_VERIFY(buttonsInPlace());
         // The top zone grows the window upwards.
         drag(QPoint(500, 3), QPoint(0, -50));
-        QTRY_COMPARE(window->geometry(), QRect(100, 100, 1000, 750));
+        QTRY_COMPARE(window->geometry(), QRect(40, 100, 1100, 750));
         QTRY_VERIFY(buttonsInPlace());
         // Not below the minimum height.
         drag(QPoint(500, 3), QPoint(0, 200));
-        QCOMPARE(window->geometry(), QRect(100, 100, 1000, 750));
+        QCOMPARE(window->geometry(), QRect(40, 100, 1100, 750));
         drag(QPoint(500, 3), QPoint(0, 120));
-        QTRY_COMPARE(window->geometry(), QRect(100, 220, 1000, 630));
+        QTRY_COMPARE(window->geometry(), QRect(40, 220, 1100, 630));
         // The right and bottom zones move their own edges.
         drag(QPoint(window->width() - 3, 300), QPoint(80, 0));
-        QTRY_COMPARE(window->geometry(), QRect(100, 220, 1080, 630));
+        QTRY_COMPARE(window->geometry(), QRect(40, 220, 1180, 630));
         drag(QPoint(window->width() - 3, window->height() - 3), QPoint(-40, 30));
-        QTRY_COMPARE(window->geometry(), QRect(100, 220, 1040, 660));
+        QTRY_COMPARE(window->geometry(), QRect(40, 220, 1140, 660));
         QTRY_VERIFY(buttonsInPlace());
         screenshot(window, "resized");
         // The close button only hides the window.

@@ -58,7 +58,7 @@ ChatComingPrayWidget::ChatComingPrayWidget(ChatComingPrayTypes types, QVariantMa
 
 ChatComingPrayWidget::~ChatComingPrayWidget()
 {
-    registryOf(m_type)->remove(peer(), this);
+    registryOf(m_type)->remove(registryKey(peer(), m_type), this);
 }
 
 int ChatComingPrayWidget::typeOf(const QString &cmd)
@@ -79,15 +79,21 @@ ChatComingPrayWidget *ChatComingPrayWidget::announce(const QVariantMap &map)
         return nullptr;
     const QString ekid = map.value(QStringLiteral("ekid")).toString();
     WindowManager *registry = registryOf(type);
-    auto *toast = qobject_cast<ChatComingPrayWidget *>(registry->get(ekid));
+    const QString key = registryKey(ekid, type);
+    auto *toast = qobject_cast<ChatComingPrayWidget *>(registry->get(key));
     if (!toast) {
         toast = new ChatComingPrayWidget(ChatComingPrayTypes(type), map);
-        registry->insert(ekid, toast);
+        registry->insert(key, toast);
     }
     toast->setFixedSize(ToastSize);
     toast->move(toastPosition());
     toast->show();
     return toast;
+}
+
+QString ChatComingPrayWidget::registryKey(const QString &ekid, int type)
+{
+    return ekid + QLatin1Char('/') + QString::number(type);
 }
 
 QString ChatComingPrayWidget::peer() const
@@ -198,6 +204,6 @@ void ChatComingPrayWidget::hideWidget()
     m_closed = true;
     hide();
     m_tone->stop();
-    registryOf(m_type)->remove(peer(), this);
+    registryOf(m_type)->remove(registryKey(peer(), m_type), this);
     deleteLater();
 }

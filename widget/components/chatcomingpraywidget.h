@@ -26,6 +26,8 @@ public:
     static ChatComingPrayWidget *announce(const QVariantMap &map);
     // The kind of a request command; -1 for none.
     static int typeOf(const QString &cmd);
+    // Toasts are registered by colleague and kind: a request never reuses a toast of another kind.
+    static QString registryKey(const QString &ekid, int type);
 
     ChatComingPrayTypes type() const { return m_type; }
     QVariantMap request() const { return m_map; }

@@ -1,5 +1,25 @@
 #include "chatwidgetbase.h"
 
+#include "chattoolbar.h"
+#include "recordslist.h"
+#include "tabwidget.h"
+#include "toptoolbar.h"
+
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+QSplitter *paneSplitter(Qt::Orientation orientation, QWidget *parent)
+{
+    auto *splitter = new QSplitter(orientation, parent);
+    splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    splitter->setHandleWidth(1);
+    splitter->setChildrenCollapsible(false);
+    splitter->setContentsMargins(0, 0, 0, 0);
+    return splitter;
+}
+} // namespace
+
 ChatWidgetBase::ChatWidgetBase(ENUM_CHAT_WIDGET_TYPE type, QString key, QWidget *parent)
     : QWidget(parent)
     , m_key(key)
@@ -8,3 +28,22 @@ ChatWidgetBase::ChatWidgetBase(ENUM_CHAT_WIDGET_TYPE type, QString key, QWidget 
 }
 
 ChatWidgetBase::~ChatWidgetBase() = default;
+
+void ChatWidgetBase::layOut(int leftStretch, int tabsStretch)
+{
+    QSplitter *left = paneSplitter(Qt::Vertical, this);
+    left->addWidget(m_recordsList);
+    left->addWidget(m_toolBar);
+    left->setStretchFactor(0, 75);
+    left->setStretchFactor(1, 25);
+    QSplitter *body = paneSplitter(Qt::Horizontal, this);
+    body->addWidget(left);
+    body->addWidget(m_tabWidget);
+    body->setStretchFactor(0, leftStretch);
+    body->setStretchFactor(1, tabsStretch);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_titleBar);
+    layout->addWidget(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}

@@ -83,9 +83,10 @@ void CircleListWidget::slot_onCircleChatWidgetChanged(QString strId, int nType)
 void CircleListWidget::slot_listWidgetContextMenuPopup(QPoint pos)
 {
     m_menuIndex = m_listView->indexAt(pos);
-    auto *menu = new QMenu(this);
+    delete m_menu;
+    m_menu = new QMenu(this);
+    QMenu *menu = m_menu;
     menu->setObjectName(QStringLiteral("circleListMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(tr("新建群组"), this, &CircleListWidget::slot_onCreateCircleBtnClicked);
     if (m_menuIndex.isValid()) {
         if (m_menuIndex.data(CircleTableModel::UserTypeRole).toInt() != 0)

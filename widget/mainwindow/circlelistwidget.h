@@ -5,6 +5,7 @@
 
 class CircleListItemDelegate;
 class QListView;
+class QMenu;
 class QPushButton;
 
 // The circle page of the middle column: the circles of the current organisation and the button
@@ -43,4 +44,6 @@ private:
     QPushButton *m_create = nullptr;
     CircleListItemDelegate *m_delegate = nullptr;
     QPersistentModelIndex m_menuIndex;
+    // The last menu, replaced by the next: an item's question runs while its menu is on the stack.
+    QMenu *m_menu = nullptr;
 };

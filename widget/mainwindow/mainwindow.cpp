@@ -36,6 +36,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setMinimumHeight(MinimumHeight);
     setMouseTracking(true);
+    connectRouting();
     buildInterface();
     setAttribute(Qt::WA_NativeWindow);
 }
@@ -67,6 +68,11 @@ void MainWindow::buildInterface()
     connect(m_mid, &MidMainControl::sigSelectTab, this, &MainWindow::onSelectTab);
     connect(m_mid, &MidMainControl::sigUnreadMessage, this, &MainWindow::sigUnreadMessage);
     connect(m_mid, &MidMainControl::sigUnreadMessage, m_left, &LeftMainControl::sigUnreadMessage);
+    connect(m_mid, &MidMainControl::switchChatWidget, this, &MainWindow::onSwitchChatWidget);
+    connect(m_mid, &MidMainControl::delMessageListItem, this, &MainWindow::onDelMessageListItem);
+    connect(m_mid, &MidMainControl::openChatWidget, this, &MainWindow::onOpenChatWidget);
+    connect(m_mid, &MidMainControl::switchCircleChat, this, &MainWindow::onSwitchCircleChat);
+    connect(this, &MainWindow::sigChatWidgetChanged, m_mid, &MidMainControl::onChatWidgetChanged);
 
     buildRightStack();
 
@@ -96,6 +102,7 @@ void MainWindow::buildRightStack()
 {
     m_card = new CardWidget(Qt::Vertical, this);
     m_card->setStyleSheet(WhitePage);
+    connect(m_card, &CardWidget::sigClicked, this, [this](QString ekid, QString name) { onOpenChatWidget(ekid, name); });
     m_orgPage = new DefaultPageWidget(this);
     m_orgPage->setStyleSheet(WhitePage);
     m_rightStack = new QStackedWidget(this);

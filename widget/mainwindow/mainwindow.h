@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QPoint>
 #include <QRect>
 #include <QVariantMap>
 #include <QWidget>
 
 class CardWidget;
+class ChatWidget;
+class CircleChatWidget;
 class DefaultPageWidget;
 class LeftMainControl;
 class MidMainControl;
@@ -22,6 +25,8 @@ class MainWindow : public QWidget
 
 public:
     enum DirectionRoles { None = 0, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
+    // The width the window takes (screen allowing) when a pane replaces the organisation page.
+    static constexpr int PaneWidth = 1080;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -47,8 +52,14 @@ public:
     QSplitter *splitter() const { return m_splitter; }
     bool translucentFrame() const { return m_translucent; }
 
+    // The panes; null when the pane could not be built.
+    ChatWidget *createChatWigdet(QString ekid, QString name, QString uuid, QString key);
+    CircleChatWidget *createGroupChatWigdet(QString circleId, QString name, int circleType, bool isAdmin, QString key);
+
 signals:
     void sigUnreadMessage(bool bUnread);
+    void readMsgRecord(QString strId, int type);
+    void sigChatWidgetChanged(QString strId, int nType);
 
 public slots:
     void onChangeSkinView();
@@ -56,6 +67,14 @@ public slots:
     void onSelectTab(bool bRightVisible);
     void onShowUserCard(int nOrgId, QString strEkid);
     void onShowOrgInfo();
+    void onSwitchChatWidget(QModelIndex index);
+    void onOpenChatWidget(QString ekid, QString name, bool expand = false, bool incoming = false, QString uuid = QString());
+    void onOpenCircleChatWidget(QString strId, QString strName, int nType, bool bAdmin = false);
+    void onVncRequest(QVariantMap map);
+    void onSwitchCircleChat(QModelIndex index);
+    void onCancelCircleResult(QString circleId);
+    void onCircleMemberClicked(QModelIndex index);
+    void onDelMessageListItem(int type, QString strUserId);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -67,6 +86,10 @@ protected:
 private:
     void buildInterface();
     void buildRightStack();
+    void connectRouting();
+    // Widens the window when it leaves the organisation page, then shows the pane.
+    void showPane(QWidget *pane);
+    void activateThroughTray();
 
     LeftMainControl *m_left = nullptr;
     MidMainControl *m_mid = nullptr;

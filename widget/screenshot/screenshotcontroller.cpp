@@ -2,6 +2,7 @@
 
 #include "datamanager.h"
 #include "eklog.h"
+#include "uniquepath.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,12 +59,8 @@ QList<QUrl> ScreenShotController::saveScreenShot(int x, int y, int w, int h, QUr
 
 QString ScreenShotController::uniqueCapturePath(const QString &folder, const QString &prefix)
 {
-    const QString stem = folder + QDir::separator() + prefix
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    QString path = stem + QStringLiteral(".png");
-    for (int n = 2; QFile::exists(path); ++n)
-        path = stem + QStringLiteral("-%1.png").arg(n);
-    return path;
+    return UniquePath::of(
+        folder, prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")), QStringLiteral(".png"));
 }
 
 QPixmap ScreenShotController::copyInDevicePixels(const QPixmap &grab, const QRect &rect)

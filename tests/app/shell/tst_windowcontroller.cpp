@@ -84,14 +84,13 @@ private slots:
     {
         const QString own = EKSDK_NAMESPACE::EkGlobal::getInstance()->uuid();
         const QString peer = keyOf({ { "ekid", "10002" } });
-        QCOMPARE(peer, QString::number(qHash(QStringLiteral("10002"), 0)));
+        QCOMPARE(peer, QString("10002"));
         QCOMPARE(keyOf({ { "ekid", "10002" }, { "uuid", own } }), peer);
         QCOMPARE(keyOf({ { "ekid", "10002" }, { "uuid", "" } }), peer);
         const QString otherDevice = "{0b8e4a7c-2f1d-4c55-9a3e-7d6f5e4c3b2a}";
-        QCOMPARE(keyOf({ { "ekid", "10002" }, { "uuid", otherDevice } }),
-            QString::number(qHash(QStringLiteral("10002"), 0) ^ qHash(otherDevice, 0)));
+        QCOMPARE(keyOf({ { "ekid", "10002" }, { "uuid", otherDevice } }), "10002/" + otherDevice);
         QVERIFY(keyOf({ { "ekid", "10002" }, { "uuid", otherDevice } }) != peer);
-        QCOMPARE(keyOf({}), QString("0"));
+        QCOMPARE(keyOf({}), QString());
         // A number or a text of the same digits is the same peer.
         QCOMPARE(keyOf({ { "ekid", 10002 } }), peer);
     }

@@ -3,6 +3,8 @@
 #include "chatcontrollerwidget.h"
 #include "chatmsgtype.h"
 #include "chatwarnwidget.h"
+#include "circlecontrollerwidget.h"
+#include "circlemsgbaselistmodel.h"
 #include "datetimeitemwidget.h"
 #include "eklog.h"
 #include "memberchatrecordwidget.h"
@@ -59,6 +61,7 @@ RecordsList::RecordsList(const USERDATA &userData, QWidget *parent)
         &DataBaseThread::slot_onChangeSendingToFailed);
     init();
     connect(this, &QWidget::customContextMenuRequested, this, &RecordsList::_onCustomContextMenuRequested);
+    showBeatedMsg();
 }
 
 RecordsList::~RecordsList()
@@ -69,16 +72,24 @@ RecordsList::~RecordsList()
 
 void RecordsList::init()
 {
-    // Circles have a controller of their own, which is not part of this view yet.
-    if (m_type != WIDGET_ONE_TO_ONE)
+    if (m_type == WIDGET_ONE_TO_ONE)
+        _bindModel(chat()->getModel(m_id, 0));
+    else if (m_type == WIDGET_CIRCLE)
+        _bindModel(CircleControllerWidget::getInstance()->getMsgModel(m_id, 0));
+}
+
+template <typename Model>
+void RecordsList::_bindModel(Model *model)
+{
+    if (!model)
         return;
-    m_model = chat()->getModel(m_id, 0);
-    m_model->changeSendingToFailed();
+    m_model = model;
+    model->changeSendingToFailed();
     emit changeSendingToFailed(m_id, m_type);
-    connect(m_model, &MsgBaseListModel::sigAddItemToList, this, &RecordsList::_onAddItemToList);
-    connect(m_model, &MsgBaseListModel::sigUpdateItem, this, &RecordsList::_onUpdateItem);
-    connect(m_model, &MsgBaseListModel::sigUpdateList, this, &RecordsList::onUpdateList);
-    connect(m_model, &MsgBaseListModel::sigClearList, this, &RecordsList::onClearList);
+    connect(model, &Model::sigAddItemToList, this, &RecordsList::_onAddItemToList);
+    connect(model, &Model::sigUpdateItem, this, &RecordsList::_onUpdateItem);
+    connect(model, &Model::sigUpdateList, this, &RecordsList::onUpdateList);
+    connect(model, &Model::sigClearList, this, &RecordsList::onClearList);
 }
 
 QAbstractItemModel *RecordsList::model() const
@@ -240,6 +251,8 @@ bool RecordsList::isShowTime(const QDateTime &time, bool fromLastTimeRow) const
 
 bool RecordsList::hasMoreRecord()
 {
+    if (m_type == WIDGET_CIRCLE)
+        return CircleControllerWidget::getInstance()->hasMoreRecord(m_id);
     return m_type == WIDGET_ONE_TO_ONE && chat()->hasMoreRecord(m_id);
 }
 
@@ -365,7 +378,11 @@ void RecordsList::_onGetMorMessage()
 {
     if (m_id.isEmpty() || !m_model)
         return;
-    const int added = m_model->getMoreRecords(0, MoreRecords);
+    int added = 0;
+    if (auto *circle = qobject_cast<CircleMsgBaseListModel *>(m_model.data()))
+        added = circle->getMoreRecords(MoreRecords);
+    else if (auto *chatModel = qobject_cast<MsgBaseListModel *>(m_model.data()))
+        added = chatModel->getMoreRecords(0, MoreRecords);
     _refreshModel();
     onUpdateList();
     setCurrentRow(added);
@@ -408,6 +425,67 @@ void RecordsList::showPromptText(QString strPrompt)
         connect(m_promptTimer, &QTimer::timeout, this, &RecordsList::_onPromptTimer);
     }
     m_promptTimer->start(PromptMs);
+}
+
+void RecordsList::_initAtUserPromptText()
+{
+    m_atStrip = new ChatWarnWidget(this);
+    m_atStrip->setObjectName(QStringLiteral("mentionStrip"));
+    m_atStrip->setFixedWidth(width());
+    m_atStrip->adjustSize();
+    m_atStrip->hide();
+    connect(m_atStrip, &ChatWarnWidget::sig_close, this, &RecordsList::slot_onAtWarnWidgetClose);
+    connect(m_atStrip, &ChatWarnWidget::clicked, this, &RecordsList::slot_onAtWarnWidgetClicked);
+}
+
+void RecordsList::showBeatedMsg()
+{
+    // Only circles have mentions: a one-to-one view never asks the circle controller.
+    if (m_type != WIDGET_CIRCLE)
+        return;
+    m_atAlerts = CircleControllerWidget::getInstance()->getAtMsgAlert(m_id);
+    if (!m_atAlerts.isEmpty())
+        showAtUserWidget();
+}
+
+void RecordsList::showAtUserWidget()
+{
+    if (!m_atStrip)
+        _initAtUserPromptText();
+    if (!m_atStrip) {
+        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral(" RecordsList::showAtUserWidget: this show label is null!"));
+        return;
+    }
+    if (m_atAlerts.isEmpty())
+        return;
+    const QVariantMap alert = m_atAlerts.takeFirst().toMap();
+    m_atStrip->setId(alert.value(QStringLiteral("id")).toInt());
+    m_atStrip->setMsgId(alert.value(QStringLiteral("msgid")).toString());
+    m_atStrip->setText(alert.value(QStringLiteral("sendname")).toString() + QStringLiteral(" : ")
+        + alert.value(QStringLiteral("msg")).toString());
+    m_atStrip->show();
+}
+
+void RecordsList::slot_onAtCircleUser(QVariantMap map)
+{
+    if (map.value(QStringLiteral("circleid")).toString() == m_id)
+        showBeatedMsg();
+}
+
+void RecordsList::slot_onAtWarnWidgetClicked(int nId, QString strMsgid)
+{
+    CircleControllerWidget::getInstance()->atmsgReadClicked(nId);
+    _isContainMsgId(strMsgid, true);
+    if (m_atAlerts.isEmpty())
+        m_atStrip->hide();
+    else
+        showAtUserWidget();
+}
+
+void RecordsList::slot_onAtWarnWidgetClose(int nId)
+{
+    CircleControllerWidget::getInstance()->atmsgReadClicked(nId);
+    m_atStrip->hide();
 }
 
 void RecordsList::_onPromptTimer()
@@ -552,6 +630,8 @@ void RecordsList::resizeEvent(QResizeEvent *event)
 {
     if (m_promptStrip)
         m_promptStrip->setFixedWidth(event->size().width());
+    if (m_atStrip)
+        m_atStrip->setFixedWidth(event->size().width());
     const int change = event->size().width() - event->oldSize().width();
     if (event->oldSize().width() >= 0 && change != 0) {
         for (int row = 0; row < count(); ++row) {

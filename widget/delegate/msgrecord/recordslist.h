@@ -5,9 +5,10 @@
 #include <QDateTime>
 #include <QListWidget>
 #include <QPointer>
+#include <QVariant>
 
 class ChatWarnWidget;
-class MsgBaseListModel;
+class MsgAbstractListModel;
 class QAbstractItemModel;
 class QMenu;
 class QTimer;
@@ -49,6 +50,12 @@ public:
     int itemKind(int row) const;
     int rowOfMsgId(const QString &msgId) const;
     ChatWarnWidget *promptStrip() const { return m_promptStrip; }
+    ChatWarnWidget *mentionStrip() const { return m_atStrip; }
+    int pendingMentions() const { return m_atAlerts.size(); }
+
+    // Mention alerts: reload the circle's unacknowledged mentions and show the first; show the next.
+    void showBeatedMsg();
+    void showAtUserWidget();
     QAbstractItemModel *model() const;
 
 signals:
@@ -58,6 +65,9 @@ public slots:
     void showPromptText(QString strPrompt);
     void onUpdateList();
     void onClearList();
+    void slot_onAtCircleUser(QVariantMap map);
+    void slot_onAtWarnWidgetClicked(int nId, QString strMsgid);
+    void slot_onAtWarnWidgetClose(int nId);
 
 protected slots:
     void _onCustomContextMenuRequested(QPoint pos);
@@ -85,12 +95,15 @@ protected:
 private:
     bool _isContainMsgId(const QString &msgId, bool makeCurrent);
     void _initPromptText();
+    void _initAtUserPromptText();
     // The rows a record action needs: its index in the conversation's chat-view model; false (with
     // the prompt) when the user is off line or the conversation is not one-to-one.
     bool _actionIndex(const QString &msgId, QModelIndex *index);
     // The attachment's row id of a record (its content map's "id").
     int _attachmentId(const QModelIndex &index) const;
     void _refreshModel();
+    template <typename Model>
+    void _bindModel(Model *model);
     void _removeRow(int row);
     void _putWidget(QListWidgetItem *item, QWidget *widget, int kind);
     int _rowWidth() const;
@@ -102,6 +115,8 @@ private:
     QDateTime m_firstRecordTime;
     ChatWarnWidget *m_promptStrip = nullptr;
     QTimer *m_promptTimer = nullptr;
+    ChatWarnWidget *m_atStrip = nullptr;
+    QVariantList m_atAlerts;
     QTimer *m_moreGuardTimer = nullptr;
-    QPointer<MsgBaseListModel> m_model;
+    QPointer<MsgAbstractListModel> m_model;
 };

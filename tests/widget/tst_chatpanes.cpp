@@ -1,0 +1,782 @@
+#include "atuseritemwidget.h"
+#include "atuserlistwidget.h"
+#include "caudiodevices.h"
+#include "chatcomingpraywidget.h"
+#include "chattoolbar.h"
+#include "chatwarnwidget.h"
+#include "chatcontrollerwidget.h"
+#include "chatwidget.h"
+#include "circlechatwidget.h"
+#include "circlecontrollerwidget.h"
+#include "addcircleuserdialog.h"
+#include "callcontroller.h"
+#include "cardwidget.h"
+#include "circleinfowidget.h"
+#include "circleuserlistmodel.h"
+#include "circlelistwidget.h"
+#include "core.h"
+#include "datamanager.h"
+#include "ekcircle.h"
+#include "ekenterprise.h"
+#include "ekimagebutton.h"
+#include "ekqmlprogrammain.h"
+#include "facewidget.h"
+#include "filelistmodel.h"
+#include "harness.h"
+#include "leftmaincontrol.h"
+#include "logincombobox.h"
+#include "logincontroller.h"
+#include "loginwidget.h"
+#include "loginwindow.h"
+#include "mainselecttab.h"
+#include "maintabitem.h"
+#include "mainwindow.h"
+#include "midmaincontrol.h"
+#include "mysortmodel.h"
+#include "mytreeview.h"
+#include "onlinestatcontroller.h"
+#include "orgsteps.h"
+#include "peertonesource.h"
+#include "messagelistcontroller.h"
+#include "messagelistmodel.h"
+#include "programsteps.h"
+#include "pushbutton.h"
+#include "recordcontenttext.h"
+#include "recordslist.h"
+#include "screenshotwidget.h"
+#include "sdkdatamanager.h"
+#include "tabwidget.h"
+#include "textinputedwidget.h"
+#include "toptoolbar.h"
+#include "treemodel.h"
+#include "userlistwidget.h"
+#include "windowcontroller.h"
+#include "windowmanager.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const quint32 kA = 10001;
+const QString kB = QStringLiteral("10002");
+const QString kC = QStringLiteral("10003");
+const int kWaitMs = 20000;
+
+MainWindow *mainWindow()
+{
+    return qobject_cast<MainWindow *>(WindowController::getInstance()->getWidgetMainWindow());
+}
+
+MidMainControl *middle()
+{
+    return mainWindow()->middleColumn();
+}
+
+template <typename Pane>
+Pane *shownPane()
+{
+    return qobject_cast<Pane *>(mainWindow()->rightStack()->currentWidget());
+}
+
+QJsonObject contact(quint32 ekid)
+{
+    return { { "ekid", double(ekid) }, { "phone", QString() }, { "status", 2 } };
+}
+
+QJsonObject textTo(quint32 ekid, const QString &text, const QString &uuid)
+{
+    return { { "contact", contact(ekid) }, { "uuid", uuid }, { "msg", text }, { "type", 0 }, { "sign", 0 } };
+}
+
+std::function<bool(const QJsonArray &)> messageFrom(quint32 ekid, int type)
+{
+    return [ekid, type](const QJsonArray &args) {
+        const QJsonObject message = args.at(0).toObject();
+        return message.value("contact").toObject().value("ekid").toDouble() == ekid && message.value("type").toInt() == type;
+    };
+}
+
+// Types text as key presses carrying it (QTest::keyClicks passes Latin-1 only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Answers the next modal message box with that button, once it is shown.
+void answerNextQuestion(QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(0, [button] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || qobject_cast<QFileDialog *>(box)) {
+            answerNextQuestion(button);
+            return;
+        }
+        const QString caption = button == QMessageBox::Ok ? QStringLiteral("确定") : QStringLiteral("取消");
+        for (QPushButton *candidate : box->findChildren<QPushButton *>()) {
+            if (candidate->text() == caption) {
+                QTest::mouseClick(candidate, Qt::LeftButton);
+                return;
+            }
+        }
+    });
+}
+
+// Chooses those files in the next file dialog, once it is shown.
+void chooseInNextFileDialog(const QString &folder, const QStringList &names)
+{
+    QTimer::singleShot(0, [folder, names] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            chooseInNextFileDialog(folder, names);
+            return;
+        }
+        dialog->setDirectory(folder);
+        QStringList quoted;
+        for (const QString &name : names)
+            quoted << '"' + name + '"';
+        dialog->findChild<QLineEdit *>("fileNameEdit")->setText(quoted.join(' '));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+} // namespace
+
+// The chat panes in the logged-in widget main window (张伟, A), against the stand-in, with 王芳 (B)
+// and 李娜 (C) as test peers: the one-to-one pane from the organisation tree, its tool bar, title
+// bar and side tabs, the circle pane with its card and mentions, and the off-line refusals.
+class TestChatPanes : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_b = nullptr;
+    PeerProcess *m_c = nullptr;
+    QString m_weekly;
+    QString m_project;
+
+    static void screenshot(QWidget *widget, const QString &name)
+    {
+        QApplication::processEvents();
+        QVERIFY(widget->grab().save(EkTest::screenshotPath("chatpanes-" + name + ".png")));
+    }
+
+    static void clickTab(int tab)
+    {
+        QTest::mouseClick(mainWindow()->leftColumn()->selectTab()->item(tab), Qt::LeftButton);
+    }
+
+    // A row of the organisation tree under parent whose role holds that text.
+    static QModelIndex treeRow(const QModelIndex &parent, int role, const QString &text)
+    {
+        QAbstractItemModel *model = middle()->userList()->proxy();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (index.data(role).toString() == text)
+                return index;
+        }
+        return {};
+    }
+
+    static QModelIndex rowAt(const QList<QPair<int, QString>> &steps)
+    {
+        QModelIndex index = middle()->userList()->proxy()->index(1, 0);
+        for (const auto &step : steps) {
+            index = treeRow(index, step.first, step.second);
+            if (!index.isValid())
+                return {};
+        }
+        return index;
+    }
+
+    static void clickTreeRow(const QModelIndex &index)
+    {
+        MyTreeView *tree = middle()->userList()->treeView();
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).topLeft() + QPoint(10, 10));
+    }
+
+    void logInThroughTheWindow(const QString &account)
+    {
+        auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
+        QVERIFY(login);
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        auto *form = login->findChild<LoginWidget *>();
+        QLineEdit *accountEdit = form->findChild<LoginComboBox *>()->lineEdit();
+        accountEdit->clear();
+        QTest::keyClicks(accountEdit, account);
+        auto *password = form->findChild<QLineEdit *>("passwordEdit");
+        password->clear();
+        QTest::keyClicks(password, kPassword);
+        QTest::mouseClick(form->findChild<EkImageButton *>("loginButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    }
+
+    // A circle of the peer's with these members beside the peer itself.
+    QString createCircle(PeerProcess &peer, const QString &name, const QList<int> &members)
+    {
+        const QString failure = OrgSteps::callFails(peer, "EkCircle.saveCircle",
+            { QJsonObject { { "type", 1 }, { "name", name }, { "roomtype", 5 }, { "property", 1 }, { "orgid", 1001 } } });
+        if (!failure.isEmpty())
+            return QString();
+        const auto saved = peer.waitForSignal("EkCircle.saveResult");
+        if (!saved)
+            return QString();
+        const QString id = QString::number(saved->at(0).toObject().value("circleid").toInt());
+        QJsonArray list;
+        for (int ekid : members)
+            list.append(QJsonObject { { "userekid", ekid }, { "usertype", 0 }, { "name", QString("成员%1").arg(ekid) } });
+        if (!OrgSteps::callFails(peer, "EkCircle.manageCircleUser",
+                 { QJsonObject { { "type", 0 }, { "circleid", id.toInt() }, { "userlist", list } } })
+                 .isEmpty()
+            || !peer.waitForSignal("EkCircle.manageUserResult", OrgSteps::with({ { "type", 0 } })))
+            return QString();
+        return id;
+    }
+
+    void openBFromTheTree()
+    {
+        clickTab(2);
+        const QPair<int, QString> research { TreeModel::DeptNoRole, "2" };
+        const QPair<int, QString> client { TreeModel::DeptNoRole, "4" };
+        const QPair<int, QString> wang { TreeModel::ContactEkidRole, kB };
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research }).isValid(), kWaitMs);
+        clickTreeRow(rowAt({ research }));
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research, client }).isValid(), kWaitMs);
+        clickTreeRow(rowAt({ research, client }));
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research, client, wang }).isValid(), kWaitMs);
+        MyTreeView *tree = middle()->userList()->treeView();
+        const QModelIndex row = rowAt({ research, client, wang });
+        tree->scrollTo(row);
+        QSignalSpy asked(middle(), &MidMainControl::openChatWidget);
+        clickTreeRow(row);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(row).topLeft() + QPoint(10, 10));
+        QCOMPARE(asked.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(shownPane<ChatWidget>(), kWaitMs);
+    }
+
+    // Types into the pane's input box and presses Return; what B receives.
+    QJsonObject sendTyped(ChatWidget *pane, const QString &text)
+    {
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+        const auto got = m_b->waitForSignal("EkMessage.onGetMessage", messageFrom(kA, 0));
+        return got ? got->at(0).toObject() : QJsonObject();
+    }
+
+    // The next message of that type from A that B receives; empty when none came.
+    QJsonObject bReceives(int type)
+    {
+        const auto got = m_b->waitForSignal("EkMessage.onGetMessage", messageFrom(kA, type));
+        return got ? got->at(0).toObject() : QJsonObject();
+    }
+
+    int newestSession(quint32 ekid)
+    {
+        int newest = -1;
+        for (const QJsonValue &login : m_harness.server().control("logins").value("logins").toArray()) {
+            if (quint32(login["ekid"].toDouble()) == ekid)
+                newest = qMax(newest, login["session"].toInt());
+        }
+        return newest;
+    }
+
+    static int chatPanes()
+    {
+        int panes = 0;
+        for (int i = 0; i < mainWindow()->rightStack()->count(); ++i)
+            panes += qobject_cast<ChatWidget *>(mainWindow()->rightStack()->widget(i)) ? 1 : 0;
+        return panes;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        m_b = &m_harness.peer(0);
+        m_c = &m_harness.peer(1);
+        QCOMPARE(OrgSteps::logIn(*m_b, "wangfang", kPassword).value("result").toInt(-1), 0);
+        QCOMPARE(OrgSteps::logIn(*m_c, "lina", kPassword).value("result").toInt(-1), 0);
+        const int filePort = m_harness.server().port("file");
+        for (PeerProcess *peer : { m_b, m_c })
+            EK_CALL(*peer, "DataManager.setFileServer", { "127.0.0.1", filePort });
+        LoginController::getInstance()->setServerAddress("127.0.0.1", m_harness.server().loginPort());
+        logInThroughTheWindow("zhangwei@1001");
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count("select count(*) from emp") >= 4, kWaitMs);
+        mainWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+    }
+
+    void treeOpensOnePaneThatSends()
+    {
+        openBFromTheTree();
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        QCOMPARE(pane->peer(), kB);
+        QCOMPARE(pane->titleBar()->titleLabel()->text(), QString("王芳"));
+        QCOMPARE(pane->tabWidget()->tabText(0), QString("个人名片"));
+        // A second open shows the same pane.
+        emit Core::getInstance()->openChatView(kB, "王芳", false, false, QString());
+        QCOMPARE(shownPane<ChatWidget>(), pane);
+        QCOMPARE(chatPanes(), 1);
+
+        const QString hostile = "下午三点 <b>开会</b> <img src=x>";
+        QCOMPARE(sendTyped(pane, hostile).value("msg").toString(), hostile);
+        QVERIFY(pane->toolBar()->inputBox()->toPlainText().isEmpty());
+        screenshot(mainWindow(), "one-to-one");
+    }
+
+    void lineBreakAndReceipt()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        typeText(input, "第一行");
+        QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
+        typeText(input, "第二行");
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(bReceives(0).value("msg").toString(),
+            QString("第一行\n第二行"));
+        // The receipt holds for one send.
+        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("receiptBtn"), Qt::LeftButton);
+        QVERIFY(pane->toolBar()->getReceiptStat());
+        QCOMPARE(sendTyped(pane, "请回执").value("sign").toInt(), 1);
+        QVERIFY(!pane->toolBar()->getReceiptStat());
+        QCOMPARE(sendTyped(pane, "不用回执").value("sign").toInt(), 0);
+    }
+
+    void emoticonArrivesAsItsSign()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("faceBtn"), Qt::LeftButton);
+        FaceWidget *faces = pane->toolBar()->faceWidget();
+        QVERIFY(faces);
+        QTRY_VERIFY(faces->isVisible());
+        screenshot(pane, "faces");
+        QSignalSpy chosen(faces, &FaceWidget::signal_selectedFace);
+        PushButton *first = faces->findChildren<PushButton *>().value(0);
+        QVERIFY(first);
+        QTest::mouseClick(first, Qt::LeftButton);
+        QCOMPARE(chosen.size(), 1);
+        const QString sign = chosen.first().first().toString();
+        QVERIFY(!sign.isEmpty());
+        QTRY_VERIFY(!pane->toolBar()->faceWidget());
+        // The picker hands the activation back: the pane shows its conversation again.
+        QTRY_VERIFY(pane->isActiveWindow());
+        QCOMPARE(pane->toolBar()->inputBox()->toPlainText(), sign);
+        QTest::keyClick(pane->toolBar()->inputBox(), Qt::Key_Return);
+        QCOMPARE(bReceives(0).value("msg").toString(), sign);
+    }
+
+    void replyShowsAsBubbleAndIsRead()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        const QString uuid = QUuid::createUuid().toString();
+        const QString reply = "收到 <b>好的</b>";
+        EK_CALL(*m_b, "EkMessage.sendMessage", { textTo(kA, reply, uuid) });
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentText>(pane->recordsList(), uuid), kWaitMs);
+        // The open pane shows it: read as it arrives, no unread count on the conversation.
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where ekid = ? and content = ? and read = 1",
+                     { kB, reply }),
+            1);
+        const QModelIndex conversation = MessageListController::getInstance()->model()->indexById(kB, 0);
+        QVERIFY(conversation.isValid());
+        QCOMPARE(conversation.data(MessageListModel::UnreadRole).toInt(), 0);
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "reply");
+    }
+
+    void filesListTransfersAndClosingAsks()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        QTemporaryDir folder;
+        const QStringList names { "报告.txt", "数据.csv", "附件 <b>.bin" };
+        for (const QString &name : names) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(50000, 'x'));
+        }
+        FileListModel *transfers = ChatControllerWidget::getInstance()->fileListModel(kB, 3);
+        chooseInNextFileDialog(folder.path(), names);
+        QTest::mouseClick(pane->titleBar()->button("发送文件"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(transfers->rowCount(), 3, kWaitMs);
+        TabWidget *tabs = pane->tabWidget();
+        QTRY_COMPARE(tabs->tabText(tabs->currentIndex()), QString("文件传输"));
+        screenshot(mainWindow(), "transfers");
+        // Cancel keeps them; OK cancels them and closes the tab.
+        const int index = tabs->_findTab(TabWidget::FileTrans);
+        answerNextQuestion(QMessageBox::Cancel);
+        QTest::mouseClick(tabs->tabBar()->tabButton(index, QTabBar::RightSide), Qt::LeftButton);
+        QCOMPARE(transfers->rowCount(), 3);
+        QVERIFY(tabs->_findTab(TabWidget::FileTrans) >= 0);
+        answerNextQuestion(QMessageBox::Ok);
+        QTest::mouseClick(tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::FileTrans), QTabBar::RightSide), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(transfers->rowCount(), 0, kWaitMs);
+        QCOMPARE(tabs->_findTab(TabWidget::FileTrans), -1);
+        QCOMPARE(tabs->_findTab(TabWidget::Card), 0);
+    }
+
+    void captureArrivesAsPicture()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("screenShotBtn"), Qt::LeftButton);
+        auto *shot = pane->toolBar()->findChild<ScreenShotWidget *>();
+        QVERIFY(shot);
+        QTRY_VERIFY(shot->isVisible());
+        QTest::mousePress(shot, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+        QTest::mouseMove(shot, QPoint(120, 90));
+        QTest::mouseMove(shot, QPoint(240, 140));
+        QTest::mouseRelease(shot, Qt::LeftButton, Qt::NoModifier, QPoint(240, 140));
+        QTest::mousePress(shot->findChild<QPushButton *>("shotOkButton"), Qt::LeftButton);
+        const auto got = m_b->waitForSignal("EkMessage.onGetMessage", messageFrom(kA, 2));
+        QVERIFY(got);
+        QVERIFY(!shot->isVisible());
+    }
+
+    void recordedClipArrivesAsVoice()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        auto *tone = new PeerToneSource(700, 1.0, this);
+        QSignalSpy toneDone(tone, &PeerToneSource::finished);
+        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
+        const auto restore = qScopeGuard([] { EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr); });
+        auto *record = pane->toolBar()->findChild<QPushButton *>("recordBtn");
+        QTest::mouseClick(record, Qt::LeftButton);
+        QVERIFY(pane->toolBar()->isRecording());
+        QVERIFY(record->isChecked());
+        screenshot(pane, "recording");
+        QVERIFY(toneDone.wait(kWaitMs));
+        QTest::mouseClick(record, Qt::LeftButton);
+        QVERIFY(!pane->toolBar()->isRecording());
+        QVERIFY(!record->isChecked());
+        QVERIFY(m_b->waitForSignal("EkMessage.onGetMessage", messageFrom(kA, 1)));
+    }
+
+    void remoteControlNeedsADesktopOnly()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        QTest::mouseClick(pane->titleBar()->button("远程控制"), Qt::LeftButton);
+        QVERIFY(pane->waitingForPlatforms());
+        // An answer about another colleague leaves the wait alone.
+        emit EKSDK_NAMESPACE::EkEnterprise::getInstance()->sigOnlinePlatform(kC, { 1 });
+        QVERIFY(pane->waitingForPlatforms());
+        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::Vnc) >= 0, kWaitMs);
+        QVERIFY(!pane->waitingForPlatforms());
+        pane->tabWidget()->onCloseVnc();
+        QTRY_COMPARE(pane->tabWidget()->_findTab(TabWidget::Vnc), -1);
+
+        // B on a mobile device as well: [1, 2] gives the prompt and no tab.
+        PeerProcess *phone = m_harness.addPeer();
+        QVERIFY(phone);
+        QCOMPARE(OrgSteps::logIn(*phone, "wangfang", kPassword).value("result").toInt(-1), 0);
+        QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(newestSession(kB.toUInt()))).contains("error"));
+        QTest::mouseClick(pane->titleBar()->button("远程控制"), Qt::LeftButton);
+        ChatWarnWidget *prompt = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->waitingForPlatforms(), kWaitMs);
+        prompt = pane->recordsList()->promptStrip();
+        QVERIFY(prompt && prompt->isVisible());
+        QCOMPARE(prompt->findChild<QLabel *>()->text(), QString("对方不在线，或者移动设备在线，不能发起远程控制（协助)！"));
+        QCOMPARE(pane->tabWidget()->_findTab(TabWidget::Vnc), -1);
+        screenshot(mainWindow(), "remote-refused");
+        QVERIFY(phone->stop());
+    }
+
+    void callsRingInThePaneOrAsAToast()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        EK_CALL(*m_b, "EkCall.call", { contact(kA) });
+        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::Calling) >= 0, kWaitMs);
+        WindowManager *toasts = WindowController::getInstance()->getCallComingPrayWindowManager();
+        QVERIFY(!toasts->contains(ChatComingPrayWidget::registryKey(kB, ChatComingPrayWidget::IncomingCall)));
+        screenshot(mainWindow(), "call-tab");
+        pane->tabWidget()->onCloseCalling();
+        QCOMPARE(pane->tabWidget()->_findTab(TabWidget::Calling), -1);
+        // B hears the refusal; until then a second call would find A busy.
+        QVERIFY(m_b->waitForSignal("EkCall.onGetCallMessage", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("cmd").toInt() == CallController::Refused;
+        }));
+
+        EK_CALL(*m_c, "EkCall.call", { contact(kA) });
+        const QString key = ChatComingPrayWidget::registryKey(kC, ChatComingPrayWidget::IncomingCall);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts->contains(key), kWaitMs);
+        auto *toast = qobject_cast<ChatComingPrayWidget *>(toasts->get(key));
+        QVERIFY(toast && toast->isVisible());
+        QCOMPARE(toast->size(), QSize(210, 120));
+        screenshot(toast, "call-toast");
+        QTest::mouseClick(toast->refuseButton(), Qt::LeftButton);
+        QTRY_VERIFY(!toasts->contains(key));
+    }
+
+    void circlePaneFromTheList()
+    {
+        m_weekly = createCircle(*m_b, "周会群", { int(kA), kC.toInt() });
+        QVERIFY(!m_weekly.isEmpty());
+        CircleControllerWidget::getInstance()->getEnCircle("1001");
+        clickTab(3);
+        QListView *list = middle()->circleList()->listView();
+        const auto circleRow = [&] {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                if (list->model()->index(row, 0).data(260).toString() == m_weekly)
+                    return list->model()->index(row, 0);
+            }
+            return QModelIndex();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(circleRow().isValid(), kWaitMs);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow()).center());
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane);
+        QCOMPARE(pane->circleId(), m_weekly);
+        // A member: leave, not dissolve.
+        QVERIFY(pane->titleBar()->button("离开群组"));
+        QVERIFY(!pane->titleBar()->button("解散群组"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::GroupCard) == 0, kWaitMs);
+        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
+        QTRY_COMPARE_WITH_TIMEOUT(card->memberList()->model()->rowCount(), 3, kWaitMs);
+        QVERIFY(card->noticeLabel()->textFormat() == Qt::PlainText);
+        screenshot(mainWindow(), "circle");
+
+        // "查看名片" on a member's row shows that member's card; the list brings the pane back.
+        QListView *members = card->memberList();
+        QModelIndex wang;
+        for (int row = 0; row < members->model()->rowCount(); ++row) {
+            if (members->model()->index(row, 0).data(CircleUserListModel::UserEkidRole).toString() == kB)
+                wang = members->model()->index(row, 0);
+        }
+        QVERIFY(wang.isValid());
+        emit members->customContextMenuRequested(members->visualRect(wang).center());
+        QMenu *menu = card->contextMenu();
+        QTRY_VERIFY(menu && menu->isVisible());
+        QAction *openCard = nullptr;
+        for (QAction *action : menu->actions())
+            openCard = action->text() == "查看名片" ? action : openCard;
+        QVERIFY(openCard);
+        const QPoint at = menu->actionGeometry(openCard).center();
+        QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(mainWindow()->rightStack()->currentWidget(), mainWindow()->cardPage());
+        QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), QString("王芳"));
+        screenshot(mainWindow(), "member-card");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow()).center());
+        QCOMPARE(shownPane<CircleChatWidget>(), pane);
+    }
+
+    void mentionGoesToTheCircle()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        QTest::keyClicks(input, "@");
+        AtUserListWidget *picker = pane->toolBar()->atList();
+        QTRY_VERIFY(picker->isVisible());
+        QVERIFY(picker->count() > 0 && picker->count() <= 5);
+        AtUserItemWidget *lina = nullptr;
+        for (int row = 0; row < picker->count(); ++row) {
+            auto *item = qobject_cast<AtUserItemWidget *>(picker->itemWidget(picker->item(row)));
+            if (item && item->ekid() == kC)
+                lina = item;
+        }
+        QVERIFY(lina);
+        screenshot(mainWindow(), "mention-picker");
+        QTest::mousePress(lina, Qt::LeftButton);
+        QVERIFY(!picker->isVisible());
+        QVERIFY(input->toPlainText().startsWith("@"));
+        QVERIFY(!input->toPlainText().contains("@@"));
+        typeText(input, "请看议程");
+        QTest::keyClick(input, Qt::Key_Return);
+        const auto got = m_c->waitForSignal("EkCircle.sigRecvCircleMsg", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("msg").toString().endsWith("请看议程");
+        });
+        QVERIFY(got);
+        QCOMPARE(got->at(0).toObject().value("extraList").toArray().first().toString(), kC);
+    }
+
+    void mentionOfTheUserShowsInTheStrip()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane);
+        const QRegularExpression fromB(QString("circle message ekid=10002 circle=%1 ").arg(m_weekly));
+        int sent = m_harness.server().countLogLines(fromB);
+        QStringList uuids;
+        for (const QString &text : { QString("@张伟 第一件事"), QString("@张伟 第二件事 <b>粗</b>") }) {
+            uuids << QUuid::createUuid().toString();
+            EK_CALL(*m_b, "EkCircle.sendCircleMsg",
+                { QJsonObject { { "circleid", m_weekly.toInt() }, { "msgid", 700 + text.size() },
+                    { "uuid", uuids.last() }, { "msg", text }, { "type", 0 },
+                    { "extraList", QJsonArray { "10001" } } } });
+            QVERIFY(m_harness.server().waitForLog(fromB, ++sent, kWaitMs));
+        }
+        ChatWarnWidget *strip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((strip = pane->recordsList()->mentionStrip()) && strip->isVisible()
+                && strip->findChild<QLabel *>()->text().endsWith("第一件事")
+                && pane->recordsList()->pendingMentions() == 1,
+            kWaitMs);
+        screenshot(mainWindow(), "mention-strip");
+        QTest::mouseClick(strip, Qt::LeftButton);
+        // The mentioning message's row comes into view and the next alert shows.
+        RecordsList *list = pane->recordsList();
+        QVERIFY(list->rowOfMsgId(QUuid(uuids.first()).toString()) >= 0);
+        QCOMPARE(list->currentRow(), list->rowOfMsgId(QUuid(uuids.first()).toString()));
+        QTRY_VERIFY(strip->findChild<QLabel *>()->text().contains("第二件事"));
+        QTest::mouseClick(strip, Qt::LeftButton);
+        QVERIFY(!strip->isVisible());
+        QVERIFY(CircleControllerWidget::getInstance()->getAtMsgAlert(m_weekly).isEmpty());
+    }
+
+    void leavingClosesThePane()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane);
+        QPointer<CircleChatWidget> watched = pane;
+        answerNextQuestion(QMessageBox::Ok);
+        QTest::mouseClick(pane->titleBar()->button("离开群组"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!watched, kWaitMs);
+        const QString key = WindowController::getInstance()->getCircleChatWindowManager()->getKey(QVariantMap { { "ekid", m_weekly } });
+        QVERIFY(!WindowController::getInstance()->getCircleChatWindowManager()->contains(key));
+    }
+
+    // 张伟's own circle: he publishes the notice and removes a member after the question.
+    void administratorPublishesAndRemoves()
+    {
+        auto *facade = EKSDK_NAMESPACE::EkCircle::getInstance();
+        QSignalSpy saved(facade, &EKSDK_NAMESPACE::EkCircle::saveResult);
+        facade->saveCircle(QVariantMap { { "type", 1 }, { "name", "项目群" }, { "roomtype", 5 }, { "property", 1 }, { "orgid", 1001 } });
+        QVERIFY(saved.wait(kWaitMs));
+        m_project = QString::number(saved.first().first().toMap().value("circleid").toInt());
+        QSignalSpy managed(facade, &EKSDK_NAMESPACE::EkCircle::manageUserResult);
+        facade->manageCircleUser(QVariantMap { { "type", 0 }, { "circleid", m_project.toInt() },
+            { "userlist", QVariantList { QVariantMap { { "userekid", 10002 }, { "usertype", 0 }, { "name", "王芳" } },
+                              QVariantMap { { "userekid", 10003 }, { "usertype", 0 }, { "name", "李娜" } } } } });
+        QVERIFY(managed.wait(kWaitMs));
+        CircleControllerWidget::getInstance()->getEnCircle("1001");
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from circleuser where circleid = ?", { m_project }), 3, kWaitMs);
+
+        emit Core::getInstance()->openCircleChatView(m_project, "项目群", 5, true);
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_project);
+        QVERIFY(pane->titleBar()->button("解散群组"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::GroupCard) >= 0, kWaitMs);
+        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
+        QTRY_COMPARE_WITH_TIMEOUT(card->memberList()->model()->rowCount(), 3, kWaitMs);
+
+        QTest::mouseClick(card->findChild<QPushButton *>("editNoticeBtn"), Qt::LeftButton);
+        QVERIFY(card->noticeEditor()->isVisible());
+        const QString notice = "周五 <b>开会</b> https://example.invalid";
+        card->noticeEditor()->setPlainText(notice);
+        QTest::mouseClick(card->findChild<QPushButton *>("saveNoticeBtn"), Qt::LeftButton);
+        QVERIFY(!card->noticeEditor()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(card->noticeLabel()->text(), notice, kWaitMs);
+        QVERIFY(!card->dateLabel()->text().isEmpty());
+        QVERIFY(!card->noticeLabel()->openExternalLinks());
+
+        // The menu opens on a row only; removing asks first.
+        QListView *members = card->memberList();
+        emit members->customContextMenuRequested(QPoint(10, members->viewport()->height() - 3));
+        QVERIFY(!card->contextMenu() || !card->contextMenu()->isVisible());
+        QModelIndex lina;
+        for (int row = 0; row < members->model()->rowCount(); ++row) {
+            if (members->model()->index(row, 0).data(CircleUserListModel::UserEkidRole).toString() == kC)
+                lina = members->model()->index(row, 0);
+        }
+        QVERIFY(lina.isValid());
+        emit members->customContextMenuRequested(members->visualRect(lina).center());
+        QMenu *menu = card->contextMenu();
+        QTRY_VERIFY(menu && menu->isVisible());
+        QStringList entries;
+        QAction *remove = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            entries << action->text();
+            if (action->text() == "删除成员")
+                remove = action;
+        }
+        QCOMPARE(entries, QStringList({ "发送消息", "添加成员", "删除成员", "查看名片", "@TA" }));
+        screenshot(mainWindow(), "member-menu");
+        menu->hide();
+        QSignalSpy removals(facade, &EKSDK_NAMESPACE::EkCircle::manageUserResult);
+        answerNextQuestion(QMessageBox::Cancel);
+        remove->trigger();
+        QCOMPARE(members->model()->rowCount(), 3);
+        answerNextQuestion(QMessageBox::Ok);
+        remove->trigger();
+        QVERIFY(removals.wait(kWaitMs));
+        QCOMPARE(removals.size(), 1);
+        QCOMPARE(removals.first().first().toMap().value("type").toInt(), 2);
+        screenshot(mainWindow(), "circle-admin");
+        QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 2, kWaitMs);
+
+        // "添加成员" picks her again from the colleagues.
+        QVERIFY(card->addButton()->isVisible());
+        QTest::mouseClick(card->addButton(), Qt::LeftButton);
+        AddCircleUserDialog *picker = nullptr;
+        QTRY_VERIFY((picker = mainWindow()->findChild<AddCircleUserDialog *>()) && picker->isVisible());
+        typeText(picker->searchEdit(), "李娜");
+        QTRY_COMPARE(picker->resultList()->count(), 1);
+        picker->resultList()->item(0)->setCheckState(Qt::Checked);
+        screenshot(picker, "add-member");
+        QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+        QVERIFY(removals.wait(kWaitMs));
+        QCOMPARE(removals.last().first().toMap().value("type").toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 3, kWaitMs);
+        QVERIFY(members->model()->match(members->model()->index(0, 0), CircleUserListModel::UserEkidRole, kC).size() == 1);
+    }
+
+    void offlineSendsNothing()
+    {
+        emit Core::getInstance()->openChatView(kB, "王芳", false, false, QString());
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        m_harness.server().control("mute-heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat() != 0, kWaitMs);
+        const int before = m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to="));
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        typeText(input, "离线时写的");
+        QTest::keyClick(input, Qt::Key_Return);
+        ChatWarnWidget *prompt = pane->recordsList()->promptStrip();
+        QVERIFY(prompt && prompt->isVisible());
+        QCOMPARE(prompt->findChild<QLabel *>()->text(), QString("您已离线，请上线后重试！"));
+        QCOMPARE(input->toPlainText(), QString("离线时写的"));
+        screenshot(mainWindow(), "offline");
+        QCOMPARE(m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to=")), before);
+        m_harness.server().control("unmute-heartbeat");
+        input->clear();
+    }
+};
+
+EK_TEST_PROGRAM_MAIN(TestChatPanes)
+
+#include "tst_chatpanes.moc"
