@@ -74,8 +74,8 @@ FramelessWindow {
     }
 
     Column {
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16; topMargin: 52 }
-        spacing: 10
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16; topMargin: 12 }
+        spacing: 8
 
         TextField {
             id: captionField
