@@ -30,7 +30,8 @@ AlertView {
         }
         if (notice.usertype !== 2 && notice.usertype !== 3)
             return
-        if (typeof orgcrmrelatedcontroller === "undefined")
+        // The visit-record calls come with the customer register's own views.
+        if (typeof orgcrmrelatedcontroller === "undefined" || typeof orgcrmrelatedcontroller.getOrgCrmMsg !== "function")
             return
         orgcrmrelatedcontroller.getOrgCrmMsg(notice.objectid, notice.msgid)
         if (!notice.msgid)
