@@ -3,6 +3,7 @@
 #include "devcirclestore.h"
 #include "devdirectorycommands.h"
 #include "devlog.h"
+#include "devnotificationcommand.h"
 #include "devofficewire.h"
 #include "devorgmessagecommand.h"
 #include "devserver.h"
@@ -36,6 +37,10 @@ void DevControl::registerCommands()
     add(QStringLiteral("orglogin-silence"), [this](const QString &a) {
         m_server.state().setOrgLoginSilent(a.trimmed() == QLatin1String("on"));
         return QJsonObject { { QStringLiteral("orgLoginSilent"), m_server.state().orgLoginSilent() } };
+    });
+    add(QStringLiteral("notification-refuse"), [this](const QString &a) {
+        DevNotificationCommand::setRefused(a.trimmed() == QLatin1String("on"));
+        return QJsonObject { { QStringLiteral("notificationsRefused"), DevNotificationCommand::refused() } };
     });
     add(QStringLiteral("accounts"), [this](const QString &) { return accounts(); });
     add(QStringLiteral("logins"), [this](const QString &) { return logins(); });

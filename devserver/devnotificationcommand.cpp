@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
+
 using EKSDK_NAMESPACE::EkUtils;
 using EKSDK_NAMESPACE::EkWireReader;
 using EKSDK_NAMESPACE::EkWireWriter;
@@ -37,6 +39,20 @@ void dropMalformed(const QString &what)
 }
 
 } // namespace
+
+namespace {
+std::atomic<bool> g_refused { false };
+} // namespace
+
+void DevNotificationCommand::setRefused(bool refused)
+{
+    g_refused = refused;
+}
+
+bool DevNotificationCommand::refused()
+{
+    return g_refused;
+}
 
 quint8 DevNotificationCommand::command() const
 {
@@ -90,7 +106,7 @@ void DevNotificationCommand::send(const DevRequest &request, quint32 ekid)
     }
     notification.sender = ekid;
     notification.sendDate = EkUtils::datetimeToDouble(QDateTime::currentDateTime());
-    if (notification.orgId == request.organisation()) {
+    if (notification.orgId == request.organisation() && !refused()) {
         for (const QString &phone : phones) {
             const DevAccount *account = request.state().findEmployee(notification.orgId, phone.trimmed());
             if (account && account->active)

@@ -17,6 +17,10 @@ public:
     enum Result : quint8 { Ok = 0, Refused = 1 };
     enum RecipientState : quint8 { Unsigned = 1, Signed = 2 };
 
+    // Sends answered with a refusal whatever their recipients (a control switch for tests).
+    static void setRefused(bool refused);
+    static bool refused();
+
     quint8 command() const override;
     void handle(const DevRequest &request) override;
 

@@ -28,6 +28,8 @@
 #include "mapmsgtablemodel.h"
 #include "msgrecordtablemodel.h"
 #include "notetablemodel.h"
+#include "notificationtablemodel.h"
+#include "systemnotificationtablemodel.h"
 #include "phonetablemodel.h"
 #include "plantablemodel.h"
 #include "scheduletablemodel.h"
@@ -118,6 +120,8 @@ void CDatabase::createModels()
     m_models << new FileShareMsgTableModel(db, nullptr);
     m_models << new PlanTableModel(db, nullptr);
     m_models << new NoteTableModel(db, nullptr);
+    m_models << new NotificationTableModel(db, nullptr);
+    m_models << new SystemNotificationTableModel(db, nullptr);
     m_models << new ScheduleTableModel(db, nullptr);
     m_models << new WorkInfoTableModel(db, nullptr);
     m_models << new CalendarTableModel(db, nullptr);

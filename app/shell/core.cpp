@@ -29,6 +29,7 @@
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "notecontroller.h"
+#include "notificationcontroller.h"
 #include "orgcrmrelatedcontroller.h"
 #include "plancontroller.h"
 #include "planlistmodel.h"
@@ -42,6 +43,7 @@
 #include "screenimageprovider.h"
 #include "screenshotcontroller.h"
 #include "settingscontroller.h"
+#include "systemnotifypushcontroller.h"
 #include "treemodel.h"
 #include "updater.h"
 #include "userpiccontroller.h"
@@ -179,6 +181,11 @@ void Core::init(QQmlApplicationEngine *engine)
     NoteController *notes = NoteController::getInstance();
     _publish(QStringLiteral("notecontroller"), notes);
     _publish(QStringLiteral("notemodel"), notes->notemodel());
+    NotificationController *notifications = NotificationController::getInstance();
+    _publish(QStringLiteral("notificationcontroller"), notifications);
+    _publish(QStringLiteral("sendnotificationmodel"), notifications->sendModel());
+    _publish(QStringLiteral("recvnotificationmodel"), notifications->recvModel());
+    _publish(QStringLiteral("systemnotifypushcontroller"), SystemNotifyPushController::getInstance());
     PlanController *plans = PlanController::getInstance();
     _publish(QStringLiteral("plancontroller"), plans);
     _publish(QStringLiteral("planmodel"), plans->planmodel());

@@ -22,8 +22,9 @@ Window {
     signal openOrgCrmAlertView()
 
     flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.Tool
-    width: 240
-    height: list.height + 65
+    title: "消息提醒"
+    width: 260
+    height: list.height + 60
     color: "#ffffff"
 
     function idText(type, extra) {
@@ -39,9 +40,9 @@ Window {
         case 0: openChatView(extra.ekid, caption, extra.uuid); break
         case 1: openCircleChatView(extra.circleid, caption, extra.circletype, extra.isadmin); break
         case 2: openCircleAuthView(); break
-        case 3: openNotificationView(false); break
-        case 4: openWorkAlertView(); break
-        case 5: openOrgCrmAlertView(); break
+        case 3: core.openNotificationView(false); break
+        case 4: core.openWorkAlertView(); break
+        case 5: core.openOrgCrmAlertView(); break
         default: break
         }
     }
@@ -69,9 +70,27 @@ Window {
         x: 10
         height: 30
         verticalAlignment: Text.AlignVCenter
-        text: "Ekvo"
+        text: "消息提醒"
         font.pixelSize: 13
         color: "#333333"
+    }
+
+    Text {
+        objectName: "settingButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 34
+        height: 30
+        verticalAlignment: Text.AlignVCenter
+        text: "⚙"
+        font.pixelSize: 14
+        color: "#999999"
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                if (typeof systemtrayicon !== "undefined")
+                    systemtrayicon.slot_onOpenMainWindow()
+            }
+        }
     }
 
     Text {
@@ -153,25 +172,29 @@ Window {
         }
     }
 
+    Text {
+        objectName: "ignoreAll"
+        anchors.left: parent.left
+        anchors.leftMargin: 5
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 3
+        height: 26
+        verticalAlignment: Text.AlignVCenter
+        text: "忽略全部"
+        font.pixelSize: 12
+        color: "#54b3e1"
+        MouseArea {
+            anchors.fill: parent
+            onClicked: tooltip.ignoreAll()
+        }
+    }
     Row {
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         anchors.rightMargin: 10
-        height: 35
+        height: 32
         spacing: 16
 
-        Text {
-            objectName: "ignoreAll"
-            height: parent.height
-            verticalAlignment: Text.AlignVCenter
-            text: "忽略全部"
-            font.pixelSize: 12
-            color: "#54b3e1"
-            MouseArea {
-                anchors.fill: parent
-                onClicked: tooltip.ignoreAll()
-            }
-        }
         Text {
             objectName: "viewAll"
             height: parent.height

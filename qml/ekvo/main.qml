@@ -27,6 +27,11 @@ Item {
     // The plan and schedule windows, alike.
     property var planView: null
     property var scheduleView: null
+    // The notification window, made on first request and destroyed by its close button.
+    property var notificationView: null
+    // The two alert views, made on request and destroyed by their close buttons.
+    property var workalertview: null
+    property var orgcrmalertview: null
     // The logged-in account, its organisation and phone, as texts.
     readonly property string loginekid: loginAnswer.ekid !== undefined ? String(loginAnswer.ekid) : ""
     readonly property string loginorgid: loginAnswer.orgid !== undefined ? String(loginAnswer.orgid) : ""
@@ -205,6 +210,43 @@ Item {
         return open
     }
 
+    // The sent page when send is true, else the received one.
+    function openNotificationView(send) {
+        if (!notificationView)
+            notificationView = create("NotificationView.qml")
+        if (!notificationView)
+            return
+        var page = send ? 0 : 1
+        if (notificationView.curindex !== page)
+            notificationView.selectPage(page)
+        notificationcontroller.readNotificationMsg()
+        showWindow(notificationView)
+    }
+
+    function openWorkAlertView() {
+        if (!workalertview)
+            workalertview = create("views/WorkAlertView.qml")
+        if (!workalertview)
+            return
+        workalertview.refreshWorkAlert()
+        workalertview.getWorkAlertDateListModel()
+        systemnotifypushcontroller.readSysNotifyMsgRecord(0)
+        workalertview.show()
+        workalertview.requestActivate()
+    }
+
+    function openOrgCrmAlertView() {
+        if (!orgcrmalertview)
+            orgcrmalertview = create("views/OrgCrmAlertView.qml")
+        if (!orgcrmalertview)
+            return
+        orgcrmalertview.getOrgCrmAlertListModel()
+        systemnotifypushcontroller.readSysNotifyMsgRecord(2)
+        orgcrmalertview.show()
+        orgcrmalertview.visibility = Window.AutomaticVisibility
+        orgcrmalertview.requestActivate()
+    }
+
     function closeMainView() {
         if (circleWindows)
             circleWindows.closeAll()
@@ -219,6 +261,12 @@ Item {
             planView.destroy()
         if (scheduleView)
             scheduleView.destroy()
+        if (notificationView)
+            notificationView.destroy()
+        if (workalertview)
+            workalertview.destroy()
+        if (orgcrmalertview)
+            orgcrmalertview.destroy()
         contactlistcontroller.clearContactListModel()
         if (!mainView)
             return
@@ -314,6 +362,15 @@ Item {
         function onOpenCircleAuthView() {
             if (!orgarchcontroller.getIsWidgetType())
                 root.openCircleAuthView()
+        }
+        function onOpenNotificationView(send) {
+            root.openNotificationView(send)
+        }
+        function onOpenWorkAlertView() {
+            root.openWorkAlertView()
+        }
+        function onOpenOrgCrmAlertView() {
+            root.openOrgCrmAlertView()
         }
     }
 

@@ -1,7 +1,11 @@
+#include "core.h"
+#include "csystemtrayicon.h"
 #include "ekpaths.h"
 #include "ekquickitems.h"
 #include "functioncontroller.h"
 #include "logincontroller.h"
+#include "messagelistcontroller.h"
+#include "messagelistmodel.h"
 #include "orgarchcontroller.h"
 #include "peerdispatcher.h"
 #include "plancontroller.h"
@@ -15,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSettings>
+#include <QTimer>
 
 // The QML interface of the program in a process of its own, driven by JSON lines like
 // ekvo-testpeer: the controllers' invokable methods and signals, and the calls below, which reach
@@ -71,6 +76,22 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
             error = QStringLiteral("%1 is hidden").arg(args.at(1).toString());
         return QJsonValue(error.isEmpty());
     });
+    // [window, item]: double-clicked in its centre.
+    dispatcher.registerFunction("Quick.doubleClick", [](const QJsonArray &args, QString &error) {
+        QQuickWindow *window = nullptr;
+        QQuickItem *item = visibleItem(args, error, &window);
+        if (item && !EkTest::clickItem(window, item, Qt::LeftButton, true))
+            error = QStringLiteral("%1 is hidden").arg(args.at(1).toString());
+        return QJsonValue(error.isEmpty());
+    });
+    // [group]: the work (0) or customer (2) alert view asked for, as by a tray pop-up row.
+    dispatcher.registerFunction("Quick.openAlertView", [](const QJsonArray &args, QString &) {
+        if (args.at(0).toInt() == 2)
+            emit Core::getInstance()->openOrgCrmAlertView();
+        else
+            emit Core::getInstance()->openWorkAlertView();
+        return QJsonValue(true);
+    });
     // [window, item, text]: typed into it.
     dispatcher.registerFunction("Quick.type", [](const QJsonArray &args, QString &error) {
         QQuickWindow *window = EkTest::shownWindow(args.at(0).toString());
@@ -94,6 +115,25 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
         if (!window || !window->grabWindow().save(args.at(1).toString()))
             error = QStringLiteral("no screenshot of %1").arg(args.at(0).toString());
         return QJsonValue(error.isEmpty());
+    });
+    // []: the conversation list's entries and its unread ones ({"caption", "unread"} each), and
+    // whether the tray blinks.
+    dispatcher.registerFunction("Quick.conversations", [](const QJsonArray &, QString &) {
+        auto entriesOf = [](MessageListModel *model) {
+            QJsonArray entries;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QModelIndex index = model->index(row, 0);
+                entries.append(QJsonObject {
+                    { QStringLiteral("caption"), model->data(index, MessageListModel::CaptionRole).toString() },
+                    { QStringLiteral("unread"), model->data(index, MessageListModel::UnreadRole).toInt() } });
+            }
+            return entries;
+        };
+        MessageListController *messages = MessageListController::getInstance();
+        CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
+        return QJsonValue(QJsonObject { { QStringLiteral("entries"), entriesOf(messages->model()) },
+            { QStringLiteral("unreadEntries"), entriesOf(messages->unReadModel()) },
+            { QStringLiteral("blinking"), tray && tray->blinkTimer() && tray->blinkTimer()->isActive() } });
     });
     dispatcher.registerFunction("peer.quit", [](const QJsonArray &, QString &) {
         QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);

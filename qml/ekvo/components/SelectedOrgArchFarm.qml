@@ -83,7 +83,9 @@ FramelessWindow {
         var next = levels.slice()
         next.pop()
         levels = next
-        rows.rootIndex = next.length > 0 ? next[next.length - 1] : topIndex
+        // The top is the parent of the first level opened (an index kept from start-up does not
+        // bring the top level back).
+        rows.rootIndex = next.length > 0 ? next[next.length - 1] : rows.parentModelIndex()
     }
 
     function done() {

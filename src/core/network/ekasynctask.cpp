@@ -46,8 +46,10 @@ void EkAsyncTask::run()
 {
     const QByteArray name = m_method.toLocal8Bit();
     // Direct: the method runs here, in the task thread, not in the target's own thread.
-    QMetaObject::invokeMethod(m_target, name.constData(), Qt::DirectConnection, m_ret,
-                              m_args[0], m_args[1], m_args[2], m_args[3], m_args[4]);
+    const bool invoked = QMetaObject::invokeMethod(m_target, name.constData(), Qt::DirectConnection, m_ret,
+                                                   m_args[0], m_args[1], m_args[2], m_args[3], m_args[4]);
+    if (!invoked)
+        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("EkAsyncTask: %1 was not invoked").arg(m_method));
 }
 
 EKSDK_END_NAMESPACE

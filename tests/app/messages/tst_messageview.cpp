@@ -337,7 +337,7 @@ private slots:
 
         QTRY_COMPARE(texts(window->contentItem(), "caption"), (QStringList { "王五 (20004)", "张三 (20002)" }));
         QCOMPARE(texts(window->contentItem(), "unread"), (QStringList { "(1)", "(2)" }));
-        QCOMPARE(window->height(), 2 * 32 + 65);
+        QCOMPARE(window->height(), 2 * 32 + 60);
         QVERIFY(window->grabWindow().save(EkTest::screenshotPath("tooltipwindow.png")));
 
         QSignalSpy chats(object.data(), SIGNAL(openChatView(QString, QString, QString)));

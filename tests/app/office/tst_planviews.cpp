@@ -1,17 +1,10 @@
 #include "core.h"
-#include "devserverprocess.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "functioncontroller.h"
-#include "logincontroller.h"
-#include "orgarchcontroller.h"
-#include "orgsteps.h"
-#include "peerprocess.h"
 #include "plancontroller.h"
+#include "qmlpeertest.h"
 #include "schedulecontroller.h"
-#include "singleapplication.h"
-#include "utils.h"
-#include "windowcontroller.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
@@ -21,71 +14,15 @@
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
-const int kWaitMs = 30000;
 } // namespace
 
 // Plans and schedules in the QML interface of two clients on a real X server against the
 // stand-in: 张伟 (A) in this process, 王芳 (B) in ekvo-qmlpeer, both driven through their windows.
-class TestPlanViews : public QObject
+class TestPlanViews : public QmlPeerTest
 {
     Q_OBJECT
 
 private:
-    DevServerProcess m_server;
-    PeerProcess m_bob { QStringLiteral("wangfang-qml") };
-
-    static QQuickWindow *window(const QString &name) { return EkTest::shownWindow(name); }
-
-    static bool shown(QQuickWindow *window, const QString &name)
-    {
-        QQuickItem *found = EkTest::windowItem(window, name);
-        return found && found->isVisible();
-    }
-
-    static void click(QQuickWindow *window, const QString &name)
-    {
-        QVERIFY2(EkTest::clickItem(window, EkTest::windowItem(window, name)), qPrintable(name));
-    }
-
-    static QVariant property(QQuickWindow *window, const QString &name, const char *property)
-    {
-        QQuickItem *found = EkTest::windowItem(window, name);
-        return found ? found->property(property) : QVariant();
-    }
-
-    static QString text(QQuickWindow *window, const QString &name)
-    {
-        return property(window, name, "text").toString();
-    }
-
-    static QQuickWindow *waitForWindow(const QString &name)
-    {
-        QQuickWindow *found = nullptr;
-        QTest::qWaitFor([&] { return (found = window(name)) != nullptr && found->isExposed(); }, kWaitMs);
-        return found;
-    }
-
-    void screenshot(QQuickWindow *window, const QString &name) { QVERIFY(EkTest::saveScreenshot(window, name)); }
-
-    // B's item property; invalid when B has no such item.
-    QJsonValue bob(const QString &windowName, const QString &item, const QString &property = "text")
-    {
-        const PeerReply reply = m_bob.invoke("Quick.property", { windowName, item, property });
-        return reply.ok() ? reply.result : QJsonValue();
-    }
-
-    bool bobSees(const QString &windowName, const QString &item, const QJsonValue &value,
-        const QString &property = "text")
-    {
-        return QTest::qWaitFor([&] { return bob(windowName, item, property) == value; }, kWaitMs);
-    }
-
-    void bobCalls(const QString &method, const QJsonArray &args)
-    {
-        const PeerReply reply = m_bob.invoke(method, args, kWaitMs);
-        QVERIFY2(reply.ok(), qPrintable(method + ": " + reply.describe()));
-    }
-
     // Picks a colleague of department 4 (客户端组, under 研发部) in the selection dialog that the
     // add button opens.
     void pickWangFang(QQuickWindow *editor, const QString &addButton, const QString &farmName)
@@ -106,55 +43,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
-        QSignalSpy done(application, &SingleApplication::globalInitDone);
-        QVERIFY(done.wait(30000));
-        QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
-        LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
-        Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
+    void initTestCase() { logInBoth(kPassword, EKVO_QMLPEER, "10002"); }
 
-        PeerOptions options;
-        options.program = QStringLiteral(EKVO_QMLPEER);
-        options.timingScale = 0.1;
-        options.extraArguments = QStringList { "-platform", "xcb" };
-        QVERIFY2(m_bob.start(options), qPrintable(m_bob.errorText()));
-        QVERIFY(QTest::qWaitFor(
-            [this] {
-                return m_bob.invoke("Quick.logIn", { m_server.loginPort(), m_server.port("http"), "13800010002@1001",
-                                                       kPassword })
-                    .ok();
-            },
-            kWaitMs));
-        const auto bobIn = m_bob.waitForSignal("OrgArchController.loginOrgResult", {}, kWaitMs);
-        if (!bobIn)
-            m_bob.dumpLog();
-        QVERIFY(bobIn);
-        QCOMPARE(OrgSteps::firstObject(bobIn).value("result").toInt(-1), 0);
-
-        auto *login = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
-        QTRY_VERIFY_WITH_TIMEOUT(login && login->isExposed(), 10000);
-        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        EkTest::windowItem(login, "accountField")->setProperty("text", "13800010001@1001");
-        EkTest::windowItem(login, "passwordField")->setProperty("text", kPassword);
-        click(login, "loginButton");
-        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
-        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
-        // Both directories are in: user ids and names resolve.
-        QTRY_VERIFY_WITH_TIMEOUT(!OrgArchController::getInstance()->getEmpByEkid(1001, "10002").value("userid")
-                                      .toString().isEmpty(),
-            kWaitMs);
-    }
-
-    void cleanupTestCase()
-    {
-        if (QTest::currentTestFailed()) {
-            qInfo("%s", qPrintable(m_bob.log()));
-            qInfo("%s", qPrintable(m_server.log()));
-        }
-        m_bob.invoke("peer.quit");
-    }
+    void cleanupTestCase() { quitBob(); }
 
     // A creates a plan for B; B reports progress; A sees it, changes and deletes the plan; B may
     // neither change nor delete it.

@@ -242,7 +242,10 @@ void TestEkAsyncTask::ownedArgumentOfUnknownTypeIsLeftAlone()
 
     QFile log(QDir(EkPaths::logFolder()).filePath(QStringLiteral("eksdk.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("EkNeverRegistered")));
+    const QString written = QString::fromUtf8(log.readAll());
+    QVERIFY(written.contains(QStringLiteral("EkNeverRegistered")));
+    // The call that never happened is in the log too.
+    QVERIFY(written.contains(QStringLiteral("twice was not invoked")));
 }
 
 void TestEkAsyncTask::createdTaskNotifiesCallerEvenWhenInstant()

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "devserverprocess.h"
+#include "ekquickitems.h"
+#include "logincontroller.h"
+#include "orgarchcontroller.h"
+#include "orgsteps.h"
+#include "peerprocess.h"
+#include "singleapplication.h"
+#include "utils.h"
+#include "windowcontroller.h"
+
+#include <QJsonArray>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Base of the window tests with two QML clients on a real X server against the stand-in: 张伟 (A)
+// in this process and 王芳 (B) in ekvo-qmlpeer, both driven through their windows.
+class QmlPeerTest : public QObject
+{
+protected:
+    static constexpr int kWaitMs = 30000;
+
+    DevServerProcess m_server;
+    PeerProcess m_bob { QStringLiteral("wangfang-qml") };
+
+    static QQuickWindow *window(const QString &name) { return EkTest::shownWindow(name); }
+
+    static bool shown(QQuickWindow *window, const QString &name)
+    {
+        QQuickItem *found = EkTest::windowItem(window, name);
+        return found && found->isVisible();
+    }
+
+    static void click(QQuickWindow *window, const QString &name)
+    {
+        QVERIFY2(EkTest::clickItem(window, EkTest::windowItem(window, name)), qPrintable(name));
+    }
+
+    static QVariant property(QQuickWindow *window, const QString &name, const char *property)
+    {
+        QQuickItem *found = EkTest::windowItem(window, name);
+        return found ? found->property(property) : QVariant();
+    }
+
+    static QString text(QQuickWindow *window, const QString &name) { return property(window, name, "text").toString(); }
+
+    static QQuickWindow *waitForWindow(const QString &name)
+    {
+        QQuickWindow *found = nullptr;
+        QTest::qWaitFor([&] { return (found = window(name)) != nullptr && found->isExposed(); }, kWaitMs);
+        return found;
+    }
+
+    static void screenshot(QQuickWindow *window, const QString &name)
+    {
+        QVERIFY(EkTest::saveScreenshot(window, name));
+    }
+
+    // B's item property; invalid when B has no such item.
+    QJsonValue bob(const QString &windowName, const QString &item, const QString &property = QStringLiteral("text"))
+    {
+        const PeerReply reply = m_bob.invoke(QStringLiteral("Quick.property"), { windowName, item, property });
+        return reply.ok() ? reply.result : QJsonValue();
+    }
+
+    bool bobSees(const QString &windowName, const QString &item, const QJsonValue &value,
+        const QString &property = QStringLiteral("text"))
+    {
+        return QTest::qWaitFor([&] { return bob(windowName, item, property) == value; }, kWaitMs);
+    }
+
+    void bobCalls(const QString &method, const QJsonArray &args)
+    {
+        const PeerReply reply = m_bob.invoke(method, args, kWaitMs);
+        QVERIFY2(reply.ok(), qPrintable(method + QStringLiteral(": ") + reply.describe()));
+    }
+
+    // Starts the stand-in and B, logs B in, then A through the log-in window; waits until A's
+    // directory names the colleague waitEkid.
+    void logInBoth(const QString &password, const char *qmlPeer, const QString &waitEkid)
+    {
+        auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+        QSignalSpy done(application, &SingleApplication::globalInitDone);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(m_server.start({ QStringLiteral("--seed-password"), password }), qPrintable(m_server.errorText()));
+        LoginController::getInstance()->setServerAddress(QStringLiteral("127.0.0.1"), m_server.loginPort());
+        Utils::getInstance()->writeConfig(QStringLiteral("port"), QStringLiteral("orghttp"), m_server.port("http"));
+
+        PeerOptions options;
+        options.program = QString::fromLocal8Bit(qmlPeer);
+        options.timingScale = 0.1;
+        options.extraArguments = QStringList { QStringLiteral("-platform"), QStringLiteral("xcb") };
+        QVERIFY2(m_bob.start(options), qPrintable(m_bob.errorText()));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_bob.invoke(QStringLiteral("Quick.logIn"), { m_server.loginPort(), m_server.port("http"),
+                                                                       QStringLiteral("13800010002@1001"), password })
+                    .ok();
+            },
+            kWaitMs));
+        const auto bobIn = m_bob.waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, kWaitMs);
+        if (!bobIn)
+            m_bob.dumpLog();
+        QVERIFY(bobIn);
+        QCOMPARE(OrgSteps::firstObject(bobIn).value(QStringLiteral("result")).toInt(-1), 0);
+
+        auto *login = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(login && login->isExposed(), 10000);
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        EkTest::windowItem(login, QStringLiteral("accountField"))->setProperty("text", "13800010001@1001");
+        EkTest::windowItem(login, QStringLiteral("passwordField"))->setProperty("text", password);
+        click(login, QStringLiteral("loginButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
+        QCOMPARE(answers.first().first().toMap().value(QStringLiteral("result")).toInt(), 0);
+        // The directories are in: user ids and names resolve.
+        QTRY_VERIFY_WITH_TIMEOUT(!OrgArchController::getInstance()
+                                      ->getEmpByEkid(1001, waitEkid)
+                                      .value(QStringLiteral("userid"))
+                                      .toString()
+                                      .isEmpty(),
+            kWaitMs);
+    }
+
+    void quitBob()
+    {
+        if (QTest::currentTestFailed()) {
+            qInfo("%s", qPrintable(m_bob.log()));
+            qInfo("%s", qPrintable(m_server.log()));
+        }
+        m_bob.invoke(QStringLiteral("peer.quit"));
+    }
+};

@@ -1,0 +1,206 @@
+#include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
+#include "functioncontroller.h"
+#include "qmlpeertest.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+namespace {
+const QString kPassword = QStringLiteral("s3cret-seed");
+} // namespace
+
+// Organisation notifications in the QML interface of two clients on a real X server against the
+// stand-in: 张伟 (A) in this process sends to 王芳 (B, in ekvo-qmlpeer) and 李娜 (C, not logged in).
+class TestNotificationViews : public QmlPeerTest
+{
+    Q_OBJECT
+
+private:
+    // B's unread count of a conversation entry (-1 without one), in the whole list or in the
+    // unread list, and the tray's blinking.
+    QPair<int, bool> bobConversations(const QString &caption = QString("组织通知"), const char *list = "entries")
+    {
+        const PeerReply reply = m_bob.invoke("Quick.conversations", {});
+        const QJsonObject state = reply.result.toObject();
+        int unread = -1;
+        for (const QJsonValue &entry : state.value(list).toArray()) {
+            if (entry.toObject().value("caption").toString() == caption)
+                unread = entry.toObject().value("unread").toInt();
+        }
+        return { unread, state.value("blinking").toBool() };
+    }
+
+    // Picks a colleague in the selection dialog: the departments on the way, then the row.
+    void pick(QQuickWindow *farm, const QStringList &departments, const QString &ekid)
+    {
+        for (const QString &dept : departments) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectDept_" + dept), kWaitMs);
+            click(farm, "selectDept_" + dept);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectRow_" + ekid), kWaitMs);
+        click(farm, "selectRow_" + ekid);
+        QTRY_VERIFY(shown(farm, "chosen_" + ekid));
+        // Back to the top, one level at a time.
+        for (int i = 0; i < departments.size(); ++i) {
+            click(farm, "selectBack");
+            QTRY_VERIFY(shown(farm, "selectDept_" + departments.at(departments.size() - 1 - i)));
+        }
+    }
+
+    QQuickWindow *compose(QQuickWindow *view, const QString &caption, const QString &content)
+    {
+        click(view, shown(view, "defaultPageButton") ? "defaultPageButton" : "newNotificationButton");
+        QQuickWindow *editor = waitForWindow("newNotification");
+        if (!editor)
+            return nullptr;
+        EkTest::typeText(editor, "notificationCaptionField", caption);
+        EkTest::typeText(editor, "notificationContentBox", content);
+        return editor;
+    }
+
+private slots:
+    void initTestCase() { logInBoth(kPassword, EKVO_QMLPEER, "10003"); }
+
+    void cleanupTestCase() { quitBob(); }
+
+    // A sends to B and C; B is alerted, opens and signs it; A sees who signed.
+    void notificationIsSentReceivedAndSigned()
+    {
+        FunctionController::getInstance()->openFunction(5, "组织通知");
+        QQuickWindow *view = waitForWindow("notificationView");
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view, "defaultPageButton"), kWaitMs);
+        QCOMPARE(text(view, "defaultPageText"), QString("您还没有组织通知，快来发布吧！"));
+        QQuickWindow *editor = compose(view, "周五例会", "周五下午三点<b>开会</b>");
+        QVERIFY(editor);
+        click(editor, "addNotificationRecipient");
+        QQuickWindow *farm = waitForWindow("notificationRecipientFarm");
+        QVERIFY(farm);
+        pick(farm, { "3" }, "10003");
+        pick(farm, { "2", "4" }, "10002");
+        click(farm, "selectFinish");
+        QTRY_VERIFY(!window("notificationRecipientFarm"));
+        QTRY_VERIFY(shown(editor, "notificationRecipient1"));
+        screenshot(editor, "notifications-new.png");
+        click(editor, "notificationSaveButton");
+        QVERIFY(m_server.waitForLog(QRegularExpression("notification ekid=10001 number=\\d+ recipients=2 result=0")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("newNotification"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(view, "notificationCaption"), QString("周五例会"), kWaitMs);
+        QCOMPARE(text(view, "notificationContent"), QString("周五下午三点<b>开会</b>\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(view, "notificationUnsignedList"), QString("未签阅: 李娜 王芳"), kWaitMs);
+
+        // B: the conversation entry with one unread notification, the tray blinking.
+        QVERIFY2(QTest::qWaitFor([this] { return bobConversations("组织通知", "unreadEntries") == qMakePair(1, true); }, kWaitMs),
+            QJsonDocument(m_bob.invoke("Quick.conversations", {}).result.toObject()).toJson().constData());
+        bobCalls("Quick.openFunction", { 5 });
+        QVERIFY(bobSees("notificationView", "leftBarTab1", true, "visible"));
+        bobCalls("Quick.click", { "notificationView", "leftBarTab1" });
+        QVERIFY(bobSees("notificationView", "notificationCaption", "周五例会"));
+        // The sender is the directory's name of the sending account.
+        QVERIFY(QTest::qWaitFor(
+            [this] { return bob("notificationView", "notificationSender").toString().endsWith("  张伟"); }, kWaitMs));
+        bobCalls("Quick.screenshot", { "notificationView", EkTest::screenshotPath("notifications-b-received.png") });
+        bobCalls("Quick.click", { "notificationView", "signButton" });
+        QVERIFY(bobSees("notificationView", "alertText", "签阅成功"));
+        QVERIFY(bobSees("notificationView", "signButton", false, "visible"));
+
+        // A: B signed, C did not.
+        click(view, "sendNotificationRow0");
+        QTRY_COMPARE_WITH_TIMEOUT(text(view, "notificationSignedList"), QString("已签阅: 王芳"), kWaitMs);
+        QCOMPARE(text(view, "notificationUnsignedList"), QString("未签阅: 李娜"));
+        screenshot(view, "notifications-a-sent.png");
+    }
+
+    // A send the service refuses keeps the send window and what was written.
+    void refusedSendKeepsTheWindow()
+    {
+        QQuickWindow *view = waitForWindow("notificationView");
+        QVERIFY(view);
+        QQuickWindow *editor = compose(view, "被拒", "这条会被拒绝");
+        QVERIFY(editor);
+        click(editor, "addNotificationRecipient");
+        QQuickWindow *farm = waitForWindow("notificationRecipientFarm");
+        QVERIFY(farm);
+        pick(farm, { "3" }, "10003");
+        click(farm, "selectFinish");
+        QVERIFY(!m_server.control("notification-refuse on").isEmpty());
+        click(editor, "notificationSaveButton");
+        QVERIFY(m_server.waitForLog(QRegularExpression("notification ekid=10001 number=\\d+ recipients=0 result=1")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(editor, "alertText"), QString("新建通知失败"), kWaitMs);
+        QVERIFY(window("newNotification"));
+        QCOMPARE(text(editor, "notificationCaptionField"), QString("被拒"));
+        QCOMPARE(text(editor, "notificationContentBox"), QString("这条会被拒绝"));
+        // Sent again once the service accepts: the window goes.
+        QVERIFY(!m_server.control("notification-refuse off").isEmpty());
+        click(editor, "notificationSaveButton");
+        QVERIFY(m_server.waitForLog(QRegularExpression("notification ekid=10001 number=\\d+ recipients=1 result=0")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("newNotification"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(view, "notificationCaption"), QString("被拒"), kWaitMs);
+    }
+
+    // A plan A assigns to B reaches B's work-alert view; a double click opens it in the item
+    // window; "清空所有记录" empties the view. A pushed customer notice fills the customer view.
+    void alertsReachTheColleague()
+    {
+        FunctionController::getInstance()->openFunction(1, "项目计划");
+        QQuickWindow *plans = waitForWindow("planView");
+        QVERIFY(plans);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(plans, "defaultPageButton"), kWaitMs);
+        click(plans, "defaultPageButton");
+        QQuickWindow *editor = waitForWindow("newPlanView");
+        QVERIFY(editor);
+        QVERIFY(EkTest::typeText(editor, "planTitleField", "季度总结"));
+        QVERIFY(EkTest::typeText(editor, "planContentBox", "整理本季度的工作"));
+        click(editor, "planAddAssigned");
+        QQuickWindow *farm = waitForWindow("planAssignFarm");
+        QVERIFY(farm);
+        pick(farm, { "2", "4" }, "10002");
+        click(farm, "selectFinish");
+        click(editor, "newPlanSaveButton");
+        QVERIFY(m_server.waitForLog(QRegularExpression("plan ekid=10001 edit=0 planid=\\d+ result=0")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("newPlanView"), kWaitMs);
+
+        const QString sentence = QString("张伟指派一个%1给你").arg(FunctionController::getInstance()->getFunctionName(1));
+        QVERIFY(QTest::qWaitFor(
+            [this] { return bobConversations("工作提醒", "unreadEntries") == qMakePair(1, true); }, kWaitMs));
+        bobCalls("Quick.openAlertView", { 0 });
+        QVERIFY(bobSees("workAlertView", "alertRowSentence", sentence));
+        QCOMPARE(bob("workAlertView", "alertRowDetail").toString(), QString("季度总结"));
+        QCOMPARE(bob("workAlertView", "alertDay").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
+        bobCalls("Quick.screenshot", { "workAlertView", EkTest::screenshotPath("notifications-b-workalert.png") });
+        // The view asked for B's plans again; once they are in, the item window shows the plan.
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                m_bob.invoke("Quick.doubleClick", { "workAlertView", "workAlertRow0" });
+                return bob("viewFrame", "planShownContent").toString() == QString("整理本季度的工作");
+            },
+            kWaitMs));
+        bobCalls("Quick.screenshot", { "viewFrame", EkTest::screenshotPath("notifications-b-plan.png") });
+        bobCalls("Quick.click", { "workAlertView", "clearAllLink" });
+        QVERIFY(bobSees("workAlertView", "alertEmptyText", "暂时没有工作分配o(∩_∩)o ~~"));
+
+        const QString customer = R"({"type":4,"data":[{"usertype":0,"edittype":1,"createekid":10001,)"
+                                 R"("userid":"crm-7","name":"<b>客户甲</b>","editdate":"%1"}]})";
+        QVERIFY(!m_server.control("push-notice 1001 " + customer.arg(QDateTime::currentDateTime().toString(
+                                                               "yyyy-MM-dd hh:mm:ss")))
+                     .isEmpty());
+        QVERIFY(QTest::qWaitFor(
+            [this] { return bobConversations("客户提醒", "unreadEntries") == qMakePair(1, true); }, kWaitMs));
+        bobCalls("Quick.openAlertView", { 2 });
+        QVERIFY(bobSees("orgCrmAlertView", "alertRowSentence", "张伟更新了<b>客户甲</b>的信息"));
+        QCOMPARE(bob("orgCrmAlertView", "alertRowDetail").toString(), QString("[<b>客户甲</b>]"));
+        bobCalls("Quick.screenshot", { "orgCrmAlertView", EkTest::screenshotPath("notifications-b-crmalert.png") });
+    }
+};
+
+EK_TEST_QML_PROGRAM_MAIN(TestNotificationViews)
+
+#include "tst_notificationviews.moc"
