@@ -1,3 +1,4 @@
+#include "caudiodevices.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "core.h"
@@ -5,19 +6,24 @@
 #include "ekvnc.h"
 #include "grouptranscontroller.h"
 #include "ekmessage.h"
+#include "ekfiletrans.h"
+#include "ekfiletransitem.h"
 #include "ekglobal.h"
 #include "ekqmlprogrammain.h"
+#include "ektimings.h"
 #include "harness.h"
 #include "logincontroller.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
+#include "peertonesource.h"
 #include "programsteps.h"
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -25,6 +31,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -38,11 +45,14 @@ const QString kPassword = QStringLiteral("s3cret-seed");
 const quint32 kAlice = 10001; // this process, the QML interface
 const quint32 kBob = 10002;   // 王芳, peer 0
 const QString kBobText = QStringLiteral("10002");
+const QString kAliceText = QStringLiteral("10001");
 const int kWaitMs = 30000;
 
 using EkTest::centreOf;
 using EkTest::click;
 using EkTest::findItem;
+using EkTest::itemShown;
+using EkTest::itemText;
 using EkTest::screenshot;
 using EkTest::windowItem;
 using ProgramSteps::count;
@@ -221,6 +231,56 @@ private:
             names << QFileInfo(file).fileName();
         }
         return names;
+    }
+
+    // Ticks a colleague in the group window, scrolled into sight first (the list is longer than
+    // the window).
+    void tickColleague(QQuickWindow *group, const QString &ekid)
+    {
+        QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid) || !group->property("people").toList().isEmpty());
+        const QVariantList people = group->property("people").toList();
+        int index = 0;
+        while (index < people.size() && people.at(index).toMap().value("ekid").toString() != ekid)
+            ++index;
+        QVERIFY(index < people.size());
+        QMetaObject::invokeMethod(windowItem(group, "groupPeople"), "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2));
+        QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid) && windowItem(group, "groupEmp_" + ekid)->isVisible());
+        click(group, "groupEmp_" + ekid);
+        QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid)->property("checked").toBool());
+    }
+
+    // The next message of that type B gets whose first extra (the file name) the test accepts.
+    QJsonObject bobGetsFile(int type, const std::function<bool(const QString &)> &name)
+    {
+        return OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [type, name](const QJsonArray &a) {
+            return a.first()["type"].toInt() == type && name(a.first()["extraList"].toArray().first().toString());
+        }));
+    }
+
+    // Local files dragged onto a window and dropped in its middle.
+    static void dropOn(QQuickWindow *window, const QList<QUrl> &urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint middle(window->width() / 2, window->height() / 3);
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+    }
+
+    // Ctrl+V in the group window's text box.
+    static void pasteInto(QQuickWindow *group)
+    {
+        QQuickItem *input = windowItem(group, "groupInput");
+        QVERIFY(input);
+        group->requestActivate();
+        QTRY_VERIFY(group->isActive());
+        input->forceActiveFocus();
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClick(group, Qt::Key_V, Qt::ControlModifier);
     }
 
     // B's message to A, stored by A; its record.
@@ -625,18 +685,166 @@ private slots:
         QCOMPARE(GroupTransController::getInstance()->waitingIds(3).size(), 1);
         QTRY_VERIFY(windowItem(group, "groupUploads") && windowItem(group, "groupUploads")->property("count").toInt() >= 1);
         screenshot(group, "group-sending.png");
-        group->close();
-        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        // The ticks cleared while the files upload: they still go to the three colleagues.
+        click(group, "groupSelectAll");
+        click(group, "groupSelectAll");
+        QTRY_COMPARE(windowItem(group, "groupSelectedCount")->property("text").toString(), QString("已选择 0 人"));
         QVERIFY(GroupTransController::getInstance()->getSelectedEmp().isEmpty());
-        for (int i = 0; i < 4; ++i) {
-            QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
-                return a.first()["type"].toInt() == 3
-                    && a.first()["extraList"].toArray().first().toString().startsWith("群发附件");
-            }));
-        }
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!bobGetsFile(3, [](const QString &name) { return name.startsWith("群发附件"); }).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 0 and msgtype = 3 and "
                                         "ekid = '10004' and msgstate = 1"),
             4, kWaitMs);
+        QTRY_COMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 0);
+        screenshot(group, "group-sent.png");
+    }
+
+    // The group window's picture and voice-clip buttons, files and a picture pasted into its text
+    // box, and files dropped on it: each reaches the ticked colleague; a folder is refused.
+    void groupPicturesClipsPastesAndDrops()
+    {
+        QQuickWindow *group = EkTest::shownWindow("groupTransView");
+        QVERIFY(group);
+        tickColleague(group, kBobText);
+        QCOMPARE(GroupTransController::getInstance()->getSelectedEmp(), QStringList { kBobText });
+
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(QColor("#2e8b57"));
+        QVERIFY(picture.save(m_stubs.filePath("群发图片.png")));
+        click(group, "groupPictureButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), { "群发图片.png" }));
+        QVERIFY(!bobGetsFile(2, [](const QString &name) { return name == "群发图片.png"; }).isEmpty());
+
+        // A clip from a stand-in microphone: recording shows its seconds, the second click sends it.
+        auto *tone = new PeerToneSource(700, 0, this);
+        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
+        const auto restore = qScopeGuard([tone] {
+            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
+            tone->deleteLater();
+        });
+        click(group, "groupRecordButton");
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(group, "groupRecordButton")->property("seconds").toInt() >= 1, kWaitMs);
+        QVERIFY(itemText(group, "groupRecordButton").startsWith("正在录音... "));
+        screenshot(group, "group-recording.png");
+        click(group, "groupRecordButton");
+        QCOMPARE(itemText(group, "groupRecordButton"), QString("语音"));
+        const QString seconds = windowItem(group, "groupRecordButton")->property("seconds").toString();
+        const QJsonObject clip = bobGetsFile(1, [](const QString &) { return true; });
+        QVERIFY(!clip.isEmpty());
+        QCOMPARE(clip.value("extraList").toArray().at(4).toString(), seconds);
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 2 and msgtype = 1 and "
+                                        "gtekidlist = '10002' and msgstate = 1"),
+            1, kWaitMs);
+
+        // Pasted: local files go as files and leave the text box empty; a picture goes as a picture.
+        const QStringList pasted = makeFiles("粘贴的附件", 2, 5000);
+        QCOMPARE(pasted.size(), 2);
+        auto *files = new QMimeData;
+        files->setUrls({ QUrl::fromLocalFile(m_stubs.filePath(pasted.at(0))), QUrl::fromLocalFile(m_stubs.filePath(pasted.at(1))) });
+        QGuiApplication::clipboard()->setMimeData(files);
+        pasteInto(group);
+        for (const QString &name : pasted)
+            QVERIFY(!bobGetsFile(3, [name](const QString &got) { return got == name; }).isEmpty());
+        QCOMPARE(itemText(group, "groupInput"), QString());
+        QImage shot(240, 160, QImage::Format_RGB32);
+        shot.fill(QColor("#d2691e"));
+        QGuiApplication::clipboard()->setImage(shot);
+        pasteInto(group);
+        QVERIFY(!bobGetsFile(2, [](const QString &name) { return name.endsWith(".png") && name != "群发图片.png"; }).isEmpty());
+        QCOMPARE(itemText(group, "groupInput"), QString());
+        QGuiApplication::clipboard()->clear();
+
+        // Dropped: a folder is refused with a warning, a file goes.
+        dropOn(group, { QUrl::fromLocalFile(m_stubs.path()) });
+        QTRY_VERIFY(itemShown(group, "groupWarning"));
+        QCOMPARE(itemText(group, "groupWarning"), QString("不支持群发文件夹"));
+        screenshot(group, "group-folder-refused.png");
+        const QStringList dropped = makeFiles("拖来的附件", 1, 6000);
+        QCOMPARE(dropped.size(), 1);
+        dropOn(group, { QUrl::fromLocalFile(m_stubs.filePath(dropped.first())) });
+        QVERIFY(!bobGetsFile(3, [&dropped](const QString &name) { return name == dropped.first(); }).isEmpty());
+        QTRY_COMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 0);
+    }
+
+    // Closing the window while files upload asks first; "取消" keeps it and its uploads, "确定"
+    // ends the uploads: their records fail, cancelled on the sending side.
+    void groupWindowCloseAsksFirst()
+    {
+        QQuickWindow *group = EkTest::shownWindow("groupTransView");
+        QVERIFY(group);
+        QCOMPARE(GroupTransController::getInstance()->getSelectedEmp(), QStringList { kBobText });
+        // The file server answers nothing, so the uploads wait for it; their waits are long.
+        QCOMPARE(m_harness.server().control("file-silence on").value("fileSilent").toBool(), true);
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        auto silence = qScopeGuard([this, scale] {
+            EKSDK_NAMESPACE::EkTimings::setScale(scale);
+            m_harness.server().control("file-silence off");
+        });
+        EKSDK_NAMESPACE::EkTimings::setScale(10);
+        QSignalSpy statuses(EKSDK_NAMESPACE::EkFileTrans::getInstance(), &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged);
+        const QStringList names = makeFiles("关窗前的附件", 2, 8000);
+        QCOMPARE(names.size(), 2);
+        click(group, "groupFileButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), names));
+        // Both uploads are logging in: their timers are made.
+        QTRY_COMPARE_WITH_TIMEOUT(std::count_if(statuses.cbegin(), statuses.cend(), [](const QList<QVariant> &args) {
+            return args.first().value<EKSDK_NAMESPACE::EkFileTransItem>().status == EKSDK_NAMESPACE::StatusLoggingIn;
+        }), 2L, kWaitMs);
+        EKSDK_NAMESPACE::EkTimings::setScale(scale);
+        QCOMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 2);
+
+        group->close();
+        QTRY_VERIFY(itemShown(group, "groupCloseQuestion"));
+        QCOMPARE(itemText(group, "messageDialogText"), QString("如果关闭窗口，将会终止文件传送。是否关闭窗口？"));
+        screenshot(group, "group-close-question.png");
+        click(group, "messageDialogReject");
+        QTRY_VERIFY(!itemShown(group, "groupCloseQuestion"));
+        QVERIFY(EkTest::shownWindow("groupTransView"));
+        QCOMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 2);
+
+        group->close();
+        QTRY_VERIFY(itemShown(group, "groupCloseQuestion"));
+        click(group, "messageDialogAccept");
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        QCOMPARE(GroupTransController::getInstance()->getGroupTransFileCount(kAliceText), 0);
+        for (const QString &name : names) {
+            QTRY_COMPARE(count("select msgstate from msgrecord where category = 2 and id = "
+                               "(select msgid from filemsg where category = 2 and localname = ?)",
+                             { name }),
+                3);
+            QCOMPARE(count("select filestate from filemsg where category = 2 and localname = ?", { name }), 2);
+        }
+        QVERIFY(GroupTransController::getInstance()->getSelectedEmp().isEmpty());
+
+        // Sent again from the reopened window's records: to the colleague each was for, nobody
+        // ticked; a file gone from its folder is refused.
+        m_harness.server().control("file-silence off");
+        OrgArchController::getInstance()->openGroupTransView();
+        QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        const auto recordOf = [](const QString &name) {
+            return count("select max(msgid) from filemsg where category = 2 and localname = ?", { name });
+        };
+        const auto resendLink = [&group](int record) {
+            QQuickItem *row = windowItem(group, QStringLiteral("groupRecord_%1").arg(record));
+            return row ? findItem(row, "groupRecordResend") : nullptr;
+        };
+        const int failed = recordOf(names.at(0));
+        const int missing = recordOf(names.at(1));
+        QVERIFY(QFile::remove(m_stubs.filePath(names.at(1))));
+        QTRY_VERIFY(resendLink(missing) && resendLink(missing)->isVisible());
+        QVERIFY(EkTest::clickItem(group, resendLink(missing)));
+        QTRY_COMPARE(itemText(group, "groupWarning"), QString("该文件不存在，无法进行此操作！"));
+        screenshot(group, "group-resend-missing.png");
+        QVERIFY(EkTest::clickItem(group, resendLink(failed)));
+        QVERIFY(!bobGetsFile(3, [&names](const QString &name) { return name == names.at(0); }).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(count("select msgstate from msgrecord where category = 2 and gtekidlist = '10002' and "
+                                        "id = ?",
+                                      { recordOf(names.at(0)) }),
+            1, kWaitMs);
+        QVERIFY(recordOf(names.at(0)) != failed);
+        screenshot(group, "group-resent.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
     }
 
     void dialPadOpensTheChat()
