@@ -35,6 +35,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -631,6 +632,117 @@ private slots:
         QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
     }
 
+    // Transfers of files whose name starts with the stem that reported logging in to the file
+    // server, each counted once.
+    static int loggingIn(const QSignalSpy &statuses, const QString &stem)
+    {
+        QSet<int> ids;
+        for (const QList<QVariant> &args : statuses) {
+            const auto item = args.first().value<EKSDK_NAMESPACE::EkFileTransItem>();
+            if (item.status == EKSDK_NAMESPACE::StatusLoggingIn && QFileInfo(item.localPath).fileName().startsWith(stem))
+                ids.insert(item.transId);
+        }
+        return ids.size();
+    }
+
+    // B fetches a file A sent, by its name on the file server; false when the download failed.
+    bool bobDownloads(const QString &remote, const QString &target)
+    {
+        const int id = m_bob->invoke("EkFileTrans.downloadFile", { false, remote, target, QUuid::createUuid().toString(), 2 })
+                           .result.toInt(-1);
+        return m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
+            kWaitMs).has_value();
+    }
+
+    // A's picture and voice clip from the chat window's buttons reach B: the picture whole, the
+    // clip with its tone.
+    void pictureAndClipFromTheButtons()
+    {
+        QImage picture(900, 600, QImage::Format_RGB32);
+        picture.fill(QColor("#8a2be2"));
+        QVERIFY(picture.save(m_stubs.filePath("给王芳的图.png")));
+        click(chatWindow(), "pictureButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), { "给王芳的图.png" }));
+        const QJsonObject sent = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["type"].toInt() == 2 && a.first()["extraList"].toArray().first().toString() == "给王芳的图.png";
+        }));
+        QVERIFY(!sent.isEmpty());
+        QVERIFY(bobDownloads(sent.value("msg").toString(), m_bob->home() + "/picture.png"));
+        QCOMPARE(QImage(m_bob->home() + "/picture.png").size(), QSize(900, 600));
+        const int pictureId = count("select msgid from filemsg where localname = '给王芳的图.png' and category = 0");
+        QTRY_VERIFY_WITH_TIMEOUT(rowItem(pictureId) && findItem(rowItem(pictureId), "bubblePicture"), kWaitMs);
+        QTRY_COMPARE(findItem(rowItem(pictureId), "bubblePicture")->property("status").toInt(), 1);
+        screenshot(chatWindow(), "chatview-picture-sent.png");
+
+        auto *tone = new PeerToneSource(700, 0, this);
+        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
+        const auto restore = qScopeGuard([tone] {
+            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
+            tone->deleteLater();
+        });
+        click(chatWindow(), "recordButton");
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "recordButton")->property("seconds").toInt() >= 2, kWaitMs);
+        click(chatWindow(), "recordButton");
+        const QJsonObject clip = OrgSteps::firstObject(m_bob->waitForSignal(
+            "EkMessage.onGetMessage", [](const QJsonArray &a) { return a.first()["type"].toInt() == 1; }));
+        QVERIFY(!clip.isEmpty());
+        const QString target = m_bob->home() + "/clip";
+        QVERIFY(bobDownloads(clip.value("msg").toString(), target));
+        EK_CALL(*m_bob, "PeerMedia.captureSink", { 8000 });
+        QCOMPARE(m_bob->invoke("EkAudioTools.startPlay", { target }).result.toInt(-1), 0);
+        QVERIFY(m_bob->waitForSignal("EkAudioTools.sigPlayFinish", {}, kWaitMs));
+        const QJsonObject played = m_bob->invoke("PeerMedia.sinkStats", { 1600 }).result.toObject();
+        QVERIFY(played.value("bytes").toInt() > 8000);
+        QVERIFY2(std::abs(played.value("dominantHz").toDouble() - 700) <= 15,
+            qPrintable(QString::number(played.value("dominantHz").toDouble())));
+        screenshot(chatWindow(), "chatview-clip-sent.png");
+    }
+
+    // B is on line on one desktop: two files chosen go to B directly; "转离线传" sends one through
+    // the file server instead, and it reaches B; "取消" ends the other, failed as cancelled here.
+    void directFilesSwitchedOrCancelled()
+    {
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
+        // The uploads wait for B to take them long enough to be seen.
+        EKSDK_NAMESPACE::EkTimings::setScale(10);
+        QSignalSpy statuses(EKSDK_NAMESPACE::EkFileTrans::getInstance(), &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged);
+        const QStringList names = makeFiles("直传的文件", 2, 9000);
+        QCOMPARE(names.size(), 2);
+        click(chatWindow(), "fileButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), names));
+        QTRY_COMPARE_WITH_TIMEOUT(loggingIn(statuses, names.first().chopped(5)), 2, kWaitMs);
+        EKSDK_NAMESPACE::EkTimings::setScale(scale);
+        const auto recordOf = [](const QString &name) {
+            return count("select max(msgid) from filemsg where category = 0 and localname = ?", { name });
+        };
+        const auto link = [this, &recordOf](const QString &name, const QString &which) {
+            QQuickItem *row = windowItem(chatWindow(), QStringLiteral("fileTransRow_%1").arg(recordOf(name)));
+            return row ? findItem(row, which) : nullptr;
+        };
+        QTRY_VERIFY(link(names.at(0), "offlineLink") && link(names.at(0), "offlineLink")->isVisible());
+        QCOMPARE(count("select filetrantype from filemsg where category = 0 and msgid = ?", { recordOf(names.at(0)) }), 0);
+        screenshot(chatWindow(), "chatview-direct-files.png");
+
+        QVERIFY(EkTest::clickItem(chatWindow(), link(names.at(0), "offlineLink")));
+        const QJsonObject got = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [&names](const QJsonArray &a) {
+            return a.first()["type"].toInt() == 3 && a.first()["extraList"].toArray().first().toString() == names.at(0)
+                && a.first()["extraList"].toArray().at(5).toString() == "2";
+        }));
+        QVERIFY(!got.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where category = 0 and msgid = ?", { recordOf(names.at(0)) }),
+            0, kWaitMs);
+
+        QTRY_VERIFY(link(names.at(1), "cancelLink"));
+        QVERIFY(EkTest::clickItem(chatWindow(), link(names.at(1), "cancelLink")));
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0, kWaitMs);
+        const int cancelled = recordOf(names.at(1));
+        QCOMPARE(count("select filestate from filemsg where category = 0 and msgid = ?", { cancelled }), 2);
+        QTRY_VERIFY(rowItem(cancelled) && !rowText(cancelled, "fileState").isEmpty());
+        screenshot(chatWindow(), "chatview-file-cancelled.png");
+    }
+
     // Group sending: a department and two colleagues ticked, a text to each; files chosen in the
     // dialog and uploading when the window closes still reach the colleagues ticked for them.
     void groupSendingWindow()
@@ -787,9 +899,7 @@ private slots:
         click(group, "groupFileButton");
         QVERIFY(answerFileDialog(m_stubs.path(), names));
         // Both uploads are logging in: their timers are made.
-        QTRY_COMPARE_WITH_TIMEOUT(std::count_if(statuses.cbegin(), statuses.cend(), [](const QList<QVariant> &args) {
-            return args.first().value<EKSDK_NAMESPACE::EkFileTransItem>().status == EKSDK_NAMESPACE::StatusLoggingIn;
-        }), 2L, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loggingIn(statuses, names.first().chopped(5)), 2, kWaitMs);
         EKSDK_NAMESPACE::EkTimings::setScale(scale);
         QCOMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 2);
 
