@@ -106,25 +106,19 @@ QMap<int, QVariant> ChatControllerWidget::_sentRecordMatch(const QString &peer, 
 
 void ChatControllerWidget::slot_onGetMessageStatus(EkMessageStatusArgs args)
 {
-    if (!msgRecordTable)
-        return;
-    const QString uuid = args.uuid.toString();
-    QMap<int, QVariant> values;
-    if (msgRecordTable->changeMsgStatusByMsgId(uuid))
-        values.insert(R::MsgStateRole, args.status);
-    if (args.status == 2 || args.status == 4) {
-        values.insert(R::DatetimeRole,
-            EKSDK_NAMESPACE::EkUtils::doubleToDateTime(args.time - 1.0 / 86400));
-    } else if (args.status == 10) {
-        values.insert(R::MsgStateRole, 1);
-        values.insert(R::SignRole, 2);
-    }
     // The peer is the account the state comes from: another account's record with the same uuid
     // stays as it is.
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
-    const QMap<int, QVariant> match = _sentRecordMatch(peer, uuid);
-    if (peer.isEmpty() || msgRecordTable->selectOneRow({ R::IdRole }, match).isEmpty())
+    if (!msgRecordTable || peer.isEmpty())
         return;
+    const QString uuid = args.uuid.toString();
+    const QMap<int, QVariant> match = _sentRecordMatch(peer, uuid);
+    const QMap<int, QVariant> row = msgRecordTable->selectOneRow({ R::MsgStateRole, R::SignRole }, match);
+    if (row.isEmpty())
+        return;
+    const QMap<int, QVariant> values = ChatRecordRules::receiptChanges(args.status, args.time,
+        msgRecordTable->changeMsgStatusByMsgId(uuid), row.value(R::MsgStateRole).toInt(),
+        row.value(R::SignRole).toInt());
     if (!values.isEmpty())
         msgRecordTable->updateOneRow(values, match);
     MsgBaseListModel *model = getModel(peer, 0);

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
+import CustomControls 1.0
 import "components"
 
 // Group sending ("群发"): departments and colleagues ticked on the left, the past group sends and
@@ -17,6 +18,8 @@ Window {
     property int selected: 0
     property var records: grouptranscontroller.getGroupTransMsgModel(ownEkid, 0)
     property var uploads: grouptranscontroller.getGroupTransFileModel(ownEkid, 3)
+    // The user agreed to end the uploads with the window.
+    property bool closeAgreed: false
 
     objectName: "groupTransView"
     title: "群发"
@@ -125,12 +128,49 @@ Window {
     }
 
     function sendFiles(urls, msgtype) {
+        if (urls.length === 0)
+            return
         if (grouptranscontroller.getFileTypeIsDir(urls)) {
             showWarning("不支持群发文件夹")
             return
         }
         grouptranscontroller.sendGroupTransFiles(urls, msgtype)
     }
+
+    // A failed file goes again to the colleagues it was for.
+    function resend(fileId, recordId) {
+        var texts = ["", "未找到该文件信息，无法进行此操作！", "文件已在传输中，无法进行此操作！",
+                     "该文件不存在，无法进行此操作！"]
+        var result = grouptranscontroller.reSendFile(fileId, recordId, 3)
+        if (result !== 0)
+            showWarning(texts[result])
+        grouptranscontroller.getGroupTransMsgModel(ownEkid, 0)
+    }
+
+    // A group record of a file, picture or voice clip in one line.
+    function attachmentCaption(msgtype, content) {
+        var name = content && content.localname || ""
+        if (msgtype == 1)
+            return "[语音]"
+        return (msgtype == 2 ? "[图片] " : "[文件] ") + name
+    }
+
+    // Files on the clipboard go as files, a picture as a picture; text pastes as text.
+    function paste() {
+        if (clipboard.hasFiles()) {
+            if (canSend())
+                sendFiles(clipboard.files(), 3)
+            return true
+        }
+        if (clipboard.hasImage()) {
+            if (canSend())
+                grouptranscontroller.sendGroupTransFile(clipboard.imageUrl(), 2)
+            return true
+        }
+        return false
+    }
+
+    Clipboard { id: clipboard }
 
     Rectangle {
         id: left
@@ -258,7 +298,20 @@ Window {
                     textFormat: typeof model.content === "string" ? Text.StyledText : Text.PlainText
                     font.pixelSize: 13
                     color: "#333333"
-                    text: typeof model.content === "string" ? model.content : "[文件] " + (model.content && model.content.localname || "")
+                    text: typeof model.content === "string" ? model.content : groupView.attachmentCaption(model.msgtype, model.content)
+                }
+                Text {
+                    objectName: "groupRecordResend"
+                    visible: model.msgtype == 3 && model.msgstate == 3
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    font.underline: true
+                    color: "#54b3e1"
+                    text: "发送失败，重新发送"
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: groupView.resend(Number(model.content.id || 0), model.id)
+                    }
                 }
             }
         }
@@ -275,15 +328,36 @@ Window {
         height: Math.min(count, 4) * 22
         clip: true
         model: groupView.uploads
-        delegate: Text {
+        delegate: Item {
             objectName: "groupUpload_" + model.msgid
             width: ListView.view.width
             height: 22
-            elide: Text.ElideMiddle
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: "#555555"
-            text: (model.localname || "") + "  " + (model.totalsize || "") + "  " + (model.speed || "")
+            Text {
+                objectName: "groupUploadText"
+                anchors.left: parent.left
+                anchors.right: cancelLink.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideMiddle
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#555555"
+                text: (model.localname || "") + "  " + (model.totalsize || "") + "  " + (model.speed || "")
+            }
+            Text {
+                id: cancelLink
+                objectName: "groupUploadCancel"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#54b3e1"
+                text: "取消"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: grouptranscontroller.cancelGroupTransFile(groupView.ownEkid, index)
+                }
+            }
         }
     }
 
@@ -355,6 +429,10 @@ Window {
                 textFormat: TextEdit.PlainText
                 font.pixelSize: 13
                 selectByMouse: true
+                Keys.onPressed: {
+                    if (event.matches(StandardKey.Paste))
+                        event.accepted = groupView.paste()
+                }
             }
         }
         Button {
@@ -380,17 +458,50 @@ Window {
         onAccepted: groupView.sendFiles(fileUrls, 2)
     }
 
+    DropArea {
+        objectName: "groupDropArea"
+        anchors.fill: parent
+        onDropped: {
+            var urls = []
+            for (var i = 0; i < drop.urls.length; ++i) {
+                if (String(drop.urls[i]).indexOf("file:///") === 0)
+                    urls.push(drop.urls[i])
+            }
+            if (urls.length > 0 && groupView.canSend())
+                groupView.sendFiles(urls, 3)
+        }
+    }
+
+    CustomMessageDialog {
+        id: closeQuestion
+        objectName: "groupCloseQuestion"
+        detailedText: "如果关闭窗口，将会终止文件传送。是否关闭窗口？"
+        onAccepted: {
+            hide()
+            grouptranscontroller.cancelGroupTransFiles(groupView.ownEkid)
+            groupView.closeAgreed = true
+            groupView.close()
+        }
+    }
+
     Connections {
         target: grouptranscontroller
         function onSysWarnMidDisplay(text) { groupView.showWarning(text) }
     }
 
     onClosing: {
+        if (!closeAgreed && grouptranscontroller.getGroupTransFileCount(ownEkid) > 0) {
+            close.accepted = false
+            closeQuestion.show()
+            return
+        }
         clipButton.abandon()
         grouptranscontroller.getSelectedCount(false, [])
         grouptranscontroller.getSelectedDept(false, [])
         recordList.model = null
         grouptranscontroller.delGroupTransMsgModel(ownEkid)
+        uploadList.model = null
+        grouptranscontroller.delGroupTransFileModel(ownEkid, 3)
         Qt.callLater(groupView.destroy)
     }
 

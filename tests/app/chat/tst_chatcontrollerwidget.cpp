@@ -177,6 +177,42 @@ private slots:
         QCOMPARE(record(uuid).value("sign").toInt(), 2);
     }
 
+    // A late report of the library never lowers what a sent record reached, here as in the QML
+    // controller: giving up (6) after the lost connection timed the record out (7) keeps it.
+    void lateReportsKeepTheState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("sign");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("expectedState");
+        QTest::addColumn<int>("expectedSign");
+        QTest::newRow("timed out, library gives up") << 7 << 0 << 6 << 7 << 0;
+        QTest::newRow("timed out, server receipt") << 7 << 0 << 2 << 2 << 0;
+        QTest::newRow("acknowledged, late server receipt") << 1 << 0 << 2 << 1 << 0;
+        QTest::newRow("read, late peer receipt") << 1 << 2 << 1 << 1 << 2;
+        QTest::newRow("sending, not logged in") << 0 << 0 << 6 << 6 << 0;
+    }
+
+    void lateReportsKeepTheState()
+    {
+        QFETCH(int, state);
+        QFETCH(int, sign);
+        QFETCH(int, status);
+        QFETCH(int, expectedState);
+        QFETCH(int, expectedSign);
+        const QString uuid = QUuid::createUuid().toString();
+        QVERIFY(chat()->addSendMsgRecord("迟到的状态", QString::number(kBob), QUuid(uuid), 0, state, true, sign) > 0);
+        count("update msgrecord set sign = ? where msgid = ?", { sign, uuid });
+        EKSDK_NAMESPACE::EkMessageStatusArgs report;
+        report.status = status;
+        report.time = 46000.5;
+        report.contact = EKSDK_NAMESPACE::EkContact(kBob);
+        report.uuid = QUuid(uuid);
+        chat()->slot_onGetMessageStatus(report);
+        QCOMPARE(record(uuid).value("msgstate").toInt(), expectedState);
+        QCOMPARE(record(uuid).value("sign").toInt(), expectedSign);
+    }
+
     void longTextGoesAsTwoMessages()
     {
         // The cut falls inside a character outside the basic plane: it moves before it.

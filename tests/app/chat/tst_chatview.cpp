@@ -1,3 +1,4 @@
+#include "caudiodevices.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "core.h"
@@ -5,19 +6,24 @@
 #include "ekvnc.h"
 #include "grouptranscontroller.h"
 #include "ekmessage.h"
+#include "ekfiletrans.h"
+#include "ekfiletransitem.h"
 #include "ekglobal.h"
 #include "ekqmlprogrammain.h"
+#include "ektimings.h"
 #include "harness.h"
 #include "logincontroller.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
+#include "peertonesource.h"
 #include "programsteps.h"
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -25,9 +31,11 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -38,11 +46,14 @@ const QString kPassword = QStringLiteral("s3cret-seed");
 const quint32 kAlice = 10001; // this process, the QML interface
 const quint32 kBob = 10002;   // 王芳, peer 0
 const QString kBobText = QStringLiteral("10002");
+const QString kAliceText = QStringLiteral("10001");
 const int kWaitMs = 30000;
 
 using EkTest::centreOf;
 using EkTest::click;
 using EkTest::findItem;
+using EkTest::itemShown;
+using EkTest::itemText;
 using EkTest::screenshot;
 using EkTest::windowItem;
 using ProgramSteps::count;
@@ -221,6 +232,56 @@ private:
             names << QFileInfo(file).fileName();
         }
         return names;
+    }
+
+    // Ticks a colleague in the group window, scrolled into sight first (the list is longer than
+    // the window).
+    void tickColleague(QQuickWindow *group, const QString &ekid)
+    {
+        QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid) || !group->property("people").toList().isEmpty());
+        const QVariantList people = group->property("people").toList();
+        int index = 0;
+        while (index < people.size() && people.at(index).toMap().value("ekid").toString() != ekid)
+            ++index;
+        QVERIFY(index < people.size());
+        QMetaObject::invokeMethod(windowItem(group, "groupPeople"), "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2));
+        QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid) && windowItem(group, "groupEmp_" + ekid)->isVisible());
+        click(group, "groupEmp_" + ekid);
+        QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid)->property("checked").toBool());
+    }
+
+    // The next message of that type B gets whose first extra (the file name) the test accepts.
+    QJsonObject bobGetsFile(int type, const std::function<bool(const QString &)> &name)
+    {
+        return OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [type, name](const QJsonArray &a) {
+            return a.first()["type"].toInt() == type && name(a.first()["extraList"].toArray().first().toString());
+        }));
+    }
+
+    // Local files dragged onto a window and dropped in its middle.
+    static void dropOn(QQuickWindow *window, const QList<QUrl> &urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint middle(window->width() / 2, window->height() / 3);
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+    }
+
+    // Ctrl+V in the group window's text box.
+    static void pasteInto(QQuickWindow *group)
+    {
+        QQuickItem *input = windowItem(group, "groupInput");
+        QVERIFY(input);
+        group->requestActivate();
+        QTRY_VERIFY(group->isActive());
+        input->forceActiveFocus();
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClick(group, Qt::Key_V, Qt::ControlModifier);
     }
 
     // B's message to A, stored by A; its record.
@@ -571,6 +632,117 @@ private slots:
         QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
     }
 
+    // Transfers of files whose name starts with the stem that reported logging in to the file
+    // server, each counted once.
+    static int loggingIn(const QSignalSpy &statuses, const QString &stem)
+    {
+        QSet<int> ids;
+        for (const QList<QVariant> &args : statuses) {
+            const auto item = args.first().value<EKSDK_NAMESPACE::EkFileTransItem>();
+            if (item.status == EKSDK_NAMESPACE::StatusLoggingIn && QFileInfo(item.localPath).fileName().startsWith(stem))
+                ids.insert(item.transId);
+        }
+        return ids.size();
+    }
+
+    // B fetches a file A sent, by its name on the file server; false when the download failed.
+    bool bobDownloads(const QString &remote, const QString &target)
+    {
+        const int id = m_bob->invoke("EkFileTrans.downloadFile", { false, remote, target, QUuid::createUuid().toString(), 2 })
+                           .result.toInt(-1);
+        return m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
+            kWaitMs).has_value();
+    }
+
+    // A's picture and voice clip from the chat window's buttons reach B: the picture whole, the
+    // clip with its tone.
+    void pictureAndClipFromTheButtons()
+    {
+        QImage picture(900, 600, QImage::Format_RGB32);
+        picture.fill(QColor("#8a2be2"));
+        QVERIFY(picture.save(m_stubs.filePath("给王芳的图.png")));
+        click(chatWindow(), "pictureButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), { "给王芳的图.png" }));
+        const QJsonObject sent = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["type"].toInt() == 2 && a.first()["extraList"].toArray().first().toString() == "给王芳的图.png";
+        }));
+        QVERIFY(!sent.isEmpty());
+        QVERIFY(bobDownloads(sent.value("msg").toString(), m_bob->home() + "/picture.png"));
+        QCOMPARE(QImage(m_bob->home() + "/picture.png").size(), QSize(900, 600));
+        const int pictureId = count("select msgid from filemsg where localname = '给王芳的图.png' and category = 0");
+        QTRY_VERIFY_WITH_TIMEOUT(rowItem(pictureId) && findItem(rowItem(pictureId), "bubblePicture"), kWaitMs);
+        QTRY_COMPARE(findItem(rowItem(pictureId), "bubblePicture")->property("status").toInt(), 1);
+        screenshot(chatWindow(), "chatview-picture-sent.png");
+
+        auto *tone = new PeerToneSource(700, 0, this);
+        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
+        const auto restore = qScopeGuard([tone] {
+            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
+            tone->deleteLater();
+        });
+        click(chatWindow(), "recordButton");
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "recordButton")->property("seconds").toInt() >= 2, kWaitMs);
+        click(chatWindow(), "recordButton");
+        const QJsonObject clip = OrgSteps::firstObject(m_bob->waitForSignal(
+            "EkMessage.onGetMessage", [](const QJsonArray &a) { return a.first()["type"].toInt() == 1; }));
+        QVERIFY(!clip.isEmpty());
+        const QString target = m_bob->home() + "/clip";
+        QVERIFY(bobDownloads(clip.value("msg").toString(), target));
+        EK_CALL(*m_bob, "PeerMedia.captureSink", { 8000 });
+        QCOMPARE(m_bob->invoke("EkAudioTools.startPlay", { target }).result.toInt(-1), 0);
+        QVERIFY(m_bob->waitForSignal("EkAudioTools.sigPlayFinish", {}, kWaitMs));
+        const QJsonObject played = m_bob->invoke("PeerMedia.sinkStats", { 1600 }).result.toObject();
+        QVERIFY(played.value("bytes").toInt() > 8000);
+        QVERIFY2(std::abs(played.value("dominantHz").toDouble() - 700) <= 15,
+            qPrintable(QString::number(played.value("dominantHz").toDouble())));
+        screenshot(chatWindow(), "chatview-clip-sent.png");
+    }
+
+    // B is on line on one desktop: two files chosen go to B directly; "转离线传" sends one through
+    // the file server instead, and it reaches B; "取消" ends the other, failed as cancelled here.
+    void directFilesSwitchedOrCancelled()
+    {
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
+        // The uploads wait for B to take them long enough to be seen.
+        EKSDK_NAMESPACE::EkTimings::setScale(10);
+        QSignalSpy statuses(EKSDK_NAMESPACE::EkFileTrans::getInstance(), &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged);
+        const QStringList names = makeFiles("直传的文件", 2, 9000);
+        QCOMPARE(names.size(), 2);
+        click(chatWindow(), "fileButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), names));
+        QTRY_COMPARE_WITH_TIMEOUT(loggingIn(statuses, names.first().chopped(5)), 2, kWaitMs);
+        EKSDK_NAMESPACE::EkTimings::setScale(scale);
+        const auto recordOf = [](const QString &name) {
+            return count("select max(msgid) from filemsg where category = 0 and localname = ?", { name });
+        };
+        const auto link = [this, &recordOf](const QString &name, const QString &which) {
+            QQuickItem *row = windowItem(chatWindow(), QStringLiteral("fileTransRow_%1").arg(recordOf(name)));
+            return row ? findItem(row, which) : nullptr;
+        };
+        QTRY_VERIFY(link(names.at(0), "offlineLink") && link(names.at(0), "offlineLink")->isVisible());
+        QCOMPARE(count("select filetrantype from filemsg where category = 0 and msgid = ?", { recordOf(names.at(0)) }), 0);
+        screenshot(chatWindow(), "chatview-direct-files.png");
+
+        QVERIFY(EkTest::clickItem(chatWindow(), link(names.at(0), "offlineLink")));
+        const QJsonObject got = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [&names](const QJsonArray &a) {
+            return a.first()["type"].toInt() == 3 && a.first()["extraList"].toArray().first().toString() == names.at(0)
+                && a.first()["extraList"].toArray().at(5).toString() == "2";
+        }));
+        QVERIFY(!got.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where category = 0 and msgid = ?", { recordOf(names.at(0)) }),
+            0, kWaitMs);
+
+        QTRY_VERIFY(link(names.at(1), "cancelLink"));
+        QVERIFY(EkTest::clickItem(chatWindow(), link(names.at(1), "cancelLink")));
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0, kWaitMs);
+        const int cancelled = recordOf(names.at(1));
+        QCOMPARE(count("select filestate from filemsg where category = 0 and msgid = ?", { cancelled }), 2);
+        QTRY_VERIFY(rowItem(cancelled) && !rowText(cancelled, "fileState").isEmpty());
+        screenshot(chatWindow(), "chatview-file-cancelled.png");
+    }
+
     // Group sending: a department and two colleagues ticked, a text to each; files chosen in the
     // dialog and uploading when the window closes still reach the colleagues ticked for them.
     void groupSendingWindow()
@@ -625,18 +797,164 @@ private slots:
         QCOMPARE(GroupTransController::getInstance()->waitingIds(3).size(), 1);
         QTRY_VERIFY(windowItem(group, "groupUploads") && windowItem(group, "groupUploads")->property("count").toInt() >= 1);
         screenshot(group, "group-sending.png");
-        group->close();
-        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        // The ticks cleared while the files upload: they still go to the three colleagues.
+        click(group, "groupSelectAll");
+        click(group, "groupSelectAll");
+        QTRY_COMPARE(windowItem(group, "groupSelectedCount")->property("text").toString(), QString("已选择 0 人"));
         QVERIFY(GroupTransController::getInstance()->getSelectedEmp().isEmpty());
-        for (int i = 0; i < 4; ++i) {
-            QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
-                return a.first()["type"].toInt() == 3
-                    && a.first()["extraList"].toArray().first().toString().startsWith("群发附件");
-            }));
-        }
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!bobGetsFile(3, [](const QString &name) { return name.startsWith("群发附件"); }).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 0 and msgtype = 3 and "
                                         "ekid = '10004' and msgstate = 1"),
             4, kWaitMs);
+        QTRY_COMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 0);
+        screenshot(group, "group-sent.png");
+    }
+
+    // The group window's picture and voice-clip buttons, files and a picture pasted into its text
+    // box, and files dropped on it: each reaches the ticked colleague; a folder is refused.
+    void groupPicturesClipsPastesAndDrops()
+    {
+        QQuickWindow *group = EkTest::shownWindow("groupTransView");
+        QVERIFY(group);
+        tickColleague(group, kBobText);
+        QCOMPARE(GroupTransController::getInstance()->getSelectedEmp(), QStringList { kBobText });
+
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(QColor("#2e8b57"));
+        QVERIFY(picture.save(m_stubs.filePath("群发图片.png")));
+        click(group, "groupPictureButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), { "群发图片.png" }));
+        QVERIFY(!bobGetsFile(2, [](const QString &name) { return name == "群发图片.png"; }).isEmpty());
+
+        // A clip from a stand-in microphone: recording shows its seconds, the second click sends it.
+        auto *tone = new PeerToneSource(700, 0, this);
+        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
+        const auto restore = qScopeGuard([tone] {
+            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
+            tone->deleteLater();
+        });
+        click(group, "groupRecordButton");
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(group, "groupRecordButton")->property("seconds").toInt() >= 1, kWaitMs);
+        QVERIFY(itemText(group, "groupRecordButton").startsWith("正在录音... "));
+        screenshot(group, "group-recording.png");
+        click(group, "groupRecordButton");
+        QCOMPARE(itemText(group, "groupRecordButton"), QString("语音"));
+        const QString seconds = windowItem(group, "groupRecordButton")->property("seconds").toString();
+        const QJsonObject clip = bobGetsFile(1, [](const QString &) { return true; });
+        QVERIFY(!clip.isEmpty());
+        QCOMPARE(clip.value("extraList").toArray().at(4).toString(), seconds);
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 2 and msgtype = 1 and "
+                                        "gtekidlist = '10002' and msgstate = 1"),
+            1, kWaitMs);
+
+        // Pasted: local files go as files and leave the text box empty; a picture goes as a picture.
+        const QStringList pasted = makeFiles("粘贴的附件", 2, 5000);
+        QCOMPARE(pasted.size(), 2);
+        auto *files = new QMimeData;
+        files->setUrls({ QUrl::fromLocalFile(m_stubs.filePath(pasted.at(0))), QUrl::fromLocalFile(m_stubs.filePath(pasted.at(1))) });
+        QGuiApplication::clipboard()->setMimeData(files);
+        pasteInto(group);
+        for (const QString &name : pasted)
+            QVERIFY(!bobGetsFile(3, [name](const QString &got) { return got == name; }).isEmpty());
+        QCOMPARE(itemText(group, "groupInput"), QString());
+        QImage shot(240, 160, QImage::Format_RGB32);
+        shot.fill(QColor("#d2691e"));
+        QGuiApplication::clipboard()->setImage(shot);
+        pasteInto(group);
+        QVERIFY(!bobGetsFile(2, [](const QString &name) { return name.endsWith(".png") && name != "群发图片.png"; }).isEmpty());
+        QCOMPARE(itemText(group, "groupInput"), QString());
+        QGuiApplication::clipboard()->clear();
+
+        // Dropped: a folder is refused with a warning, a file goes.
+        dropOn(group, { QUrl::fromLocalFile(m_stubs.path()) });
+        QTRY_VERIFY(itemShown(group, "groupWarning"));
+        QCOMPARE(itemText(group, "groupWarning"), QString("不支持群发文件夹"));
+        screenshot(group, "group-folder-refused.png");
+        const QStringList dropped = makeFiles("拖来的附件", 1, 6000);
+        QCOMPARE(dropped.size(), 1);
+        dropOn(group, { QUrl::fromLocalFile(m_stubs.filePath(dropped.first())) });
+        QVERIFY(!bobGetsFile(3, [&dropped](const QString &name) { return name == dropped.first(); }).isEmpty());
+        QTRY_COMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 0);
+    }
+
+    // Closing the window while files upload asks first; "取消" keeps it and its uploads, "确定"
+    // ends the uploads: their records fail, cancelled on the sending side.
+    void groupWindowCloseAsksFirst()
+    {
+        QQuickWindow *group = EkTest::shownWindow("groupTransView");
+        QVERIFY(group);
+        QCOMPARE(GroupTransController::getInstance()->getSelectedEmp(), QStringList { kBobText });
+        // The file server answers nothing, so the uploads wait for it; their waits are long.
+        QCOMPARE(m_harness.server().control("file-silence on").value("fileSilent").toBool(), true);
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        auto silence = qScopeGuard([this, scale] {
+            EKSDK_NAMESPACE::EkTimings::setScale(scale);
+            m_harness.server().control("file-silence off");
+        });
+        EKSDK_NAMESPACE::EkTimings::setScale(10);
+        QSignalSpy statuses(EKSDK_NAMESPACE::EkFileTrans::getInstance(), &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged);
+        const QStringList names = makeFiles("关窗前的附件", 2, 8000);
+        QCOMPARE(names.size(), 2);
+        click(group, "groupFileButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), names));
+        // Both uploads are logging in: their timers are made.
+        QTRY_COMPARE_WITH_TIMEOUT(loggingIn(statuses, names.first().chopped(5)), 2, kWaitMs);
+        EKSDK_NAMESPACE::EkTimings::setScale(scale);
+        QCOMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 2);
+
+        group->close();
+        QTRY_VERIFY(itemShown(group, "groupCloseQuestion"));
+        QCOMPARE(itemText(group, "messageDialogText"), QString("如果关闭窗口，将会终止文件传送。是否关闭窗口？"));
+        screenshot(group, "group-close-question.png");
+        click(group, "messageDialogReject");
+        QTRY_VERIFY(!itemShown(group, "groupCloseQuestion"));
+        QVERIFY(EkTest::shownWindow("groupTransView"));
+        QCOMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 2);
+
+        group->close();
+        QTRY_VERIFY(itemShown(group, "groupCloseQuestion"));
+        click(group, "messageDialogAccept");
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        QCOMPARE(GroupTransController::getInstance()->getGroupTransFileCount(kAliceText), 0);
+        for (const QString &name : names) {
+            QTRY_COMPARE(count("select msgstate from msgrecord where category = 2 and id = "
+                               "(select msgid from filemsg where category = 2 and localname = ?)",
+                             { name }),
+                3);
+            QCOMPARE(count("select filestate from filemsg where category = 2 and localname = ?", { name }), 2);
+        }
+        QVERIFY(GroupTransController::getInstance()->getSelectedEmp().isEmpty());
+
+        // Sent again from the reopened window's records: to the colleague each was for, nobody
+        // ticked; a file gone from its folder is refused.
+        m_harness.server().control("file-silence off");
+        OrgArchController::getInstance()->openGroupTransView();
+        QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        const auto recordOf = [](const QString &name) {
+            return count("select max(msgid) from filemsg where category = 2 and localname = ?", { name });
+        };
+        const auto resendLink = [&group](int record) {
+            QQuickItem *row = windowItem(group, QStringLiteral("groupRecord_%1").arg(record));
+            return row ? findItem(row, "groupRecordResend") : nullptr;
+        };
+        const int failed = recordOf(names.at(0));
+        const int missing = recordOf(names.at(1));
+        QVERIFY(QFile::remove(m_stubs.filePath(names.at(1))));
+        QTRY_VERIFY(resendLink(missing) && resendLink(missing)->isVisible());
+        QVERIFY(EkTest::clickItem(group, resendLink(missing)));
+        QTRY_COMPARE(itemText(group, "groupWarning"), QString("该文件不存在，无法进行此操作！"));
+        screenshot(group, "group-resend-missing.png");
+        QVERIFY(EkTest::clickItem(group, resendLink(failed)));
+        QVERIFY(!bobGetsFile(3, [&names](const QString &name) { return name == names.at(0); }).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(count("select msgstate from msgrecord where category = 2 and gtekidlist = '10002' and "
+                                        "id = ?",
+                                      { recordOf(names.at(0)) }),
+            1, kWaitMs);
+        QVERIFY(recordOf(names.at(0)) != failed);
+        screenshot(group, "group-resent.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
     }
 
     void dialPadOpensTheChat()
