@@ -205,6 +205,28 @@ private:
     // The state text of the chat row showing that text.
     QQuickItem *rowStateOf(const QString &text) { return inRowOf("bubbleText", text, "rowState"); }
 
+    // The entry of the circle's menu in the main view's list, the menu shown; null when none.
+    QAction *circleMenuEntry(const QString &caption)
+    {
+        QQuickItem *row = item(mainWindow(), "orgCircle_" + m_circleId);
+        if (!row || !EkTest::clickItem(mainWindow(), row, Qt::RightButton))
+            return nullptr;
+        QMenu *menu = nullptr;
+        if (!QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }))
+            return nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == caption)
+                return action;
+        }
+        return nullptr;
+    }
+
+    static void closeMenu()
+    {
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+    }
+
     void typeInto(QQuickWindow *window, const QString &name, const QString &text)
     {
         QQuickItem *field = item(window, name);
@@ -291,16 +313,10 @@ private slots:
 
     void renameShowsAtTheMembers()
     {
-        QQuickItem *row = item(mainWindow(), "orgCircle_" + m_circleId);
-        click(mainWindow(), row, Qt::RightButton);
-        QMenu *menu = nullptr;
-        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
-        QAction *rename = nullptr;
-        for (QAction *action : menu->actions())
-            rename = action->text() == "修改群组名字" ? action : rename;
+        QAction *rename = circleMenuEntry("修改群组名字");
         QVERIFY(rename);
         rename->trigger();
-        menu->close();
+        closeMenu();
         QTRY_VERIFY(item(mainWindow(), "renamePanel")->isVisible());
         item(mainWindow(), "renameField")->setProperty("text", "产品讨论组");
         QSignalSpy renamed(circles(), &CircleController::manageResult);
@@ -874,16 +890,11 @@ private slots:
         click(view, "leaveCancel");
         QTRY_VERIFY(!item(view, "leaveConfirm")->isVisible());
 
-        click(mainWindow(), item(mainWindow(), "orgCircle_" + m_circleId), Qt::RightButton);
-        QMenu *menu = nullptr;
-        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
-        QAction *dissolve = nullptr;
-        for (QAction *action : menu->actions())
-            dissolve = action->text() == "解散群组" ? action : dissolve;
+        QAction *dissolve = circleMenuEntry("解散群组");
         QVERIFY(dissolve);
         MessageBoxCloser agree(true);
         dissolve->trigger();
-        menu->close();
+        closeMenu();
         QVERIFY(dissolved.wait(kWaitMs));
         QCOMPARE(agree.seen.size(), 1);
         QCOMPARE(agree.seen.first().text, QString("确定要解散此群组吗？"));
