@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -744,27 +745,40 @@ private slots:
         viewer->close();
     }
 
-    // The file server's error fails the upload; the bubble's link sends it anew.
+    void failedUploadIsResent_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::newRow("file server error") << "file-error 3" << "g.txt" << 3000;
+        QTest::newRow("link cut part-way") << "file-cut bytes 40000" << "h.txt" << 150000;
+    }
+
+    // The file server's error or a cut link fails the upload; the bubble's link sends it anew.
     void failedUploadIsResent()
     {
-        m_server.control("file-error 3");
-        circles()->sendFile(m_circleId, localFile("g.txt", 3000));
-        QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where id = (select msgid from filemsg where "
-                                       "localname = 'g.txt')"),
-            3, kWaitMs);
-        QVERIFY(rows("select filestate from filemsg where localname = 'g.txt'") > 0);
-        m_server.control("file-error off");
-        const int record = rows("select msgid from filemsg where localname = 'g.txt'");
+        QFETCH(QString, fault);
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        m_server.control(fault);
+        const QString off = fault.section(' ', 0, 0) + " off";
+        const auto restore = qScopeGuard([this, off] { m_server.control(off); });
+        circles()->sendFile(m_circleId, localFile(name, size));
+        const QString recordOf = "select msgid from filemsg where localname = ?";
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where id = (" + recordOf + ")", { name }), 3, kWaitMs);
+        QVERIFY(rows("select filestate from filemsg where localname = ?", { name }) > 0);
+        m_server.control(off);
+        const int record = rows(recordOf, { name });
         QQuickItem *resend = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((resend = inRowOf("fileName", "g.txt", "rowState")) != nullptr && resend->isVisible()
+        QTRY_VERIFY_WITH_TIMEOUT((resend = inRowOf("fileName", name, "rowState")) != nullptr && resend->isVisible()
                 && resend->property("text").toString() == "(重新发送)",
             kWaitMs);
-        screenshot(chatView(), "circle-file-failed.png");
+        screenshot(chatView(), "circle-file-failed-" + name + ".png");
         click(chatView(), resend);
         QTRY_VERIFY(item(chatView(), "fileTransView")->isVisible());
-        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage("g.txt")));
-        QCOMPARE(rows("select count(*) from circlemsg where id = " + QString::number(record)), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where localname = 'g.txt'"), 0, kWaitMs);
+        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage(name)));
+        QCOMPARE(rows("select count(*) from circlemsg where id = ?", { record }), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where localname = ?", { name }), 0, kWaitMs);
     }
 
     // A lost connection empties the circle's file list (records 3, attachments 27) and times out
