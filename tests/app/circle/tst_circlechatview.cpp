@@ -663,7 +663,13 @@ private slots:
 
         click(view, "circlePictureButton");
         QVERIFY(EkTest::answerFileDialog(m_files.path(), { "p0.png" }, kWaitMs));
-        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage("p0.png", 2)));
+        QVERIFY2(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage("p0.png", 2)),
+            qPrintable(QString("p0.png: attachments %1, file state %2, record state %3, listed %4, records sent %5")
+                           .arg(rows("select count(*) from filemsg where localname = 'p0.png'"))
+                           .arg(rows("select filestate from filemsg where localname = 'p0.png'"))
+                           .arg(rows("select msgstate from circlemsg where id = (select msgid from filemsg where localname = 'p0.png')"))
+                           .arg(static_cast<FileListModel *>(circles()->getFileModel(m_circleId, 2))->rowCount())
+                           .arg(rows(sentFiles) - before)));
 
         auto *pasted = new QMimeData;
         pasted->setUrls({ localFile("pasted.txt", 500) });
