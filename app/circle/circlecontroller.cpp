@@ -211,17 +211,8 @@ void CircleController::getEnCircle(QString strOrgId)
 // A failed answer is not merged: it would sweep every circle of its kind.
 void CircleController::slot_onRecvCircle(QVariant variant)
 {
-    const QVariantMap reply = variant.toMap();
-    CircleTableModel *table = _circleTable();
-    if (!table || !CircleSync::succeeded(reply))
-        return;
-    EkAsyncTask *task = CircleSync::mergeTask(table, "updateCircle", reply.value(QStringLiteral("orgid")).toString(),
-        reply.value(QStringLiteral("circlelist")));
-    if (reply.value(QStringLiteral("type")).toInt() != 0)
-        connect(task, &QThread::finished, this, &CircleController::slot_onRecvEnCircleFinish);
-    else
-        connect(task, &QThread::finished, this, &CircleController::slot_onRecvCircleFinish);
-    task->start();
+    CircleSync::mergeCircleList(
+        variant.toMap(), this, [this] { slot_onRecvCircleFinish(); }, [this] { slot_onRecvEnCircleFinish(); });
 }
 
 void CircleController::slot_onRecvCircleFinish()

@@ -134,6 +134,8 @@ public:
     Q_INVOKABLE void reDownFile(int fileID, int msgID, int msgtype = 3);
     Q_INVOKABLE bool hasRecvFile(QString strCircleId);
     Q_INVOKABLE void downloadImageFile(int msgid);
+    // The picture's attachment row: the full picture once fetched, else its thumbnail.
+    Q_INVOKABLE QVariantMap getImageFileInfo(int msgid);
     void setMessageTimeoutStatus();
 
     // ---- mentions and the member picker ----

@@ -512,6 +512,12 @@ void CircleController::downloadImageFile(int msgid)
         reDownFile(files->getImageFileMsg(msgid, true, CircleCategory).value(QStringLiteral("id")).toInt(), msgid, 2);
 }
 
+QVariantMap CircleController::getImageFileInfo(int msgid)
+{
+    FileMsgTableModel *files = attachmentTable();
+    return files ? files->getImageFileMsg(msgid, false, CircleCategory) : QVariantMap();
+}
+
 // A stored received attachment goes back into its list: a file waits there for "接收", a
 // picture or voice clip is fetched again. An existing file is never deleted: the download goes
 // to a free name beside it.

@@ -120,17 +120,8 @@ void CircleControllerWidget::getEnCircle(QString strOrgId)
 // A failed answer is not merged: it would sweep every circle of its kind.
 void CircleControllerWidget::slot_onRecvCircle(QVariant variant)
 {
-    const QVariantMap answer = variant.toMap();
-    auto *circles = table<CircleTableModel>("circle");
-    if (!circles || !CircleSync::succeeded(answer))
-        return;
-    EkAsyncTask *task = CircleSync::mergeTask(circles, "updateCircle", answer.value(QStringLiteral("orgid")).toString(),
-        answer.value(QStringLiteral("circlelist")));
-    if (answer.value(QStringLiteral("type")).toInt() != 0)
-        connect(task, &QThread::finished, this, &CircleControllerWidget::slot_onRecvEnCircleFinish);
-    else
-        connect(task, &QThread::finished, this, &CircleControllerWidget::slot_onRecvCircleFinish);
-    task->start();
+    CircleSync::mergeCircleList(
+        variant.toMap(), this, [this] { slot_onRecvCircleFinish(); }, [this] { slot_onRecvEnCircleFinish(); });
 }
 
 void CircleControllerWidget::slot_onRecvCircleFinish()

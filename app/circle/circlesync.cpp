@@ -29,6 +29,19 @@ bool CircleSync::succeeded(const QVariantMap &answer)
     return isNumber && result == 0;
 }
 
+void CircleSync::mergeCircleList(const QVariantMap &answer, QObject *context, const std::function<void()> &ownDone,
+    const std::function<void()> &orgDone)
+{
+    QObject *circles = CDatabase::getInstance()->getModel(QStringLiteral("circle"));
+    if (!circles || !succeeded(answer))
+        return;
+    EkAsyncTask *task = mergeTask(circles, "updateCircle", answer.value(QStringLiteral("orgid")).toString(),
+        answer.value(QStringLiteral("circlelist")));
+    QObject::connect(task, &QThread::finished, context,
+        answer.value(QStringLiteral("type")).toInt() != 0 ? orgDone : ownDone);
+    task->start();
+}
+
 bool CircleSync::keepsJoinRequest(const QVariantMap &push)
 {
     if (!push.contains(QStringLiteral("sendekid")))

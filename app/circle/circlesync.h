@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 EKSDK_BEGIN_NAMESPACE
 class EkAsyncTask;
 EKSDK_END_NAMESPACE
@@ -29,6 +31,11 @@ public:
     // would sweep what the newer answer added.
     static EKSDK_NAMESPACE::EkAsyncTask *mergeTask(
         QObject *table, const char *method, const QString &key, const QVariant &list);
+    // Merges a circle-list answer (nothing for a failed one) into the shared circle table on a task
+    // thread; once it has finished, on context's thread, ownDone for the user's own circles
+    // (type 0) or orgDone for the organisation's.
+    static void mergeCircleList(const QVariantMap &answer, QObject *context, const std::function<void()> &ownDone,
+        const std::function<void()> &orgDone);
     // The circle-message row of a message this user sent; a text's mention list is kept, read.
     static QMap<int, QVariant> sentRow(const QString &guid, const QString &circleid, const QString &text,
         const QDateTime &time, int state, int msgtype, const QStringList &extra);

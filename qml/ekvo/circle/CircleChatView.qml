@@ -1,10 +1,13 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
+import CustomControls 1.0
+import "../components"
 import "../delegate/message/entrypictures.js" as Pictures
 
 // The chat window of one circle: its notice, the messages (newest at the bottom, older ones on
-// "查看更多消息"), the member panel and the input bar. Made by CircleWindows, destroyed on close.
+// "查看更多消息"), the member panel and the input bar with its tool bar (files, pictures, voice
+// clips, "@"). Made by CircleWindows, destroyed on close.
 Window {
     id: view
     objectName: "circleChatView"
@@ -24,6 +27,11 @@ Window {
     property var alerts: []
     property var shownAlert: null
     property bool transferShown: false
+    // The picker was opened by the "@" button: a pick goes in at the cursor.
+    property bool pickerFromButton: false
+    // The user agreed to end the running transfers, or the circle is gone: closing asks nothing.
+    property bool closeAgreed: false
+    property var pictureViewer: null
 
     signal closed(string circleid)
 
@@ -72,6 +80,7 @@ Window {
     // The picker follows the "@" before the cursor: recent writers right after it, members whose
     // card holds the typed characters after that.
     function followMention() {
+        pickerFromButton = false
         var before = input.text.substring(0, input.cursorPosition)
         var at = before.lastIndexOf("@")
         if (at < 0) {
@@ -93,7 +102,9 @@ Window {
         var before = input.text.substring(0, input.cursorPosition)
         var at = before.lastIndexOf("@")
         var after = input.text.substring(input.cursorPosition)
-        var start = at < 0 ? before.length : at
+        var replaces = at >= 0 && !pickerFromButton && ("@" + name + " ").indexOf(before.substring(at)) >= 0
+        var start = replaces ? at : before.length
+        pickerFromButton = false
         input.text = input.text.substring(0, start) + "@" + name + " " + after
         input.cursorPosition = start + name.length + 2
         var list = mentioned
@@ -101,6 +112,80 @@ Window {
         mentioned = list
         picker.visible = false
         input.forceActiveFocus()
+    }
+
+    // The "@" button: the recent writers, picked into the text at the cursor.
+    function openPicker() {
+        var entries = circlecontroller.getCircleChatUserLately(circleid)
+        pickerList.model = entries
+        picker.visible = entries.length > 0
+        pickerFromButton = true
+        input.forceActiveFocus()
+    }
+
+    // Files or pictures chosen in a dialog: at most 10 files or 5 pictures at once.
+    function sendChosen(urls, msgtype) {
+        if (offline())
+            return false
+        if (msgtype === 2 && urls.length > 5) {
+            showNotice("最多支持同时上传5张图片")
+            return false
+        }
+        if (msgtype !== 2 && urls.length > 10) {
+            showNotice("最多支持同时传送10个文件")
+            return false
+        }
+        circlecontroller.sendFiles(circleid, urls, msgtype === 2 ? 2 : 3)
+        return true
+    }
+
+    // Files or a picture on the clipboard are sent; false leaves the paste to the input box.
+    function paste() {
+        if (clipboard.hasFiles()) {
+            if (!offline())
+                circlecontroller.sendFiles(circleid, clipboard.files())
+            return true
+        }
+        if (clipboard.hasImage()) {
+            if (!offline())
+                circlecontroller.sendFile(circleid, clipboard.imageUrl(), 2)
+            return true
+        }
+        return false
+    }
+
+    function resendFile(fileId, rowId, msgtype) {
+        var result = circlecontroller.reSendFile(fileId, rowId, msgtype)
+        if (msgtype !== 3)
+            return
+        var failures = ["", "未找到该文件信息，无法进行此操作！", "文件已在传输中，无法进行此操作！", "该文件不存在，无法进行此操作！"]
+        if (result === 0)
+            showTransfers()
+        else if (result > 0 && result < failures.length)
+            showNotice(failures[result])
+    }
+
+    function receiveAgain(fileId, rowId, msgtype) {
+        if (msgtype === 3)
+            showTransfers()
+        circlecontroller.reDownFile(fileId, rowId, msgtype)
+    }
+
+    function openPicture(rowId, sent, file) {
+        if (!sent && Number(file.filestate) !== 0 && Number(file.filestate) !== 1)
+            return
+        if (!pictureViewer) {
+            var component = Qt.createComponent("CirclePictureViewer.qml")
+            pictureViewer = component.createObject(null)
+        }
+        pictureViewer.openOn(circleid, rowId)
+    }
+
+    // Closing asks first while transfers run; agreeing ends them.
+    function agreeToClose() {
+        closeAgreed = true
+        circlecontroller.cancelFiles(circleid)
+        close()
     }
 
     function refreshAlerts() {
@@ -139,6 +224,7 @@ Window {
     }
 
     function closeWith(text) {
+        closeAgreed = true
         closedText.text = text
         closedPanel.visible = true
     }
@@ -399,6 +485,9 @@ Window {
             flashing: ListView.view.flashId === model.id
             onFlashed: ListView.view.flashId = -1
             onResend: circlecontroller.reSendCircleMsg(rowId)
+            onResendFile: view.resendFile(fileId, rowId, msgtype)
+            onReceiveAgain: view.receiveAgain(fileId, rowId, msgtype)
+            onOpenPicture: view.openPicture(model.id, model.send === true, file)
             onSendingTimedOut: circlecontroller.updateMsgState(view.circleid, rowId, 7)
         }
         footer: Item {
@@ -430,14 +519,61 @@ Window {
         anchors.left: parent.left
         anchors.right: members.left
         anchors.bottom: parent.bottom
-        height: 120
+        height: 146
         color: "#ffffff"
         border.color: "#dde6ec"
+        Row {
+            id: tools
+            x: 10
+            y: 6
+            spacing: 14
+            Text {
+                objectName: "circleFileButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: "文件"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: fileChooser.choose()
+                }
+            }
+            Text {
+                objectName: "circlePictureButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: "图片"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: pictureChooser.choose()
+                }
+            }
+            RecordButton {
+                id: recordButton
+                objectName: "circleRecordButton"
+                mayStart: function() { return !view.offline() }
+                onRecorded: circlecontroller.sendFile(view.circleid, clip, 1, seconds)
+                onFailed: view.showNotice("无法录音，请检查麦克风")
+            }
+            Text {
+                objectName: "circleAtButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: "@"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: view.openPicker()
+                }
+            }
+        }
         ScrollView {
             x: 8
-            y: 8
+            anchors.top: tools.bottom
+            anchors.topMargin: 4
             width: parent.width - 16
-            height: parent.height - 50
+            height: parent.height - 50 - tools.height - 4
             TextArea {
                 id: input
                 objectName: "circleInput"
@@ -446,6 +582,10 @@ Window {
                 font.pixelSize: 13
                 placeholderText: "请输入消息"
                 onTextChanged: view.followMention()
+                Keys.onPressed: {
+                    if (event.matches(StandardKey.Paste) && view.paste())
+                        event.accepted = true
+                }
                 Keys.onReturnPressed: {
                     if (event.modifiers & Qt.ShiftModifier)
                         event.accepted = false
@@ -601,6 +741,7 @@ Window {
                 }
             }
             Button {
+                objectName: "leaveCancel"
                 text: "取消"
                 onClicked: leaveConfirm.visible = false
             }
@@ -634,6 +775,65 @@ Window {
             anchors.bottomMargin: 12
             text: "关闭"
             onClicked: view.close()
+        }
+    }
+
+    UploadDialog {
+        id: fileChooser
+        objectName: "circleFileChooser"
+        onAccepted: view.sendChosen(fileUrls, 3)
+    }
+    UploadDialog {
+        id: pictureChooser
+        objectName: "circlePictureChooser"
+        pictures: true
+        nameFilters: ["Image files (*.png *.jpg *.jpeg *.bmp)"]
+        onAccepted: view.sendChosen(fileUrls, 2)
+    }
+    Clipboard {
+        id: clipboard
+    }
+
+    Rectangle {
+        id: closeQuestion
+        objectName: "closeQuestion"
+        visible: false
+        z: 11
+        anchors.centerIn: parent
+        width: 340
+        height: 120
+        radius: 4
+        color: "#ffffff"
+        border.color: "#9fb3c2"
+        Text {
+            objectName: "closeQuestionText"
+            x: 16
+            y: 20
+            width: parent.width - 32
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            color: "#333333"
+            text: "如果关闭窗口，将会终止文件传送。是否关闭窗口？"
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            spacing: 16
+            Button {
+                objectName: "closeQuestionOk"
+                text: "确定"
+                onClicked: {
+                    closeQuestion.visible = false
+                    view.agreeToClose()
+                }
+            }
+            Button {
+                objectName: "closeQuestionCancel"
+                text: "取消"
+                onClicked: closeQuestion.visible = false
+            }
         }
     }
 
@@ -701,7 +901,7 @@ Window {
             if (String(answer.circleid) !== view.circleid)
                 return
             if (answer.result === 0)
-                view.close()
+                view.agreeToClose()
             else
                 view.showNotice("退出失败")
         }
@@ -709,7 +909,7 @@ Window {
             if (String(answer.circleid) !== view.circleid)
                 return
             if (answer.result === 0)
-                view.close()
+                view.agreeToClose()
             else
                 view.showNotice("解散失败")
         }
@@ -753,9 +953,22 @@ Window {
             circlecontroller.readCircleMsg(circleid)
     }
     onClosing: {
+        if (!closeAgreed && circlecontroller.getFileCount(circleid) !== 0) {
+            close.accepted = false
+            closeQuestion.visible = true
+            return
+        }
+        recordButton.abandon()
         circlecontroller.setAllMsgAtRead(circleid)
         if (circlecontroller.getFileCount(circleid) !== 0)
             circlecontroller.cancelFiles(circleid)
+        if (pictureViewer)
+            pictureViewer.destroy()
         view.closed(circleid)
+    }
+    // Destroyed without closing (log-out, exit): the transfers end all the same.
+    Component.onDestruction: {
+        if (circlecontroller && circlecontroller.getFileCount(circleid) !== 0)
+            circlecontroller.cancelFiles(circleid)
     }
 }

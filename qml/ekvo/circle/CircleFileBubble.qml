@@ -1,18 +1,45 @@
 import QtQuick 2.15
 
 // A picture, voice clip or file of the circle: the picture at hand (its thumbnail while the full
-// one is not), else the file's name and size as plain text.
+// one is not), else the file's name and size as plain text, with the state of its transfer and
+// the link that fetches a failed received one again.
 Rectangle {
     id: bubble
 
     property var file: ({})
     property int msgtype: 3
+    property bool sent: false
+
+    signal receiveAgain()
+    signal openPicture()
 
     readonly property string path: file.filepath ? String(file.filepath) : ""
-    readonly property bool pictureAtHand: msgtype === 2 && (file.filestate === 0 || file.filestate === 1)
+    readonly property int fileState: file.filestate !== undefined && file.filestate !== null ? Number(file.filestate) : -1
+    readonly property bool pictureAtHand: msgtype === 2 && (fileState === 0 || fileState === 1)
+    // A received file or picture whose download ended without it.
+    readonly property bool receiveFailed: !sent
+        && (msgtype === 3 ? [3, 4, 6, 23, 27, 28].indexOf(fileState) >= 0 : msgtype === 2 && [4, 6, 27].indexOf(fileState) >= 0)
 
-    width: pictureAtHand ? picture.width + 12 : 220
-    height: pictureAtHand ? picture.height + 12 : 56
+    function stateText() {
+        if (msgtype === 2)
+            return fileState === 9 ? "文件不存在,无法接收" : receiveFailed ? "接收失败" : ""
+        if (msgtype !== 3)
+            return ""
+        switch (fileState) {
+        case 0: return "离线发送文件成功"
+        case 1: return "离线接收文件成功"
+        case 2: return "取消离线发送文件"
+        case 3: return "已取消离线接收文件"
+        case 4: return "服务器超时，请检查网络是否异常"
+        case 5: return "离线发送文件失败"
+        case 6: return "离线接收文件失败"
+        case 9: return "文件已不存在，无法接收"
+        default: return ""
+        }
+    }
+
+    width: pictureAtHand ? picture.width + 12 : 240
+    height: pictureAtHand ? picture.height + 12 : details.height + 16
     radius: 6
     color: "#ffffff"
     border.color: "#d6e2ea"
@@ -27,8 +54,13 @@ Rectangle {
         height: width * (sourceSize.width > 0 ? sourceSize.height / sourceSize.width : 0.75)
         fillMode: Image.PreserveAspectFit
         source: bubble.pictureAtHand ? bubble.path : ""
+        MouseArea {
+            anchors.fill: parent
+            onClicked: bubble.openPicture()
+        }
     }
     Column {
+        id: details
         visible: !bubble.pictureAtHand
         x: 10
         y: 8
@@ -42,12 +74,43 @@ Rectangle {
             font.pixelSize: 13
             color: "#333333"
             text: (bubble.msgtype === 2 ? "[图片] " : bubble.msgtype === 1 ? "[语音] " : "[文件] ") + (bubble.file.localname || "")
+            MouseArea {
+                anchors.fill: parent
+                enabled: bubble.msgtype === 1 && bubble.path !== ""
+                onClicked: chatcontroller.startPlayRecord(bubble.path)
+            }
         }
         Text {
             textFormat: Text.PlainText
             font.pixelSize: 11
             color: "#888888"
             text: bubble.file.totalsize || ""
+        }
+        Row {
+            spacing: 8
+            visible: fileStateText.text !== "" || retry.visible
+            Text {
+                id: fileStateText
+                objectName: "fileState"
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: bubble.receiveFailed || bubble.fileState === 9 ? "#e0524a" : "#888888"
+                text: bubble.stateText()
+            }
+            Text {
+                id: retry
+                objectName: "fileReceiveAgain"
+                visible: bubble.receiveFailed
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                font.underline: true
+                color: "#54b3e1"
+                text: bubble.msgtype === 2 ? "点击重新接收" : "重新接收"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: bubble.receiveAgain()
+                }
+            }
         }
     }
 }

@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 
 // The circle tab of the main view: the user's own circles and the organisation's, a circle
-// search, creating a circle and renaming one (administrators, from the circle's menu).
+// search, creating a circle; from a circle's menu renaming and dissolving it (administrators) or
+// leaving it.
 Item {
     id: circlesView
 
@@ -230,6 +231,8 @@ Item {
             renameField.forceActiveFocus()
         }
         function onCircleErr(text) { circlesView.notice(text) }
+        function onDelCircleClicked(circleId) { circlecontroller.cancelCircle(circleId) }
+        function onQuitCircleClicked(circleId) { circlecontroller.quitCircle(circleId) }
     }
     Connections {
         target: circlecontroller
@@ -244,6 +247,8 @@ Item {
                 circlesView.notice("修改失败")
             }
         }
+        function onCancelResult(answer) { circlesView.notice(answer.result === 0 ? "解散成功" : "解散失败") }
+        function onQuitResult(answer) { circlesView.notice(answer.result === 0 ? "退出成功" : "退出失败") }
         function onSearchCircleResult(result) {
             circlesView.searchResults = result.result === 0 ? result.circlelist : []
         }

@@ -13,12 +13,19 @@ Item {
     signal flashed()
 
     signal resend(int rowId)
+    // A failed file, picture or voice clip sent again (fileId: its attachment row).
+    signal resendFile(int fileId, int rowId, int msgtype)
+    // A received file or picture that failed, fetched again.
+    signal receiveAgain(int fileId, int rowId, int msgtype)
+    // A picture clicked: its attachment row.
+    signal openPicture(var file)
     // A sent text still sending after 20 s: the view marks it timed out.
     signal sendingTimedOut(int rowId)
 
     readonly property bool sent: message.send === true
     readonly property int msgState: message.msgstate !== undefined ? message.msgstate : 1
     readonly property bool failed: sent && [-1, 0, 1, 2, 4, 9, 10].indexOf(msgState) < 0
+    readonly property bool attachment: [1, 2, 3].indexOf(message.msgtype) >= 0
 
     width: rowWidth
     height: header.height + loader.height + 14
@@ -83,7 +90,12 @@ Item {
         MouseArea {
             anchors.fill: parent
             enabled: row.failed
-            onClicked: row.resend(row.message.id)
+            onClicked: {
+                if (row.attachment)
+                    row.resendFile(row.message.content.id, row.message.id, row.message.msgtype)
+                else
+                    row.resend(row.message.id)
+            }
         }
     }
 
@@ -123,6 +135,9 @@ Item {
             objectName: "fileBubble"
             file: row.message.content || ({})
             msgtype: row.message.msgtype
+            sent: row.sent
+            onReceiveAgain: row.receiveAgain(file.id, row.message.id, row.message.msgtype)
+            onOpenPicture: row.openPicture(file)
         }
     }
 }

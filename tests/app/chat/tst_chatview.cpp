@@ -16,6 +16,7 @@
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
+#include "filedialogsteps.h"
 #include "peertonesource.h"
 #include "programsteps.h"
 #include "utils.h"
@@ -169,32 +170,9 @@ private:
         QTest::keyClick(window, Qt::Key_Return);
     }
 
-    // Answers the file dialog a view opened as a person would: the folder, the names typed in its
-    // name field, then "open" or "save".
-    bool answerFileDialog(const QString &folder, const QStringList &names)
+    static bool answerFileDialog(const QString &folder, const QStringList &names)
     {
-        QFileDialog *dialog = nullptr;
-        if (!QTest::qWaitFor([&dialog] { return (dialog = shownFileDialog()) != nullptr; }, kWaitMs))
-            return false;
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            return false;
-        dialog->setDirectory(folder);
-        QStringList quoted;
-        for (const QString &file : names)
-            quoted << (names.size() > 1 ? '"' + file + '"' : file);
-        name->setText(quoted.join(' '));
-        static_cast<QDialog *>(dialog)->accept(); // its "open" or "save" button
-        return QTest::qWaitFor([] { return !shownFileDialog(); }, kWaitMs);
-    }
-
-    static QFileDialog *shownFileDialog()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
-                return dialog;
-        }
-        return nullptr;
+        return EkTest::answerFileDialog(folder, names, kWaitMs);
     }
 
     // B's file on the file server; its name there.

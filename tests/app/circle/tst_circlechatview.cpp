@@ -6,6 +6,7 @@
 #include "circlemsgbaselistmodel.h"
 #include "circleusertablemodel.h"
 #include "devserverprocess.h"
+#include "caudiodevices.h"
 #include "ekcircle.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
@@ -13,20 +14,29 @@
 #include "ekquickitems.h"
 #include "filelistmodel.h"
 #include "ektestgui.h"
+#include "ektone.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
+#include "filedialogsteps.h"
 #include "orgsteps.h"
 #include "peerprocess.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
 #include "utils.h"
 #include "windowcontroller.h"
+#include "../shell/messageboxcloser.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include <QJsonArray>
 #include <QMenu>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -140,12 +150,20 @@ private:
     // The circle's file list; the chat view deletes it once it is empty.
     FileListModel *fileList() { return static_cast<FileListModel *>(circles()->getFileModel(m_circleId, 3)); }
 
-    static Accept fileMessage(const QString &name)
+    static Accept fileMessage(const QString &name, int type = 3)
     {
-        return [name](const QJsonArray &args) {
-            return first(args).value("type").toInt() == 3
-                && first(args).value("extraList").toArray().first().toString() == name;
+        return [name, type](const QJsonArray &args) {
+            return first(args).value("type").toInt() == type
+                && (name.isEmpty() || first(args).value("extraList").toArray().first().toString() == name);
         };
+    }
+
+    // A picture of that name and size in the test's folder; its file name.
+    QString localPicture(const QString &name, int width = 64, int height = 48)
+    {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(QColor("#3a7bd5"));
+        return picture.save(m_files.filePath(name)) ? name : QString();
     }
 
     int received(int command, int fromLine) const
@@ -158,8 +176,8 @@ private:
 
     QQuickWindow *chatView() { return window("circleChatView"); }
 
-    // The text of the chat row whose bubble shows that text, or null.
-    QQuickItem *rowWithText(const QString &text)
+    // The item of that name in a chat row whose text holds that text, or null.
+    QQuickItem *rowItem(const QString &name, const QString &text)
     {
         QQuickItem *list = item(chatView(), "circleMessageList");
         if (!list)
@@ -167,20 +185,47 @@ private:
         QList<QQuickItem *> pending { list };
         while (!pending.isEmpty()) {
             QQuickItem *next = pending.takeFirst();
-            if (next->objectName() == "bubbleText" && next->property("text").toString().contains(text))
+            if (next->objectName() == name && next->property("text").toString().contains(text))
                 return next;
             pending += next->childItems();
         }
         return nullptr;
     }
 
-    // The state text of the chat row showing that text.
-    QQuickItem *rowStateOf(const QString &text)
+    QQuickItem *rowWithText(const QString &text) { return rowItem("bubbleText", text); }
+
+    // The named item of the chat row whose item of `name` shows that text.
+    QQuickItem *inRowOf(const QString &name, const QString &text, const QString &wanted)
     {
-        QQuickItem *row = rowWithText(text);
+        QQuickItem *row = rowItem(name, text);
         while (row && !row->objectName().startsWith("circleRow"))
             row = row->parentItem();
-        return row ? find(row, "rowState") : nullptr;
+        return row ? find(row, wanted) : nullptr;
+    }
+
+    // The state text of the chat row showing that text.
+    QQuickItem *rowStateOf(const QString &text) { return inRowOf("bubbleText", text, "rowState"); }
+
+    // The entry of the circle's menu in the main view's list, the menu shown; null when none.
+    QAction *circleMenuEntry(const QString &caption)
+    {
+        QQuickItem *row = item(mainWindow(), "orgCircle_" + m_circleId);
+        if (!row || !EkTest::clickItem(mainWindow(), row, Qt::RightButton))
+            return nullptr;
+        QMenu *menu = nullptr;
+        if (!QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }))
+            return nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == caption)
+                return action;
+        }
+        return nullptr;
+    }
+
+    static void closeMenu()
+    {
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
     }
 
     void typeInto(QQuickWindow *window, const QString &name, const QString &text)
@@ -269,16 +314,10 @@ private slots:
 
     void renameShowsAtTheMembers()
     {
-        QQuickItem *row = item(mainWindow(), "orgCircle_" + m_circleId);
-        click(mainWindow(), row, Qt::RightButton);
-        QMenu *menu = nullptr;
-        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
-        QAction *rename = nullptr;
-        for (QAction *action : menu->actions())
-            rename = action->text() == "修改群组名字" ? action : rename;
+        QAction *rename = circleMenuEntry("修改群组名字");
         QVERIFY(rename);
         rename->trigger();
-        menu->close();
+        closeMenu();
         QTRY_VERIFY(item(mainWindow(), "renamePanel")->isVisible());
         item(mainWindow(), "renameField")->setProperty("text", "产品讨论组");
         QSignalSpy renamed(circles(), &CircleController::manageResult);
@@ -469,9 +508,13 @@ private slots:
         QSignalSpy members(EKSDK_NAMESPACE::EkCircle::getInstance(), &EKSDK_NAMESPACE::EkCircle::recvCircleUser);
         circles()->getEnCircle("1001");
         circles()->slot_onGetCircleUser(m_circleId);
-        QVERIFY(lists.wait(kWaitMs));
+        // An answer to an earlier request may come first.
+        const auto refused = [&lists] {
+            return std::any_of(lists.cbegin(), lists.cend(),
+                [](const QList<QVariant> &answer) { return answer.first().toMap().value("result").toInt() == 1; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(refused(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!members.isEmpty(), kWaitMs);
-        QCOMPARE(lists.first().first().toMap().value("result").toInt(), 1);
         QCoreApplication::processEvents();
         QVERIFY(item(mainWindow(), "orgCircle_" + m_circleId));
         QCOMPARE(rows("select count(*) from circle where circleid = ?", { m_circleId }), 1);
@@ -488,8 +531,17 @@ private slots:
         QQuickWindow *view = chatView();
         view->requestActivate();
         QTRY_VERIFY(view->isActive());
-        typeInto(view, "circleInput", "@");
+        // The tool bar's "@" offers the recent writers and members; the pick goes in at the cursor.
+        item(view, "circleInput")->setProperty("text", "请");
+        item(view, "circleInput")->setProperty("cursorPosition", 1);
+        click(view, "circleAtButton");
         QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = item(view, "mentionEntry_10002")) != nullptr && entry->isVisible());
+        click(view, entry);
+        QTRY_COMPARE(item(view, "circleInput")->property("text").toString(), QString("请@王芳 "));
+        QVERIFY(!item(view, "mentionPicker")->isVisible());
+        typeInto(view, "circleInput", "@");
+        entry = nullptr;
         QTRY_VERIFY((entry = item(view, "mentionEntry_10002")) != nullptr && entry->isVisible());
         screenshot(view, "circle-mention-picker.png");
         click(view, entry);
@@ -503,6 +555,11 @@ private slots:
             QVERIFY(got);
             QCOMPARE(first(*got).value("extraList").toArray().first().toString(), QString("10002"));
         }
+        // A's own bubble colours the mention of somebody else, over escaped text.
+        QQuickItem *own = nullptr;
+        QTRY_VERIFY((own = rowWithText("请看")) != nullptr);
+        QVERIFY2(own->property("text").toString().contains(CircleMention::openTag("#7ae6f5") + "@王芳"),
+            qPrintable(own->property("text").toString()));
         EK_CALL(m_c, "EkCircle.sendCircleMsg", { message(m_circleId, "@王芳 收到", 0, { "10002" }) });
         EK_CALL(m_b, "EkCircle.sendCircleMsg",
             { message(m_circleId, "<img src=http://127.0.0.1:1/y.png>@张伟 在吗", 0, { "10001" }) });
@@ -580,22 +637,154 @@ private slots:
         QTRY_COMPARE(circles()->getFileCount(m_circleId), 0);
     }
 
-    // The file server's error fails the upload; a resend sends it anew.
+    // The tool bar's dialogs refuse more than 5 pictures or 10 files; one picture goes out, a
+    // pasted file and picture go out, a recorded voice clip goes out.
+    void toolBarSendsWithinItsLimits()
+    {
+        QQuickWindow *view = chatView();
+        view->requestActivate();
+        QTRY_VERIFY(view->isActive());
+        const QString sentFiles = "select count(*) from circlemsg where send = 1 and msgtype in (1, 2, 3)";
+        const int before = rows(sentFiles);
+        QStringList pictures;
+        for (int i = 0; i < 6; ++i)
+            pictures << localPicture(QString("p%1.png").arg(i));
+        QStringList files;
+        for (int i = 0; i < 11; ++i)
+            files << QFileInfo(localFile(QString("t%1.txt").arg(i), 100).toLocalFile()).fileName();
+        click(view, "circlePictureButton");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), pictures, kWaitMs));
+        QTRY_COMPARE(item(view, "circleChatNotice")->property("text").toString(), QString("最多支持同时上传5张图片"));
+        screenshot(view, "circle-too-many-pictures.png");
+        click(view, "circleFileButton");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), files, kWaitMs));
+        QTRY_COMPARE(item(view, "circleChatNotice")->property("text").toString(), QString("最多支持同时传送10个文件"));
+        QCOMPARE(rows(sentFiles), before);
+
+        click(view, "circlePictureButton");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), { "p0.png" }, kWaitMs));
+        QVERIFY2(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage("p0.png", 2)),
+            qPrintable(QString("p0.png: attachments %1, file state %2, record state %3, listed %4, records sent %5")
+                           .arg(rows("select count(*) from filemsg where localname = 'p0.png'"))
+                           .arg(rows("select filestate from filemsg where localname = 'p0.png'"))
+                           .arg(rows("select msgstate from circlemsg where id = (select msgid from filemsg where localname = 'p0.png')"))
+                           .arg(static_cast<FileListModel *>(circles()->getFileModel(m_circleId, 2))->rowCount())
+                           .arg(rows(sentFiles) - before)));
+
+        auto *pasted = new QMimeData;
+        pasted->setUrls({ localFile("pasted.txt", 500) });
+        QGuiApplication::clipboard()->setMimeData(pasted);
+        item(view, "circleInput")->setProperty("text", QString());
+        view->requestActivate();
+        QTRY_VERIFY(view->isActive());
+        item(view, "circleInput")->forceActiveFocus();
+        QTRY_VERIFY(item(view, "circleInput")->hasActiveFocus());
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage("pasted.txt")));
+        QImage picture(80, 60, QImage::Format_RGB32);
+        picture.fill(QColor("#e0524a"));
+        QGuiApplication::clipboard()->setImage(picture);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage(QString(), 2)));
+        QCOMPARE(item(view, "circleInput")->property("text").toString(), QString());
+
+        // The voice clip comes from a stand-in microphone.
+        QBuffer microphone;
+        microphone.setData(EkTone::tone(500, 8000 * 3));
+        QVERIFY(microphone.open(QIODevice::ReadOnly));
+        EKSDK_NAMESPACE::CAudioDevices::setInput(&microphone);
+        QQuickItem *record = item(view, "circleRecordButton");
+        click(view, record);
+        QTRY_VERIFY_WITH_TIMEOUT(record->property("seconds").toInt() >= 1, kWaitMs);
+        screenshot(view, "circle-recording.png");
+        click(view, record);
+        const auto clip = m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage(QString(), 1));
+        EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
+        QVERIFY(clip);
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(sentFiles + " and msgstate = 2"), before + 4, kWaitMs);
+        screenshot(view, "circle-toolbar-sent.png");
+    }
+
+    // B's picture shows as its thumbnail; the viewer fetches and shows the full picture.
+    void pictureOpensWithItsFullPicture()
+    {
+        QImage big(800, 600, QImage::Format_RGB32);
+        big.fill(QColor("#2d9c5a"));
+        const QString path = m_b.home() + "/view.png";
+        QVERIFY(big.save(path));
+        // B uploads it through the file server the stand-in announces to it.
+        QCOMPARE(m_server.control("server-info 10002").value("sent").toInt(), 1);
+        const int filePort = m_server.port("file");
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_b.invoke("DataManager.fileSession").result.toObject().value("fileServerPort").toInt() == filePort;
+            },
+            kWaitMs));
+        const int upload = m_b.invoke("EkFileTrans.uploadFile", { path, "", QUuid::createUuid().toString(), 2 }).result.toInt(-1);
+        const QString md5 = OrgSteps::firstObject(m_b.waitForSignal("EkFileTrans.onTransStatusChanged",
+                                                      [upload](const QJsonArray &args) {
+                                                          return first(args).value("transId").toInt() == upload
+                                                              && first(args).value("status").toInt() == 4;
+                                                      }))
+                                .value("remoteName")
+                                .toString();
+        QCOMPARE(md5.size(), 32);
+        EK_CALL(m_b, "EkCircle.sendCircleMsg",
+            { message(m_circleId, md5, 2, { "view.png", "8KB", "2017-01-18 10:00:00", "png" }) });
+        QQuickItem *thumbnail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((thumbnail = inRowOf("fileName", "view.png", "bubblePicture")) != nullptr
+                && thumbnail->isVisible() && thumbnail->property("status").toInt() == 1,
+            kWaitMs);
+        const int record = rows("select id from circlemsg where msgtype = 2 and msg = ?", { md5 });
+        QVERIFY(record > 0);
+        QCOMPARE(rows("select filestate from filemsg where imagetype = 0 and msgid = ?", { record }), -1);
+        click(chatView(), thumbnail);
+        QQuickWindow *viewer = nullptr;
+        QTRY_VERIFY((viewer = window("circlePictureViewer")) != nullptr && viewer->isExposed());
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where imagetype = 0 and msgid = ?", { record }), 1, kWaitMs);
+        const QVariantMap full = circles()->getImageFileInfo(record);
+        QCOMPARE(full.value("imagetype").toInt(), 0);
+        QTRY_COMPARE(item(viewer, "viewerPicture")->property("source").toUrl(), QUrl(full.value("filepath").toString()));
+        QTRY_COMPARE(item(viewer, "viewerPicture")->property("sourceSize").toSize(), QSize(800, 600));
+        screenshot(viewer, "circle-picture-viewer.png");
+        viewer->close();
+    }
+
+    void failedUploadIsResent_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::newRow("file server error") << "file-error 3" << "g.txt" << 3000;
+        QTest::newRow("link cut part-way") << "file-cut bytes 40000" << "h.txt" << 150000;
+    }
+
+    // The file server's error or a cut link fails the upload; the bubble's link sends it anew.
     void failedUploadIsResent()
     {
-        m_server.control("file-error 3");
-        circles()->sendFile(m_circleId, localFile("g.txt", 3000));
-        QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where id = (select msgid from filemsg where "
-                                       "localname = 'g.txt')"),
-            3, kWaitMs);
-        QVERIFY(rows("select filestate from filemsg where localname = 'g.txt'") > 0);
-        m_server.control("file-error off");
-        const int attachment = rows("select id from filemsg where localname = 'g.txt'");
-        const int record = rows("select msgid from filemsg where localname = 'g.txt'");
-        QCOMPARE(circles()->reSendFile(attachment, record, 3), 0);
-        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage("g.txt")));
-        QCOMPARE(rows("select count(*) from circlemsg where id = " + QString::number(record)), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where localname = 'g.txt'"), 0, kWaitMs);
+        QFETCH(QString, fault);
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        m_server.control(fault);
+        const QString off = fault.section(' ', 0, 0) + " off";
+        const auto restore = qScopeGuard([this, off] { m_server.control(off); });
+        circles()->sendFile(m_circleId, localFile(name, size));
+        const QString recordOf = "select msgid from filemsg where localname = ?";
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where id = (" + recordOf + ")", { name }), 3, kWaitMs);
+        QVERIFY(rows("select filestate from filemsg where localname = ?", { name }) > 0);
+        m_server.control(off);
+        const int record = rows(recordOf, { name });
+        QQuickItem *resend = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((resend = inRowOf("fileName", name, "rowState")) != nullptr && resend->isVisible()
+                && resend->property("text").toString() == "(重新发送)",
+            kWaitMs);
+        screenshot(chatView(), "circle-file-failed-" + name + ".png");
+        click(chatView(), resend);
+        QTRY_VERIFY(item(chatView(), "fileTransView")->isVisible());
+        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage(name)));
+        QCOMPARE(rows("select count(*) from circlemsg where id = ?", { record }), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where localname = ?", { name }), 0, kWaitMs);
     }
 
     // A lost connection empties the circle's file list (records 3, attachments 27) and times out
@@ -617,6 +806,19 @@ private slots:
         m_server.control("silence 97 off");
         m_server.control("unmute-heartbeat");
         QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
+
+        // The dropped file is received again from its bubble.
+        QQuickItem *again = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (again = inRowOf("fileName", "lost.txt", "fileReceiveAgain")) != nullptr && again->isVisible(), kWaitMs);
+        screenshot(chatView(), "circle-file-receive-again.png");
+        click(chatView(), again);
+        QTRY_COMPARE(circles()->getFileCount(m_circleId), 1);
+        QQuickItem *receive = nullptr;
+        QTRY_VERIFY((receive = item(chatView(), "transReceive")) != nullptr && receive->isVisible());
+        click(chatView(), receive);
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where localname like 'lost%.txt'"), 1, kWaitMs);
+        QTRY_COMPARE(circles()->getFileCount(m_circleId), 0);
     }
 
     // X asks to join: A refuses in "验证信息" (X hears it), X asks again, A agrees and X becomes a
@@ -659,8 +861,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item(chatView(), "memberRow_10004"), kWaitMs);
     }
 
-    // B leaves (A, the administrator, keeps a notice); A dissolves: C hears it and A's data of the
-    // circle is gone.
+    // Closing the view while a file waits asks first; agreeing ends the transfers. The circle
+    // opens again from the list.
+    void closingAsksWhileFilesWait()
+    {
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, m_uploaded, 3, { "wait.txt", "39KB", "2017-01-18", "txt" }) });
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 1, kWaitMs);
+        QQuickWindow *view = chatView();
+        QTRY_VERIFY(item(view, "fileTransView")->isVisible());
+        view->close();
+        QTRY_VERIFY(item(view, "closeQuestion")->isVisible());
+        QCOMPARE(item(view, "closeQuestionText")->property("text").toString(),
+            QString("如果关闭窗口，将会终止文件传送。是否关闭窗口？"));
+        screenshot(view, "circle-close-question.png");
+        click(view, "closeQuestionCancel");
+        QTRY_VERIFY(!item(view, "closeQuestion")->isVisible());
+        QVERIFY(chatView() == view);
+        QCOMPARE(circles()->getFileCount(m_circleId), 1);
+        view->close();
+        QTRY_VERIFY(item(view, "closeQuestion")->isVisible());
+        click(view, "closeQuestionOk");
+        QTRY_VERIFY(!chatView());
+        QCOMPARE(circles()->getFileCount(m_circleId), 0);
+
+        QQuickItem *row = item(mainWindow(), "orgCircle_" + m_circleId);
+        QVERIFY(row);
+        QTest::mouseDClick(mainWindow(), Qt::LeftButton, Qt::NoModifier, EkTest::centreOf(row));
+        QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
+    }
+
+    // B leaves (A, the administrator, keeps a notice); A asks in the chat view, then dissolves
+    // from the list's menu: C hears it and A's data of the circle is gone.
     void leavingAndDissolving()
     {
         EK_CALL(m_b, "EkCircle.quitCircle", { QJsonObject { { "circleid", m_circleId.toInt() } } });
@@ -676,8 +907,18 @@ private slots:
         QTRY_VERIFY(item(view, "leaveConfirm")->isVisible());
         QCOMPARE(item(view, "leaveQuestion")->property("text").toString(), QString("确定要解散此群组？"));
         screenshot(view, "circle-dissolve-question.png");
-        click(view, "leaveOk");
+        click(view, "leaveCancel");
+        QTRY_VERIFY(!item(view, "leaveConfirm")->isVisible());
+
+        QAction *dissolve = circleMenuEntry("解散群组");
+        QVERIFY(dissolve);
+        MessageBoxCloser agree(true);
+        dissolve->trigger();
+        closeMenu();
         QVERIFY(dissolved.wait(kWaitMs));
+        QCOMPARE(agree.seen.size(), 1);
+        QCOMPARE(agree.seen.first().text, QString("确定要解散此群组吗？"));
+        QTRY_COMPARE(item(mainWindow(), "mainNotice")->property("text").toString(), QString("解散成功"));
         QCOMPARE(dissolved.first().first().toMap().value("result").toInt(), 0);
         QVERIFY(m_c.waitForSignal("EkCircle.cancelResult", OrgSteps::with({ { "type", 1 } })));
         QTRY_COMPARE(gone.size(), 1);

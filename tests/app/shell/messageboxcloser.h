@@ -11,7 +11,7 @@
 #include <QTimer>
 
 // Closes every message box the code under test opens, with Cancel when it has one (so no browser
-// is started) else OK, and remembers what each box showed.
+// is started) else OK, or with OK first when made to agree, and remembers what each box showed.
 class MessageBoxCloser : public QObject
 {
 public:
@@ -23,7 +23,8 @@ public:
         bool plainText; // shown as written, never read as mark-up
     };
 
-    MessageBoxCloser()
+    explicit MessageBoxCloser(bool agree = false)
+        : m_agree(agree)
     {
         connect(&m_timer, &QTimer::timeout, this, &MessageBoxCloser::closeOpenBox);
         m_timer.start(10);
@@ -48,11 +49,12 @@ private:
                 icon = QMessageBox::Question;
         seen.append({ icon, box->windowTitle(), text->text(), text->textFormat() == Qt::PlainText });
         auto *buttons = box->findChild<QDialogButtonBox *>();
-        QAbstractButton *button = buttons->button(QDialogButtonBox::Cancel);
+        QAbstractButton *button = buttons->button(m_agree ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
         if (!button)
-            button = buttons->button(QDialogButtonBox::Ok);
+            button = buttons->button(m_agree ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok);
         button->click();
     }
 
+    bool m_agree;
     QTimer m_timer;
 };

@@ -1,0 +1,134 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+
+// The pictures of one circle, one at a time: opened on a picture with the circle's earlier and
+// later pictures; a thumbnail's full picture is fetched, with its progress, and shown once here.
+Window {
+    id: viewer
+    objectName: "circlePictureViewer"
+
+    property string circleid: ""
+    property int recordId: -1
+    property string shown: ""
+    property real progress: 0
+    property string failure: ""
+    // Record ids of the neighbours; the last entry of each is the nearest.
+    property var earlier: []
+    property var later: []
+
+    title: failure !== "" ? failure : "图片查看"
+    width: 640
+    height: 480
+    color: "#202020"
+
+    function display(record) {
+        recordId = record
+        progress = 0
+        failure = ""
+        var file = circlecontroller.getImageFileInfo(record)
+        shown = file.filepath ? String(file.filepath) : ""
+        if (Number(file.imagetype) === 1)
+            circlecontroller.downloadImageFile(record)
+    }
+
+    function openOn(circle, record) {
+        circleid = circle
+        earlier = circlecontroller.getPreImageList(circle, String(record))
+        later = circlecontroller.getNextImageList(circle, String(record))
+        display(record)
+        visible = true
+        raise()
+        requestActivate()
+    }
+
+    // Steps to the nearest picture of one list; the picture left goes onto the other.
+    function step(forward) {
+        var from = forward ? later : earlier
+        if (from.length === 0)
+            return
+        var to = forward ? earlier : later
+        var next = Number(from.pop())
+        to.push(String(recordId))
+        earlier = forward ? to : from
+        later = forward ? from : to
+        display(next)
+    }
+
+    Image {
+        objectName: "viewerPicture"
+        anchors.fill: parent
+        anchors.margins: 40
+        fillMode: Image.PreserveAspectFit
+        cache: false
+        source: viewer.shown
+    }
+    Text {
+        objectName: "viewerProgress"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: viewer.progress > 0 && viewer.progress < 100
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        color: "#ffffff"
+        text: viewer.progress.toFixed(1) + "%"
+    }
+    Text {
+        objectName: "viewerFailure"
+        anchors.top: parent.top
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: viewer.failure !== ""
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        color: "#ffb0a8"
+        text: viewer.failure
+    }
+    Text {
+        objectName: "viewerEarlier"
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        visible: viewer.earlier.length > 0
+        textFormat: Text.PlainText
+        font.pixelSize: 28
+        color: "#ffffff"
+        text: "‹"
+        MouseArea {
+            anchors.fill: parent
+            onClicked: viewer.step(false)
+        }
+    }
+    Text {
+        objectName: "viewerLater"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        visible: viewer.later.length > 0
+        textFormat: Text.PlainText
+        font.pixelSize: 28
+        color: "#ffffff"
+        text: "›"
+        MouseArea {
+            anchors.fill: parent
+            onClicked: viewer.step(true)
+        }
+    }
+
+    Connections {
+        target: circlecontroller
+        function onDownloadImageProcess(msgid, progress) {
+            if (msgid === viewer.recordId)
+                viewer.progress = progress
+        }
+        function onDownloadImageFileOver(msgid, flag) {
+            if (msgid !== viewer.recordId)
+                return
+            viewer.progress = 0
+            if (flag === 0)
+                viewer.shown = String(circlecontroller.getImageFileInfo(msgid).filepath || "")
+            else
+                viewer.failure = "原图下载失败，请稍后再试！"
+        }
+    }
+}

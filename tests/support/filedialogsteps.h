@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTest>
+
+// Answering the file dialog a QML view opened (the widget dialog behind QtQuick.Dialogs).
+namespace EkTest {
+
+inline QFileDialog *shownFileDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Waits for the dialog, picks `names` in `folder` (none: cancels) through its name field, then
+// "open" or "save"; true once the dialog is gone.
+inline bool answerFileDialog(const QString &folder, const QStringList &names, int timeoutMs)
+{
+    QFileDialog *dialog = nullptr;
+    if (!QTest::qWaitFor([&dialog] { return (dialog = shownFileDialog()) != nullptr; }, timeoutMs))
+        return false;
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return false;
+    dialog->setDirectory(folder);
+    QStringList quoted;
+    for (const QString &file : names)
+        quoted << (names.size() > 1 ? '"' + file + '"' : file);
+    name->setText(quoted.join(' '));
+    static_cast<QDialog *>(dialog)->accept(); // its "open" or "save" button
+    return QTest::qWaitFor([] { return !shownFileDialog(); }, timeoutMs);
+}
+
+} // namespace EkTest
