@@ -32,8 +32,6 @@ namespace {
 
 const int ServerTransfer = 2;
 const int NotChosen = -1;
-const QString ConnectingText = QStringLiteral("传输连接中...");
-const QString QueuedText = QStringLiteral("传输队列中...");
 const QString SendingText = QStringLiteral("此文件正在发送，请稍后再试！");
 
 QString localPath(const QUrl &url)
@@ -175,7 +173,8 @@ void ChatController::sendFile(QString strEkid, QUrl fileUrl, int onLineState, in
     const bool admitted = !queued || _admit(_queues(ServerTransfer, msgtype), strEkid, id);
     list->addFile(new File(-1, id, true, urlText(path), info.fileName(), QString(), created, info.suffix(), size,
         onLineState, { { QStringLiteral("msgid"), transferUuid }, { QStringLiteral("second"), QString::number(second) } },
-        QStringLiteral("0B"), admitted ? ConnectingText : QueuedText, QStringLiteral("0.0"), false, QString(), 0, -1));
+        QStringLiteral("0B"), admitted ? L::connectingText() : L::queuedText(), QStringLiteral("0.0"), false, QString(),
+        0, -1));
     if (!admitted)
         return;
     const int transId = m_pFileTrans->uploadFile(path, QString(), transferUuid.toString(), onLineState);
@@ -235,7 +234,7 @@ void ChatController::showFileTransView(QString strEkid, QUrl fileUrl, int fileTr
         info.fileName(), size, created, info.suffix(), urlText(path), id, 0, second, fileTranType, -1, 0);
     auto *row = new File(-1, id, true, urlText(path), info.fileName(), QString(), created, info.suffix(), size,
         fileTranType, { { QStringLiteral("msgid"), uuid }, { QStringLiteral("second"), QString::number(second) } },
-        QStringLiteral("0B"), ConnectingText, QStringLiteral("0.0"), false, QString(), 0, -1);
+        QStringLiteral("0B"), L::connectingText(), QStringLiteral("0.0"), false, QString(), 0, -1);
     row->setItemType(folder);
     list->addFile(row);
 }
@@ -274,7 +273,7 @@ void ChatController::downloadFile(QString peerEkid, int index, QUrl fileUrl)
         if (_admit(m_offlineFileQueue, peerEkid, recordId))
             offlineDownloadFile(true, peerEkid, index, fileUrl);
         else
-            list->setData(row, QueuedText, L::SpeedRole);
+            list->setData(row, L::queuedText(), L::SpeedRole);
         return;
     }
     const QFileInfo existing(localPath(fileUrl));
@@ -298,7 +297,7 @@ void ChatController::downloadFile(QString peerEkid, int index, QUrl fileUrl)
         } else if (entry->freeSlots < 1) {
             if (!entry->waitingIds.contains(recordId)) {
                 entry->waitingIds.append(recordId);
-                list->setData(row, QueuedText, L::SpeedRole);
+                list->setData(row, L::queuedText(), L::SpeedRole);
                 m_pFileTrans->startOnline(transId, path, true);
             }
         } else {
@@ -519,7 +518,7 @@ void ChatController::reDownFile(int fileID, int msgID, int msgtype)
     list->addFile(row);
     const QModelIndex index = list->index(list->indexByMsgId(msgID), 0);
     if (msgtype != ChatMsgType::File && !admitted)
-        list->setData(index, QueuedText, L::SpeedRole);
+        list->setData(index, L::queuedText(), L::SpeedRole);
     if (admitted && id < 0)
         _refused(list, index, true);
     else if (id >= 0)

@@ -73,7 +73,7 @@ void ChatController::_fetchMedia(
     row->setImageType(picture ? 1 : 0);
     const bool admitted = _admit(m_offlineImageQueue, peer, recordId);
     if (!admitted)
-        row->setSpeed(QStringLiteral("传输队列中..."));
+        row->setSpeed(L::queuedText());
     list->addFile(row);
     m_pFiles->addFileMsg(name, content.sizeText, content.createDate, content.suffix, target.toString(), recordId, 0,
         int(content.seconds), ServerTransfer, -1, picture ? 1 : 0);

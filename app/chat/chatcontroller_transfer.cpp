@@ -32,8 +32,6 @@ using L = FileListModel;
 namespace {
 
 const int ServerTransfer = 2;
-const QString ConnectingText = QStringLiteral("传输连接中...");
-const QString QueuedText = QStringLiteral("传输队列中...");
 
 QString localPath(const QVariant &url)
 {
@@ -187,7 +185,7 @@ void ChatController::_startWaiting(bool online, FileListModel *list, int recordI
         return;
     }
     list->setData(index, id, L::TransIdRole);
-    list->setData(index, ConnectingText, L::SpeedRole);
+    list->setData(index, L::connectingText(), L::SpeedRole);
     _own(id, list->kind(), list);
 }
 
@@ -249,12 +247,12 @@ void ChatController::slot_onTransStatusChanged(EkFileTransItem item)
     case EKSDK_NAMESPACE::StatusLoggingIn:
         if (fileRow && upload) {
             list->setData(index, item.remoteName, L::RemoteNameRole);
-            list->setData(index, ConnectingText, L::SpeedRole);
+            list->setData(index, L::connectingText(), L::SpeedRole);
         }
         break;
     case EKSDK_NAMESPACE::StatusConnecting:
         if (fileRow)
-            list->setData(index, ConnectingText, L::SpeedRole);
+            list->setData(index, L::connectingText(), L::SpeedRole);
         // An online upload takes its slot once it connects.
         if (fileRow && item.transType != ServerTransfer && upload) {
             if (!m_onlineQueue.contains(owner.peer))
@@ -298,7 +296,7 @@ void ChatController::slot_onTransStatusChanged(EkFileTransItem item)
         break;
     case EKSDK_NAMESPACE::StatusWaiting:
         if (fileRow) {
-            list->setData(index, QueuedText, L::SpeedRole);
+            list->setData(index, L::queuedText(), L::SpeedRole);
             const int recordId = index.data(L::MsgIdRole).toInt();
             if (m_onlineQueue.contains(owner.peer) && !m_onlineQueue[owner.peer].waitingIds.contains(recordId))
                 m_onlineQueue[owner.peer].waitingIds.append(recordId);
@@ -528,7 +526,7 @@ void ChatController::startFileTransByType(QString ekid, int type)
             if (admitted)
                 id = m_pFileTrans->uploadFile(path, index.data(L::RemoteNameRole).toString(), uuidOf(index), type);
             else
-                list->setData(index, QueuedText, L::SpeedRole);
+                list->setData(index, L::queuedText(), L::SpeedRole);
         } else {
             id = m_pFileTrans->uploadFile(path, index.data(L::RemoteNameRole).toString(), uuidOf(index), type);
         }
@@ -579,7 +577,7 @@ void ChatController::changeOfflineFileTran(int msgId, QString ekid, bool send)
     list->setData(index, QStringLiteral("0"), L::ProgressRole);
     list->setData(index, id, L::TransIdRole);
     list->setData(index, ServerTransfer, L::FileTranTypeRole);
-    list->setData(index, start ? ConnectingText : QueuedText, L::SpeedRole);
+    list->setData(index, start ? L::connectingText() : L::queuedText(), L::SpeedRole);
     if (start && id < 0)
         _refused(list, index, true);
     else if (id >= 0)

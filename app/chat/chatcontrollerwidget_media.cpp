@@ -25,8 +25,6 @@ namespace {
 
 const signed char NotChosen = -1;
 const int ServerTransfer = 2;
-const QString ConnectingText = QStringLiteral("传输连接中...");
-const QString QueuedText = QStringLiteral("传输队列中...");
 const QString BusyText = QStringLiteral("此文件正在发送，请稍后再试！");
 const QString FolderOfflineText = QStringLiteral("文件夹传输失败，对方不在线或多平台在线。 文件夹不支持离线传输!");
 
@@ -101,7 +99,8 @@ void ChatControllerWidget::_rememberUploadFolder(const QString &path)
 
 QString ChatControllerWidget::_queuedSpeed(uint transferId)
 {
-    return transferId != 0 && _transferManager()->transferStatus(transferId) == 0 ? QueuedText : ConnectingText;
+    return transferId != 0 && _transferManager()->transferStatus(transferId) == 0 ? FileListModel::queuedText()
+                                                                                 : FileListModel::connectingText();
 }
 
 int ChatControllerWidget::_showFileTransfer(const QString &ekid, const QList<QUrl> &urls, signed char type)
@@ -209,7 +208,7 @@ void ChatControllerWidget::onOnlinePlatform(const QString &ekid, const QList<int
             continue;
         }
         if (_transferManager()->transferStatus(id) == 0)
-            list->setData(index, QueuedText, FileListModel::SpeedRole);
+            list->setData(index, FileListModel::queuedText(), FileListModel::SpeedRole);
         list->setData(index, type, FileListModel::FileTranTypeRole);
         list->setData(index, id, FileListModel::TransIdRole);
     }

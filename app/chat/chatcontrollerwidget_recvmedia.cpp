@@ -111,7 +111,7 @@ void ChatControllerWidget::_offerFile(const QString &peer, const MediaMsgContent
     File *row = receivedRow(
         transferId, recordId, QUrl::fromLocalFile(path).toString(), offered, uuid, content.transferType);
     if (transferId != 0 && _transferManager()->transferStatus(transferId) == 0)
-        row->setSpeed(QStringLiteral("传输队列中..."));
+        row->setSpeed(L::queuedText());
     list->addFile(row);
     if (list->rowCount() == 1)
         emit openFileTransView(peer);
@@ -264,7 +264,7 @@ void ChatControllerWidget::downloadFile(QString strEkid, int nRow, QUrl fileUrl)
             return;
         }
         if (_transferManager()->transferStatus(id) == 0)
-            list->setData(index, QStringLiteral("传输队列中..."), L::SpeedRole);
+            list->setData(index, L::queuedText(), L::SpeedRole);
         list->setData(index, id, L::TransIdRole);
     } else if (!_transferManager()->startOnlineTransfer(index.data(L::TransIdRole).toUInt(), path)) {
         emit sigWarning(BusyText);

@@ -66,11 +66,11 @@ void ChatControllerWidget::onFileTransferDataChanged(EKFileTransferItem item)
     switch (item.eStatus) {
     case EKSDK_NAMESPACE::StatusLoggingIn:
         list->setData(index, item.strRemoteName, L::RemoteNameRole);
-        list->setData(index, QStringLiteral("传输连接中..."), L::SpeedRole);
+        list->setData(index, L::connectingText(), L::SpeedRole);
         break;
     case EKSDK_NAMESPACE::StatusConnecting:
         if (file)
-            list->setData(index, QStringLiteral("传输连接中..."), L::SpeedRole);
+            list->setData(index, L::connectingText(), L::SpeedRole);
         break;
     case EKSDK_NAMESPACE::StatusTransferring:
         _onFileTransfering(item, list, row);
@@ -197,7 +197,7 @@ void ChatControllerWidget::_onFileTransferToOffline(const EKFileTransferItem &it
         DataManager::getInstance()->createNewMsgId(), QString(), 0);
     list->setData(index, QStringLiteral("0.0"), L::ProgressRole);
     list->setData(index, ServerTransfer, L::FileTranTypeRole);
-    list->setData(index, QStringLiteral("传输连接中..."), L::SpeedRole);
+    list->setData(index, L::connectingText(), L::SpeedRole);
 }
 
 void ChatControllerWidget::_onTransferOnlineConnecting(const EKFileTransferItem &item, FileListModel *list, int row)

@@ -33,8 +33,6 @@ namespace {
 
 const int GroupCategory = 2;
 const int ServerTransfer = 2;
-const QString ConnectingText = QStringLiteral("传输连接中...");
-const QString QueuedText = QStringLiteral("传输队列中...");
 const QString RecipientsKey = QStringLiteral("recipients");
 
 MsgRecordTableModel *records()
@@ -392,7 +390,8 @@ void GroupTransController::sendGroupTransFile(QUrl fileUrl, int msgtype, int sec
         ServerTransfer,
         { { QStringLiteral("msgid"), uuid }, { QStringLiteral("second"), QString::number(second) },
             { RecipientsKey, recipients } },
-        QStringLiteral("0B"), start ? ConnectingText : QueuedText, QStringLiteral("0.0"), false, QString(), 0, -1));
+        QStringLiteral("0B"), start ? L::connectingText() : L::queuedText(), QStringLiteral("0.0"), false, QString(), 0,
+        -1));
     if (!start)
         return;
     const QModelIndex row = list->index(list->indexByMsgId(recordId), 0);
@@ -439,7 +438,7 @@ void GroupTransController::startFileTranFromQueue(QString strEkid, int type, int
             continue;
         }
         list->setData(row, id, L::TransIdRole);
-        list->setData(row, ConnectingText, L::SpeedRole);
+        list->setData(row, L::connectingText(), L::SpeedRole);
         m_transfers.insert(id, TransOwner { list->kind(), list, list->id() });
     }
 }
@@ -494,12 +493,12 @@ void GroupTransController::slot_onTransStatusChanged(EkFileTransItem item)
     case EKSDK_NAMESPACE::StatusLoggingIn:
         if (fileRow) {
             list->setData(row, item.remoteName, L::RemoteNameRole);
-            list->setData(row, ConnectingText, L::SpeedRole);
+            list->setData(row, L::connectingText(), L::SpeedRole);
         }
         break;
     case EKSDK_NAMESPACE::StatusConnecting:
         if (fileRow)
-            list->setData(row, ConnectingText, L::SpeedRole);
+            list->setData(row, L::connectingText(), L::SpeedRole);
         break;
     case EKSDK_NAMESPACE::StatusTransferring:
         if (row.isValid()) {

@@ -32,8 +32,6 @@ namespace {
 const int CircleCategory = 1;
 const int ServerTransfer = 2;
 const int Waiting = -1;
-const QString Queued = QStringLiteral("传输队列中...");
-const QString Connecting = QStringLiteral("传输连接中...");
 
 // filestate values of attachment rows
 enum FileState {
@@ -309,8 +307,8 @@ int CircleController::_sendFile(const QString &circleid, const QUrl &url, int ms
         { QStringLiteral("second"), QString::number(msgtype == 1 ? second : 0) } };
     auto *list = static_cast<FileListModel *>(getFileModel(circleid, msgtype));
     auto *file = new File(transid, recordId, true, url.toString(), name, QString(), created, suffix, size,
-        ServerTransfer, extra, QStringLiteral("0B"), transid == Waiting ? Queued : Connecting, QStringLiteral("0.0"),
-        false, QString(), 0, -1);
+        ServerTransfer, extra, QStringLiteral("0B"), transid == Waiting ? L::queuedText() : L::connectingText(),
+        QStringLiteral("0.0"), false, QString(), 0, -1);
     list->addFile(file);
     if (transid >= 0)
         m_mapTransModel.insert(transid, TRANS_MODEL_INFO { msgtype, list });
@@ -448,7 +446,7 @@ void CircleController::downloadFile(QString strCircleId, int index, QUrl fileUrl
     if (transid == Waiting) {
         list->setData(list->index(index, 0), target.toString(), L::FilePathRole);
         list->setData(list->index(index, 0), QFileInfo(localPathOf(target)).fileName(), L::LocalNameRole);
-        list->setData(list->index(index, 0), Queued, L::SpeedRole);
+        list->setData(list->index(index, 0), L::queuedText(), L::SpeedRole);
     }
 }
 
@@ -595,7 +593,7 @@ void CircleController::slot_onTransStatusChanged(EkFileTransItem item)
         if (info.msgtype == 3 && row >= 0) {
             if (status == Started)
                 list->setData(list->index(row, 0), item.remoteName, L::RemoteNameRole);
-            list->setData(list->index(row, 0), status == Preparing ? QStringLiteral("文件加密中...") : Connecting,
+            list->setData(list->index(row, 0), status == Preparing ? QStringLiteral("文件加密中...") : L::connectingText(),
                 L::SpeedRole);
         }
         return;

@@ -53,7 +53,7 @@ void CircleControllerWidget::slot_onTransStatusChanged(EKFileTransferItem item)
         break;
     case EKSDK_NAMESPACE::StatusConnecting:
         if (file)
-            list->setData(index, QStringLiteral("传输连接中..."), L::SpeedRole);
+            list->setData(index, L::connectingText(), L::SpeedRole);
         break;
     case EKSDK_NAMESPACE::StatusTransferring:
         _onFileStatusTransfering(item);
@@ -80,7 +80,7 @@ void CircleControllerWidget::_onFileStatusConnecting(const EKFileTransferItem &i
     if (!index.isValid())
         return;
     list->setData(index, item.strRemoteName, L::RemoteNameRole);
-    list->setData(index, QStringLiteral("传输连接中..."), L::SpeedRole);
+    list->setData(index, L::connectingText(), L::SpeedRole);
     if (item.eMode == EKSDK_NAMESPACE::ModeUpload) {
         m_pCircleMsgTable->updateOneRow(
             { { R::MsgRole, item.strRemoteName } }, { { R::IdRole, index.data(L::MsgIdRole).toInt() } });

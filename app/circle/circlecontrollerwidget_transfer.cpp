@@ -139,8 +139,8 @@ int CircleControllerWidget::_sendFile(const QString &circleid, const QUrl &url, 
     auto *entry = new File(int(id), rowId, true, url.toString(), info.fileName(), QString(), created, info.suffix(),
         size, ServerTransfer, QVariantMap(), QStringLiteral("0B"), QStringLiteral("0KB/s"), QStringLiteral("0.0"),
         false, guid.toString(), nSecond, -1);
-    entry->setSpeed(m_pFileTransferManager->transferStatus(id) != 0 ? QStringLiteral("传输连接中...")
-                                                                     : QStringLiteral("传输队列中..."));
+    entry->setSpeed(m_pFileTransferManager->transferStatus(id) != 0 ? L::connectingText()
+                                                                     : L::queuedText());
     FileListModel *list = fileListModel(circleid, msgType);
     list->addFile(entry);
     if (msgType == FileKind && list->rowCount() == 1)

@@ -23,8 +23,6 @@ using EKSDK_NAMESPACE::EkUtils;
 
 namespace {
 
-const QString kQueued = QStringLiteral("传输队列中...");
-const QString kConnecting = QStringLiteral("传输连接中...");
 const QString kPreparing = QStringLiteral("文件加密中...");
 const int kUpload = 1;
 const int kDownload = 2;
@@ -233,7 +231,7 @@ void FileShareController::finishListing(File *file, FileListModel *list, FSCateg
     if (file->MsgId() < 0 || list->findFile(file->MsgId()))
         file->setMsgId(list->createInitailMsgId());
     if (slotsOf(mode) < 1) {
-        file->setSpeed(kQueued);
+        file->setSpeed(FileListModel::queuedText());
         queueOf(mode) << Queued { file->MsgId(), list, category };
     } else {
         const int id = startTransfer(file->FilePath(), file->RemoteName(), guidOf(file), list, category, mode);
@@ -471,11 +469,11 @@ void FileShareController::slot_onTransStatusChanged(EkFileTransItem item)
     case EKSDK_NAMESPACE::StatusLoggingIn:
         if (item.mode == EKSDK_NAMESPACE::ModeUpload) {
             list->setData(at, item.remoteName, FileListModel::RemoteNameRole);
-            list->setData(at, kConnecting, FileListModel::SpeedRole);
+            list->setData(at, FileListModel::connectingText(), FileListModel::SpeedRole);
         }
         break;
     case EKSDK_NAMESPACE::StatusConnecting:
-        list->setData(at, kConnecting, FileListModel::SpeedRole);
+        list->setData(at, FileListModel::connectingText(), FileListModel::SpeedRole);
         break;
     case EKSDK_NAMESPACE::StatusPreparing:
         list->setData(at, kPreparing, FileListModel::SpeedRole);

@@ -226,3 +226,13 @@ QString FileListModel::getSenderNameByMsgId(int msgid, int kind)
     }
     return QString();
 }
+
+QString FileListModel::queuedText()
+{
+    return QStringLiteral("传输队列中...");
+}
+
+QString FileListModel::connectingText()
+{
+    return QStringLiteral("传输连接中...");
+}

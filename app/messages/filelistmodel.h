@@ -69,6 +69,9 @@ public:
     static FileListModel *holdingTransfer(std::initializer_list<const QList<FileListModel *> *> lists, unsigned id);
     // Transferred over total bytes with three decimals; a transfer of nothing is complete.
     static QString progressText(quint64 transferred, quint64 total);
+    // The speed column while a transfer waits for a slot, and while it connects.
+    static QString queuedText();
+    static QString connectingText();
     // A negative placeholder message id that no item was ever added with.
     int createInitailMsgId();
     // kind 0 a one-to-one record's sender, 1 a circle message's; empty otherwise.
