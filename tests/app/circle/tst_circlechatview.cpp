@@ -423,6 +423,62 @@ private slots:
         QCOMPARE(rows("select count(*) from circlemsg where msg = 'once only'"), 1);
     }
 
+    // History as the organisation log-in asks for it: the rows this device lost come back once
+    // each and the picture's thumbnail is fetched again; the same answer again stores nothing.
+    void historyRestoresLostRowsOnce()
+    {
+        const QString md5 = "0123456789abcdef0123456789abcdef";
+        const QRegularExpression thumbnail("file ask name=" + md5 + "_min ");
+        const auto storedOf = [this](const QString &text) {
+            return rows("select count(*) from circlemsg where circleid = ? and msg = ?", { m_circleId, text });
+        };
+        const auto importHistory = [this] {
+            QSignalSpy answers(EKSDK_NAMESPACE::EkCircle::getInstance(), &EKSDK_NAMESPACE::EkCircle::recvCircleRoamMsg);
+            circles()->getCircelRoamMsg({ { "toekid", 0 }, { "count", 20 }, { "roomid", 0 } });
+            return QTest::qWaitFor([&answers] { return !answers.isEmpty() && circles()->historyImportsRunning() == 0; },
+                kWaitMs);
+        };
+        const int stored = rows("select count(*) from circlemsg where circleid = ?", { m_circleId });
+        QCOMPARE(storedOf("once only"), 1);
+        QCOMPARE(storedOf(md5), 1);
+
+        QVERIFY(importHistory());
+        QCOMPARE(rows("select count(*) from circlemsg where circleid = ?", { m_circleId }), stored);
+
+        const int fetched = m_server.countLogLines(thumbnail);
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.prepare("delete from filemsg where category = 1 and msgid in "
+                              "(select id from circlemsg where circleid = ? and msg in (?, ?))"));
+        query.addBindValue(m_circleId);
+        query.addBindValue(md5);
+        query.addBindValue("once only");
+        QVERIFY(query.exec());
+        QVERIFY(query.prepare("delete from circlemsg where circleid = ? and msg in (?, ?)"));
+        query.addBindValue(m_circleId);
+        query.addBindValue(md5);
+        query.addBindValue("once only");
+        QVERIFY(query.exec());
+
+        QVERIFY(importHistory());
+        QCOMPARE(storedOf("once only"), 1);
+        QCOMPARE(storedOf(md5), 1);
+        QVERIFY(m_server.waitForLog(thumbnail, fetched + 1, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from filemsg where category = 1 and msgid = "
+                                       "(select id from circlemsg where circleid = ? and msg = ?)",
+                                      { m_circleId, md5 }),
+            2, kWaitMs);
+        QCOMPARE(rows("select count(*) from circlemsg where circleid = ?", { m_circleId }), stored);
+
+        QVERIFY(importHistory());
+        QCOMPARE(rows("select count(*) from circlemsg where circleid = ?", { m_circleId }), stored);
+        QCOMPARE(rows("select count(*) from filemsg where category = 1 and msgid = "
+                      "(select id from circlemsg where circleid = ? and msg = ?)",
+                     { m_circleId, md5 }),
+            2);
+        QTRY_VERIFY_WITH_TIMEOUT(rowWithText("once only"), kWaitMs);
+        screenshot(chatView(), "circle-chat-history.png");
+    }
+
     void noticeShowsAtTheMembers()
     {
         QQuickWindow *view = chatView();
