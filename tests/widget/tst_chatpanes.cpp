@@ -806,14 +806,19 @@ private slots:
         QVERIFY(members->model()->match(members->model()->index(0, 0), CircleUserListModel::UserEkidRole, kC).size() == 1);
     }
 
-    // The add-member dialog of 张伟's circle: members show ticked and fixed, a tick outlives the
-    // next search, and the new member is stored with a card that carries the phone.
+    // The card of 张伟's circle: a notice that wraps shows whole. Its add-member dialog: members
+    // show ticked and fixed, a tick outlives the next search, and the new member is stored with a
+    // card that carries the phone.
     void addMemberDialogKnowsTheCircle()
     {
         CircleChatWidget *pane = shownPane<CircleChatWidget>();
         QVERIFY(pane && pane->circleId() == m_project);
         auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
         QVERIFY(card);
+        // The notice published before wraps; all of its lines show.
+        QLabel *notice = card->noticeLabel();
+        QVERIFY(notice->heightForWidth(notice->width()) > notice->fontMetrics().height() * 3 / 2);
+        QTRY_VERIFY(notice->height() >= notice->heightForWidth(notice->width()));
         QListView *members = card->memberList();
         QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 3, kWaitMs);
         QTest::mouseClick(card->addButton(), Qt::LeftButton);
