@@ -57,7 +57,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QMessageBox>
@@ -149,6 +151,20 @@ void chooseInNextFileDialog(const QString &folder, const QStringList &names)
             quoted << '"' + name + '"';
         dialog->findChild<QLineEdit *>("fileNameEdit")->setText(quoted.join(' '));
         QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+// Picks that entry of the menu once the menu is open (it runs its own event loop).
+void chooseInNextMenu(QMenu *menu, QAction *action)
+{
+    QTimer::singleShot(0, [menu, action] {
+        if (!menu->isVisible()) {
+            chooseInNextMenu(menu, action);
+            return;
+        }
+        const QPoint at = menu->actionGeometry(action).center();
+        QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
     });
 }
 
@@ -368,6 +384,41 @@ private slots:
         QCOMPARE(sendTyped(pane, "请回执").value("sign").toInt(), 1);
         QVERIFY(!pane->toolBar()->getReceiptStat());
         QCOMPARE(sendTyped(pane, "不用回执").value("sign").toInt(), 0);
+    }
+
+    // The send-key menu of the pane's tool bar swaps the keys; each row picks an entry, then one
+    // key breaks the line and the other sends both lines to B.
+    void sendKeyMenuSwapsTheKeysInThePane_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<bool>("enterSends");
+        QTest::newRow("按Ctrl+Enter键发送消息") << 1 << false;
+        QTest::newRow("按Enter键发送消息") << 0 << true;
+    }
+
+    void sendKeyMenuSwapsTheKeysInThePane()
+    {
+        QFETCH(int, entry);
+        QFETCH(bool, enterSends);
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        ChatToolBar *bar = pane->toolBar();
+        QAction *chosen = bar->enterMenu()->actions().value(entry);
+        QVERIFY(chosen);
+        chooseInNextMenu(bar->enterMenu(), chosen);
+        QTest::mouseClick(bar->findChild<QPushButton *>("enterMenuBtn"), Qt::LeftButton);
+        QVERIFY(chosen->isChecked());
+        TextInputedWidget *input = bar->inputBox();
+        input->setFocus();
+        const Qt::KeyboardModifiers breaks = enterSends ? Qt::ControlModifier : Qt::NoModifier;
+        const Qt::KeyboardModifiers sends = enterSends ? Qt::NoModifier : Qt::ControlModifier;
+        typeText(input, "换了键");
+        QTest::keyClick(input, Qt::Key_Return, breaks);
+        QCOMPARE(input->toPlainText(), QString("换了键\n"));
+        typeText(input, "第二行");
+        QTest::keyClick(input, Qt::Key_Return, sends);
+        QCOMPARE(bReceives(0).value("msg").toString(), QString("换了键\n第二行"));
+        QVERIFY(input->toPlainText().isEmpty());
     }
 
     void emoticonArrivesAsItsSign()
@@ -753,6 +804,81 @@ private slots:
         QCOMPARE(removals.last().first().toMap().value("type").toInt(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 3, kWaitMs);
         QVERIFY(members->model()->match(members->model()->index(0, 0), CircleUserListModel::UserEkidRole, kC).size() == 1);
+    }
+
+    // The card of 张伟's circle: a notice that wraps shows whole. Its add-member dialog: members
+    // show ticked and fixed, a tick outlives the next search, and the new member is stored with a
+    // card that carries the phone.
+    void addMemberDialogKnowsTheCircle()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_project);
+        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
+        QVERIFY(card);
+        // The notice published before wraps; all of its lines show.
+        QLabel *notice = card->noticeLabel();
+        QVERIFY(notice->heightForWidth(notice->width()) > notice->fontMetrics().height() * 3 / 2);
+        QTRY_VERIFY(notice->height() >= notice->heightForWidth(notice->width()));
+        QListView *members = card->memberList();
+        QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 3, kWaitMs);
+        QTest::mouseClick(card->addButton(), Qt::LeftButton);
+        QPointer<AddCircleUserDialog> picker;
+        QTRY_VERIFY((picker = mainWindow()->findChild<AddCircleUserDialog *>()) && picker->isVisible());
+        QVERIFY(!picker->okButton()->isEnabled());
+
+        // Searches as a table: what each shows and whether it may be ticked.
+        const struct
+        {
+            QString key;
+            QString shown;
+            bool member;
+        } searches[] = { { "王芳", "王芳", true }, { "刘洋", "刘洋", false }, { "李娜", "李娜", true } };
+        for (const auto &search : searches) {
+            picker->searchEdit()->clear();
+            typeText(picker->searchEdit(), search.key);
+            QTRY_COMPARE(picker->resultList()->count(), 1);
+            const QListWidgetItem *row = picker->resultList()->item(0);
+            QVERIFY(row->text().startsWith(search.shown));
+            QCOMPARE(row->text().endsWith("（已是成员）"), search.member);
+            QCOMPARE(bool(row->flags() & Qt::ItemIsEnabled), !search.member);
+            QCOMPARE(row->checkState() == Qt::Checked, search.member);
+        }
+        // A member's row cannot be unticked by a click.
+        picker->searchEdit()->clear();
+        typeText(picker->searchEdit(), "王芳");
+        QTRY_COMPARE(picker->resultList()->count(), 1);
+        QListWidget *list = picker->resultList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+        QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+        QVERIFY(picker->chosen().isEmpty());
+
+        picker->searchEdit()->clear();
+        typeText(picker->searchEdit(), "刘洋");
+        QTRY_COMPARE(list->count(), 1);
+        list->item(0)->setCheckState(Qt::Checked);
+        QCOMPARE(picker->okButton()->text(), QString("确定(1)"));
+        picker->searchEdit()->clear();
+        typeText(picker->searchEdit(), "王芳");
+        QTRY_VERIFY(list->count() == 1 && list->item(0)->text().startsWith("王芳"));
+        picker->searchEdit()->clear();
+        typeText(picker->searchEdit(), "刘洋");
+        QTRY_VERIFY(list->count() == 1 && list->item(0)->text().startsWith("刘洋"));
+        QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(picker->chosen(), QStringList { "10004" });
+        screenshot(picker, "add-member-ticked");
+
+        QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 4, kWaitMs);
+        const QString phone = ProgramSteps::row("select phone from emp where ekid = '10004'").value("phone").toString();
+        QVERIFY(!phone.isEmpty());
+        // The card the member's row and its "查看名片" read.
+        const QModelIndexList added = members->model()->match(members->model()->index(0, 0), CircleUserListModel::UserEkidRole, "10004");
+        QCOMPARE(added.size(), 1);
+        const QVariantMap stored = added.first().data(CircleUserListModel::UserNameRole).toMap();
+        QCOMPARE(stored.value("name").toString(), QString("刘洋"));
+        QCOMPARE(stored.value("phone").toString(), phone);
+        screenshot(mainWindow(), "member-added");
     }
 
     void offlineSendsNothing()

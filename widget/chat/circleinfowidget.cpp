@@ -93,6 +93,7 @@ QWidget *CircleInfoWidget::buildNoticeHeader()
 QWidget *CircleInfoWidget::buildNoticeBody()
 {
     auto *body = new QWidget(this);
+    m_noticeBody = body;
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(4, 4, 4, 4);
     m_editor = new QTextEdit(body);
@@ -155,8 +156,17 @@ bool CircleInfoWidget::refuseOffline()
 void CircleInfoWidget::showNotice(const QVariantMap &answer)
 {
     const QJsonObject json = QJsonDocument::fromJson(answer.value(QStringLiteral("json")).toString().toUtf8()).object();
-    m_notice->setText(json.value(QStringLiteral("gonggao")).toString());
-    m_date->setText(json.value(QStringLiteral("createdate")).toVariant().toString());
+    setNoticeText(json.value(QStringLiteral("gonggao")).toString(), json.value(QStringLiteral("createdate")).toVariant().toString());
+}
+
+// The notice's section grows with a notice that wraps: a splitter keeps a section at its first
+// size otherwise, and the notice's further lines would be cut off.
+void CircleInfoWidget::setNoticeText(const QString &text, const QString &date)
+{
+    m_notice->setText(text);
+    m_date->setText(date);
+    const int width = m_noticeBody->width() > 0 ? m_noticeBody->width() : m_noticeBody->sizeHint().width();
+    m_noticeBody->setMinimumHeight(m_noticeBody->heightForWidth(width));
 }
 
 void CircleInfoWidget::slot_onRecvNotice(QVariant args)
@@ -214,8 +224,7 @@ void CircleInfoWidget::slot_onSendNoticeResult(QVariant args)
         MyMessageBox::information(nullptr, tr("提示"), tr("保存公告信息失败，请重试!"), QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
-    m_notice->setText(m_editor->toPlainText());
-    m_date->setText(answer.value(QStringLiteral("createdate")).toString());
+    setNoticeText(m_editor->toPlainText(), answer.value(QStringLiteral("createdate")).toString());
 }
 
 void CircleInfoWidget::slot_onBtnAddCircleUserClicked()

@@ -59,6 +59,7 @@ private:
     void setEditing(bool editing);
     bool refuseOffline();
     void showNotice(const QVariantMap &answer);
+    void setNoticeText(const QString &text, const QString &date);
     void fillMenu(const QModelIndex &member);
 
     QString m_circleId;
@@ -71,6 +72,7 @@ private:
     PushButton *m_cancelButton = nullptr;
     PushButton *m_addButton = nullptr;
     QTextEdit *m_editor = nullptr;
+    QWidget *m_noticeBody = nullptr;
     QLabel *m_notice = nullptr;
     QLabel *m_date = nullptr;
     QListView *m_members = nullptr;

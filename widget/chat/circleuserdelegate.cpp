@@ -60,14 +60,16 @@ void CircleUserDelegate::paint(QPainter *painter, QStyleOptionViewItem const &op
     if (administrator)
         painter->setPen(QColor(QStringLiteral("red")));
     const QString line = metrics.elidedText(nameLine(card, administrator), Qt::ElideRight, NameWidth);
-    painter->drawText(QRect(r.x() + 59, top, metrics.horizontalAdvance(line), metrics.height()), line, QTextOption());
+    // The rest of the row, not the measured width: glyphs of a fallback font may be drawn wider
+    // than the row's font measures them, and a rectangle of the measured width cut them off.
+    const int textWidth = r.right() - (r.x() + 59);
+    painter->drawText(QRect(r.x() + 59, top, textWidth, metrics.height()), line, QTextOption());
     painter->restore();
 
     painter->save();
     painter->setPen(QColor(QStringLiteral("#999999")));
     const QString phone = card.value(QStringLiteral("phone")).toString();
-    painter->drawText(QRect(r.x() + 59, top + metrics.height() + 1, metrics.horizontalAdvance(phone), metrics.height()),
-        phone, QTextOption());
+    painter->drawText(QRect(r.x() + 59, top + metrics.height() + 1, textWidth, metrics.height()), phone, QTextOption());
     painter->restore();
 }
 

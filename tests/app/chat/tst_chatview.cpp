@@ -10,9 +10,11 @@
 #include "ekfiletransitem.h"
 #include "ekglobal.h"
 #include "ekqmlprogrammain.h"
+#include "filelistmodel.h"
 #include "ektimings.h"
 #include "harness.h"
 #include "logincontroller.h"
+#include "mediamsgcontent.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
@@ -35,6 +37,8 @@
 #include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -544,11 +548,7 @@ private slots:
         EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });
         EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
         EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
-        QImage picture(480, 320, QImage::Format_RGB32);
-        picture.fill(QColor("#3a7bd5"));
-        const QString source = m_bob->home() + "/风景.png";
-        QVERIFY(picture.save(source));
-        const QString remote = uploadByBob(source);
+        const QString remote = pictureUploadedByBob("风景.png", QSize(480, 320), QColor("#3a7bd5"));
         QVERIFY(!remote.isEmpty());
         const QVariantMap image = fromBob(message(2, remote, { "风景.png", "5KB", "2026-12-14", "png" }));
         const int imageId = image.value("id").toInt();
@@ -719,6 +719,350 @@ private slots:
         QCOMPARE(count("select filestate from filemsg where category = 0 and msgid = ?", { cancelled }), 2);
         QTRY_VERIFY(rowItem(cancelled) && !rowText(cancelled, "fileState").isEmpty());
         screenshot(chatWindow(), "chatview-file-cancelled.png");
+    }
+
+private:
+    // The newest one-to-one record of an attachment with that local name.
+    static int recordOfFile(const QString &name)
+    {
+        return count("select max(msgid) from filemsg where category = 0 and localname = ?", { name });
+    }
+
+    // A named item of a transfer view row, null while the view has no such row or item.
+    QQuickItem *transferItem(int record, const QString &name)
+    {
+        QQuickItem *row = windowItem(chatWindow(), QStringLiteral("fileTransRow_%1").arg(record));
+        return row ? findItem(row, name) : nullptr;
+    }
+
+    // Files chosen in the dialog, with long waits so that they stay until the test ends them; true
+    // once `started` of them logged in to the file server and, sent directly, wait for B (who does
+    // not take them) with B holding their offers.
+    bool chooseFilesForB(const QStringList &names, int started, bool direct = true)
+    {
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        const auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
+        EKSDK_NAMESPACE::EkTimings::setScale(10);
+        const QRegularExpression login(QStringLiteral("file recv tcp/file \\S+ action=0 "));
+        DevServerProcess &server = m_harness.server();
+        const int before = server.countLogLines(login);
+        if (!EkTest::clickItem(chatWindow(), windowItem(chatWindow(), "fileButton")) || !answerFileDialog(m_stubs.path(), names)
+            || !server.waitForLog(login, before + started, kWaitMs))
+            return false;
+        for (const QString &name : names) {
+            if (direct && bobGetsOffer(name, "0").isEmpty())
+                return false;
+        }
+        return true;
+    }
+
+    // B's offer of a file of that name sent as that transfer type ("0" directly, "2" through the
+    // file server); empty when none came.
+    QJsonObject bobGetsOffer(const QString &name, const QString &tranType)
+    {
+        return OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [&name, &tranType](const QJsonArray &a) {
+            const QJsonArray extra = a.first()["extraList"].toArray();
+            return a.first()["type"].toInt() == 3 && extra.first().toString() == name && extra.at(5).toString() == tranType;
+        }));
+    }
+
+    // The message B gets with that uuid; empty when none came.
+    QJsonObject bobGetsUuid(const QString &uuid)
+    {
+        return OrgSteps::firstObject(m_bob->waitForSignal(
+            "EkMessage.onGetMessage", [uuid](const QJsonArray &a) { return QUuid(a.first()["uuid"].toString()) == QUuid(uuid); }));
+    }
+
+    // Clicks a named item of a record's bubble; false when the row or the item is missing.
+    bool clickInRow(int id, const QString &name)
+    {
+        QQuickItem *row = rowItem(id);
+        QQuickItem *item = row ? findItem(row, name) : nullptr;
+        return item && item->isVisible() && EkTest::clickItem(chatWindow(), item);
+    }
+
+    // "删除" from a record's menu, then its rows leave the database as well: the record is then
+    // known to the server's history only, as on a computer that never had it.
+    bool forgetRecord(int id)
+    {
+        if (!QTest::qWaitFor([&] { return rowItem(id) != nullptr; }, kWaitMs)
+            || !EkTest::clickItem(chatWindow(), findItem(rowItem(id), "bubble"), Qt::RightButton))
+            return false;
+        if (!QTest::qWaitFor([&] { return itemShown(chatWindow(), "deleteRecord"); }, kWaitMs))
+            return false;
+        click(chatWindow(), "deleteRecord");
+        if (!QTest::qWaitFor([&] { return count("select nodesplay from msgrecord where id = ?", { id }) == 2; }, kWaitMs))
+            return false;
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        for (const char *sql : { "delete from filemsg where category = 0 and msgid = ?", "delete from msgrecord where id = ?" }) {
+            query.prepare(QLatin1String(sql));
+            query.addBindValue(id);
+            if (!query.exec())
+                return false;
+        }
+        return true;
+    }
+
+    // "获取历史消息" from the menu of the newest record shown; true once the answer is stored and
+    // the conversation's records read again.
+    bool fetchHistoryFromTheMenu()
+    {
+        const int shown = count("select max(id) from msgrecord where ekid = ? and nodesplay = 0", { kBobText });
+        // Read again after the answer came: its records are stored by then.
+        bool answered = false;
+        bool reloaded = false;
+        QObject guard;
+        connect(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::recvRoamMsg, &guard,
+            [&answered] { answered = true; });
+        connect(ChatController::getInstance(), &ChatController::signal_chatmsgmodelchanged, &guard,
+            [&answered, &reloaded] { reloaded = reloaded || answered; });
+        if (!QTest::qWaitFor([&] { return rowItem(shown) != nullptr; }, kWaitMs)
+            || !EkTest::clickItem(chatWindow(), findItem(rowItem(shown), "bubble"), Qt::RightButton)
+            || !QTest::qWaitFor([&] { return itemShown(chatWindow(), "fetchHistory"); }, kWaitMs))
+            return false;
+        click(chatWindow(), "fetchHistory");
+        return QTest::qWaitFor([&reloaded] { return reloaded; }, kWaitMs);
+    }
+
+    // Where a record's file was stored.
+    static QString storedPath(int id)
+    {
+        return QUrl(ProgramSteps::row("select filepath from filemsg where category = 0 and imagetype = 0 and msgid = ?", { id })
+                        .value("filepath")
+                        .toString())
+            .toLocalFile();
+    }
+
+    // B's picture of one colour on the file server; its name there, empty when it could not go.
+    QString pictureUploadedByBob(const QString &name, const QSize &size, const QColor &colour)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QString source = m_bob->home() + "/" + name;
+        return picture.save(source) ? uploadByBob(source) : QString();
+    }
+
+    // B's file of its own bytes on the file server; its name there.
+    QString uploadedByBob(const QByteArray &bytes)
+    {
+        QFile file(m_bob->home() + "/upload-" + QUuid::createUuid().toString(QUuid::Id128));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        file.close();
+        return uploadByBob(file.fileName());
+    }
+
+private slots:
+    // B is off line, so files go through the file server, two at a time: of three chosen at once
+    // the third waits in the transfer view, starts when A cancels one, and reaches B.
+    void thirdFileWaitsForAFreeSlot()
+    {
+        EK_CALL(*m_bob, "EkGlobal.logout");
+        // B comes back for the tests after this one even when this one fails.
+        const auto backAfterFailure = qScopeGuard([this] {
+            if (QTest::currentTestFailed())
+                OrgSteps::logIn(*m_bob, "wangfang", kPassword);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStatEkid(kBobText), 1, kWaitMs);
+        // The file server keeps the first two logging in until the test lets it answer.
+        QCOMPARE(m_harness.server().control("file-silence on").value("fileSilent").toBool(), true);
+        const auto silence = qScopeGuard([this] { m_harness.server().control("file-silence off"); });
+        const QStringList names = makeFiles("排队的文件", 3, 30000);
+        QCOMPARE(names.size(), 3);
+        QVERIFY(chooseFilesForB(names, 2, false));
+        QTRY_COMPARE(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 3);
+        QStringList queued;
+        QStringList running;
+        for (const QString &name : names) {
+            QTRY_VERIFY(transferItem(recordOfFile(name), "transSpeed"));
+            const bool waits = transferItem(recordOfFile(name), "transSpeed")->property("text").toString().endsWith("传输队列中...");
+            (waits ? queued : running) << name;
+        }
+        QCOMPARE(queued.size(), 1);
+        screenshot(chatWindow(), "chatview-third-file-queued.png");
+
+        m_harness.server().control("file-silence off");
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        const auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
+        EKSDK_NAMESPACE::EkTimings::setScale(10);
+        const int cancelled = recordOfFile(running.first());
+        QVERIFY(EkTest::clickItem(chatWindow(), transferItem(cancelled, "cancelLink")));
+        const int waited = recordOfFile(queued.first());
+        QTRY_VERIFY_WITH_TIMEOUT(!transferItem(waited, "transSpeed")
+                || !transferItem(waited, "transSpeed")->property("text").toString().endsWith("传输队列中..."),
+            kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where category = 0 and msgid = ?", { waited }), 0, kWaitMs);
+        QCOMPARE(count("select filestate from filemsg where category = 0 and msgid = ?", { cancelled }), 2);
+        QTRY_COMPARE(rowText(waited, "fileState"), QString("离线发送文件成功"));
+        screenshot(chatWindow(), "chatview-third-file-sent.png");
+        click(chatWindow(), "cancelAllLink");
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0, kWaitMs);
+
+        // Kept for B until B logs in.
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+        QVERIFY(!bobGetsOffer(queued.first(), "2").isEmpty());
+    }
+
+    // The file server cuts a file switched to it: its bubble fails and offers "重新发送", which
+    // sends it again; with the file gone from its folder the view says so and sends nothing.
+    void cutFileIsSentAgainFromItsBubble()
+    {
+        const QStringList names = makeFiles("被切断的文件", 1, 150000);
+        QCOMPARE(names.size(), 1);
+        const QString name = names.first();
+        QVERIFY(chooseFilesForB(names, 1));
+        const int cut = recordOfFile(name);
+        QCOMPARE(m_harness.server().control("file-cut bytes 40000").value("fileCut").toString(), QString("bytes 40000"));
+        const auto restore = qScopeGuard([this] { m_harness.server().control("file-cut off"); });
+        QTRY_VERIFY(transferItem(cut, "offlineLink") && transferItem(cut, "offlineLink")->isVisible());
+        QVERIFY(EkTest::clickItem(chatWindow(), transferItem(cut, "offlineLink")));
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(cut), 3, kWaitMs);
+        const QStringList failures { "离线发送文件失败", "网络异常,传送失败", "服务器超时，请检查网络是否异常" };
+        QTRY_VERIFY2(failures.contains(rowText(cut, "fileState")), qPrintable(rowText(cut, "fileState")));
+        QTRY_COMPARE(rowText(cut, "fileRetry"), QString("重新发送"));
+        QTRY_COMPARE(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0);
+        screenshot(chatWindow(), "chatview-file-cut.png");
+
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        const auto restoreScale = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
+        EKSDK_NAMESPACE::EkTimings::setScale(10);
+        QVERIFY(clickInRow(cut, "fileRetry"));
+        const int again = recordOfFile(name);
+        QVERIFY(again != cut);
+        QVERIFY(!bobGetsUuid(ProgramSteps::row("select msgid from msgrecord where id = ?", { again }).value("msgid").toString())
+                     .isEmpty());
+        QCOMPARE(count("select nodesplay from msgrecord where id = ?", { cut }), 2);
+        QTRY_VERIFY(transferItem(again, "cancelLink") && transferItem(again, "cancelLink")->isVisible());
+        EKSDK_NAMESPACE::EkTimings::setScale(scale);
+        QVERIFY(EkTest::clickItem(chatWindow(), transferItem(again, "cancelLink")));
+        QTRY_COMPARE(rowText(again, "fileRetry"), QString("重新发送"));
+
+        QVERIFY(QFile::remove(m_stubs.filePath(name)));
+        const int records = count("select count(*) from msgrecord");
+        QVERIFY(clickInRow(again, "fileRetry"));
+        QTRY_COMPARE(itemText(chatWindow(), "warningText"), QString("该文件不存在，无法进行此操作！"));
+        QCOMPARE(count("select count(*) from msgrecord"), records);
+        QCOMPARE(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0);
+        screenshot(chatWindow(), "chatview-resend-missing.png");
+    }
+
+    // B going off line fails the direct file waiting for B (29), and its bubble tells so.
+    void peerGoingOffLineFailsDirectRows()
+    {
+        const QStringList names = makeFiles("等对方的文件", 1, 9000);
+        QCOMPARE(names.size(), 1);
+        QVERIFY(chooseFilesForB(names, 1));
+        const int waiting = recordOfFile(names.first());
+        EK_CALL(*m_bob, "EkGlobal.logout");
+        QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where category = 0 and msgid = ?", { waiting }), 29, kWaitMs);
+        QCOMPARE(stateOf(waiting), 3);
+        QTRY_COMPARE(rowText(waiting, "fileState"), QString("对方网络异常,传送失败"));
+        QTRY_COMPARE(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0);
+        screenshot(chatWindow(), "chatview-peer-off-line.png");
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+    }
+
+    // B's picture, known to this computer from the server's history only: fetched from the
+    // view's menu, its thumbnail downloads and shows, two attachment rows; fetched again, nothing
+    // doubles.
+    void historyPictureFromTheMenu()
+    {
+        const QString remote = pictureUploadedByBob("历史里的图.png", QSize(640, 480), QColor("#b8860b"));
+        QVERIFY(!remote.isEmpty());
+        const QJsonObject sent = message(2, remote, { "历史里的图.png", "5KB", "2026-12-14", "png" });
+        const int live = fromBob(sent).value("id").toInt();
+        QVERIFY(live > 0);
+        const QString thumbnailSql = "select filepath from filemsg where category = 0 and imagetype = 1 and msgid = ?";
+        QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where category = 0 and imagetype = 1 and msgid = ?", { live }),
+            1, kWaitMs);
+        const QString thumbnail = QUrl(ProgramSteps::row(thumbnailSql, { live }).value("filepath").toString()).toLocalFile();
+        QVERIFY(thumbnail.contains("_min"));
+        QVERIFY(forgetRecord(live));
+        QVERIFY(QFile::remove(thumbnail));
+
+        const QString uuid = QUuid(sent.value("uuid").toString()).toString();
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY(fetchHistoryFromTheMenu());
+            QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where msgid = ?", { uuid }), 1, kWaitMs);
+            const int id = count("select id from msgrecord where msgid = ?", { uuid });
+            QTRY_COMPARE_WITH_TIMEOUT(
+                count("select filestate from filemsg where category = 0 and imagetype = 1 and msgid = ?", { id }), 1, kWaitMs);
+            QCOMPARE(count("select count(*) from filemsg where category = 0 and msgid = ?", { id }), 2);
+            const QString fetched = QUrl(ProgramSteps::row(thumbnailSql, { id }).value("filepath").toString()).toLocalFile();
+            QVERIFY(fetched.contains("_min"));
+            QCOMPARE(QImage(fetched).width(), 200);
+            QTRY_VERIFY_WITH_TIMEOUT(rowItem(id) && findItem(rowItem(id), "bubblePicture"), kWaitMs);
+            QTRY_COMPARE(findItem(rowItem(id), "bubblePicture")->property("status").toInt(), 1);
+        }
+        screenshot(chatWindow(), "chatview-history-picture.png");
+    }
+
+    // File names from B and from the server's history that would leave the folder: the file is
+    // saved inside the download folder all the same, under a name of its own.
+    void hostileNamesFromPeerAndHistory_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("up") << "../x";
+        QTest::newRow("absolute") << "/etc/x";
+        QTest::newRow("sub-folder") << "a/b";
+        QTest::newRow("empty") << "";
+    }
+
+    void hostileNamesFromPeerAndHistory()
+    {
+        QFETCH(QString, name);
+        const QString downloads = Core::getInstance()->getDefaultDir();
+        // Bytes of their own: a file stored already is not uploaded again.
+        const QByteArray bytes = QByteArray(2500, 'h') + QTest::currentDataTag();
+        const QString remote = uploadedByBob(bytes);
+        QVERIFY(!remote.isEmpty());
+        const QJsonObject offer = message(3, remote, { name, "2.5KB", "2026-12-14", "bin", "0", "2" });
+        const int live = fromBob(offer).value("id").toInt();
+        QVERIFY(live > 0);
+        const auto receive = [this, &bytes, &downloads](int id) {
+            QTRY_VERIFY_WITH_TIMEOUT(transferItem(id, "receiveLink") && transferItem(id, "receiveLink")->isVisible(), kWaitMs);
+            QVERIFY(EkTest::clickItem(chatWindow(), transferItem(id, "receiveLink")));
+            QTRY_COMPARE_WITH_TIMEOUT(stateOf(id), 1, kWaitMs);
+            QVERIFY2(MediaMsgContent::isInside(downloads, storedPath(id)), qPrintable(storedPath(id)));
+            QCOMPARE(QFileInfo(storedPath(id)).size(), qint64(bytes.size()));
+            QTRY_VERIFY(rowText(id, "fileName").startsWith("[文件] "));
+        };
+        receive(live);
+        if (QTest::currentTestFailed())
+            return;
+        screenshot(chatWindow(), QStringLiteral("chatview-hostile-name-%1.png").arg(QTest::currentDataTag()));
+
+        QVERIFY(forgetRecord(live));
+        QVERIFY(fetchHistoryFromTheMenu());
+        const QString uuid = QUuid(offer.value("uuid").toString()).toString();
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where msgid = ?", { uuid }), 1, kWaitMs);
+        receive(count("select id from msgrecord where msgid = ?", { uuid }));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!QFileInfo::exists("/etc/x"));
+        QVERIFY(!QFileInfo::exists(QDir(downloads).filePath("../x")));
+        QVERIFY(!QFileInfo::exists(QDir(downloads).filePath("a/b")));
+    }
+
+    // The heartbeats stop while a file waits for B: its row fails as a network fault (27).
+    // The connection comes back afterwards.
+    void lostConnectionFailsListedFiles()
+    {
+        const QStringList names = makeFiles("断网时的文件", 1, 9000);
+        QCOMPARE(names.size(), 1);
+        QVERIFY(chooseFilesForB(names, 1));
+        const int listed = recordOfFile(names.first());
+        DevServerProcess &server = m_harness.server();
+        const auto restore = qScopeGuard([&server] { server.control("unmute-heartbeat"); });
+        server.control("mute-heartbeat");
+        QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where category = 0 and msgid = ?", { listed }), 27, kWaitMs);
+        QCOMPARE(stateOf(listed), 3);
+        QTRY_COMPARE(rowText(listed, "fileState"), QString("网络异常,传送失败"));
+        QTRY_COMPARE(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0);
+        screenshot(chatWindow(), "chatview-files-connection-lost.png");
+        server.control("unmute-heartbeat");
+        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
     }
 
     // Group sending: a department and two colleagues ticked, a text to each; files chosen in the
@@ -933,6 +1277,54 @@ private slots:
         screenshot(group, "group-resent.png");
         group->close();
         QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+    }
+
+    // Pictures are not in the window's file list: closing the window while one uploads asks
+    // nothing, and it still reaches the colleagues ticked when it was chosen.
+    void groupPictureGoesOnWhenTheWindowCloses()
+    {
+        OrgArchController::getInstance()->openGroupTransView();
+        QQuickWindow *group = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        for (const QString &ekid : { kBobText, QStringLiteral("10003") })
+            tickColleague(group, ekid);
+        QCOMPARE(GroupTransController::getInstance()->getSelectedEmp().size(), 2);
+        // Noise does not compress: the picture's bytes take a while to go.
+        QImage picture(800, 800, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(picture.scanLine(y));
+            QRandomGenerator::global()->fillRange(line, picture.width());
+        }
+        const QString name = QStringLiteral("关窗时的图片.png");
+        QVERIFY(picture.save(m_stubs.filePath(name)));
+        // The window closes at the upload's first report, logging in to the file server.
+        bool closed = false;
+        const auto closing = connect(EKSDK_NAMESPACE::EkFileTrans::getInstance(), &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged,
+            this, [&closed, group, &name](const EKSDK_NAMESPACE::EkFileTransItem &item) {
+                if (closed || item.status != EKSDK_NAMESPACE::StatusLoggingIn || QFileInfo(item.localPath).fileName() != name)
+                    return;
+                closed = true;
+                group->close();
+            });
+        const auto stopClosing = qScopeGuard([closing] { QObject::disconnect(closing); });
+        click(group, "groupPictureButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), { name }));
+        QTRY_VERIFY_WITH_TIMEOUT(closed, kWaitMs);
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        QVERIFY(GroupTransController::getInstance()->getSelectedEmp().isEmpty());
+
+        const QJsonObject got = bobGetsFile(2, [&name](const QString &sent) { return sent == name; });
+        QVERIFY(!got.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 2 and msgtype = 2 and msgstate = 1 and "
+                                        "length(gtekidlist) = 11 and gtekidlist like '%10002%' and gtekidlist like '%10003%' and "
+                                        "id = (select max(msgid) from filemsg where category = 2 and localname = ?)",
+                                      { name }),
+            1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(distinct msgrecord.ekid) from msgrecord, filemsg where msgrecord.category = 0 "
+                                        "and msgrecord.send = 1 and msgrecord.msgtype = 2 and filemsg.category = 0 and "
+                                        "filemsg.msgid = msgrecord.id and filemsg.localname = ?",
+                                      { name }),
+            2, kWaitMs);
     }
 
     void dialPadOpensTheChat()
