@@ -122,16 +122,3 @@ void OrgCrmLabelUserTableModel::updateOrgCrmLabelUser(QVariant list)
     }
     transaction.commit();
 }
-
-bool OrgCrmLabelUserTableModel::deleteMultiRowByUserId(QString crmuserid)
-{
-    return scopedWrite(
-        QStringLiteral("delete from orgcrmlabeluser where orgid = ? and loginekid = ? and crmuserid = ?"), { crmuserid });
-}
-
-bool OrgCrmLabelUserTableModel::renameCustomer(const QString &from, const QString &to)
-{
-    return writeStatement(
-        QStringLiteral("update orgcrmlabeluser set crmuserid = ? where orgid = ? and loginekid = ? and crmuserid = ?"),
-        QVariantList { to } + scoped({ from }));
-}

@@ -33,6 +33,4 @@ public:
     // Replaces the customer's rows in step by the service's list ({"userid", "data": [{"lableno",
     // "lablename", "editdate", "orderid"}]}); rows still waiting for the service stay.
     void updateOrgCrmLabelUser(QVariant list);
-    bool deleteMultiRowByUserId(QString crmuserid);
-    bool renameCustomer(const QString &from, const QString &to);
 };

@@ -113,16 +113,3 @@ void OrgCrmShareUserTableModel::updateOrgCrmShareUserInfo(QVariant list)
     }
     transaction.commit();
 }
-
-bool OrgCrmShareUserTableModel::deleteMultiRowByUserId(QString crmuserid)
-{
-    return scopedWrite(
-        QStringLiteral("delete from orgcrmshareuser where orgid = ? and loginekid = ? and crmuserid = ?"), { crmuserid });
-}
-
-bool OrgCrmShareUserTableModel::renameCustomer(const QString &from, const QString &to)
-{
-    return writeStatement(
-        QStringLiteral("update orgcrmshareuser set crmuserid = ? where orgid = ? and loginekid = ? and crmuserid = ?"),
-        QVariantList { to } + scoped({ from }));
-}

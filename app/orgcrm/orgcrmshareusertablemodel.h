@@ -30,7 +30,4 @@ public:
     // Merges the service's list of a customer ({"userid", "data": [{"ekid", "sharetype"}]}):
     // the customer's rows in step are replaced; rows still waiting for the service stay.
     Q_INVOKABLE void updateOrgCrmShareUserInfo(QVariant list);
-    bool deleteMultiRowByUserId(QString crmuserid);
-    // Renames the customer of every row (the service chose its own id).
-    bool renameCustomer(const QString &from, const QString &to);
 };

@@ -44,3 +44,17 @@ bool OrgCrmTableModel::scopedWrite(const QString &sql, const QVariantList &value
 {
     return writeStatement(sql, scoped(values));
 }
+
+bool OrgCrmTableModel::deleteMultiRowByUserId(QString crmuserid)
+{
+    return scopedWrite(
+        QStringLiteral("delete from %1 where orgid = ? and loginekid = ? and crmuserid = ?").arg(tableName()),
+        { crmuserid });
+}
+
+bool OrgCrmTableModel::renameCustomer(const QString &from, const QString &to)
+{
+    return writeStatement(
+        QStringLiteral("update %1 set crmuserid = ? where orgid = ? and loginekid = ? and crmuserid = ?").arg(tableName()),
+        QVariantList { to } + scoped({ from }));
+}

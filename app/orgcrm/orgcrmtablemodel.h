@@ -22,6 +22,11 @@ public:
     // The JSON object a value holds (a QJsonObject or a map); empty for anything else.
     static QJsonObject jsonObject(const QVariant &value);
 
+    // The own rows of a customer, for tables with a crmuserid column: deleted, or given another
+    // customer id (the service chose its own).
+    bool deleteMultiRowByUserId(QString crmuserid);
+    bool renameCustomer(const QString &from, const QString &to);
+
 protected:
     // {organisation, account} followed by values, for "orgid = ? and loginekid = ? ..." statements.
     static QVariantList scoped(const QVariantList &values = QVariantList());

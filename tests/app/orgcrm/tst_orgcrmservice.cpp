@@ -63,18 +63,6 @@ private:
         return m_server.countLogLines(QRegularExpression(QStringLiteral("crm sub=%1 ekid=10001 org=1001 ok").arg(sub)));
     }
 
-    // Picks a colleague in the selection dialog: the departments on the way, then the row.
-    void pick(QQuickWindow *farm, const QStringList &departments, const QString &ekid)
-    {
-        for (const QString &dept : departments) {
-            QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectDept_" + dept), kWaitMs);
-            click(farm, "selectDept_" + dept);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectRow_" + ekid), kWaitMs);
-        click(farm, "selectRow_" + ekid);
-        QTRY_VERIFY(shown(farm, "chosen_" + ekid));
-    }
-
     QString m_customer;
 
 private slots:
