@@ -78,6 +78,23 @@ protected:
         QVERIFY2(reply.ok(), qPrintable(method + QStringLiteral(": ") + reply.describe()));
     }
 
+    // Picks a colleague in the selection dialog: the departments on the way, then the row.
+    static void pick(QQuickWindow *farm, const QStringList &departments, const QString &ekid)
+    {
+        for (const QString &dept : departments) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectDept_" + dept), kWaitMs);
+            click(farm, "selectDept_" + dept);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectRow_" + ekid), kWaitMs);
+        click(farm, "selectRow_" + ekid);
+        QTRY_VERIFY(shown(farm, "chosen_" + ekid));
+        // Back to the top, one level at a time.
+        for (int i = 0; i < departments.size(); ++i) {
+            click(farm, "selectBack");
+            QTRY_VERIFY(shown(farm, "selectDept_" + departments.at(departments.size() - 1 - i)));
+        }
+    }
+
     // Starts the stand-in and B, logs B in, then A through the log-in window; waits until A's
     // directory names the colleague waitEkid.
     void logInBoth(const QString &password, const char *qmlPeer, const QString &waitEkid)

@@ -38,23 +38,6 @@ private:
         return { unread, state.value("blinking").toBool() };
     }
 
-    // Picks a colleague in the selection dialog: the departments on the way, then the row.
-    void pick(QQuickWindow *farm, const QStringList &departments, const QString &ekid)
-    {
-        for (const QString &dept : departments) {
-            QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectDept_" + dept), kWaitMs);
-            click(farm, "selectDept_" + dept);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectRow_" + ekid), kWaitMs);
-        click(farm, "selectRow_" + ekid);
-        QTRY_VERIFY(shown(farm, "chosen_" + ekid));
-        // Back to the top, one level at a time.
-        for (int i = 0; i < departments.size(); ++i) {
-            click(farm, "selectBack");
-            QTRY_VERIFY(shown(farm, "selectDept_" + departments.at(departments.size() - 1 - i)));
-        }
-    }
-
     QQuickWindow *compose(QQuickWindow *view, const QString &caption, const QString &content)
     {
         click(view, shown(view, "defaultPageButton") ? "defaultPageButton" : "newNotificationButton");
