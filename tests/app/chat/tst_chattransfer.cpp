@@ -616,6 +616,65 @@ private slots:
         QCOMPARE(group()->getGroupTransEmpName({ "10002", "99999" }), QString("王芳,99999"));
     }
 
+    // A group upload's end reported late, after the user cancelled it, gives no second slot back.
+    void lateEndOfCancelledGroupUpload_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("result");
+        QTest::newRow("finished") << int(EKSDK_NAMESPACE::StatusFinished) << 0;
+        QTest::newRow("failed") << int(EKSDK_NAMESPACE::StatusFailed) << 4;
+    }
+
+    void lateEndOfCancelledGroupUpload()
+    {
+        QFETCH(int, status);
+        QFETCH(int, result);
+        m_harness.server().control("file-silence on");
+        const auto restore = qScopeGuard([this] { m_harness.server().control("file-silence off"); });
+        const QString alice = QString::number(kAlice);
+        auto *list = qobject_cast<FileListModel *>(group()->getGroupTransFileModel(alice));
+        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(group()->freeSlots(3), 3);
+        const auto cancelRest = qScopeGuard([alice] { group()->cancelGroupTransFiles(alice); });
+        const auto send = [this, status](int i) {
+            const QString name = QString("迟到%1-%2.dat").arg(status).arg(i);
+            group()->sendGroupTransFile(QUrl::fromLocalFile(localFile(name, 6000 + i, char('l' + i))), 3, 0, { kBob });
+        };
+        for (int i = 0; i < 4; ++i)
+            send(i);
+        QCOMPARE(list->rowCount(), 4);
+        QCOMPARE(group()->freeSlots(3), 0);
+        const int cancelled = list->index(0, 0).data(L::TransIdRole).toInt();
+        QVERIFY(cancelled >= 0);
+        group()->cancelGroupTransFile(alice, 0);
+        // The waiting fourth takes the slot the cancel gave back.
+        QCOMPARE(list->rowCount(), 3);
+        QVERIFY(group()->waitingIds(3).isEmpty());
+        QVERIFY(list->index(2, 0).data(L::TransIdRole).toInt() >= 0);
+        QCOMPARE(group()->freeSlots(3), 0);
+
+        // The library ended the upload before it saw the cancel; its report comes now.
+        EKSDK_NAMESPACE::EkFileTransItem late;
+        late.transId = cancelled;
+        late.mode = EKSDK_NAMESPACE::ModeUpload;
+        late.transType = 2;
+        late.status = EKSDK_NAMESPACE::EkFileTransStatus(status);
+        late.result = EKSDK_NAMESPACE::EkFileTransResults(result);
+        group()->slot_onTransStatusChanged(late);
+        QCOMPARE(group()->freeSlots(3), 0);
+        QCOMPARE(list->rowCount(), 3);
+        // A fifth file waits instead of running as a fourth upload.
+        send(4);
+        QCOMPARE(list->rowCount(), 4);
+        QCOMPARE(list->index(3, 0).data(L::TransIdRole).toInt(), -1);
+        QCOMPARE(group()->waitingIds(3).size(), 1);
+
+        group()->cancelGroupTransFiles(alice);
+        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(group()->freeSlots(3), 3);
+        QVERIFY(group()->waitingIds(3).isEmpty());
+    }
+
     // Muted heartbeats fail the listed files (27). Last: the connection stays lost.
     void lostConnectionFailsFileRows()
     {
