@@ -192,7 +192,10 @@ private slots:
     void initTestCase()
     {
         Utils::getInstance()->writeConfig("showwidget", "model", false);
-        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        // At the harness's scale B's transfers time out after a fraction of a second, which a
+        // loaded machine exceeds, and a missed heartbeat or two sends B into a re-login.
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }, Harness::realTimings()),
+            qPrintable(m_harness.errorText()));
         m_bob = &m_harness.peer(0);
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
         const int filePort = m_harness.server().port("file");

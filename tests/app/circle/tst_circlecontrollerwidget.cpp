@@ -148,7 +148,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        // A peer that re-logs in after a heartbeat loss fails what it sends meanwhile.
+        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }, Harness::realTimings()),
+            qPrintable(m_harness.errorText()));
         m_b = &m_harness.peer(0);
         m_c = &m_harness.peer(1);
         QCOMPARE(OrgSteps::logIn(*m_b, "wangfang", kPassword).value("result").toInt(-1), 0);
