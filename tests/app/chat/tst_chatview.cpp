@@ -395,6 +395,10 @@ private slots:
             server.control("message-silence off");
             server.control("unmute-heartbeat");
         });
+        // A loss of the busy machine's own, just before, would leave the client in re-login mode,
+        // where the muted heartbeats are never reported lost: start from a session that beats.
+        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
         // The library's own last resend would end the text with "not sent" on a timer of its own,
         // before or after the heartbeats run out; here the lost connection alone decides.
         messages->setIsAutoResend(false);
@@ -402,9 +406,8 @@ private slots:
         typeAndSend(QStringLiteral("没有回音"));
         const int silent = newest(true).value("id").toInt();
         QCOMPARE(stateOf(silent), 0);
-        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
         server.control("mute-heartbeat");
-        QTRY_VERIFY_WITH_TIMEOUT(!heart.isEmpty() && heart.last().first().toInt() == 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(heart.contains(QVariantList { 1 }), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(silent), 7, kWaitMs);
         QTRY_COMPARE(shownState(silent), QString("发送超时"));
         messages->setIsAutoResend(true);
