@@ -579,6 +579,20 @@ private slots:
             QString("你已被管理员移出群组 周会群"));
         QCOMPARE(circles()->getCircleAuthMsgUnRead(), 1);
     }
+
+    // 闲聊组 is listed (the organisation's circles) with its two members read; C adds A to it and
+    // A's member rows follow, though the circle list itself brings nothing new.
+    void addedToAListedCircleReadsItsMembers()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from circleuser where circleid = ?", { m_chat }), 2, kWaitMs);
+        EK_CALL(*m_c, "EkCircle.manageCircleUser",
+            { QJsonObject { { "type", 0 }, { "circleid", m_chat.toInt() },
+                { "userlist", QJsonArray { QJsonObject { { "userekid", 10001 }, { "usertype", 0 }, { "name", "张伟" } } } } } });
+        QVERIFY(m_c->waitForSignal("EkCircle.manageUserResult", OrgSteps::with({ { "type", 0 } })));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            count("select count(*) from circleuser where circleid = ? and userekid = '10001'", { m_chat }), 1, kWaitMs);
+        QCOMPARE(count("select count(*) from circleuser where circleid = ?", { m_chat }), 3);
+    }
 };
 
 EK_TEST_MAIN(TestCircleControllerWidget)
