@@ -427,16 +427,8 @@ private slots:
         const QJsonObject got = bobGets(QString(), 1);
         QCOMPARE(got.value("msg").toString(), md5Of(clip.toLocalFile()));
         QCOMPARE(got.value("extraList").toVariant().toStringList().mid(4), QStringList({ "1", "2" }));
-        const QString target = m_bob->home() + "/clip";
-        const int id = m_bob->invoke("EkFileTrans.downloadFile", { false, got.value("msg"), target, newUuid(), 2 })
-                           .result.toInt(-1);
-        QVERIFY(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
-            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
-            kWaitMs));
-        EK_CALL(*m_bob, "PeerMedia.captureSink", { 8000 });
-        QCOMPARE(m_bob->invoke("EkAudioTools.startPlay", { target }).result.toInt(-1), 0);
-        QVERIFY(m_bob->waitForSignal("EkAudioTools.sigPlayFinish", {}, kWaitMs));
-        const QJsonObject played = m_bob->invoke("PeerMedia.sinkStats", { 1600 }).result.toObject();
+        const QJsonObject played
+            = OrgSteps::downloadAndPlayClip(*m_bob, got.value("msg").toString(), m_bob->home() + "/clip", kWaitMs);
         QVERIFY(played.value("bytes").toInt() > 8000);
         QVERIFY2(std::abs(played.value("dominantHz").toDouble() - 700) <= 15,
             qPrintable(QString::number(played.value("dominantHz").toDouble())));

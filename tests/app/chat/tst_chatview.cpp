@@ -668,12 +668,8 @@ private slots:
         const QJsonObject clip = OrgSteps::firstObject(m_bob->waitForSignal(
             "EkMessage.onGetMessage", [](const QJsonArray &a) { return a.first()["type"].toInt() == 1; }));
         QVERIFY(!clip.isEmpty());
-        const QString target = m_bob->home() + "/clip";
-        QVERIFY(bobDownloads(clip.value("msg").toString(), target));
-        EK_CALL(*m_bob, "PeerMedia.captureSink", { 8000 });
-        QCOMPARE(m_bob->invoke("EkAudioTools.startPlay", { target }).result.toInt(-1), 0);
-        QVERIFY(m_bob->waitForSignal("EkAudioTools.sigPlayFinish", {}, kWaitMs));
-        const QJsonObject played = m_bob->invoke("PeerMedia.sinkStats", { 1600 }).result.toObject();
+        const QJsonObject played
+            = OrgSteps::downloadAndPlayClip(*m_bob, clip.value("msg").toString(), m_bob->home() + "/clip", kWaitMs);
         QVERIFY(played.value("bytes").toInt() > 8000);
         QVERIFY2(std::abs(played.value("dominantHz").toDouble() - 700) <= 15,
             qPrintable(QString::number(played.value("dominantHz").toDouble())));
