@@ -150,7 +150,7 @@ private:
         popup()->setFixedHeight(CSystemTrayIcon::tooltipHeight(unread->rowCount()));
         Core::getInstance()->getSystemTrayIcon()->setWidgetTooltipWindowGeometry(popup());
         popup()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(popup()));
+        QVERIFY(QTest::qWaitForWindowExposed(popup(), kWaitMs));
     }
 
     static QPoint popupRowCentre(const QString &ekid)
@@ -164,7 +164,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ProgramSteps::waitForGlobalInit());
-        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword, "--employees", "204" }),
+        // A peer that re-logs in after a heartbeat loss fails what it sends meanwhile.
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword, "--employees", "204" }, Harness::realTimings()),
             qPrintable(m_harness.errorText()));
         m_wang = &m_harness.peer(0);
         QCOMPARE(OrgSteps::logIn(*m_wang, "wangfang", kPassword).value("result").toInt(-1), 0);
@@ -517,7 +518,7 @@ private slots:
         QPointer<QMenu> theirs = menuFor(rowOf("王芳的读书会，名字很长很长很长很长很长"));
         QVERIFY(theirs);
         QCOMPARE(texts(theirs), (QStringList { "新建群组", "退出群组" }));
-        QVERIFY(QTest::qWaitForWindowExposed(theirs));
+        QVERIFY(QTest::qWaitForWindowExposed(theirs, kWaitMs));
         QApplication::processEvents();
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath("mainwindow-circle-menu.png")));
         const int rows = list->model()->rowCount();

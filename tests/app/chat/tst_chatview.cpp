@@ -277,7 +277,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ProgramSteps::waitForGlobalInit());
-        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        // At the harness's scale the peers' transfers time out after a fraction of a second, which
+        // a loaded machine exceeds, and a missed heartbeat or two sends a peer into a re-login.
+        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }, Harness::realTimings()),
+            qPrintable(m_harness.errorText()));
         m_bob = &m_harness.peer(0);
         m_aliceElsewhere = &m_harness.peer(1);
         DevServerProcess &server = m_harness.server();
