@@ -478,6 +478,9 @@ private slots:
             { QJsonObject { { "circleid", member.toInt() }, { "packid", 1 }, { "orgid", 1001 },
                 { "notice", QJsonObject { { "gonggao", "<b>周五</b>读完第三章" } } } } });
         QVERIFY(m_wang->waitForSignal("EkCircle.sendNoticeResult"));
+        // The list reads a circle's notice when it first stores the circle, which can be before the
+        // notice was posted; the card reads it again, as here.
+        circles->getNotice(member);
         circles->getEnCircle("1001");
         clickTab(3);
         CircleListWidget *page = middle()->circleList();
