@@ -558,9 +558,7 @@ void GroupTransController::_finished(const EkFileTransItem &item, const TransOwn
         }
         _endRow(list, row, recordId, 1, attachment);
     }
-    m_pFileTrans->remove(item.transId);
-    m_transfers.remove(item.transId);
-    startFileTranFromQueue(owner.peer, ServerTransfer, owner.kind);
+    _release(item.transId, owner, row.isValid());
 }
 
 void GroupTransController::_failed(const EkFileTransItem &item, const TransOwner &owner)
@@ -590,9 +588,16 @@ void GroupTransController::_failed(const EkFileTransItem &item, const TransOwner
             _endRow(list, row, recordId, 3, attachment);
         }
     }
-    m_pFileTrans->remove(item.transId);
-    m_transfers.remove(item.transId);
-    startFileTranFromQueue(owner.peer, ServerTransfer, owner.kind);
+    _release(item.transId, owner, row.isValid());
+}
+
+void GroupTransController::_release(int transId, const TransOwner &owner, bool rowFound)
+{
+    m_pFileTrans->remove(transId);
+    m_transfers.remove(transId);
+    // A row already gone (cancelled) gave its slot back then.
+    if (rowFound)
+        startFileTranFromQueue(owner.peer, ServerTransfer, owner.kind);
 }
 
 void GroupTransController::cancelGroupTransFile(QString strEkid, int index)

@@ -100,6 +100,8 @@ private:
         const QMap<int, QVariant> &attachment);
     void _finished(const EKSDK_NAMESPACE::EkFileTransItem &item, const TransOwner &owner);
     void _failed(const EKSDK_NAMESPACE::EkFileTransItem &item, const TransOwner &owner);
+    // Forgets an ended transfer; its upload slot comes back only while its row was still listed.
+    void _release(int transId, const TransOwner &owner, bool rowFound);
     // An upload the library refused: the row fails at once and its slot comes back.
     void _refused(FileListModel *list, const QModelIndex &row, int msgtype);
 

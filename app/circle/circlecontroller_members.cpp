@@ -287,6 +287,8 @@ void CircleController::slot_onQuitResult(QVariant variant)
         deleteFileShareItem(circleid);
     } else if (type == 2 && edittype == 0) {
         getEnCircle(DataManager::getInstance()->orgId());
+        // The list asks for the members of new circles only; this one may be listed already.
+        slot_onGetCircleUser(circleid);
     }
 }
 

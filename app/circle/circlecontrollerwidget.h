@@ -46,6 +46,8 @@ public:
 
     CircleListModel *model() const { return m_pCircleModel; }
     CircleListModel *enmodel() const { return m_pEnCircleModel; }
+    // A server-side history answer is still being stored.
+    bool importingHistory() const { return !m_listRoamMsgThread.isEmpty(); }
     // Empties the file-kind transfer lists (log-out).
     void clearData();
 

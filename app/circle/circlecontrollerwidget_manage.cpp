@@ -242,6 +242,8 @@ void CircleControllerWidget::slot_onQuitResult(QVariant variant)
         const int change = map.value(QStringLiteral("edittype")).toInt();
         if (change == MemberAdded) {
             getEnCircle(DataManager::getInstance()->orgId());
+            // The list asks for the members of new circles only; this one may be listed already.
+            slot_onGetCircleUser(circleid);
         } else if (change == MemberRemoved && !ekid.isEmpty() && ekid == own()) {
             deleteCircleRelatedMsg(circleid);
             map.insert(QStringLiteral("state"), 4);

@@ -103,12 +103,12 @@ private slots:
 private:
     // Alice (by ekid, after asking for the sub-server herself) and Bob (by phone, the TCP pair
     // asking for it) logged in, each with a UDP endpoint known to the stand-in.
-    void logInAliceAndBob(Harness &harness);
+    void logInAliceAndBob(Harness &harness, const PeerOptions &peerOptions);
 };
 
-void TestSession::logInAliceAndBob(Harness &harness)
+void TestSession::logInAliceAndBob(Harness &harness, const PeerOptions &peerOptions)
 {
-    QVERIFY2(harness.start(2, serverArguments()), qPrintable(harness.errorText()));
+    QVERIFY2(harness.start(2, serverArguments(), peerOptions), qPrintable(harness.errorText()));
     DevServerProcess &server = harness.server();
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
@@ -149,7 +149,9 @@ void TestSession::logInAliceAndBob(Harness &harness)
 void TestSession::peersLogInAndExchangeMessagesWithReceipts()
 {
     Harness harness;
-    logInAliceAndBob(harness);
+    // A re-login after a heartbeat loss would give a peer new sockets, and its UDP traffic would
+    // come from an endpoint other than the one logged at its log-in.
+    logInAliceAndBob(harness, Harness::realTimings());
     if (QTest::currentTestFailed())
         return;
     PeerProcess &alice = harness.peer(0);
@@ -211,7 +213,9 @@ void TestSession::peersLogInAndExchangeMessagesWithReceipts()
 void TestSession::pushesReachLoggedInPeersOnly()
 {
     Harness harness;
-    logInAliceAndBob(harness);
+    // A re-login after a heartbeat loss would give a peer new sockets, and its UDP traffic would
+    // come from an endpoint other than the one logged at its log-in.
+    logInAliceAndBob(harness, Harness::realTimings());
     if (QTest::currentTestFailed())
         return;
     PeerProcess &alice = harness.peer(0);
@@ -300,7 +304,8 @@ void TestSession::mutedHeartbeatsAreReportedLost()
 void TestSession::logoutEndsHeartbeatsAndLogsInNoMore()
 {
     Harness harness;
-    logInAliceAndBob(harness);
+    // Bob's heartbeats are the clock here.
+    logInAliceAndBob(harness, PeerOptions());
     if (QTest::currentTestFailed())
         return;
     DevServerProcess &server = harness.server();

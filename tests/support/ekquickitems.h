@@ -103,6 +103,17 @@ inline bool typeText(QQuickWindow *window, const QString &name, const QString &t
     return true;
 }
 
+// Empties the item's text, types text into it as typeText() does and waits until it holds just that.
+inline bool retypeText(QQuickWindow *window, const QString &name, const QString &text, int timeoutMs = 5000)
+{
+    QQuickItem *box = windowItem(window, name);
+    if (!box)
+        return false;
+    box->setProperty("text", QString());
+    return typeText(window, name, text, timeoutMs)
+        && QTest::qWaitFor([box, text] { return box->property("text").toString() == text; }, timeoutMs);
+}
+
 // Saves the window under the screenshot folder; false when it could not be saved.
 inline bool saveScreenshot(QQuickWindow *window, const QString &name)
 {

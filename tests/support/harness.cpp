@@ -11,14 +11,21 @@ Harness::~Harness()
     stop();
 }
 
-bool Harness::start(int peerCount, const QStringList &serverArguments)
+PeerOptions Harness::realTimings()
+{
+    PeerOptions options;
+    options.timingScale = 1;
+    return options;
+}
+
+bool Harness::start(int peerCount, const QStringList &serverArguments, const PeerOptions &peerOptions)
 {
     if (!m_server.start(serverArguments)) {
         m_error = m_server.errorText();
         return false;
     }
     for (int i = 0; i < peerCount; ++i) {
-        if (!addPeer())
+        if (!addPeer(peerOptions))
             return false;
     }
     return true;

@@ -18,7 +18,11 @@ public:
     Harness &operator=(const Harness &) = delete;
 
     // The stand-in and peerCount peers with their own HOMEs; false (see errorText) on failure.
-    bool start(int peerCount, const QStringList &serverArguments = {});
+    bool start(int peerCount, const QStringList &serverArguments = {}, const PeerOptions &peerOptions = PeerOptions());
+    // Peer options for scenarios that wait for no timer of a peer: real timings, so that a loaded
+    // machine cannot hold a peer up past three heartbeats (half a second at the usual scale) and
+    // send it into a re-login that takes its session away for a moment.
+    static PeerOptions realTimings();
     // One more peer; its log-in port is the stand-in's unless options name one. Null on failure.
     PeerProcess *addPeer(PeerOptions options = PeerOptions());
 

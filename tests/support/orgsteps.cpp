@@ -73,6 +73,28 @@ QString OrgSteps::uploadThroughFileServer(PeerProcess &peer, const QString &path
     return done.value(QStringLiteral("strRemoteName")).toString();
 }
 
+QJsonObject OrgSteps::downloadAndPlayClip(PeerProcess &peer, const QString &remote, const QString &target, int timeoutMs)
+{
+    const PeerReply download = peer.invoke(QStringLiteral("EkFileTrans.downloadFile"),
+        { false, remote, target, QUuid::createUuid().toString(), 2 });
+    const int id = download.ok() ? download.result.toInt(-1) : -1;
+    if (id < 0)
+        return {};
+    const auto fetched = peer.waitForSignal(QStringLiteral("EkFileTrans.onTransStatusChanged"),
+        [id](const QJsonArray &args) {
+            const QJsonObject item = args.first().toObject();
+            return item.value(QStringLiteral("transId")).toInt() == id && item.value(QStringLiteral("status")).toInt() == 4;
+        },
+        timeoutMs);
+    if (!fetched || !callFails(peer, QStringLiteral("PeerMedia.captureSink"), { 8000 }).isEmpty())
+        return {};
+    const PeerReply play = peer.invoke(QStringLiteral("EkAudioTools.startPlay"), { target });
+    if (!play.ok() || play.result.toInt(-1) != 0
+        || !peer.waitForSignal(QStringLiteral("EkAudioTools.sigPlayFinish"), {}, timeoutMs))
+        return {};
+    return peer.invoke(QStringLiteral("PeerMedia.sinkStats"), { 1600 }).result.toObject();
+}
+
 QJsonObject OrgSteps::firstObject(const std::optional<QJsonArray> &args)
 {
     return args ? args->at(0).toObject() : QJsonObject();

@@ -29,6 +29,10 @@ public:
     // The peer uploads a file through the file server and waits until it is stored; its remote
     // name, empty when the upload did not finish in time.
     static QString uploadThroughFileServer(PeerProcess &peer, const QString &path, int timeoutMs = 30000);
+    // The peer fetches a voice clip through the file server into target and plays it into a
+    // capture sink: the sink's figures ("bytes", "dominantHz"), empty when a step failed.
+    static QJsonObject downloadAndPlayClip(PeerProcess &peer, const QString &remote, const QString &target,
+        int timeoutMs = 30000);
     // The peer creates a circle of its organisation with these members beside itself; its id,
     // empty when the service did not confirm the circle or its members.
     static QString createCircle(PeerProcess &peer, const QString &name, const QList<int> &members);

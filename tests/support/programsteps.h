@@ -7,7 +7,9 @@
 #include "logincontroller.h"
 #include "memberchatrecordwidget.h"
 #include "orgarchcontroller.h"
+#include "protocol_heart.h"
 #include "recordslist.h"
+#include "sdkcore.h"
 #include "sdkdatamanager.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
@@ -23,6 +25,17 @@
 
 // Steps of tests that run the program's own controllers in the test process (they link ekvoapp).
 namespace ProgramSteps {
+
+// Logged in and beating: not in the re-login mode that a lost heartbeat leaves, where the
+// heartbeats are not counted and a second loss is never reported.
+inline bool sessionBeats()
+{
+    auto *heart = EKSDK_NAMESPACE::Core::getInstance()->protocol<EKSDK_NAMESPACE::Protocol_heart>(
+        EKSDK_NAMESPACE::Protocol::Heart);
+    int countdown = 0;
+    return EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->getLoginStatus() == 1 && heart
+        && heart->getReloginStatus(countdown) == 0;
+}
 
 // The program's organisation log-in against the stand-in; the loginOrgResult map, empty when none
 // came in time.

@@ -24,13 +24,11 @@
 #include "filelistmodel.h"
 #include "harness.h"
 #include "leftmaincontrol.h"
-#include "logincombobox.h"
 #include "logincontroller.h"
-#include "loginwidget.h"
-#include "loginwindow.h"
 #include "mainselecttab.h"
 #include "maintabitem.h"
 #include "mainwindow.h"
+#include "mainwindowsteps.h"
 #include "midmaincontrol.h"
 #include "mysortmodel.h"
 #include "mytreeview.h"
@@ -76,15 +74,7 @@ const QString kB = QStringLiteral("10002");
 const QString kC = QStringLiteral("10003");
 const int kWaitMs = 20000;
 
-MainWindow *mainWindow()
-{
-    return qobject_cast<MainWindow *>(WindowController::getInstance()->getWidgetMainWindow());
-}
-
-MidMainControl *middle()
-{
-    return mainWindow()->middleColumn();
-}
+using namespace MainWindowSteps;
 
 template <typename Pane>
 Pane *shownPane()
@@ -190,58 +180,6 @@ private:
         QVERIFY(widget->grab().save(EkTest::screenshotPath("chatpanes-" + name + ".png")));
     }
 
-    static void clickTab(int tab)
-    {
-        QTest::mouseClick(mainWindow()->leftColumn()->selectTab()->item(tab), Qt::LeftButton);
-    }
-
-    // A row of the organisation tree under parent whose role holds that text.
-    static QModelIndex treeRow(const QModelIndex &parent, int role, const QString &text)
-    {
-        QAbstractItemModel *model = middle()->userList()->proxy();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data(role).toString() == text)
-                return index;
-        }
-        return {};
-    }
-
-    static QModelIndex rowAt(const QList<QPair<int, QString>> &steps)
-    {
-        QModelIndex index = middle()->userList()->proxy()->index(1, 0);
-        for (const auto &step : steps) {
-            index = treeRow(index, step.first, step.second);
-            if (!index.isValid())
-                return {};
-        }
-        return index;
-    }
-
-    static void clickTreeRow(const QModelIndex &index)
-    {
-        MyTreeView *tree = middle()->userList()->treeView();
-        tree->scrollTo(index);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).topLeft() + QPoint(10, 10));
-    }
-
-    void logInThroughTheWindow(const QString &account)
-    {
-        auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
-        QVERIFY(login);
-        QVERIFY(QTest::qWaitForWindowExposed(login));
-        auto *form = login->findChild<LoginWidget *>();
-        QLineEdit *accountEdit = form->findChild<LoginComboBox *>()->lineEdit();
-        accountEdit->clear();
-        QTest::keyClicks(accountEdit, account);
-        auto *password = form->findChild<QLineEdit *>("passwordEdit");
-        password->clear();
-        QTest::keyClicks(password, kPassword);
-        QTest::mouseClick(form->findChild<EkImageButton *>("loginButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isVisible(), kWaitMs);
-        QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
-    }
-
     // A circle of the peer's with these members beside the peer itself.
     QString createCircle(PeerProcess &peer, const QString &name, const QList<int> &members)
     {
@@ -267,9 +205,9 @@ private:
     void openBFromTheTree()
     {
         clickTab(2);
-        const QPair<int, QString> research { TreeModel::DeptNoRole, "2" };
-        const QPair<int, QString> client { TreeModel::DeptNoRole, "4" };
-        const QPair<int, QString> wang { TreeModel::ContactEkidRole, kB };
+        const TreeStep research { TreeModel::DeptNoRole, "2" };
+        const TreeStep client { TreeModel::DeptNoRole, "4" };
+        const TreeStep wang { TreeModel::ContactEkidRole, kB };
         QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research }).isValid(), kWaitMs);
         clickTreeRow(rowAt({ research }));
         QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research, client }).isValid(), kWaitMs);
@@ -334,7 +272,7 @@ private slots:
         for (PeerProcess *peer : { m_b, m_c })
             EK_CALL(*peer, "DataManager.setFileServer", { "127.0.0.1", filePort });
         LoginController::getInstance()->setServerAddress("127.0.0.1", m_harness.server().loginPort());
-        logInThroughTheWindow("zhangwei@1001");
+        QVERIFY(logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
         EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
         EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count("select count(*) from emp") >= 4, kWaitMs);

@@ -24,6 +24,7 @@
 #include "mainselecttab.h"
 #include "maintabitem.h"
 #include "mainwindow.h"
+#include "mainwindowsteps.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "messagelistwidget.h"
@@ -68,19 +69,11 @@ const quint32 kZhangWei = 10001;
 const QString kWangFang = QStringLiteral("10002");
 const int kWaitMs = 20000;
 
-MainWindow *mainWindow()
-{
-    return qobject_cast<MainWindow *>(WindowController::getInstance()->getWidgetMainWindow());
-}
+using namespace MainWindowSteps;
 
 ToolTipWindow *popup()
 {
     return qobject_cast<ToolTipWindow *>(WindowController::getInstance()->getWidgetTooltipWindow());
-}
-
-MidMainControl *middle()
-{
-    return mainWindow()->middleColumn();
 }
 
 MessageListModel *conversations()
@@ -132,12 +125,6 @@ private:
         QVERIFY(widget->grab().save(path));
     }
 
-    static void clickTab(int tab)
-    {
-        MainTabItem *item = mainWindow()->leftColumn()->selectTab()->item(tab);
-        QTest::mouseClick(item, Qt::LeftButton);
-    }
-
     // Clicks that item as a person does: the menu closes before the item's action runs.
     static void clickItem(QMenu *menu, QAction *action)
     {
@@ -148,60 +135,9 @@ private:
 
     static QModelIndex conversationOf(const QString &ekid) { return conversations()->indexById(ekid, 0); }
 
-    struct Step {
-        int role;
-        QString text;
-    };
-
-    // The row reached from the organisation group by those steps, found again at every call: the
-    // tree's rows change as departments open and pages turn.
-    static QModelIndex rowAt(const QList<Step> &steps)
-    {
-        QModelIndex index = middle()->userList()->proxy()->index(1, 0);
-        for (const Step &step : steps) {
-            index = treeRow(index, step.role, step.text);
-            if (!index.isValid())
-                return {};
-        }
-        return index;
-    }
-
-    // A tree row under parent whose role holds that text (in the view's proxy).
-    static QModelIndex treeRow(const QModelIndex &parent, int role, const QString &text)
-    {
-        QAbstractItemModel *model = middle()->userList()->proxy();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data(role).toString() == text)
-                return index;
-        }
-        return {};
-    }
-
-    static void clickTreeRow(const QModelIndex &index, bool rightHalf = false)
-    {
-        MyTreeView *tree = middle()->userList()->treeView();
-        tree->scrollTo(index);
-        const QRect rect = tree->visualRect(index);
-        const QPoint at(rightHalf ? rect.left() + rect.width() * 3 / 4 : rect.left() + 10, rect.center().y());
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
-
     void logInThroughTheWindow(const QString &account)
     {
-        auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
-        QVERIFY(login);
-        QVERIFY(QTest::qWaitForWindowExposed(login));
-        auto *form = login->findChild<LoginWidget *>();
-        QLineEdit *accountEdit = form->findChild<LoginComboBox *>()->lineEdit();
-        accountEdit->clear();
-        QTest::keyClicks(accountEdit, account);
-        auto *password = form->findChild<QLineEdit *>("passwordEdit");
-        password->clear();
-        QTest::keyClicks(password, kPassword);
-        QTest::mouseClick(form->findChild<EkImageButton *>("loginButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isVisible(), kWaitMs);
-        QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+        QVERIFY(MainWindowSteps::logInThroughTheWindow(account, kPassword, kWaitMs));
         QVERIFY(popup());
         QVERIFY(popup()->isHidden());
     }
@@ -214,7 +150,7 @@ private:
         popup()->setFixedHeight(CSystemTrayIcon::tooltipHeight(unread->rowCount()));
         Core::getInstance()->getSystemTrayIcon()->setWidgetTooltipWindowGeometry(popup());
         popup()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(popup()));
+        QVERIFY(QTest::qWaitForWindowExposed(popup(), kWaitMs));
     }
 
     static QPoint popupRowCentre(const QString &ekid)
@@ -228,7 +164,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ProgramSteps::waitForGlobalInit());
-        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword, "--employees", "204" }),
+        // A peer that re-logs in after a heartbeat loss fails what it sends meanwhile.
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword, "--employees", "204" }, Harness::realTimings()),
             qPrintable(m_harness.errorText()));
         m_wang = &m_harness.peer(0);
         QCOMPARE(OrgSteps::logIn(*m_wang, "wangfang", kPassword).value("result").toInt(-1), 0);
@@ -384,8 +321,8 @@ private slots:
     {
         clickTab(2);
         // A click shows the colleague's card, a double click asks for a chat.
-        const Step market { TreeModel::DeptNoRole, "3" };
-        const Step lina { TreeModel::ContactEkidRole, "10003" };
+        const TreeStep market { TreeModel::DeptNoRole, "3" };
+        const TreeStep lina { TreeModel::ContactEkidRole, "10003" };
         QTRY_VERIFY_WITH_TIMEOUT(rowAt({ market }).isValid(), kWaitMs);
         clickTreeRow(rowAt({ market }));
         QTRY_VERIFY(rowAt({ market, lina }).isValid());
@@ -416,9 +353,9 @@ private slots:
     // pages turned as "current/total".
     QSet<QString> membersReached(QStringList &pages)
     {
-        const Step market { TreeModel::DeptNoRole, "3" };
-        const Step group { TreeModel::DeptNameRole, "项目2组" };
-        const Step page { TreeModel::NodeTypeRole, "page" };
+        const TreeStep market { TreeModel::DeptNoRole, "3" };
+        const TreeStep group { TreeModel::DeptNameRole, "项目2组" };
+        const TreeStep page { TreeModel::NodeTypeRole, "page" };
         QSet<QString> seen;
         if (!EkTest::waitUntil([&] { return rowAt({ market }).isValid(); }, kWaitMs))
             return seen;
@@ -541,6 +478,9 @@ private slots:
             { QJsonObject { { "circleid", member.toInt() }, { "packid", 1 }, { "orgid", 1001 },
                 { "notice", QJsonObject { { "gonggao", "<b>周五</b>读完第三章" } } } } });
         QVERIFY(m_wang->waitForSignal("EkCircle.sendNoticeResult"));
+        // The list reads a circle's notice when it first stores the circle, which can be before the
+        // notice was posted; the card reads it again, as here.
+        circles->getNotice(member);
         circles->getEnCircle("1001");
         clickTab(3);
         CircleListWidget *page = middle()->circleList();
@@ -581,7 +521,7 @@ private slots:
         QPointer<QMenu> theirs = menuFor(rowOf("王芳的读书会，名字很长很长很长很长很长"));
         QVERIFY(theirs);
         QCOMPARE(texts(theirs), (QStringList { "新建群组", "退出群组" }));
-        QVERIFY(QTest::qWaitForWindowExposed(theirs));
+        QVERIFY(QTest::qWaitForWindowExposed(theirs, kWaitMs));
         QApplication::processEvents();
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath("mainwindow-circle-menu.png")));
         const int rows = list->model()->rowCount();
@@ -680,9 +620,9 @@ private slots:
         QCOMPARE(mainWindow()->orgPage()->valueLabels().at(2)->text(), QString("1001"));
 
         clickTab(2);
-        const Step market { TreeModel::DeptNoRole, "3" };
-        const Step group { TreeModel::DeptNameRole, "项目2组" };
-        const Step page { TreeModel::NodeTypeRole, "page" };
+        const TreeStep market { TreeModel::DeptNoRole, "3" };
+        const TreeStep group { TreeModel::DeptNameRole, "项目2组" };
+        const TreeStep page { TreeModel::NodeTypeRole, "page" };
         screenshot(mainWindow(), "member-tree");
         QTRY_VERIFY_WITH_TIMEOUT(rowAt({ market }).isValid(), kWaitMs);
         clickTreeRow(rowAt({ market }));

@@ -192,7 +192,10 @@ private slots:
     void initTestCase()
     {
         Utils::getInstance()->writeConfig("showwidget", "model", false);
-        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        // At the harness's scale B's transfers time out after a fraction of a second, which a
+        // loaded machine exceeds, and a missed heartbeat or two sends B into a re-login.
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }, Harness::realTimings()),
+            qPrintable(m_harness.errorText()));
         m_bob = &m_harness.peer(0);
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
         const int filePort = m_harness.server().port("file");
@@ -424,16 +427,8 @@ private slots:
         const QJsonObject got = bobGets(QString(), 1);
         QCOMPARE(got.value("msg").toString(), md5Of(clip.toLocalFile()));
         QCOMPARE(got.value("extraList").toVariant().toStringList().mid(4), QStringList({ "1", "2" }));
-        const QString target = m_bob->home() + "/clip";
-        const int id = m_bob->invoke("EkFileTrans.downloadFile", { false, got.value("msg"), target, newUuid(), 2 })
-                           .result.toInt(-1);
-        QVERIFY(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
-            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
-            kWaitMs));
-        EK_CALL(*m_bob, "PeerMedia.captureSink", { 8000 });
-        QCOMPARE(m_bob->invoke("EkAudioTools.startPlay", { target }).result.toInt(-1), 0);
-        QVERIFY(m_bob->waitForSignal("EkAudioTools.sigPlayFinish", {}, kWaitMs));
-        const QJsonObject played = m_bob->invoke("PeerMedia.sinkStats", { 1600 }).result.toObject();
+        const QJsonObject played
+            = OrgSteps::downloadAndPlayClip(*m_bob, got.value("msg").toString(), m_bob->home() + "/clip", kWaitMs);
         QVERIFY(played.value("bytes").toInt() > 8000);
         QVERIFY2(std::abs(played.value("dominantHz").toDouble() - 700) <= 15,
             qPrintable(QString::number(played.value("dominantHz").toDouble())));
@@ -614,6 +609,65 @@ private slots:
             12, kWaitMs);
         QCOMPARE(group()->freeSlots(3), 3);
         QCOMPARE(group()->getGroupTransEmpName({ "10002", "99999" }), QString("王芳,99999"));
+    }
+
+    // A group upload's end reported late, after the user cancelled it, gives no second slot back.
+    void lateEndOfCancelledGroupUpload_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("result");
+        QTest::newRow("finished") << int(EKSDK_NAMESPACE::StatusFinished) << 0;
+        QTest::newRow("failed") << int(EKSDK_NAMESPACE::StatusFailed) << 4;
+    }
+
+    void lateEndOfCancelledGroupUpload()
+    {
+        QFETCH(int, status);
+        QFETCH(int, result);
+        m_harness.server().control("file-silence on");
+        const auto restore = qScopeGuard([this] { m_harness.server().control("file-silence off"); });
+        const QString alice = QString::number(kAlice);
+        auto *list = qobject_cast<FileListModel *>(group()->getGroupTransFileModel(alice));
+        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(group()->freeSlots(3), 3);
+        const auto cancelRest = qScopeGuard([alice] { group()->cancelGroupTransFiles(alice); });
+        const auto send = [this, status](int i) {
+            const QString name = QString("迟到%1-%2.dat").arg(status).arg(i);
+            group()->sendGroupTransFile(QUrl::fromLocalFile(localFile(name, 6000 + i, char('l' + i))), 3, 0, { kBob });
+        };
+        for (int i = 0; i < 4; ++i)
+            send(i);
+        QCOMPARE(list->rowCount(), 4);
+        QCOMPARE(group()->freeSlots(3), 0);
+        const int cancelled = list->index(0, 0).data(L::TransIdRole).toInt();
+        QVERIFY(cancelled >= 0);
+        group()->cancelGroupTransFile(alice, 0);
+        // The waiting fourth takes the slot the cancel gave back.
+        QCOMPARE(list->rowCount(), 3);
+        QVERIFY(group()->waitingIds(3).isEmpty());
+        QVERIFY(list->index(2, 0).data(L::TransIdRole).toInt() >= 0);
+        QCOMPARE(group()->freeSlots(3), 0);
+
+        // The library ended the upload before it saw the cancel; its report comes now.
+        EKSDK_NAMESPACE::EkFileTransItem late;
+        late.transId = cancelled;
+        late.mode = EKSDK_NAMESPACE::ModeUpload;
+        late.transType = 2;
+        late.status = EKSDK_NAMESPACE::EkFileTransStatus(status);
+        late.result = EKSDK_NAMESPACE::EkFileTransResults(result);
+        group()->slot_onTransStatusChanged(late);
+        QCOMPARE(group()->freeSlots(3), 0);
+        QCOMPARE(list->rowCount(), 3);
+        // A fifth file waits instead of running as a fourth upload.
+        send(4);
+        QCOMPARE(list->rowCount(), 4);
+        QCOMPARE(list->index(3, 0).data(L::TransIdRole).toInt(), -1);
+        QCOMPARE(group()->waitingIds(3).size(), 1);
+
+        group()->cancelGroupTransFiles(alice);
+        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(group()->freeSlots(3), 3);
+        QVERIFY(group()->waitingIds(3).isEmpty());
     }
 
     // Muted heartbeats fail the listed files (27). Last: the connection stays lost.

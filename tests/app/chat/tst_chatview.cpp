@@ -281,7 +281,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ProgramSteps::waitForGlobalInit());
-        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        // At the harness's scale the peers' transfers time out after a fraction of a second, which
+        // a loaded machine exceeds, and a missed heartbeat or two sends a peer into a re-login.
+        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }, Harness::realTimings()),
+            qPrintable(m_harness.errorText()));
         m_bob = &m_harness.peer(0);
         m_aliceElsewhere = &m_harness.peer(1);
         DevServerProcess &server = m_harness.server();
@@ -399,6 +402,10 @@ private slots:
             server.control("message-silence off");
             server.control("unmute-heartbeat");
         });
+        // A loss of the busy machine's own, just before, would leave the client in re-login mode,
+        // where the muted heartbeats are never reported lost: start from a session that beats.
+        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
         // The library's own last resend would end the text with "not sent" on a timer of its own,
         // before or after the heartbeats run out; here the lost connection alone decides.
         messages->setIsAutoResend(false);
@@ -406,9 +413,8 @@ private slots:
         typeAndSend(QStringLiteral("没有回音"));
         const int silent = newest(true).value("id").toInt();
         QCOMPARE(stateOf(silent), 0);
-        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
         server.control("mute-heartbeat");
-        QTRY_VERIFY_WITH_TIMEOUT(!heart.isEmpty() && heart.last().first().toInt() == 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(heart.contains(QVariantList { 1 }), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(silent), 7, kWaitMs);
         QTRY_COMPARE(shownState(silent), QString("发送超时"));
         messages->setIsAutoResend(true);
@@ -665,12 +671,8 @@ private slots:
         const QJsonObject clip = OrgSteps::firstObject(m_bob->waitForSignal(
             "EkMessage.onGetMessage", [](const QJsonArray &a) { return a.first()["type"].toInt() == 1; }));
         QVERIFY(!clip.isEmpty());
-        const QString target = m_bob->home() + "/clip";
-        QVERIFY(bobDownloads(clip.value("msg").toString(), target));
-        EK_CALL(*m_bob, "PeerMedia.captureSink", { 8000 });
-        QCOMPARE(m_bob->invoke("EkAudioTools.startPlay", { target }).result.toInt(-1), 0);
-        QVERIFY(m_bob->waitForSignal("EkAudioTools.sigPlayFinish", {}, kWaitMs));
-        const QJsonObject played = m_bob->invoke("PeerMedia.sinkStats", { 1600 }).result.toObject();
+        const QJsonObject played
+            = OrgSteps::downloadAndPlayClip(*m_bob, clip.value("msg").toString(), m_bob->home() + "/clip", kWaitMs);
         QVERIFY(played.value("bytes").toInt() > 8000);
         QVERIFY2(std::abs(played.value("dominantHz").toDouble() - 700) <= 15,
             qPrintable(QString::number(played.value("dominantHz").toDouble())));

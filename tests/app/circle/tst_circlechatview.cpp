@@ -228,17 +228,6 @@ private:
             menu->close();
     }
 
-    void typeInto(QQuickWindow *window, const QString &name, const QString &text)
-    {
-        QQuickItem *field = item(window, name);
-        QVERIFY(field);
-        field->setProperty("text", QString());
-        field->forceActiveFocus();
-        for (const QChar c : text)
-            QTest::keyClick(window, c.toLatin1());
-        QTRY_COMPARE(field->property("text").toString(), text);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -284,7 +273,7 @@ private slots:
         QCOMPARE(item(create, "circleNameField")->property("text").toString(), QString("张伟的群组"));
         item(create, "circleNameField")->setProperty("text", "项目讨论组");
         for (const QString &search : { QStringLiteral("wangfang"), QStringLiteral("lina") }) {
-            typeInto(create, "memberSearchField", search);
+            QVERIFY(EkTest::retypeText(create, "memberSearchField", search, kWaitMs));
             QQuickItem *result = nullptr;
             QTRY_VERIFY((result = item(create, "memberResult0")) != nullptr && result->isVisible());
             click(create, result);
@@ -333,7 +322,7 @@ private slots:
         // Searching by the circle's number lists it; an empty search is refused.
         click(mainWindow(), "circleSearchButton");
         QTRY_COMPARE(item(mainWindow(), "mainNotice")->property("text").toString(), QString("请输入关键字"));
-        typeInto(mainWindow(), "circleSearchField", m_circleId);
+        QVERIFY(EkTest::retypeText(mainWindow(), "circleSearchField", m_circleId, kWaitMs));
         click(mainWindow(), "circleSearchButton");
         QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "circleSearchList")->isVisible(), kWaitMs);
         QCOMPARE(item(mainWindow(), "circleSearchList")->property("count").toInt(), 1);
@@ -348,7 +337,7 @@ private slots:
         QVERIFY(view);
         view->requestActivate();
         QTRY_VERIFY(view->isActive());
-        typeInto(view, "circleInput", "hello circle");
+        QVERIFY(EkTest::retypeText(view, "circleInput", "hello circle", kWaitMs));
         QTest::keyClick(view, Qt::Key_Return);
         for (PeerProcess *peer : { &m_b, &m_c }) {
             const auto got = peer->waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage("hello circle"));
@@ -596,7 +585,7 @@ private slots:
         click(view, entry);
         QTRY_COMPARE(item(view, "circleInput")->property("text").toString(), QString("请@王芳 "));
         QVERIFY(!item(view, "mentionPicker")->isVisible());
-        typeInto(view, "circleInput", "@");
+        QVERIFY(EkTest::retypeText(view, "circleInput", "@", kWaitMs));
         entry = nullptr;
         QTRY_VERIFY((entry = item(view, "mentionEntry_10002")) != nullptr && entry->isVisible());
         screenshot(view, "circle-mention-picker.png");

@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -148,7 +149,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        // A peer that re-logs in after a heartbeat loss fails what it sends meanwhile.
+        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }, Harness::realTimings()),
+            qPrintable(m_harness.errorText()));
         m_b = &m_harness.peer(0);
         m_c = &m_harness.peer(1);
         QCOMPARE(OrgSteps::logIn(*m_b, "wangfang", kPassword).value("result").toInt(-1), 0);
@@ -510,21 +513,43 @@ private slots:
         pictures->addFile(new File(987654, 987654, false, "file:///tmp/x.png", "x.png", "abc", "2026-12-14", "png", "1KB",
             2, QVariantMap(), "0B", "0KB/s", "0.0", false, QUuid::createUuid().toString(), 0, -1));
         QVERIFY(!server().control("silence 97 on").contains("error"));
+        // A loss of the busy machine's own, just before, would leave the client in re-login mode,
+        // where the muted heartbeats are never reported lost: start from a session that beats.
+        QSignalSpy lost(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
         circles()->sendCircleMsg(m_weekly, "无人应答");
         const QVariantMap waiting = row("select * from circlemsg where msg = ?", { "无人应答" });
         QCOMPARE(waiting.value("msgstate").toInt(), 0);
         const int accepted = count("select count(*) from circlemsg where circleid = ? and send = 1 and msgstate = 2", { m_weekly });
-        QSignalSpy lost(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        // The re-login every 3 s stays unanswered until the connection is given back.
+        server().control("orglogin-silence on");
         server().control("mute-heartbeat");
-        QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty() && lost.last().first().toInt() == 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(lost.contains(QVariantList { 1 }), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(row("select msgstate from circlemsg where id = ?", { waiting.value("id") }).value("msgstate").toInt(), 7, kWaitMs);
         QCOMPARE(count("select count(*) from circlemsg where circleid = ? and send = 1 and msgstate = 2", { m_weekly }), accepted);
         QCOMPARE(circles()->getFileCount(m_weekly), 0);
         QCOMPARE(pictures->rowCount(), listedPictures + 1);
         pictures->removeFile(pictures->modelIndexById(987654));
+        // The re-login asks for the circle list and the history again; both land on task threads,
+        // and the next case must not have them store a circle's rows after it removed them.
+        bool listAnswered = false;
+        bool listMerged = false;
+        EKSDK_NAMESPACE::EkCircle *service = EKSDK_NAMESPACE::EkCircle::getInstance();
+        QSignalSpy histories(service, &EKSDK_NAMESPACE::EkCircle::recvCircleRoamMsg);
+        const QMetaObject::Connection answered
+            = connect(service, &EKSDK_NAMESPACE::EkCircle::recvEnCircle, this, [&listAnswered] { listAnswered = true; });
+        const QMetaObject::Connection merged = connect(circles()->enmodel(), &QAbstractItemModel::modelReset, this,
+            [&listAnswered, &listMerged] { listMerged = listMerged || listAnswered; });
+        const auto forget = qScopeGuard([answered, merged] {
+            disconnect(answered);
+            disconnect(merged);
+        });
         server().control("unmute-heartbeat");
         server().control("silence 97 off");
+        server().control("orglogin-silence off");
         QTRY_COMPARE_WITH_TIMEOUT(EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->getLoginStatus(), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!histories.isEmpty() && listMerged, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!circles()->importingHistory(), kWaitMs);
     }
 
     // B's notice is stored with its prefix and time; then B removes A from 周会群.
@@ -553,6 +578,20 @@ private slots:
         QCOMPARE(row("select authinfo, authstate from authmsg where circleid = ?", { m_weekly }).value("authinfo").toString(),
             QString("你已被管理员移出群组 周会群"));
         QCOMPARE(circles()->getCircleAuthMsgUnRead(), 1);
+    }
+
+    // 闲聊组 is listed (the organisation's circles) with its two members read; C adds A to it and
+    // A's member rows follow, though the circle list itself brings nothing new.
+    void addedToAListedCircleReadsItsMembers()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from circleuser where circleid = ?", { m_chat }), 2, kWaitMs);
+        EK_CALL(*m_c, "EkCircle.manageCircleUser",
+            { QJsonObject { { "type", 0 }, { "circleid", m_chat.toInt() },
+                { "userlist", QJsonArray { QJsonObject { { "userekid", 10001 }, { "usertype", 0 }, { "name", "张伟" } } } } } });
+        QVERIFY(m_c->waitForSignal("EkCircle.manageUserResult", OrgSteps::with({ { "type", 0 } })));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            count("select count(*) from circleuser where circleid = ? and userekid = '10001'", { m_chat }), 1, kWaitMs);
+        QCOMPARE(count("select count(*) from circleuser where circleid = ?", { m_chat }), 3);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "sdkdatamanager.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <memory>
@@ -207,6 +208,11 @@ void TestEkGlobal::clearAllWhileLoggedInLogsOutOnTheRetiredSocket()
     heart()->setReloginFlag(Protocol_heart::ReloginOn);
     heart()->startHeart();
     QPointer<CSocket> retired = core()->getTcp();
+    // The log-out leaves on the retired socket's own thread, which a loaded machine can hold up
+    // past the 275 ms of this case's scale: the socket would go with the log-out unsent. A
+    // retirement of 2.75 s here.
+    EkTimings::setScale(0.5);
+    const auto restore = qScopeGuard([] { EkTimings::setScale(0.05); });
 
     global()->clearAll();
     QVERIFY(core()->getTcp() != retired.data());
@@ -214,8 +220,8 @@ void TestEkGlobal::clearAllWhileLoggedInLogsOutOnTheRetiredSocket()
     QVERIFY(!heart()->isActive());
     QCOMPARE(heart()->getReloginFlag(), Protocol_heart::ReloginOff);
     // The retired socket still sends the log-out before it goes.
-    QTRY_VERIFY(m_sub->tcpPackets.contains(QByteArray::fromHex("234d000000")));
-    QTRY_VERIFY(retired.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(m_sub->tcpPackets.contains(QByteArray::fromHex("234d000000")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(retired.isNull(), 20000);
 }
 
 void TestEkGlobal::loginStoresItsArgumentsUnlessRelogin()

@@ -1,0 +1,104 @@
+#pragma once
+
+// Steps in the widget interface's main window: log-in through the log-in window, the left tabs
+// and the organisation tree. For tests that run the program's start-up in their own process.
+
+#include "ekimagebutton.h"
+#include "leftmaincontrol.h"
+#include "logincombobox.h"
+#include "loginwidget.h"
+#include "loginwindow.h"
+#include "mainselecttab.h"
+#include "maintabitem.h"
+#include "mainwindow.h"
+#include "midmaincontrol.h"
+#include "mysortmodel.h"
+#include "mytreeview.h"
+#include "userlistwidget.h"
+#include "windowcontroller.h"
+
+#include <QLineEdit>
+#include <QList>
+#include <QModelIndex>
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <QTest>
+
+namespace MainWindowSteps {
+
+inline MainWindow *mainWindow()
+{
+    return qobject_cast<MainWindow *>(WindowController::getInstance()->getWidgetMainWindow());
+}
+
+inline MidMainControl *middle()
+{
+    return mainWindow()->middleColumn();
+}
+
+// Clicks a tab of the left column (2 the organisation, 3 the circles).
+inline void clickTab(int tab)
+{
+    QTest::mouseClick(mainWindow()->leftColumn()->selectTab()->item(tab), Qt::LeftButton);
+}
+
+// Logs in through the shown log-in window as a person does; true once the main window is exposed.
+inline bool logInThroughTheWindow(const QString &account, const QString &password, int timeoutMs)
+{
+    auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
+    if (!login || !QTest::qWaitForWindowExposed(login, timeoutMs))
+        return false;
+    auto *form = login->findChild<LoginWidget *>();
+    QLineEdit *accountEdit = form->findChild<LoginComboBox *>()->lineEdit();
+    accountEdit->clear();
+    QTest::keyClicks(accountEdit, account);
+    auto *passwordEdit = form->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
+    passwordEdit->clear();
+    QTest::keyClicks(passwordEdit, password);
+    QTest::mouseClick(form->findChild<EkImageButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
+    return QTest::qWaitFor([] { return mainWindow() && mainWindow()->isVisible(); }, timeoutMs)
+        && QTest::qWaitForWindowExposed(mainWindow(), timeoutMs);
+}
+
+// One step down the organisation tree: the child whose role holds that text.
+struct TreeStep {
+    int role;
+    QString text;
+};
+
+// A tree row under parent whose role holds that text (in the view's proxy).
+inline QModelIndex treeRow(const QModelIndex &parent, int role, const QString &text)
+{
+    QAbstractItemModel *model = middle()->userList()->proxy();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data(role).toString() == text)
+            return index;
+    }
+    return {};
+}
+
+// The row reached from the organisation group by those steps, found again at every call: the
+// tree's rows change as departments open and pages turn.
+inline QModelIndex rowAt(const QList<TreeStep> &steps)
+{
+    QModelIndex index = middle()->userList()->proxy()->index(1, 0);
+    for (const TreeStep &step : steps) {
+        index = treeRow(index, step.role, step.text);
+        if (!index.isValid())
+            return {};
+    }
+    return index;
+}
+
+// Clicks the row near its left edge, or in its right half (a page row's next-page arrow).
+inline void clickTreeRow(const QModelIndex &index, bool rightHalf = false)
+{
+    MyTreeView *tree = middle()->userList()->treeView();
+    tree->scrollTo(index);
+    const QRect rect = tree->visualRect(index);
+    const QPoint at(rightHalf ? rect.left() + rect.width() * 3 / 4 : rect.left() + 10, rect.center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace MainWindowSteps
