@@ -172,8 +172,8 @@ public:
 
     // ---- server-side history ----
     Q_INVOKABLE void getCircelRoamMsg(QVariantMap variant);
-    // History answers whose entries are still being stored.
-    int historyImportsRunning() const { return m_listRoamThread.size(); }
+    // True while a history answer's entries are still being stored.
+    bool importingHistory() const { return !m_listRoamThread.isEmpty(); }
     // A received card as the card row of circle record id; safe on any thread.
     static void storeCard(int id, const QString &text, uint ekid);
 

@@ -424,7 +424,7 @@ private slots:
         const auto importHistory = [this] {
             QSignalSpy answers(EKSDK_NAMESPACE::EkCircle::getInstance(), &EKSDK_NAMESPACE::EkCircle::recvCircleRoamMsg);
             circles()->getCircelRoamMsg({ { "toekid", 0 }, { "count", 20 }, { "roomid", 0 } });
-            return QTest::qWaitFor([&answers] { return !answers.isEmpty() && circles()->historyImportsRunning() == 0; },
+            return QTest::qWaitFor([&answers] { return !answers.isEmpty() && !circles()->importingHistory(); },
                 kWaitMs);
         };
         const int stored = rows("select count(*) from circlemsg where circleid = ?", { m_circleId });
