@@ -242,7 +242,8 @@ QVariantList OrgCrmMsgRecordTableModel::getOrgCrmMsgByDate(QString day)
     QString end;
     if (!dayBounds(day, &start, &end))
         return {};
-    return recordMaps(QStringLiteral("createdate >= ? and createdate < ? and loginekid = ekid"), { start, end });
+    return recordMaps(QStringLiteral("createdate >= ? and createdate < ? and loginekid = ekid order by createdate, id"),
+        { start, end });
 }
 
 QVariantList OrgCrmMsgRecordTableModel::getUnhandledOrgCrmMsgByDate(QString day)
@@ -253,7 +254,8 @@ QVariantList OrgCrmMsgRecordTableModel::getUnhandledOrgCrmMsgByDate(QString day)
         return {};
     const QString now = QDateTime::currentDateTime().toString(TimeFormat);
     return recordMaps(
-        QStringLiteral("runtime >= ? and runtime >= ? and runtime < ? and loginekid = ekid"), { now, start, end });
+        QStringLiteral("runtime >= ? and runtime >= ? and runtime < ? and loginekid = ekid order by runtime, id"),
+        { now, start, end });
 }
 
 int OrgCrmMsgRecordTableModel::getCreateType(const QString &packid)

@@ -13,6 +13,7 @@ const QString LogModule = QStringLiteral("OrgCrmRelatedController");
 OrgCrmRelatedController::OrgCrmRelatedController(QObject *parent)
     : QObject(parent)
 {
+    connectVisitRecords();
 }
 
 OrgCrmRelatedController::~OrgCrmRelatedController() = default;
