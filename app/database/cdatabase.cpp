@@ -29,6 +29,10 @@
 #include "msgrecordtablemodel.h"
 #include "notetablemodel.h"
 #include "notificationtablemodel.h"
+#include "orgcrmlabeltablemodel.h"
+#include "orgcrmlabelusertablemodel.h"
+#include "orgcrmshareusertablemodel.h"
+#include "orgcrmusertablemodel.h"
 #include "systemnotificationtablemodel.h"
 #include "phonetablemodel.h"
 #include "plantablemodel.h"
@@ -131,6 +135,10 @@ void CDatabase::createModels()
     m_models << new FuncIconTableModel(db, nullptr);
     m_models << new FuncTypeTableModel(db, nullptr);
     m_models << new FunctionEnClosureTableModel(db, nullptr);
+    m_models << new OrgCrmUserTableModel(db, nullptr);
+    m_models << new OrgCrmShareUserTableModel(db, nullptr);
+    m_models << new OrgCrmLabelTableModel(db, nullptr);
+    m_models << new OrgCrmLabelUserTableModel(db, nullptr);
 }
 
 CSqlTableModel *CDatabase::getModel(const QString &tableName) const
