@@ -1,6 +1,7 @@
 #include "devcontrol.h"
 
 #include "devcirclestore.h"
+#include "devcrmcommands.h"
 #include "devdirectorycommands.h"
 #include "devlog.h"
 #include "devnotificationcommand.h"
@@ -72,6 +73,7 @@ void DevControl::registerCommands()
         return m_server.state().funcCatalogue().apply(QJsonDocument::fromJson(a.toUtf8()).object());
     });
     DevOrgMessageCommand::registerControl(*this, m_server); // redeliver, message-silence
+    DevCrmCommands::registerControl(*this); // crm-fault, crm-own-ids
     add(QStringLiteral("office-send"), [this](const QString &a) { return DevOfficeWire::sendRaw(m_server, a); });
     add(QStringLiteral("quit"), [](const QString &) {
         QMetaObject::invokeMethod(

@@ -1,5 +1,6 @@
 #include "devcrmcommands.h"
 
+#include "devcontrol.h"
 #include "devcrmstore.h"
 #include "devcrmvisitstore.h"
 #include "deventerprisecommand.h"
@@ -8,7 +9,46 @@
 #include "devsession.h"
 #include "devsystemnotices.h"
 
+#include <QHash>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace {
+
+QHash<quint8, int> faults;
+bool ownIds = false;
+
+} // namespace
+
 DevCrmCommands::~DevCrmCommands() = default;
+
+void DevCrmCommands::registerControl(DevControl &control)
+{
+    control.add(QStringLiteral("crm-fault"), [](const QString &arguments) {
+        const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.value(0) == QLatin1String("off")) {
+            faults.clear();
+        } else {
+            const quint8 sub = quint8(words.value(0).toUInt());
+            const QString mode = words.value(1);
+            if (mode == QLatin1String("silent"))
+                faults.insert(sub, int(Fault::Silent));
+            else if (mode == QLatin1String("refuse"))
+                faults.insert(sub, int(Fault::Refuse));
+            else
+                faults.remove(sub);
+        }
+        QJsonObject state;
+        for (auto it = faults.cbegin(); it != faults.cend(); ++it)
+            state.insert(QString::number(it.key()), it.value() == int(Fault::Silent) ? QStringLiteral("silent")
+                                                                                   : QStringLiteral("refuse"));
+        return QJsonObject { { QStringLiteral("crmFaults"), state } };
+    });
+    control.add(QStringLiteral("crm-own-ids"), [](const QString &arguments) {
+        ownIds = arguments.trimmed() == QLatin1String("on");
+        return QJsonObject { { QStringLiteral("crmOwnIds"), ownIds } };
+    });
+}
 
 void DevCrmCommands::addTo(DevEnterpriseCommand &command)
 {
@@ -85,9 +125,16 @@ void DevCrmCommands::handle(const DevRequest &request, const QByteArray &body, q
         return;
     }
     stores(request);
+    m_customers->setOwnIds(ownIds);
+    const Fault fault = Fault(faults.value(subCommand, int(Fault::None)));
+    if (fault == Fault::Silent) {
+        DevLog::write(QStringLiteral("crm sub=%1 ekid=%2 silenced").arg(subCommand).arg(ekid));
+        return;
+    }
     DevCrmOutcome outcome = orgId == 0 || quint32(parsed.orgId) != orgId || !m_customers->isMember(orgId, ekid)
         ? DevCrmOutcome::refused(QStringLiteral("not logged in to organisation %1").arg(parsed.orgId))
-        : operation(*this, orgId, ekid, parsed);
+        : fault == Fault::Refuse ? DevCrmOutcome::refused(QStringLiteral("refusal switched on"))
+                                 : operation(*this, orgId, ekid, parsed);
     QByteArray reply;
     if (outcome.accepted()) {
         reply = replyForm == EditReply ? DevCrmWire::editReply(ekid, subCommand, orgId, outcome.document)

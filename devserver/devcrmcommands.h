@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class DevControl;
 class DevCrmStore;
 class DevCrmVisitStore;
 class DevEnterpriseCommand;
@@ -37,10 +38,14 @@ public:
 
     // Adds the handlers of sub-commands 42 to 54, sharing one store.
     static void addTo(DevEnterpriseCommand &command);
+    // "crm-fault <sub> silent|refuse|off": a sub-command is left unanswered or refused (all of
+    // them: "crm-fault off"); "crm-own-ids on|off": new customers get an id of the stand-in's.
+    static void registerControl(DevControl &control);
 
     ~DevCrmCommands();
 
 private:
+    enum class Fault { None, Silent, Refuse };
     enum BodyForm { Edit, Fetch, Selector };
     enum ReplyForm { EditReply, FetchReply, LongFetchReply };
     using Operation

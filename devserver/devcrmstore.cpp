@@ -112,7 +112,8 @@ QJsonObject DevCrmStore::editCustomer(
     Customer customer = known ? *found : Customer();
     const QString now = DevCrmWire::nowText();
     if (!known) {
-        customer.userId = userId;
+        customer.userId = m_ownIds ? QStringLiteral("{SVC-%1-%2}").arg(orgId).arg(++m_lastOwnId) : userId;
+        result.insert(QStringLiteral("userid"), customer.userId);
         customer.creator = actor;
         customer.createDate = now;
     }
@@ -135,7 +136,7 @@ QJsonObject DevCrmStore::editCustomer(
         for (quint32 colleague : customer.shares.keys())
             caused.append(notice(colleague, customerNotice(customer, actor, kCardNotice, editType)));
     }
-    organisation.customers.insert(userId, customer);
+    organisation.customers.insert(customer.userId, customer);
     notices += caused;
     result.insert(QStringLiteral("resultcode"), 0);
     return result;

@@ -69,6 +69,11 @@ public:
     // 48: {"userid"}
     DevCrmOutcome customerLabels(quint32 orgId, quint32 actor, const QJsonObject &request) const;
 
+    // When on, a new customer is stored and answered under an id the stand-in chooses, as the
+    // service may do.
+    void setOwnIds(bool on) { m_ownIds = on; }
+    bool ownIds() const { return m_ownIds; }
+
     // A customer notice (category 4) for the account.
     static DevCrmNotice notice(quint32 ekid, const QJsonObject &entry);
 
@@ -88,4 +93,6 @@ private:
 
     const DevState &m_state;
     QHash<quint32, Organisation> m_organisations;
+    bool m_ownIds = false;
+    int m_lastOwnId = 0;
 };

@@ -35,6 +35,10 @@
 #include "orgcrmmsgreviewtablemodel.h"
 #include "orgcrmmsgwarntablemodel.h"
 #include "notificationtablemodel.h"
+#include "orgcrmlabeltablemodel.h"
+#include "orgcrmlabelusertablemodel.h"
+#include "orgcrmshareusertablemodel.h"
+#include "orgcrmusertablemodel.h"
 #include "systemnotificationtablemodel.h"
 #include "phonetablemodel.h"
 #include "plantablemodel.h"
@@ -137,6 +141,10 @@ void CDatabase::createModels()
     m_models << new FuncIconTableModel(db, nullptr);
     m_models << new FuncTypeTableModel(db, nullptr);
     m_models << new FunctionEnClosureTableModel(db, nullptr);
+    m_models << new OrgCrmUserTableModel(db, nullptr);
+    m_models << new OrgCrmShareUserTableModel(db, nullptr);
+    m_models << new OrgCrmLabelTableModel(db, nullptr);
+    m_models << new OrgCrmLabelUserTableModel(db, nullptr);
     m_models << new CrmDeptTableModel(db, nullptr);
     m_models << new CrmEmpTableModel(db, nullptr);
     m_models << new OrgCrmMsgRecordTableModel(db, nullptr);

@@ -25,6 +25,7 @@
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "onlinestatcontroller.h"
+#include "orgcrmrelatedcontroller.h"
 #include "settingscontroller.h"
 #include "tooltipwindow.h"
 #include "treemodel.h"
@@ -169,7 +170,10 @@ void OrgArchController::completeFirstLogin(const QVariantMap &answer, const QJso
 
     m_pEnterprise->getDeptEmpCount(QVariantMap { { kOrgId, m_loginInfo.value(kOrgId).toString() } });
     m_curDeptNo = QStringLiteral("");
-    m_pEnterprise->getOrgCrmUserInfo(QVariantMap { { QStringLiteral("lastdate"), 0 } });
+    // The customer register's re-upload runs while signed in, in either interface.
+    OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
+    customers->getOrgCrmUserInfo();
+    customers->openUpLoadTimer();
     if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
         tray->setAction();
     rememberAccount(answer);

@@ -2,7 +2,18 @@
 
 #include "cdatabase.h"
 #include "datamanager.h"
+#include "ekasynctask.h"
+#include "ekasynctaskmanager.h"
+#include "ekenterprise.h"
+#include "ektimings.h"
+#include "orgcrmlabeltablemodel.h"
+#include "orgcrmlabelusertablemodel.h"
+#include "orgcrmshareusertablemodel.h"
+#include "orgcrmusertablemodel.h"
 #include "sqlconnections.h"
+
+#include <QTimer>
+#include <QUuid>
 
 namespace {
 
@@ -12,11 +23,102 @@ const QString LogModule = QStringLiteral("OrgCrmRelatedController");
 
 OrgCrmRelatedController::OrgCrmRelatedController(QObject *parent)
     : QObject(parent)
+    , m_pEnterprise(EKSDK_NAMESPACE::EkEnterprise::getInstance())
+    , m_pUpLoadTimer(new QTimer(this))
 {
+    using Enterprise = EKSDK_NAMESPACE::EkEnterprise;
+    connect(m_pEnterprise, &Enterprise::recvOrgCrmUserResult, this, &OrgCrmRelatedController::slot_onRecvOrgCrmUserResult);
+    connect(m_pEnterprise, &Enterprise::recvOrgCrmUserInfo, this, &OrgCrmRelatedController::slot_onRecvOrgCrmUserInfo);
+    connect(m_pEnterprise, &Enterprise::recvOrgShareCrmUserResult, this,
+        &OrgCrmRelatedController::slot_onRecvOrgShareCrmUserResult);
+    connect(m_pEnterprise, &Enterprise::recvOrgShareCrmUserInfo, this,
+        &OrgCrmRelatedController::slot_onRecvOrgShareCrmUserInfo);
+    connect(m_pEnterprise, &Enterprise::recvOrgCrmLabelResult, this, &OrgCrmRelatedController::slot_onRecvOrgCrmLabelResult);
+    connect(m_pEnterprise, &Enterprise::recvOrgCrmLabelInfo, this, &OrgCrmRelatedController::slot_onRecvOrgCrmLabelInfo);
+    connect(m_pEnterprise, &Enterprise::recvOrgCrmUserLabelResult, this,
+        &OrgCrmRelatedController::slot_onRecvOrgCrmUserLabelResult);
+    connect(m_pEnterprise, &Enterprise::recvOrgCrmUserLabelInfo, this,
+        &OrgCrmRelatedController::slot_onRecvOrgCrmUserLabelInfo);
+    connect(m_pEnterprise, &Enterprise::recvOrgCrmSearchUserInfo, this,
+        &OrgCrmRelatedController::slot_onRecvOrgCrmSearchUserInfo);
+    connect(m_pEnterprise, &Enterprise::recvPushSystemNotifications, this,
+        &OrgCrmRelatedController::slot_onRecvCustomerNotices);
+    m_pUpLoadTimer->setInterval(EKSDK_NAMESPACE::EkTimings::ms(UpLoadIntervalMs));
+    connect(m_pUpLoadTimer, &QTimer::timeout, this, &OrgCrmRelatedController::slot_onTimeout);
     connectVisitRecords();
 }
 
-OrgCrmRelatedController::~OrgCrmRelatedController() = default;
+OrgCrmRelatedController::~OrgCrmRelatedController()
+{
+    if (m_pUpLoadTimer) {
+        m_pUpLoadTimer->stop();
+        delete m_pUpLoadTimer;
+        m_pUpLoadTimer = nullptr;
+    }
+}
+
+OrgCrmUserTableModel *OrgCrmRelatedController::customerTable()
+{
+    return qobject_cast<OrgCrmUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmuser")));
+}
+
+OrgCrmLabelTableModel *OrgCrmRelatedController::labelTable()
+{
+    return qobject_cast<OrgCrmLabelTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmlabel")));
+}
+
+OrgCrmLabelUserTableModel *OrgCrmRelatedController::customerLabelTable()
+{
+    return qobject_cast<OrgCrmLabelUserTableModel *>(
+        CDatabase::getInstance()->getModel(QStringLiteral("orgcrmlabeluser")));
+}
+
+OrgCrmShareUserTableModel *OrgCrmRelatedController::shareTable()
+{
+    return qobject_cast<OrgCrmShareUserTableModel *>(
+        CDatabase::getInstance()->getModel(QStringLiteral("orgcrmshareuser")));
+}
+
+EKSDK_NAMESPACE::EkAsyncTask *OrgCrmRelatedController::startMerge(
+    QObject *target, const char *method, const QVariant &value, void (OrgCrmRelatedController::*done)())
+{
+    if (!target) {
+        (this->*done)();
+        return nullptr;
+    }
+    EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
+        target, QLatin1String(method), true, Q_ARG(QVariant, *new QVariant(value)));
+    connect(task, &QThread::finished, this, done);
+    task->start();
+    return task;
+}
+
+QString OrgCrmRelatedController::createNewPickId()
+{
+    return DataManager::getInstance()->createNewMsgId().toString().toUpper();
+}
+
+void OrgCrmRelatedController::openUpLoadTimer()
+{
+    if (m_pUpLoadTimer && !m_pUpLoadTimer->isActive())
+        m_pUpLoadTimer->start();
+}
+
+void OrgCrmRelatedController::stopUpLoadTimer()
+{
+    if (m_pUpLoadTimer && m_pUpLoadTimer->isActive())
+        m_pUpLoadTimer->stop();
+}
+
+bool OrgCrmRelatedController::isUpLoadTimerActive() const
+{
+    return m_pUpLoadTimer && m_pUpLoadTimer->isActive();
+}
+
+void OrgCrmRelatedController::slot_onTimeout()
+{
+    uploadOrgCrmDataFromLocal();
+}
 
 QSqlQuery OrgCrmRelatedController::select(const QString &sql, const QVariantList &values)
 {

@@ -29,9 +29,6 @@ QString key(const char *name)
 const int EditDigit = 0xF;
 const int WarnDigit = 0x10;
 const int EnclosureDigit = 0x100;
-// A sent change unanswered for this many re-upload periods is given up on, so that the record
-// can be edited and sent again.
-const int AnswerWaitMs = 3 * 6000;
 
 OrgCrmMsgRecordTableModel *records()
 {
@@ -104,8 +101,14 @@ void OrgCrmRelatedController::editOrgCrmMsg(QVariant variant)
     }
     addOrgCrmMsgRecord(packid, variant, mark);
 
-    QJsonObject json { { key("id"), packid }, { key("crmuserid"), crmuserid }, { key("packid"), packid },
-        { key("edittype"), edittype } };
+    sendRecord(edit, edittype);
+}
+
+void OrgCrmRelatedController::sendRecord(const QVariantMap &edit, int edittype)
+{
+    const QString packid = edit.value(key("packid")).toString();
+    QJsonObject json { { key("id"), packid }, { key("crmuserid"), edit.value(key("crmuserid")).toString() },
+        { key("packid"), packid }, { key("edittype"), edittype } };
     if (edittype != 2) {
         json.insert(key("msg"), edit.value(key("msg")).toString());
         json.insert(key("runtime"), edit.value(key("runtime")).toString());
@@ -117,6 +120,25 @@ void OrgCrmRelatedController::editOrgCrmMsg(QVariant variant)
     }
     m_unansweredRecordEdits.append(packid);
     EKSDK_NAMESPACE::EkEnterprise::getInstance()->editOrgCrmMsg(QVariantMap { { key("crmmsgjson"), json } });
+}
+
+void OrgCrmRelatedController::uploadOrgCrmMsgsFromLocal()
+{
+    OrgCrmMsgRecordTableModel *model = records();
+    if (!model)
+        return;
+    for (const QVariant &item : model->uploadOrgCrmMsgFormLocal()) {
+        const QVariantMap upload = item.toMap();
+        const QString packid = upload.value(key("packid")).toString();
+        if (packid.isEmpty() || isRecordUploading(packid))
+            continue;
+        markRecordSent(packid);
+        const int mark = upload.value(key("createtype")).toInt();
+        if (mark & EditDigit)
+            sendRecord(upload, (mark & EditDigit) - 1);
+        else
+            uploadOrgCrmMsgRelatedData(upload.value(key("crmuserid")).toString(), packid, mark);
+    }
 }
 
 void OrgCrmRelatedController::addOrgCrmMsgRecord(QString packid, QVariant variant, int mark)
@@ -270,14 +292,14 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsg(QVariant variant)
     EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
         model, key("updateOrgCrmMsg"), true, Q_ARG(QVariant, *new QVariant(variant.toMap().value(key("crmmsgjson")))));
     connect(task, &QThread::finished, this, &OrgCrmRelatedController::slot_onRecvOrgCrmMsgFinished);
-    m_recordMergeTasks.append(task);
+    m_asyncTaskList.append(task);
     task->start();
 }
 
 void OrgCrmRelatedController::slot_onRecvOrgCrmMsgFinished()
 {
-    m_recordMergeTasks.removeAll(qobject_cast<QThread *>(sender()));
-    if (m_recordMergeTasks.isEmpty())
+    m_asyncTaskList.removeOne(static_cast<EKSDK_NAMESPACE::EkAsyncTask *>(sender()));
+    if (m_asyncTaskList.isEmpty())
         emit recvOrgCrmMsgInfo();
 }
 

@@ -4,6 +4,7 @@
 #include "mymessagebox.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
+#include "orgcrmrelatedcontroller.h"
 #include "settingscontroller.h"
 #include "userpiccontroller.h"
 
@@ -82,7 +83,10 @@ void Core::onOrgCrmMenu()
     m_menuDeptNo.clear();
     const QPoint at = QCursor::pos();
     QMenu *menu = _newMenu();
-    _addEntry(menu, QStringLiteral("刷新"), nullptr);
+    QAction *refresh = _addEntry(menu, QStringLiteral("刷新"), nullptr);
+    refresh->setEnabled(true);
+    OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
+    connect(refresh, &QAction::triggered, customers, [customers] { customers->getOrgCrmUserInfo(); });
     menu->addSeparator();
     _addEntry(menu, QStringLiteral("添加客户"), SLOT(slot_onActionNewCrmEmpClicked()));
     _popup(menu, at);

@@ -9,6 +9,7 @@
 #include "mymessagebox.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
+#include "orgcrmrelatedcontroller.h"
 #include "settingscontroller.h"
 #include "shellplatform.h"
 #include "singleapplication.h"
@@ -77,6 +78,7 @@ void CSystemTrayIcon::slot_onLogout()
         return;
     const bool widget = _widgetInterface();
     emit logout();
+    OrgCrmRelatedController::getInstance()->stopUpLoadTimer();
     if (_logined()) {
         EKSDK_NAMESPACE::EkGlobal::getInstance()->logout();
         LoginController::getInstance()->setLogined(false);
