@@ -162,6 +162,7 @@ void Protocol_audio::sendHangup(quint32 ekid, bool incoming)
 void Protocol_audio::_startHangupResends(quint32 target)
 {
     m_hangupTarget = target;
+    m_hangupSsid = m_ssid;
     m_hangupResends = 0;
     m_hangupTimer->start(EkTimings::ms(EkTimings::CallHangupResend));
 }
@@ -170,7 +171,8 @@ void Protocol_audio::slot_onTimeoutStop()
 {
     const int resend = m_hangupResends++;
     if (resend < MaxHangupResends) {
-        sendAudioCmd(m_hangupTarget, CmdHangup);
+        // The ended call's session id: a call that began meanwhile must not be ended by it.
+        sendAudioCmd(m_hangupTarget, CmdHangup, m_hangupSsid);
         return;
     }
     m_hangupTimer->stop();
@@ -318,7 +320,7 @@ void Protocol_audio::_act(const QByteArray &packet)
         }
         break;
     case CmdHangupAck:
-        if (from == m_hangupTarget && ownSession) {
+        if (from == m_hangupTarget && ssid == m_hangupSsid) {
             if (m_hangupTimer->isActive()) {
                 m_hangupTimer->stop();
                 m_hangupResends = 0;

@@ -116,6 +116,7 @@ private:
     int m_ssid = 0;
     quint32 m_peer = 0;
     quint32 m_hangupTarget = 0;
+    int m_hangupSsid = 0;
     QTimer *m_inviteTimer;
     QTimer *m_hangupTimer;
     QTimer *m_callTimer;

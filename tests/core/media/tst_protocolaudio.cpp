@@ -103,6 +103,7 @@ private slots:
     void crossingInvitationsAreAnsweredBusy();
     void offlinePushStopsTheCallAndCapture();
     void hangupOfAnotherSessionIsIgnored();
+    void hangupResendsNeverEndTheNextCall();
     void sessionIdsAreRandomAndTheLogIsClearedAtEachEnd();
     void seventeenFormReadsAsFive();
 
@@ -441,6 +442,31 @@ void TestProtocolAudio::hangupOfAnotherSessionIsIgnored()
     QCOMPARE(m_audio->getAudioStatus(), int(Protocol_audio::StatusTalking));
     QTRY_COMPARE(Core::getInstance()->getUdp()->queueSize(), 0);
     QCOMPARE(sentCount(Protocol_audio::CmdHangupAck), 0);
+}
+
+// The peer calls back while the last call's hang-up is still resent unacknowledged: the resends
+// carry the ended call's session id, so the peer's new call never reads them as its own end.
+void TestProtocolAudio::hangupResendsNeverEndTheNextCall()
+{
+    callAndRing();
+    const int endedSsid = m_audio->ssid();
+    m_audio->parse(command(kPeer, Protocol_audio::CmdAgree, endedSsid));
+    m_audio->sendHangup(kPeer, false);
+    const int newSsid = endedSsid ^ 0x1234;
+    QVERIFY(m_audio->parse(command(kPeer, Protocol_audio::CmdInvite, newSsid)));
+    QCOMPARE(m_audio->getAudioStatus(), int(Protocol_audio::StatusRinging));
+    QCOMPARE(m_audio->ssid(), newSsid);
+
+    QTRY_COMPARE(sentCount(Protocol_audio::CmdHangup), 11);
+    for (const CallPacket &hangup : sentCommands(Protocol_audio::CmdHangup))
+        QCOMPARE(hangup.ssid, endedSsid);
+    // An acknowledgement names the ended session; one with the new session's id is no answer to it.
+    QSignalSpy commands(m_audio.get(), &Protocol_audio::recvAudioCmd);
+    m_audio->parse(command(kPeer, Protocol_audio::CmdHangupAck, newSsid));
+    QCOMPARE(commands.count(), 0);
+    m_audio->parse(command(kPeer, Protocol_audio::CmdHangupAck, endedSsid));
+    QCOMPARE(commands.count(), 1);
+    QCOMPARE(m_audio->getAudioStatus(), int(Protocol_audio::StatusRinging));
 }
 
 void TestProtocolAudio::sessionIdsAreRandomAndTheLogIsClearedAtEachEnd()
