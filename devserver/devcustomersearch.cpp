@@ -136,7 +136,8 @@ DevHttpReply DevCustomerSearch::search(DevServer &server, const DevHttpRequest &
     const double within = p.value(QStringLiteral("distance")).toVariant().toDouble();
     QList<QPair<double, Company>> found;
     for (const Company &company : companies()) {
-        const double distance = type == 2 ? distanceKm(lng, lat, company.lng, company.lat) : -1;
+        // Metres from the centre, as the service measures the search radius.
+        const double distance = type == 2 ? distanceKm(lng, lat, company.lng, company.lat) * 1000 : -1;
         bool match = true;
         if (type == 0) {
             match = text.isEmpty() || has(company.orgname, text) || has(company.linkman, text)

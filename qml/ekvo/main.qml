@@ -32,6 +32,8 @@ Item {
     // The two alert views, made on request and destroyed by their close buttons.
     property var workalertview: null
     property var orgcrmalertview: null
+    property var orgCrmEditor: null
+    property var orgCrmSearchView: null
     // The logged-in account, its organisation and phone, as texts.
     readonly property string loginekid: loginAnswer.ekid !== undefined ? String(loginAnswer.ekid) : ""
     readonly property string loginorgid: loginAnswer.orgid !== undefined ? String(loginAnswer.orgid) : ""
@@ -247,6 +249,36 @@ Item {
         orgcrmalertview.requestActivate()
     }
 
+    // The customer editor, created once and hidden when closed.
+    function orgCrmUserEditor() {
+        if (!orgCrmEditor)
+            orgCrmEditor = create("orgcrm/NewOrgCrmUserView.qml")
+        return orgCrmEditor
+    }
+
+    function openOrgCrmUserCard(crmuserid) {
+        var open = crmcardwindowmanager.get(crmuserid)
+        if (open) {
+            open.show()
+            open.raise()
+            open.requestActivate()
+            return
+        }
+        var card = create("orgcrm/OrgCrmUserCardView.qml", { "crmuserid": crmuserid })
+        if (card)
+            card.show()
+    }
+
+    function openOrgCrmSearch() {
+        if (!orgCrmSearchView)
+            orgCrmSearchView = create("orgcrm/OrgCrmSearchUserView.qml")
+        if (!orgCrmSearchView)
+            return
+        orgCrmSearchView.show()
+        orgCrmSearchView.raise()
+        orgCrmSearchView.requestActivate()
+    }
+
     function closeMainView() {
         if (circleWindows)
             circleWindows.closeAll()
@@ -371,6 +403,32 @@ Item {
         }
         function onOpenOrgCrmAlertView() {
             root.openOrgCrmAlertView()
+        }
+        function onNewCrmEmpClicked(deptNo) {
+            if (!orgarchcontroller.getIsWidgetType())
+                root.orgCrmUserEditor().openNew()
+        }
+        function onEditCrmEmpClicked(deptNo, userid) {
+            if (!orgarchcontroller.getIsWidgetType())
+                root.orgCrmUserEditor().openEdit(userid)
+        }
+        function onDelCrmEmpClicked(deptNo, userid) {
+            orgcrmrelatedcontroller.editOrgCrmUserInfo({ "edittype": 2, "userid": userid })
+        }
+        function onOpenCrmEmpCardClicked(empNo, phone) {
+            if (!orgarchcontroller.getIsWidgetType())
+                root.openOrgCrmUserCard(empNo)
+        }
+        function onSearchCrmEmpClicked() {
+            if (!orgarchcontroller.getIsWidgetType())
+                root.openOrgCrmSearch()
+        }
+    }
+
+    Connections {
+        target: orgcrmrelatedcontroller
+        function onOpenOrgCrmUserCardView(crmuserid) {
+            root.openOrgCrmUserCard(crmuserid)
         }
     }
 

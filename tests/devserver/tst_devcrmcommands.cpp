@@ -772,7 +772,7 @@ void TestDevCrmCommands::customerSearch_data()
                                           << true << 100 << QStringList { "上海申江物流有限公司" };
     QTest::newRow("near a place, nearest first") << search(2,
         { { QStringLiteral("lng"), 121.48 }, { QStringLiteral("lat"), 31.237 }, { QStringLiteral("param"), QString() },
-            { QStringLiteral("distance"), 3 } }) << true
+            { QStringLiteral("distance"), 3000 } }) << true
                                                  << 100 << QStringList { "上海黄浦餐饮管理公司", "Acme Trading Co." };
     QTest::newRow("recommendations, second page of three")
         << search(3, {}, 1, 3) << true << 100

@@ -7,6 +7,7 @@
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "orgarchcontroller.h"
+#include "orgcrmrelatedcontroller.h"
 #include "peerdispatcher.h"
 #include "plancontroller.h"
 #include "schedulecontroller.h"
@@ -168,6 +169,7 @@ int main(int argc, char *argv[])
         dispatcher.registerObject(QStringLiteral("OrgArchController"), OrgArchController::getInstance());
         dispatcher.registerObject(QStringLiteral("PlanController"), PlanController::getInstance());
         dispatcher.registerObject(QStringLiteral("ScheduleController"), ScheduleController::getInstance());
+        dispatcher.registerObject(QStringLiteral("OrgCrmRelatedController"), OrgCrmRelatedController::getInstance());
         ready = true;
         StdioChannel::writeLine(QJsonObject { { QStringLiteral("ready"), true } });
         for (const QByteArray &line : qAsConst(early))

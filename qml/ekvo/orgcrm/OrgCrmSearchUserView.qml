@@ -1,0 +1,151 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../components"
+
+// The customer search: nearby and recommended customers when it opens, a text (and region) search
+// on "查  找" with its own result list.
+FramelessWindow {
+    id: search
+
+    property bool searching: false
+    readonly property var distances: [500, 1000, 1500, 5000, 8000, 10000]
+    readonly property var distanceNames: ["500m", "1km", "1.5km", "5km", "8km", "10km"]
+
+    objectName: "orgCrmSearchUserView"
+    title: "搜索客户"
+    width: 560
+    height: 620
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    stretchable: false
+    btnMax: false
+    btnSetting: false
+
+    onBtnMinClicked: search.showMinimized()
+    onBtnCloseClicked: search.destroy()
+
+    function askNearby(distance) {
+        nearby.entries = []
+        nearby.waiting = true
+        orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(2, { "distance": distance })
+    }
+
+    function find() {
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            alert.show("您已处于离线状态，无法查找客户信息，请上线后再次尝试")
+            return
+        }
+        var parameters = {}
+        var text = textField.text.trim()
+        var region = regionField.text.trim().replace(",", "")
+        if (text.length > 0)
+            parameters.searchtext = text
+        if (region.length > 0)
+            parameters.orgaddress = region
+        searching = true
+        results.entries = []
+        orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(text.length > 0 && region.length > 0 ? 1 : 0, parameters)
+    }
+
+    function openCard(person) {
+        Qt.createComponent("OrgCrmSearchUserCardView.qml").createObject(search, { "person": person }).show()
+    }
+
+    Component.onCompleted: {
+        askNearby(1000)
+        orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(3)
+    }
+
+    Connections {
+        target: orgcrmrelatedcontroller
+        function onRecvOrgCrmSearchUserInfo(type, list) {
+            if ((type === 0 || type === 1) && search.searching)
+                results.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(type)
+            if (type === 2 && !search.searching) {
+                nearby.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(2)
+                nearby.waiting = false
+            }
+            if (type === 3 && !search.searching) {
+                recommended.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(3)
+                recommended.waiting = false
+            }
+        }
+    }
+
+    Row {
+        id: bar
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+        spacing: 8
+        TextField {
+            id: textField
+            objectName: "crmSearchText"
+            width: 250
+            placeholderText: "请输入姓名/公司名称"
+            selectByMouse: true
+            onAccepted: search.find()
+        }
+        TextField {
+            id: regionField
+            objectName: "crmSearchRegion"
+            width: 140
+            placeholderText: "不限地区"
+            selectByMouse: true
+        }
+        Button { objectName: "crmSearchFind"; text: "查  找"; onClicked: search.find() }
+    }
+    Item {
+        anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom; margins: 16 }
+        OrgCrmSearchUserResultItem {
+            id: results
+            objectName: "crmSearchResultItem"
+            anchors.fill: parent
+            visible: search.searching
+            onBack: {
+                search.searching = false
+                nearby.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(2)
+                recommended.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(3)
+            }
+            onNotice: alert.show(text)
+            onOpenCard: search.openCard(person)
+        }
+        Column {
+            anchors.fill: parent
+            visible: !search.searching
+            spacing: 8
+            Row {
+                spacing: 6
+                Repeater {
+                    model: search.distanceNames
+                    RadioButton {
+                        objectName: "crmDistance_" + search.distances[index]
+                        text: modelData
+                        checked: index === 1
+                        onClicked: search.askNearby(search.distances[index])
+                    }
+                }
+            }
+            OrgCrmSearchUserRecommendItem {
+                id: nearby
+                objectName: "crmNearby"
+                caption: "周边"
+                showDistance: true
+                width: parent.width
+                height: (parent.height - 48) / 2
+                onNotice: alert.show(text)
+                onOpenCard: search.openCard(person)
+            }
+            OrgCrmSearchUserRecommendItem {
+                id: recommended
+                objectName: "crmRecommended"
+                caption: "推荐"
+                width: parent.width
+                height: (parent.height - 48) / 2
+                onNotice: alert.show(text)
+                onOpenCard: search.openCard(person)
+            }
+        }
+    }
+    Alert { id: alert }
+}

@@ -1,0 +1,84 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../components"
+
+// The customer card: name, company and job, mobile, address and labels of a customer, "编辑资料"
+// to edit it. Registered in the card registry under the customer's id while open.
+FramelessWindow {
+    id: card
+
+    property string crmuserid: ""
+    property var customer: ({})
+
+    objectName: "orgCrmUserCardView"
+    title: "客户-%1".arg(customer.crmusername || "")
+    width: 420
+    height: 360
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    stretchable: false
+    btnMax: false
+    btnSetting: false
+
+    onBtnMinClicked: card.showMinimized()
+    onBtnCloseClicked: {
+        crmcardwindowmanager.remove(crmuserid, card)
+        editor.hide()
+        card.destroy()
+    }
+
+    function reload() {
+        customer = orgcrmrelatedcontroller.getOrgCrmUserInfoByUserId(crmuserid)
+    }
+
+    function joined(first, second) {
+        return first && second ? first + "|" + second : (first || second || "")
+    }
+
+    Component.onCompleted: {
+        reload()
+        crmcardwindowmanager.insert(crmuserid, card)
+    }
+
+    Connections {
+        target: orgcrmrelatedcontroller
+        function onRecvEditOrgCrmUserResult() { card.reload() }
+        function onRecvOrgCrmUserLabelInfo(variant) { card.reload() }
+    }
+
+    Column {
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
+        spacing: 10
+        Label {
+            objectName: "crmCardName"
+            text: card.customer.crmusername || ""
+            textFormat: Text.PlainText
+            font.pixelSize: 18
+        }
+        Repeater {
+            model: [
+                { "name": "crmCardCompany", "caption": "", "value": card.joined(card.customer.company, card.customer.job) },
+                { "name": "crmCardPhone", "caption": "手机：", "value": card.customer.phone || "" },
+                { "name": "crmCardAddress", "caption": "地址：", "value": card.customer.address || "" },
+                { "name": "crmCardLabels", "caption": "标签：", "value": card.customer.crmuserlabel || "" }
+            ]
+            delegate: Label {
+                objectName: modelData.name
+                visible: modelData.value.length > 0
+                width: 380
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: modelData.caption + modelData.value
+            }
+        }
+    }
+    Button {
+        objectName: "crmCardEdit"
+        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+        text: "编辑资料"
+        onClicked: editor.openEdit(card.crmuserid)
+    }
+    NewOrgCrmUserView { id: editor }
+}
