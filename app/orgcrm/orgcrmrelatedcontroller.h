@@ -133,35 +133,6 @@ public slots:
     // notices of user type 0 or 1) brings the customer list again.
     void slot_onRecvCustomerNotices(QVariant variant);
 
-signals:
-    void recvOrgCrmUserLabelInfo(QVariant variant);
-    void recvOrgCrmLabelResult(QVariant variant);
-    void recvOrgCrmUserLabelResult(QVariant variant);
-    void recvOrgCrmShareUserInfo(QVariant variant);
-    void recvOrgCrmMsgResult(QString packId);
-    void recvOrgCrmMsgInfo();
-    void recvOrgCrmMsgReViewResult(QString packId);
-    void recvOrgCrmSearchUserInfo(int type, QVariant variant);
-    void refreshOrgCrmVisitingRecord(QString packId);
-    void uploadEnClosureSizeOffNormalUpper(QString fileName);
-    void openOrgCrmUserCardView(QString crmuserid);
-    void recvEditOrgCrmUserResult();
-
-public slots:
-    void slot_onRecvOrgCrmUserResult(QVariant variant);
-    void slot_onRecvOrgCrmUserInfo(QVariant variant);
-    void slot_onRecvOrgShareCrmUserResult(QVariant variant);
-    void slot_onRecvOrgShareCrmUserInfo(QVariant variant);
-    void slot_onRecvOrgCrmLabelResult(QVariant variant);
-    void slot_onRecvOrgCrmLabelInfo(QVariant variant);
-    void slot_onRecvOrgCrmUserLabelResult(QVariant variant);
-    void slot_onRecvOrgCrmUserLabelInfo(QVariant variant);
-    void slot_onRecvOrgCrmSearchUserInfo(QVariant variant);
-    void slot_onTimeout();
-    // Work notices of the service: a customer added, changed or shared by a colleague (customer
-    // notices of user type 0 or 1) brings the customer list again.
-    void slot_onRecvCustomerNotices(QVariant variant);
-
 private:
     explicit OrgCrmRelatedController(QObject *parent = nullptr);
 
