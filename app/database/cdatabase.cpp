@@ -8,6 +8,8 @@
 #include "circletablemodel.h"
 #include "circleusertablemodel.h"
 #include "contacttablemodel.h"
+#include "crmdepttablemodel.h"
+#include "crmemptablemodel.h"
 #include "databaseschema.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
@@ -28,6 +30,10 @@
 #include "mapmsgtablemodel.h"
 #include "msgrecordtablemodel.h"
 #include "notetablemodel.h"
+#include "orgcrmmsgenclosuretablemodel.h"
+#include "orgcrmmsgrecordtablemodel.h"
+#include "orgcrmmsgreviewtablemodel.h"
+#include "orgcrmmsgwarntablemodel.h"
 #include "notificationtablemodel.h"
 #include "orgcrmlabeltablemodel.h"
 #include "orgcrmlabelusertablemodel.h"
@@ -139,6 +145,12 @@ void CDatabase::createModels()
     m_models << new OrgCrmShareUserTableModel(db, nullptr);
     m_models << new OrgCrmLabelTableModel(db, nullptr);
     m_models << new OrgCrmLabelUserTableModel(db, nullptr);
+    m_models << new CrmDeptTableModel(db, nullptr);
+    m_models << new CrmEmpTableModel(db, nullptr);
+    m_models << new OrgCrmMsgRecordTableModel(db, nullptr);
+    m_models << new OrgCrmMsgWarnTableModel(db, nullptr);
+    m_models << new OrgCrmMsgReViewTableModel(db, nullptr);
+    m_models << new OrgCrmMsgEnClosureTableModel(db, nullptr);
 }
 
 CSqlTableModel *CDatabase::getModel(const QString &tableName) const

@@ -45,6 +45,7 @@ OrgCrmRelatedController::OrgCrmRelatedController(QObject *parent)
         &OrgCrmRelatedController::slot_onRecvCustomerNotices);
     m_pUpLoadTimer->setInterval(EKSDK_NAMESPACE::EkTimings::ms(UpLoadIntervalMs));
     connect(m_pUpLoadTimer, &QTimer::timeout, this, &OrgCrmRelatedController::slot_onTimeout);
+    connectVisitRecords();
 }
 
 OrgCrmRelatedController::~OrgCrmRelatedController()

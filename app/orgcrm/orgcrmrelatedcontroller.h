@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ekfiletransitem.h"
 #include "eksingleton.h"
+#include "orgcrmtransferqueue.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -10,6 +12,8 @@
 #include <QObject>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -23,7 +27,7 @@ class QTimer;
 namespace EKSDK_NAMESPACE {
 class EkAsyncTask;
 class EkEnterprise;
-}
+} // namespace EKSDK_NAMESPACE
 
 // The customer register (QML context property "orgcrmrelatedcontroller"). Every change is written
 // to the local tables first, its rows marked in their createtype (see OrgCrmUserTableModel), then
@@ -97,6 +101,8 @@ public:
     QVariantList getHandledOrgCrmUsers(QString date);
     QVariantList getHandledOrgCrmMsgs(QString date);
     QVariantList getUnhandleOrgCrmMsgs(QString date);
+    // The name of a customer stored here, empty when there is none.
+    static QString customerNameOf(const QString &crmuserid);
 
 signals:
     void recvOrgCrmUserLabelInfo(QVariant variant);
@@ -167,11 +173,6 @@ private:
     // Runs a select with its values bound on the calling thread's connection; the account and the
     // organisation come first, as the first two values.
     static QSqlQuery select(const QString &sql, const QVariantList &values);
-    enum class VisitTime { Created, Runs };
-    // The user's visit records whose creation or run time (a "yyyy-MM-dd hh:mm:ss" text, as "at")
-    // lies on a day, with the customer's name as "crmusername".
-    static QSqlQuery visitsOnDay(VisitTime time, const QString &date);
-
     EKSDK_NAMESPACE::EkEnterprise *m_pEnterprise;
     QTimer *m_pUpLoadTimer;
     // Merge tasks of customer lists that have not finished.
@@ -185,4 +186,79 @@ private:
     // The share entries and label numbers last sent per customer, for their confirmation.
     QHash<QString, QVariantList> m_sentShares;
     QHash<QString, QStringList> m_sentLabels;
+
+    // ---- Visit records, their reminders, comments and attachments ----
+public:
+    // Creates, changes (edittype 1) or deletes (2) a visit record: local rows first, then the
+    // request; ignored while an earlier change of the record waits for its answer.
+    Q_INVOKABLE void editOrgCrmMsg(QVariant variant);
+    // Asks the service for a customer's records, or for one record.
+    Q_INVOKABLE void getOrgCrmMsg(QString strCrmUserId = QString(), QString strMsgId = QString());
+    Q_INVOKABLE QVariantList getOrgCrmGeneralMsgList(QString strCrmUserId);
+    Q_INVOKABLE QVariant getOrgCrmDetailMsgRecord(QString packId);
+    void addOrgCrmMsgRecord(QString packid, QVariant variant, int mark);
+    void deleteOrgCrmMsgRelatedData(QString packid);
+    // Sends what the mark says is pending besides the record itself, or settles the record.
+    void uploadOrgCrmMsgRelatedData(QString crmuserid, QString packid, int mark);
+    // ANDs a mask into a record's mark; a mark of 0 settles the record.
+    void updateOrgCrmMsgCreateType(QString packid, int mask);
+    // Whether a change of the record was sent and neither answered nor given up on yet.
+    bool isRecordUploading(const QString &packid);
+    // One re-upload pass over the visit records still marked and not waiting for an answer.
+    void uploadOrgCrmMsgsFromLocal();
+
+    // Stores a record's reminder choices (six flags: 5, 10, 30, 60 minutes, 1 and 3 days before
+    // the run time) as unconfirmed reminders.
+    void addOrgCrmMsgWarnRecord(QString crmuserid, QString packid, QString runtime, QVariantList warnlist);
+    Q_INVOKABLE void editOrgCrmMsgWarn(QVariant variant);
+    // Minutes before the run time of each stored reminder of the record.
+    Q_INVOKABLE QVariantList getOrgCrmMsgWarnList(QString packId);
+    Q_INVOKABLE void editOrgCrmMsgReView(QVariant variant);
+    void addOrgCrmMsgReViewRecord(QVariant variant);
+    Q_INVOKABLE QVariantList getOrgCrmMsgReferList(QString packId);
+
+    // Attachment entries for chosen files; files over 30 MiB are refused with a signal, files
+    // already attached are skipped.
+    Q_INVOKABLE QVariantList addOrgCrmEnClosureInfoList(QList<QUrl> list, QVariantList enclosuremd5list);
+    Q_INVOKABLE void sendEnClosureFile(QVariant variant);
+    Q_INVOKABLE void downEnClosureFile(QString crmuserid, QString packid, QVariant variant);
+    Q_INVOKABLE void editOrgCrmMsgEnClosure(QVariant variant);
+    Q_INVOKABLE QVariantList getOrgCrmMsgEnClosureListFrmLocal(QString packId);
+    Q_INVOKABLE QStringList getOrgCrmEnClosureMd5ListByPackId(QString packId);
+    // The local file of an attachment when this client attached or downloaded it with the right
+    // content; empty otherwise, so nothing else is ever opened.
+    Q_INVOKABLE QString getOrgCrmEnClosureLocalFile(QString packId, QString md5);
+    void addOrgCrmMsgEnClosure(QString crmuserid, QString packid, QVariantList list);
+    void uploadOrgCrmMsgEnClosureData(QString crmuserid, QString packid);
+
+private slots:
+    void slot_onRecvOrgCrmMsgResult(QVariant variant);
+    void slot_onRecvOrgCrmMsg(QVariant variant);
+    void slot_onRecvOrgCrmMsgFinished();
+    void slot_onRecvOrgCrmMsgWarnResult(QVariant variant);
+    void slot_onRecvOrgCrmMsgReViewResult(QVariant variant);
+    void slot_onRecvOrgCrmMsgEnClosureResult(QVariant variant);
+    void slot_onTransStatusChanged(EKSDK_NAMESPACE::EkFileTransItem item);
+
+private:
+    void connectVisitRecords();
+    void markRecordSent(const QString &packid);
+    // Sends a record's change: the edit map of the views, or a row of the upload list.
+    void sendRecord(const QVariantMap &edit, int edittype);
+    void settleRecord(const QString &packid);
+    // Starts one transfer of an attachment entry; false when the start yielded no transfer.
+    bool startTransfer(EKSDK_NAMESPACE::EkFileTransMode mode, const QVariantMap &entry);
+    // Gives a slot back and starts waiting transfers of that direction until one runs.
+    void startNextTransfer(EKSDK_NAMESPACE::EkFileTransMode mode);
+    void queueTransfer(EKSDK_NAMESPACE::EkFileTransMode mode, const QVariantMap &entry);
+    OrgCrmTransferQueue &queueOf(EKSDK_NAMESPACE::EkFileTransMode mode);
+
+    // Records whose change was sent and not settled, with when it was sent.
+    QStringList m_upLoadingPackIdList;
+    QHash<QString, QElapsedTimer> m_recordSentAt;
+    // Record edits sent and not answered, oldest first: an answer without an id is the oldest's.
+    QStringList m_unansweredRecordEdits;
+    QMap<int, QVariantMap> m_transItemMap;
+    OrgCrmTransferQueue m_uploadQueue;
+    OrgCrmTransferQueue m_downloadQueue;
 };

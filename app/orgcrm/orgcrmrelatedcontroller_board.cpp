@@ -1,7 +1,9 @@
 #include "orgcrmrelatedcontroller.h"
 
+#include "cdatabase.h"
 #include "datamanager.h"
 #include "officedetails.h"
+#include "orgcrmmsgrecordtablemodel.h"
 #include "workboardfeed.h"
 
 #include <QDateTime>
@@ -25,29 +27,32 @@ QString dayPrefix(const QString &date)
     return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-QVariantMap visitItem(const QSqlQuery &query)
+// A visit record of the day's readers as a work-board item, its time of day from "at".
+QVariantMap visitItem(QVariantMap row, const char *at)
 {
-    return WorkBoardFeed::item(QObject::tr("客户记录-新建"),
-        text(query, "crmusername") + QStringLiteral(" - ") + text(query, "msgcontent"), text(query, "packid"),
-        WorkBoardFeed::clock(query.value(QStringLiteral("at"))), Picture, QStringLiteral("orgcrmmsg"), 1);
+    const QVariantMap item = WorkBoardFeed::item(OrgCrmRelatedController::tr("客户记录-新建"),
+        OrgCrmRelatedController::customerNameOf(row.value(QStringLiteral("crmuserid")).toString())
+            + QStringLiteral(" - ") + row.value(QStringLiteral("msgcontent")).toString(),
+        row.value(QStringLiteral("packid")).toString(), WorkBoardFeed::clock(row.value(QLatin1String(at))), Picture,
+        QStringLiteral("orgcrmmsg"), 1);
+    for (auto it = item.begin(); it != item.end(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+OrgCrmMsgRecordTableModel *records()
+{
+    return qobject_cast<OrgCrmMsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsg")));
 }
 
 } // namespace
 
-QSqlQuery OrgCrmRelatedController::visitsOnDay(VisitTime time, const QString &date)
+QString OrgCrmRelatedController::customerNameOf(const QString &crmuserid)
 {
-    static const QString byCreation = QStringLiteral(
-        "select m.packid, m.msgcontent, m.createdate at, u.crmusername from orgcrmmsg m "
-        "left join orgcrmuser u on u.loginekid = m.loginekid and u.orgid = m.orgid and u.crmuserid = m.crmuserid "
-        "where m.loginekid = ? and m.orgid = ? and m.ekid = ? and substr(m.createdate, 1, 10) = ? "
-        "order by m.createdate, m.id");
-    static const QString byRunTime = QStringLiteral(
-        "select m.packid, m.msgcontent, m.runtime at, u.crmusername from orgcrmmsg m "
-        "left join orgcrmuser u on u.loginekid = m.loginekid and u.orgid = m.orgid and u.crmuserid = m.crmuserid "
-        "where m.loginekid = ? and m.orgid = ? and m.ekid = ? and substr(m.runtime, 1, 10) = ? "
-        "order by m.runtime, m.id");
-    return select(time == VisitTime::Created ? byCreation : byRunTime,
-        { DataManager::getInstance()->myselfText(), dayPrefix(date) });
+    QSqlQuery query = select(QStringLiteral("select crmusername from orgcrmuser where loginekid = ? and orgid = ? "
+                                            "and crmuserid = ? limit 1"),
+        { crmuserid });
+    return query.next() ? query.value(0).toString() : QString();
 }
 
 QVariantList OrgCrmRelatedController::getHandledOrgCrmUsers(QString date)
@@ -66,23 +71,20 @@ QVariantList OrgCrmRelatedController::getHandledOrgCrmUsers(QString date)
 
 QVariantList OrgCrmRelatedController::getHandledOrgCrmMsgs(QString date)
 {
-    QSqlQuery query = visitsOnDay(VisitTime::Created, date);
     QVariantList items;
-    while (query.next())
-        items << visitItem(query);
+    if (OrgCrmMsgRecordTableModel *model = records()) {
+        for (const QVariant &row : model->getOrgCrmMsgByDate(date))
+            items << visitItem(row.toMap(), "createdate");
+    }
     return items;
 }
 
 QVariantList OrgCrmRelatedController::getUnhandleOrgCrmMsgs(QString date)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime thisSecond = now.addMSecs(-now.time().msec());
-    QSqlQuery query = visitsOnDay(VisitTime::Runs, date);
     QVariantList items;
-    while (query.next()) {
-        const QDateTime runs = WorkBoardFeed::moment(query.value(QStringLiteral("at")));
-        if (runs.isValid() && runs >= thisSecond)
-            items << visitItem(query);
+    if (OrgCrmMsgRecordTableModel *model = records()) {
+        for (const QVariant &row : model->getUnhandledOrgCrmMsgByDate(date))
+            items << visitItem(row.toMap(), "runtime");
     }
     return items;
 }

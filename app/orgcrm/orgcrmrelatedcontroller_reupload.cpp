@@ -22,4 +22,5 @@ void OrgCrmRelatedController::uploadOrgCrmDataFromLocal()
             continue;
         sendCustomer(upload, id);
     }
+    uploadOrgCrmMsgsFromLocal();
 }

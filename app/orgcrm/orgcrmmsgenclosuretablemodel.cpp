@@ -1,0 +1,222 @@
+#include "orgcrmmsgenclosuretablemodel.h"
+
+#include "datamanager.h"
+#include "ekloggermanager.h"
+#include "ekutils.h"
+#include "orgcrmmsgrecordtablemodel.h"
+#include "settingscontroller.h"
+#include "sqltransaction.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+QString key(const char *name)
+{
+    return QLatin1String(name);
+}
+
+// The download folder the user chose, else the program's default one.
+QString downloadFolder()
+{
+    const QUrl chosen = SettingsController::getInstance()
+                            ->getValue(QStringLiteral("defaultdir"), QStringLiteral("filetranspath"))
+                            .toUrl();
+    const QString local = chosen.isLocalFile() ? chosen.toLocalFile() : QString();
+    return local.isEmpty() ? DataManager::getInstance()->getDefaultDir() : local;
+}
+
+} // namespace
+
+OrgCrmMsgEnClosureTableModel::OrgCrmMsgEnClosureTableModel(QSqlDatabase db, QObject *parent)
+    : CSqlTableModel(QStringLiteral("orgcrmmsgenclosure"), db, parent)
+{
+    EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
+        QStringLiteral("eksdk.log"), { QStringLiteral("OrgCrmMsgEnClosureTableModel") }, EKSDK_NAMESPACE::Trace);
+}
+
+OrgCrmMsgEnClosureTableModel::~OrgCrmMsgEnClosureTableModel() = default;
+
+QHash<int, QByteArray> OrgCrmMsgEnClosureTableModel::roleNames() const
+{
+    static const QHash<int, QByteArray> names { { IdRole, "id" }, { OrgIdRole, "orgid" },
+        { LoginEkidRole, "loginekid" }, { EkidRole, "ekid" }, { CrmUserIdRole, "crmuserid" }, { PackIdRole, "packid" },
+        { EnclosureIdRole, "enclosureid" }, { EnclosureTypeRole, "enclosuretype" },
+        { EnclosureNameRole, "enclosurename" }, { CreateDateRole, "createdate" },
+        { EnclosurePathRole, "enclosurepath" }, { EnclosureMd5Role, "enclosuremd5" }, { CreateTypeRole, "createtype" },
+        { EnclosureLoadStatusRole, "enclosureloadstatus" } };
+    return names;
+}
+
+QString OrgCrmMsgEnClosureTableModel::bareName(const QString &name)
+{
+    QString bare = name.mid(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    bare.remove(QChar(0));
+    if (bare.trimmed().isEmpty() || bare == QLatin1String(".") || bare == QLatin1String(".."))
+        return QString();
+    return bare;
+}
+
+QString OrgCrmMsgEnClosureTableModel::downloadPath(const QString &name)
+{
+    const QString bare = bareName(name);
+    const QString folder = downloadFolder();
+    if (bare.isEmpty() || folder.isEmpty())
+        return QString();
+    return QDir(folder).filePath(bare);
+}
+
+bool OrgCrmMsgEnClosureTableModel::fileHasMd5(const QString &path, const QString &md5)
+{
+    if (path.isEmpty() || md5.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    return EKSDK_NAMESPACE::EkUtils::getFileMd5(path).compare(md5, Qt::CaseInsensitive) == 0;
+}
+
+QString OrgCrmMsgEnClosureTableModel::suffixOf(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+int OrgCrmMsgEnClosureTableModel::loadStatusOf(const QString &node, const QString &name, const QString &md5)
+{
+    const QUrl url(node);
+    if (url.isLocalFile() && fileHasMd5(url.toLocalFile(), md5))
+        return 0;
+    return fileHasMd5(downloadPath(name), md5) ? 0 : 1;
+}
+
+void OrgCrmMsgEnClosureTableModel::updateOrgCrmMsgEnClosureInfo(QVariant variant)
+{
+    const QJsonArray enclosures = OrgCrmMsgRecordTableModel::jsonArrayOf(variant);
+    const QString orgid = DataManager::getInstance()->orgId();
+    SqlTransaction transaction(databaseFile());
+    for (const QJsonValue &value : enclosures) {
+        const QJsonObject enclosure = value.toObject();
+        const QString md5 = OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosuremd5");
+        QMap<int, QVariant> row { { OrgIdRole, orgid }, { LoginEkidRole, ownEkid() },
+            { PackIdRole, OrgCrmMsgRecordTableModel::jsonText(enclosure, "packid") },
+            { CrmUserIdRole, OrgCrmMsgRecordTableModel::jsonText(enclosure, "crmuserid") }, { EnclosureMd5Role, md5 } };
+        if (OrgCrmMsgRecordTableModel::jsonEditType(enclosure) == 2) {
+            deleteOneRow(row);
+            continue;
+        }
+        const QString name = bareName(OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosurename"));
+        const QString node = OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosurenode");
+        row.insert(CreateDateRole, OrgCrmMsgRecordTableModel::jsonText(enclosure, "createdate"));
+        row.insert(EnclosureIdRole,
+            QString::number(OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosureid").toLongLong()));
+        row.insert(EnclosureNameRole, name);
+        row.insert(EnclosureTypeRole, enclosure.value(key("enclosuretype")).toInt());
+        row.insert(EkidRole, QString::number(enclosure.value(key("ekid")).toDouble(), 'f', 0));
+        row.insert(EnclosurePathRole, node);
+        row.insert(EnclosureLoadStatusRole, loadStatusOf(node, name, md5));
+        row.insert(CreateTypeRole, 0);
+        replaceOneRow(row);
+    }
+    transaction.commit();
+}
+
+QVariantList OrgCrmMsgEnClosureTableModel::getUpLoadOrgCrmMsgEnClosureList(
+    QString crmuserid, QString packid, int loadstatus)
+{
+    const QVariantList rows = rowsByName(
+        QStringLiteral("select * from orgcrmmsgenclosure where orgid = ? and loginekid = ? and packid = ? and "
+                       "crmuserid = ? and enclosureloadstatus = ? and enclosuremd5 <> '' order by id"),
+        { DataManager::getInstance()->orgId(), ownEkid(), packid, crmuserid, loadstatus });
+    QVariantList list;
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        list.append(QVariantMap { { key("enclosuremd5"), row.value(key("enclosuremd5")).toString() },
+            { key("enclosurename"), row.value(key("enclosurename")).toString() }, { key("edittype"), 0 },
+            { key("enclosuretype"), 0 }, { key("enclosureid"), row.value(key("enclosureid")).toInt() },
+            { key("enclosurenode"), row.value(key("enclosurepath")).toString() },
+            { key("id"), row.value(key("id")).toInt() }, { key("crmuserid"), row.value(key("crmuserid")).toString() },
+            { key("packid"), row.value(key("packid")).toString() } });
+    }
+    return list;
+}
+
+QStringList OrgCrmMsgEnClosureTableModel::getOrgCrmEnClosureMd5ListByPackId(QString packid)
+{
+    const QVariantList rows = rowsByName(QStringLiteral("select enclosuremd5 from orgcrmmsgenclosure where orgid = ? "
+                                                        "and loginekid = ? and packid = ? and enclosuremd5 <> ''"),
+        { DataManager::getInstance()->orgId(), ownEkid(), packid });
+    QStringList md5s;
+    for (const QVariant &row : rows)
+        md5s << row.toMap().value(key("enclosuremd5")).toString();
+    return md5s;
+}
+
+QVariantList OrgCrmMsgEnClosureTableModel::getOrgCrmMsgEnClosureListFrmLocal(QString packid)
+{
+    const QVariantList rows
+        = rowsByName(QStringLiteral("select * from orgcrmmsgenclosure where orgid = ? and "
+                                    "loginekid = ? and packid = ? and enclosuremd5 <> '' order by id"),
+            { DataManager::getInstance()->orgId(), ownEkid(), packid });
+    QVariantList list;
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        const QString name = row.value(key("enclosurename")).toString();
+        list.append(QVariantMap { { key("enclosuremd5"), row.value(key("enclosuremd5")).toString() },
+            { key("enclosuresuffix"), suffixOf(name) }, { key("enclosurename"), name }, { key("editstatus"), 1 },
+            { key("enclosuretype"), 0 }, { key("enclosureid"), row.value(key("enclosureid")).toInt() },
+            { key("enclosurenode"), row.value(key("enclosurepath")).toString() },
+            { key("enclosureloadstatus"), row.value(key("enclosureloadstatus")).toInt() },
+            { key("crmuserid"), row.value(key("crmuserid")).toString() },
+            { key("ekid"), row.value(key("ekid")).toString() } });
+    }
+    return list;
+}
+
+bool OrgCrmMsgEnClosureTableModel::updateLoadStatus(
+    QString crmuserid, QString packid, QString enclosuremd5, int loadstatus)
+{
+    return writeStatement(QStringLiteral("update orgcrmmsgenclosure set enclosureloadstatus = ? where orgid = ? and "
+                                         "loginekid = ? and packid = ? and crmuserid = ? and enclosuremd5 = ?"),
+        { loadstatus, DataManager::getInstance()->orgId(), ownEkid(), packid, crmuserid, enclosuremd5 });
+}
+
+bool OrgCrmMsgEnClosureTableModel::deleteMultiRowByPackId(QString packid)
+{
+    return writeStatement(
+        QStringLiteral("delete from orgcrmmsgenclosure where orgid = ? and loginekid = ? and packid = ?"),
+        { DataManager::getInstance()->orgId(), ownEkid(), packid });
+}
+
+bool OrgCrmMsgEnClosureTableModel::deleteMultiRowByUserId(QString crmuserid)
+{
+    return writeStatement(
+        QStringLiteral("delete from orgcrmmsgenclosure where orgid = ? and loginekid = ? and crmuserid = ?"),
+        { DataManager::getInstance()->orgId(), ownEkid(), crmuserid });
+}
+
+bool OrgCrmMsgEnClosureTableModel::insertLocalEnclosure(
+    const QString &crmuserid, const QString &packid, const QString &md5, const QString &name, const QString &localPath)
+{
+    return replaceOneRow({ { OrgIdRole, DataManager::getInstance()->orgId() }, { LoginEkidRole, ownEkid() },
+        { EkidRole, ownEkid() }, { CrmUserIdRole, crmuserid }, { PackIdRole, packid },
+        { EnclosureIdRole, QStringLiteral("0") }, { EnclosureTypeRole, 0 }, { EnclosureNameRole, name },
+        { EnclosurePathRole, QUrl::fromLocalFile(localPath).toString() }, { EnclosureMd5Role, md5 },
+        { CreateTypeRole, -1 }, { EnclosureLoadStatusRole, 1 } });
+}
+
+QString OrgCrmMsgEnClosureTableModel::localFileOf(const QString &packid, const QString &md5)
+{
+    const QVariantMap row = firstRowByName(
+        QStringLiteral("select enclosurename, enclosurepath from orgcrmmsgenclosure where orgid = ? and loginekid = ? "
+                       "and packid = ? and enclosuremd5 = ? limit 1"),
+        { DataManager::getInstance()->orgId(), ownEkid(), packid, md5 });
+    if (row.isEmpty())
+        return QString();
+    const QUrl attached(row.value(key("enclosurepath")).toString());
+    if (attached.isLocalFile() && fileHasMd5(attached.toLocalFile(), md5))
+        return attached.toLocalFile();
+    const QString downloaded = downloadPath(row.value(key("enclosurename")).toString());
+    return fileHasMd5(downloaded, md5) ? downloaded : QString();
+}

@@ -1,0 +1,316 @@
+#include "orgcrmrelatedcontroller.h"
+
+#include "cdatabase.h"
+#include "datamanager.h"
+#include "ekasynctask.h"
+#include "ekasynctaskmanager.h"
+#include "ekenterprise.h"
+#include "ekfiletrans.h"
+#include "ektimings.h"
+#include "orgcrmmsgenclosuretablemodel.h"
+#include "orgcrmmsgrecordtablemodel.h"
+#include "orgcrmmsgreviewtablemodel.h"
+#include "orgcrmmsgwarntablemodel.h"
+
+#include <QJsonObject>
+
+// Visit records: local rows first, the request second, the service's confirmation and the
+// merge of fetched records on a task thread.
+
+namespace {
+
+QString key(const char *name)
+{
+    return QLatin1String(name);
+}
+
+// The mark digits of a visit record: the edit waiting (1 add, 2 change, 3 delete), its reminders,
+// its attachments.
+const int EditDigit = 0xF;
+const int WarnDigit = 0x10;
+const int EnclosureDigit = 0x100;
+
+OrgCrmMsgRecordTableModel *records()
+{
+    return qobject_cast<OrgCrmMsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsg")));
+}
+
+} // namespace
+
+void OrgCrmRelatedController::connectVisitRecords()
+{
+    auto *enterprise = EKSDK_NAMESPACE::EkEnterprise::getInstance();
+    connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::recvOrgCrmMsgResult, this,
+        &OrgCrmRelatedController::slot_onRecvOrgCrmMsgResult);
+    connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::recvOrgCrmMsg, this,
+        &OrgCrmRelatedController::slot_onRecvOrgCrmMsg);
+    connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::recvOrgCrmMsgWarnResult, this,
+        &OrgCrmRelatedController::slot_onRecvOrgCrmMsgWarnResult);
+    connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::recvOrgCrmMsgReViewResult, this,
+        &OrgCrmRelatedController::slot_onRecvOrgCrmMsgReViewResult);
+    connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::recvOrgCrmMsgEnClosureResult, this,
+        &OrgCrmRelatedController::slot_onRecvOrgCrmMsgEnClosureResult);
+    connect(EKSDK_NAMESPACE::EkFileTrans::getInstance(), &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged, this,
+        &OrgCrmRelatedController::slot_onTransStatusChanged);
+}
+
+bool OrgCrmRelatedController::isRecordUploading(const QString &packid)
+{
+    if (!m_upLoadingPackIdList.contains(packid))
+        return false;
+    const auto sent = m_recordSentAt.constFind(packid);
+    if (sent != m_recordSentAt.constEnd() && sent->hasExpired(EKSDK_NAMESPACE::EkTimings::ms(AnswerWaitMs))) {
+        settleRecord(packid);
+        m_unansweredRecordEdits.removeAll(packid);
+        return false;
+    }
+    return true;
+}
+
+void OrgCrmRelatedController::markRecordSent(const QString &packid)
+{
+    if (!m_upLoadingPackIdList.contains(packid))
+        m_upLoadingPackIdList.append(packid);
+    m_recordSentAt[packid].start();
+}
+
+void OrgCrmRelatedController::settleRecord(const QString &packid)
+{
+    m_upLoadingPackIdList.removeAll(packid);
+    m_recordSentAt.remove(packid);
+}
+
+void OrgCrmRelatedController::editOrgCrmMsg(QVariant variant)
+{
+    const QVariantMap edit = variant.toMap();
+    const QString crmuserid = edit.value(key("crmuserid")).toString();
+    const QString packid = edit.value(key("packid")).toString();
+    const int edittype = edit.value(key("edittype")).toInt();
+    if (packid.isEmpty() || isRecordUploading(packid))
+        return;
+    markRecordSent(packid);
+    int mark = edittype >= 0 && edittype <= 2 ? edittype + 1 : 0;
+    if (edittype != 2 && edit.value(key("iswarn")).toInt() != 0) {
+        addOrgCrmMsgWarnRecord(
+            crmuserid, packid, edit.value(key("runtime")).toString(), edit.value(key("warnlist")).toList());
+        mark |= WarnDigit;
+    }
+    if (edittype != 2 && edit.value(key("isenclosure")).toInt() != 0) {
+        addOrgCrmMsgEnClosure(crmuserid, packid, edit.value(key("enclosurelist")).toList());
+        mark |= EnclosureDigit;
+    }
+    addOrgCrmMsgRecord(packid, variant, mark);
+
+    sendRecord(edit, edittype);
+}
+
+void OrgCrmRelatedController::sendRecord(const QVariantMap &edit, int edittype)
+{
+    const QString packid = edit.value(key("packid")).toString();
+    QJsonObject json { { key("id"), packid }, { key("crmuserid"), edit.value(key("crmuserid")).toString() },
+        { key("packid"), packid }, { key("edittype"), edittype } };
+    if (edittype != 2) {
+        json.insert(key("msg"), edit.value(key("msg")).toString());
+        json.insert(key("runtime"), edit.value(key("runtime")).toString());
+        json.insert(key("address"), edit.value(key("address")).toString());
+        json.insert(key("longitude"), edit.value(key("longitude")).toDouble());
+        json.insert(key("latitude"), edit.value(key("latitude")).toDouble());
+        json.insert(key("asl"), edit.value(key("asl")).toDouble());
+        json.insert(key("iswarn"), edit.value(key("iswarn")).toInt());
+    }
+    m_unansweredRecordEdits.append(packid);
+    EKSDK_NAMESPACE::EkEnterprise::getInstance()->editOrgCrmMsg(QVariantMap { { key("crmmsgjson"), json } });
+}
+
+void OrgCrmRelatedController::uploadOrgCrmMsgsFromLocal()
+{
+    OrgCrmMsgRecordTableModel *model = records();
+    if (!model)
+        return;
+    for (const QVariant &item : model->uploadOrgCrmMsgFormLocal()) {
+        const QVariantMap upload = item.toMap();
+        const QString packid = upload.value(key("packid")).toString();
+        if (packid.isEmpty() || isRecordUploading(packid))
+            continue;
+        markRecordSent(packid);
+        const int mark = upload.value(key("createtype")).toInt();
+        if (mark & EditDigit)
+            sendRecord(upload, (mark & EditDigit) - 1);
+        else
+            uploadOrgCrmMsgRelatedData(upload.value(key("crmuserid")).toString(), packid, mark);
+    }
+}
+
+void OrgCrmRelatedController::addOrgCrmMsgRecord(QString packid, QVariant variant, int mark)
+{
+    OrgCrmMsgRecordTableModel *model = records();
+    if (!model)
+        return;
+    const QVariantMap edit = variant.toMap();
+    const int edittype = edit.value(key("edittype")).toInt();
+    const QString own = DataManager::getInstance()->myselfText();
+    const QString orgid = DataManager::getInstance()->orgId();
+    const QString crmuserid = edit.value(key("crmuserid")).toString();
+    QMap<int, QVariant> values { { OrgCrmMsgRecordTableModel::CreateTypeRole, mark } };
+    if (edittype != 2) {
+        values.insert(OrgCrmMsgRecordTableModel::MsgContentRole, edit.value(key("msg")).toString());
+        values.insert(OrgCrmMsgRecordTableModel::RunTimeRole, edit.value(key("runtime")).toString());
+        values.insert(OrgCrmMsgRecordTableModel::AddressRole, edit.value(key("address")).toString());
+        values.insert(OrgCrmMsgRecordTableModel::LongitudeRole, edit.value(key("longitude")).toDouble());
+        values.insert(OrgCrmMsgRecordTableModel::LatitudeRole, edit.value(key("latitude")).toDouble());
+        values.insert(OrgCrmMsgRecordTableModel::AslRole, edit.value(key("asl")).toDouble());
+        values.insert(OrgCrmMsgRecordTableModel::IsWarnRole, edit.value(key("iswarn")).toInt());
+        values.insert(OrgCrmMsgRecordTableModel::EnclosureCountRole, edit.value(key("enclosurelist")).toList().size());
+    }
+    if (edittype == 0) {
+        values.insert(OrgCrmMsgRecordTableModel::OrgIdRole, orgid);
+        values.insert(OrgCrmMsgRecordTableModel::LoginEkidRole, own);
+        values.insert(OrgCrmMsgRecordTableModel::EkidRole, own);
+        values.insert(OrgCrmMsgRecordTableModel::CrmUserIdRole, crmuserid);
+        values.insert(OrgCrmMsgRecordTableModel::PackIdRole, packid);
+        model->insertOneRow(values);
+    } else {
+        model->updateOneRow(values,
+            { { OrgCrmMsgRecordTableModel::LoginEkidRole, own }, { OrgCrmMsgRecordTableModel::OrgIdRole, orgid },
+                { OrgCrmMsgRecordTableModel::CrmUserIdRole, crmuserid },
+                { OrgCrmMsgRecordTableModel::PackIdRole, packid } });
+    }
+}
+
+void OrgCrmRelatedController::slot_onRecvOrgCrmMsgResult(QVariant variant)
+{
+    const QVariantMap answer = variant.toMap();
+    const QJsonObject json = OrgCrmMsgRecordTableModel::jsonObjectOf(answer.value(key("crmmsgjson")));
+    const QString packid = json.value(key("packid")).toString();
+    if (packid.isEmpty()) {
+        // A refusal names no record: it answers the oldest unanswered edit, whose row keeps its
+        // mark so that the next pass sends it again.
+        if (!m_unansweredRecordEdits.isEmpty())
+            settleRecord(m_unansweredRecordEdits.takeFirst());
+        emit recvOrgCrmMsgResult(packid);
+        return;
+    }
+    m_unansweredRecordEdits.removeOne(packid);
+    const int iedittype = json.value(key("iedittype")).toInt();
+    if (iedittype == 2) {
+        deleteOrgCrmMsgRelatedData(packid);
+        settleRecord(packid);
+        emit recvOrgCrmMsgResult(packid);
+        return;
+    }
+    OrgCrmMsgRecordTableModel *model = records();
+    const int stored = model ? model->getCreateType(packid) : -1;
+    const int mark = stored > 0 ? stored & ~EditDigit : 0;
+    const QString crmuserid = model ? model->getMsgInfoByPackId(packid).value(key("crmuserid")).toString() : QString();
+    if (model && (iedittype == 0 || iedittype == 1)) {
+        const QString editdate = json.value(key("editdate")).toString();
+        QMap<int, QVariant> values { { OrgCrmMsgRecordTableModel::EditDateRole, editdate },
+            { OrgCrmMsgRecordTableModel::CreateTypeRole, mark } };
+        if (iedittype == 0)
+            values.insert(OrgCrmMsgRecordTableModel::CreateDateRole, editdate);
+        model->updateOneRow(values,
+            { { OrgCrmMsgRecordTableModel::OrgIdRole, DataManager::getInstance()->orgId() },
+                { OrgCrmMsgRecordTableModel::LoginEkidRole, DataManager::getInstance()->myselfText() },
+                { OrgCrmMsgRecordTableModel::PackIdRole, packid } });
+    }
+    uploadOrgCrmMsgRelatedData(crmuserid, packid, mark);
+    emit recvOrgCrmMsgResult(packid);
+}
+
+void OrgCrmRelatedController::deleteOrgCrmMsgRelatedData(QString packid)
+{
+    CDatabase *database = CDatabase::getInstance();
+    if (auto *model = records())
+        model->deleteOneRowByPackId(packid);
+    if (auto *warns = qobject_cast<OrgCrmMsgWarnTableModel *>(database->getModel(QStringLiteral("orgcrmmsgwarn"))))
+        warns->deleteMultiRowByPackId(packid);
+    if (auto *reviews
+        = qobject_cast<OrgCrmMsgReViewTableModel *>(database->getModel(QStringLiteral("orgcrmmsgreview"))))
+        reviews->deleteMultiRowByPackId(packid);
+    if (auto *enclosures
+        = qobject_cast<OrgCrmMsgEnClosureTableModel *>(database->getModel(QStringLiteral("orgcrmmsgenclosure"))))
+        enclosures->deleteMultiRowByPackId(packid);
+}
+
+void OrgCrmRelatedController::uploadOrgCrmMsgRelatedData(QString crmuserid, QString packid, int mark)
+{
+    if (mark == 0) {
+        settleRecord(packid);
+        return;
+    }
+    CDatabase *database = CDatabase::getInstance();
+    if (mark & WarnDigit) {
+        if (auto *warns
+            = qobject_cast<OrgCrmMsgWarnTableModel *>(database->getModel(QStringLiteral("orgcrmmsgwarn")))) {
+            editOrgCrmMsgWarn(QVariantMap { { key("crmuserid"), crmuserid }, { key("packid"), packid },
+                { key("warnlist"), warns->getUpLoadOrgCrmMsgWarn(crmuserid, packid) } });
+        }
+    }
+    if (mark & EnclosureDigit) {
+        auto *enclosures
+            = qobject_cast<OrgCrmMsgEnClosureTableModel *>(database->getModel(QStringLiteral("orgcrmmsgenclosure")));
+        QVariantList waiting;
+        // Only files attached here travel up; a colleague's attachment not downloaded here is
+        // not this client's to send, and must not hold back the list.
+        for (const QVariant &entry :
+            enclosures ? enclosures->getUpLoadOrgCrmMsgEnClosureList(crmuserid, packid, 1) : QVariantList()) {
+            if (QUrl(entry.toMap().value(key("enclosurenode")).toString()).isLocalFile())
+                waiting << entry;
+        }
+        if (waiting.isEmpty())
+            uploadOrgCrmMsgEnClosureData(crmuserid, packid);
+        for (const QVariant &entry : qAsConst(waiting))
+            sendEnClosureFile(entry);
+    }
+}
+
+void OrgCrmRelatedController::updateOrgCrmMsgCreateType(QString packid, int mask)
+{
+    OrgCrmMsgRecordTableModel *model = records();
+    if (!model)
+        return;
+    const int stored = model->getCreateType(packid);
+    if (stored == -1 && model->getMsgInfoByPackId(packid).isEmpty())
+        return;
+    const int mark = stored & mask;
+    model->setCreateType(packid, mark);
+    if (mark == 0)
+        settleRecord(packid);
+}
+
+void OrgCrmRelatedController::getOrgCrmMsg(QString strCrmUserId, QString strMsgId)
+{
+    EKSDK_NAMESPACE::EkEnterprise::getInstance()->getOrgCrmMsg(QVariantMap { { key("lastdate"), 0 },
+        { key("crmmsgjson"), QJsonObject { { key("packid"), strMsgId }, { key("crmuserid"), strCrmUserId } } } });
+}
+
+void OrgCrmRelatedController::slot_onRecvOrgCrmMsg(QVariant variant)
+{
+    OrgCrmMsgRecordTableModel *model = records();
+    if (!model)
+        return;
+    EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
+        model, key("updateOrgCrmMsg"), true, Q_ARG(QVariant, *new QVariant(variant.toMap().value(key("crmmsgjson")))));
+    connect(task, &QThread::finished, this, &OrgCrmRelatedController::slot_onRecvOrgCrmMsgFinished);
+    m_asyncTaskList.append(task);
+    task->start();
+}
+
+void OrgCrmRelatedController::slot_onRecvOrgCrmMsgFinished()
+{
+    m_asyncTaskList.removeOne(static_cast<EKSDK_NAMESPACE::EkAsyncTask *>(sender()));
+    if (m_asyncTaskList.isEmpty())
+        emit recvOrgCrmMsgInfo();
+}
+
+QVariantList OrgCrmRelatedController::getOrgCrmGeneralMsgList(QString strCrmUserId)
+{
+    OrgCrmMsgRecordTableModel *model = records();
+    return model ? model->getMsgInfoByCrmUserId(strCrmUserId) : QVariantList();
+}
+
+QVariant OrgCrmRelatedController::getOrgCrmDetailMsgRecord(QString packId)
+{
+    OrgCrmMsgRecordTableModel *model = records();
+    return model ? model->getMsgInfoByPackId(packId) : QVariantMap();
+}

@@ -1,0 +1,105 @@
+#include "cdatabase.h"
+#include "ekquickitems.h"
+#include "ektestgui.h"
+#include "functiontest.h"
+#include "orgcrmmsgrecordtablemodel.h"
+#include "orgcrmrelatedcontroller.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSqlQuery>
+
+#include <memory>
+
+// The visit-record window on a real display: a record as the service delivered it, its comments
+// and attachments shown as plain text, a comment typed and sent.
+class TestOrgCrmRecordView : public QObject
+{
+    Q_OBJECT
+
+private:
+    QQmlEngine m_engine;
+
+    static OrgCrmRelatedController *crm() { return OrgCrmRelatedController::getInstance(); }
+
+    QQuickWindow *open(const QString &packid)
+    {
+        const QVariantMap record = crm()->getOrgCrmDetailMsgRecord(packid).toMap();
+        QQmlComponent component(&m_engine, QUrl("qrc:///qml/ekvo/orgcrm/OrgCrmVisitingClientsRecordView.qml"));
+        QObject *object = component.createWithInitialProperties({ { "crmuserid", "c1" }, { "packid", packid },
+            { "orgcrmusername", "王客户" }, { "vlrecordcaption", record.value("createdate") },
+            { "vlrecordcontent", record.value("msgcontent") }, { "vlrecordexecutetime", record.value("runtime") },
+            { "vlrecordaddress", record.value("address") }, { "referlist", crm()->getOrgCrmMsgReferList(packid) },
+            { "enclosurelist", crm()->getOrgCrmMsgEnClosureListFrmLocal(packid) } });
+        if (!object)
+            qWarning("%s", qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object);
+        if (window)
+            window->show();
+        return window;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(applications);
+        m_engine.rootContext()->setContextProperty("orgcrmrelatedcontroller", crm());
+    }
+
+    void init()
+    {
+        FunctionTest::clearTables({ "orgcrmmsg", "orgcrmmsgwarn", "orgcrmmsgreview", "orgcrmmsgenclosure", "emp" });
+        FunctionTest::logInAs(10001, "1001");
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("insert into emp(loginekid, orgid, deptno, userid, usertype, ekid, name, phone) values "
+                           "('10001', '1001', '1', 'lina', 0, '10003', '李娜', '13800010003')"));
+    }
+
+    void showsRecordAndSendsComment()
+    {
+        const QString hostile = QStringLiteral("<b>粗体</b> <img src=\"http://127.0.0.1:1/x.png\">");
+        FunctionTest::table<OrgCrmMsgRecordTableModel>("orgcrmmsg")
+            ->updateOrgCrmMsg(QVariant(QJsonObject { { "data",
+                QJsonArray { QJsonObject { { "orgid", 1001 }, { "ekid", 10003 }, { "crmuserid", "c1" },
+                    { "packid", "p1" }, { "msg", "与王经理面谈报价\n" + hostile },
+                    { "createdate", "2030-01-03 09:00:00" }, { "runtime", "2030-01-05 15:00:00" },
+                    { "address", "上海市浦东新区" },
+                    { "datareview",
+                        QJsonArray { QJsonObject { { "packid", "p1" }, { "reviewpackid", "r1" }, { "crmuserid", "c1" },
+                            { "reviewekid", 10003 }, { "msg", "[赞]" }, { "editdate", "2030-01-03 10:00:00" } } } },
+                    { "dataenclosure",
+                        QJsonArray { QJsonObject { { "packid", "p1" }, { "crmuserid", "c1" }, { "enclosuremd5", "m1" },
+                            { "enclosurename", "../报价单.pdf" },
+                            { "enclosurenode", "http://127.0.0.1:1/m1" } } } } } } } }));
+        std::unique_ptr<QQuickWindow> window(open("p1"));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(window->title(), QString("客户记录-王客户"));
+        QCOMPARE(EkTest::itemText(window.get(), "recordContent"), "与王经理面谈报价\n" + hostile);
+        QCOMPARE(EkTest::itemText(window.get(), "recordRunTime"), QString("预约时间：2030-01-05 15:00:00"));
+        QCOMPARE(EkTest::itemText(window.get(), "attachmentName"), QString("报价单.pdf"));
+        QVERIFY(EkTest::itemShown(window.get(), "attachmentDownload"));
+        QCOMPARE(EkTest::itemText(window.get(), "commentCount"), QString("点评(1)"));
+        EkTest::screenshot(window.get(), "orgcrm-record-window.png");
+
+        // "赞" is listed already: nothing is sent; a typed comment is kept until confirmed.
+        EkTest::click(window.get(), "praiseButton");
+        QCOMPARE(FunctionTest::count("orgcrmmsgreview"), 1);
+        QVERIFY(EkTest::typeText(window.get(), "commentInput", "下周再访"));
+        EkTest::click(window.get(), "commentButton");
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("select msgcontent, createtype from orgcrmmsgreview where reviewpackid <> 'r1'"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QString("下周再访"));
+        QCOMPARE(query.value(1).toInt(), -1);
+        QCOMPARE(EkTest::itemText(window.get(), "commentInput"), QString());
+        EkTest::screenshot(window.get(), "orgcrm-record-window-commented.png");
+    }
+};
+
+EK_TEST_WINDOW_MAIN(TestOrgCrmRecordView)
+#include "tst_orgcrmrecordview.moc"
