@@ -17,6 +17,7 @@
 #include "windowcontroller.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QJsonArray>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -94,9 +95,11 @@ private:
         return notes.value(caption, -1);
     }
 
+    // The notepad is destroyed when the main view closes (a log-out): guarded pointers turn that
+    // into a failed check instead of a crash.
     void saveNewNote(const QString &caption, const QString &content)
     {
-        QQuickWindow *notepad = shownWindow("noteView");
+        QPointer<QQuickWindow> notepad = shownWindow("noteView");
         QVERIFY(notepad);
         click(notepad, itemShown(notepad, "defaultPageButton") ? "defaultPageButton" : "newNoteButton");
         QQuickWindow *editor = nullptr;
@@ -198,7 +201,7 @@ private slots:
     {
         m_firstCaption = QString("周会纪要");
         saveNewNote(m_firstCaption, QString("下周一上午九点开会，<b>带上</b>报告"));
-        QQuickWindow *notepad = shownWindow("noteView");
+        QPointer<QQuickWindow> notepad = shownWindow("noteView");
         QTRY_COMPARE(itemText(notepad, "noteRowCaption"), m_firstCaption);
         QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")));
         QTRY_VERIFY_WITH_TIMEOUT(itemShown(notepad, "cloudMark"), kWaitMs);
@@ -243,7 +246,7 @@ private slots:
         const int unanswered = m_server.countLogLines(QRegularExpression("command 122 unanswered"));
         const QString caption("离线记下");
         saveNewNote(caption, QString("服务没有回答时写的"));
-        QQuickWindow *notepad = shownWindow("noteView");
+        QPointer<QQuickWindow> notepad = shownWindow("noteView");
         QTRY_COMPARE(itemText(notepad, "noteRowCaption"), caption);
         QVERIFY(itemShown(notepad, "localMark"));
         QVERIFY(m_server.waitForLog(QRegularExpression("command 122 unanswered"), unanswered + 1));

@@ -8,6 +8,8 @@
 #include "ekutils.h"
 #include "functiontest.h"
 
+#include "tablefixture.h"
+
 #include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QSignalSpy>
@@ -46,23 +48,10 @@ private:
     {
         EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
             model, QLatin1String(method), true, Q_ARG(int, *new int(1001)), Q_ARG(QVariant, *new QVariant(list)));
-        // Queued to this thread, so that a task ending before the wait begins is not missed.
-        auto ended = std::make_shared<bool>(false);
-        QObject::connect(
-            task, &QThread::finished, qApp, [ended] { *ended = true; }, Qt::QueuedConnection);
-        task->start();
-        QTRY_VERIFY_WITH_TIMEOUT(*ended, 10000);
+        QVERIFY(TableFixture::runToEnd(task));
     }
 
-    static QStringList column(const QString &sql)
-    {
-        QSqlQuery query(CDatabase::getInstance()->connection());
-        query.exec(sql);
-        QStringList found;
-        while (query.next())
-            found << query.value(0).toString();
-        return found;
-    }
+    static QStringList column(const QString &sql) { return TableFixture::column(sql); }
 
     static QStringList names(const QVariantList &list)
     {

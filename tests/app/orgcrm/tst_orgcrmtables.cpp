@@ -12,6 +12,8 @@
 #include "orgcrmtransferqueue.h"
 #include "settingscontroller.h"
 
+#include "tablefixture.h"
+
 #include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QDir>
@@ -91,23 +93,10 @@ private:
     {
         EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
             records(), QStringLiteral("updateOrgCrmMsg"), true, Q_ARG(QVariant, *new QVariant(reply(data))));
-        // Queued to this thread, so that a task ending before the wait begins is not missed.
-        auto ended = std::make_shared<bool>(false);
-        QObject::connect(
-            task, &QThread::finished, qApp, [ended] { *ended = true; }, Qt::QueuedConnection);
-        task->start();
-        QTRY_VERIFY_WITH_TIMEOUT(*ended, 10000);
+        QVERIFY(TableFixture::runToEnd(task));
     }
 
-    static QStringList column(const QString &sql)
-    {
-        QSqlQuery query(CDatabase::getInstance()->connection());
-        query.exec(sql);
-        QStringList found;
-        while (query.next())
-            found << query.value(0).toString();
-        return found;
-    }
+    static QStringList column(const QString &sql) { return TableFixture::column(sql); }
 
     static void insertLocalRecord(const QString &packid, int createtype, const QString &msg)
     {

@@ -6,6 +6,8 @@
 #include "orgcrmrelatedcontroller.h"
 #include "settingscontroller.h"
 
+#include "tablefixture.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -47,15 +49,7 @@ private:
         return query.next() ? query.value(0).toInt() : -99;
     }
 
-    static QStringList column(const QString &sql)
-    {
-        QSqlQuery query(CDatabase::getInstance()->connection());
-        query.exec(sql);
-        QStringList found;
-        while (query.next())
-            found << query.value(0).toString();
-        return found;
-    }
+    static QStringList column(const QString &sql) { return TableFixture::column(sql); }
 
     static void answer(const char *slot, const QJsonObject &json)
     {
