@@ -95,16 +95,8 @@ private slots:
     {
         QVERIFY(m_files.isValid());
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
-        PeerOptions options;
-        options.program = QStringLiteral(EKVO_PROGRAMPEER);
-        options.timingScale = 0.1;
-        m_wang = m_harness.addPeer(options);
+        m_wang = ProgramSteps::addProgramPeer(m_harness, EKVO_PROGRAMPEER, "wangfang", kPassword, kWaitMs, 1.0);
         QVERIFY(m_wang);
-        const quint16 filePort = m_harness.server().port("file");
-        EK_CALL(*m_wang, "Program.logIn", { m_harness.server().loginPort(), filePort, "wangfang", kPassword });
-        QVERIFY(m_wang->waitForSignal("OrgArchController.loginOrgResult", {}, kWaitMs));
-        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
-        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = filePort;
         const QVariantMap login = ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword, "1001", kWaitMs);
         QCOMPARE(login.value("result", -1).toInt(), 0);
     }

@@ -86,14 +86,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
-        PeerOptions options;
-        options.program = QStringLiteral(EKVO_PROGRAMPEER);
-        options.timingScale = 0.1;
-        m_wang = m_harness.addPeer(options);
+        m_wang = ProgramSteps::addProgramPeer(m_harness, EKVO_PROGRAMPEER, "wangfang", kPassword, kWaitMs);
         QVERIFY(m_wang);
-        EK_CALL(*m_wang, "Program.logIn",
-            { m_harness.server().loginPort(), m_harness.server().port("file"), "wangfang", kPassword });
-        QVERIFY(m_wang->waitForSignal("OrgArchController.loginOrgResult", {}, kWaitMs));
         const QVariantMap login = ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword, "1001", kWaitMs);
         QCOMPARE(login.value("result", -1).toInt(), 0);
         PlanController::getInstance()->refershModel();
@@ -168,7 +162,12 @@ private slots:
             { "msgtype", 0 }, { "caption", "会议记录" }, { "content", "要点" }, { "extra", "" } }));
         NoteController::getInstance()->slot_timerout();
         QVERIFY(noteAnswer.wait(kWaitMs));
-        NoteController::getInstance()->refershModel();
+        // The answer is followed by a list merge that rewrites the note's row: read until it shows.
+        const auto noteListed = [this] {
+            NoteController::getInstance()->refershModel();
+            return field(board()->getHandledWorks(today()).value("list").toList(), "type").contains("note");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noteListed(), kWaitMs);
         const QVariantMap diary = answered(DiaryController::getInstance(), SIGNAL(manageResult(QVariant)), [] {
             DiaryController::getInstance()->saveDiary(
                 QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "diaryid", 0 }, { "msgtype", 0 },
