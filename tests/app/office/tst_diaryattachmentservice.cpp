@@ -184,6 +184,26 @@ private slots:
         QCOMPARE(m_wang->invoke("DiaryController.downEnClosureFile", { m_diaryId, m_md5s.at(0) }).result.toInt(), 1);
     }
 
+    // Dropping a queued upload frees no slot and it never starts; dropping a running one hands
+    // its slot to the next queued one at once.
+    void removingFreesOnlyARunningSlot()
+    {
+        const QVariantList maps = upload("rm", 4, 300 * 1024);
+        QCOMPARE(field(3, FileListModel::TransIdRole).toInt(), -1);
+        const QString queued = maps.at(3).toMap().value("enclosuremd5").toString();
+        diaries()->removeFileFromModel(queued);
+        QCOMPARE(transfers()->rowCount(), 3);
+        QCOMPARE(field(2, FileListModel::TransIdRole).toInt(), -1);
+        diaries()->removeFileFromModel(maps.at(0).toMap().value("enclosuremd5").toString());
+        QCOMPARE(transfers()->rowCount(), 2);
+        QVERIFY(field(1, FileListModel::TransIdRole).toInt() >= 0);
+        QCOMPARE(field(1, FileListModel::SpeedRole).toString(), QString("传输连接中..."));
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(), kWaitMs);
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(field(row, FileListModel::SpeedRole).toString(), QString("上传成功"));
+        QVERIFY(!m_harness.server().control("file-stored 1001 " + queued).value("exists").toBool());
+    }
+
     // The file server cuts one of two running uploads: it shows failed, and the queued third
     // still starts and lands.
     void failedUploadDoesNotStallTheQueue()
