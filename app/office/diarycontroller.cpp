@@ -6,6 +6,8 @@
 #include "diarytablemodel.h"
 #include "ekasynctaskmanager.h"
 #include "ekdiary.h"
+#include "ekfiletrans.h"
+#include "filelistmodel.h"
 #include "ektimings.h"
 
 #include <QTimer>
@@ -30,7 +32,11 @@ bool succeeded(const QVariantMap &reply)
 DiaryController::DiaryController(QObject *parent)
     : QObject(parent)
     , m_resendTimer(new QTimer(this))
+    , m_fileTrans(EKSDK_NAMESPACE::EkFileTrans::getInstance())
+    , m_transferList(new FileListModel(DataManager::getInstance()->myselfText(), 3, this))
 {
+    connect(m_fileTrans, &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged, this,
+        &DiaryController::slot_onTransStatusChanged);
     EkDiary *diary = EkDiary::getInstance();
     connect(diary, &EkDiary::recvDiaries, this, &DiaryController::slot_onRecvDiaries);
     connect(diary, &EkDiary::recvOtherDiaries, this, &DiaryController::slot_onRecvOtherDiaries);

@@ -1,18 +1,29 @@
 #pragma once
 
+#include "ekfiletransitem.h"
 #include "eksingleton.h"
 #include "runningtasks.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 #include <QObject>
+#include <QSet>
+#include <QUrl>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 class DiaryListModel;
 class DiaryTableModel;
+class File;
+class FileListModel;
+class FunctionEnClosureTableModel;
 class QTimer;
+
+namespace EKSDK_NAMESPACE {
+class EkFileTrans;
+}
 
 // Work diaries for the QML views. Server lists are merged into table diary on task threads by
 // list (feed, one colleague, own); the user's own diaries are stored first, marked unsent, and
@@ -68,6 +79,24 @@ public:
     // Work-board items of the own diaries created on a day "yyyyMMdd" (not for QML).
     QVariantList getHandledDiarys(QString date);
 
+    // Attachments: checked and described when picked, uploaded under their MD5, downloaded into
+    // the default folder, every transfer shown in one list; two transfers a direction at a time.
+    Q_INVOKABLE QVariantList addDiaryEnClosureInfoList(QList<QUrl> list, QVariantList enclosuremd5list);
+    Q_INVOKABLE void sendEnClosureFile(QVariant variant);
+    // 1 when the attachment is already on disk, 0 when its download was started or queued.
+    Q_INVOKABLE int downEnClosureFile(QString dailylogid, QString enclosuremd5);
+    Q_INVOKABLE QString getFilePath(QString dailylogid, QString enclosuremd5);
+    Q_INVOKABLE QVariantList getOneDiaryEnClosure(QString dailylogId);
+    Q_INVOKABLE void delEnclosureFile(QString funcId, QString md5);
+    Q_INVOKABLE void removeFileFromModel(QString filemd5);
+    Q_INVOKABLE QObject *getFileListModel();
+    Q_INVOKABLE void clearFileListModel();
+    // 0 for a picture suffix (exact case of the listed ones), else 1.
+    static int getFileType(const QString &suffix);
+    void startFileTranFromQueue(EKSDK_NAMESPACE::EkFileTransMode mode);
+    // Files larger than this are refused as attachments.
+    static const qint64 MaxEnclosureBytes = 31457280;
+
     DiaryListModel *diarymodel() const { return m_feed; }
     DiaryListModel *mydiarymodel() const { return m_mine; }
     DiaryListModel *otherdiarymodel() const { return m_other; }
@@ -79,6 +108,7 @@ signals:
     void manageResult(QVariant variant);
     void referResult(QVariant variant);
     void recvDetails(QVariant variant);
+    void uploadEnClosureErrAlert(QString errStr);
 
 public slots:
     void slot_onRecvDiaries(QVariant variant);
@@ -91,6 +121,7 @@ public slots:
     void slot_onRecvOtherDiariesFinished();
     void slot_onRecvOwnDiariesFinished();
     void slot_onTimeout();
+    void slot_onTransStatusChanged(EKSDK_NAMESPACE::EkFileTransItem item);
 
 private:
     explicit DiaryController(QObject *parent = nullptr);
@@ -107,6 +138,25 @@ private:
     // server's version is asked for again.
     void giveUpChange(int orgid, const QString &dailylogid);
 
+    // Attachment transfers.
+    int &slotsOf(int mode);
+    QVariantList &queueOf(int mode);
+    // Hands one attachment to the library with a slot of its direction; the transfer id, or the
+    // refusal (negative) with the slot given back and the item marked failed.
+    int startTransfer(int mode, const QVariantMap &attachment, const QString &localPath, const QString &md5);
+    // Row of the list item of an attachment (by MD5) or of a transfer; -1 when none.
+    int rowOfAttachment(const QString &md5) const;
+    int rowOfTransfer(int id) const;
+    void setItem(int row, const QVariant &value, int role);
+    void listAttachment(File *item);
+    void placeTransfer(int mode, const QVariantMap &attachment, const QString &localPath);
+    void endTransfer(const EKSDK_NAMESPACE::EkFileTransItem &item, bool finished);
+    // Whether the attachment is queued or moving in that direction.
+    bool pending(int mode, const QString &md5) const;
+    // Where an attachment of a received diary is kept: its bare name in the default folder, or a
+    // free name beside it when another file holds that name.
+    static QString downloadTarget(const QVariantMap &row, bool *alreadyThere);
+
     DiaryListModel *m_mine;
     DiaryListModel *m_other;
     DiaryListModel *m_feed;
@@ -116,4 +166,15 @@ private:
     // dailylogid of each own change sent and not answered yet, with the time it went out.
     QHash<QString, QElapsedTimer> m_unanswered;
     RunningTasks m_merges;
+    EKSDK_NAMESPACE::EkFileTrans *m_fileTrans;
+    FileListModel *m_transferList;
+    // Attachment of each running transfer, by transfer id.
+    QMap<int, QVariantMap> m_transfers;
+    // Transfers cancelled by a removal: their last report only frees the library's record.
+    QSet<int> m_cancelled;
+    int m_uploadSlots = 2;
+    int m_downloadSlots = 2;
+    QVariantList m_uploadQueue;
+    QVariantList m_downloadQueue;
+    int m_itemCounter = 0;
 };

@@ -1,6 +1,8 @@
+#include "calendarcontroller.h"
 #include "cdatabase.h"
 #include "core.h"
 #include "datamanager.h"
+#include "diarycontroller.h"
 #include "ekglobal.h"
 #include "filelistmodel.h"
 #include "filesharecontroller.h"
@@ -126,6 +128,8 @@ int main(int argc, char *argv[])
     PeerDispatcher dispatcher([](const QJsonObject &line) { StdioChannel::writeLine(line); });
     dispatcher.registerObject(QStringLiteral("FileShareController"), fileShare());
     dispatcher.registerObject(QStringLiteral("OrgArchController"), OrgArchController::getInstance());
+    dispatcher.registerObject(QStringLiteral("DiaryController"), DiaryController::getInstance());
+    dispatcher.registerObject(QStringLiteral("CalendarController"), CalendarController::getInstance());
     dispatcher.converters().registerRecord<QUrl>([](const QUrl &url) { return QJsonValue(url.toString()); },
         [](const QJsonValue &json) { return QUrl(json.toString()); });
     registerCalls(dispatcher);

@@ -4,6 +4,7 @@
 #include "devserverprocess.h"
 #include "ekglobal.h"
 #include "ekquickitems.h"
+#include "harness.h"
 #include "logincontroller.h"
 #include "memberchatrecordwidget.h"
 #include "orgarchcontroller.h"
@@ -53,6 +54,26 @@ inline QVariantMap logIn(const DevServerProcess &server, const QString &userNo, 
     if (!answers.wait(timeoutMs))
         return {};
     return answers.first().first().toMap();
+}
+
+// A second program (the program peer at that path) logged in as userNo with the stand-in's file
+// server, and this process's file server set to it too; null when it did not log in in time.
+inline PeerProcess *addProgramPeer(Harness &harness, const QString &program, const QString &userNo,
+    const QString &password, int timeoutMs = 30000, double timingScale = 0.1)
+{
+    PeerOptions options;
+    options.program = program;
+    options.timingScale = timingScale;
+    PeerProcess *peer = harness.addPeer(options);
+    const quint16 filePort = harness.server().port(QStringLiteral("file"));
+    if (!peer
+        || !peer->invoke(QStringLiteral("Program.logIn"), { harness.server().loginPort(), filePort, userNo, password })
+                .answered
+        || !peer->waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, timeoutMs))
+        return nullptr;
+    EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
+    EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = filePort;
+    return peer;
 }
 
 // The first column of a statement's first row as a number; -1 when it has none.

@@ -113,16 +113,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
-        PeerOptions options;
-        options.program = QStringLiteral(EKVO_PROGRAMPEER);
-        options.timingScale = 0.1;
-        m_bob = m_harness.addPeer(options);
+        m_bob = ProgramSteps::addProgramPeer(m_harness, EKVO_PROGRAMPEER, "wangfang", kPassword, kWaitMs);
         QVERIFY(m_bob);
-        const quint16 filePort = m_harness.server().port("file");
-        EK_CALL(*m_bob, "Program.logIn", { m_harness.server().loginPort(), filePort, "wangfang", kPassword });
-        QVERIFY(m_bob->waitForSignal("OrgArchController.loginOrgResult", {}, kWaitMs));
-        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
-        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = filePort;
         const QVariantMap loggedIn = ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword);
         QVERIFY(loggedIn.contains("result"));
         QCOMPARE(loggedIn.value("result").toInt(), 0);

@@ -3,6 +3,7 @@
 #include "diarylistmodel.h"
 #include "ektestgui.h"
 #include "ektimings.h"
+#include "ekwirewriter.h"
 #include "harness.h"
 #include "orgsteps.h"
 #include "programsteps.h"
@@ -10,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -153,6 +155,63 @@ private slots:
         QString next;
         saveConfirmed("周二日报", next);
         QCOMPARE(m_harness.server().countLogLines(QRegularExpression("^diary ekid=10001 edit=1 ")), 1);
+    }
+
+    // The server answers an unanswered save with 2 (expired): the answer reaches the views, the
+    // row is no longer sent and the own list is read again.
+    void expiredChangeEndsTheResends()
+    {
+        DevServerProcess &server = m_harness.server();
+        QCOMPARE(server.control("silence 123 on").value("silent").toBool(), true);
+        const int mark = server.logLines().size();
+        diaries()->saveDiary(diary(0, 0, "过期日报"), QVariantMap { { "dailylogtype", 0 } });
+        const QString id = newestOwnId();
+        QVERIFY2(
+            EkTest::waitUntil([&] { return manageRequests(server, mark) >= 1; }, kWaitMs), qPrintable(server.log()));
+
+        QSignalSpy answers(diaries(), &DiaryController::manageResult);
+        QSignalSpy refreshed(diaries(), &DiaryController::refreshOwnDiaries);
+        const QByteArray extra = QJsonDocument(QJsonObject { { "dailylogid", id } }).toJson(QJsonDocument::Compact);
+        const QByteArray answer = EKSDK_NAMESPACE::EkWireWriter()
+                                      .u8(123)
+                                      .i32(1001)
+                                      .u32(10001)
+                                      .u8(0)
+                                      .u8(0)
+                                      .i32(0)
+                                      .u8(0)
+                                      .u8(2)
+                                      .f64(0)
+                                      .text16(extra)
+                                      .packet();
+        QCOMPARE(server.control("office-send 10001 " + QString::fromLatin1(answer.toHex())).value("sent").toInt(), 1);
+        // The control answer is awaited in an event loop: the client may have taken the packet by then.
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 1, kWaitMs);
+        QCOMPARE(answers.first().first().toMap().value("result", -1).toInt(), 2);
+        QCOMPARE(ownRow(id).value("unupload").toInt(), 0);
+        QVERIFY(!refreshed.isEmpty());
+
+        QCOMPARE(server.control("silence 123 off").value("silent").toBool(), false);
+        const int before = server.logLines().size();
+        QString next;
+        saveConfirmed("过期之后的日报", next);
+        const QString number = QString::number(ownRow(next).value("diaryid").toInt());
+        // A list asked for after it: once its line is in, every earlier one of the link is too.
+        const QRegularExpression ownList("^diary list ekid=10001 sub=3 ");
+        const int lists = server.countLogLines(ownList);
+        diaries()->getOwnDiaries("1001");
+        QVERIFY(server.waitForLog(ownList, lists + 1));
+        // Only the later save went out (perhaps more than once under load): the expired one never
+        // did again, which would have been given a number of its own.
+        static const QRegularExpression created("^diary ekid=10001 edit=0 diaryid=(\\d+) ");
+        QStringList numbers;
+        for (const QString &line : server.logLines().mid(before)) {
+            const QRegularExpressionMatch match = created.match(line);
+            if (match.hasMatch())
+                numbers << match.captured(1);
+        }
+        QVERIFY(!numbers.isEmpty());
+        QCOMPARE(numbers.filter(QRegularExpression("^" + number + "$")).size(), numbers.size());
     }
 
     void boardListsTheDiary()
