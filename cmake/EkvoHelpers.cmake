@@ -100,3 +100,20 @@ function(ek_add_window_test name)
         LABELS window
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;EKVO_XVFB=${EKVO_XVFB_PROGRAM};EKVO_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;TZ=Asia/Shanghai;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
 endfunction()
+
+# ek_unity_build(TARGET [EXCEPT sources...]): the target's C++ sources compile in batches
+# (CMAKE_UNITY_BUILD), but for the listed ones, which keep file-local names another source of the
+# target has too. Paths are relative to the target's source folder.
+function(ek_unity_build target)
+    cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+    if(NOT EKVO_UNITY_BUILD)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${EKVO_UNITY_BATCH_SIZE})
+    get_target_property(dir ${target} SOURCE_DIR)
+    list(TRANSFORM ARG_EXCEPT PREPEND "${dir}/")
+    if(ARG_EXCEPT)
+        set_source_files_properties(${ARG_EXCEPT} TARGET_DIRECTORY ${target}
+            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+endfunction()
