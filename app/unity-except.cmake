@@ -96,6 +96,22 @@ set(EXCEPT_ekvoapp
     org/orgarchcontroller_device.cpp
     org/orgarchcontroller_edit.cpp
     org/orgarchcontroller_sync.cpp
+    orgcrm/crmdepttablemodel.cpp
+    orgcrm/crmemptablemodel.cpp
+    orgcrm/orgcrmlabeltablemodel.cpp
+    orgcrm/orgcrmlabelusertablemodel.cpp
+    orgcrm/orgcrmmsgenclosuretablemodel.cpp
+    orgcrm/orgcrmmsgrecordtablemodel.cpp
+    orgcrm/orgcrmmsgreviewtablemodel.cpp
+    orgcrm/orgcrmmsgwarntablemodel.cpp
     orgcrm/orgcrmrelatedcontroller.cpp
+    orgcrm/orgcrmrelatedcontroller_attachments.cpp
     orgcrm/orgcrmrelatedcontroller_board.cpp
+    orgcrm/orgcrmrelatedcontroller_customers.cpp
+    orgcrm/orgcrmrelatedcontroller_labels.cpp
+    orgcrm/orgcrmrelatedcontroller_records.cpp
+    orgcrm/orgcrmrelatedcontroller_reminders.cpp
+    orgcrm/orgcrmrelatedcontroller_search.cpp
+    orgcrm/orgcrmrelatedcontroller_shares.cpp
+    orgcrm/orgcrmrelatedcontroller_tree.cpp
 )
