@@ -64,6 +64,57 @@ function(ek_reuse_test_precompiled_header target)
             PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
+# ek_test_moc(TARGET sources...): a test whose only class with Q_OBJECT sits in a source that
+# includes its own moc output ("tst_x.moc") gets that file from one run of moc on the source,
+# with the target's definitions and the project's include paths but not the system's: the Qt
+# headers hold nothing moc needs for a test class, and AUTOMOC, which reads them all, took seconds
+# a test and compiled an empty file besides. Tests with more sources that need moc keep AUTOMOC.
+function(ek_needs_moc out file)
+    set(${out} FALSE PARENT_SCOPE)
+    if(EXISTS "${file}")
+        file(STRINGS "${file}" lines REGEX "^[ \t]*(Q_OBJECT|Q_GADGET|Q_NAMESPACE)")
+        if(lines)
+            set(${out} TRUE PARENT_SCOPE)
+        endif()
+    endif()
+endfunction()
+function(ek_test_moc target)
+    set(own_moc)
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path "${source}" ABSOLUTE)
+        get_filename_component(base "${source}" NAME_WE)
+        get_filename_component(dir "${path}" DIRECTORY)
+        ek_needs_moc(needs "${path}")
+        if(needs AND path MATCHES "\\.cpp$")
+            file(STRINGS "${path}" includes_own REGEX "^#include \"${base}\\.moc\"")
+            if(includes_own)
+                list(APPEND own_moc "${path}")
+                set(needs FALSE)
+            endif()
+        endif()
+        if(NOT needs AND path MATCHES "\\.cpp$")
+            ek_needs_moc(needs "${dir}/${base}.h")
+        endif()
+        if(needs)
+            return()
+        endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_moc")
+    set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+    set(includes "$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/>")
+    foreach(path IN LISTS own_moc)
+        get_filename_component(base "${path}" NAME_WE)
+        add_custom_command(OUTPUT "${out_dir}/${base}.moc"
+            COMMAND Qt5::moc "-D$<JOIN:${definitions},;-D>" "-I$<JOIN:${includes},;-I>"
+                    -o "${out_dir}/${base}.moc" "${path}"
+            DEPENDS "${path}" Qt5::moc
+            COMMENT "moc ${base}.cpp" VERBATIM COMMAND_EXPAND_LISTS)
+        target_sources(${target} PRIVATE "${out_dir}/${base}.moc")
+    endforeach()
+    target_include_directories(${target} PRIVATE "${out_dir}")
+endfunction()
+
 # ek_add_test(NAME sources... [LIBS libs...] [ENV VAR=value...])
 # Builds one Qt Test executable and registers it with CTest. Every test runs offscreen with a
 # fixed time zone and locale; the test's own main (EK_TEST_MAIN) gives it a temporary HOME.
@@ -72,6 +123,7 @@ function(ek_add_test name)
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ektestsupport Qt5::Test ${ARG_LIBS})
     ek_reuse_test_precompiled_header(${name} ${ARG_LIBS})
+    ek_test_moc(${name} ${ARG_UNPARSED_ARGUMENTS})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
@@ -91,6 +143,7 @@ function(ek_add_window_test name)
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ektestsupport Qt5::Test ${ARG_LIBS})
     ek_reuse_test_precompiled_header(${name} ${ARG_LIBS})
+    ek_test_moc(${name} ${ARG_UNPARSED_ARGUMENTS})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 180)
@@ -99,4 +152,21 @@ function(ek_add_window_test name)
         TIMEOUT ${ARG_TIMEOUT}
         LABELS window
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;EKVO_XVFB=${EKVO_XVFB_PROGRAM};EKVO_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;TZ=Asia/Shanghai;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
+endfunction()
+
+# ek_unity_build(TARGET [EXCEPT sources...]): the target's C++ sources compile in batches
+# (CMAKE_UNITY_BUILD), but for the listed ones, which keep file-local names another source of the
+# target has too. Paths are relative to the target's source folder.
+function(ek_unity_build target)
+    cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+    if(NOT EKVO_UNITY_BUILD)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${EKVO_UNITY_BATCH_SIZE})
+    get_target_property(dir ${target} SOURCE_DIR)
+    list(TRANSFORM ARG_EXCEPT PREPEND "${dir}/")
+    if(ARG_EXCEPT)
+        set_source_files_properties(${ARG_EXCEPT} TARGET_DIRECTORY ${target}
+            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
 endfunction()

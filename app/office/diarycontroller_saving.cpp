@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 
 // Saving the user's own diaries offline first, the manage answers, and comments.
 
