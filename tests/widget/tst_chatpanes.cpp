@@ -263,7 +263,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ProgramSteps::waitForGlobalInit());
-        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }, Harness::realTimings()), qPrintable(m_harness.errorText()));
         m_b = &m_harness.peer(0);
         m_c = &m_harness.peer(1);
         QCOMPARE(OrgSteps::logIn(*m_b, "wangfang", kPassword).value("result").toInt(-1), 0);
