@@ -79,6 +79,7 @@ set(EXCEPT_ekvoapp
     office/calendarcontroller.cpp
     office/calendarlistmodel.cpp
     office/diarycontroller.cpp
+    office/diarycontroller_attachments.cpp
     office/diarycontroller_saving.cpp
     office/diarycontroller_views.cpp
     office/diarylistmodel.cpp
