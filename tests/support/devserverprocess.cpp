@@ -3,6 +3,7 @@
 #include "ektest.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 DevServerProcess::DevServerProcess(QObject *parent)
@@ -167,4 +168,14 @@ void DevServerProcess::readLog()
 void DevServerProcess::dumpLog() const
 {
     qInfo().noquote() << QStringLiteral("--- ekvo-devserver log ---\n") + log();
+}
+
+int DevServerProcess::newestSession(quint32 ekid)
+{
+    int newest = -1;
+    for (const QJsonValue &login : control(QStringLiteral("logins")).value(QStringLiteral("logins")).toArray()) {
+        if (quint32(login[QStringLiteral("ekid")].toDouble()) == ekid)
+            newest = qMax(newest, login[QStringLiteral("session")].toInt());
+    }
+    return newest;
 }

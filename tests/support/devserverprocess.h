@@ -41,6 +41,8 @@ public:
 
     // Sends one control line and returns the answer; empty when none came in time.
     QJsonObject control(const QString &command, int timeoutMs = kWaitMs);
+    // The session of the newest organisation log-in of an account; -1 when it has none.
+    int newestSession(quint32 ekid);
     // Ends stdin, which the stand-in takes as quit.
     void closeInput();
 

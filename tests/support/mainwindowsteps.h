@@ -17,7 +17,12 @@
 #include "userlistwidget.h"
 #include "windowcontroller.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QList>
 #include <QModelIndex>
 #include <QSortFilterProxyModel>
@@ -99,6 +104,26 @@ inline void clickTreeRow(const QModelIndex &index, bool rightHalf = false)
     const QRect rect = tree->visualRect(index);
     const QPoint at(rightHalf ? rect.left() + rect.width() * 3 / 4 : rect.left() + 10, rect.center().y());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Answers the next modal message box with that button, once it is shown; a file dialog shown
+// first is left to its own step.
+inline void answerNextQuestion(QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(0, [button] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || qobject_cast<QFileDialog *>(box)) {
+            answerNextQuestion(button);
+            return;
+        }
+        const QString caption = button == QMessageBox::Ok ? QStringLiteral("确定") : QStringLiteral("取消");
+        for (QPushButton *candidate : box->findChildren<QPushButton *>()) {
+            if (candidate->text() == caption) {
+                QTest::mouseClick(candidate, Qt::LeftButton);
+                return;
+            }
+        }
+    });
 }
 
 } // namespace MainWindowSteps

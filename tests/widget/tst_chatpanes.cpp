@@ -107,25 +107,6 @@ void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// Answers the next modal message box with that button, once it is shown.
-void answerNextQuestion(QMessageBox::StandardButton button)
-{
-    QTimer::singleShot(0, [button] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box || qobject_cast<QFileDialog *>(box)) {
-            answerNextQuestion(button);
-            return;
-        }
-        const QString caption = button == QMessageBox::Ok ? QStringLiteral("确定") : QStringLiteral("取消");
-        for (QPushButton *candidate : box->findChildren<QPushButton *>()) {
-            if (candidate->text() == caption) {
-                QTest::mouseClick(candidate, Qt::LeftButton);
-                return;
-            }
-        }
-    });
-}
-
 // Chooses those files in the next file dialog, once it is shown.
 void chooseInNextFileDialog(const QString &folder, const QStringList &names)
 {
@@ -239,16 +220,6 @@ private:
     {
         const auto got = m_b->waitForSignal("EkMessage.onGetMessage", messageFrom(kA, type));
         return got ? got->at(0).toObject() : QJsonObject();
-    }
-
-    int newestSession(quint32 ekid)
-    {
-        int newest = -1;
-        for (const QJsonValue &login : m_harness.server().control("logins").value("logins").toArray()) {
-            if (quint32(login["ekid"].toDouble()) == ekid)
-                newest = qMax(newest, login["session"].toInt());
-        }
-        return newest;
     }
 
     static int chatPanes()
@@ -489,7 +460,7 @@ private slots:
         PeerProcess *phone = m_harness.addPeer();
         QVERIFY(phone);
         QCOMPARE(OrgSteps::logIn(*phone, "wangfang", kPassword).value("result").toInt(-1), 0);
-        QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(newestSession(kB.toUInt()))).contains("error"));
+        QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(m_harness.server().newestSession(kB.toUInt()))).contains("error"));
         QTest::mouseClick(pane->titleBar()->button("远程控制"), Qt::LeftButton);
         ChatWarnWidget *prompt = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(!pane->waitingForPlatforms(), kWaitMs);

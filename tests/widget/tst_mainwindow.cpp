@@ -81,25 +81,6 @@ MessageListModel *conversations()
     return MessageListController::getInstance()->model();
 }
 
-// Answers the next modal message box with that button, once it is shown.
-void answerNextQuestion(QMessageBox::StandardButton button)
-{
-    QTimer::singleShot(0, [button] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box) {
-            answerNextQuestion(button);
-            return;
-        }
-        const QString caption = button == QMessageBox::Ok ? QStringLiteral("确定") : QStringLiteral("取消");
-        for (QPushButton *candidate : box->findChildren<QPushButton *>()) {
-            if (candidate->text() == caption) {
-                QTest::mouseClick(candidate, Qt::LeftButton);
-                return;
-            }
-        }
-    });
-}
-
 QJsonObject textTo(quint32 ekid, const QString &text)
 {
     return { { "contact", QJsonObject { { "ekid", double(ekid) }, { "status", 2 } } },

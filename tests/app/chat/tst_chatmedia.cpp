@@ -100,17 +100,6 @@ private:
         return failure.isEmpty() ? uuid : QString();
     }
 
-    // The session of the newest organisation log-in of an account.
-    int newestSession(quint32 ekid)
-    {
-        int newest = -1;
-        for (const QJsonValue &login : m_harness.server().control("logins").value("logins").toArray()) {
-            if (quint32(login["ekid"].toDouble()) == ekid)
-                newest = qMax(newest, login["session"].toInt());
-        }
-        return newest;
-    }
-
     // Cancels file transfers with B and waits until the transfer manager has let go of each one the
     // list held: the list forgets a row at once, the manager frees its path only when the worker
     // reports the end.
@@ -196,12 +185,12 @@ private slots:
         const QString peer = platforms.isEmpty() ? QString::number(kLina) : kBobText;
         std::unique_ptr<PeerProcess> secondBob;
         if (platforms == "2")
-            QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(newestSession(kBob))).contains("error"));
+            QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(m_harness.server().newestSession(kBob))).contains("error"));
         if (platforms == "1,2") {
             PeerProcess *other = m_harness.addPeer();
             QVERIFY(other);
             QCOMPARE(OrgSteps::logIn(*other, "wangfang", kPassword).value("result").toInt(-1), 0);
-            QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(newestSession(kBob))).contains("error"));
+            QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(m_harness.server().newestSession(kBob))).contains("error"));
         }
         const QString tag = QTest::currentDataTag();
         const QString name = QString("发送%1.bin").arg(qHash(tag));
@@ -273,7 +262,7 @@ private slots:
             }
         }
         if (platforms == "2" || platforms == "1,2")
-            m_harness.server().control(QString("device-platform %1 54").arg(newestSession(kBob)));
+            m_harness.server().control(QString("device-platform %1 54").arg(m_harness.server().newestSession(kBob)));
         if (platforms == "1,2") {
             PeerProcess &other = m_harness.peer(m_harness.peerCount() - 1);
             EK_CALL(other, "EkGlobal.logout");
