@@ -140,7 +140,7 @@ Item {
                     }
                     Text {
                         objectName: "attachmentName"
-                        width: column.width - 120
+                        width: column.width - 150
                         text: modelData.enclosurename
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
