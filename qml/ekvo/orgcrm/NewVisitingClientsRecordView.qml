@@ -40,13 +40,21 @@ FramelessWindow {
         function onLogout() { view.destroy() }
     }
 
-    NewCrmUserRecordRect {
-        id: editor
-        objectName: "crmRecordEditor"
-        alert: alert
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+    Flickable {
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: buttons.top; margins: 16 }
+        contentHeight: editor.implicitHeight
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        NewCrmUserRecordRect {
+            id: editor
+            objectName: "crmRecordEditor"
+            width: parent.width
+            height: implicitHeight
+            alert: alert
+        }
     }
     Row {
+        id: buttons
         anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
         spacing: 10
         Button { objectName: "crmRecordSave"; text: "保存(S)"; onClicked: view.save() }

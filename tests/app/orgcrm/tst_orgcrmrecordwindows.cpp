@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -294,6 +295,44 @@ private slots:
         QQuickWindow *editor = waitForWindow("newVisitingClientsRecordView");
         QVERIFY(editor);
         QCOMPARE(editor->property("crmuserid").toString(), m_customer);
+        editor->close();
+    }
+
+    // The editor's own refusals: a reminder already past is unticked, more than five attachments
+    // are refused as a whole.
+    void newRecordEditorRefusals()
+    {
+        QDir folder(m_files.path());
+        QVERIFY(folder.mkpath("many") && folder.cd("many"));
+        QStringList names;
+        for (int i = 0; i < 6; ++i) {
+            names << QStringLiteral("附件%1.txt").arg(i);
+            QFile file(folder.filePath(names.last()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("attachment ") + QByteArray::number(i));
+        }
+        emit Core::getInstance()->addCrmVisitingRecordClicked(QString(), m_customer);
+        QQuickWindow *editor = waitForWindow("newVisitingClientsRecordView");
+        QVERIFY(editor);
+        EkTest::windowItem(editor, "crmRecordRunTime")
+            ->setProperty("text", QDateTime::currentDateTime().addSecs(180).toString("yyyy-MM-dd hh:mm:ss"));
+        click(editor, "crmRecordWarn5");
+        QTRY_COMPARE(text(editor, "alertText"), QString("提前提醒时间早于当前时间"));
+        QVERIFY(!property(editor, "crmRecordWarn5", "checked").toBool());
+
+        auto attach = [&](const QStringList &chosen) {
+            click(editor, "crmRecordAddAttachment");
+            return EkTest::answerFileDialog(folder.path(), chosen, kWaitMs);
+        };
+        auto listed = [&] { return property(editor, "crmRecordEditor", "md5list").toList().size(); };
+        QVERIFY(attach(names.mid(0, 1)));
+        QTRY_COMPARE(listed(), 1);
+        QVERIFY(attach(names.mid(1, 5)));
+        QTRY_COMPARE(text(editor, "alertText"), QString("上传附件最多为5个"));
+        QCOMPARE(listed(), 1);
+        QVERIFY(attach(names.mid(1, 4)));
+        QTRY_COMPARE(listed(), 5);
+        screenshot(editor, "orgcrm-new-record-five-attachments.png");
         editor->close();
     }
 
