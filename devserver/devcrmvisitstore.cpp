@@ -164,11 +164,15 @@ DevCrmOutcome DevCrmVisitStore::addReviews(quint32 orgId, quint32 actor, const Q
             return DevCrmOutcome::refused(QStringLiteral("comment without its number"));
         record->reviews.append(
             QJsonObject { { QStringLiteral("reviewpackid"), reviewId }, { QStringLiteral("reviewekid"), double(actor) },
-                { QStringLiteral("msg"), entry.value(QStringLiteral("msg")) }, { QStringLiteral("createdate"), now } });
+                { QStringLiteral("packid"), record->packId }, { QStringLiteral("crmuserid"), record->customer },
+                { QStringLiteral("msg"), entry.value(QStringLiteral("msg")) }, { QStringLiteral("createdate"), now },
+                { QStringLiteral("editdate"), now } });
         answered.append(QJsonObject { { QStringLiteral("packid"), record->packId },
             { QStringLiteral("reviewpackid"), reviewId }, { QStringLiteral("createdate"), now } });
     }
-    DevCrmOutcome outcome = DevCrmOutcome::reply({ { QStringLiteral("data"), answered } });
+    // The answer names its record, as the service's does.
+    DevCrmOutcome outcome = DevCrmOutcome::reply({ { QStringLiteral("packid"), record->packId },
+        { QStringLiteral("crmuserid"), record->customer }, { QStringLiteral("data"), answered } });
     if (record->author != actor && !answered.isEmpty()) {
         const DevCrmStore::Customer *customer = m_customers.visibleCustomer(orgId, record->customer, actor);
         outcome.notices.append(DevCrmStore::notice(record->author,
@@ -207,6 +211,7 @@ QJsonObject DevCrmVisitStore::recordJson(const Record &record)
     json.insert(QStringLiteral("packid"), record.packId);
     json.insert(QStringLiteral("crmuserid"), record.customer);
     json.insert(QStringLiteral("createekid"), double(record.author));
+    json.insert(QStringLiteral("ekid"), double(record.author));
     json.insert(QStringLiteral("createdate"), record.createDate);
     json.insert(QStringLiteral("editdate"), record.editDate);
     json.insert(QStringLiteral("iedittype"), record.editType);
@@ -224,8 +229,12 @@ DevCrmOutcome DevCrmVisitStore::records(quint32 orgId, quint32 actor, const QJso
     const QString packId = text(request, "packid");
     QJsonArray data;
     for (const Record &record : m_organisations.value(orgId).records) {
-        if (!record.deleted && record.customer == customer && (packId.isEmpty() || record.packId == packId))
-            data.append(recordJson(record));
+        if (record.deleted || record.customer != customer || (!packId.isEmpty() && record.packId != packId))
+            continue;
+        // Each entry names its organisation and author, as the service's list does.
+        QJsonObject json = recordJson(record);
+        json.insert(QStringLiteral("orgid"), double(orgId));
+        data.append(json);
     }
     return DevCrmOutcome::reply({ { QStringLiteral("crmuserid"), customer }, { QStringLiteral("data"), data } });
 }

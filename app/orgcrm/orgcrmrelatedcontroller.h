@@ -196,6 +196,8 @@ public:
     Q_INVOKABLE void getOrgCrmMsg(QString strCrmUserId = QString(), QString strMsgId = QString());
     Q_INVOKABLE QVariantList getOrgCrmGeneralMsgList(QString strCrmUserId);
     Q_INVOKABLE QVariant getOrgCrmDetailMsgRecord(QString packId);
+    // Whether the stored record was written by the signed-in user: only its author may change it.
+    Q_INVOKABLE bool isOwnOrgCrmMsg(QString packId);
     void addOrgCrmMsgRecord(QString packid, QVariant variant, int mark);
     void deleteOrgCrmMsgRelatedData(QString packid);
     // Sends what the mark says is pending besides the record itself, or settles the record.
@@ -234,7 +236,6 @@ public:
 private slots:
     void slot_onRecvOrgCrmMsgResult(QVariant variant);
     void slot_onRecvOrgCrmMsg(QVariant variant);
-    void slot_onRecvOrgCrmMsgFinished();
     void slot_onRecvOrgCrmMsgWarnResult(QVariant variant);
     void slot_onRecvOrgCrmMsgReViewResult(QVariant variant);
     void slot_onRecvOrgCrmMsgEnClosureResult(QVariant variant);
@@ -242,6 +243,8 @@ private slots:
 
 private:
     void connectVisitRecords();
+    // A merge of fetched records has ended; the views reload once no merge is left.
+    void visitMergeFinished(EKSDK_NAMESPACE::EkAsyncTask *task);
     void markRecordSent(const QString &packid);
     // Sends a record's change: the edit map of the views, or a row of the upload list.
     void sendRecord(const QVariantMap &edit, int edittype);

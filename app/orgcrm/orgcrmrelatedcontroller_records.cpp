@@ -291,14 +291,16 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsg(QVariant variant)
         return;
     EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
         model, key("updateOrgCrmMsg"), true, Q_ARG(QVariant, *new QVariant(variant.toMap().value(key("crmmsgjson")))));
-    connect(task, &QThread::finished, this, &OrgCrmRelatedController::slot_onRecvOrgCrmMsgFinished);
+    // The task manager deletes the task as its finished() arrives, so the task is named here, not
+    // asked of sender().
+    connect(task, &QThread::finished, this, [this, task] { visitMergeFinished(task); });
     m_asyncTaskList.append(task);
     task->start();
 }
 
-void OrgCrmRelatedController::slot_onRecvOrgCrmMsgFinished()
+void OrgCrmRelatedController::visitMergeFinished(EKSDK_NAMESPACE::EkAsyncTask *task)
 {
-    m_asyncTaskList.removeOne(static_cast<EKSDK_NAMESPACE::EkAsyncTask *>(sender()));
+    m_asyncTaskList.removeOne(task);
     if (m_asyncTaskList.isEmpty())
         emit recvOrgCrmMsgInfo();
 }
@@ -313,4 +315,10 @@ QVariant OrgCrmRelatedController::getOrgCrmDetailMsgRecord(QString packId)
 {
     OrgCrmMsgRecordTableModel *model = records();
     return model ? model->getMsgInfoByPackId(packId) : QVariantMap();
+}
+
+bool OrgCrmRelatedController::isOwnOrgCrmMsg(QString packId)
+{
+    const QString author = getOrgCrmDetailMsgRecord(packId).toMap().value(key("ekid")).toString();
+    return !author.isEmpty() && author == DataManager::getInstance()->myselfText();
 }

@@ -264,9 +264,18 @@ Item {
             open.requestActivate()
             return
         }
+        orgcrmrelatedcontroller.getOrgCrmMsg(crmuserid)
         var card = create("orgcrm/OrgCrmUserCardView.qml", { "crmuserid": crmuserid })
         if (card)
             card.show()
+    }
+
+    function openNewOrgCrmRecord(crmuserid) {
+        var view = create("orgcrm/NewVisitingClientsRecordView.qml", { "crmuserid": crmuserid })
+        if (!view)
+            return
+        view.show()
+        view.requestActivate()
     }
 
     function openOrgCrmSearch() {
@@ -414,6 +423,10 @@ Item {
         }
         function onDelCrmEmpClicked(deptNo, userid) {
             orgcrmrelatedcontroller.editOrgCrmUserInfo({ "edittype": 2, "userid": userid })
+        }
+        function onAddCrmVisitingRecordClicked(deptNo, userid) {
+            if (!orgarchcontroller.getIsWidgetType())
+                root.openNewOrgCrmRecord(userid)
         }
         function onOpenCrmEmpCardClicked(empNo, phone) {
             if (!orgarchcontroller.getIsWidgetType())

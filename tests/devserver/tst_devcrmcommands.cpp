@@ -562,6 +562,8 @@ void TestDevCrmCommands::visitRecordsRoundTrip()
                 { QStringLiteral("edittype"), 0 } } } } };
     const Answer reviewed = ask(*alice, Protocol_E_OrgCrmMsg::request(51, wrap("crmmsgreviewjson", review)), EditForm);
     QCOMPARE(reviewed.result, 0);
+    // The answer names its record, which the client's views listen for.
+    QCOMPARE(reviewed.json.value(QStringLiteral("packid")).toString(), QStringLiteral("p1"));
     QCOMPARE(reviewed.json.value(QStringLiteral("data"))
                  .toArray()
                  .at(0)
@@ -584,6 +586,9 @@ void TestDevCrmCommands::visitRecordsRoundTrip()
     const QJsonObject record = records.at(0).toObject();
     QCOMPARE(record.value(QStringLiteral("msg")).toString(), QStringLiteral("拜访，谈合同"));
     QCOMPARE(record.value(QStringLiteral("createekid")).toDouble(), double(kBob));
+    // Each entry names its organisation and author, and each comment its record and customer.
+    QCOMPARE(record.value(QStringLiteral("orgid")).toDouble(), double(kOrg));
+    QCOMPARE(record.value(QStringLiteral("ekid")).toDouble(), double(kBob));
     QCOMPARE(record.value(QStringLiteral("dataenclosure")).toArray().size(), 1);
     QCOMPARE(
         record.value(QStringLiteral("datawarn")).toArray().at(0).toObject().value(QStringLiteral("warnmsg")).toString(),
@@ -591,6 +596,8 @@ void TestDevCrmCommands::visitRecordsRoundTrip()
     const QJsonObject comment = record.value(QStringLiteral("datareview")).toArray().at(0).toObject();
     QCOMPARE(comment.value(QStringLiteral("reviewekid")).toDouble(), double(kAlice));
     QCOMPARE(comment.value(QStringLiteral("msg")).toString(), QStringLiteral("很好"));
+    QCOMPARE(comment.value(QStringLiteral("packid")).toString(), QStringLiteral("p1"));
+    QCOMPARE(comment.value(QStringLiteral("crmuserid")).toString(), QStringLiteral("c1"));
 
     // Deleted by its author: gone.
     QJsonObject removal = visit;

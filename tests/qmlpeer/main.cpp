@@ -93,6 +93,11 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
             emit Core::getInstance()->openWorkAlertView();
         return QJsonValue(true);
     });
+    // [customer id]: the customer's card, as a click on the customer in the tree.
+    dispatcher.registerFunction("Quick.openCustomerCard", [](const QJsonArray &args, QString &) {
+        emit Core::getInstance()->openCrmEmpCardClicked(args.at(0).toString(), QString());
+        return QJsonValue(true);
+    });
     // [window, item, text]: typed into it.
     dispatcher.registerFunction("Quick.type", [](const QJsonArray &args, QString &error) {
         QQuickWindow *window = EkTest::shownWindow(args.at(0).toString());

@@ -3,7 +3,8 @@ import QtQuick.Controls 2.15
 import "../components"
 
 // The customer card: name, company and job, mobile, address and labels of a customer, "编辑资料"
-// to edit it. Registered in the card registry under the customer's id while open.
+// to edit it, and its visit records. Registered in the card registry under the customer's id
+// while open.
 FramelessWindow {
     id: card
 
@@ -12,8 +13,8 @@ FramelessWindow {
 
     objectName: "orgCrmUserCardView"
     title: "客户-%1".arg(customer.crmusername || "")
-    width: 420
-    height: 360
+    width: 460
+    height: 640
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
@@ -49,6 +50,7 @@ FramelessWindow {
     }
 
     Column {
+        id: details
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
         spacing: 10
         Label {
@@ -74,7 +76,21 @@ FramelessWindow {
             }
         }
     }
+    Flickable {
+        anchors { left: parent.left; right: parent.right; top: details.bottom; bottom: editButton.top; margins: 16 }
+        contentHeight: records.height
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        OrgCrmUserRecordList {
+            id: records
+            width: parent.width
+            crmuserid: card.crmuserid
+            crmusername: card.customer.crmusername || ""
+            customer: card.customer
+        }
+    }
     Button {
+        id: editButton
         objectName: "crmCardEdit"
         anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
         text: "编辑资料"

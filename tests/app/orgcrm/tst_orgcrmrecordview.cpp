@@ -4,6 +4,7 @@
 #include "functiontest.h"
 #include "orgcrmmsgrecordtablemodel.h"
 #include "orgcrmrelatedcontroller.h"
+#include "utils.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -48,6 +49,7 @@ private slots:
     {
         Q_INIT_RESOURCE(applications);
         m_engine.rootContext()->setContextProperty("orgcrmrelatedcontroller", crm());
+        m_engine.rootContext()->setContextProperty("uitls", Utils::getInstance());
     }
 
     void init()
@@ -83,6 +85,9 @@ private slots:
         QCOMPARE(EkTest::itemText(window.get(), "recordRunTime"), QString("预约时间：2030-01-05 15:00:00"));
         QCOMPARE(EkTest::itemText(window.get(), "attachmentName"), QString("报价单.pdf"));
         QVERIFY(EkTest::itemShown(window.get(), "attachmentDownload"));
+        // A colleague's record: no edit, no delete.
+        QVERIFY(!EkTest::itemShown(window.get(), "editButton"));
+        QVERIFY(!EkTest::itemShown(window.get(), "deleteButton"));
         QCOMPARE(EkTest::itemText(window.get(), "commentCount"), QString("点评(1)"));
         EkTest::screenshot(window.get(), "orgcrm-record-window.png");
 
