@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -30,7 +31,8 @@ QByteArray md5Of(const QString &path)
 
 // Files between two QML clients on a real X server against the stand-in: 张伟 (A) in this process
 // sends through the chat window's file dialog, 王芳 (B) in ekvo-qmlpeer takes or loses them in
-// hers. B is on line on one desktop, so the files go directly.
+// hers. B is on line on one desktop, so the files go directly; pictures go through the file
+// server.
 class TestChatFilePeers : public QmlPeerTest
 {
     Q_OBJECT
@@ -121,6 +123,14 @@ private slots:
         bobOpensChatWith({ "dept1" }, "10001");
     }
 
+    void cleanup()
+    {
+        if (QTest::currentTestFailed()) {
+            qInfo("%s", qPrintable(m_bob.log()));
+            qInfo("%s", qPrintable(m_server.log()));
+        }
+    }
+
     void cleanupTestCase() { quitBob(); }
 
     // "接收" at B stores A's file beside the one of that name B has: "合同(1).txt", the older kept.
@@ -168,6 +178,32 @@ private slots:
         QTRY_VERIFY(aliceTexts("fileState").contains("取消在线发送文件"));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-cancelled.png") });
         screenshot(alicesChat(), "chatfilepeers-a-cancelled.png");
+    }
+
+    // A's picture from the picture button: B's bubble shows the thumbnail, fetched by itself.
+    void pictureThumbnailArrivesAtB()
+    {
+        QImage picture(900, 600, QImage::Format_RGB32);
+        picture.fill(QColor("#2e8b57"));
+        QVERIFY(picture.save(m_files.filePath("风景.png")));
+        click(alicesChat(), "pictureButton");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), { "风景.png" }, kWaitMs));
+
+        QVERIFY(bobSees(kBobsChat, "bubblePicture", 1, "status"));
+        const QString thumbnail = QUrl(bob(kBobsChat, "bubblePicture", "source").toString()).toLocalFile();
+        QVERIFY2(thumbnail.contains("_min."), qPrintable(thumbnail));
+        QCOMPARE(QImage(thumbnail).width(), 200);
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-thumbnail.png") });
+
+        // A's own bubble opens the viewer on the picture as sent.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(alicesChat(), "bubblePicture"), kWaitMs);
+        click(alicesChat(), "bubblePicture");
+        QQuickWindow *viewer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((viewer = window("pictureViewer")) != nullptr, kWaitMs);
+        QTRY_COMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("status").toInt(), 1);
+        QCOMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("sourceSize").toSize(), QSize(900, 600));
+        screenshot(viewer, "chatfilepeers-a-viewer.png");
+        viewer->close();
     }
 };
 
