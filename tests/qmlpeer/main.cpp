@@ -115,6 +115,28 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
             return QJsonValue(item->isVisible());
         return QJsonValue::fromVariant(item->property(name.toUtf8().constData()));
     });
+    // [window, item name]: the texts of the visible items of that name, in the order of the visual
+    // tree (rows of a list each have their own).
+    dispatcher.registerFunction("Quick.texts", [](const QJsonArray &args, QString &error) {
+        QQuickWindow *window = EkTest::shownWindow(args.at(0).toString());
+        if (!window) {
+            error = QStringLiteral("no window %1").arg(args.at(0).toString());
+            return QJsonValue();
+        }
+        QJsonArray texts;
+        QList<QQuickItem *> pending { window->contentItem() };
+        while (!pending.isEmpty()) {
+            QQuickItem *next = pending.takeFirst();
+            if (next->objectName() == args.at(1).toString() && next->isVisible())
+                texts.append(next->property("text").toString());
+            pending = next->childItems() + pending;
+        }
+        return QJsonValue(texts);
+    });
+    // []: the folder received files go to.
+    dispatcher.registerFunction("Quick.defaultDir", [](const QJsonArray &, QString &) {
+        return QJsonValue(Core::getInstance()->getDefaultDir());
+    });
     // [window, path]: the window saved as a picture.
     dispatcher.registerFunction("Quick.screenshot", [](const QJsonArray &args, QString &error) {
         QQuickWindow *window = EkTest::shownWindow(args.at(0).toString());

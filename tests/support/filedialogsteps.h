@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QStringList>
 #include <QTest>
 
@@ -34,6 +35,11 @@ inline bool answerFileDialog(const QString &folder, const QStringList &names, in
     for (const QString &file : names)
         quoted << (names.size() > 1 ? '"' + file + '"' : file);
     name->setText(quoted.join(' '));
+    // A dialog used before keeps the files it listed as chosen; typing into a name box without
+    // focus adds to them instead of replacing them, and the list's choice wins over the typed
+    // names. Only the typed names count, as when a person types them.
+    if (auto *list = dialog->findChild<QListView *>(QStringLiteral("listView")); list && list->selectionModel())
+        list->selectionModel()->clearSelection();
     static_cast<QDialog *>(dialog)->accept(); // its "open" or "save" button
     return QTest::qWaitFor([] { return !shownFileDialog(); }, timeoutMs);
 }

@@ -126,18 +126,29 @@ private:
         return writeBytes(m_files.filePath(name), QByteArray(size, fill));
     }
 
-    // B uploads a file through the file server; its remote name.
+    // B uploads a file through the file server; its remote name, empty (with a warning) when the
+    // upload did not end well.
     QString bobUploads(const QString &path)
     {
         const int id = m_bob->invoke("EkFileTrans.uploadFile", { path, "", newUuid(), 2 }).result.toInt(-1);
-        if (id < 0)
+        if (id < 0) {
+            qWarning("B's upload of %s refused: %d", qPrintable(path), id);
             return QString();
-        const QJsonObject done = OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
-            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
+        }
+        // Finished, cancelled or failed: the end of the upload.
+        const QJsonObject end = OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [id](const QJsonArray &a) {
+                return a.first()["transId"].toInt() == id && QList<int>({ 4, 5, 6 }).contains(a.first()["status"].toInt());
+            },
             kWaitMs));
         // The path may go again.
         m_bob->invoke("EkFileTrans.remove", { id });
-        return done.value("remoteName").toString();
+        if (end.value("status").toInt() != 4) {
+            qWarning("B's upload of %s ended with status %d, result %d", qPrintable(path), end.value("status").toInt(-1),
+                end.value("result").toInt(-1));
+            return QString();
+        }
+        return end.value("remoteName").toString();
     }
 
     // B sends A a message; its uuid.
@@ -384,7 +395,9 @@ private slots:
         const QString source = m_bob->home() + "/pic/风景.png";
         QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
         QVERIFY(picture.save(source));
+        // A message naming no stored file would fail its thumbnail as "not on the server" (9).
         const QString remote = bobUploads(source);
+        QCOMPARE(remote.size(), 32);
         const QString uuid = bobSends(2, remote, { "风景.png", "3KB", "2026-12-14", "png" });
         QTRY_VERIFY_WITH_TIMEOUT(recordIdOf(uuid) > 0, kWaitMs);
         const int id = recordIdOf(uuid);
@@ -497,6 +510,7 @@ private slots:
         QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
         QVERIFY(picture.save(source));
         const QString remote = bobUploads(source);
+        QCOMPARE(remote.size(), 32);
         const QString guid = newUuid();
         const QVariantMap answer = history({ historyEntry(2, guid, remote, { "历史.png", "5KB", "2026-12-14", "png", "0", "2" }) });
         chat()->slot_onGetRoamMessage(answer);

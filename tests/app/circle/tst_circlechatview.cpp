@@ -14,6 +14,7 @@
 #include "ekquickitems.h"
 #include "filelistmodel.h"
 #include "ektestgui.h"
+#include "ektimings.h"
 #include "ektone.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
@@ -412,54 +413,118 @@ private slots:
         QCOMPARE(rows("select count(*) from circlemsg where msg = 'once only'"), 1);
     }
 
-    // History as the organisation log-in asks for it: the rows this device lost come back once
-    // each and the picture's thumbnail is fetched again; the same answer again stores nothing.
+    // C's circle "历史组" with A in it; its id.
+    QString secondCircleWithA()
+    {
+        if (!OrgSteps::callFails(m_c, "EkCircle.saveCircle",
+                { QJsonObject {
+                    { "type", 1 }, { "name", "历史组" }, { "roomtype", 5 }, { "property", 1 }, { "orgid", 1001 } } })
+                 .isEmpty())
+            return QString();
+        const auto saved = m_c.waitForSignal("EkCircle.saveResult", OrgSteps::with({ { "result", 0 } }));
+        const QString id = saved ? QString::number(first(*saved).value("circleid").toInt()) : QString();
+        const QJsonArray members { QJsonObject { { "userekid", 10001 }, { "usertype", 0 }, { "name", "张伟" } } };
+        if (id.isEmpty()
+            || !OrgSteps::callFails(m_c, "EkCircle.manageCircleUser",
+                { QJsonObject { { "type", 0 }, { "circleid", id.toInt() }, { "userlist", members } } })
+                    .isEmpty()
+            || !m_c.waitForSignal("EkCircle.manageUserResult", OrgSteps::with({ { "circleid", id }, { "result", 0 } })))
+            return QString();
+        circles()->getEnCircle("1001");
+        return QTest::qWaitFor([&] { return item(mainWindow(), "orgCircle_" + id) != nullptr; }, kWaitMs) ? id : QString();
+    }
+
+    // Deletes this device's rows of those texts in a circle, attachments included.
+    static bool forget(const QString &circleId, const QStringList &texts)
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        for (const QString &text : texts) {
+            for (const char *sql : { "delete from filemsg where category = 1 and msgid in "
+                                     "(select id from circlemsg where circleid = ? and msg = ?)",
+                     "delete from circlemsg where circleid = ? and msg = ?" }) {
+                if (!query.prepare(QLatin1String(sql)))
+                    return false;
+                query.addBindValue(circleId);
+                query.addBindValue(text);
+                if (!query.exec())
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // History as the organisation log-in asks for it, over the user's circles: the rows this
+    // device lost in two circles come back once each and the picture's thumbnail is fetched
+    // again; the same answer again stores nothing.
     void historyRestoresLostRowsOnce()
     {
         const QString md5 = "0123456789abcdef0123456789abcdef";
         const QRegularExpression thumbnail("file ask name=" + md5 + "_min ");
-        const auto storedOf = [this](const QString &text) {
-            return rows("select count(*) from circlemsg where circleid = ? and msg = ?", { m_circleId, text });
+        const QString second = secondCircleWithA();
+        QVERIFY(!second.isEmpty());
+        const QStringList secondTexts { "历史组 A 1", "历史组 A 2", "历史组 C", "历史组 A 3" };
+        for (const QString &text : secondTexts) {
+            if (text.contains(" A "))
+                circles()->sendCircleMsg(second, text);
+            else
+                EK_CALL(m_c, "EkCircle.sendCircleMsg", { message(second, text) });
+        }
+        const auto storedIn = [this](const QString &circleId, const QString &text) {
+            return rows("select count(*) from circlemsg where circleid = ? and msg = ?", { circleId, text });
         };
+        const auto storedOf = [&](const QString &text) { return storedIn(m_circleId, text); };
+        const auto total = [this](const QString &circleId) {
+            return rows("select count(*) from circlemsg where circleid = ?", { circleId });
+        };
+        for (const QString &text : secondTexts)
+            QTRY_COMPARE_WITH_TIMEOUT(storedIn(second, text), 1, kWaitMs);
+        // A's own texts are kept by the stand-in once they are sent.
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where circleid = ? and send = 1 and msgstate = 2",
+                                      { second }),
+            3, kWaitMs);
+        // Each circle's chat model is told when its history is stored.
+        QSignalSpy refreshedFirst(circles()->getMsgModel(m_circleId), SIGNAL(sigUpdateList()));
+        QSignalSpy refreshedSecond(circles()->getMsgModel(second), SIGNAL(sigUpdateList()));
         const auto importHistory = [this] {
             QSignalSpy answers(EKSDK_NAMESPACE::EkCircle::getInstance(), &EKSDK_NAMESPACE::EkCircle::recvCircleRoamMsg);
-            circles()->getCircelRoamMsg({ { "toekid", 0 }, { "count", 20 }, { "roomid", 0 } });
+            circles()->getCircelRoamMsg({ { "toekid", 0 }, { "count", 40 }, { "roomid", 0 } });
             return QTest::qWaitFor([&answers] { return !answers.isEmpty() && !circles()->importingHistory(); },
                 kWaitMs);
         };
-        const int stored = rows("select count(*) from circlemsg where circleid = ?", { m_circleId });
+        const int stored = total(m_circleId);
+        const int storedSecond = total(second);
         QCOMPARE(storedOf("once only"), 1);
         QCOMPARE(storedOf(md5), 1);
 
         QVERIFY(importHistory());
-        QCOMPARE(rows("select count(*) from circlemsg where circleid = ?", { m_circleId }), stored);
+        QCOMPARE(total(m_circleId), stored);
+        QCOMPARE(total(second), storedSecond);
 
         const int fetched = m_server.countLogLines(thumbnail);
-        QSqlQuery query(CDatabase::getInstance()->connection());
-        QVERIFY(query.prepare("delete from filemsg where category = 1 and msgid in "
-                              "(select id from circlemsg where circleid = ? and msg in (?, ?))"));
-        query.addBindValue(m_circleId);
-        query.addBindValue(md5);
-        query.addBindValue("once only");
-        QVERIFY(query.exec());
-        QVERIFY(query.prepare("delete from circlemsg where circleid = ? and msg in (?, ?)"));
-        query.addBindValue(m_circleId);
-        query.addBindValue(md5);
-        query.addBindValue("once only");
-        QVERIFY(query.exec());
+        QVERIFY(forget(m_circleId, { md5, "once only" }));
+        QVERIFY(forget(second, secondTexts));
+        refreshedFirst.clear();
+        refreshedSecond.clear();
 
         QVERIFY(importHistory());
         QCOMPARE(storedOf("once only"), 1);
         QCOMPARE(storedOf(md5), 1);
+        for (const QString &text : secondTexts)
+            QCOMPARE(storedIn(second, text), 1);
+        QCOMPARE(rows("select count(*) from circlemsg where circleid = ? and send = 1", { second }), 3);
         QVERIFY(m_server.waitForLog(thumbnail, fetched + 1, kWaitMs));
         QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from filemsg where category = 1 and msgid = "
                                        "(select id from circlemsg where circleid = ? and msg = ?)",
                                       { m_circleId, md5 }),
             2, kWaitMs);
-        QCOMPARE(rows("select count(*) from circlemsg where circleid = ?", { m_circleId }), stored);
+        QCOMPARE(total(m_circleId), stored);
+        QCOMPARE(total(second), storedSecond);
+        QVERIFY(!refreshedFirst.isEmpty());
+        QVERIFY(!refreshedSecond.isEmpty());
 
         QVERIFY(importHistory());
-        QCOMPARE(rows("select count(*) from circlemsg where circleid = ?", { m_circleId }), stored);
+        QCOMPARE(total(m_circleId), stored);
+        QCOMPARE(total(second), storedSecond);
         QCOMPARE(rows("select count(*) from filemsg where category = 1 and msgid = "
                       "(select id from circlemsg where circleid = ? and msg = ?)",
                      { m_circleId, md5 }),
@@ -754,6 +819,11 @@ private slots:
     // B's picture shows as its thumbnail; the viewer fetches and shows the full picture.
     void pictureOpensWithItsFullPicture()
     {
+        // A thumbnail that times out is replaced by the full picture at once; at the suite's
+        // shortened timings a busy machine would do that before the viewer asks for it.
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        const auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
+        EKSDK_NAMESPACE::EkTimings::setScale(1);
         QImage big(800, 600, QImage::Format_RGB32);
         big.fill(QColor("#2d9c5a"));
         const QString path = m_b.home() + "/view.png";
@@ -783,6 +853,8 @@ private slots:
             kWaitMs);
         const int record = rows("select id from circlemsg where msgtype = 2 and msg = ?", { md5 });
         QVERIFY(record > 0);
+        // What the bubble shows is the thumbnail, stored; the full picture waits for the viewer.
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where imagetype = 1 and msgid = ?", { record }), 1, kWaitMs);
         QCOMPARE(rows("select filestate from filemsg where imagetype = 0 and msgid = ?", { record }), -1);
         click(chatView(), thumbnail);
         QQuickWindow *viewer = nullptr;

@@ -95,9 +95,9 @@ protected:
         }
     }
 
-    // Starts the stand-in and B, logs B in, then A through the log-in window; waits until A's
-    // directory names the colleague waitEkid.
-    void logInBoth(const QString &password, const char *qmlPeer, const QString &waitEkid)
+    // Starts the stand-in and B (its timers scaled by bobTimingScale), logs B in, then A through
+    // the log-in window; waits until A's directory names the colleague waitEkid.
+    void logInBoth(const QString &password, const char *qmlPeer, const QString &waitEkid, double bobTimingScale = 0.1)
     {
         auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
         QSignalSpy done(application, &SingleApplication::globalInitDone);
@@ -108,7 +108,7 @@ protected:
 
         PeerOptions options;
         options.program = QString::fromLocal8Bit(qmlPeer);
-        options.timingScale = 0.1;
+        options.timingScale = bobTimingScale;
         options.extraArguments = QStringList { QStringLiteral("-platform"), QStringLiteral("xcb") };
         QVERIFY2(m_bob.start(options), qPrintable(m_bob.errorText()));
         QVERIFY(QTest::qWaitFor(
