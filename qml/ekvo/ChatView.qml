@@ -21,6 +21,9 @@ Window {
     property var remoteControl: ({})
     // No message uuid chosen: the controller takes a new one.
     readonly property string noUuid: "{00000000-0000-0000-0000-000000000000}"
+    // The window's one picture viewer, made on the first click: a reload of the record list
+    // never takes it away.
+    property var pictureViewer: null
 
     objectName: "chatView_" + ekid
     title: name !== "" ? name : ekid
@@ -100,6 +103,16 @@ Window {
     // The newest record, the model's first row, stands at the bottom.
     function toEnd() {
         list.positionViewAtBeginning()
+    }
+
+    function openPicture(recordId, thumbnail) {
+        if (!pictureViewer)
+            pictureViewer = Qt.createComponent("delegate/msgrecord/ChatPictureViewer.qml").createObject(null)
+        pictureViewer.openOn(recordId, thumbnail)
+    }
+    Component.onDestruction: {
+        if (pictureViewer)
+            pictureViewer.destroy()
     }
 
     Rectangle {
@@ -242,6 +255,7 @@ Window {
                 recordMenu.recordId = id
                 recordMenu.popup()
             }
+            onPictureAsked: chatView.openPicture(id, thumbnail)
         }
     }
 

@@ -204,6 +204,21 @@ private slots:
         QCOMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("sourceSize").toSize(), QSize(900, 600));
         screenshot(viewer, "chatfilepeers-a-viewer.png");
         viewer->close();
+
+        // B's bubble opens B's viewer, which fetches the full picture and keeps showing while the
+        // ended download reloads B's records.
+        bobCalls("Quick.click", { kBobsChat, "bubblePicture" });
+        QVERIFY(QTest::qWaitFor([this] { return m_bob.invoke("Quick.shown", { "pictureViewer" }).result.toBool(); }, kWaitMs));
+        QVERIFY(bobSees("pictureViewer", "viewerPicture", 1, "status"));
+        QString full;
+        QVERIFY(QTest::qWaitFor([&] {
+            full = QUrl(bob("pictureViewer", "viewerPicture", "source").toString()).toLocalFile();
+            return !full.isEmpty() && !full.contains("_min.");
+        }, kWaitMs));
+        QCOMPARE(QImage(full).size(), QSize(900, 600));
+        QVERIFY(bobSees("pictureViewer", "viewerPicture", 1, "status"));
+        QVERIFY(m_bob.invoke("Quick.shown", { "pictureViewer" }).result.toBool());
+        bobCalls("Quick.screenshot", { "pictureViewer", EkTest::screenshotPath("chatfilepeers-b-viewer.png") });
     }
 };
 

@@ -20,6 +20,7 @@ Item {
     signal timedOut(int id)
     signal readAsked(int id)
     signal menuAsked(int id)
+    signal pictureAsked(int id, string thumbnail)
 
     objectName: "record_" + recordId
     height: column.height + 12

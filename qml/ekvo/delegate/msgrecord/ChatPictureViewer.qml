@@ -1,0 +1,65 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+
+// The picture viewer of one chat window: one window for every picture bubble, so a reload of the
+// record list (a download ending, a new message) never takes it away. Shows the full picture once
+// at hand, else the thumbnail while the full one is fetched.
+Window {
+    id: viewer
+    objectName: "pictureViewer"
+
+    property int recordId: -1
+    property real progress: 0
+    property string shown: ""
+
+    title: "图片查看"
+    width: 640
+    height: 480
+
+    function openOn(record, thumbnail) {
+        recordId = record
+        progress = 0
+        title = "图片查看"
+        var full = chatcontroller.getImageFileInfo(record)
+        shown = full.imagetype === 0 ? String(full.filepath) : thumbnail
+        if (full.imagetype !== 0)
+            chatcontroller.downloadImageFile(record)
+        show()
+        raise()
+        requestActivate()
+    }
+
+    Rectangle { anchors.fill: parent; color: "#202020" }
+    Image {
+        objectName: "viewerPicture"
+        anchors.fill: parent
+        anchors.margins: 10
+        fillMode: Image.PreserveAspectFit
+        cache: false
+        source: viewer.shown
+    }
+    Text {
+        objectName: "viewerProgress"
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        textFormat: Text.PlainText
+        color: "#ffffff"
+        visible: viewer.progress > 0 && viewer.progress < 100
+        text: viewer.progress.toFixed(1) + "%"
+    }
+    Connections {
+        target: chatcontroller
+        function onDownloadImageProcess(msgid, progress) {
+            if (msgid === viewer.recordId)
+                viewer.progress = progress
+        }
+        function onDownloadImageFileOver(msgid, flag) {
+            if (msgid !== viewer.recordId)
+                return
+            if (flag === 0)
+                viewer.shown = String(chatcontroller.getImageFileInfo(msgid).filepath)
+            else
+                viewer.title = "原图下载失败，请稍后再试！"
+        }
+    }
+}
