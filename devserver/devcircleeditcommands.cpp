@@ -156,6 +156,8 @@ void DevCircleEditCommands::manageMembers(const DevRequest &request)
     Result result = administeredBy(circle, ekid);
     if (result == Ok && (change > Remove || !allOfOrganisation(request, members)))
         result = Unknown;
+    if (result == Ok && request.state().circles().membersRefused())
+        result = Unknown;
     QList<QByteArray> notices;
     if (result == Ok) {
         for (const DevCircleMember &member : members) {

@@ -85,6 +85,9 @@ public:
     // Fault switch: answers of the circle and member lists (93, 94) fail with result 1.
     bool listsFail() const { return m_listsFail; }
     void setListsFail(bool fail) { m_listsFail = fail; }
+    // Fault switch: member changes (92) are refused with result 3 and change nothing.
+    bool membersRefused() const { return m_membersRefused; }
+    void setMembersRefused(bool refused) { m_membersRefused = refused; }
 
 private:
     QMap<qint32, DevCircle> m_circles;
@@ -92,4 +95,5 @@ private:
     QSet<QPair<qint32, quint32>> m_requests; // circle, asker
     QList<DevCircleMessage> m_messages;
     bool m_listsFail = false;
+    bool m_membersRefused = false;
 };

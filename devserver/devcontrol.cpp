@@ -68,6 +68,10 @@ void DevControl::registerCommands()
         m_server.state().circles().setListsFail(a.trimmed() == QLatin1String("on"));
         return QJsonObject { { QStringLiteral("circleListFail"), m_server.state().circles().listsFail() } };
     });
+    add(QStringLiteral("circle-members-refuse"), [this](const QString &a) {
+        m_server.state().circles().setMembersRefused(a.trimmed() == QLatin1String("on"));
+        return QJsonObject { { QStringLiteral("circleMembersRefused"), m_server.state().circles().membersRefused() } };
+    });
     add(QStringLiteral("silence"), [this](const QString &a) { return setCommandSilent(a); });
     add(QStringLiteral("catalogue"), [this](const QString &a) {
         return m_server.state().funcCatalogue().apply(QJsonDocument::fromJson(a.toUtf8()).object());

@@ -18,6 +18,7 @@
 #include "datamanager.h"
 #include "ekcircle.h"
 #include "ekenterprise.h"
+#include "ekglobal.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
 #include "facewidget.h"
@@ -33,6 +34,7 @@
 #include "mysortmodel.h"
 #include "mytreeview.h"
 #include "onlinestatcontroller.h"
+#include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "peertonesource.h"
 #include "messagelistcontroller.h"
@@ -90,6 +92,13 @@ QJsonObject contact(quint32 ekid)
 QJsonObject textTo(quint32 ekid, const QString &text, const QString &uuid)
 {
     return { { "contact", contact(ekid) }, { "uuid", uuid }, { "msg", text }, { "type", 0 }, { "sign", 0 } };
+}
+
+// A remote-desktop control message (type 9) to that account.
+QJsonObject controlTo(quint32 ekid, const QStringList &extra)
+{
+    return { { "contact", contact(ekid) }, { "uuid", QUuid::createUuid().toString() }, { "type", 9 },
+        { "msg", QStringLiteral("[远程]") }, { "extraList", QJsonArray::fromStringList(extra) } };
 }
 
 std::function<bool(const QJsonArray &)> messageFrom(quint32 ekid, int type)
@@ -271,7 +280,11 @@ private slots:
         QCOMPARE(chatPanes(), 1);
 
         const QString hostile = "下午三点 <b>开会</b> <img src=x>";
+        const QRegularExpression sent("message ekid=10001 to=10002 ");
+        const int before = m_harness.server().countLogLines(sent);
         QCOMPARE(sendTyped(pane, hostile).value("msg").toString(), hostile);
+        QVERIFY(m_harness.server().waitForLog(sent, before + 1, kWaitMs));
+        QCOMPARE(m_harness.server().countLogLines(sent), before + 1);
         QVERIFY(pane->toolBar()->inputBox()->toPlainText().isEmpty());
         screenshot(mainWindow(), "one-to-one");
     }
@@ -457,7 +470,7 @@ private slots:
         QTRY_COMPARE(pane->tabWidget()->_findTab(TabWidget::Vnc), -1);
 
         // B on a mobile device as well: [1, 2] gives the prompt and no tab.
-        PeerProcess *phone = m_harness.addPeer();
+        PeerProcess *phone = m_harness.addPeer(Harness::realTimings());
         QVERIFY(phone);
         QCOMPARE(OrgSteps::logIn(*phone, "wangfang", kPassword).value("result").toInt(-1), 0);
         QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(m_harness.server().newestSession(kB.toUInt()))).contains("error"));
@@ -495,6 +508,24 @@ private slots:
         QVERIFY(toast && toast->isVisible());
         QCOMPARE(toast->size(), QSize(210, 120));
         screenshot(toast, "call-toast");
+        // C's remote-control request beside the call: a toast of its own, the call's stays.
+        EK_CALL(*m_c, "EkMessage.sendMessage", { controlTo(kA, { "require", "127.0.0.1", "5998" }) });
+        WindowManager *requests = WindowController::getInstance()->getVncComingPrayWindowManager();
+        const QString requestKey = ChatComingPrayWidget::registryKey(kC, ChatComingPrayWidget::RemoteControl);
+        QTRY_VERIFY_WITH_TIMEOUT(requests->contains(requestKey), kWaitMs);
+        auto *request = qobject_cast<ChatComingPrayWidget *>(requests->get(requestKey));
+        QVERIFY(request && request != toast && request->isVisible());
+        QCOMPARE(request->type(), ChatComingPrayWidget::RemoteControl);
+        QCOMPARE(toasts->get(key), toast);
+        QCOMPARE(toast->type(), ChatComingPrayWidget::IncomingCall);
+        screenshot(request, "control-toast");
+        QTest::mouseClick(request->refuseButton(), Qt::LeftButton);
+        QVERIFY(m_c->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &args) {
+            const QJsonObject message = args.at(0).toObject();
+            return message.value("type").toInt() == 9 && message.value("extraList").toArray().at(0).toString() == "refused";
+        }));
+        QTRY_VERIFY(!requests->contains(requestKey));
+        QVERIFY(toast->isVisible());
         QTest::mouseClick(toast->refuseButton(), Qt::LeftButton);
         QTRY_VERIFY(!toasts->contains(key));
     }
@@ -526,6 +557,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(card->memberList()->model()->rowCount(), 3, kWaitMs);
         QVERIFY(card->noticeLabel()->textFormat() == Qt::PlainText);
         screenshot(mainWindow(), "circle");
+        // "文件共享" asks for the circle's shared folder.
+        QSignalSpy shareAsked(OrgArchController::getInstance(), &OrgArchController::signal_openMyCloudDiskView);
+        QTest::mouseClick(pane->titleBar()->button("文件共享"), Qt::LeftButton);
+        QCOMPARE(shareAsked.size(), 1);
+        QCOMPARE(shareAsked.first(), (QVariantList { m_weekly, "circle" }));
 
         // "查看名片" on a member's row shows that member's card; the list brings the pane back.
         QListView *members = card->memberList();
@@ -715,6 +751,72 @@ private slots:
         QVERIFY(members->model()->match(members->model()->index(0, 0), CircleUserListModel::UserEkidRole, kC).size() == 1);
     }
 
+    // The add-member dialog's failures: each shows its message, keeps the dialog open with the
+    // ticks, and adds no one. Off line the dialog asks nothing of the service.
+    void addMemberFailuresStayInTheDialog_data()
+    {
+        QTest::addColumn<QString>("faultOn");
+        QTest::addColumn<QString>("faultOff");
+        QTest::addColumn<QString>("prompt");
+        // What the stand-in logs of the request; empty when it must get none.
+        QTest::addColumn<QString>("serverLog");
+        QTest::newRow("refused") << "circle-members-refuse on" << "circle-members-refuse off" << "提交成员列表失败!"
+                                 << "circle members ekid=10001 circle=\\d+ change=0 count=0 result=3";
+        QTest::newRow("no answer") << "silence 92 on" << "silence 92 off" << "操作超时!"
+                                   << "command 92 unanswered";
+        QTest::newRow("off line") << "mute-heartbeat" << "unmute-heartbeat" << "您已离线，请上线后重试！" << QString();
+    }
+
+    void addMemberFailuresStayInTheDialog()
+    {
+        QFETCH(QString, faultOn);
+        QFETCH(QString, faultOff);
+        QFETCH(QString, prompt);
+        QFETCH(QString, serverLog);
+        const bool offLine = serverLog.isEmpty();
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_project);
+        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
+        QVERIFY(card);
+        QTRY_COMPARE_WITH_TIMEOUT(card->memberList()->model()->rowCount(), 3, kWaitMs);
+        QTest::mouseClick(card->addButton(), Qt::LeftButton);
+        QPointer<AddCircleUserDialog> picker;
+        QTRY_VERIFY((picker = mainWindow()->findChild<AddCircleUserDialog *>()) && picker->isVisible());
+        const auto closeDialog = qScopeGuard([&picker] { delete picker; });
+        typeText(picker->searchEdit(), "刘洋");
+        QTRY_COMPARE(picker->resultList()->count(), 1);
+        picker->resultList()->item(0)->setCheckState(Qt::Checked);
+
+        DevServerProcess &server = m_harness.server();
+        const QRegularExpression requests("recv tcp/sub [^ ]+ cmd=92 ");
+        const int asked = server.countLogLines(requests);
+        const QRegularExpression answer(serverLog);
+        const int answered = offLine ? 0 : server.countLogLines(answer);
+        QVERIFY(!server.control(faultOn).contains("error"));
+        auto restore = qScopeGuard([&server, faultOff] { server.control(faultOff); });
+        if (offLine)
+            QTRY_VERIFY_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat() != 0, kWaitMs);
+
+        QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->promptLabel()->isVisible(), kWaitMs);
+        QCOMPARE(picker->promptLabel()->text(), prompt);
+        QVERIFY(picker->isVisible());
+        QCOMPARE(picker->chosen(), QStringList { "10004" });
+        QVERIFY(picker->okButton()->isEnabled());
+        screenshot(picker, "add-member-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        if (offLine)
+            QCOMPARE(server.countLogLines(requests), asked);
+        else
+            QVERIFY(server.waitForLog(answer, answered + 1, kWaitMs));
+        QCOMPARE(card->memberList()->model()->rowCount(), 3);
+        restore.dismiss();
+        QVERIFY(!server.control(faultOff).contains("error"));
+        if (offLine) {
+            QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 0, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
+        }
+    }
+
     // The card of 张伟's circle: a notice that wraps shows whole. Its add-member dialog: members
     // show ticked and fixed, a tick outlives the next search, and the new member is stored with a
     // card that carries the phone.
@@ -788,6 +890,46 @@ private slots:
         QCOMPARE(stored.value("name").toString(), QString("刘洋"));
         QCOMPARE(stored.value("phone").toString(), phone);
         screenshot(mainWindow(), "member-added");
+    }
+
+    // A circle A is removed from, or that B dissolves, loses its pane while another pane shows.
+    void hiddenPaneOfALostCircleCloses_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("answerType");
+        QTest::newRow("removed") << "EkCircle.manageCircleUser" << "EkCircle.manageUserResult" << 2;
+        QTest::newRow("dissolved") << "EkCircle.cancelCircle" << "EkCircle.cancelResult" << 0;
+    }
+
+    void hiddenPaneOfALostCircleCloses()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, answer);
+        QFETCH(int, answerType);
+        const QString circle = createCircle(*m_b, QString("临时群 ") + QTest::currentDataTag(), { int(kA) });
+        QVERIFY(!circle.isEmpty());
+        CircleControllerWidget::getInstance()->getEnCircle("1001");
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from circleuser where circleid = ?", { circle }), 2, kWaitMs);
+        emit Core::getInstance()->openCircleChatView(circle, "临时群", 5, false);
+        QPointer<CircleChatWidget> hidden = shownPane<CircleChatWidget>();
+        QVERIFY(hidden && hidden->circleId() == circle);
+        emit Core::getInstance()->openChatView(kB, "王芳", false, false, QString());
+        ChatWidget *shown = shownPane<ChatWidget>();
+        QVERIFY(shown);
+
+        QJsonObject request { { "circleid", circle.toInt() } };
+        if (call == "EkCircle.manageCircleUser") {
+            request.insert("type", 2);
+            request.insert("userlist", QJsonArray { QJsonObject { { "userekid", int(kA) }, { "usertype", 0 }, { "name", "张伟" } } });
+        }
+        const QString failure = OrgSteps::callFails(*m_b, call, { request });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(m_b->waitForSignal(answer, OrgSteps::with({ { "type", answerType }, { "result", 0 } })));
+        QTRY_VERIFY_WITH_TIMEOUT(!hidden, kWaitMs);
+        WindowManager *panes = WindowController::getInstance()->getCircleChatWindowManager();
+        QVERIFY(!panes->contains(panes->getKey(QVariantMap { { "ekid", circle } })));
+        QCOMPARE(shownPane<ChatWidget>(), shown);
     }
 
     void offlineSendsNothing()

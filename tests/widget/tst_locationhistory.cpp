@@ -160,7 +160,7 @@ private slots:
         QFile styleSheet(":/qss/ekvowidget.qss");
         QVERIFY(styleSheet.open(QIODevice::ReadOnly));
         qApp->setStyleSheet(ShellStartup::styleSheetText(styleSheet.readAll()));
-        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }, Harness::realTimings()), qPrintable(m_harness.errorText()));
         m_bob = &m_harness.peer(0);
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
         ChatControllerWidget::getInstance();

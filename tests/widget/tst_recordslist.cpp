@@ -97,7 +97,7 @@ private slots:
     {
         QVERIFY(ProgramSteps::useWidgetStyleSheet());
 
-        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }, Harness::realTimings()), qPrintable(m_harness.errorText()));
         m_bob = &m_harness.peer(0);
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
         chat();
@@ -113,6 +113,12 @@ private slots:
         m_window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
         connect(chat(), &ChatControllerWidget::sigWarning, m_list, &RecordsList::showPromptText);
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
     }
 
     void peerMessagesShowAsTheyArrive()

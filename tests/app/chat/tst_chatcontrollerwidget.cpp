@@ -89,7 +89,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        QVERIFY2(m_harness.start(2, { "--seed-password", kPassword }, Harness::realTimings()), qPrintable(m_harness.errorText()));
         m_bob = &m_harness.peer(0);
         m_aliceElsewhere = &m_harness.peer(1);
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);

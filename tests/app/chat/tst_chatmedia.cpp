@@ -136,9 +136,7 @@ private slots:
     {
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         // B's transfers at real timings too: a silence timer must not run out on a busy machine.
-        PeerOptions realTimings;
-        realTimings.timingScale = 1;
-        m_bob = m_harness.addPeer(realTimings);
+        m_bob = m_harness.addPeer(Harness::realTimings());
         QVERIFY2(m_bob, qPrintable(m_harness.errorText()));
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
         const int filePort = m_harness.server().port("file");
@@ -187,7 +185,7 @@ private slots:
         if (platforms == "2")
             QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(m_harness.server().newestSession(kBob))).contains("error"));
         if (platforms == "1,2") {
-            PeerProcess *other = m_harness.addPeer();
+            PeerProcess *other = m_harness.addPeer(Harness::realTimings());
             QVERIFY(other);
             QCOMPARE(OrgSteps::logIn(*other, "wangfang", kPassword).value("result").toInt(-1), 0);
             QVERIFY(!m_harness.server().control(QString("device-platform %1 1").arg(m_harness.server().newestSession(kBob))).contains("error"));

@@ -14,6 +14,7 @@
 #include "filemsgtablemodel.h"
 #include "ekglobal.h"
 #include "ektestgui.h"
+#include "tablefixture.h"
 #include "utils.h"
 
 #include <QAbstractItemModelTester>
@@ -37,7 +38,7 @@ private:
     }
     static CircleController *controller() { return CircleController::getInstance(); }
 
-    static QStringList column(const QString &sql) { return CircleTestSql::column(sql); }
+    static QStringList column(const QString &sql) { return TableFixture::column(sql); }
     static void exec(const QString &sql) { CircleTestSql::exec(sql); }
 
     // A message row of circle 7 from sender at 10:00 plus the minutes given.

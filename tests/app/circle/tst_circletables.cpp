@@ -15,6 +15,7 @@
 #include "ektestgui.h"
 #include "ekutils.h"
 #include "filemsgtablemodel.h"
+#include "tablefixture.h"
 #include "utils.h"
 
 #include <QAbstractItemModelTester>
@@ -45,7 +46,7 @@ private:
     static M *messages() { return static_cast<M *>(CDatabase::getInstance()->getModel("circlemsg")); }
     static CircleController *controller() { return CircleController::getInstance(); }
 
-    static QStringList column(const QString &sql) { return CircleTestSql::column(sql); }
+    static QStringList column(const QString &sql) { return TableFixture::column(sql); }
     static void exec(const QString &sql) { CircleTestSql::exec(sql); }
 
     static QVariantMap entry(int id, const QString &name, int version = 1, double createtime = 42000)

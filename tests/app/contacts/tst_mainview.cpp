@@ -105,6 +105,8 @@ private slots:
         ProgramSteps::useServer(m_server);
         PeerOptions options;
         options.loginPort = m_server.loginPort();
+        // Real timings: the test waits for none of the peer's timers.
+        options.timingScale = 1;
         QVERIFY2(m_lina.start(options), qPrintable(m_lina.errorText()));
         QVERIFY(qmlLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);

@@ -70,7 +70,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }, Harness::realTimings()), qPrintable(m_harness.errorText()));
         QCOMPARE(OrgSteps::logIn(m_harness.peer(0), "wangfang", kPassword).value("result").toInt(-1), 0);
         const QVariantMap login = ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword, "1001", kWaitMs);
         QCOMPARE(login.value("result", -1).toInt(), 0);

@@ -234,6 +234,8 @@ private slots:
         PeerProcess admin(QStringLiteral("admin"));
         PeerOptions options;
         options.loginPort = m_server.loginPort();
+        // Real timings: the test waits for none of the peer's timers.
+        options.timingScale = 1;
         QVERIFY2(admin.start(options), qPrintable(admin.errorText()));
         QCOMPARE(OrgSteps::logIn(admin, "zhangwei", kPassword).value("result").toInt(-1), 0);
 
