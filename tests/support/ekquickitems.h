@@ -76,23 +76,30 @@ inline bool clickItem(
 // window is activated and the item (a text box's editor, its child named after it with "Area",
 // when it has one) clicked first. False when the item is missing or takes no focus, or the window
 // does not become active (on an X server without window manager a window of another process
-// shown later keeps the focus from a window shown before it).
-inline bool typeText(QQuickWindow *window, const QString &name, const QString &text, int timeoutMs = 5000)
+// shown later keeps the focus from a window shown before it). The waits allow for a loaded
+// two-core machine; a failure says which step failed.
+inline bool typeText(QQuickWindow *window, const QString &name, const QString &text, int timeoutMs = 20000)
 {
     if (!window)
         return false;
     window->requestActivate();
-    if (!QTest::qWaitFor([window] { return window->isActive(); }, timeoutMs))
+    if (!QTest::qWaitFor([window] { return window->isActive(); }, timeoutMs)) {
+        qWarning("typeText %s: window %s never became active", qPrintable(name), qPrintable(window->objectName()));
         return false;
+    }
     QQuickItem *box = windowItem(window, name);
-    if (!box || !box->isVisible())
+    if (!box || !box->isVisible()) {
+        qWarning("typeText %s: no such item shown", qPrintable(name));
         return false;
+    }
     QQuickItem *field = findItem(box, name + QStringLiteral("Area"));
     field = field ? field : box;
     const QPointF point = field->mapToScene(QPointF(qMin(20.0, field->width() / 2), qMin(10.0, field->height() / 2)));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
-    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, timeoutMs))
+    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, timeoutMs)) {
+        qWarning("typeText %s: the item took no focus", qPrintable(name));
         return false;
+    }
     QTest::keyClick(window, Qt::Key_End);
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -104,7 +111,7 @@ inline bool typeText(QQuickWindow *window, const QString &name, const QString &t
 }
 
 // Empties the item's text, types text into it as typeText() does and waits until it holds just that.
-inline bool retypeText(QQuickWindow *window, const QString &name, const QString &text, int timeoutMs = 5000)
+inline bool retypeText(QQuickWindow *window, const QString &name, const QString &text, int timeoutMs = 20000)
 {
     QQuickItem *box = windowItem(window, name);
     if (!box)
