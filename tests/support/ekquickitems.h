@@ -125,7 +125,9 @@ inline bool retypeText(QQuickWindow *window, const QString &name, const QString 
 inline bool saveScreenshot(QQuickWindow *window, const QString &name)
 {
     const QString path = screenshotPath(name);
-    if (!window || !window->grabWindow().save(path))
+    // A window not exposed yet is grabbed on the GUI thread while its render thread may be
+    // starting on it (a grab crashed so once). Grab once the X server has shown it.
+    if (!window || !QTest::qWaitForWindowExposed(window, 20000) || !window->grabWindow().save(path))
         return false;
     qInfo("screenshot: %s", qPrintable(path));
     return true;

@@ -174,7 +174,8 @@ private slots:
         QVERIFY(EkTest::clickItem(alicesChat(), transferItem(record, "cancelLink")));
 
         QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
-        QVERIFY(QTest::qWaitFor([this] { return bobTexts("fileState").contains("对方取消发送文件"); }, kWaitMs));
+        QVERIFY2(QTest::qWaitFor([this] { return bobTexts("fileState").contains("对方取消发送文件"); }, kWaitMs),
+                 qPrintable(bobTexts("fileState").join(" | ")));
         QTRY_VERIFY(aliceTexts("fileState").contains("取消在线发送文件"));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-cancelled.png") });
         screenshot(alicesChat(), "chatfilepeers-a-cancelled.png");
