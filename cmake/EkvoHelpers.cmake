@@ -115,16 +115,154 @@ function(ek_test_moc target)
     target_include_directories(${target} PRIVATE "${out_dir}")
 endfunction()
 
-# ek_add_test(NAME sources... [LIBS libs...] [ENV VAR=value...])
-# Builds one Qt Test executable and registers it with CTest. Every test runs offscreen with a
-# fixed time zone and locale; the test's own main (EK_TEST_MAIN) gives it a temporary HOME.
+# Grouped tests (EKVO_GROUPED_TESTS): the tests of one folder that link the same libraries are
+# built into one program, ektests_<folder>[_<n>], compiled in unity batches, so that the Qt Test and
+# Qt template code and the link are paid once per batch and once per folder, not once per test.
+# Each test keeps its CTest test (its ENV and TIMEOUT), run as "<program> tst_x [arguments]", and a
+# target tst_x that builds the program; include folders, definitions and dependencies given to tst_x
+# after ek_add_test pass to the program at the end of the folder (definitions to the test's source
+# alone, which keeps it out of the batches). A test stays a program of its own when it has other
+# sources than tst_x.cpp, when tst_x.cpp serves another test too, when it has no EK_TEST_*MAIN, or
+# when the folder's unity-except.cmake lists it in EK_TESTS_ALONE (an external name it shares with
+# another test of the folder, or a property the group cannot take). EK_TESTS_UNITY_EXCEPT there
+# lists tests compiled outside the batches (file-local names only that another test has too).
+# -DEKVO_TEST_UNITY_BATCH_SIZE=0 compiles every other test of a group in one batch: the check that
+# the lists are complete.
+set(EKVO_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources in one batch of a test group")
+
+# out: the test can be part of its folder's group.
+function(ek_test_groupable out name sources)
+    set(${out} FALSE PARENT_SCOPE)
+    if(NOT EKVO_GROUPED_TESTS)
+        return()
+    endif()
+    ek_read_test_lists()
+    if(name IN_LIST EK_TESTS_ALONE)
+        return()
+    endif()
+    set(cpp ${sources})
+    list(FILTER cpp INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    if(NOT cpp STREQUAL "${name}.cpp")
+        return()
+    endif()
+    set(path "${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp")
+    file(STRINGS "${path}" entry REGEX "^EK_TEST_[A-Z_]*MAIN\\(")
+    if(NOT entry)
+        return()
+    endif()
+    # Another test of the folder built from the same source (with other definitions).
+    file(READ "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt" listfile)
+    string(REGEX MATCHALL "[ \t(]${name}\\.cpp" uses "${listfile}")
+    list(LENGTH uses count)
+    if(count GREATER 1)
+        return()
+    endif()
+    set(${out} TRUE PARENT_SCOPE)
+endfunction()
+
+# EK_TESTS_ALONE and EK_TESTS_UNITY_EXCEPT of the folder's unity-except.cmake, when it has one.
+macro(ek_read_test_lists)
+    set(EK_TESTS_ALONE)
+    set(EK_TESTS_UNITY_EXCEPT)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/unity-except.cmake")
+        include("${CMAKE_CURRENT_SOURCE_DIR}/unity-except.cmake")
+    endif()
+endmacro()
+
+# out: the group program of the folder for tests linking libs, made at its first test. One group
+# for the tests of the program (ekvoapp), one for those with Qt Widgets but not the program, one for
+# the others (as the shared precompiled headers); each links what its tests link.
+function(ek_test_group out libs)
+    if("ekvoapp" IN_LIST libs)
+        set(suffix "")
+    elseif("Qt5::Widgets" IN_LIST libs)
+        set(suffix "_widgets")
+    else()
+        set(suffix "_sdk")
+    endif()
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(MAKE_C_IDENTIFIER "ektests_${folder}${suffix}" group)
+    if(NOT TARGET ${group})
+        set(main "${CMAKE_CURRENT_BINARY_DIR}/${group}_main.cpp")
+        file(CONFIGURE OUTPUT "${main}" CONTENT
+            "#include \"ektest.h\"\n\nint main(int argc, char *argv[])\n{\n    return EkTest::runRegisteredTest(argc, argv);\n}\n")
+        add_executable(${group} "${main}")
+        target_link_libraries(${group} PRIVATE ektestsupport Qt5::Test)
+        target_compile_definitions(${group} PRIVATE EKVO_GROUPED_TESTS)
+        ek_reuse_test_precompiled_header(${group} ${libs})
+        set_source_files_properties("${main}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        set_target_properties(${group} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${EKVO_TEST_UNITY_BATCH_SIZE})
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL ek_finish_test_group [[${group}]])")
+    endif()
+    target_link_libraries(${group} PRIVATE ${libs})
+    set(${out} ${group} PARENT_SCOPE)
+endfunction()
+
+# At the end of the folder: what was given to each member's target passes to the group.
+function(ek_finish_test_group group)
+    ek_read_test_lists()
+    get_target_property(members ${group} EK_TEST_MEMBERS)
+    get_target_property(group_includes ${group} INCLUDE_DIRECTORIES)
+    set(sources)
+    foreach(name IN LISTS members)
+        set(path "${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp")
+        list(APPEND sources "${path}")
+        get_target_property(includes ${name} INCLUDE_DIRECTORIES)
+        if(includes)
+            list(REMOVE_ITEM includes ${group_includes})
+            target_include_directories(${group} PRIVATE ${includes})
+        endif()
+        get_target_property(definitions ${name} COMPILE_DEFINITIONS)
+        if(definitions)
+            set_property(SOURCE "${path}" APPEND PROPERTY COMPILE_DEFINITIONS ${definitions})
+        endif()
+        get_target_property(dependencies ${name} MANUALLY_ADDED_DEPENDENCIES)
+        list(REMOVE_ITEM dependencies ${group})
+        if(dependencies)
+            add_dependencies(${group} ${dependencies})
+        endif()
+        if(name IN_LIST EK_TESTS_UNITY_EXCEPT)
+            set_source_files_properties("${path}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+    # Every source, the headers given with a test too.
+    get_target_property(all_sources ${group} SOURCES)
+    ek_test_moc(${group} ${all_sources})
+endfunction()
+
+# A test's program: its own, or its folder's group with tst_x a target that builds the group.
+# out_command: the CTest command.
+function(ek_add_test_program out_command name sources libs)
+    ek_test_groupable(groupable ${name} "${sources}")
+    if(NOT groupable)
+        add_executable(${name} ${sources})
+        target_link_libraries(${name} PRIVATE ektestsupport Qt5::Test ${libs})
+        ek_reuse_test_precompiled_header(${name} ${libs})
+        ek_test_moc(${name} ${sources})
+        set(${out_command} ${name} PARENT_SCOPE)
+        return()
+    endif()
+    ek_test_group(group "${libs}")
+    target_sources(${group} PRIVATE ${sources})
+    set_property(TARGET ${group} APPEND PROPERTY EK_TEST_MEMBERS ${name})
+    # tst_x: the target the folder's CMakeLists gives include folders, definitions and
+    # dependencies; building it builds the group. Its one source is empty.
+    set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_grouped.cpp")
+    file(CONFIGURE OUTPUT "${stub}" CONTENT "// ${name} is built into ${group}.\n")
+    add_library(${name} OBJECT EXCLUDE_FROM_ALL "${stub}")
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+    add_dependencies(${name} ${group})
+    set(${out_command} ${group} ${name} PARENT_SCOPE)
+endfunction()
+
+# ek_add_test(NAME sources... [LIBS libs...] [ENV VAR=value...] [TIMEOUT seconds])
+# Adds one Qt Test program (or one test of its folder's group, above) to CTest. Every test runs
+# offscreen with a fixed time zone and locale; the test's own main (EK_TEST_MAIN) gives it a
+# temporary HOME.
 function(ek_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENV" ${ARGN})
-    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-    target_link_libraries(${name} PRIVATE ektestsupport Qt5::Test ${ARG_LIBS})
-    ek_reuse_test_precompiled_header(${name} ${ARG_LIBS})
-    ek_test_moc(${name} ${ARG_UNPARSED_ARGUMENTS})
-    add_test(NAME ${name} COMMAND ${name})
+    ek_add_test_program(command ${name} "${ARG_UNPARSED_ARGUMENTS}" "${ARG_LIBS}")
+    add_test(NAME ${name} COMMAND ${command})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -140,11 +278,8 @@ endfunction()
 find_program(EKVO_XVFB_PROGRAM Xvfb)
 function(ek_add_window_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENV" ${ARGN})
-    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-    target_link_libraries(${name} PRIVATE ektestsupport Qt5::Test ${ARG_LIBS})
-    ek_reuse_test_precompiled_header(${name} ${ARG_LIBS})
-    ek_test_moc(${name} ${ARG_UNPARSED_ARGUMENTS})
-    add_test(NAME ${name} COMMAND ${name})
+    ek_add_test_program(command ${name} "${ARG_UNPARSED_ARGUMENTS}" "${ARG_LIBS}")
+    add_test(NAME ${name} COMMAND ${command})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 180)
     endif()

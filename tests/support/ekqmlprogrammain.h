@@ -21,7 +21,7 @@
 // Main of a window test of the widget interface run in the test process: its own X server, then
 // the program's start-up as main does it.
 #define EK_TEST_PROGRAM_MAIN(TestObject)                                                                               \
-    int main(int argc, char *argv[])                                                                                   \
+    EK_TEST_ENTRY(TestObject)                                                                                          \
     {                                                                                                                  \
         EK_TEST_START_DISPLAY()                                                                                        \
         EK_TEST_RUN_PROGRAM(TestObject)                                                                                \
@@ -29,7 +29,7 @@
 
 // The same with the QML interface chosen.
 #define EK_TEST_QML_PROGRAM_MAIN(TestObject)                                                                           \
-    int main(int argc, char *argv[])                                                                                   \
+    EK_TEST_ENTRY(TestObject)                                                                                          \
     {                                                                                                                  \
         EK_TEST_START_DISPLAY()                                                                                        \
         QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat).setValue("model/showwidget", false);   \

@@ -7,7 +7,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
 #include <ctime>
+#include <map>
+#include <string>
 
 namespace EkTest {
 
@@ -133,6 +136,44 @@ QString writeRecordingStub(const QString &path)
     file.close();
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     return path;
+}
+
+namespace {
+// Entries by the base name of their source file; filled while the program's statics are made.
+std::map<std::string, TestEntry> &registeredTests()
+{
+    static std::map<std::string, TestEntry> tests;
+    return tests;
+}
+
+std::string baseName(const char *sourceFile)
+{
+    std::string name(sourceFile);
+    name = name.substr(name.find_last_of('/') + 1);
+    return name.substr(0, name.find('.'));
+}
+} // namespace
+
+bool registerTest(const char *sourceFile, TestEntry entry)
+{
+    return registeredTests().emplace(baseName(sourceFile), entry).second;
+}
+
+int runRegisteredTest(int argc, char *argv[])
+{
+    const auto found = argc > 1 ? registeredTests().find(argv[1]) : registeredTests().end();
+    if (found == registeredTests().end()) {
+        std::fprintf(stderr, "usage: %s TEST [Qt Test arguments]; TEST is one of:\n", argv[0]);
+        for (const auto &test : registeredTests())
+            std::fprintf(stderr, "  %s\n", test.first.c_str());
+        return 2;
+    }
+    // The test runs under its own name (Qt takes the application's name from it), beside the program.
+    static std::string name;
+    const std::string program(argv[0]);
+    name = program.substr(0, program.find_last_of('/') + 1) + found->first;
+    argv[1] = &name[0];
+    return found->second(argc - 1, argv + 1);
 }
 
 } // namespace EkTest

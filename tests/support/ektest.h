@@ -55,10 +55,28 @@ QString writeRecordingStub(const QString &path);
 // Cuts the complete lines (without their line ends) from the front of buffer.
 QList<QByteArray> takeLines(QByteArray &buffer);
 
+// The tests of one folder are built into one program (EKVO_GROUPED_TESTS): each test source
+// registers its entry under its file's base name ("tst_x"), and the program's main runs the entry
+// its first argument names, with the remaining arguments.
+using TestEntry = int (*)(int argc, char *argv[]);
+bool registerTest(const char *sourceFile, TestEntry entry);
+int runRegisteredTest(int argc, char *argv[]);
+
 } // namespace EkTest
 
+// The head of a test's entry: main, or in a grouped program an entry registered under the file's name.
+#ifdef EKVO_GROUPED_TESTS
+#define EK_TEST_ENTRY(TestObject)                                                                                \
+    static int ekTestEntry_##TestObject(int argc, char *argv[]);                                                 \
+    [[maybe_unused]] static const bool ekTestRegistered_##TestObject =                                           \
+        EkTest::registerTest(__FILE__, &ekTestEntry_##TestObject);                                               \
+    static int ekTestEntry_##TestObject(int argc, char *argv[])
+#else
+#define EK_TEST_ENTRY(TestObject) int main(int argc, char *argv[])
+#endif
+
 #define EK_TEST_GUILESS_MAIN(TestObject)                                                                         \
-    int main(int argc, char *argv[])                                                                             \
+    EK_TEST_ENTRY(TestObject)                                                                                    \
     {                                                                                                            \
         EkTest::TestEnvironment environment;                                                                     \
         QCoreApplication app(argc, argv);                                                                        \

@@ -8,7 +8,7 @@
 
 // Main of a test that needs a GUI application: offscreen, with the temporary HOME of ektest.h.
 #define EK_TEST_MAIN(TestObject)                                                                                       \
-    int main(int argc, char *argv[])                                                                                   \
+    EK_TEST_ENTRY(TestObject)                                                                                          \
     {                                                                                                                  \
         EkTest::TestEnvironment environment;                                                                           \
         QApplication app(argc, argv);                                                                                  \
@@ -29,7 +29,7 @@
 
 // Main of a window test: its own X server, then as EK_TEST_MAIN.
 #define EK_TEST_WINDOW_MAIN(TestObject)                                                                                \
-    int main(int argc, char *argv[])                                                                                   \
+    EK_TEST_ENTRY(TestObject)                                                                                          \
     {                                                                                                                  \
         EK_TEST_START_DISPLAY()                                                                                        \
         QApplication app(argc, argv);                                                                                  \
