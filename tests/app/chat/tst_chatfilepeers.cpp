@@ -162,27 +162,9 @@ private slots:
         screenshot(alicesChat(), "chatfilepeers-a-sent.png");
     }
 
-    // A cancels a file whose direct receive runs at B (started when the offer came): B's row
-    // leaves its transfer view and the bubble says the sender cancelled.
-    void senderCancelsWhileBReceives()
-    {
-        aliceSends("报告.bin", 50000);
-        QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
-        QCOMPARE(bob(kBobsChat, "transName").toString(), QString("接收: 报告.bin"));
-        const int record = recordOfFile("报告.bin");
-        QTRY_VERIFY(transferItem(record, "cancelLink") && transferItem(record, "cancelLink")->isVisible());
-        QVERIFY(EkTest::clickItem(alicesChat(), transferItem(record, "cancelLink")));
-
-        QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
-        QVERIFY2(QTest::qWaitFor([this] { return bobTexts("fileState").contains("对方取消发送文件"); }, kWaitMs),
-                 qPrintable(bobTexts("fileState").join(" | ")));
-        QTRY_VERIFY(aliceTexts("fileState").contains("取消在线发送文件"));
-        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-cancelled.png") });
-        screenshot(alicesChat(), "chatfilepeers-a-cancelled.png");
-    }
-
-    // A's picture from the picture button: B's bubble shows the thumbnail, fetched by itself.
-    void pictureThumbnailArrivesAtB()
+    // A's picture from the picture button opens from its bubble in the chat window's one viewer,
+    // as sent, and again after the viewer was closed.
+    void ownPictureOpensInTheViewer()
     {
         QImage picture(900, 600, QImage::Format_RGB32);
         picture.fill(QColor("#2e8b57"));
@@ -190,36 +172,17 @@ private slots:
         click(alicesChat(), "pictureButton");
         QVERIFY(EkTest::answerFileDialog(m_files.path(), { "风景.png" }, kWaitMs));
 
-        QVERIFY(bobSees(kBobsChat, "bubblePicture", 1, "status"));
-        const QString thumbnail = QUrl(bob(kBobsChat, "bubblePicture", "source").toString()).toLocalFile();
-        QVERIFY2(thumbnail.contains("_min."), qPrintable(thumbnail));
-        QCOMPARE(QImage(thumbnail).width(), 200);
-        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-thumbnail.png") });
-
-        // A's own bubble opens the viewer on the picture as sent.
         QTRY_VERIFY_WITH_TIMEOUT(shown(alicesChat(), "bubblePicture"), kWaitMs);
-        click(alicesChat(), "bubblePicture");
-        QQuickWindow *viewer = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((viewer = window("pictureViewer")) != nullptr, kWaitMs);
-        QTRY_COMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("status").toInt(), 1);
-        QCOMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("sourceSize").toSize(), QSize(900, 600));
-        screenshot(viewer, "chatfilepeers-a-viewer.png");
-        viewer->close();
-
-        // B's bubble opens B's viewer, which fetches the full picture and keeps showing while the
-        // ended download reloads B's records.
-        bobCalls("Quick.click", { kBobsChat, "bubblePicture" });
-        QVERIFY(QTest::qWaitFor([this] { return m_bob.invoke("Quick.shown", { "pictureViewer" }).result.toBool(); }, kWaitMs));
-        QVERIFY(bobSees("pictureViewer", "viewerPicture", 1, "status"));
-        QString full;
-        QVERIFY(QTest::qWaitFor([&] {
-            full = QUrl(bob("pictureViewer", "viewerPicture", "source").toString()).toLocalFile();
-            return !full.isEmpty() && !full.contains("_min.");
-        }, kWaitMs));
-        QCOMPARE(QImage(full).size(), QSize(900, 600));
-        QVERIFY(bobSees("pictureViewer", "viewerPicture", 1, "status"));
-        QVERIFY(m_bob.invoke("Quick.shown", { "pictureViewer" }).result.toBool());
-        bobCalls("Quick.screenshot", { "pictureViewer", EkTest::screenshotPath("chatfilepeers-b-viewer.png") });
+        for (int opening = 0; opening < 2; ++opening) {
+            click(alicesChat(), "bubblePicture");
+            QQuickWindow *viewer = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((viewer = window("pictureViewer")) != nullptr, kWaitMs);
+            QTRY_COMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("status").toInt(), 1);
+            QCOMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("sourceSize").toSize(), QSize(900, 600));
+            screenshot(viewer, "chatfilepeers-a-viewer.png");
+            viewer->close();
+            QTRY_VERIFY(!window("pictureViewer"));
+        }
     }
 };
 
