@@ -75,15 +75,18 @@ private slots:
         emit Core::getInstance()->newCrmEmpClicked(QString());
         QQuickWindow *editor = waitForWindow("newOrgCrmUserView");
         QVERIFY(editor);
-        QVERIFY(EkTest::typeText(editor, "crmField_name", "陈客户"));
-        QVERIFY(EkTest::typeText(editor, "crmField_company", "远景科技"));
-        QVERIFY(EkTest::typeText(editor, "crmField_phone", "13900000001"));
+        QVERIFY(EkTest::typeText(editor, "crmField_name", "陈客户", kWaitMs));
+        QVERIFY(EkTest::typeText(editor, "crmField_company", "远景科技", kWaitMs));
+        QVERIFY(EkTest::typeText(editor, "crmField_phone", "13900000001", kWaitMs));
 
         click(editor, "crmChooseLabels");
         QQuickWindow *labels = waitForWindow("orgCrmUserTagView");
         QVERIFY(labels);
         click(labels, "crmAddLabel");
-        QVERIFY(EkTest::typeText(labels, "crmNewLabelName", "重点客户"));
+        // The row lays out the items it shows now before the field is clicked: until then they all
+        // lie at its left edge, under the cancel button, which a click there would hit.
+        QTRY_VERIFY(shown(labels, "crmNewLabelName") && property(labels, "crmNewLabelConfirm", "x").toReal() > 0);
+        QVERIFY(EkTest::typeText(labels, "crmNewLabelName", "重点客户", kWaitMs));
         click(labels, "crmNewLabelConfirm");
         QTRY_VERIFY_WITH_TIMEOUT(shown(labels, "crmLabel_重点客户"), kWaitMs);
         click(labels, "crmLabel_重点客户");
@@ -151,7 +154,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(nearby(), QStringList({ "冯雪", "John Smith" }), kWaitMs);
         screenshot(search, "orgcrm-search-nearby.png");
 
-        QVERIFY(EkTest::typeText(search, "crmSearchText", "上海"));
+        QVERIFY(EkTest::typeText(search, "crmSearchText", "上海", kWaitMs));
         click(search, "crmSearchFind");
         QTRY_VERIFY_WITH_TIMEOUT(!property(search, "crmSearchResults", "model").toList().isEmpty(), kWaitMs);
         auto companies = [&] {
@@ -182,7 +185,7 @@ private slots:
         QTRY_VERIFY(shown(search, "regionAny"));
         click(search, "regionAny");
         QTRY_COMPARE(text(search, "regionText"), QString("不限地区"));
-        QVERIFY(EkTest::typeText(search, "crmSearchText", "没有这家公司"));
+        QVERIFY(EkTest::typeText(search, "crmSearchText", "没有这家公司", kWaitMs));
         click(search, "crmSearchFind");
         QTRY_VERIFY_WITH_TIMEOUT(shown(search, "crmSearchNothing"), kWaitMs);
         QVERIFY(text(search, "crmSearchNothingText").startsWith("很抱歉，未搜索到您想要的结果"));
