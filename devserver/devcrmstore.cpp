@@ -143,7 +143,7 @@ QJsonObject DevCrmStore::editCustomer(
 }
 
 // Share entries {"shareekid", "edittype" 0 share / 2 unshare, "sharetype"}, all checked before
-// any is applied; the error text, empty when applied.
+// any is applied (each must be a colleague of the organisation); the error text, empty when applied.
 QString DevCrmStore::applyShares(
     quint32 orgId, Customer &customer, const QJsonArray &entries, QList<DevCrmNotice> &notices, quint32 actor)
 {
@@ -152,7 +152,7 @@ QString DevCrmStore::applyShares(
         bool isNumber = false;
         const quint32 colleague = text(entry, "shareekid").toUInt(&isNumber);
         const int editType = entry.value(QStringLiteral("edittype")).toInt();
-        if (!isNumber || colleague == customer.creator || !isMember(orgId, colleague))
+        if (!isNumber || !isMember(orgId, colleague))
             return QStringLiteral("not a colleague: %1").arg(text(entry, "shareekid").left(16));
         if (editType != kAdd && editType != kDelete)
             return QStringLiteral("share edit type %1").arg(editType);
@@ -160,6 +160,9 @@ QString DevCrmStore::applyShares(
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
         const quint32 colleague = text(entry, "shareekid").toUInt();
+        // The creator always has the customer: naming him in the list changes nothing.
+        if (colleague == customer.creator)
+            continue;
         if (entry.value(QStringLiteral("edittype")).toInt() == kAdd) {
             customer.shares.insert(colleague, entry.value(QStringLiteral("sharetype")).toInt());
             customer.unshared.remove(colleague);

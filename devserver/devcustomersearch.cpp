@@ -67,10 +67,10 @@ const QList<DevCustomerSearch::Company> &DevCustomerSearch::companies()
                 QStringLiteral("上海市闵行区虹梅路200号"), QStringLiteral("上海"), QStringLiteral("运营部"),
                 QStringLiteral("主管"), QStringLiteral("物流"), 121.3940, 31.1690 },
             { QStringLiteral("杭州西湖茶业有限公司"), QStringLiteral("郑丽"), QStringLiteral("0571-55501003"),
-                QStringLiteral("杭州市西湖区龙井路8号"), QStringLiteral("杭州"), QStringLiteral("市场部"),
+                QStringLiteral("浙江省杭州市西湖区龙井路8号"), QStringLiteral("杭州"), QStringLiteral("市场部"),
                 QStringLiteral("总监"), QStringLiteral("食品"), 120.1250, 30.2390 },
             { QStringLiteral("苏州园林建筑设计院"), QStringLiteral("孙磊"), QStringLiteral("0512-55501004"),
-                QStringLiteral("苏州市姑苏区人民路66号"), QStringLiteral("苏州"), QStringLiteral("设计部"),
+                QStringLiteral("江苏省苏州市姑苏区人民路66号"), QStringLiteral("苏州"), QStringLiteral("设计部"),
                 QStringLiteral("设计师"), QStringLiteral("建筑"), 120.6200, 31.3000 },
             { QStringLiteral("北京华光电子科技有限公司"), QStringLiteral("钱伟"), QStringLiteral("010-55501005"),
                 QStringLiteral("北京市海淀区中关村大街1号"), QStringLiteral("北京"), QStringLiteral("研发部"),
@@ -82,7 +82,7 @@ const QList<DevCustomerSearch::Company> &DevCustomerSearch::companies()
                 QStringLiteral("上海市静安区南京西路1000号"), QStringLiteral("上海"), QStringLiteral("Sales"),
                 QStringLiteral("Manager"), QStringLiteral("贸易"), 121.4590, 31.2280 },
             { QStringLiteral("深圳前海金融服务有限公司"), QStringLiteral("陈晨"), QStringLiteral("0755-55501008"),
-                QStringLiteral("深圳市南山区前海路9号"), QStringLiteral("深圳"), QStringLiteral("客户部"),
+                QStringLiteral("广东省深圳市南山区前海路9号"), QStringLiteral("深圳"), QStringLiteral("客户部"),
                 QStringLiteral("经理"), QStringLiteral("金融"), 113.8930, 22.5260 },
         };
         std::sort(

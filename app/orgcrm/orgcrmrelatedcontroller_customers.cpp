@@ -1,10 +1,16 @@
 #include "orgcrmrelatedcontroller.h"
 
+#include "cdatabase.h"
 #include "core.h"
 #include "ekenterprise.h"
 #include "orgcrmlabelusertablemodel.h"
+#include "orgcrmmsgenclosuretablemodel.h"
+#include "orgcrmmsgrecordtablemodel.h"
+#include "orgcrmmsgreviewtablemodel.h"
+#include "orgcrmmsgwarntablemodel.h"
 #include "orgcrmshareusertablemodel.h"
 #include "orgcrmusertablemodel.h"
+#include "sqltransaction.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -256,14 +262,30 @@ void OrgCrmRelatedController::updateOrgCrmUserCreateType(QString strCrmUserId, i
         settleCustomer(strCrmUserId);
 }
 
+// One transaction: a customer is never left half removed, with records whose customer is gone.
+// Files already downloaded for its attachments stay on disk.
 void OrgCrmRelatedController::deleteOrgCrmUserRelatedData(QString strCrmUserId)
 {
+    CDatabase *database = CDatabase::getInstance();
+    SqlTransaction transaction(database->openedFile());
     if (OrgCrmUserTableModel *customers = customerTable())
         customers->deleteOneRowByUserId(strCrmUserId);
     if (OrgCrmLabelUserTableModel *labels = customerLabelTable())
         labels->deleteMultiRowByUserId(strCrmUserId);
     if (OrgCrmShareUserTableModel *shares = shareTable())
         shares->deleteMultiRowByUserId(strCrmUserId);
+    if (auto *records = qobject_cast<OrgCrmMsgRecordTableModel *>(database->getModel(QStringLiteral("orgcrmmsg"))))
+        records->deleteOneRowByUserId(strCrmUserId);
+    if (auto *reminders = qobject_cast<OrgCrmMsgWarnTableModel *>(database->getModel(QStringLiteral("orgcrmmsgwarn"))))
+        reminders->deleteMultiRowByUserId(strCrmUserId);
+    if (auto *comments
+        = qobject_cast<OrgCrmMsgReViewTableModel *>(database->getModel(QStringLiteral("orgcrmmsgreview"))))
+        comments->deleteMultiRowByUserId(strCrmUserId);
+    if (auto *attachments
+        = qobject_cast<OrgCrmMsgEnClosureTableModel *>(database->getModel(QStringLiteral("orgcrmmsgenclosure"))))
+        attachments->deleteMultiRowByUserId(strCrmUserId);
+    // A failed step is logged by its model and rolls the whole removal back.
+    transaction.commit();
 }
 
 void OrgCrmRelatedController::slot_onRecvOrgCrmUserInfo(QVariant variant)

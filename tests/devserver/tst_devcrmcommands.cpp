@@ -323,6 +323,8 @@ void TestDevCrmCommands::customerChecks_data()
     QTest::newRow("share with an unknown account")
         << 0 << 44 << shareDocument("c1", { { QStringLiteral("424242"), 0 } }) << 1;
     QTest::newRow("share with a text") << 0 << 44 << shareDocument("c1", { { QStringLiteral("bob"), 0 } }) << 1;
+    QTest::newRow("creator names himself with a colleague")
+        << 0 << 44 << shareDocument("c1", { { QString::number(kAlice), 0 }, { QString::number(kCarol), 0 } }) << 0;
     QTest::newRow("share of an unknown customer")
         << 0 << 44 << shareDocument("c9", { { QString::number(kCarol), 0 } }) << 1;
     QTest::newRow("shares of a customer not shared with the asker")

@@ -5,7 +5,8 @@ import QtQml.Models 2.15
 // The colleague selection dialog: one department level of the selection tree at a time on the
 // left (a department opens its level, "返回上级" goes back), the chosen colleagues on the right
 // (a click removes one). `selectmodel` holds {"contactekid", "contactname", "contactphone",
-// "userid"}; "完成" accepts at most 50 and hides the dialog, closing it only hides it too.
+// "userid"}; "完成" accepts at most 50 and hides the dialog, closing it only hides it too. The
+// colleagues of `lockedEkids` stay chosen: they show no "×" and a click does not remove them.
 FramelessWindow {
     id: farm
 
@@ -14,6 +15,7 @@ FramelessWindow {
     // After init() the logged-in user's entry stays, unless protectOwn is false.
     property bool protectOwn: true
     property bool keepOwn: false
+    property var lockedEkids: []
     property var levels: []
     property var topIndex
 
@@ -57,10 +59,14 @@ FramelessWindow {
                         "contactphone": String(entry.contactphone || ""), "userid": String(entry.userid || "") })
     }
 
+    function isLocked(ekid) {
+        return (keepOwn && String(ekid) === String(root.loginekid)) || lockedEkids.indexOf(String(ekid)) >= 0
+    }
+
     function remove(index) {
         if (index < 0 || index >= chosen.count)
             return
-        if (keepOwn && String(chosen.get(index).contactekid) === String(root.loginekid))
+        if (isLocked(chosen.get(index).contactekid))
             return
         chosen.remove(index)
     }
@@ -191,7 +197,7 @@ FramelessWindow {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 13
-                    text: model.contactname + "  ×"
+                    text: farm.isLocked(model.contactekid) ? model.contactname : model.contactname + "  ×"
                 }
                 MouseArea {
                     id: chosenArea

@@ -1,11 +1,13 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 
-// The result list of a text search, 20 entries a page, with the page buttons below.
+// The result list of a text search, 20 entries a page, with the page buttons below; a waiting
+// mark until the answer comes, a picture and a hint when it found nothing.
 Item {
     id: results
 
     property var entries: []
+    property bool waiting: false
     property int page: 0
     readonly property int pageSize: 20
     readonly property int pages: Math.max(1, Math.ceil(entries.length / pageSize))
@@ -22,11 +24,29 @@ Item {
         Button { objectName: "crmSearchBack"; text: "<"; flat: true; onClicked: results.back() }
         Label { text: "搜索结果"; anchors.verticalCenter: parent.verticalCenter }
     }
-    Label {
-        objectName: "crmSearchNothing"
-        visible: results.entries.length === 0
+    BusyIndicator {
+        objectName: "crmSearchWaiting"
+        visible: results.waiting
+        running: visible
         anchors.centerIn: parent
-        text: "没有找到符合条件的客户"
+    }
+    Column {
+        objectName: "crmSearchNothing"
+        visible: !results.waiting && results.entries.length === 0
+        anchors.centerIn: parent
+        spacing: 8
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: "images/searchnoresult.png"
+        }
+        Text {
+            objectName: "crmSearchNothingText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 14
+            color: "#666666"
+            text: "很抱歉，未搜索到您想要的结果，可能该组织未注册\n或未公开，您可以到周边或者推荐里查看更多客户"
+        }
     }
     ListView {
         objectName: "crmSearchResults"

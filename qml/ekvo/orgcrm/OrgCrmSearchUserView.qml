@@ -39,13 +39,14 @@ FramelessWindow {
         }
         var parameters = {}
         var text = textField.text.trim()
-        var region = regionField.text.trim().replace(",", "")
+        var region = regionChooser.region.replace(",", "")
         if (text.length > 0)
             parameters.searchtext = text
         if (region.length > 0)
             parameters.orgaddress = region
         searching = true
         results.entries = []
+        results.waiting = true
         orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(text.length > 0 && region.length > 0 ? 1 : 0, parameters)
     }
 
@@ -61,8 +62,10 @@ FramelessWindow {
     Connections {
         target: orgcrmrelatedcontroller
         function onRecvOrgCrmSearchUserInfo(type, list) {
-            if ((type === 0 || type === 1) && search.searching)
+            if ((type === 0 || type === 1) && search.searching) {
                 results.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(type)
+                results.waiting = false
+            }
             if (type === 2 && !search.searching) {
                 nearby.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(2)
                 nearby.waiting = false
@@ -84,14 +87,24 @@ FramelessWindow {
             width: 250
             placeholderText: "请输入姓名/公司名称"
             selectByMouse: true
+            rightPadding: clearText.width + 8
             onAccepted: search.find()
+            Text {
+                id: clearText
+                objectName: "crmSearchClear"
+                visible: textField.text.length > 0
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 8 }
+                text: "×"
+                font.pixelSize: 16
+                color: "#999999"
+                MouseArea { anchors.fill: parent; onClicked: textField.clear() }
+            }
         }
-        TextField {
-            id: regionField
+        RegionChooser {
+            id: regionChooser
             objectName: "crmSearchRegion"
-            width: 140
-            placeholderText: "不限地区"
-            selectByMouse: true
+            width: 150
+            height: textField.height
         }
         Button { objectName: "crmSearchFind"; text: "查  找"; onClicked: search.find() }
     }

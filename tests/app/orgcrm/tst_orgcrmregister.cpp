@@ -102,7 +102,8 @@ private slots:
 
     void init()
     {
-        FunctionTest::clearTables({ "orgcrmuser", "orgcrmlabel", "orgcrmlabeluser", "orgcrmshareuser", "emp" });
+        FunctionTest::clearTables({ "orgcrmuser", "orgcrmlabel", "orgcrmlabeluser", "orgcrmshareuser", "orgcrmmsg",
+            "orgcrmmsgwarn", "orgcrmmsgreview", "orgcrmmsgenclosure", "emp" });
         FunctionTest::logInAs(10001, "1001");
         // The library's own session, which writes the search query.
         EKSDK_NAMESPACE::DataManager::getInstance()->user.update([](EkUser &user) { user.setEkid(10001); });
@@ -228,6 +229,49 @@ private slots:
         QVERIFY(!customerColumn("{C1}", "id").isValid());
         QVERIFY(states("orgcrmlabeluser", "labelno").isEmpty());
         QVERIFY(states("orgcrmshareuser", "shareekid").isEmpty());
+    }
+
+    void confirmedDeleteRemovesWhatBelongsToTheCustomer_data()
+    {
+        QTest::addColumn<bool>("stepFails");
+        QTest::newRow("every table") << false;
+        QTest::newRow("a failed step keeps everything") << true;
+    }
+
+    // The customer's rows go from all seven tables in one transaction; the same customer id under
+    // another organisation or account, and other customers, stay.
+    void confirmedDeleteRemovesWhatBelongsToTheCustomer()
+    {
+        QFETCH(bool, stepFails);
+        const QStringList tables { "orgcrmuser", "orgcrmlabeluser", "orgcrmshareuser", "orgcrmmsg", "orgcrmmsgwarn",
+            "orgcrmmsgreview", "orgcrmmsgenclosure" };
+        const QStringList owners { "{C1}/1001/10001", "{C2}/1001/10001", "{C1}/2002/10001", "{C1}/1001/10009" };
+        for (const QString &table : tables) {
+            for (const QString &owner : owners) {
+                QSqlQuery query(CDatabase::getInstance()->connection());
+                query.prepare(QStringLiteral("insert into %1 (crmuserid, orgid, loginekid, createtype) values (?, ?, ?, 0)")
+                                  .arg(table));
+                for (const QString &part : owner.split('/'))
+                    query.addBindValue(part);
+                QVERIFY2(query.exec(), qPrintable(table));
+            }
+        }
+        QSqlQuery trigger(CDatabase::getInstance()->connection());
+        if (stepFails) {
+            QVERIFY(trigger.exec("create temp trigger refuse before delete on orgcrmmsgenclosure "
+                                 "begin select raise(abort, 'refused'); end"));
+        }
+        crm()->slot_onRecvOrgCrmUserResult(customerAnswer("{C1}", "{C1}", 2));
+        if (stepFails)
+            QVERIFY(trigger.exec("drop trigger temp.refuse"));
+        for (const QString &table : tables) {
+            QSqlQuery query(CDatabase::getInstance()->connection());
+            QVERIFY(query.exec(QStringLiteral("select crmuserid, orgid, loginekid from %1 order by id").arg(table)));
+            QStringList left;
+            while (query.next())
+                left << QStringList { query.value(0).toString(), query.value(1).toString(), query.value(2).toString() }.join('/');
+            QCOMPARE(left, stepFails ? owners : QStringList(owners.mid(1)));
+        }
     }
 
     void customerMergeKeepsUnsentEdits()

@@ -75,15 +75,18 @@ private slots:
         emit Core::getInstance()->newCrmEmpClicked(QString());
         QQuickWindow *editor = waitForWindow("newOrgCrmUserView");
         QVERIFY(editor);
-        QVERIFY(EkTest::typeText(editor, "crmField_name", "陈客户"));
-        QVERIFY(EkTest::typeText(editor, "crmField_company", "远景科技"));
-        QVERIFY(EkTest::typeText(editor, "crmField_phone", "13900000001"));
+        QVERIFY(EkTest::typeText(editor, "crmField_name", "陈客户", kWaitMs));
+        QVERIFY(EkTest::typeText(editor, "crmField_company", "远景科技", kWaitMs));
+        QVERIFY(EkTest::typeText(editor, "crmField_phone", "13900000001", kWaitMs));
 
         click(editor, "crmChooseLabels");
         QQuickWindow *labels = waitForWindow("orgCrmUserTagView");
         QVERIFY(labels);
         click(labels, "crmAddLabel");
-        QVERIFY(EkTest::typeText(labels, "crmNewLabelName", "重点客户"));
+        // The row lays out the items it shows now before the field is clicked: until then they all
+        // lie at its left edge, under the cancel button, which a click there would hit.
+        QTRY_VERIFY(shown(labels, "crmNewLabelName") && property(labels, "crmNewLabelConfirm", "x").toReal() > 0);
+        QVERIFY(EkTest::typeText(labels, "crmNewLabelName", "重点客户", kWaitMs));
         click(labels, "crmNewLabelConfirm");
         QTRY_VERIFY_WITH_TIMEOUT(shown(labels, "crmLabel_重点客户"), kWaitMs);
         click(labels, "crmLabel_重点客户");
@@ -95,6 +98,10 @@ private slots:
         click(editor, "crmChooseShares");
         QQuickWindow *shares = waitForWindow("orgCrmShareUserView");
         QVERIFY(shares);
+        // The creator, here the signed-in user, is listed and stays when clicked, in either list.
+        QTRY_VERIFY(shown(shares, "chosen_10001"));
+        click(shares, "chosen_10001");
+        QVERIFY(shown(shares, "chosen_10001"));
         pick(shares, { "2", "4" }, kWangFang);
         screenshot(shares, "orgcrm-share-picker.png");
         click(shares, "selectFinish");
@@ -115,7 +122,7 @@ private slots:
         const int shared = log.indexOf("crm sub=44 ekid=10001 org=1001 ok");
         QVERIFY2(add >= 0 && labelled > add && shared > add, qPrintable(log.right(2000)));
         QCOMPARE(crm()->getOrgCrmUserLabelNameList(m_customer), QString("重点客户"));
-        QCOMPARE(crm()->getOrgCrmShareEkidList(m_customer), QVariantList { kWangFang });
+        QCOMPARE(crm()->getOrgCrmShareEkidList(m_customer), QVariantList({ "10001", kWangFang }));
         QVERIFY(QTest::qWaitFor([&] { return bobCustomers().contains("陈客户"); }, kWaitMs));
 
         emit Core::getInstance()->openCrmEmpCardClicked(m_customer, QString());
@@ -147,15 +154,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(nearby(), QStringList({ "冯雪", "John Smith" }), kWaitMs);
         screenshot(search, "orgcrm-search-nearby.png");
 
-        QVERIFY(EkTest::typeText(search, "crmSearchText", "上海"));
+        QVERIFY(EkTest::typeText(search, "crmSearchText", "上海", kWaitMs));
         click(search, "crmSearchFind");
         QTRY_VERIFY_WITH_TIMEOUT(!property(search, "crmSearchResults", "model").toList().isEmpty(), kWaitMs);
-        QStringList companies;
-        for (const QVariant &entry : property(search, "crmSearchResults", "model").toList())
-            companies << entry.toMap().value("orgname").toString();
-        QVERIFY2(companies.contains("上海东方软件有限公司") && !companies.contains("苏州园林建筑设计院"),
-            qPrintable(companies.join(',')));
+        auto companies = [&] {
+            QStringList names;
+            for (const QVariant &entry : property(search, "crmSearchResults", "model").toList())
+                names << entry.toMap().value("orgname").toString();
+            return names;
+        };
+        QVERIFY2(companies().contains("上海东方软件有限公司") && !companies().contains("苏州园林建筑设计院"),
+            qPrintable(companies().join(',')));
         screenshot(search, "orgcrm-search-results.png");
+
+        // A region alone, province and city from the chooser, is a search by address.
+        click(search, "crmSearchClear");
+        QTRY_COMPARE(text(search, "crmSearchText"), QString());
+        click(search, "crmSearchRegion");
+        QTRY_VERIFY(shown(search, "regionProvince_上海市"));
+        click(search, "regionProvince_上海市");
+        QTRY_VERIFY(shown(search, "regionCity_黄浦区"));
+        screenshot(search, "orgcrm-search-region.png");
+        click(search, "regionCity_黄浦区");
+        QTRY_COMPARE(text(search, "regionText"), QString("上海市,黄浦区"));
+        click(search, "crmSearchFind");
+        QTRY_COMPARE_WITH_TIMEOUT(companies(), QStringList { "上海黄浦餐饮管理公司" }, kWaitMs);
+
+        // Nothing found: the picture and the hint.
+        click(search, "crmSearchRegion");
+        QTRY_VERIFY(shown(search, "regionAny"));
+        click(search, "regionAny");
+        QTRY_COMPARE(text(search, "regionText"), QString("不限地区"));
+        QVERIFY(EkTest::typeText(search, "crmSearchText", "没有这家公司", kWaitMs));
+        click(search, "crmSearchFind");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(search, "crmSearchNothing"), kWaitMs);
+        QVERIFY(text(search, "crmSearchNothingText").startsWith("很抱歉，未搜索到您想要的结果"));
+        screenshot(search, "orgcrm-search-nothing.png");
         search->close();
     }
 
@@ -180,6 +214,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(crmOk(42) > sent, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(column(m_customer, "createtype").toInt(), 0, kWaitMs);
         QVERIFY(QTest::qWaitFor([&] { return bobCustomers().contains("陈总"); }, kWaitMs));
+    }
+
+    // A refused add stays marked and goes out again once the service takes it; the service names
+    // it with an id of its own, which the customer and its share rows follow.
+    void refusedAddIsSentAgainAndTakesTheServicesId()
+    {
+        m_server.control("crm-own-ids on");
+        m_server.control("crm-fault 42 refuse");
+        const QRegularExpression refused("crm sub=42 ekid=10001 refused: refusal switched on");
+        const int refusals = m_server.countLogLines(refused);
+        const QString id = crm()->createNewPickId();
+        crm()->editOrgCrmUserInfo(QVariantMap { { "edittype", 0 }, { "userid", id }, { "name", "林客户" },
+            { "company", "远景科技" }, { "phone", "13900000002" }, { "usertype", 1 }, { "order", 0 },
+            { "editshareuser", true }, { "crmshareuserlist", QVariantList { "10001", kWangFang } } });
+        QVERIFY(m_server.waitForLog(refused, refusals + 1, kWaitMs));
+        QCOMPARE(column(id, "createtype").toInt(), 0x101);
+
+        m_server.control("crm-fault off");
+        QTRY_VERIFY_WITH_TIMEOUT(!column(id, "id").isValid(), kWaitMs);
+        QString given;
+        for (const QVariant &customer : crm()->getOrgCrmUserFormLocal()) {
+            if (customer.toMap().value("crmusername").toString() == "林客户")
+                given = customer.toMap().value("crmuserid").toString();
+        }
+        QVERIFY2(given.startsWith("{SVC-"), qPrintable(given));
+        QTRY_COMPARE_WITH_TIMEOUT(column(given, "createtype").toInt(), 0, kWaitMs);
+        QCOMPARE(crm()->getOrgCrmShareEkidList(given), QVariantList({ "10001", kWangFang }));
+        QVERIFY(!crm()->upLoadingUserIds().contains(id) && !crm()->upLoadingUserIds().contains(given));
+        QVERIFY(QTest::qWaitFor([&] { return bobCustomers().contains("林客户"); }, kWaitMs));
+        m_server.control("crm-own-ids off");
     }
 };
 
