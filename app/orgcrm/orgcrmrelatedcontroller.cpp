@@ -88,7 +88,12 @@ EKSDK_NAMESPACE::EkAsyncTask *OrgCrmRelatedController::startMerge(
     }
     EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
         target, QLatin1String(method), true, Q_ARG(QVariant, *new QVariant(value)));
-    connect(task, &QThread::finished, this, done);
+    // The task manager deletes the task on the same finished() before this runs, so sender() is
+    // null by then: the task is named here.
+    connect(task, &QThread::finished, this, [this, task, done] {
+        m_asyncTaskList.removeOne(task);
+        (this->*done)();
+    });
     task->start();
     return task;
 }

@@ -12,6 +12,7 @@
 #include "orgcrmmsgreviewtablemodel.h"
 #include "orgcrmmsgwarntablemodel.h"
 
+#include <QFileInfo>
 #include <QJsonObject>
 
 // Visit records: local rows first, the request second, the service's confirmation and the
@@ -250,11 +251,12 @@ void OrgCrmRelatedController::uploadOrgCrmMsgRelatedData(QString crmuserid, QStr
         auto *enclosures
             = qobject_cast<OrgCrmMsgEnClosureTableModel *>(database->getModel(QStringLiteral("orgcrmmsgenclosure")));
         QVariantList waiting;
-        // Only files attached here travel up; a colleague's attachment not downloaded here is
-        // not this client's to send, and must not hold back the list.
+        // Only files on this computer travel up; an attachment not downloaded here (its path is
+        // the uploader's, from another computer) cannot be sent and must not hold back the list.
         for (const QVariant &entry :
             enclosures ? enclosures->getUpLoadOrgCrmMsgEnClosureList(crmuserid, packid, 1) : QVariantList()) {
-            if (QUrl(entry.toMap().value(key("enclosurenode")).toString()).isLocalFile())
+            const QUrl file(entry.toMap().value(key("enclosurenode")).toString());
+            if (file.isLocalFile() && QFileInfo(file.toLocalFile()).isFile())
                 waiting << entry;
         }
         if (waiting.isEmpty())
@@ -284,6 +286,24 @@ void OrgCrmRelatedController::getOrgCrmMsg(QString strCrmUserId, QString strMsgI
         { key("crmmsgjson"), QJsonObject { { key("packid"), strMsgId }, { key("crmuserid"), strCrmUserId } } } });
 }
 
+void OrgCrmRelatedController::getAllOrgCrmMsg()
+{
+    for (const QVariant &customer : getOrgCrmUserFormLocal())
+        getOrgCrmMsg(customer.toMap().value(key("crmuserid")).toString());
+}
+
+void OrgCrmRelatedController::renameCustomerRecords(const QString &from, const QString &to)
+{
+    if (OrgCrmMsgRecordTableModel *model = records())
+        model->renameCustomer(from, to);
+    for (QVariantMap &entry : m_transItemMap) {
+        if (entry.value(key("crmuserid")).toString() == from)
+            entry.insert(key("crmuserid"), to);
+    }
+    m_uploadQueue.renameCustomer(from, to);
+    m_downloadQueue.renameCustomer(from, to);
+}
+
 void OrgCrmRelatedController::slot_onRecvOrgCrmMsg(QVariant variant)
 {
     OrgCrmMsgRecordTableModel *model = records();
@@ -291,14 +311,18 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsg(QVariant variant)
         return;
     EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
         model, key("updateOrgCrmMsg"), true, Q_ARG(QVariant, *new QVariant(variant.toMap().value(key("crmmsgjson")))));
-    connect(task, &QThread::finished, this, &OrgCrmRelatedController::slot_onRecvOrgCrmMsgFinished);
+    // The task manager deletes the task on the same finished() first: the task is named here,
+    // since sender() is null by the time this runs.
+    connect(task, &QThread::finished, this, [this, task] {
+        m_asyncTaskList.removeOne(task);
+        slot_onRecvOrgCrmMsgFinished();
+    });
     m_asyncTaskList.append(task);
     task->start();
 }
 
 void OrgCrmRelatedController::slot_onRecvOrgCrmMsgFinished()
 {
-    m_asyncTaskList.removeOne(static_cast<EKSDK_NAMESPACE::EkAsyncTask *>(sender()));
     if (m_asyncTaskList.isEmpty())
         emit recvOrgCrmMsgInfo();
 }
