@@ -82,17 +82,23 @@ inline bool typeText(QQuickWindow *window, const QString &name, const QString &t
     if (!window)
         return false;
     window->requestActivate();
-    if (!QTest::qWaitFor([window] { return window->isActive(); }, timeoutMs))
+    if (!QTest::qWaitFor([window] { return window->isActive(); }, timeoutMs)) {
+        qWarning("typeText %s: the window did not become active", qPrintable(name));
         return false;
+    }
     QQuickItem *box = windowItem(window, name);
-    if (!box || !box->isVisible())
+    if (!box || !box->isVisible()) {
+        qWarning("typeText %s: no such visible item", qPrintable(name));
         return false;
+    }
     QQuickItem *field = findItem(box, name + QStringLiteral("Area"));
     field = field ? field : box;
     const QPointF point = field->mapToScene(QPointF(qMin(20.0, field->width() / 2), qMin(10.0, field->height() / 2)));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
-    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, timeoutMs))
+    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, timeoutMs)) {
+        qWarning("typeText %s: the item did not take the focus", qPrintable(name));
         return false;
+    }
     QTest::keyClick(window, Qt::Key_End);
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));

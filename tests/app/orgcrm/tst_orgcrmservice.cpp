@@ -334,6 +334,46 @@ private slots:
                     .contains(packid));
     }
 
+    // The service refuses the record, its reminders or its attachment list: the record keeps that
+    // part of its mark, is free again, and the re-upload sends the part once the service accepts.
+    void refusedPartIsSentAgain_data()
+    {
+        QTest::addColumn<int>("sub");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("record") << 49 << 0x111;
+        QTest::newRow("reminders") << 52 << 0x10;
+        QTest::newRow("attachment list") << 50 << 0x100;
+    }
+
+    void refusedPartIsSentAgain()
+    {
+        QFETCH(int, sub);
+        QFETCH(int, kept);
+        QVERIFY(!m_customer.isEmpty());
+        const QRegularExpression refused(QStringLiteral("crm sub=%1 ekid=10001 refused: refusal switched on").arg(sub));
+        const QRegularExpression accepted(QStringLiteral("crm sub=%1 ekid=10001 org=1001 ok").arg(sub));
+        const int refusedBefore = m_server.countLogLines(refused);
+        const int acceptedBefore = m_server.countLogLines(accepted);
+        QFile file(m_files.filePath(QStringLiteral("refused-%1.txt").arg(sub)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("被拒绝的部分 %1").arg(sub).toUtf8());
+        file.close();
+        const QVariantList attachments = crm()->addOrgCrmEnClosureInfoList({ QUrl::fromLocalFile(file.fileName()) }, {});
+        QCOMPARE(attachments.size(), 1);
+        m_server.control(QStringLiteral("crm-fault %1 refuse").arg(sub));
+        const QString packid = crm()->createNewPickId();
+        crm()->editOrgCrmMsg(QVariantMap { { "crmuserid", m_customer }, { "edittype", 0 }, { "packid", packid },
+            { "msg", "被拒绝后再发" }, { "runtime", "2099-04-01 09:00:00" }, { "iswarn", 1 },
+            { "warnlist", QVariantList { true } }, { "isenclosure", 1 }, { "enclosurelist", attachments } });
+        QVERIFY(m_server.waitForLog(refused, refusedBefore + 1, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt() & kept, kept, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!crm()->isRecordUploading(packid), kWaitMs);
+        QCOMPARE(visitColumn("orgcrmmsg", "createtype", packid).toInt() & kept, kept);
+        m_server.control("crm-fault off");
+        QVERIFY(m_server.waitForLog(accepted, acceptedBefore + 1, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt(), 0, kWaitMs);
+    }
+
     void silencedEditOutlivesAFullListAndIsSentLater()
     {
         QVERIFY(!m_customer.isEmpty());
