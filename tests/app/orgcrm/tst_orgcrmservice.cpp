@@ -127,7 +127,10 @@ private slots:
         click(editor, "crmChooseLabels");
         QQuickWindow *labels = waitForWindow("orgCrmUserTagView");
         QVERIFY(labels);
+        // The field shows in its row only once the row is laid out again: a frame later.
+        QSignalSpy drawn(labels, &QQuickWindow::frameSwapped);
         click(labels, "crmAddLabel");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(labels, "crmNewLabelName") && !drawn.isEmpty(), kWaitMs);
         QVERIFY(EkTest::typeText(labels, "crmNewLabelName", "重点客户"));
         click(labels, "crmNewLabelConfirm");
         QTRY_VERIFY_WITH_TIMEOUT(shown(labels, "crmLabel_重点客户"), kWaitMs);
