@@ -51,6 +51,7 @@ void DevControl::registerCommands()
     add(QStringLiteral("file-error"),
         [this](const QString &a) { return m_server.fileServer().faults().setErrorAnswer(a); });
     add(QStringLiteral("file-cut"), [this](const QString &a) { return m_server.fileServer().faults().setCut(a); });
+    add(QStringLiteral("file-end"), [this](const QString &a) { return m_server.fileServer().faults().setEnd(a); });
     add(QStringLiteral("file-no-cid"), [this](const QString &a) { return m_server.fileServer().faults().setNoCid(a); });
     add(QStringLiteral("file-direct"),
         [this](const QString &a) { return m_server.fileServer().faults().setDirect(a); });

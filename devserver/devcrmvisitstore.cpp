@@ -137,8 +137,10 @@ DevCrmOutcome DevCrmVisitStore::editEnclosures(quint32 orgId, quint32 actor, con
         record->enclosures = kept;
         if (enclosure.value(QStringLiteral("edittype")).toInt() == kDelete)
             continue;
-        if (text(enclosure, "enclosureid").isEmpty())
-            enclosure.insert(QStringLiteral("enclosureid"), QString::number(m_organisations[orgId].nextEnclosureId++));
+        // A new attachment comes with no id or 0; the service's ids are decimal texts.
+        const qint64 given = text(enclosure, "enclosureid").toLongLong();
+        enclosure.insert(QStringLiteral("enclosureid"),
+            QString::number(given > 0 ? given : m_organisations[orgId].nextEnclosureId++));
         enclosure.insert(QStringLiteral("createdate"), now);
         record->enclosures.append(enclosure);
         added.append(QJsonObject { { QStringLiteral("enclosuremd5"), md5 },
@@ -205,19 +207,56 @@ DevCrmOutcome DevCrmVisitStore::setWarns(quint32 orgId, quint32 actor, const QJs
     return DevCrmOutcome::reply({ { QStringLiteral("packid"), record->packId } });
 }
 
-QJsonObject DevCrmVisitStore::recordJson(const Record &record)
+QJsonObject DevCrmVisitStore::recordJson(quint32 orgId, const Record &record)
 {
-    QJsonObject json = record.fields;
+    const QString editType = QString::number(record.editType);
+    const QJsonValue author = double(record.author);
+    // What names the record in each of its lists.
+    auto owned = [&](QJsonObject entry) {
+        entry.insert(QStringLiteral("packid"), record.packId);
+        entry.insert(QStringLiteral("crmuserid"), record.customer);
+        entry.insert(QStringLiteral("edittype"), QStringLiteral("0"));
+        return entry;
+    };
+    QJsonArray warns;
+    for (const QJsonValue &warn : record.warns) {
+        QJsonObject entry = warn.toObject();
+        entry.insert(QStringLiteral("ekid"), author);
+        warns.append(entry);
+    }
+    QJsonArray reviews;
+    for (const QJsonValue &review : record.reviews) {
+        QJsonObject entry = owned(review.toObject());
+        entry.insert(QStringLiteral("editdate"), entry.value(QStringLiteral("createdate")));
+        reviews.append(entry);
+    }
+    QJsonArray enclosures;
+    for (const QJsonValue &enclosure : record.enclosures) {
+        QJsonObject entry = owned(enclosure.toObject());
+        entry.insert(QStringLiteral("ekid"), author);
+        entry.insert(QStringLiteral("enclosuretype"), entry.value(QStringLiteral("enclosuretype")).toInt());
+        enclosures.append(entry);
+    }
+    QJsonObject json;
+    for (const char *key : kFields) {
+        const QJsonValue value = record.fields.value(QLatin1String(key));
+        json.insert(QLatin1String(key), value.isDouble() ? QString::number(value.toDouble()) : value.toString());
+    }
+    json.insert(QStringLiteral("orgid"), double(orgId));
+    json.insert(QStringLiteral("ekid"), author);
+    json.insert(QStringLiteral("createekid"), author);
     json.insert(QStringLiteral("packid"), record.packId);
     json.insert(QStringLiteral("crmuserid"), record.customer);
-    json.insert(QStringLiteral("createekid"), double(record.author));
-    json.insert(QStringLiteral("ekid"), double(record.author));
     json.insert(QStringLiteral("createdate"), record.createDate);
     json.insert(QStringLiteral("editdate"), record.editDate);
+    json.insert(QStringLiteral("edittype"), editType);
     json.insert(QStringLiteral("iedittype"), record.editType);
-    json.insert(QStringLiteral("datawarn"), record.warns);
-    json.insert(QStringLiteral("datareview"), record.reviews);
-    json.insert(QStringLiteral("dataenclosure"), record.enclosures);
+    json.insert(QStringLiteral("warncount"), warns.size());
+    json.insert(QStringLiteral("reviewcount"), reviews.size());
+    json.insert(QStringLiteral("enclosurecount"), enclosures.size());
+    json.insert(QStringLiteral("datawarn"), warns);
+    json.insert(QStringLiteral("datareview"), reviews);
+    json.insert(QStringLiteral("dataenclosure"), enclosures);
     return json;
 }
 
@@ -229,12 +268,8 @@ DevCrmOutcome DevCrmVisitStore::records(quint32 orgId, quint32 actor, const QJso
     const QString packId = text(request, "packid");
     QJsonArray data;
     for (const Record &record : m_organisations.value(orgId).records) {
-        if (record.deleted || record.customer != customer || (!packId.isEmpty() && record.packId != packId))
-            continue;
-        // Each entry names its organisation and author, as the service's list does.
-        QJsonObject json = recordJson(record);
-        json.insert(QStringLiteral("orgid"), double(orgId));
-        data.append(json);
+        if (!record.deleted && record.customer == customer && (packId.isEmpty() || record.packId == packId))
+            data.append(recordJson(orgId, record));
     }
     return DevCrmOutcome::reply({ { QStringLiteral("crmuserid"), customer }, { QStringLiteral("data"), data } });
 }

@@ -57,7 +57,10 @@ private:
     Record *visibleRecord(quint32 orgId, quint32 actor, const QJsonObject &request, QString *why);
     // The same, when the account is also the record's author.
     Record *authorsRecord(quint32 orgId, quint32 actor, const QJsonObject &request, QString *why);
-    static QJsonObject recordJson(const Record &record);
+    // A record as the service lists it: the client's fields as texts, "orgid" and "ekid" (the
+    // author) as numbers, "edittype" as text, the counts, and each reminder, comment and
+    // attachment naming its record and customer.
+    static QJsonObject recordJson(quint32 orgId, const Record &record);
     QList<DevCrmNotice> visitNotices(quint32 orgId, const Record &record, quint32 actor, int editType) const;
 
     const DevCrmStore &m_customers;

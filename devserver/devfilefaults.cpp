@@ -1,5 +1,6 @@
 #include "devfilefaults.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QStringList>
 
@@ -90,4 +91,33 @@ bool DevFileFaults::takeCut(qint64 chunks, qint64 bytes)
         m_cutAfter = 0;
     }
     return reached;
+}
+
+QJsonObject DevFileFaults::setEnd(const QString &arguments)
+{
+    static const QHash<QString, EndKind> kinds { { QStringLiteral("cancel"), EndCancel },
+        { QStringLiteral("fail"), EndFail }, { QStringLiteral("hold"), EndHold } };
+    static const QHash<QString, int> directions { { QStringLiteral("upload"), 3 }, { QStringLiteral("download"), 5 } };
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() == 1 && words.first() == QLatin1String("off")) {
+        m_end = EndNone;
+        m_endAction = -1;
+        return { { QStringLiteral("fileEnd"), QStringLiteral("off") } };
+    }
+    if (words.isEmpty() || words.size() > 2 || !kinds.contains(words.first())
+        || (words.size() == 2 && !directions.contains(words.at(1))))
+        return failure(QStringLiteral("expects cancel, fail or hold [upload|download], or off"));
+    m_end = kinds.value(words.first());
+    m_endAction = words.size() == 2 ? directions.value(words.at(1)) : -1;
+    return { { QStringLiteral("fileEnd"), words.join(QLatin1Char(' ')) } };
+}
+
+DevFileFaults::EndKind DevFileFaults::takeEnd(int action)
+{
+    if (m_end == EndNone || (m_endAction >= 0 && m_endAction != action))
+        return EndNone;
+    const EndKind kind = m_end;
+    m_end = EndNone;
+    m_endAction = -1;
+    return kind;
 }

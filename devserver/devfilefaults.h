@@ -10,6 +10,11 @@ class DevFileFaults
 {
 public:
     enum CutUnit { CutOff, CutChunks, CutBytes };
+    // How the file server ends a transfer it was told to end: EndCancel sends the cancel message
+    // (the client reports it cancelled), EndFail answers the start with an error (failed),
+    // EndHold takes the start and answers nothing more on that connection, so the client ends it
+    // itself (cancelled or timed out).
+    enum EndKind { EndNone, EndCancel, EndFail, EndHold };
 
     // "on" | "off": received messages are logged, nothing is answered, relayed or sent.
     QJsonObject setSilent(const QString &arguments);
@@ -19,6 +24,10 @@ public:
     // "chunks N" | "bytes N" | "off": the next connection whose file data (in either direction)
     // reaches N chunks or N bytes is closed there, once.
     QJsonObject setCut(const QString &arguments);
+    // "cancel|fail|hold [upload|download]" | "off": the next transfer through the file server of
+    // that direction (either when none is named) that starts its upload (3) or download (5) is
+    // ended that way, once.
+    QJsonObject setEnd(const QString &arguments);
     // "on" | "off": answers carry no "cid".
     QJsonObject setNoCid(const QString &arguments);
     // "on" | "off": whether the two clients of an online transfer of type 0 get the direct-link
@@ -33,6 +42,9 @@ public:
 
     CutUnit cutUnit() const { return m_cutUnit; }
     qint64 cutAfter() const { return m_cutAfter; }
+    // The end armed for a start of that action (3 upload, 5 download), disarmed once taken.
+    EndKind takeEnd(int action);
+
     // True once the counts reach the armed cut; the cut is then disarmed.
     bool takeCut(qint64 chunks, qint64 bytes);
 
@@ -45,4 +57,7 @@ private:
     QHash<int, int> m_errors;
     CutUnit m_cutUnit = CutOff;
     qint64 m_cutAfter = 0;
+    EndKind m_end = EndNone;
+    // The start action the end waits for; -1 for either.
+    int m_endAction = -1;
 };

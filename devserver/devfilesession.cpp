@@ -219,6 +219,10 @@ void DevFileSession::dispatch(int action, const QJsonObject &json, const QByteAr
         answerRefused(action, QStringLiteral("not logged in"));
         return;
     }
+    if (m_held && action != ActionCancel && action != ActionLogout) {
+        log(QStringLiteral("file %1 held, action=%2 left unanswered").arg(m_origin).arg(action));
+        return;
+    }
     switch (action) {
     case ActionLogout:
         onLogout();
@@ -373,6 +377,8 @@ void DevFileSession::onUpload(const QJsonObject &json)
         answerRefused(ActionUpload, QStringLiteral("error answer switched on"));
         return;
     }
+    if (endsHere(ActionUpload, name))
+        return;
     dropUpload();
     if (!m_server.claimUpload(m_orgId, name, this)) {
         answerRefused(ActionUpload, QStringLiteral("%1 is being uploaded on another connection").arg(name));
@@ -453,6 +459,8 @@ void DevFileSession::onDownload(const QJsonObject &json)
         answerRefused(ActionDownload, QStringLiteral("error answer switched on"));
         return;
     }
+    if (endsHere(ActionDownload, name))
+        return;
     if (!openDownload(name)) {
         answerRefused(ActionDownload, QStringLiteral("%1 is not stored").arg(name));
         return;
@@ -562,6 +570,30 @@ void DevFileSession::onCancel()
     send(reply);
 }
 
+bool DevFileSession::endsHere(int action, const QString &name)
+{
+    const DevFileFaults::EndKind end = m_server.faults().takeEnd(action);
+    switch (end) {
+    case DevFileFaults::EndNone:
+        return false;
+    case DevFileFaults::EndCancel: {
+        log(QStringLiteral("file end cancel name=%1 %2").arg(name, m_origin));
+        QJsonObject cancel = answer(ActionCancel);
+        cancel.insert(QStringLiteral("servertime"), serverTime());
+        send(cancel);
+        return true;
+    }
+    case DevFileFaults::EndFail:
+        answerRefused(action, QStringLiteral("end fail switched on for %1").arg(name));
+        return true;
+    case DevFileFaults::EndHold:
+        log(QStringLiteral("file end hold name=%1 %2").arg(name, m_origin));
+        m_held = true;
+        return true;
+    }
+    return false;
+}
+
 void DevFileSession::onOnline(int action, const QJsonObject &json, const QByteArray &data)
 {
     if (m_transferType == 2) {
@@ -583,6 +615,7 @@ void DevFileSession::dropUpload()
 
 void DevFileSession::resetLogin()
 {
+    m_held = false;
     stopDownload();
     dropUpload();
     m_server.leaveOnline(this);

@@ -74,6 +74,8 @@ private:
     void onDownload(const QJsonObject &json);
     void onDownloadData(const QJsonObject &json);
     void onCancel();
+    // Ends the transfer that starts here when the faults say so; true when it was ended.
+    bool endsHere(int action, const QString &name);
     void onOnline(int action, const QJsonObject &json, const QByteArray &data);
 
     bool openDownload(const QString &name);
@@ -93,6 +95,8 @@ private:
     int m_spareDescriptor = -1;
     bool m_closedHere = false;
     bool m_cutDone = false;
+    // Held by a forced end: nothing but a cancel or a log-out is answered any more.
+    bool m_held = false;
 
     quint32 m_ekid = 0;
     quint32 m_orgId = 0;

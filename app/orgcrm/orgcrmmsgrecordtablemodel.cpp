@@ -178,6 +178,22 @@ bool OrgCrmMsgRecordTableModel::deleteOneRowByUserId(QString crmuserid)
         { DataManager::getInstance()->orgId(), ownEkid(), crmuserid });
 }
 
+bool OrgCrmMsgRecordTableModel::renameCustomer(const QString &from, const QString &to)
+{
+    static const char *const tables[] = { "orgcrmmsg", "orgcrmmsgwarn", "orgcrmmsgreview", "orgcrmmsgenclosure" };
+    SqlTransaction transaction(databaseFile());
+    for (const char *table : tables) {
+        if (!writeStatement(QStringLiteral("update or replace %1 set crmuserid = ? where orgid = ? and loginekid = ? "
+                                           "and crmuserid = ?")
+                                .arg(QLatin1String(table)),
+                { to, DataManager::getInstance()->orgId(), ownEkid(), from }))
+            return false;
+    }
+    const bool committed = transaction.commit();
+    refreshLater();
+    return committed;
+}
+
 QVariantList OrgCrmMsgRecordTableModel::getMsgInfoByCrmUserId(QString crmuserid)
 {
     const QVariantList rows

@@ -50,6 +50,10 @@ public:
     QVariantMap getMsgInfoByPackId(QString packid);
     bool deleteOneRowByPackId(QString packid);
     bool deleteOneRowByUserId(QString crmuserid);
+    // The service named a customer with an id of its own: the own records of the customer, their
+    // reminders, comments and attachments follow, in one transaction; a row the service already
+    // listed under the new id gives way to the renamed one. False when a statement failed.
+    bool renameCustomer(const QString &from, const QString &to);
     // A customer's records, newest visit first, records without a visit time last.
     QVariantList getMsgInfoByCrmUserId(QString crmuserid);
     // The rows waiting for upload (createtype above 0) as the service's keys.

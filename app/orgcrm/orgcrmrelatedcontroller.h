@@ -130,7 +130,8 @@ public slots:
     void slot_onRecvOrgCrmSearchUserInfo(QVariant variant);
     void slot_onTimeout();
     // Work notices of the service: a customer added, changed or shared by a colleague (customer
-    // notices of user type 0 or 1) brings the customer list again.
+    // notices of user type 0 or 1) brings the customer list again, a comment on one of the user's
+    // visit records (type 3) that record.
     void slot_onRecvCustomerNotices(QVariant variant);
 
 private:
@@ -194,6 +195,8 @@ public:
     Q_INVOKABLE void editOrgCrmMsg(QVariant variant);
     // Asks the service for a customer's records, or for one record.
     Q_INVOKABLE void getOrgCrmMsg(QString strCrmUserId = QString(), QString strMsgId = QString());
+    // Asks the service for the records of every customer stored here, one request per customer.
+    Q_INVOKABLE void getAllOrgCrmMsg();
     Q_INVOKABLE QVariantList getOrgCrmGeneralMsgList(QString strCrmUserId);
     Q_INVOKABLE QVariant getOrgCrmDetailMsgRecord(QString packId);
     // Whether the stored record was written by the signed-in user: only its author may change it.
@@ -249,6 +252,9 @@ private:
     // Sends a record's change: the edit map of the views, or a row of the upload list.
     void sendRecord(const QVariantMap &edit, int edittype);
     void settleRecord(const QString &packid);
+    // A customer renamed by the service: its visit records, their related rows and the
+    // attachment transfers running or waiting for it take the new id.
+    void renameCustomerRecords(const QString &from, const QString &to);
     // Starts one transfer of an attachment entry; false when the start yielded no transfer.
     bool startTransfer(EKSDK_NAMESPACE::EkFileTransMode mode, const QVariantMap &entry);
     // Gives a slot back and starts waiting transfers of that direction until one runs.

@@ -202,10 +202,13 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmUserResult(QVariant variant)
 
 void OrgCrmRelatedController::renameCustomer(const QString &from, const QString &to)
 {
+    SqlTransaction transaction(CDatabase::getInstance()->openedFile());
     if (OrgCrmLabelUserTableModel *labels = customerLabelTable())
         labels->renameCustomer(from, to);
     if (OrgCrmShareUserTableModel *shares = shareTable())
         shares->renameCustomer(from, to);
+    renameCustomerRecords(from, to);
+    transaction.commit();
     const int at = m_upLoadingUserIdList.indexOf(from);
     if (at >= 0) {
         m_upLoadingUserIdList[at] = to;
@@ -299,14 +302,20 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmUserInfo(QVariant variant)
 void OrgCrmRelatedController::slot_onRecvCustomerNotices(QVariant variant)
 {
     static const int CustomerNotices = 4;
+    // A colleague commented on one of the user's visit records: that record comes again with
+    // its comments.
+    static const int CommentNotice = 3;
     const QJsonObject push = QJsonValue::fromVariant(variant.toMap().value(key("datajson"))).toObject();
     if (push.value(key("type")).toInt() != CustomerNotices)
         return;
-    for (const QJsonValue &notice : push.value(key("data")).toArray()) {
-        const int userType = notice.toObject().value(key("usertype")).toInt();
-        if (userType == 0 || userType == 1) {
-            getOrgCrmUserInfo();
-            return;
-        }
+    bool customers = false;
+    for (const QJsonValue &value : push.value(key("data")).toArray()) {
+        const QJsonObject notice = value.toObject();
+        const int userType = notice.value(key("usertype")).toInt();
+        customers = customers || userType == 0 || userType == 1;
+        if (userType == CommentNotice)
+            getOrgCrmMsg(notice.value(key("userid")).toString(), notice.value(key("packid")).toString());
     }
+    if (customers)
+        getOrgCrmUserInfo();
 }

@@ -12,6 +12,7 @@
 #include "orgcrmmsgreviewtablemodel.h"
 #include "orgcrmmsgwarntablemodel.h"
 
+#include <QFileInfo>
 #include <QJsonObject>
 
 // Visit records: local rows first, the request second, the service's confirmation and the
@@ -250,11 +251,12 @@ void OrgCrmRelatedController::uploadOrgCrmMsgRelatedData(QString crmuserid, QStr
         auto *enclosures
             = qobject_cast<OrgCrmMsgEnClosureTableModel *>(database->getModel(QStringLiteral("orgcrmmsgenclosure")));
         QVariantList waiting;
-        // Only files attached here travel up; a colleague's attachment not downloaded here is
-        // not this client's to send, and must not hold back the list.
+        // Only files on this computer travel up; an attachment not downloaded here (its path is
+        // the uploader's, from another computer) cannot be sent and must not hold back the list.
         for (const QVariant &entry :
             enclosures ? enclosures->getUpLoadOrgCrmMsgEnClosureList(crmuserid, packid, 1) : QVariantList()) {
-            if (QUrl(entry.toMap().value(key("enclosurenode")).toString()).isLocalFile())
+            const QUrl file(entry.toMap().value(key("enclosurenode")).toString());
+            if (file.isLocalFile() && QFileInfo(file.toLocalFile()).isFile())
                 waiting << entry;
         }
         if (waiting.isEmpty())
@@ -282,6 +284,24 @@ void OrgCrmRelatedController::getOrgCrmMsg(QString strCrmUserId, QString strMsgI
 {
     EKSDK_NAMESPACE::EkEnterprise::getInstance()->getOrgCrmMsg(QVariantMap { { key("lastdate"), 0 },
         { key("crmmsgjson"), QJsonObject { { key("packid"), strMsgId }, { key("crmuserid"), strCrmUserId } } } });
+}
+
+void OrgCrmRelatedController::getAllOrgCrmMsg()
+{
+    for (const QVariant &customer : getOrgCrmUserFormLocal())
+        getOrgCrmMsg(customer.toMap().value(key("crmuserid")).toString());
+}
+
+void OrgCrmRelatedController::renameCustomerRecords(const QString &from, const QString &to)
+{
+    if (OrgCrmMsgRecordTableModel *model = records())
+        model->renameCustomer(from, to);
+    for (QVariantMap &entry : m_transItemMap) {
+        if (entry.value(key("crmuserid")).toString() == from)
+            entry.insert(key("crmuserid"), to);
+    }
+    m_uploadQueue.renameCustomer(from, to);
+    m_downloadQueue.renameCustomer(from, to);
 }
 
 void OrgCrmRelatedController::slot_onRecvOrgCrmMsg(QVariant variant)

@@ -58,6 +58,5 @@ void OrgCrmRelatedController::refreshOrgCrmTreeModel()
 
 void OrgCrmRelatedController::slot_onLoadCrmTreeModel()
 {
-    m_asyncTaskList.removeOne(static_cast<EKSDK_NAMESPACE::EkAsyncTask *>(sender()));
     refreshOrgCrmTreeModel();
 }

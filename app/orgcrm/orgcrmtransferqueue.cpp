@@ -43,3 +43,17 @@ QVariantList OrgCrmTransferQueue::waiting() const
         all += entries;
     return all;
 }
+
+void OrgCrmTransferQueue::renameCustomer(const QString &from, const QString &to)
+{
+    static const QString customer = QStringLiteral("crmuserid");
+    for (QVariantList &entries : m_waiting) {
+        for (QVariant &value : entries) {
+            QVariantMap entry = value.toMap();
+            if (entry.value(customer).toString() != from)
+                continue;
+            entry.insert(customer, to);
+            value = entry;
+        }
+    }
+}

@@ -24,6 +24,8 @@ public:
     bool isEmpty() const { return m_waiting.isEmpty(); }
     // The first waiting entry of the smallest record id, taken off the line; false when none waits.
     bool takeNext(QVariantMap *entry);
+    // Waiting entries of a customer take the id the service gave it.
+    void renameCustomer(const QString &from, const QString &to);
     // Every waiting entry, in the order they would be served.
     QVariantList waiting() const;
 

@@ -598,8 +598,24 @@ void TestDevCrmCommands::visitRecordsRoundTrip()
     const QJsonObject comment = record.value(QStringLiteral("datareview")).toArray().at(0).toObject();
     QCOMPARE(comment.value(QStringLiteral("reviewekid")).toDouble(), double(kAlice));
     QCOMPARE(comment.value(QStringLiteral("msg")).toString(), QStringLiteral("很好"));
-    QCOMPARE(comment.value(QStringLiteral("packid")).toString(), QStringLiteral("p1"));
-    QCOMPARE(comment.value(QStringLiteral("crmuserid")).toString(), QStringLiteral("c1"));
+    // Keyed as the client's merge reads the service's list: numbers and texts where it wants them,
+    // every part naming its record and customer.
+    QCOMPARE(record.value(QStringLiteral("orgid")).toDouble(), 1001.0);
+    QCOMPARE(record.value(QStringLiteral("ekid")).toDouble(), double(kBob));
+    QCOMPARE(record.value(QStringLiteral("edittype")).toString(), QStringLiteral("0"));
+    QCOMPARE(record.value(QStringLiteral("iswarn")).toString(), QStringLiteral("1"));
+    QCOMPARE(record.value(QStringLiteral("longitude")).toString(), QStringLiteral("121.59"));
+    QCOMPARE(record.value(QStringLiteral("reviewcount")).toInt(), 1);
+    for (const char *part : { "datawarn", "datareview", "dataenclosure" }) {
+        const QJsonObject entry = record.value(QLatin1String(part)).toArray().at(0).toObject();
+        if (QLatin1String(part) != QLatin1String("datawarn")) {
+            QCOMPARE(entry.value(QStringLiteral("packid")).toString(), QStringLiteral("p1"));
+            QCOMPARE(entry.value(QStringLiteral("crmuserid")).toString(), QStringLiteral("c1"));
+            QCOMPARE(entry.value(QStringLiteral("edittype")).toString(), QStringLiteral("0"));
+        }
+        if (QLatin1String(part) != QLatin1String("datareview"))
+            QCOMPARE(entry.value(QStringLiteral("ekid")).toDouble(), double(kBob));
+    }
 
     // Deleted by its author: gone.
     QJsonObject removal = visit;

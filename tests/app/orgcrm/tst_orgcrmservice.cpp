@@ -1,4 +1,7 @@
 #include "cdatabase.h"
+#include "ekutils.h"
+#include "sdkdatamanager.h"
+#include "workboardcontroller.h"
 #include "core.h"
 #include "ekqmlprogrammain.h"
 #include "orgcrmrelatedcontroller.h"
@@ -10,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -64,6 +68,47 @@ private:
     }
 
     QString m_customer;
+
+    // A column of one of A's visit tables by the record's pack id; invalid when there is no row.
+    static QVariant visitColumn(const char *table, const char *name, const QString &packid)
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.prepare(QStringLiteral("select %1 from %2 where packid = ?").arg(QLatin1String(name), QLatin1String(table)));
+        query.addBindValue(packid);
+        query.exec();
+        return query.next() ? query.value(0) : QVariant();
+    }
+
+    // B's list of the customer's records after a fetch has been merged there.
+    QJsonArray bobRecords()
+    {
+        m_bob.invoke(QStringLiteral("OrgCrmRelatedController.getOrgCrmMsg"), { m_customer, QString() });
+        m_bob.waitForSignal(QStringLiteral("OrgCrmRelatedController.recvOrgCrmMsgInfo"), {}, kWaitMs);
+        return m_bob.invoke(QStringLiteral("OrgCrmRelatedController.getOrgCrmGeneralMsgList"), { m_customer })
+            .result.toArray();
+    }
+
+    static QString bobsText(const QJsonArray &records, const QString &packid)
+    {
+        for (const QJsonValue &record : records) {
+            if (record.toObject().value(QStringLiteral("packid")).toString() == packid)
+                return record.toObject().value(QStringLiteral("msgcontent")).toString();
+        }
+        return QString();
+    }
+
+    // Positions in the stand-in's log of the lines that match, in order.
+    QList<int> logPositions(const QString &pattern) const
+    {
+        QList<int> positions;
+        const QString log = m_server.log();
+        QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(log);
+        while (it.hasNext())
+            positions << it.next().capturedStart();
+        return positions;
+    }
+
+    QTemporaryDir m_files;
 
 private slots:
     void initTestCase() { logInBoth(kPassword, EKVO_QMLPEER, kWangFang); }
@@ -191,6 +236,176 @@ private slots:
         QVERIFY(text(search, "crmSearchNothingText").startsWith("很抱歉，未搜索到您想要的结果"));
         screenshot(search, "orgcrm-search-nothing.png");
         search->close();
+    }
+
+    // A writes a visit record with two reminders and two attachments: the record goes first, then
+    // its reminders and its files one at a time, then its attachment list, and its mark ends at 0.
+    // B, who sees the customer, lists it, downloads an attachment and comments; A is told and
+    // fetches the comment. With the record request silenced A's edit stays marked through a
+    // fetch and goes out once the service answers again. A's work board shows the record.
+    void visitRecordTravelsBetweenTheColleagues()
+    {
+        QVERIFY(!m_customer.isEmpty() && m_files.isValid());
+        m_server.control("server-info 10001");
+        m_server.control("server-info 10002");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort, m_server.port("file"), kWaitMs);
+        QList<QUrl> urls;
+        for (const QString &name : { QStringLiteral("报价单.txt"), QStringLiteral("合同草稿.txt") }) {
+            QFile file(m_files.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int line = 0; line < 3000; ++line)
+                file.write(QStringLiteral("%1 第%2行\n").arg(name).arg(line).toUtf8());
+            urls << QUrl::fromLocalFile(file.fileName());
+        }
+        const QVariantList attachments = crm()->addOrgCrmEnClosureInfoList(urls, {});
+        QCOMPARE(attachments.size(), 2);
+        const QString firstMd5 = attachments.at(0).toMap().value("enclosuremd5").toString();
+        const QString secondMd5 = attachments.at(1).toMap().value("enclosuremd5").toString();
+        const QDate tomorrow = QDate::currentDate().addDays(1);
+        const QString packid = crm()->createNewPickId();
+        QVariantMap record { { "crmuserid", m_customer }, { "edittype", 0 }, { "packid", packid },
+            { "msg", "拜访陈总，谈续约" }, { "runtime", tomorrow.toString("yyyy-MM-dd") + " 10:00:00" },
+            { "address", "上海市南京东路1号" }, { "iswarn", 1 },
+            { "warnlist", QVariantList { false, false, false, true, true, false } }, { "isenclosure", 1 },
+            { "enclosurelist", attachments } };
+        crm()->editOrgCrmMsg(record);
+        QCOMPARE(visitColumn("orgcrmmsg", "createtype", packid).toInt(), 0x111);
+        QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt(), 0, kWaitMs);
+
+        const QList<int> record49 = logPositions("crm sub=49 ekid=10001 org=1001 ok");
+        const QList<int> reminders52 = logPositions("crm sub=52 ekid=10001 org=1001 ok");
+        const QList<int> list50 = logPositions("crm sub=50 ekid=10001 org=1001 ok");
+        const QList<int> uploads = logPositions("file upload name=(" + firstMd5 + "|" + secondMd5 + ")");
+        const QList<int> stored = logPositions("file stored name=(" + firstMd5 + "|" + secondMd5 + ")");
+        QCOMPARE(record49.size(), 1);
+        QCOMPARE(reminders52.size(), 1);
+        QCOMPARE(list50.size(), 1);
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(stored.size(), 2);
+        QVERIFY(record49.first() < reminders52.first() && record49.first() < uploads.first());
+        // One at a time: the second upload starts once the first is stored.
+        QVERIFY(stored.at(0) < uploads.at(1));
+        QVERIFY(stored.at(1) < list50.first() && reminders52.first() < list50.first());
+        QCOMPARE(visitColumn("orgcrmmsgwarn", "count(*)", packid).toInt(), 2);
+        QCOMPARE(visitColumn("orgcrmmsgenclosure", "count(*)", packid).toInt(), 2);
+        QCOMPARE(visitColumn("orgcrmmsgenclosure", "min(enclosureloadstatus)", packid).toInt(), 0);
+
+        // B lists it and downloads the first attachment: the same bytes. B shares this computer:
+        // A's files go, as though B ran on a computer of its own.
+        for (const QUrl &url : qAsConst(urls))
+            QVERIFY(QFile::remove(url.toLocalFile()));
+        QVERIFY(QTest::qWaitFor([&] { return bobsText(bobRecords(), packid) == "拜访陈总，谈续约"; }, kWaitMs));
+        const QJsonArray bobsAttachments
+            = m_bob.invoke("OrgCrmRelatedController.getOrgCrmMsgEnClosureListFrmLocal", { packid }).result.toArray();
+        QCOMPARE(bobsAttachments.size(), 2);
+        QJsonObject wanted;
+        for (const QJsonValue &entry : bobsAttachments) {
+            if (entry.toObject().value("enclosuremd5").toString() == firstMd5)
+                wanted = entry.toObject();
+        }
+        QCOMPARE(wanted.value("enclosurename").toString(), QString("报价单.txt"));
+        QCOMPARE(wanted.value("enclosureloadstatus").toInt(), 1);
+        bobCalls("OrgCrmRelatedController.downEnClosureFile", { m_customer, packid, wanted });
+        QString downloaded;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                downloaded = m_bob.invoke("OrgCrmRelatedController.getOrgCrmEnClosureLocalFile", { packid, firstMd5 })
+                                 .result.toString();
+                return !downloaded.isEmpty();
+            },
+            kWaitMs));
+        QCOMPARE(EKSDK_NAMESPACE::EkUtils::getFileMd5(downloaded), firstMd5);
+        QCOMPARE(QFileInfo(downloaded).fileName(), QString("报价单.txt"));
+
+        // B comments; A is told, and its notice brings the record with the comment.
+        const QString reviewId = m_bob.invoke("OrgCrmRelatedController.createNewPickId").result.toString();
+        bobCalls("OrgCrmRelatedController.editOrgCrmMsgReView",
+            { QJsonObject { { "reviewpackid", reviewId }, { "crmuserid", m_customer }, { "packid", packid },
+                { "reviewcontent", "<b>很好</b>，继续跟进" }, { "edittype", 0 } } });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QSqlQuery query(CDatabase::getInstance()->connection());
+                query.prepare("select count(*) from systemnotification where content = ? and packid = ?");
+                query.addBindValue(QStringLiteral("王芳点评了你的拜访记录"));
+                query.addBindValue(packid);
+                return query.exec() && query.next() && query.value(0).toInt() == 1;
+            }(),
+            kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(crm()->getOrgCrmMsgReferList(packid).size(), 1, kWaitMs);
+        const QVariantMap comment = crm()->getOrgCrmMsgReferList(packid).first().toMap();
+        QCOMPARE(comment.value("msgcontent").toString(), QString("<b>很好</b>，继续跟进"));
+        QCOMPARE(comment.value("reviewname").toString(), QString("王芳"));
+
+        // The record request silenced: A's edit stays marked through a fetch, then goes out.
+        m_server.control("crm-fault 49 silent");
+        record.insert("edittype", 1);
+        record.insert("msg", "改约下周再谈");
+        record.insert("iswarn", 0);
+        record.insert("isenclosure", 0);
+        crm()->editOrgCrmMsg(record);
+        QVERIFY(m_server.waitForLog(QRegularExpression("crm sub=49 ekid=10001 silenced"), 1, kWaitMs));
+        QSignalSpy merged(crm(), &OrgCrmRelatedController::recvOrgCrmMsgInfo);
+        crm()->getOrgCrmMsg(m_customer);
+        QVERIFY(merged.wait(kWaitMs));
+        QCOMPARE(visitColumn("orgcrmmsg", "msgcontent", packid).toString(), QString("改约下周再谈"));
+        QCOMPARE(visitColumn("orgcrmmsg", "createtype", packid).toInt(), 2);
+        m_server.control("crm-fault off");
+        QVERIFY(m_server.waitForLog(QRegularExpression("crm sub=49 ekid=10001 org=1001 ok"), 2, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt(), 0, kWaitMs);
+        QVERIFY(QTest::qWaitFor([&] { return bobsText(bobRecords(), packid) == "改约下周再谈"; }, kWaitMs));
+
+        // A's work board: written today, due tomorrow.
+        auto boardIds = [](const QVariantMap &board) {
+            QStringList ids;
+            for (const QVariant &item : board.value("list").toList())
+                ids << item.toMap().value("msgid").toString();
+            return ids;
+        };
+        QVERIFY(boardIds(WorkBoardController::getInstance()->getHandledWorks(QDate::currentDate().toString("yyyyMMdd")))
+                    .contains(packid));
+        QVERIFY(boardIds(WorkBoardController::getInstance()->getUnhandleWorks(tomorrow.toString("yyyyMMdd")))
+                    .contains(packid));
+    }
+
+    // The service refuses the record, its reminders or its attachment list: the record keeps that
+    // part of its mark, is free again, and the re-upload sends the part once the service accepts.
+    void refusedPartIsSentAgain_data()
+    {
+        QTest::addColumn<int>("sub");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("record") << 49 << 0x111;
+        QTest::newRow("reminders") << 52 << 0x10;
+        QTest::newRow("attachment list") << 50 << 0x100;
+    }
+
+    void refusedPartIsSentAgain()
+    {
+        QFETCH(int, sub);
+        QFETCH(int, kept);
+        QVERIFY(!m_customer.isEmpty());
+        const QRegularExpression refused(QStringLiteral("crm sub=%1 ekid=10001 refused: refusal switched on").arg(sub));
+        const QRegularExpression accepted(QStringLiteral("crm sub=%1 ekid=10001 org=1001 ok").arg(sub));
+        const int refusedBefore = m_server.countLogLines(refused);
+        const int acceptedBefore = m_server.countLogLines(accepted);
+        QFile file(m_files.filePath(QStringLiteral("refused-%1.txt").arg(sub)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("被拒绝的部分 %1").arg(sub).toUtf8());
+        file.close();
+        const QVariantList attachments = crm()->addOrgCrmEnClosureInfoList({ QUrl::fromLocalFile(file.fileName()) }, {});
+        QCOMPARE(attachments.size(), 1);
+        m_server.control(QStringLiteral("crm-fault %1 refuse").arg(sub));
+        const QString packid = crm()->createNewPickId();
+        crm()->editOrgCrmMsg(QVariantMap { { "crmuserid", m_customer }, { "edittype", 0 }, { "packid", packid },
+            { "msg", "被拒绝后再发" }, { "runtime", "2099-04-01 09:00:00" }, { "iswarn", 1 },
+            { "warnlist", QVariantList { true } }, { "isenclosure", 1 }, { "enclosurelist", attachments } });
+        QVERIFY(m_server.waitForLog(refused, refusedBefore + 1, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt() & kept, kept, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!crm()->isRecordUploading(packid), kWaitMs);
+        QCOMPARE(visitColumn("orgcrmmsg", "createtype", packid).toInt() & kept, kept);
+        m_server.control("crm-fault off");
+        QVERIFY(m_server.waitForLog(accepted, acceptedBefore + 1, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt(), 0, kWaitMs);
     }
 
     void silencedEditOutlivesAFullListAndIsSentLater()

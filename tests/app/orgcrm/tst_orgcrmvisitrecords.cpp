@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -70,6 +71,38 @@ private:
         return QUrl::fromLocalFile(file.fileName());
     }
 
+    // A row of one of the visit tables, written as the service's merge or another account left it.
+    static void storedRow(const QString &table, const QString &loginekid, const QString &crmuserid,
+        const QString &packid, int createtype, const QString &extraColumn = QString(), const QString &extra = QString())
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.prepare(QStringLiteral("insert into %1 (orgid, loginekid, crmuserid, packid, createtype%2) values "
+                                     "('1001', ?, ?, ?, ?%3)")
+                          .arg(table, extraColumn.isEmpty() ? QString() : ", " + extraColumn,
+                              extraColumn.isEmpty() ? QString() : QStringLiteral(", ?")));
+        query.addBindValue(loginekid);
+        query.addBindValue(crmuserid);
+        query.addBindValue(packid);
+        query.addBindValue(createtype);
+        if (!extraColumn.isEmpty())
+            query.addBindValue(extra);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    }
+
+    // "table account customer createtype" of every row of the four visit tables, sorted.
+    static QStringList visitRows()
+    {
+        QStringList rows;
+        for (const char *table : { "orgcrmmsg", "orgcrmmsgwarn", "orgcrmmsgreview", "orgcrmmsgenclosure" }) {
+            for (const QString &row : column(QStringLiteral("select loginekid || ' ' || crmuserid || ' ' || createtype "
+                                                            "from %1")
+                                                 .arg(QLatin1String(table))))
+                rows << QLatin1String(table) + QLatin1Char(' ') + row;
+        }
+        rows.sort();
+        return rows;
+    }
+
     static QString md5Of(const QByteArray &content)
     {
         return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
@@ -80,7 +113,8 @@ private slots:
 
     void init()
     {
-        FunctionTest::clearTables({ "orgcrmmsg", "orgcrmmsgwarn", "orgcrmmsgreview", "orgcrmmsgenclosure", "emp" });
+        FunctionTest::clearTables(
+            { "orgcrmuser", "orgcrmmsg", "orgcrmmsgwarn", "orgcrmmsgreview", "orgcrmmsgenclosure", "emp" });
         FunctionTest::logInAs(10001, "1001");
     }
 
@@ -136,6 +170,85 @@ private slots:
         QCOMPARE(mark(packid), 2);
         answer("slot_onRecvOrgCrmMsgResult", { { "packid", packid }, { "iedittype", 1 }, { "editdate", "2018" } });
         QCOMPARE(mark(packid), 0);
+    }
+
+    // The service answers a new customer with an id of its own: the customer's visit records, their
+    // reminders, comments and attachments follow in one step, marks kept, so that what waits is sent
+    // under the new id; another account's rows stay, and a record the service already listed under
+    // the new id gives way to the local one.
+    void serviceChosenIdReachesTheVisitRecords_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("record waiting with reminders and an attachment")
+            << "waiting"
+            << QStringList({ "orgcrmmsg 10001 {SVC-9} 273", "orgcrmmsgenclosure 10001 {SVC-9} -1",
+                   "orgcrmmsgwarn 10001 {SVC-9} -1" });
+        QTest::newRow("settled record with a colleague's comment")
+            << "settled" << QStringList({ "orgcrmmsg 10001 {SVC-9} 0", "orgcrmmsgreview 10001 {SVC-9} 0" });
+        QTest::newRow("another account's rows stay")
+            << "other account" << QStringList({ "orgcrmmsg 10002 {C1} 0", "orgcrmmsgreview 10002 {C1} 0" });
+        QTest::newRow("already listed under the new id")
+            << "listed" << QStringList({ "orgcrmmsg 10001 {SVC-9} 1" });
+    }
+
+    void serviceChosenIdReachesTheVisitRecords()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, rows);
+        const QString waitingId = crm()->createNewPickId();
+        crm()->editOrgCrmUserInfo(QVariantMap { { "edittype", 0 }, { "userid", "{C1}" }, { "name", "王客户" },
+            { "phone", "13800000001" }, { "company", "远景" }, { "usertype", 1 }, { "order", 0 } });
+        if (fixture == "waiting") {
+            const QVariantMap attached { { "enclosuremd5", md5Of("甲") }, { "enclosurename", "a.txt" },
+                { "enclosureurl", fileOf("a.txt", "甲") }, { "editstatus", 0 } };
+            QVariantMap record = newRecord(waitingId, { true }, { attached });
+            record.insert("crmuserid", "{C1}");
+            crm()->editOrgCrmMsg(record);
+        } else if (fixture == "settled") {
+            storedRow("orgcrmmsg", "10001", "{C1}", "p1", 0);
+            storedRow("orgcrmmsgreview", "10001", "{C1}", "p1", 0, "reviewpackid", "r1");
+        } else if (fixture == "other account") {
+            storedRow("orgcrmmsg", "10002", "{C1}", "p1", 0);
+            storedRow("orgcrmmsgreview", "10002", "{C1}", "p1", 0, "reviewpackid", "r1");
+        } else {
+            storedRow("orgcrmmsg", "10001", "{SVC-9}", "p1", 0, "msgcontent", "服务端");
+            storedRow("orgcrmmsg", "10001", "{C1}", "p1", 1, "msgcontent", "本地");
+        }
+        crm()->slot_onRecvOrgCrmUserResult(QVariantMap { { "result", 0 },
+            { "crmuserjson",
+                QVariant::fromValue(QJsonObject { { "id", "{C1}" }, { "editdate", "2030-01-03 09:30:00" },
+                    { "data",
+                        QJsonArray { QJsonObject { { "userid", "{SVC-9}" }, { "iedittype", 0 }, { "resultcode", 0 } } } } }) } });
+        QCOMPARE(visitRows(), rows);
+        if (fixture == "listed")
+            QCOMPARE(column("select msgcontent from orgcrmmsg"), QStringList { "本地" });
+        QStringList waiting;
+        for (const QVariant &upload : FunctionTest::table<OrgCrmMsgRecordTableModel>("orgcrmmsg")->uploadOrgCrmMsgFormLocal())
+            waiting << upload.toMap().value("crmuserid").toString();
+        QCOMPARE(waiting.isEmpty(), fixture != "waiting" && fixture != "listed");
+        QVERIFY(!waiting.contains("{C1}"));
+        // Answered, so that no edit of this case stays waiting for the next ones.
+        if (fixture == "waiting") {
+            answer("slot_onRecvOrgCrmMsgResult", { { "packid", waitingId }, { "iedittype", 0 }, { "editdate", "2030" } });
+            QCOMPARE(mark(waitingId), 0x110);
+        }
+    }
+
+    // Fetched records are merged on a task; the views hear of it once no merge runs any more, a
+    // customer list merged meanwhile included, and again after each later fetch.
+    void mergeIsAnnouncedOnceNothingRuns()
+    {
+        QSignalSpy merged(crm(), &OrgCrmRelatedController::recvOrgCrmMsgInfo);
+        for (int round = 1; round <= 2; ++round) {
+            crm()->slot_onRecvOrgCrmUserInfo(QVariantMap { { "crmuserdata", QVariantMap { { "data", QVariantList() } } } });
+            answer("slot_onRecvOrgCrmMsg",
+                { { "data",
+                    QJsonArray { QJsonObject { { "orgid", 1001 }, { "ekid", 10002 }, { "crmuserid", "c1" },
+                        { "packid", QString("fetched%1").arg(round) }, { "msg", "合并" }, { "edittype", "0" } } } } });
+            QTRY_COMPARE(merged.count(), round);
+            QCOMPARE(column("select count(*) from orgcrmmsg where crmuserid = 'c1'"), QStringList { QString::number(round) });
+        }
     }
 
     // A refusal names no record: the oldest unanswered edit leaves the pending list with its
