@@ -898,7 +898,7 @@ private slots:
             kWaitMs);
         screenshot(chatView(), "circle-file-failed-" + name + ".png");
         click(chatView(), resend);
-        QTRY_VERIFY(item(chatView(), "fileTransView")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item(chatView(), "fileTransView")->isVisible(), kWaitMs);
         QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", fileMessage(name)));
         QCOMPARE(rows("select count(*) from circlemsg where id = ?", { record }), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where localname = ?", { name }), 0, kWaitMs);
