@@ -179,6 +179,8 @@ private slots:
             QVERIFY(QFile::rename(m_files.filePath(name), m_files.filePath(name + ".away")));
         bobCalls(QStringLiteral("Quick.openCustomerCard"), { m_customer });
         QVERIFY(bobSees(QStringLiteral("orgCrmUserCardView"), QStringLiteral("crmRecordText"), kText));
+        QVERIFY(bobSees(QStringLiteral("orgCrmUserCardView"), QStringLiteral("crmRecordWarnMark"), true, QStringLiteral("visible")));
+        QVERIFY(bobSees(QStringLiteral("orgCrmUserCardView"), QStringLiteral("crmRecordAttachmentMark"), true, QStringLiteral("visible")));
         bobCalls(QStringLiteral("Quick.click"), { "orgCrmUserCardView", "crmRecordRow0" });
         QVERIFY(bobSees(kRecordWindow, QStringLiteral("recordContent"), kText));
         QVERIFY(bobSees(kRecordWindow, QStringLiteral("attachmentDownload"), true, QStringLiteral("visible")));
