@@ -8,6 +8,10 @@
 #include "ektimings.h"
 #include "orgcrmlabeltablemodel.h"
 #include "orgcrmlabelusertablemodel.h"
+#include "orgcrmmsgenclosuretablemodel.h"
+#include "orgcrmmsgrecordtablemodel.h"
+#include "orgcrmmsgreviewtablemodel.h"
+#include "orgcrmmsgwarntablemodel.h"
 #include "orgcrmshareusertablemodel.h"
 #include "orgcrmusertablemodel.h"
 #include "sqlconnections.h"
@@ -77,6 +81,28 @@ OrgCrmShareUserTableModel *OrgCrmRelatedController::shareTable()
 {
     return qobject_cast<OrgCrmShareUserTableModel *>(
         CDatabase::getInstance()->getModel(QStringLiteral("orgcrmshareuser")));
+}
+
+OrgCrmMsgRecordTableModel *OrgCrmRelatedController::visitTable()
+{
+    return qobject_cast<OrgCrmMsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsg")));
+}
+
+OrgCrmMsgWarnTableModel *OrgCrmRelatedController::reminderTable()
+{
+    return qobject_cast<OrgCrmMsgWarnTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsgwarn")));
+}
+
+OrgCrmMsgReViewTableModel *OrgCrmRelatedController::commentTable()
+{
+    return qobject_cast<OrgCrmMsgReViewTableModel *>(
+        CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsgreview")));
+}
+
+OrgCrmMsgEnClosureTableModel *OrgCrmRelatedController::attachmentTable()
+{
+    return qobject_cast<OrgCrmMsgEnClosureTableModel *>(
+        CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsgenclosure")));
 }
 
 EKSDK_NAMESPACE::EkAsyncTask *OrgCrmRelatedController::startMerge(

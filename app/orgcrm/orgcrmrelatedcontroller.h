@@ -20,6 +20,10 @@
 
 class OrgCrmLabelTableModel;
 class OrgCrmLabelUserTableModel;
+class OrgCrmMsgEnClosureTableModel;
+class OrgCrmMsgRecordTableModel;
+class OrgCrmMsgReViewTableModel;
+class OrgCrmMsgWarnTableModel;
 class OrgCrmShareUserTableModel;
 class OrgCrmUserTableModel;
 class QTimer;
@@ -141,6 +145,10 @@ private:
     static OrgCrmLabelTableModel *labelTable();
     static OrgCrmLabelUserTableModel *customerLabelTable();
     static OrgCrmShareUserTableModel *shareTable();
+    static OrgCrmMsgRecordTableModel *visitTable();
+    static OrgCrmMsgWarnTableModel *reminderTable();
+    static OrgCrmMsgReViewTableModel *commentTable();
+    static OrgCrmMsgEnClosureTableModel *attachmentTable();
     // Starts a merge on a task thread: method of target with value as its one argument; done runs
     // on the GUI thread when it has finished.
     // The task, already started; null when there was no target (done has run then).

@@ -1,6 +1,5 @@
 #include "orgcrmrelatedcontroller.h"
 
-#include "cdatabase.h"
 #include "datamanager.h"
 #include "ekenterprise.h"
 #include "ekfiletrans.h"
@@ -30,11 +29,6 @@ const qint64 LargestAttachment = 31457280;
 const int EnclosureMarkDone = ~0x100;
 const int ThroughFileServer = 2;
 
-OrgCrmMsgEnClosureTableModel *enclosures()
-{
-    return qobject_cast<OrgCrmMsgEnClosureTableModel *>(
-        CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsgenclosure")));
-}
 
 QString newTransferId()
 {
@@ -71,7 +65,7 @@ QVariantList OrgCrmRelatedController::addOrgCrmEnClosureInfoList(QList<QUrl> lis
 
 void OrgCrmRelatedController::addOrgCrmMsgEnClosure(QString crmuserid, QString packid, QVariantList list)
 {
-    OrgCrmMsgEnClosureTableModel *model = enclosures();
+    OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     if (!model)
         return;
     const QMap<int, QVariant> owner {
@@ -155,7 +149,7 @@ void OrgCrmRelatedController::sendEnClosureFile(QVariant variant)
 
 void OrgCrmRelatedController::downEnClosureFile(QString crmuserid, QString packid, QVariant variant)
 {
-    OrgCrmMsgEnClosureTableModel *model = enclosures();
+    OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     QVariantMap entry = variant.toMap();
     const QString md5 = entry.value(key("enclosuremd5")).toString();
     const QString target = OrgCrmMsgEnClosureTableModel::downloadPath(entry.value(key("enclosurename")).toString());
@@ -195,7 +189,7 @@ void OrgCrmRelatedController::slot_onTransStatusChanged(EKSDK_NAMESPACE::EkFileT
     const QString packid = entry.value(key("packid")).toString();
     const QString crmuserid = entry.value(key("crmuserid")).toString();
     const bool finished = item.status == EKSDK_NAMESPACE::StatusFinished;
-    OrgCrmMsgEnClosureTableModel *model = enclosures();
+    OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     if (finished && model) {
         model->updateLoadStatus(crmuserid, packid, entry.value(key("enclosuremd5")).toString(), 0);
         if (item.mode == EKSDK_NAMESPACE::ModeDownload) {
@@ -218,7 +212,7 @@ void OrgCrmRelatedController::slot_onTransStatusChanged(EKSDK_NAMESPACE::EkFileT
 
 void OrgCrmRelatedController::uploadOrgCrmMsgEnClosureData(QString crmuserid, QString packid)
 {
-    OrgCrmMsgEnClosureTableModel *model = enclosures();
+    OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     editOrgCrmMsgEnClosure(QVariantMap { { key("packid"), packid }, { key("crmuserid"), crmuserid },
         { key("enclosurelist"),
             model ? model->getUpLoadOrgCrmMsgEnClosureList(crmuserid, packid, 0) : QVariantList() } });
@@ -239,7 +233,7 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgEnClosureResult(QVariant varia
 {
     const QJsonObject json = OrgCrmMsgRecordTableModel::jsonObjectOf(variant.toMap().value(key("crmmsgjson")));
     const QString packid = json.value(key("packid")).toString();
-    OrgCrmMsgEnClosureTableModel *model = enclosures();
+    OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     if (packid.isEmpty() || !model)
         return;
     for (const QJsonValue &value : json.value(key("data")).toArray()) {
@@ -260,18 +254,18 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgEnClosureResult(QVariant varia
 
 QVariantList OrgCrmRelatedController::getOrgCrmMsgEnClosureListFrmLocal(QString packId)
 {
-    OrgCrmMsgEnClosureTableModel *model = enclosures();
+    OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     return model ? model->getOrgCrmMsgEnClosureListFrmLocal(packId) : QVariantList();
 }
 
 QStringList OrgCrmRelatedController::getOrgCrmEnClosureMd5ListByPackId(QString packId)
 {
-    OrgCrmMsgEnClosureTableModel *model = enclosures();
+    OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     return model ? model->getOrgCrmEnClosureMd5ListByPackId(packId) : QStringList();
 }
 
 QString OrgCrmRelatedController::getOrgCrmEnClosureLocalFile(QString packId, QString md5)
 {
-    OrgCrmMsgEnClosureTableModel *model = enclosures();
+    OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     return model ? model->localFileOf(packId, md5) : QString();
 }

@@ -1,6 +1,5 @@
 #include "orgcrmrelatedcontroller.h"
 
-#include "cdatabase.h"
 #include "datamanager.h"
 #include "officedetails.h"
 #include "orgcrmmsgrecordtablemodel.h"
@@ -40,10 +39,6 @@ QVariantMap visitItem(QVariantMap row, const char *at)
     return row;
 }
 
-OrgCrmMsgRecordTableModel *records()
-{
-    return qobject_cast<OrgCrmMsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsg")));
-}
 
 } // namespace
 
@@ -72,7 +67,7 @@ QVariantList OrgCrmRelatedController::getHandledOrgCrmUsers(QString date)
 QVariantList OrgCrmRelatedController::getHandledOrgCrmMsgs(QString date)
 {
     QVariantList items;
-    if (OrgCrmMsgRecordTableModel *model = records()) {
+    if (OrgCrmMsgRecordTableModel *model = visitTable()) {
         for (const QVariant &row : model->getOrgCrmMsgByDate(date))
             items << visitItem(row.toMap(), "createdate");
     }
@@ -82,7 +77,7 @@ QVariantList OrgCrmRelatedController::getHandledOrgCrmMsgs(QString date)
 QVariantList OrgCrmRelatedController::getUnhandleOrgCrmMsgs(QString date)
 {
     QVariantList items;
-    if (OrgCrmMsgRecordTableModel *model = records()) {
+    if (OrgCrmMsgRecordTableModel *model = visitTable()) {
         for (const QVariant &row : model->getUnhandledOrgCrmMsgByDate(date))
             items << visitItem(row.toMap(), "runtime");
     }

@@ -269,23 +269,20 @@ void OrgCrmRelatedController::updateOrgCrmUserCreateType(QString strCrmUserId, i
 // Files already downloaded for its attachments stay on disk.
 void OrgCrmRelatedController::deleteOrgCrmUserRelatedData(QString strCrmUserId)
 {
-    CDatabase *database = CDatabase::getInstance();
-    SqlTransaction transaction(database->openedFile());
+    SqlTransaction transaction(CDatabase::getInstance()->openedFile());
     if (OrgCrmUserTableModel *customers = customerTable())
         customers->deleteOneRowByUserId(strCrmUserId);
     if (OrgCrmLabelUserTableModel *labels = customerLabelTable())
         labels->deleteMultiRowByUserId(strCrmUserId);
     if (OrgCrmShareUserTableModel *shares = shareTable())
         shares->deleteMultiRowByUserId(strCrmUserId);
-    if (auto *records = qobject_cast<OrgCrmMsgRecordTableModel *>(database->getModel(QStringLiteral("orgcrmmsg"))))
+    if (auto *records = visitTable())
         records->deleteOneRowByUserId(strCrmUserId);
-    if (auto *reminders = qobject_cast<OrgCrmMsgWarnTableModel *>(database->getModel(QStringLiteral("orgcrmmsgwarn"))))
+    if (auto *reminders = reminderTable())
         reminders->deleteMultiRowByUserId(strCrmUserId);
-    if (auto *comments
-        = qobject_cast<OrgCrmMsgReViewTableModel *>(database->getModel(QStringLiteral("orgcrmmsgreview"))))
+    if (auto *comments = commentTable())
         comments->deleteMultiRowByUserId(strCrmUserId);
-    if (auto *attachments
-        = qobject_cast<OrgCrmMsgEnClosureTableModel *>(database->getModel(QStringLiteral("orgcrmmsgenclosure"))))
+    if (auto *attachments = attachmentTable())
         attachments->deleteMultiRowByUserId(strCrmUserId);
     // A failed step is logged by its model and rolls the whole removal back.
     transaction.commit();

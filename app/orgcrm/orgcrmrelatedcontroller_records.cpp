@@ -1,6 +1,5 @@
 #include "orgcrmrelatedcontroller.h"
 
-#include "cdatabase.h"
 #include "datamanager.h"
 #include "ekasynctask.h"
 #include "ekasynctaskmanager.h"
@@ -31,10 +30,6 @@ const int EditDigit = 0xF;
 const int WarnDigit = 0x10;
 const int EnclosureDigit = 0x100;
 
-OrgCrmMsgRecordTableModel *records()
-{
-    return qobject_cast<OrgCrmMsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsg")));
-}
 
 } // namespace
 
@@ -125,7 +120,7 @@ void OrgCrmRelatedController::sendRecord(const QVariantMap &edit, int edittype)
 
 void OrgCrmRelatedController::uploadOrgCrmMsgsFromLocal()
 {
-    OrgCrmMsgRecordTableModel *model = records();
+    OrgCrmMsgRecordTableModel *model = visitTable();
     if (!model)
         return;
     for (const QVariant &item : model->uploadOrgCrmMsgFormLocal()) {
@@ -144,7 +139,7 @@ void OrgCrmRelatedController::uploadOrgCrmMsgsFromLocal()
 
 void OrgCrmRelatedController::addOrgCrmMsgRecord(QString packid, QVariant variant, int mark)
 {
-    OrgCrmMsgRecordTableModel *model = records();
+    OrgCrmMsgRecordTableModel *model = visitTable();
     if (!model)
         return;
     const QVariantMap edit = variant.toMap();
@@ -199,7 +194,7 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgResult(QVariant variant)
         emit recvOrgCrmMsgResult(packid);
         return;
     }
-    OrgCrmMsgRecordTableModel *model = records();
+    OrgCrmMsgRecordTableModel *model = visitTable();
     const int stored = model ? model->getCreateType(packid) : -1;
     const int mark = stored > 0 ? stored & ~EditDigit : 0;
     const QString crmuserid = model ? model->getMsgInfoByPackId(packid).value(key("crmuserid")).toString() : QString();
@@ -220,16 +215,13 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgResult(QVariant variant)
 
 void OrgCrmRelatedController::deleteOrgCrmMsgRelatedData(QString packid)
 {
-    CDatabase *database = CDatabase::getInstance();
-    if (auto *model = records())
+    if (auto *model = visitTable())
         model->deleteOneRowByPackId(packid);
-    if (auto *warns = qobject_cast<OrgCrmMsgWarnTableModel *>(database->getModel(QStringLiteral("orgcrmmsgwarn"))))
+    if (auto *warns = reminderTable())
         warns->deleteMultiRowByPackId(packid);
-    if (auto *reviews
-        = qobject_cast<OrgCrmMsgReViewTableModel *>(database->getModel(QStringLiteral("orgcrmmsgreview"))))
+    if (auto *reviews = commentTable())
         reviews->deleteMultiRowByPackId(packid);
-    if (auto *enclosures
-        = qobject_cast<OrgCrmMsgEnClosureTableModel *>(database->getModel(QStringLiteral("orgcrmmsgenclosure"))))
+    if (auto *enclosures = attachmentTable())
         enclosures->deleteMultiRowByPackId(packid);
 }
 
@@ -239,17 +231,14 @@ void OrgCrmRelatedController::uploadOrgCrmMsgRelatedData(QString crmuserid, QStr
         settleRecord(packid);
         return;
     }
-    CDatabase *database = CDatabase::getInstance();
     if (mark & WarnDigit) {
-        if (auto *warns
-            = qobject_cast<OrgCrmMsgWarnTableModel *>(database->getModel(QStringLiteral("orgcrmmsgwarn")))) {
+        if (auto *warns = reminderTable()) {
             editOrgCrmMsgWarn(QVariantMap { { key("crmuserid"), crmuserid }, { key("packid"), packid },
                 { key("warnlist"), warns->getUpLoadOrgCrmMsgWarn(crmuserid, packid) } });
         }
     }
     if (mark & EnclosureDigit) {
-        auto *enclosures
-            = qobject_cast<OrgCrmMsgEnClosureTableModel *>(database->getModel(QStringLiteral("orgcrmmsgenclosure")));
+        auto *enclosures = attachmentTable();
         QVariantList waiting;
         // Only files on this computer travel up; an attachment not downloaded here (its path is
         // the uploader's, from another computer) cannot be sent and must not hold back the list.
@@ -268,7 +257,7 @@ void OrgCrmRelatedController::uploadOrgCrmMsgRelatedData(QString crmuserid, QStr
 
 void OrgCrmRelatedController::updateOrgCrmMsgCreateType(QString packid, int mask)
 {
-    OrgCrmMsgRecordTableModel *model = records();
+    OrgCrmMsgRecordTableModel *model = visitTable();
     if (!model)
         return;
     const int stored = model->getCreateType(packid);
@@ -294,7 +283,7 @@ void OrgCrmRelatedController::getAllOrgCrmMsg()
 
 void OrgCrmRelatedController::renameCustomerRecords(const QString &from, const QString &to)
 {
-    if (OrgCrmMsgRecordTableModel *model = records())
+    if (OrgCrmMsgRecordTableModel *model = visitTable())
         model->renameCustomer(from, to);
     for (QVariantMap &entry : m_transItemMap) {
         if (entry.value(key("crmuserid")).toString() == from)
@@ -306,7 +295,7 @@ void OrgCrmRelatedController::renameCustomerRecords(const QString &from, const Q
 
 void OrgCrmRelatedController::slot_onRecvOrgCrmMsg(QVariant variant)
 {
-    OrgCrmMsgRecordTableModel *model = records();
+    OrgCrmMsgRecordTableModel *model = visitTable();
     if (!model)
         return;
     EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
@@ -327,13 +316,13 @@ void OrgCrmRelatedController::visitMergeFinished(EKSDK_NAMESPACE::EkAsyncTask *t
 
 QVariantList OrgCrmRelatedController::getOrgCrmGeneralMsgList(QString strCrmUserId)
 {
-    OrgCrmMsgRecordTableModel *model = records();
+    OrgCrmMsgRecordTableModel *model = visitTable();
     return model ? model->getMsgInfoByCrmUserId(strCrmUserId) : QVariantList();
 }
 
 QVariant OrgCrmRelatedController::getOrgCrmDetailMsgRecord(QString packId)
 {
-    OrgCrmMsgRecordTableModel *model = records();
+    OrgCrmMsgRecordTableModel *model = visitTable();
     return model ? model->getMsgInfoByPackId(packId) : QVariantMap();
 }
 

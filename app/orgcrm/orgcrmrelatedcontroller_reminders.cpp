@@ -1,6 +1,5 @@
 #include "orgcrmrelatedcontroller.h"
 
-#include "cdatabase.h"
 #include "datamanager.h"
 #include "ekenterprise.h"
 #include "orgcrmmsgrecordtablemodel.h"
@@ -26,23 +25,14 @@ const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const int ReminderOffsets[] = { 5, 10, 30, 60, 1440, 4320 };
 const int ReminderMarkDone = ~0x10;
 
-OrgCrmMsgWarnTableModel *warns()
-{
-    return qobject_cast<OrgCrmMsgWarnTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsgwarn")));
-}
 
-OrgCrmMsgReViewTableModel *reviews()
-{
-    return qobject_cast<OrgCrmMsgReViewTableModel *>(
-        CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsgreview")));
-}
 
 } // namespace
 
 void OrgCrmRelatedController::addOrgCrmMsgWarnRecord(
     QString crmuserid, QString packid, QString runtime, QVariantList warnlist)
 {
-    OrgCrmMsgWarnTableModel *model = warns();
+    OrgCrmMsgWarnTableModel *model = reminderTable();
     const QDateTime runs = QDateTime::fromString(runtime, TimeFormat);
     if (!model)
         return;
@@ -73,7 +63,7 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgWarnResult(QVariant variant)
 {
     const QJsonObject json = OrgCrmMsgRecordTableModel::jsonObjectOf(variant.toMap().value(key("crmmsgjson")));
     const QString packid = json.value(key("packid")).toString();
-    OrgCrmMsgWarnTableModel *model = warns();
+    OrgCrmMsgWarnTableModel *model = reminderTable();
     if (packid.isEmpty() || !model)
         return;
     const QString crmuserid = getOrgCrmDetailMsgRecord(packid).toMap().value(key("crmuserid")).toString();
@@ -83,9 +73,8 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgWarnResult(QVariant variant)
 
 QVariantList OrgCrmRelatedController::getOrgCrmMsgWarnList(QString packId)
 {
-    OrgCrmMsgWarnTableModel *model = warns();
-    auto *records
-        = qobject_cast<OrgCrmMsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsg")));
+    OrgCrmMsgWarnTableModel *model = reminderTable();
+    auto *records = visitTable();
     if (!model || !records)
         return {};
     const QDateTime runs = QDateTime::fromString(records->getOrgCrmMsgExecuteTime(packId), TimeFormat);
@@ -116,7 +105,7 @@ void OrgCrmRelatedController::editOrgCrmMsgReView(QVariant variant)
 void OrgCrmRelatedController::addOrgCrmMsgReViewRecord(QVariant variant)
 {
     const QVariantMap map = variant.toMap();
-    OrgCrmMsgReViewTableModel *model = reviews();
+    OrgCrmMsgReViewTableModel *model = commentTable();
     if (!model || map.value(key("edittype")).toInt() != 0)
         return;
     const QString own = DataManager::getInstance()->myselfText();
@@ -134,7 +123,7 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgReViewResult(QVariant variant)
 {
     const QJsonObject json = OrgCrmMsgRecordTableModel::jsonObjectOf(variant.toMap().value(key("crmmsgjson")));
     const QString packid = json.value(key("packid")).toString();
-    OrgCrmMsgReViewTableModel *model = reviews();
+    OrgCrmMsgReViewTableModel *model = commentTable();
     const QString orgid = DataManager::getInstance()->orgId();
     const QString own = DataManager::getInstance()->myselfText();
     for (const QJsonValue &value : json.value(key("data")).toArray()) {
@@ -161,6 +150,6 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgReViewResult(QVariant variant)
 
 QVariantList OrgCrmRelatedController::getOrgCrmMsgReferList(QString packId)
 {
-    OrgCrmMsgReViewTableModel *model = reviews();
+    OrgCrmMsgReViewTableModel *model = commentTable();
     return model ? model->getOrgCrmMsgReferList(packId) : QVariantList();
 }
