@@ -123,15 +123,7 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
             error = QStringLiteral("no window %1").arg(args.at(0).toString());
             return QJsonValue();
         }
-        QJsonArray texts;
-        QList<QQuickItem *> pending { window->contentItem() };
-        while (!pending.isEmpty()) {
-            QQuickItem *next = pending.takeFirst();
-            if (next->objectName() == args.at(1).toString() && next->isVisible())
-                texts.append(next->property("text").toString());
-            pending = next->childItems() + pending;
-        }
-        return QJsonValue(texts);
+        return QJsonValue(QJsonArray::fromStringList(EkTest::visibleTexts(window, args.at(1).toString())));
     });
     // []: the folder received files go to.
     dispatcher.registerFunction("Quick.defaultDir", [](const QJsonArray &, QString &) {

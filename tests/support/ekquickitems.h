@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QTest>
 
 // Reaching the items of a QML window in a window test: by object name in the visual tree
@@ -44,6 +45,21 @@ inline QString itemText(QQuickWindow *window, const QString &name)
 {
     QQuickItem *found = windowItem(window, name);
     return found ? found->property("text").toString() : QString();
+}
+
+// The texts of the window's visible items of that name, in the order of the visual tree (rows of a
+// list each have their own).
+inline QStringList visibleTexts(QQuickWindow *window, const QString &name)
+{
+    QStringList texts;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *next = pending.takeFirst();
+        if (next->objectName() == name && next->isVisible())
+            texts << next->property("text").toString();
+        pending = next->childItems() + pending;
+    }
+    return texts;
 }
 
 inline bool itemShown(QQuickWindow *window, const QString &name)

@@ -49,18 +49,7 @@ private:
     }
 
     // The texts of the visible items of that name in A's chat window.
-    static QStringList aliceTexts(const QString &name)
-    {
-        QStringList texts;
-        QList<QQuickItem *> pending { alicesChat()->contentItem() };
-        while (!pending.isEmpty()) {
-            QQuickItem *next = pending.takeFirst();
-            if (next->objectName() == name && next->isVisible())
-                texts << next->property("text").toString();
-            pending = next->childItems() + pending;
-        }
-        return texts;
-    }
+    static QStringList aliceTexts(const QString &name) { return EkTest::visibleTexts(alicesChat(), name); }
 
     // A file of that name and size in the test's folder, chosen in A's file dialog.
     void aliceSends(const QString &name, int size)
