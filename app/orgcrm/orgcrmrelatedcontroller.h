@@ -255,7 +255,7 @@ private slots:
 private:
     void connectVisitRecords();
     // A merge of fetched records has ended; the views reload once no merge is left.
-    void visitMergeFinished(EKSDK_NAMESPACE::EkAsyncTask *task);
+    void visitMergeFinished();
     void markRecordSent(const QString &packid);
     // Sends a record's change: the edit map of the views, or a row of the upload list.
     void sendRecord(const QVariantMap &edit, int edittype);

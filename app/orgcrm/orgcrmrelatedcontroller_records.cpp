@@ -1,8 +1,6 @@
 #include "orgcrmrelatedcontroller.h"
 
 #include "datamanager.h"
-#include "ekasynctask.h"
-#include "ekasynctaskmanager.h"
 #include "ekenterprise.h"
 #include "ekfiletrans.h"
 #include "ektimings.h"
@@ -298,18 +296,12 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsg(QVariant variant)
     OrgCrmMsgRecordTableModel *model = visitTable();
     if (!model)
         return;
-    EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
-        model, key("updateOrgCrmMsg"), true, Q_ARG(QVariant, *new QVariant(variant.toMap().value(key("crmmsgjson")))));
-    // The task manager deletes the task as its finished() arrives, so the task is named here, not
-    // asked of sender().
-    connect(task, &QThread::finished, this, [this, task] { visitMergeFinished(task); });
-    m_asyncTaskList.append(task);
-    task->start();
+    m_asyncTaskList.append(startMerge(model, "updateOrgCrmMsg", variant.toMap().value(key("crmmsgjson")),
+        &OrgCrmRelatedController::visitMergeFinished));
 }
 
-void OrgCrmRelatedController::visitMergeFinished(EKSDK_NAMESPACE::EkAsyncTask *task)
+void OrgCrmRelatedController::visitMergeFinished()
 {
-    m_asyncTaskList.removeOne(task);
     if (m_asyncTaskList.isEmpty())
         emit recvOrgCrmMsgInfo();
 }
