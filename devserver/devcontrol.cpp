@@ -55,6 +55,8 @@ void DevControl::registerCommands()
     add(QStringLiteral("file-no-cid"), [this](const QString &a) { return m_server.fileServer().faults().setNoCid(a); });
     add(QStringLiteral("file-direct"),
         [this](const QString &a) { return m_server.fileServer().faults().setDirect(a); });
+    add(QStringLiteral("file-relay-hold"), [this](const QString &a) { return m_server.fileServer().setRelayHold(a); });
+    add(QStringLiteral("file-relayed"), [this](const QString &) { return m_server.fileServer().relayedData(); });
     add(QStringLiteral("file-stored"), [this](const QString &a) { return m_server.fileServer().storedFile(a); });
     add(QStringLiteral("file-drop"), [this](const QString &) { return m_server.fileServer().dropSessions(); });
     add(QStringLiteral("directory-mode"),

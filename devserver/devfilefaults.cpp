@@ -45,6 +45,17 @@ QJsonObject DevFileFaults::setDirect(const QString &arguments)
     return { { QStringLiteral("fileDirect"), m_direct } };
 }
 
+QJsonObject DevFileFaults::setRelayHold(const QString &arguments)
+{
+    bool ok = arguments == QLatin1String("off");
+    const qint64 bytes = ok ? -1 : arguments.toLongLong(&ok);
+    if (!ok || (bytes < 0 && arguments != QLatin1String("off")))
+        return failure(QStringLiteral("expects a number of bytes or off"));
+    m_relayHoldAfter = bytes;
+    return { { QStringLiteral("fileRelayHold"),
+        bytes < 0 ? QJsonValue(QStringLiteral("off")) : QJsonValue(double(bytes)) } };
+}
+
 QJsonObject DevFileFaults::setErrorAnswer(const QString &arguments)
 {
     if (arguments == QLatin1String("off")) {

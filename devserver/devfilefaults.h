@@ -33,10 +33,16 @@ public:
     // "on" | "off": whether the two clients of an online transfer of type 0 get the direct-link
     // message (on by default).
     QJsonObject setDirect(const QString &arguments);
+    // "N" | "off": the file data a sender relays through the server for an online transfer past
+    // its first N bytes is kept, in order, until the switch goes off (a slow link that a test can
+    // rely on).
+    QJsonObject setRelayHold(const QString &arguments);
 
     bool silent() const { return m_silent; }
     bool noCid() const { return m_noCid; }
     bool direct() const { return m_direct; }
+    // The bytes of an online transfer relayed before the rest is kept; -1 while nothing is held.
+    qint64 relayHoldAfter() const { return m_relayHoldAfter; }
     // The error code forced on answers to the action; 0 when none is.
     int errorFor(int action) const { return m_errors.value(action, 0); }
 
@@ -54,6 +60,7 @@ private:
     bool m_silent = false;
     bool m_noCid = false;
     bool m_direct = true;
+    qint64 m_relayHoldAfter = -1;
     QHash<int, int> m_errors;
     CutUnit m_cutUnit = CutOff;
     qint64 m_cutAfter = 0;

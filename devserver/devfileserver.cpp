@@ -13,6 +13,7 @@ namespace {
 
 const int kOnlineConnect = EKSDK_NAMESPACE::ActionOnlineConnect;
 const int kDirectLink = EKSDK_NAMESPACE::ActionDirectLink;
+const int kOnlineData = EKSDK_NAMESPACE::ActionOnlineData;
 // Messages kept for a side of an online transfer that has not logged in yet.
 const int kMaxQueued = 256;
 
@@ -162,7 +163,8 @@ void DevFileServer::relay(DevFileSession *from, const QJsonObject &json, const Q
     }
     Pair &pair = *found;
     if (json.value(QStringLiteral("action")).toInt() != kOnlineConnect) {
-        deliver(pair, 1 - side, json, data);
+        if (!keepBack(pair, side, json, data))
+            deliver(pair, 1 - side, json, data);
         return;
     }
     // The online connect goes to both sides, with what the clients read of it.
@@ -176,6 +178,44 @@ void DevFileServer::relay(DevFileSession *from, const QJsonObject &json, const Q
         accepted.remove(QStringLiteral("cid"));
     deliver(pair, side, accepted, QByteArray());
     deliver(pair, 1 - side, accepted, QByteArray());
+}
+
+QJsonObject DevFileServer::setRelayHold(const QString &arguments)
+{
+    const QJsonObject state = m_faults.setRelayHold(arguments);
+    if (m_faults.relayHoldAfter() >= 0)
+        return state;
+    for (Pair &pair : m_pairs) {
+        for (const Queued &kept : std::exchange(pair.held, {}))
+            deliver(pair, 1, kept.json, kept.data);
+    }
+    return state;
+}
+
+QJsonObject DevFileServer::relayedData() const
+{
+    qint64 relayed = 0, held = 0;
+    for (const Pair &pair : m_pairs) {
+        relayed += pair.relayedData;
+        for (const Queued &kept : pair.held)
+            held += kept.data.size();
+    }
+    return { { QStringLiteral("relayed"), double(relayed) }, { QStringLiteral("held"), double(held) } };
+}
+
+// The sender's file data past the hold's limit waits, in order, until the hold is switched off.
+bool DevFileServer::keepBack(Pair &pair, int side, const QJsonObject &json, const QByteArray &data)
+{
+    if (side != 0 || data.isEmpty() || json.value(QStringLiteral("action")).toInt() != kOnlineData)
+        return false;
+    const qint64 limit = m_faults.relayHoldAfter();
+    if (limit < 0 || pair.relayedData < limit) {
+        pair.relayedData += data.size();
+        return false;
+    }
+    pair.held.append({ json, data });
+    DevFileSession::log(QStringLiteral("file relay action=%1 data=%2 held").arg(kOnlineData).arg(data.size()));
+    return true;
 }
 
 void DevFileServer::deliver(Pair &pair, int side, const QJsonObject &json, const QByteArray &data)

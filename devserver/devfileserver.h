@@ -37,6 +37,11 @@ public:
     QJsonObject storedFile(const QString &arguments);
     // Control: cuts every file-server connection.
     QJsonObject dropSessions();
+    // Control: the relay hold of DevFileFaults; switched off, what was kept goes on.
+    QJsonObject setRelayHold(const QString &arguments);
+    // Control: {"relayed","held"}, the bytes of file data of the online transfers now paired that
+    // were passed on and that are kept back.
+    QJsonObject relayedData() const;
 
     // An upload of that name in that organisation is running on one connection at a time.
     bool claimUpload(quint32 orgId, const QString &name, DevFileSession *session);
@@ -60,6 +65,8 @@ private:
     {
         QPointer<DevFileSession> sides[2]; // sending, receiving
         QList<Queued> queued[2]; // for a side that has not logged in yet
+        qint64 relayedData = 0; // the sender's file data passed on
+        QList<Queued> held; // the sender's file data kept back by the relay hold
     };
 
     void acceptConnections();
@@ -67,6 +74,7 @@ private:
     static QString pairKey(const DevFileSession *session);
     static int sideOf(const DevFileSession *session);
     void deliver(Pair &pair, int side, const QJsonObject &json, const QByteArray &data);
+    bool keepBack(Pair &pair, int side, const QJsonObject &json, const QByteArray &data);
     void offerDirectLink(Pair &pair);
 
     DevState &m_state;

@@ -98,6 +98,7 @@ private slots:
     void onlinePairRelaysAndOffersTheDirectLink();
     void messagesForAnAbsentSideWaitForItsLogin();
     void faultSwitches();
+    void relayHoldKeepsDataBackUntilSwitchedOff();
     void cutEndsTheConnectionAfterChunks();
     void messageBeforeAResetIsRelayedWhenAWriteFailsFirst();
 
@@ -548,6 +549,41 @@ void TestDevFileServer::faultSwitches()
         9, { { QStringLiteral("cid"), online }, { QStringLiteral("error"), 0 }, { QStringLiteral("wait"), false } });
     QCOMPARE(sender.next().action(), 9);
     QCOMPARE(receiver.next().action(), 9);
+}
+
+// The sender's data past the limit waits at the server; everything else goes on, and what waited
+// follows in order once the hold is off.
+void TestDevFileServer::relayHoldKeepsDataBackUntilSwitchedOff()
+{
+    QVERIFY(control(QStringLiteral("file-relay-hold x")).contains(QStringLiteral("error")));
+    QCOMPARE(control(QStringLiteral("file-relay-hold 15")).value(QStringLiteral("fileRelayHold")).toInt(), 15);
+    const QString cid = newCid();
+    FileWireClient sender(filePort());
+    FileWireClient receiver(filePort());
+    QVERIFY(logInPair(sender, receiver, cid, 1));
+    const QJsonObject fields { { QStringLiteral("cid"), cid } };
+    for (const QByteArray &piece :
+        { QByteArray("0123456789"), QByteArray("abcdefghij"), QByteArray("ABCDEFGHIJ"), QByteArray("klmnopqrst") })
+        sender.send(11, fields, piece);
+    sender.send(12, { { QStringLiteral("cid"), cid }, { QStringLiteral("error"), 7 } });
+    QCOMPARE(receiver.next().data(), QByteArray("0123456789"));
+    QCOMPARE(receiver.next().data(), QByteArray("abcdefghij"));
+    QCOMPARE(errorOf(receiver.next()), 7);
+    QJsonObject counts = control(QStringLiteral("file-relayed"));
+    QCOMPARE(counts.value(QStringLiteral("relayed")).toInt(), 20);
+    QCOMPARE(counts.value(QStringLiteral("held")).toInt(), 20);
+    // The receiver's requests are never held.
+    receiver.send(11, { { QStringLiteral("cid"), cid }, { QStringLiteral("startPos"), QStringLiteral("20") } });
+    QCOMPARE(sender.next().text(QStringLiteral("startPos")), QStringLiteral("20"));
+
+    QCOMPARE(control(QStringLiteral("file-relay-hold off")).value(QStringLiteral("fileRelayHold")).toString(),
+        QStringLiteral("off"));
+    QCOMPARE(receiver.next().data(), QByteArray("ABCDEFGHIJ"));
+    QCOMPARE(receiver.next().data(), QByteArray("klmnopqrst"));
+    counts = control(QStringLiteral("file-relayed"));
+    QCOMPARE(counts.value(QStringLiteral("held")).toInt(), 0);
+    sender.send(11, fields, "uvwxyz");
+    QCOMPARE(receiver.next().data(), QByteArray("uvwxyz"));
 }
 
 void TestDevFileServer::cutEndsTheConnectionAfterChunks()
