@@ -432,7 +432,8 @@ void ChatController::cancelFileTrans(FileListModel *model, QList<QModelIndex> in
     m_pRecords->updateStateById(recordId, 3, false);
     if (transId >= 0)
         _setRecordTime(recordId, transId);
-    _chatModel(peer);
+    // The bubble shows the ended transfer.
+    updateModel(peer, 0);
     MessageListController::getInstance()->refreshModel();
     _removeRow(model, row);
     if (transId < 0) {

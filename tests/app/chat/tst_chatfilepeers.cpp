@@ -114,6 +114,9 @@ private slots:
 
     void cleanup()
     {
+        m_server.control("file-relay-hold off");
+        m_server.control("file-silence off");
+        m_server.control("file-direct on");
         if (QTest::currentTestFailed()) {
             qInfo("%s", qPrintable(m_bob.log()));
             qInfo("%s", qPrintable(m_server.log()));
@@ -149,6 +152,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(aliceTexts("fileState").contains("在线发送文件成功"), kWaitMs);
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-saved.png") });
         screenshot(alicesChat(), "chatfilepeers-a-sent.png");
+    }
+
+    void senderCancelsWhileBReceives_data()
+    {
+        QTest::addColumn<bool>("fileServerSilent");
+        QTest::newRow("through the chat and the file server") << false;
+        // B hears of it from the file-control message alone.
+        QTest::newRow("through the chat alone") << true;
+    }
+
+    // A cancels a file B is receiving: B's row leaves its transfer view and B's bubble says the
+    // sender cancelled, A's that A cancelled. The data goes through the stand-in's relay, which
+    // holds it back past the first bytes: the file cannot be complete at B before the cancel.
+    void senderCancelsWhileBReceives()
+    {
+        QFETCH(bool, fileServerSilent);
+        const int cancelledAtB = bobTexts("fileState").count("对方取消发送文件") + 1;
+        const QString step = fileServerSilent ? QStringLiteral("-chat-alone") : QString();
+        QCOMPARE(m_server.control("file-direct off").value("fileDirect").toBool(), false);
+        QCOMPARE(m_server.control("file-relay-hold 20000").value("fileRelayHold").toInt(), 20000);
+        aliceSends("报告.bin", 300000);
+        QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
+        QCOMPARE(bob(kBobsChat, "transName").toString(), QString("接收: 报告.bin"));
+        bobCalls("Quick.click", { kBobsChat, "receiveLink" });
+        // B asked for the data and has its first bytes; the rest waits at the stand-in.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.control("file-relayed").value("held").toInt() > 0, kWaitMs);
+        const int relayed = m_server.control("file-relayed").value("relayed").toInt();
+        QVERIFY2(relayed > 0 && relayed < 300000, qPrintable(QString::number(relayed)));
+        QVERIFY(bobSees(kBobsChat, "receiveLink", false, "visible"));
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-receiving" + step + ".png") });
+
+        const int record = recordOfFile("报告.bin");
+        QTRY_VERIFY(transferItem(record, "cancelLink") && transferItem(record, "cancelLink")->isVisible());
+        if (fileServerSilent)
+            QCOMPARE(m_server.control("file-silence on").value("fileSilent").toBool(), true);
+        QVERIFY(EkTest::clickItem(alicesChat(), transferItem(record, "cancelLink")));
+
+        QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return bobTexts("fileState").count("对方取消发送文件") == cancelledAtB; }, kWaitMs),
+            qPrintable(bobTexts("fileState").join(" | ")));
+        QTRY_COMPARE(aliceTexts("fileState").count("取消在线发送文件"), cancelledAtB);
+        QTRY_VERIFY(!transferItem(record, "cancelLink"));
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-cancelled" + step + ".png") });
+        screenshot(alicesChat(), "chatfilepeers-a-cancelled" + step + ".png");
     }
 
     // A's picture from the picture button opens from its bubble in the chat window's one viewer,
