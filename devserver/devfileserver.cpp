@@ -186,8 +186,10 @@ QJsonObject DevFileServer::setRelayHold(const QString &arguments)
     if (m_faults.relayHoldAfter() >= 0)
         return state;
     for (Pair &pair : m_pairs) {
-        for (const Queued &kept : std::exchange(pair.held, {}))
+        for (const Queued &kept : std::exchange(pair.held, {})) {
+            pair.relayedData += kept.data.size();
             deliver(pair, 1, kept.json, kept.data);
+        }
     }
     return state;
 }

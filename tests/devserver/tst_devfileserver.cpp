@@ -581,6 +581,7 @@ void TestDevFileServer::relayHoldKeepsDataBackUntilSwitchedOff()
     QCOMPARE(receiver.next().data(), QByteArray("ABCDEFGHIJ"));
     QCOMPARE(receiver.next().data(), QByteArray("klmnopqrst"));
     counts = control(QStringLiteral("file-relayed"));
+    QCOMPARE(counts.value(QStringLiteral("relayed")).toInt(), 40);
     QCOMPARE(counts.value(QStringLiteral("held")).toInt(), 0);
     sender.send(11, fields, "uvwxyz");
     QCOMPARE(receiver.next().data(), QByteArray("uvwxyz"));
