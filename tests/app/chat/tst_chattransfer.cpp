@@ -271,7 +271,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!chat()->transferQueues(2, 2).contains(kBob), kWaitMs);
     }
 
-    // B offers a file through the file server; A takes it beside a file of the same name.
+    // B offers a file through the file server; A takes it beside a file of the same name, and keeps
+    // it when a cancel comes late.
     void offeredFileIsSavedBesideAnExistingOne()
     {
         const QString remote = bobUploads(writeBytes(m_bob->home() + "/offer/合同.txt", QByteArray(40000, 'o')));
@@ -298,6 +299,13 @@ private slots:
         QCOMPARE(recordWithFile(id).value("localname").toString(), QString("合同(1).txt"));
         QCOMPARE(QFile(existing).size(), 5);
         QCOMPARE(list->rowCount(), 0);
+
+        // B's cancel that comes after the whole file leaves it received.
+        const QString late = bobSends(31, "x", { "7", recordWithFile(id).value("msgid").toString() });
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", OrgSteps::with({ { "uuid", late }, { "status", 1 } })));
+        QCOMPARE(recordWithFile(id).value("filestate").toInt(), 1);
+        QCOMPARE(recordWithFile(id).value("msgstate").toInt(), 1);
+        QCOMPARE(md5Of(saved), remote);
     }
 
     // Sent directly (B is on line on one desktop), then switched to the file server.
