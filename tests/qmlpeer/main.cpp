@@ -1,11 +1,15 @@
+#include "cdatabase.h"
+#include "chatcontroller.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "ekpaths.h"
 #include "ekquickitems.h"
+#include "filemsgtablemodel.h"
 #include "functioncontroller.h"
 #include "logincontroller.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "msgbaselistmodel.h"
 #include "orgarchcontroller.h"
 #include "orgcrmrelatedcontroller.h"
 #include "peerdispatcher.h"
@@ -27,6 +31,19 @@
 // the items of its windows by object name as a person would.
 namespace {
 
+// An item by its name, or by a path of names ("record_7/bubblePicture": the first item of the
+// last name below the first of the one before).
+QQuickItem *itemAt(QQuickWindow *window, const QString &path)
+{
+    QQuickItem *item = window->contentItem();
+    for (const QString &name : path.split(QLatin1Char('/'))) {
+        item = EkTest::findItem(item, name);
+        if (!item)
+            return nullptr;
+    }
+    return item;
+}
+
 QQuickItem *visibleItem(const QJsonArray &args, QString &error, QQuickWindow **window = nullptr)
 {
     QQuickWindow *found = EkTest::shownWindow(args.at(0).toString());
@@ -36,10 +53,38 @@ QQuickItem *visibleItem(const QJsonArray &args, QString &error, QQuickWindow **w
     }
     if (window)
         *window = found;
-    QQuickItem *item = EkTest::windowItem(found, args.at(1).toString());
+    QQuickItem *item = itemAt(found, args.at(1).toString());
     if (!item)
         error = QStringLiteral("no item %1 in %2").arg(args.at(1).toString(), args.at(0).toString());
     return item;
+}
+
+// The picture records of the chat with a colleague, newest first: what the chat model gives the
+// bubble ("content") beside the record's rows of the attachment table ("files").
+QJsonArray pictureRecords(const QString &peer)
+{
+    using M = MsgBaseListModel;
+    auto *records = qobject_cast<QAbstractItemModel *>(ChatController::getInstance()->getModel(peer));
+    auto *files = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filemsg")));
+    QJsonArray pictures;
+    for (int row = 0; records && files && row < records->rowCount(); ++row) {
+        const QModelIndex index = records->index(row, 0);
+        if (index.data(M::MsgTypeRole).toInt() != 2)
+            continue;
+        const int id = index.data(M::IdRole).toInt();
+        QJsonArray stored;
+        for (const auto &file : files->selectMultiRow({ FileMsgTableModel::ImageTypeRole,
+                 FileMsgTableModel::FileStateRole, FileMsgTableModel::FilePathRole },
+                 { { FileMsgTableModel::MsgIdRole, id }, { FileMsgTableModel::CategoryRole, 0 } })) {
+            stored.append(QJsonObject { { QStringLiteral("imagetype"), file.value(FileMsgTableModel::ImageTypeRole).toInt() },
+                { QStringLiteral("filestate"), file.value(FileMsgTableModel::FileStateRole).toInt() },
+                { QStringLiteral("filepath"), file.value(FileMsgTableModel::FilePathRole).toString() } });
+        }
+        pictures.append(QJsonObject { { QStringLiteral("id"), id },
+            { QStringLiteral("content"), QJsonObject::fromVariantMap(index.data(M::ContentRole).toMap()) },
+            { QStringLiteral("files"), stored } });
+    }
+    return pictures;
 }
 
 void registerQuickCalls(PeerDispatcher &dispatcher)
@@ -124,6 +169,10 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
             return QJsonValue();
         }
         return QJsonValue(QJsonArray::fromStringList(EkTest::visibleTexts(window, args.at(1).toString())));
+    });
+    // [colleague]: the picture records of the chat with him (see pictureRecords).
+    dispatcher.registerFunction("Quick.pictureRecords", [](const QJsonArray &args, QString &) {
+        return QJsonValue(pictureRecords(args.at(0).toString()));
     });
     // []: the folder received files go to.
     dispatcher.registerFunction("Quick.defaultDir", [](const QJsonArray &, QString &) {

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -73,6 +75,34 @@ private:
     {
         QQuickItem *row = EkTest::windowItem(alicesChat(), QStringLiteral("fileTransRow_%1").arg(record));
         return row ? EkTest::findItem(row, name) : nullptr;
+    }
+
+    // B's picture records of the chat with A: the model's content beside the stored rows.
+    QJsonArray bobsPictures()
+    {
+        return m_bob.invoke(QStringLiteral("Quick.pictureRecords"), { "10001" }).result.toArray();
+    }
+
+    // The newest picture record at B, once there is one newer than the record after.
+    QJsonObject bobsNewPicture(int after)
+    {
+        QJsonObject newest;
+        const bool came = QTest::qWaitFor([&] {
+            for (const QJsonValue &record : bobsPictures()) {
+                if (record["id"].toInt() > qMax(after, newest.value("id").toInt()))
+                    newest = record.toObject();
+            }
+            return !newest.isEmpty();
+        }, kWaitMs);
+        return came ? newest : QJsonObject();
+    }
+
+    // What B's bubble of a picture record shows, what the model gives it and what is stored.
+    QByteArray bobsPictureState(int record)
+    {
+        const QString bubble = QStringLiteral("record_%1/imageBubble").arg(record);
+        const QJsonObject shown { { "atHand", bob(kBobsChat, bubble, "atHand") }, { "path", bob(kBobsChat, bubble, "path") } };
+        return QJsonDocument(QJsonObject { { "bubble", shown }, { "records", bobsPictures() } }).toJson(QJsonDocument::Compact);
     }
 
     // Double click on a colleague in B's directory tree, below the departments on the way.
@@ -172,6 +202,44 @@ private slots:
             viewer->close();
             QTRY_VERIFY(!window("pictureViewer"));
         }
+    }
+
+    // A's picture reaches B's bubble as its thumbnail, fetched by itself; the bubble opens B's
+    // viewer, which fetches the full picture and shows it once it has come, as does the bubble.
+    void pictureReachesBThumbnailFirst()
+    {
+        int newest = 0;
+        for (const QJsonValue &record : bobsPictures())
+            newest = qMax(newest, record["id"].toInt());
+        QImage picture(1200, 800, QImage::Format_RGB32);
+        picture.fill(QColor("#8b3a62"));
+        QVERIFY(picture.save(m_files.filePath("晚霞.png")));
+        click(alicesChat(), "pictureButton");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), { "晚霞.png" }, kWaitMs));
+
+        const int record = bobsNewPicture(newest).value("id").toInt();
+        QVERIFY2(record > 0, QJsonDocument(bobsPictures()).toJson().constData());
+        const QString bubble = QStringLiteral("record_%1/bubblePicture").arg(record);
+        QVERIFY2(bobSees(kBobsChat, bubble, 1, "status"), bobsPictureState(record).constData());
+        const QString thumbnail = QUrl(bob(kBobsChat, bubble, "source").toString()).toLocalFile();
+        QVERIFY2(thumbnail.contains("_min."), qPrintable(thumbnail));
+        QCOMPARE(QImage(thumbnail).width(), 200);
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-thumbnail.png") });
+
+        bobCalls("Quick.click", { kBobsChat, bubble });
+        QVERIFY(QTest::qWaitFor([this] { return m_bob.invoke("Quick.shown", { "pictureViewer" }).result.toBool(); }, kWaitMs));
+        QString full;
+        QVERIFY2(QTest::qWaitFor([&] {
+            full = QUrl(bob("pictureViewer", "viewerPicture", "source").toString()).toLocalFile();
+            return !full.isEmpty() && !full.contains("_min.") && bob("pictureViewer", "viewerPicture", "status") == 1;
+        }, kWaitMs), bobsPictureState(record).constData());
+        QCOMPARE(bob("pictureViewer", "viewerPicture", "implicitWidth").toInt(), 1200);
+        QCOMPARE(QImage(full).size(), QSize(1200, 800));
+        bobCalls("Quick.screenshot", { "pictureViewer", EkTest::screenshotPath("chatfilepeers-b-viewer.png") });
+        const QJsonValue shown = bob("pictureViewer", "viewerPicture", "source");
+        QVERIFY2(QTest::qWaitFor([&] { return bob(kBobsChat, bubble, "source") == shown; }, kWaitMs),
+            bobsPictureState(record).constData());
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-whole.png") });
     }
 };
 
