@@ -432,7 +432,9 @@ void ChatController::cancelFileTrans(FileListModel *model, QList<QModelIndex> in
     m_pRecords->updateStateById(recordId, 3, false);
     if (transId >= 0)
         _setRecordTime(recordId, transId);
-    _chatModel(peer);
+    // The record's bubble shows the cancelled state: nothing else reloads it when the cancel
+    // came from the peer.
+    _chatModel(peer)->refresh();
     MessageListController::getInstance()->refreshModel();
     _removeRow(model, row);
     if (transId < 0) {
