@@ -1,9 +1,12 @@
+#include "caudiodevices.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "core.h"
 #include "csystemtrayicon.h"
+#include "ekaudiotools.h"
 #include "ekpaths.h"
 #include "ekquickitems.h"
+#include "ektone.h"
 #include "filemsgtablemodel.h"
 #include "functioncontroller.h"
 #include "logincontroller.h"
@@ -21,6 +24,7 @@
 #include "utils.h"
 #include "windowcontroller.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSettings>
@@ -59,17 +63,18 @@ QQuickItem *visibleItem(const QJsonArray &args, QString &error, QQuickWindow **w
     return item;
 }
 
-// The picture records of the chat with a colleague, newest first: what the chat model gives the
-// bubble ("content") beside the record's rows of the attachment table ("files").
-QJsonArray pictureRecords(const QString &peer)
+// The records of one message type (2 pictures, 1 voice clips) of the chat with a colleague: what
+// the chat model gives the bubble ("content") beside the record's rows of the attachment table
+// ("files").
+QJsonArray attachmentRecords(const QString &peer, int msgtype)
 {
     using M = MsgBaseListModel;
     auto *records = qobject_cast<QAbstractItemModel *>(ChatController::getInstance()->getModel(peer));
     auto *files = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filemsg")));
-    QJsonArray pictures;
+    QJsonArray found;
     for (int row = 0; records && files && row < records->rowCount(); ++row) {
         const QModelIndex index = records->index(row, 0);
-        if (index.data(M::MsgTypeRole).toInt() != 2)
+        if (index.data(M::MsgTypeRole).toInt() != msgtype)
             continue;
         const int id = index.data(M::IdRole).toInt();
         QJsonArray stored;
@@ -80,11 +85,18 @@ QJsonArray pictureRecords(const QString &peer)
                 { QStringLiteral("filestate"), file.value(FileMsgTableModel::FileStateRole).toInt() },
                 { QStringLiteral("filepath"), file.value(FileMsgTableModel::FilePathRole).toString() } });
         }
-        pictures.append(QJsonObject { { QStringLiteral("id"), id },
+        found.append(QJsonObject { { QStringLiteral("id"), id },
             { QStringLiteral("content"), QJsonObject::fromVariantMap(index.data(M::ContentRole).toMap()) },
             { QStringLiteral("files"), stored } });
     }
-    return pictures;
+    return found;
+}
+
+// The loudspeaker of the program while a test listens: keeps all that is played.
+QBuffer *loudspeaker()
+{
+    static QBuffer *sink = new QBuffer(qApp);
+    return sink;
 }
 
 void registerQuickCalls(PeerDispatcher &dispatcher)
@@ -170,9 +182,26 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
         }
         return QJsonValue(QJsonArray::fromStringList(EkTest::visibleTexts(window, args.at(1).toString())));
     });
-    // [colleague]: the picture records of the chat with him (see pictureRecords).
-    dispatcher.registerFunction("Quick.pictureRecords", [](const QJsonArray &args, QString &) {
-        return QJsonValue(pictureRecords(args.at(0).toString()));
+    // [colleague, message type]: the records of that type of the chat with him (see attachmentRecords).
+    dispatcher.registerFunction("Quick.attachmentRecords", [](const QJsonArray &args, QString &) {
+        return QJsonValue(attachmentRecords(args.at(0).toString(), args.at(1).toInt()));
+    });
+    // []: what plays from now on goes to a loudspeaker of the test's, emptied.
+    dispatcher.registerFunction("Quick.listen", [](const QJsonArray &, QString &) {
+        QBuffer *sink = loudspeaker();
+        sink->close();
+        sink->setData(QByteArray());
+        sink->open(QIODevice::WriteOnly);
+        EKSDK_NAMESPACE::CAudioDevices::setOutput(sink);
+        return QJsonValue(true);
+    });
+    // [bytes to skip]: what the loudspeaker got: its size ("bytes") and, past the bytes skipped,
+    // its strongest frequency ("dominantHz").
+    dispatcher.registerFunction("Quick.heard", [](const QJsonArray &args, QString &) {
+        const QByteArray pcm = loudspeaker()->data();
+        const QByteArray measured = pcm.mid(qMax(0, args.at(0).toInt()) & ~1);
+        return QJsonValue(QJsonObject { { QStringLiteral("bytes"), pcm.size() },
+            { QStringLiteral("dominantHz"), measured.isEmpty() ? 0.0 : EkTone::dominantFrequency(measured) } });
     });
     // []: the folder received files go to.
     dispatcher.registerFunction("Quick.defaultDir", [](const QJsonArray &, QString &) {
@@ -238,6 +267,7 @@ int main(int argc, char *argv[])
         dispatcher.registerObject(QStringLiteral("PlanController"), PlanController::getInstance());
         dispatcher.registerObject(QStringLiteral("ScheduleController"), ScheduleController::getInstance());
         dispatcher.registerObject(QStringLiteral("OrgCrmRelatedController"), OrgCrmRelatedController::getInstance());
+        dispatcher.registerObject(QStringLiteral("EkAudioTools"), EKSDK_NAMESPACE::EkAudioTools::getInstance());
         ready = true;
         StdioChannel::writeLine(QJsonObject { { QStringLiteral("ready"), true } });
         for (const QByteArray &line : qAsConst(early))

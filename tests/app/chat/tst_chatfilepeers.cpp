@@ -1,9 +1,11 @@
+#include "caudiodevices.h"
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "filedialogsteps.h"
 #include "onlinestatcontroller.h"
+#include "peertonesource.h"
 #include "programsteps.h"
 #include "qmlpeertest.h"
 
@@ -16,7 +18,10 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -77,18 +82,27 @@ private:
         return row ? EkTest::findItem(row, name) : nullptr;
     }
 
-    // B's picture records of the chat with A: the model's content beside the stored rows.
-    QJsonArray bobsPictures()
+    // B's records of a message type (2 pictures, 1 voice clips) of the chat with A: the model's
+    // content beside the stored rows.
+    QJsonArray bobsRecords(int msgtype = 2)
     {
-        return m_bob.invoke(QStringLiteral("Quick.pictureRecords"), { "10001" }).result.toArray();
+        return m_bob.invoke(QStringLiteral("Quick.attachmentRecords"), { "10001", msgtype }).result.toArray();
     }
 
-    // The newest picture record at B, once there is one newer than the record after.
-    QJsonObject bobsNewPicture(int after)
+    int bobsNewestRecord(int msgtype)
+    {
+        int newest = 0;
+        for (const QJsonValue &record : bobsRecords(msgtype))
+            newest = qMax(newest, record["id"].toInt());
+        return newest;
+    }
+
+    // B's newest record of a message type, once there is one newer than the record after.
+    QJsonObject bobsNewRecord(int msgtype, int after)
     {
         QJsonObject newest;
         const bool came = QTest::qWaitFor([&] {
-            for (const QJsonValue &record : bobsPictures()) {
+            for (const QJsonValue &record : bobsRecords(msgtype)) {
                 if (record["id"].toInt() > qMax(after, newest.value("id").toInt()))
                     newest = record.toObject();
             }
@@ -102,7 +116,7 @@ private:
     {
         const QString bubble = QStringLiteral("record_%1/imageBubble").arg(record);
         const QJsonObject shown { { "atHand", bob(kBobsChat, bubble, "atHand") }, { "path", bob(kBobsChat, bubble, "path") } };
-        return QJsonDocument(QJsonObject { { "bubble", shown }, { "records", bobsPictures() } }).toJson(QJsonDocument::Compact);
+        return QJsonDocument(QJsonObject { { "bubble", shown }, { "records", bobsRecords() } }).toJson(QJsonDocument::Compact);
     }
 
     // Double click on a colleague in B's directory tree, below the departments on the way.
@@ -181,6 +195,25 @@ private slots:
         screenshot(alicesChat(), "chatfilepeers-a-sent.png");
     }
 
+    // A cancels a file whose direct receive waits at B (started when the offer came): B's row
+    // leaves its transfer view and the bubble says the sender cancelled.
+    void senderCancelsWhileBReceives()
+    {
+        aliceSends("报告.bin", 50000);
+        QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
+        QCOMPARE(bob(kBobsChat, "transName").toString(), QString("接收: 报告.bin"));
+        const int record = recordOfFile("报告.bin");
+        QTRY_VERIFY(transferItem(record, "cancelLink") && transferItem(record, "cancelLink")->isVisible());
+        QVERIFY(EkTest::clickItem(alicesChat(), transferItem(record, "cancelLink")));
+
+        QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
+        QVERIFY2(QTest::qWaitFor([this] { return bobTexts("fileState").contains("对方取消发送文件"); }, kWaitMs),
+            qPrintable(bobTexts("fileState").join(" | ")));
+        QTRY_VERIFY(aliceTexts("fileState").contains("取消在线发送文件"));
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-cancelled.png") });
+        screenshot(alicesChat(), "chatfilepeers-a-cancelled.png");
+    }
+
     // A's picture from the picture button opens from its bubble in the chat window's one viewer,
     // as sent, and again after the viewer was closed.
     void ownPictureOpensInTheViewer()
@@ -208,17 +241,15 @@ private slots:
     // viewer, which fetches the full picture and shows it once it has come, as does the bubble.
     void pictureReachesBThumbnailFirst()
     {
-        int newest = 0;
-        for (const QJsonValue &record : bobsPictures())
-            newest = qMax(newest, record["id"].toInt());
+        const int newest = bobsNewestRecord(2);
         QImage picture(1200, 800, QImage::Format_RGB32);
         picture.fill(QColor("#8b3a62"));
         QVERIFY(picture.save(m_files.filePath("晚霞.png")));
         click(alicesChat(), "pictureButton");
         QVERIFY(EkTest::answerFileDialog(m_files.path(), { "晚霞.png" }, kWaitMs));
 
-        const int record = bobsNewPicture(newest).value("id").toInt();
-        QVERIFY2(record > 0, QJsonDocument(bobsPictures()).toJson().constData());
+        const int record = bobsNewRecord(2, newest).value("id").toInt();
+        QVERIFY2(record > 0, QJsonDocument(bobsRecords()).toJson().constData());
         const QString bubble = QStringLiteral("record_%1/bubblePicture").arg(record);
         QVERIFY2(bobSees(kBobsChat, bubble, 1, "status"), bobsPictureState(record).constData());
         const QString thumbnail = QUrl(bob(kBobsChat, bubble, "source").toString()).toLocalFile();
@@ -240,6 +271,42 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return bob(kBobsChat, bubble, "source") == shown; }, kWaitMs),
             bobsPictureState(record).constData());
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-whole.png") });
+    }
+
+    // A clip recorded in A's window from a stand-in microphone goes as a voice clip; B's bubble
+    // of it plays the tone through B's loudspeaker.
+    void recordedClipPlaysAtB()
+    {
+        const int newest = bobsNewestRecord(1);
+        auto *tone = new PeerToneSource(700, 0, this);
+        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
+        const auto restore = qScopeGuard([tone] {
+            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
+            tone->deleteLater();
+        });
+        click(alicesChat(), "recordButton");
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::windowItem(alicesChat(), "recordButton")->property("seconds").toInt() >= 2, kWaitMs);
+        click(alicesChat(), "recordButton");
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 1"), 1, kWaitMs);
+
+        const int record = bobsNewRecord(1, newest).value("id").toInt();
+        QVERIFY2(record > 0, QJsonDocument(bobsRecords(1)).toJson().constData());
+        const QString bubble = QStringLiteral("record_%1/fileName").arg(record);
+        QVERIFY2(QTest::qWaitFor([&] {
+            for (const QJsonValue &clip : bobsRecords(1)) {
+                if (clip["id"].toInt() == record)
+                    return clip["content"]["filestate"].toInt() == 1;
+            }
+            return false;
+        }, kWaitMs), QJsonDocument(bobsRecords(1)).toJson().constData());
+        QVERIFY(bob(kBobsChat, bubble).toString().startsWith("[语音] "));
+        bobCalls("Quick.listen", {});
+        bobCalls("Quick.click", { kBobsChat, bubble });
+        QVERIFY(m_bob.waitForSignal("EkAudioTools.sigPlayFinish", {}, kWaitMs));
+        const QJsonObject heard = m_bob.invoke("Quick.heard", { 1600 }).result.toObject();
+        QVERIFY2(heard["bytes"].toInt() > 8000, qPrintable(QString::number(heard["bytes"].toInt())));
+        QVERIFY2(std::abs(heard["dominantHz"].toDouble() - 700) <= 15, qPrintable(QString::number(heard["dominantHz"].toDouble())));
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-clip.png") });
     }
 };
 
