@@ -115,7 +115,8 @@ private:
     QByteArray bobsPictureState(int record)
     {
         const QString bubble = QStringLiteral("record_%1/imageBubble").arg(record);
-        const QJsonObject shown { { "atHand", bob(kBobsChat, bubble, "atHand") }, { "path", bob(kBobsChat, bubble, "path") } };
+        const QJsonObject shown { { "atHand", bob(kBobsChat, bubble, "atHand") }, { "path", bob(kBobsChat, bubble, "path") },
+            { "state", bob(kBobsChat, bubble + "/pictureState") } };
         return QJsonDocument(QJsonObject { { "bubble", shown }, { "records", bobsRecords() } }).toJson(QJsonDocument::Compact);
     }
 
