@@ -1,11 +1,18 @@
+#include "caudiodevices.h"
+#include "cdatabase.h"
+#include "chatcontroller.h"
 #include "core.h"
 #include "csystemtrayicon.h"
+#include "ekaudiotools.h"
 #include "ekpaths.h"
 #include "ekquickitems.h"
+#include "ektone.h"
+#include "filemsgtablemodel.h"
 #include "functioncontroller.h"
 #include "logincontroller.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "msgbaselistmodel.h"
 #include "orgarchcontroller.h"
 #include "orgcrmrelatedcontroller.h"
 #include "peerdispatcher.h"
@@ -17,6 +24,7 @@
 #include "utils.h"
 #include "windowcontroller.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSettings>
@@ -27,6 +35,19 @@
 // the items of its windows by object name as a person would.
 namespace {
 
+// An item by its name, or by a path of names ("record_7/bubblePicture": the first item of the
+// last name below the first of the one before).
+QQuickItem *itemAt(QQuickWindow *window, const QString &path)
+{
+    QQuickItem *item = window->contentItem();
+    for (const QString &name : path.split(QLatin1Char('/'))) {
+        item = EkTest::findItem(item, name);
+        if (!item)
+            return nullptr;
+    }
+    return item;
+}
+
 QQuickItem *visibleItem(const QJsonArray &args, QString &error, QQuickWindow **window = nullptr)
 {
     QQuickWindow *found = EkTest::shownWindow(args.at(0).toString());
@@ -36,10 +57,46 @@ QQuickItem *visibleItem(const QJsonArray &args, QString &error, QQuickWindow **w
     }
     if (window)
         *window = found;
-    QQuickItem *item = EkTest::windowItem(found, args.at(1).toString());
+    QQuickItem *item = itemAt(found, args.at(1).toString());
     if (!item)
         error = QStringLiteral("no item %1 in %2").arg(args.at(1).toString(), args.at(0).toString());
     return item;
+}
+
+// The records of one message type (2 pictures, 1 voice clips) of the chat with a colleague: what
+// the chat model gives the bubble ("content") beside the record's rows of the attachment table
+// ("files").
+QJsonArray attachmentRecords(const QString &peer, int msgtype)
+{
+    using M = MsgBaseListModel;
+    auto *records = qobject_cast<QAbstractItemModel *>(ChatController::getInstance()->getModel(peer));
+    auto *files = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filemsg")));
+    QJsonArray found;
+    for (int row = 0; records && files && row < records->rowCount(); ++row) {
+        const QModelIndex index = records->index(row, 0);
+        if (index.data(M::MsgTypeRole).toInt() != msgtype)
+            continue;
+        const int id = index.data(M::IdRole).toInt();
+        QJsonArray stored;
+        for (const auto &file : files->selectMultiRow({ FileMsgTableModel::ImageTypeRole,
+                 FileMsgTableModel::FileStateRole, FileMsgTableModel::FilePathRole },
+                 { { FileMsgTableModel::MsgIdRole, id }, { FileMsgTableModel::CategoryRole, 0 } })) {
+            stored.append(QJsonObject { { QStringLiteral("imagetype"), file.value(FileMsgTableModel::ImageTypeRole).toInt() },
+                { QStringLiteral("filestate"), file.value(FileMsgTableModel::FileStateRole).toInt() },
+                { QStringLiteral("filepath"), file.value(FileMsgTableModel::FilePathRole).toString() } });
+        }
+        found.append(QJsonObject { { QStringLiteral("id"), id },
+            { QStringLiteral("content"), QJsonObject::fromVariantMap(index.data(M::ContentRole).toMap()) },
+            { QStringLiteral("files"), stored } });
+    }
+    return found;
+}
+
+// The loudspeaker of the program while a test listens: keeps all that is played.
+QBuffer *loudspeaker()
+{
+    static QBuffer *sink = new QBuffer(qApp);
+    return sink;
 }
 
 void registerQuickCalls(PeerDispatcher &dispatcher)
@@ -125,6 +182,27 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
         }
         return QJsonValue(QJsonArray::fromStringList(EkTest::visibleTexts(window, args.at(1).toString())));
     });
+    // [colleague, message type]: the records of that type of the chat with him (see attachmentRecords).
+    dispatcher.registerFunction("Quick.attachmentRecords", [](const QJsonArray &args, QString &) {
+        return QJsonValue(attachmentRecords(args.at(0).toString(), args.at(1).toInt()));
+    });
+    // []: what plays from now on goes to a loudspeaker of the test's, emptied.
+    dispatcher.registerFunction("Quick.listen", [](const QJsonArray &, QString &) {
+        QBuffer *sink = loudspeaker();
+        sink->close();
+        sink->setData(QByteArray());
+        sink->open(QIODevice::WriteOnly);
+        EKSDK_NAMESPACE::CAudioDevices::setOutput(sink);
+        return QJsonValue(true);
+    });
+    // [bytes to skip]: what the loudspeaker got: its size ("bytes") and, past the bytes skipped,
+    // its strongest frequency ("dominantHz").
+    dispatcher.registerFunction("Quick.heard", [](const QJsonArray &args, QString &) {
+        const QByteArray pcm = loudspeaker()->data();
+        const QByteArray measured = pcm.mid(qMax(0, args.at(0).toInt()) & ~1);
+        return QJsonValue(QJsonObject { { QStringLiteral("bytes"), pcm.size() },
+            { QStringLiteral("dominantHz"), measured.isEmpty() ? 0.0 : EkTone::dominantFrequency(measured) } });
+    });
     // []: the folder received files go to.
     dispatcher.registerFunction("Quick.defaultDir", [](const QJsonArray &, QString &) {
         return QJsonValue(Core::getInstance()->getDefaultDir());
@@ -189,6 +267,7 @@ int main(int argc, char *argv[])
         dispatcher.registerObject(QStringLiteral("PlanController"), PlanController::getInstance());
         dispatcher.registerObject(QStringLiteral("ScheduleController"), ScheduleController::getInstance());
         dispatcher.registerObject(QStringLiteral("OrgCrmRelatedController"), OrgCrmRelatedController::getInstance());
+        dispatcher.registerObject(QStringLiteral("EkAudioTools"), EKSDK_NAMESPACE::EkAudioTools::getInstance());
         ready = true;
         StdioChannel::writeLine(QJsonObject { { QStringLiteral("ready"), true } });
         for (const QByteArray &line : qAsConst(early))

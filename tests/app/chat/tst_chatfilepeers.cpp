@@ -1,9 +1,11 @@
+#include "caudiodevices.h"
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "filedialogsteps.h"
 #include "onlinestatcontroller.h"
+#include "peertonesource.h"
 #include "programsteps.h"
 #include "qmlpeertest.h"
 
@@ -12,9 +14,14 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -73,6 +80,44 @@ private:
     {
         QQuickItem *row = EkTest::windowItem(alicesChat(), QStringLiteral("fileTransRow_%1").arg(record));
         return row ? EkTest::findItem(row, name) : nullptr;
+    }
+
+    // B's records of a message type (2 pictures, 1 voice clips) of the chat with A: the model's
+    // content beside the stored rows.
+    QJsonArray bobsRecords(int msgtype = 2)
+    {
+        return m_bob.invoke(QStringLiteral("Quick.attachmentRecords"), { "10001", msgtype }).result.toArray();
+    }
+
+    int bobsNewestRecord(int msgtype)
+    {
+        int newest = 0;
+        for (const QJsonValue &record : bobsRecords(msgtype))
+            newest = qMax(newest, record["id"].toInt());
+        return newest;
+    }
+
+    // B's newest record of a message type, once there is one newer than the record after.
+    QJsonObject bobsNewRecord(int msgtype, int after)
+    {
+        QJsonObject newest;
+        const bool came = QTest::qWaitFor([&] {
+            for (const QJsonValue &record : bobsRecords(msgtype)) {
+                if (record["id"].toInt() > qMax(after, newest.value("id").toInt()))
+                    newest = record.toObject();
+            }
+            return !newest.isEmpty();
+        }, kWaitMs);
+        return came ? newest : QJsonObject();
+    }
+
+    // What B's bubble of a picture record shows, what the model gives it and what is stored.
+    QByteArray bobsPictureState(int record)
+    {
+        const QString bubble = QStringLiteral("record_%1/imageBubble").arg(record);
+        const QJsonObject shown { { "atHand", bob(kBobsChat, bubble, "atHand") }, { "path", bob(kBobsChat, bubble, "path") },
+            { "state", bob(kBobsChat, bubble + "/pictureState") } };
+        return QJsonDocument(QJsonObject { { "bubble", shown }, { "records", bobsRecords() } }).toJson(QJsonDocument::Compact);
     }
 
     // Double click on a colleague in B's directory tree, below the departments on the way.
@@ -220,6 +265,78 @@ private slots:
             viewer->close();
             QTRY_VERIFY(!window("pictureViewer"));
         }
+    }
+
+    // A's picture reaches B's bubble as its thumbnail, fetched by itself; the bubble opens B's
+    // viewer, which fetches the full picture and shows it once it has come, as does the bubble.
+    void pictureReachesBThumbnailFirst()
+    {
+        const int newest = bobsNewestRecord(2);
+        QImage picture(1200, 800, QImage::Format_RGB32);
+        picture.fill(QColor("#8b3a62"));
+        QVERIFY(picture.save(m_files.filePath("晚霞.png")));
+        click(alicesChat(), "pictureButton");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), { "晚霞.png" }, kWaitMs));
+
+        const int record = bobsNewRecord(2, newest).value("id").toInt();
+        QVERIFY2(record > 0, QJsonDocument(bobsRecords()).toJson().constData());
+        const QString bubble = QStringLiteral("record_%1/bubblePicture").arg(record);
+        QVERIFY2(bobSees(kBobsChat, bubble, 1, "status"), bobsPictureState(record).constData());
+        const QString thumbnail = QUrl(bob(kBobsChat, bubble, "source").toString()).toLocalFile();
+        QVERIFY2(thumbnail.contains("_min."), qPrintable(thumbnail));
+        QCOMPARE(QImage(thumbnail).width(), 200);
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-thumbnail.png") });
+
+        bobCalls("Quick.click", { kBobsChat, bubble });
+        QVERIFY(QTest::qWaitFor([this] { return m_bob.invoke("Quick.shown", { "pictureViewer" }).result.toBool(); }, kWaitMs));
+        QString full;
+        QVERIFY2(QTest::qWaitFor([&] {
+            full = QUrl(bob("pictureViewer", "viewerPicture", "source").toString()).toLocalFile();
+            return !full.isEmpty() && !full.contains("_min.") && bob("pictureViewer", "viewerPicture", "status") == 1;
+        }, kWaitMs), bobsPictureState(record).constData());
+        QCOMPARE(bob("pictureViewer", "viewerPicture", "implicitWidth").toInt(), 1200);
+        QCOMPARE(QImage(full).size(), QSize(1200, 800));
+        bobCalls("Quick.screenshot", { "pictureViewer", EkTest::screenshotPath("chatfilepeers-b-viewer.png") });
+        const QJsonValue shown = bob("pictureViewer", "viewerPicture", "source");
+        QVERIFY2(QTest::qWaitFor([&] { return bob(kBobsChat, bubble, "source") == shown; }, kWaitMs),
+            bobsPictureState(record).constData());
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-whole.png") });
+    }
+
+    // A clip recorded in A's window from a stand-in microphone goes as a voice clip; B's bubble
+    // of it plays the tone through B's loudspeaker.
+    void recordedClipPlaysAtB()
+    {
+        const int newest = bobsNewestRecord(1);
+        auto *tone = new PeerToneSource(700, 0, this);
+        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
+        const auto restore = qScopeGuard([tone] {
+            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
+            tone->deleteLater();
+        });
+        click(alicesChat(), "recordButton");
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::windowItem(alicesChat(), "recordButton")->property("seconds").toInt() >= 2, kWaitMs);
+        click(alicesChat(), "recordButton");
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 1"), 1, kWaitMs);
+
+        const int record = bobsNewRecord(1, newest).value("id").toInt();
+        QVERIFY2(record > 0, QJsonDocument(bobsRecords(1)).toJson().constData());
+        const QString bubble = QStringLiteral("record_%1/fileName").arg(record);
+        QVERIFY2(QTest::qWaitFor([&] {
+            for (const QJsonValue &clip : bobsRecords(1)) {
+                if (clip["id"].toInt() == record)
+                    return clip["content"]["filestate"].toInt() == 1;
+            }
+            return false;
+        }, kWaitMs), QJsonDocument(bobsRecords(1)).toJson().constData());
+        QVERIFY(bob(kBobsChat, bubble).toString().startsWith("[语音] "));
+        bobCalls("Quick.listen", {});
+        bobCalls("Quick.click", { kBobsChat, bubble });
+        QVERIFY(m_bob.waitForSignal("EkAudioTools.sigPlayFinish", {}, kWaitMs));
+        const QJsonObject heard = m_bob.invoke("Quick.heard", { 1600 }).result.toObject();
+        QVERIFY2(heard["bytes"].toInt() > 8000, qPrintable(QString::number(heard["bytes"].toInt())));
+        QVERIFY2(std::abs(heard["dominantHz"].toDouble() - 700) <= 15, qPrintable(QString::number(heard["dominantHz"].toDouble())));
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-clip.png") });
     }
 };
 

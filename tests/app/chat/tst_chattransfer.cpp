@@ -108,6 +108,19 @@ QModelIndex rowOfRecord(FileListModel *list, int recordId)
     return list->index(list->indexByMsgId(recordId), 0);
 }
 
+// What the chat view's model gives for a record of the conversation with B; invalid while the
+// model holds no such record.
+QVariant shownOfRecord(int recordId, int role)
+{
+    auto *records = static_cast<QAbstractItemModel *>(chat()->getModel(kBob));
+    for (int row = 0; row < records->rowCount(); ++row) {
+        const QModelIndex index = records->index(row, 0);
+        if (index.data(MsgBaseListModel::IdRole).toInt() == recordId)
+            return index.data(role);
+    }
+    return QVariant();
+}
+
 } // namespace
 
 // Files, pictures and voice clips of the QML chat controller and the group sending in this process
@@ -554,11 +567,15 @@ private slots:
         const QString shortOne = bobSends(31, "x", { "8" });
         QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", OrgSteps::with({ { "uuid", shortOne }, { "status", 1 } })));
         QVERIFY(list->indexByMsgId(id) >= 0);
-        // From B it cancels.
+        // From B it cancels, and the chat view's record shows it, loaded while it was sending.
+        chat()->updateModel(kBob);
+        QCOMPARE(shownOfRecord(id, MsgBaseListModel::MsgStateRole).toInt(), 0);
         bobSends(31, "x", { "8", uuid });
         QTRY_COMPARE_WITH_TIMEOUT(list->indexByMsgId(id), -1, kWaitMs);
         QCOMPARE(recordWithFile(id).value("filestate").toInt(), 8);
         QCOMPARE(recordWithFile(id).value("msgstate").toInt(), 3);
+        QCOMPARE(shownOfRecord(id, MsgBaseListModel::MsgStateRole).toInt(), 3);
+        QCOMPARE(shownOfRecord(id, MsgBaseListModel::ContentRole).toMap().value("filestate").toInt(), 8);
     }
 
     // B going off line fails the direct files waiting for it (29).

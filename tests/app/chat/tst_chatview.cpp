@@ -578,6 +578,34 @@ private slots:
         screenshot(chatWindow(), "chatview-file-received.png");
     }
 
+    // B's pictures that do not come say why: one naming nothing stored cannot be received; one
+    // the silent file server never gives fails, and its link fetches it once the server answers.
+    void missingAndFailedPicturesSayWhy()
+    {
+        const QVariantMap missing = fromBob(message(2, QString(32, 'f'), { "不存在.png", "5KB", "2026-12-14", "png" }));
+        const int missingId = missing.value("id").toInt();
+        QVERIFY(missingId > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rowText(missingId, "pictureState"), QString("[图片] 文件不存在,无法接收"), kWaitMs);
+        QVERIFY(!findItem(rowItem(missingId), "pictureReceiveAgain")->isVisible());
+
+        const QString remote = pictureUploadedByBob("晚霞.png", QSize(480, 320), QColor("#c0392b"));
+        QVERIFY(!remote.isEmpty());
+        QCOMPARE(m_harness.server().control("file-silence on").value("fileSilent").toBool(), true);
+        const auto silence = qScopeGuard([this] { m_harness.server().control("file-silence off"); });
+        const int failedId = fromBob(message(2, remote, { "晚霞.png", "5KB", "2026-12-14", "png" })).value("id").toInt();
+        QVERIFY(failedId > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rowText(failedId, "pictureState"), QString("[图片] 接收失败"), kWaitMs);
+        // The full picture, tried once the thumbnail failed, fails too: then the link has its turn.
+        QTRY_COMPARE_WITH_TIMEOUT(ChatController::getInstance()->fileModel(kBobText, 2)->rowCount(), 0, kWaitMs);
+        screenshot(chatWindow(), "chatview-pictures-not-come.png");
+        m_harness.server().control("file-silence off");
+        QVERIFY(EkTest::clickItem(chatWindow(), findItem(rowItem(failedId), "pictureReceiveAgain")));
+        QTRY_VERIFY_WITH_TIMEOUT(rowItem(failedId) && findItem(rowItem(failedId), "bubblePicture")->isVisible(), kWaitMs);
+        QTRY_COMPARE(findItem(rowItem(failedId), "bubblePicture")->property("status").toInt(), 1);
+        QVERIFY(QUrl(findItem(rowItem(failedId), "bubblePicture")->property("source").toString()).toLocalFile().contains("_min."));
+        screenshot(chatWindow(), "chatview-picture-received-again.png");
+    }
+
     // B's offers saved where A's save dialogs say; three files A chooses in the file dialog list in
     // the transfer view until A cancels them.
     void filesThroughTheDialogs()
