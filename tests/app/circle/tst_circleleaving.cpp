@@ -118,6 +118,24 @@ private:
         return nullptr;
     }
 
+    // A's tray pop-up, shown as a hover on the tray icon shows it (refreshes of the unread list hide
+    // it again); its row of that caption clicked.
+    static void clickTrayRow(const QString &caption, const QString &screenshotName)
+    {
+        auto *popup = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getTooltipWindow());
+        QVERIFY(popup);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                popup->show();
+                row = captionShowing(popup, caption);
+                return row && popup->isExposed();
+            }(),
+            kWaitMs);
+        screenshot(popup, screenshotName);
+        QVERIFY(EkTest::clickItem(popup, row));
+    }
+
     // A makes the circle in its new-circle view with B and C.
     void aliceCreatesTheCircle()
     {
@@ -197,21 +215,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return peerRows(m_carol) == QList<int> { 1, 2, 1 }; }, kWaitMs));
         screenshot(chatView(), QStringLiteral("circleleaving-a-members.png"));
 
-        // A's unread list holds the notice, as the tray's pop-up shows it on a hover; its row opens the
-        // join requests, the notice among them.
-        auto *popup = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getTooltipWindow());
-        QVERIFY(popup);
-        const QString entry = QStringLiteral("验证消息 (%1)").arg(m_circleId);
-        QQuickItem *row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                popup->show();
-                row = captionShowing(popup, entry);
-                return row && popup->isExposed();
-            }(),
-            kWaitMs);
-        screenshot(popup, QStringLiteral("circleleaving-a-unread.png"));
-        QVERIFY(EkTest::clickItem(popup, row));
+        // A's unread list holds the notice; its row in the tray's pop-up opens the join requests, the
+        // notice among them.
+        clickTrayRow(QStringLiteral("验证消息 (%1)").arg(m_circleId), QStringLiteral("circleleaving-a-unread.png"));
         QQuickWindow *requests = waitForWindow(QStringLiteral("circleAuthView"));
         QVERIFY(requests);
         QTRY_VERIFY(EkTest::visibleTexts(requests, QStringLiteral("authInfo")).contains(QStringLiteral("验证消息:") + notice));
@@ -250,6 +256,24 @@ private slots:
                      { QStringLiteral("管理员已经解散群组 ") + kCircleName }),
             1);
         peerScreenshot(m_carol, kMainView, QStringLiteral("circleleaving-c-list.png"));
+    }
+
+    // A one-to-one message from B waits unread at A; its row in the tray's pop-up opens the chat
+    // with B.
+    void trayRowOpensTheChat()
+    {
+        const QString bobsChat = QStringLiteral("chatView_10001");
+        peerOpensChatWith(m_bob, { QStringLiteral("dept1") }, QStringLiteral("10001"));
+        bobCalls(QStringLiteral("Quick.type"), { bobsChat, QStringLiteral("chatInput"), QStringLiteral("下午三点开会") });
+        bobCalls(QStringLiteral("Quick.click"), { bobsChat, QStringLiteral("sendButton") });
+        clickTrayRow(QStringLiteral("王芳 (10002)"), QStringLiteral("circleleaving-a-unread-chat.png"));
+        QQuickWindow *chat = waitForWindow(QStringLiteral("chatView_10002"));
+        QVERIFY(chat);
+        // Read once its chat shows.
+        const QString records = QStringLiteral("select count(*) from msgrecord where ekid = ? and send = 0 and read = ?");
+        QTRY_COMPARE(ProgramSteps::count(records, { QStringLiteral("10002"), 0 }), 0);
+        QCOMPARE(ProgramSteps::count(records, { QStringLiteral("10002"), 1 }), 1);
+        screenshot(chat, QStringLiteral("circleleaving-a-chat.png"));
     }
 };
 

@@ -80,6 +80,23 @@ protected:
         QVERIFY2(reply.ok(), qPrintable(method + QStringLiteral(": ") + reply.describe()));
     }
 
+    // A QML peer's chat window with a colleague, opened by a double click on the colleague in its
+    // directory tree, below the departments on the way.
+    static void peerOpensChatWith(PeerProcess &peer, const QStringList &departments, const QString &ekid)
+    {
+        const QString tree = QStringLiteral("mainView");
+        peerCalls(peer, QStringLiteral("Quick.click"), { tree, QStringLiteral("orgTab") });
+        for (const QString &dept : departments) {
+            QVERIFY(peerSees(peer, tree, QStringLiteral("treeRow_") + dept, true, QStringLiteral("visible")));
+            peerCalls(peer, QStringLiteral("Quick.click"), { tree, QStringLiteral("treeRow_") + dept });
+        }
+        QVERIFY(peerSees(peer, tree, QStringLiteral("treeRow_") + ekid, true, QStringLiteral("visible")));
+        peerCalls(peer, QStringLiteral("Quick.doubleClick"), { tree, QStringLiteral("treeRow_") + ekid });
+        QVERIFY(QTest::qWaitFor(
+            [&] { return peer.invoke(QStringLiteral("Quick.shown"), { QStringLiteral("chatView_") + ekid }).result.toBool(); },
+            kWaitMs));
+    }
+
     // B's item property; invalid when B has no such item.
     QJsonValue bob(const QString &windowName, const QString &item, const QString &property = QStringLiteral("text"))
     {
