@@ -118,6 +118,25 @@ private:
         return nullptr;
     }
 
+    // B's leave entry of its circle list's menu, its question answered.
+    void bobAnswersLeaving(bool agree)
+    {
+        const PeerReply menu = m_bob.invoke(QStringLiteral("Quick.contextMenu"), { kMainView, circleRow() });
+        QVERIFY2(menu.ok(), qPrintable(menu.describe()));
+        QCOMPARE(menu.result.toArray(), (QJsonArray { QStringLiteral("退出群组") }));
+        bobCalls(QStringLiteral("Quick.chooseMenuEntry"), { QStringLiteral("退出群组") });
+        QJsonObject question;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !(question = m_bob.invoke(QStringLiteral("Quick.messageBox")).result.toObject()).isEmpty(); },
+            kWaitMs));
+        QCOMPARE(question.value(QStringLiteral("text")).toString(), QStringLiteral("确定要退出此群组吗？"));
+        bobCalls(QStringLiteral("Quick.answerMessageBox"), { agree });
+        QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke(QStringLiteral("Quick.messageBox")).result.toObject().isEmpty(); }, kWaitMs));
+        if (agree)
+            return;
+        QCOMPARE(peerRows(m_bob), (QList<int> { 1, 3, 1 }));
+    }
+
     // A's tray pop-up, shown as a hover on the tray icon shows it (refreshes of the unread list hide
     // it again); its row of that caption clicked.
     static void clickTrayRow(const QString &caption, const QString &screenshotName)
@@ -190,18 +209,10 @@ private slots:
     void memberLeavesThroughTheCircleMenu()
     {
         peerScreenshot(m_bob, kChatView, QStringLiteral("circleleaving-b-chat.png"));
-        const PeerReply menu = m_bob.invoke(QStringLiteral("Quick.contextMenu"), { kMainView, circleRow() });
-        QVERIFY2(menu.ok(), qPrintable(menu.describe()));
-        QCOMPARE(menu.result.toArray(), (QJsonArray { QStringLiteral("退出群组") }));
-        bobCalls(QStringLiteral("Quick.chooseMenuEntry"), { QStringLiteral("退出群组") });
-        QJsonObject question;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !(question = m_bob.invoke(QStringLiteral("Quick.messageBox")).result.toObject()).isEmpty(); },
-            kWaitMs));
-        QCOMPARE(question.value(QStringLiteral("text")).toString(), QStringLiteral("确定要退出此群组吗？"));
-        // Still a member until B agrees.
-        QCOMPARE(peerRows(m_bob), (QList<int> { 1, 3, 1 }));
-        bobCalls(QStringLiteral("Quick.answerMessageBox"), { true });
+        // Cancelled, B stays a member (a leave sent anyway would fail the one that follows).
+        bobAnswersLeaving(false);
+        QVERIFY(peerShowsChatView(m_bob));
+        bobAnswersLeaving(true);
 
         QVERIFY(bobSees(kMainView, QStringLiteral("mainNotice"), QStringLiteral("退出成功")));
         peerHasLost(m_bob);
