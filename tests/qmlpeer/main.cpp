@@ -112,7 +112,8 @@ void registerWidgetCalls(PeerDispatcher &dispatcher)
         auto *text = box ? box->findChild<QLabel *>(QStringLiteral("messageBoxText")) : nullptr;
         if (!text)
             return QJsonValue(QJsonObject());
-        return QJsonValue(QJsonObject { { QStringLiteral("title"), box->windowTitle() }, { QStringLiteral("text"), text->text() } });
+        return QJsonValue(
+            QJsonObject { { QStringLiteral("title"), box->windowTitle() }, { QStringLiteral("text"), text->text() } });
     });
     // [agree]: the shown message box answered with OK, or with Cancel.
     dispatcher.registerFunction("Quick.answerMessageBox", [](const QJsonArray &args, QString &error) {

@@ -25,7 +25,8 @@ QString circleRowsIn(const char *table)
 // Leaving and dissolving a circle between three QML clients on a real X server against the
 // stand-in: 张伟 (A) in this process creates the circle with 王芳 (B) and 李娜 (C), who run in
 // ekvo-qmlpeer processes with its chat view open. B leaves through the circle list's menu, A
-// dissolves through the chat view; each side's windows and stored rows are checked.
+// dissolves through the chat view; each side's windows and stored rows are checked. A's tray pop-up
+// opens the join requests and a chat from its rows.
 class TestCircleLeaving : public QmlPeerTest
 {
     Q_OBJECT
@@ -131,7 +132,8 @@ private:
             kWaitMs));
         QCOMPARE(question.value(QStringLiteral("text")).toString(), QStringLiteral("确定要退出此群组吗？"));
         bobCalls(QStringLiteral("Quick.answerMessageBox"), { agree });
-        QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke(QStringLiteral("Quick.messageBox")).result.toObject().isEmpty(); }, kWaitMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_bob.invoke(QStringLiteral("Quick.messageBox")).result.toObject().isEmpty(); }, kWaitMs));
         if (agree)
             return;
         QCOMPARE(peerRows(m_bob), (QList<int> { 1, 3, 1 }));
@@ -220,7 +222,8 @@ private slots:
 
         const QString notice = QStringLiteral("王芳已退出群组 ") + kCircleName;
         QTRY_COMPARE_WITH_TIMEOUT(
-            ProgramSteps::count(QStringLiteral("select count(*) from authmsg where authinfo = ?"), { notice }), 1, kWaitMs);
+            ProgramSteps::count(QStringLiteral("select count(*) from authmsg where authinfo = ?"), { notice }), 1,
+            kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!EkTest::windowItem(chatView(), QStringLiteral("memberRow_10002")), kWaitMs);
         QVERIFY(EkTest::windowItem(chatView(), QStringLiteral("memberRow_10003")));
         QVERIFY(QTest::qWaitFor([&] { return peerRows(m_carol) == QList<int> { 1, 2, 1 }; }, kWaitMs));
@@ -231,7 +234,8 @@ private slots:
         clickTrayRow(QStringLiteral("验证消息 (%1)").arg(m_circleId), QStringLiteral("circleleaving-a-unread.png"));
         QQuickWindow *requests = waitForWindow(QStringLiteral("circleAuthView"));
         QVERIFY(requests);
-        QTRY_VERIFY(EkTest::visibleTexts(requests, QStringLiteral("authInfo")).contains(QStringLiteral("验证消息:") + notice));
+        QTRY_VERIFY(
+            EkTest::visibleTexts(requests, QStringLiteral("authInfo")).contains(QStringLiteral("验证消息:") + notice));
         screenshot(requests, QStringLiteral("circleleaving-a-notice.png"));
         requests->close();
     }
@@ -259,7 +263,8 @@ private slots:
             1);
 
         QVERIFY(peerSees(m_carol, kChatView, QStringLiteral("closedPanel"), true, QStringLiteral("visible")));
-        QCOMPARE(peerValue(m_carol, kChatView, QStringLiteral("closedText")).toString(), QStringLiteral("该群组已经解散"));
+        QCOMPARE(
+            peerValue(m_carol, kChatView, QStringLiteral("closedText")).toString(), QStringLiteral("该群组已经解散"));
         peerScreenshot(m_carol, kChatView, QStringLiteral("circleleaving-c-dissolved.png"));
         peerCalls(m_carol, QStringLiteral("Quick.click"), { kChatView, QStringLiteral("closedOk") });
         peerHasLost(m_carol);
@@ -275,13 +280,15 @@ private slots:
     {
         const QString bobsChat = QStringLiteral("chatView_10001");
         peerOpensChatWith(m_bob, { QStringLiteral("dept1") }, QStringLiteral("10001"));
-        bobCalls(QStringLiteral("Quick.type"), { bobsChat, QStringLiteral("chatInput"), QStringLiteral("下午三点开会") });
+        bobCalls(
+            QStringLiteral("Quick.type"), { bobsChat, QStringLiteral("chatInput"), QStringLiteral("下午三点开会") });
         bobCalls(QStringLiteral("Quick.click"), { bobsChat, QStringLiteral("sendButton") });
         clickTrayRow(QStringLiteral("王芳 (10002)"), QStringLiteral("circleleaving-a-unread-chat.png"));
         QQuickWindow *chat = waitForWindow(QStringLiteral("chatView_10002"));
         QVERIFY(chat);
         // Read once its chat shows.
-        const QString records = QStringLiteral("select count(*) from msgrecord where ekid = ? and send = 0 and read = ?");
+        const QString records
+            = QStringLiteral("select count(*) from msgrecord where ekid = ? and send = 0 and read = ?");
         QTRY_COMPARE(ProgramSteps::count(records, { QStringLiteral("10002"), 0 }), 0);
         QCOMPARE(ProgramSteps::count(records, { QStringLiteral("10002"), 1 }), 1);
         screenshot(chat, QStringLiteral("circleleaving-a-chat.png"));

@@ -93,7 +93,10 @@ protected:
         QVERIFY(peerSees(peer, tree, QStringLiteral("treeRow_") + ekid, true, QStringLiteral("visible")));
         peerCalls(peer, QStringLiteral("Quick.doubleClick"), { tree, QStringLiteral("treeRow_") + ekid });
         QVERIFY(QTest::qWaitFor(
-            [&] { return peer.invoke(QStringLiteral("Quick.shown"), { QStringLiteral("chatView_") + ekid }).result.toBool(); },
+            [&] {
+                return peer.invoke(QStringLiteral("Quick.shown"), { QStringLiteral("chatView_") + ekid })
+                    .result.toBool();
+            },
             kWaitMs));
     }
 
@@ -130,8 +133,8 @@ protected:
 
     // Starts a QML peer (its timers scaled by timingScale) and logs it in as that account through
     // its log-in window.
-    void logInQmlPeer(PeerProcess &peer, const QString &account, const QString &password, const char *qmlPeer,
-        double timingScale)
+    void logInQmlPeer(
+        PeerProcess &peer, const QString &account, const QString &password, const char *qmlPeer, double timingScale)
     {
         PeerOptions options;
         options.program = QString::fromLocal8Bit(qmlPeer);
