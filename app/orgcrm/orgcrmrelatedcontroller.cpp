@@ -118,6 +118,8 @@ EKSDK_NAMESPACE::EkAsyncTask *OrgCrmRelatedController::startMerge(
     connect(task, &QThread::finished, this, [this, task, done] {
         m_asyncTaskList.removeOne(task);
         (this->*done)();
+        // Fetched records merged before this merge ended are announced now.
+        announceVisitMerge();
     });
     task->start();
     return task;

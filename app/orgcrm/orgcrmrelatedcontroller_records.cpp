@@ -302,8 +302,16 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsg(QVariant variant)
 
 void OrgCrmRelatedController::visitMergeFinished()
 {
-    if (m_asyncTaskList.isEmpty())
-        emit recvOrgCrmMsgInfo();
+    m_visitMergeUnannounced = true;
+    announceVisitMerge();
+}
+
+void OrgCrmRelatedController::announceVisitMerge()
+{
+    if (!m_visitMergeUnannounced || !m_asyncTaskList.isEmpty())
+        return;
+    m_visitMergeUnannounced = false;
+    emit recvOrgCrmMsgInfo();
 }
 
 QVariantList OrgCrmRelatedController::getOrgCrmGeneralMsgList(QString strCrmUserId)

@@ -391,7 +391,9 @@ Item {
     TooltipWindow {
         id: tooltipWindow
         orgid: root.loginAnswer.orgid !== undefined ? String(root.loginAnswer.orgid) : ""
+        onOpenChatView: root.openChatView(ekid, caption, uuid)
         onOpenCircleChatView: root.openCircleChatView(circleid, caption)
+        onOpenCircleAuthView: root.openCircleAuthView()
     }
 
     Connections {

@@ -1,6 +1,7 @@
 #include "caudiodevices.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
+#include "circlecontroller.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "ekaudiotools.h"
@@ -13,6 +14,7 @@
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "msgbaselistmodel.h"
+#include "mymessagebox.h"
 #include "orgarchcontroller.h"
 #include "orgcrmrelatedcontroller.h"
 #include "peerdispatcher.h"
@@ -24,10 +26,17 @@
 #include "utils.h"
 #include "windowcontroller.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
+#include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 
 // The QML interface of the program in a process of its own, driven by JSON lines like
@@ -97,6 +106,101 @@ QBuffer *loudspeaker()
 {
     static QBuffer *sink = new QBuffer(qApp);
     return sink;
+}
+
+QMenu *shownMenu()
+{
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+MyMessageBox *shownMessageBox()
+{
+    auto *box = qobject_cast<MyMessageBox *>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+QJsonArray captionsOf(const QMenu *menu)
+{
+    QJsonArray captions;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            captions.append(action->text());
+    }
+    return captions;
+}
+
+// The pop-up menus and message boxes of the program's widgets, reached as a person would.
+void registerWidgetCalls(PeerDispatcher &dispatcher)
+{
+    // [window, item]: right-clicked in its centre; the captions of the menu that opened.
+    dispatcher.registerFunction("Quick.contextMenu", [](const QJsonArray &args, QString &error) {
+        QQuickWindow *window = nullptr;
+        QQuickItem *item = visibleItem(args, error, &window);
+        if (item && !EkTest::clickItem(window, item, Qt::RightButton))
+            error = QStringLiteral("%1 is hidden").arg(args.at(1).toString());
+        if (!error.isEmpty())
+            return QJsonValue();
+        QMenu *menu = shownMenu();
+        if (!menu)
+            error = QStringLiteral("no menu opened on %1").arg(args.at(1).toString());
+        return menu ? QJsonValue(captionsOf(menu)) : QJsonValue();
+    });
+    // [caption]: the enabled entry of the shown menu clicked. The click comes after the answer, since
+    // the entry may ask in a message box of its own.
+    dispatcher.registerFunction("Quick.chooseMenuEntry", [](const QJsonArray &args, QString &error) {
+        QMenu *menu = shownMenu();
+        QAction *chosen = nullptr;
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->text() == args.at(0).toString() && action->isEnabled())
+                chosen = action;
+        }
+        if (!chosen) {
+            error = QStringLiteral("no menu entry %1").arg(args.at(0).toString());
+            return QJsonValue(false);
+        }
+        const QPoint at = menu->actionGeometry(chosen).center();
+        QTimer::singleShot(0, menu, [menu, at] { QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at); });
+        return QJsonValue(true);
+    });
+    // []: the shown message box's title and text; an empty object while none shows.
+    dispatcher.registerFunction("Quick.messageBox", [](const QJsonArray &, QString &) {
+        MyMessageBox *box = shownMessageBox();
+        auto *text = box ? box->findChild<QLabel *>(QStringLiteral("messageBoxText")) : nullptr;
+        if (!text)
+            return QJsonValue(QJsonObject());
+        return QJsonValue(
+            QJsonObject { { QStringLiteral("title"), box->windowTitle() }, { QStringLiteral("text"), text->text() } });
+    });
+    // [agree]: the shown message box answered with OK, or with Cancel.
+    dispatcher.registerFunction("Quick.answerMessageBox", [](const QJsonArray &args, QString &error) {
+        MyMessageBox *box = shownMessageBox();
+        auto *buttons = box ? box->findChild<QDialogButtonBox *>() : nullptr;
+        QAbstractButton *button = buttons
+            ? buttons->button(args.at(0).toBool() ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+            : nullptr;
+        if (!button) {
+            error = QStringLiteral("no message box with that button");
+            return QJsonValue(false);
+        }
+        button->click();
+        return QJsonValue(true);
+    });
+    // [statement, [values]]: the first column of the first row of a statement on the program's
+    // database, the values bound; -1 when it has no row.
+    dispatcher.registerFunction("Database.count", [](const QJsonArray &args, QString &error) {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        if (!query.prepare(args.at(0).toString())) {
+            error = query.lastError().text();
+            return QJsonValue();
+        }
+        for (const QJsonValue &value : args.at(1).toArray())
+            query.addBindValue(value.toVariant());
+        if (!query.exec()) {
+            error = query.lastError().text();
+            return QJsonValue();
+        }
+        return QJsonValue(query.next() ? query.value(0).toInt() : -1);
+    });
 }
 
 void registerQuickCalls(PeerDispatcher &dispatcher)
@@ -252,6 +356,7 @@ int main(int argc, char *argv[])
 
     PeerDispatcher dispatcher([](const QJsonObject &line) { StdioChannel::writeLine(line); });
     registerQuickCalls(dispatcher);
+    registerWidgetCalls(dispatcher);
     // Calls that come before the interface is up wait for it.
     StdioChannel channel;
     QList<QByteArray> early;
@@ -268,6 +373,7 @@ int main(int argc, char *argv[])
         dispatcher.registerObject(QStringLiteral("ScheduleController"), ScheduleController::getInstance());
         dispatcher.registerObject(QStringLiteral("OrgCrmRelatedController"), OrgCrmRelatedController::getInstance());
         dispatcher.registerObject(QStringLiteral("EkAudioTools"), EKSDK_NAMESPACE::EkAudioTools::getInstance());
+        dispatcher.registerObject(QStringLiteral("CircleController"), CircleController::getInstance());
         ready = true;
         StdioChannel::writeLine(QJsonObject { { QStringLiteral("ready"), true } });
         for (const QByteArray &line : qAsConst(early))

@@ -120,19 +120,6 @@ private:
         return QJsonDocument(QJsonObject { { "bubble", shown }, { "records", bobsRecords() } }).toJson(QJsonDocument::Compact);
     }
 
-    // Double click on a colleague in B's directory tree, below the departments on the way.
-    void bobOpensChatWith(const QStringList &departments, const QString &ekid)
-    {
-        bobCalls("Quick.click", { "mainView", "orgTab" });
-        for (const QString &dept : departments) {
-            QVERIFY(bobSees("mainView", "treeRow_" + dept, true, "visible"));
-            bobCalls("Quick.click", { "mainView", "treeRow_" + dept });
-        }
-        QVERIFY(bobSees("mainView", "treeRow_" + ekid, true, "visible"));
-        bobCalls("Quick.doubleClick", { "mainView", "treeRow_" + ekid });
-        QVERIFY(QTest::qWaitFor([this] { return m_bob.invoke("Quick.shown", { kBobsChat }).result.toBool(); }, kWaitMs));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -154,7 +141,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(main, "treeRow_10002"), kWaitMs);
         QVERIFY(EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10002"), Qt::LeftButton, true));
         QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
-        bobOpensChatWith({ "dept1" }, "10001");
+        peerOpensChatWith(m_bob, { "dept1" }, "10001");
     }
 
     void cleanup()

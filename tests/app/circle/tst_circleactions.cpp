@@ -441,8 +441,9 @@ private slots:
         auto *files = fileList(3);
         QSignalSpy offered(controller(), &CircleController::openFileTransView);
         controller()->slot_onRecvCircleRoamMsg({ { "result", 0 }, { "msglist", list } });
-        QTRY_COMPARE(column("select count(*) from circlemsg").first(), QString("4"));
-        QCOMPARE(column("select msgtype || '|' || msgstate || '|' || msg from circlemsg order by id"),
+        // The picture's row fails once its thumbnail's fetch, queued from the import's thread, is
+        // refused.
+        QTRY_COMPARE(column("select msgtype || '|' || msgstate || '|' || msg from circlemsg order by id"),
             (QStringList { "2|3|abc", "3|-1|def", "5|1|天安门", "6|1|[李娜的名片]" }));
         QTRY_COMPARE(files->rowCount(), 1);
         QCOMPARE(offered.size(), 1);

@@ -50,8 +50,9 @@ protected:
     static QQuickWindow *waitForWindow(const QString &name)
     {
         QQuickWindow *found = nullptr;
-        QTest::qWaitFor([&] { return (found = window(name)) != nullptr && found->isExposed(); }, kWaitMs);
-        return found;
+        return QTest::qWaitFor([&] { return (found = window(name)) != nullptr && found->isExposed(); }, kWaitMs)
+            ? found
+            : nullptr;
     }
 
     static void screenshot(QQuickWindow *window, const QString &name)
@@ -59,24 +60,59 @@ protected:
         QVERIFY(EkTest::saveScreenshot(window, name));
     }
 
+    // A QML peer's item property; invalid when it has no such item.
+    static QJsonValue peerValue(PeerProcess &peer, const QString &windowName, const QString &item,
+        const QString &property = QStringLiteral("text"))
+    {
+        const PeerReply reply = peer.invoke(QStringLiteral("Quick.property"), { windowName, item, property });
+        return reply.ok() ? reply.result : QJsonValue();
+    }
+
+    static bool peerSees(PeerProcess &peer, const QString &windowName, const QString &item, const QJsonValue &value,
+        const QString &property = QStringLiteral("text"))
+    {
+        return QTest::qWaitFor([&] { return peerValue(peer, windowName, item, property) == value; }, kWaitMs);
+    }
+
+    static void peerCalls(PeerProcess &peer, const QString &method, const QJsonArray &args)
+    {
+        const PeerReply reply = peer.invoke(method, args, kWaitMs);
+        QVERIFY2(reply.ok(), qPrintable(method + QStringLiteral(": ") + reply.describe()));
+    }
+
+    // A QML peer's chat window with a colleague, opened by a double click on the colleague in its
+    // directory tree, below the departments on the way.
+    static void peerOpensChatWith(PeerProcess &peer, const QStringList &departments, const QString &ekid)
+    {
+        const QString tree = QStringLiteral("mainView");
+        peerCalls(peer, QStringLiteral("Quick.click"), { tree, QStringLiteral("orgTab") });
+        for (const QString &dept : departments) {
+            QVERIFY(peerSees(peer, tree, QStringLiteral("treeRow_") + dept, true, QStringLiteral("visible")));
+            peerCalls(peer, QStringLiteral("Quick.click"), { tree, QStringLiteral("treeRow_") + dept });
+        }
+        QVERIFY(peerSees(peer, tree, QStringLiteral("treeRow_") + ekid, true, QStringLiteral("visible")));
+        peerCalls(peer, QStringLiteral("Quick.doubleClick"), { tree, QStringLiteral("treeRow_") + ekid });
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return peer.invoke(QStringLiteral("Quick.shown"), { QStringLiteral("chatView_") + ekid })
+                    .result.toBool();
+            },
+            kWaitMs));
+    }
+
     // B's item property; invalid when B has no such item.
     QJsonValue bob(const QString &windowName, const QString &item, const QString &property = QStringLiteral("text"))
     {
-        const PeerReply reply = m_bob.invoke(QStringLiteral("Quick.property"), { windowName, item, property });
-        return reply.ok() ? reply.result : QJsonValue();
+        return peerValue(m_bob, windowName, item, property);
     }
 
     bool bobSees(const QString &windowName, const QString &item, const QJsonValue &value,
         const QString &property = QStringLiteral("text"))
     {
-        return QTest::qWaitFor([&] { return bob(windowName, item, property) == value; }, kWaitMs);
+        return peerSees(m_bob, windowName, item, value, property);
     }
 
-    void bobCalls(const QString &method, const QJsonArray &args)
-    {
-        const PeerReply reply = m_bob.invoke(method, args, kWaitMs);
-        QVERIFY2(reply.ok(), qPrintable(method + QStringLiteral(": ") + reply.describe()));
-    }
+    void bobCalls(const QString &method, const QJsonArray &args) { peerCalls(m_bob, method, args); }
 
     // Picks a colleague in the selection dialog: the departments on the way, then the row.
     static void pick(QQuickWindow *farm, const QStringList &departments, const QString &ekid)
@@ -95,6 +131,30 @@ protected:
         }
     }
 
+    // Starts a QML peer (its timers scaled by timingScale) and logs it in as that account through
+    // its log-in window.
+    void logInQmlPeer(
+        PeerProcess &peer, const QString &account, const QString &password, const char *qmlPeer, double timingScale)
+    {
+        PeerOptions options;
+        options.program = QString::fromLocal8Bit(qmlPeer);
+        options.timingScale = timingScale;
+        options.extraArguments = QStringList { QStringLiteral("-platform"), QStringLiteral("xcb") };
+        QVERIFY2(peer.start(options), qPrintable(peer.errorText()));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return peer.invoke(QStringLiteral("Quick.logIn"),
+                               { m_server.loginPort(), m_server.port("http"), account, password })
+                    .ok();
+            },
+            kWaitMs));
+        const auto in = peer.waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, kWaitMs);
+        if (!in)
+            peer.dumpLog();
+        QVERIFY(in);
+        QCOMPARE(OrgSteps::firstObject(in).value(QStringLiteral("result")).toInt(-1), 0);
+    }
+
     // Starts the stand-in and B (its timers scaled by bobTimingScale), logs B in, then A through
     // the log-in window; waits until A's directory names the colleague waitEkid.
     void logInBoth(const QString &password, const char *qmlPeer, const QString &waitEkid, double bobTimingScale = 0.1)
@@ -105,24 +165,9 @@ protected:
         QVERIFY2(m_server.start({ QStringLiteral("--seed-password"), password }), qPrintable(m_server.errorText()));
         LoginController::getInstance()->setServerAddress(QStringLiteral("127.0.0.1"), m_server.loginPort());
         Utils::getInstance()->writeConfig(QStringLiteral("port"), QStringLiteral("orghttp"), m_server.port("http"));
-
-        PeerOptions options;
-        options.program = QString::fromLocal8Bit(qmlPeer);
-        options.timingScale = bobTimingScale;
-        options.extraArguments = QStringList { QStringLiteral("-platform"), QStringLiteral("xcb") };
-        QVERIFY2(m_bob.start(options), qPrintable(m_bob.errorText()));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                return m_bob.invoke(QStringLiteral("Quick.logIn"), { m_server.loginPort(), m_server.port("http"),
-                                                                       QStringLiteral("13800010002@1001"), password })
-                    .ok();
-            },
-            kWaitMs));
-        const auto bobIn = m_bob.waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, kWaitMs);
-        if (!bobIn)
-            m_bob.dumpLog();
-        QVERIFY(bobIn);
-        QCOMPARE(OrgSteps::firstObject(bobIn).value(QStringLiteral("result")).toInt(-1), 0);
+        logInQmlPeer(m_bob, QStringLiteral("13800010002@1001"), password, qmlPeer, bobTimingScale);
+        if (QTest::currentTestFailed())
+            return;
 
         auto *login = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(login && login->isExposed(), 10000);
