@@ -19,6 +19,7 @@
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
 #include "filedialogsteps.h"
+#include "harness.h"
 #include "orgsteps.h"
 #include "peerprocess.h"
 #include "shellstartup.h"
@@ -238,7 +239,7 @@ private slots:
         QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
         LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
         Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
-        PeerOptions options;
+        PeerOptions options = Harness::realTimings();
         options.loginPort = m_server.loginPort();
         QVERIFY2(m_b.start(options), qPrintable(m_b.errorText()));
         QVERIFY2(m_c.start(options), qPrintable(m_c.errorText()));
