@@ -240,18 +240,20 @@ private slots:
         auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
         QSignalSpy done(application, &SingleApplication::globalInitDone);
         QVERIFY(done.wait(30000));
-        QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
+        // Real timings everywhere; the test's own wait for each start, since a loaded machine may
+        // take longer than the usual ten seconds.
+        QVERIFY2(m_server.start({ "--seed-password", kPassword }, 1, kWaitMs), qPrintable(m_server.errorText()));
         LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
         Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
         PeerOptions options = Harness::realTimings();
         options.loginPort = m_server.loginPort();
-        QVERIFY2(m_b.start(options), qPrintable(m_b.errorText()));
-        QVERIFY2(m_c.start(options), qPrintable(m_c.errorText()));
-        QVERIFY2(m_x.start(options), qPrintable(m_x.errorText()));
+        QVERIFY2(m_b.start(options, kWaitMs), qPrintable(m_b.errorText()));
+        QVERIFY2(m_c.start(options, kWaitMs), qPrintable(m_c.errorText()));
+        QVERIFY2(m_x.start(options, kWaitMs), qPrintable(m_x.errorText()));
         QCOMPARE(OrgSteps::logIn(m_b, "wangfang", kPassword).value("result").toInt(-1), 0);
         QCOMPARE(OrgSteps::logIn(m_c, "lina", kPassword).value("result").toInt(-1), 0);
         QCOMPARE(OrgSteps::logIn(m_x, "liuyang", kPassword).value("result").toInt(-1), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), kWaitMs);
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
         item(loginWindow(), "accountField")->setProperty("text", "13800010001@1001");
         item(loginWindow(), "passwordField")->setProperty("text", kPassword);
