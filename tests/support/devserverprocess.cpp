@@ -38,7 +38,14 @@ bool DevServerProcess::start(const QStringList &extraArguments, double timingSca
     m_process.start(QStringLiteral(EKVO_DEVSERVER_PROGRAM), arguments);
     EkTest::waitUntil([this] { return !m_lines.isEmpty() || !isRunning(); }, timeoutMs);
     if (m_lines.isEmpty()) {
-        m_error = QStringLiteral("ekvo-devserver gave no ports line (%1)").arg(m_process.errorString());
+        readLog();
+        m_error = isRunning()
+            ? QStringLiteral("ekvo-devserver gave no ports line within %1 ms").arg(timeoutMs)
+            : QStringLiteral("ekvo-devserver ended before its ports line (exit code %1, %2)")
+                  .arg(m_process.exitCode())
+                  .arg(m_process.errorString());
+        if (!m_logLines.isEmpty())
+            m_error += QStringLiteral("; its log:\n") + log();
         return false;
     }
     m_ports = m_lines.first();

@@ -4,6 +4,7 @@
 #include "devserverprocess.h"
 #include "ekglobal.h"
 #include "ekquickitems.h"
+#include "ektimings.h"
 #include "harness.h"
 #include "logincontroller.h"
 #include "memberchatrecordwidget.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -36,6 +38,26 @@ inline bool sessionBeats()
     int countdown = 0;
     return EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->getLoginStatus() == 1 && heart
         && heart->getReloginStatus(countdown) == 0;
+}
+
+// For a case that waits for the program to notice lost heartbeats: every timer started from now
+// on, the heartbeat clock too (whose tick is fixed when it starts), at that timing scale. The guard
+// puts back the old scale and restarts the clock at it. A clock that is stopped stays stopped.
+inline auto timingsScaledTo(double scale)
+{
+    const auto restartHeartbeat = [] {
+        auto *heart = EKSDK_NAMESPACE::Core::getInstance()->protocol<EKSDK_NAMESPACE::Protocol_heart>(
+            EKSDK_NAMESPACE::Protocol::Heart);
+        if (heart && heart->isActive())
+            heart->startHeart();
+    };
+    const double previous = EKSDK_NAMESPACE::EkTimings::scale();
+    EKSDK_NAMESPACE::EkTimings::setScale(scale);
+    restartHeartbeat();
+    return qScopeGuard([previous, restartHeartbeat] {
+        EKSDK_NAMESPACE::EkTimings::setScale(previous);
+        restartHeartbeat();
+    });
 }
 
 // The program's organisation log-in against the stand-in; the loginOrgResult map, empty when none

@@ -14,12 +14,13 @@
 #include "ekquickitems.h"
 #include "filelistmodel.h"
 #include "ektestgui.h"
-#include "ektimings.h"
 #include "ektone.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
 #include "filedialogsteps.h"
+#include "harness.h"
 #include "orgsteps.h"
+#include "programsteps.h"
 #include "peerprocess.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
@@ -46,6 +47,10 @@
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
 const int kWaitMs = 30000;
+// The program runs at real timings but for the cases that mute the heartbeats: there its clock is
+// this much faster, so that the loss is noticed (three missed beats) and the session is back
+// (a re-login 30 ticks later) within seconds.
+const double kLossScale = 0.1;
 using Accept = std::function<bool(const QJsonArray &)>;
 
 QJsonObject first(const QJsonArray &args)
@@ -235,18 +240,20 @@ private slots:
         auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance());
         QSignalSpy done(application, &SingleApplication::globalInitDone);
         QVERIFY(done.wait(30000));
-        QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
+        // Real timings everywhere; the test's own wait for each start, since a loaded machine may
+        // take longer than the usual ten seconds.
+        QVERIFY2(m_server.start({ "--seed-password", kPassword }, 1, kWaitMs), qPrintable(m_server.errorText()));
         LoginController::getInstance()->setServerAddress("127.0.0.1", m_server.loginPort());
         Utils::getInstance()->writeConfig("port", "orghttp", m_server.port("http"));
-        PeerOptions options;
+        PeerOptions options = Harness::realTimings();
         options.loginPort = m_server.loginPort();
-        QVERIFY2(m_b.start(options), qPrintable(m_b.errorText()));
-        QVERIFY2(m_c.start(options), qPrintable(m_c.errorText()));
-        QVERIFY2(m_x.start(options), qPrintable(m_x.errorText()));
+        QVERIFY2(m_b.start(options, kWaitMs), qPrintable(m_b.errorText()));
+        QVERIFY2(m_c.start(options, kWaitMs), qPrintable(m_c.errorText()));
+        QVERIFY2(m_x.start(options, kWaitMs), qPrintable(m_x.errorText()));
         QCOMPARE(OrgSteps::logIn(m_b, "wangfang", kPassword).value("result").toInt(-1), 0);
         QCOMPARE(OrgSteps::logIn(m_c, "lina", kPassword).value("result").toInt(-1), 0);
         QCOMPARE(OrgSteps::logIn(m_x, "liuyang", kPassword).value("result").toInt(-1), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), kWaitMs);
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
         item(loginWindow(), "accountField")->setProperty("text", "13800010001@1001");
         item(loginWindow(), "passwordField")->setProperty("text", kPassword);
@@ -260,8 +267,11 @@ private slots:
 
     void cleanup()
     {
-        if (QTest::currentTestFailed())
-            m_server.dumpLog();
+        if (!QTest::currentTestFailed())
+            return;
+        m_server.dumpLog();
+        for (const PeerProcess *peer : { &m_b, &m_c, &m_x })
+            peer->dumpLog();
     }
 
     void createCircleFromTheMainView()
@@ -570,16 +580,19 @@ private slots:
     // once the session is back.
     void loggedOutMessagesWaitForResending()
     {
-        m_server.control("mute-heartbeat");
-        QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() != 1, kWaitMs);
-        circles()->sendCircleMsg(m_circleId, "while away", 0, { "" });
-        QCOMPARE(rows("select msgstate from circlemsg where msg = 'while away'"), 6);
         QQuickItem *state = nullptr;
-        QTRY_VERIFY((state = rowStateOf("while away")) != nullptr && state->isVisible());
-        QCOMPARE(state->property("text").toString(), QString("(重新发送)"));
-        screenshot(chatView(), "circle-chat-resend.png");
-        m_server.control("unmute-heartbeat");
-        QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
+        {
+            const auto fastHeartbeat = ProgramSteps::timingsScaledTo(kLossScale);
+            m_server.control("mute-heartbeat");
+            QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() != 1, kWaitMs);
+            circles()->sendCircleMsg(m_circleId, "while away", 0, { "" });
+            QCOMPARE(rows("select msgstate from circlemsg where msg = 'while away'"), 6);
+            QTRY_VERIFY((state = rowStateOf("while away")) != nullptr && state->isVisible());
+            QCOMPARE(state->property("text").toString(), QString("(重新发送)"));
+            screenshot(chatView(), "circle-chat-resend.png");
+            m_server.control("unmute-heartbeat");
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
+        }
         // The log-in again may reload the records: find the row's link anew.
         QTRY_VERIFY((state = rowStateOf("while away")) != nullptr && state->isVisible());
         click(chatView(), state);
@@ -819,11 +832,6 @@ private slots:
     // B's picture shows as its thumbnail; the viewer fetches and shows the full picture.
     void pictureOpensWithItsFullPicture()
     {
-        // A thumbnail that times out is replaced by the full picture at once; at the suite's
-        // shortened timings a busy machine would do that before the viewer asks for it.
-        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
-        const auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
-        EKSDK_NAMESPACE::EkTimings::setScale(1);
         QImage big(800, 600, QImage::Format_RGB32);
         big.fill(QColor("#2d9c5a"));
         const QString path = m_b.home() + "/view.png";
@@ -911,18 +919,21 @@ private slots:
         const QString md5 = m_uploaded;
         EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, md5, 3, { "lost.txt", "39KB", "2017-01-18", "txt" }) });
         QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 1, kWaitMs);
-        // Circle messages are taken and left unanswered: the text stays sending.
-        m_server.control("silence 97 on");
-        circles()->sendCircleMsg(m_circleId, "never answered", 0, { "" });
-        QCOMPARE(rows("select msgstate from circlemsg where msg = 'never answered'"), 0);
-        m_server.control("mute-heartbeat");
-        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 0, kWaitMs);
-        QCOMPARE(rows("select filestate from filemsg where localname = 'lost.txt'"), 27);
-        QCOMPARE(rows("select msgstate from circlemsg where id = (select msgid from filemsg where localname = 'lost.txt')"), 3);
-        QCOMPARE(rows("select msgstate from circlemsg where msg = 'never answered'"), 7);
-        m_server.control("silence 97 off");
-        m_server.control("unmute-heartbeat");
-        QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
+        {
+            const auto fastHeartbeat = ProgramSteps::timingsScaledTo(kLossScale);
+            // Circle messages are taken and left unanswered: the text stays sending.
+            m_server.control("silence 97 on");
+            circles()->sendCircleMsg(m_circleId, "never answered", 0, { "" });
+            QCOMPARE(rows("select msgstate from circlemsg where msg = 'never answered'"), 0);
+            m_server.control("mute-heartbeat");
+            QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 0, kWaitMs);
+            QCOMPARE(rows("select filestate from filemsg where localname = 'lost.txt'"), 27);
+            QCOMPARE(rows("select msgstate from circlemsg where id = (select msgid from filemsg where localname = 'lost.txt')"), 3);
+            QCOMPARE(rows("select msgstate from circlemsg where msg = 'never answered'"), 7);
+            m_server.control("silence 97 off");
+            m_server.control("unmute-heartbeat");
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
+        }
 
         // The dropped file is received again from its bubble.
         QQuickItem *again = nullptr;
