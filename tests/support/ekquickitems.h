@@ -3,6 +3,8 @@
 #include "ektest.h"
 #include "virtualdisplay.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -88,33 +90,62 @@ inline bool clickItem(
     return true;
 }
 
+// Whether the window itself has the focus (isActive() holds for a dialog while its parent has it).
+inline bool hasFocus(QQuickWindow *window)
+{
+    return QGuiApplication::focusWindow() == window;
+}
+
+// Waits until the window has the focus, asking for it again every half second meanwhile: on an X
+// server without window manager a window another process shows later takes the focus, and the
+// server ignores a request stamped earlier than that window's; each request moves the stamp on.
+inline bool activateWindow(QQuickWindow *window, int timeoutMs)
+{
+    QElapsedTimer asked;
+    return QTest::qWaitFor(
+        [window, &asked] {
+            if (hasFocus(window))
+                return true;
+            if (!asked.isValid() || asked.hasExpired(500)) {
+                window->requestActivate();
+                asked.start();
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
 // Types text into the item as key presses carrying the characters, as an input method would: the
 // window is activated and the item (a text box's editor, its child named after it with "Area",
-// when it has one) clicked first. False when the item is missing or takes no focus, or the window
-// does not become active (on an X server without window manager a window of another process
-// shown later keeps the focus from a window shown before it). The waits allow for a loaded
-// two-core machine; a failure says which step failed.
+// when it has one) clicked first, again if the window lost the focus before the item took it. False
+// when the item is missing or takes no focus, or the window does not become active. The waits
+// allow for a loaded two-core machine; a failure says which step failed.
 inline bool typeText(QQuickWindow *window, const QString &name, const QString &text, int timeoutMs = 20000)
 {
     if (!window)
         return false;
-    window->requestActivate();
-    if (!QTest::qWaitFor([window] { return window->isActive(); }, timeoutMs)) {
-        qWarning("typeText %s: window %s never became active", qPrintable(name), qPrintable(window->objectName()));
-        return false;
-    }
-    QQuickItem *box = windowItem(window, name);
-    if (!box || !box->isVisible()) {
-        qWarning("typeText %s: no such item shown", qPrintable(name));
-        return false;
-    }
-    QQuickItem *field = findItem(box, name + QStringLiteral("Area"));
-    field = field ? field : box;
-    const QPointF point = field->mapToScene(QPointF(qMin(20.0, field->width() / 2), qMin(10.0, field->height() / 2)));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
-    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, timeoutMs)) {
-        qWarning("typeText %s: the item took no focus", qPrintable(name));
-        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    QQuickItem *field = nullptr;
+    while (!field || !field->hasActiveFocus()) {
+        if (!activateWindow(window, int(deadline.remainingTime()))) {
+            qWarning("typeText %s: window %s never became active", qPrintable(name), qPrintable(window->objectName()));
+            return false;
+        }
+        QQuickItem *box = windowItem(window, name);
+        if (!box || !box->isVisible()) {
+            qWarning("typeText %s: no such item shown", qPrintable(name));
+            return false;
+        }
+        field = findItem(box, name + QStringLiteral("Area"));
+        field = field ? field : box;
+        const QPointF point
+            = field->mapToScene(QPointF(qMin(20.0, field->width() / 2), qMin(10.0, field->height() / 2)));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+        if (!QTest::qWaitFor([field, window] { return field->hasActiveFocus() || !hasFocus(window); },
+                int(deadline.remainingTime()))) {
+            qWarning("typeText %s: the item took no focus", qPrintable(name));
+            return false;
+        }
     }
     QTest::keyClick(window, Qt::Key_End);
     for (const QChar c : text) {

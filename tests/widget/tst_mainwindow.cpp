@@ -3,6 +3,7 @@
 #include "cardwidget.h"
 #include "chatwidgetbase.h"
 #include "circlecontrollerwidget.h"
+#include "circlelistmodel.h"
 #include "circlelistwidget.h"
 #include "circletablemodel.h"
 #include "mysortmodel.h"
@@ -142,6 +143,12 @@ private:
     }
 
 private slots:
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+    }
+
     void initTestCase()
     {
         QVERIFY(ProgramSteps::waitForGlobalInit());
@@ -506,6 +513,8 @@ private slots:
         QApplication::processEvents();
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath("mainwindow-circle-menu.png")));
         const int rows = list->model()->rowCount();
+        // The list is read again while the menu shows: the leave still goes to the row clicked.
+        CircleControllerWidget::getInstance()->enmodel()->refresh();
         answerNextQuestion(QMessageBox::Ok);
         clickItem(theirs, theirs->actions().last());
         QVERIFY(theirs.isNull() || !theirs->isVisible());

@@ -82,14 +82,16 @@ void CircleListWidget::slot_onCircleChatWidgetChanged(QString strId, int nType)
 // A click beside the rows offers creating a circle only.
 void CircleListWidget::slot_listWidgetContextMenuPopup(QPoint pos)
 {
-    m_menuIndex = m_listView->indexAt(pos);
+    const QModelIndex index = m_listView->indexAt(pos);
+    // By its id: the list may be read again while the menu or its question shows.
+    m_menuCircleId = index.data(CircleTableModel::CircleIdRole).toString();
     delete m_menu;
     m_menu = new QMenu(this);
     QMenu *menu = m_menu;
     menu->setObjectName(QStringLiteral("circleListMenu"));
     menu->addAction(tr("新建群组"), this, &CircleListWidget::slot_onCreateCircleBtnClicked);
-    if (m_menuIndex.isValid()) {
-        if (m_menuIndex.data(CircleTableModel::UserTypeRole).toInt() != 0)
+    if (index.isValid()) {
+        if (index.data(CircleTableModel::UserTypeRole).toInt() != 0)
             menu->addAction(tr("解散群组"), this, &CircleListWidget::slot_onActionCancelCircle);
         else
             menu->addAction(tr("退出群组"), this, &CircleListWidget::slot_onActionQuitCircle);
@@ -99,7 +101,7 @@ void CircleListWidget::slot_listWidgetContextMenuPopup(QPoint pos)
 
 void CircleListWidget::_confirmThen(const QString &text, void (*action)(const QString &circleid))
 {
-    const QString circleid = m_menuIndex.data(CircleTableModel::CircleIdRole).toString();
+    const QString circleid = m_menuCircleId;
     if (circleid.isEmpty())
         return;
     if (MyMessageBox::question(nullptr, tr("提示"), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)

@@ -43,7 +43,7 @@ private:
     QListView *m_listView = nullptr;
     QPushButton *m_create = nullptr;
     CircleListItemDelegate *m_delegate = nullptr;
-    QPersistentModelIndex m_menuIndex;
+    QString m_menuCircleId;
     // The last menu, replaced by the next: an item's question runs while its menu is on the stack.
     QMenu *m_menu = nullptr;
 };

@@ -54,9 +54,12 @@
 #include "protocol_sethomepagefunclist.h"
 
 #include <QCoreApplication>
+#include <QNetworkProxy>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
+
+#include <cstdlib>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -64,6 +67,9 @@ Core::Core(QObject *parent)
     : QObject(parent)
 {
     initLogModules();
+    // Exit handlers run newest first: what is built before the hook below outlives it. The socket
+    // threads consult the proxy settings, built lazily by Qt on the first connect, at every connect.
+    QNetworkProxy::applicationProxy();
     qRegisterMetaType<QAbstractSocket::SocketError>("SocketError");
     qRegisterMetaType<QAbstractSocket::SocketState>("SocketState");
     m_tcp = new CTcpSocket(this);
@@ -74,6 +80,8 @@ Core::Core(QObject *parent)
     if (QCoreApplication::instance())
         qAddPostRoutine(&Core::stopSocketsAtExit);
     EkSingletonRegistry::beforeTeardown(&Core::stopSocketsAtExit);
+    // Before Qt's own process-wide objects that were built after the first singleton are destroyed.
+    std::atexit(&Core::stopSocketsAtExit);
 }
 
 Core::~Core()

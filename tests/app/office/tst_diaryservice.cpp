@@ -1,6 +1,7 @@
 #include "datamanager.h"
 #include "diarycontroller.h"
 #include "diarylistmodel.h"
+#include "eknote.h"
 #include "ektestgui.h"
 #include "ektimings.h"
 #include "ekwirewriter.h"
@@ -53,19 +54,20 @@ private:
             "select diaryid, unupload from diary where datasrc = 3 and dailylogid = ?", { dailylogid });
     }
 
-    static QString newestOwnId()
+    // Saves a new own diary under a dailylogid of the test's own: the newest row is no way to find
+    // it while a list merge may be storing rows beside it.
+    static QString saveNew(const QString &caption)
     {
-        return ProgramSteps::row("select dailylogid from diary where datasrc = 3 order by id desc")
-            .value("dailylogid")
-            .toString();
+        const QString id = DataManager::getInstance()->createNewMsgId().toString();
+        diaries()->saveDiary(diary(0, 0, caption), QVariantMap { { "dailylogtype", 0 }, { "dailylogid", id } });
+        return id;
     }
 
     // A diary saved and confirmed; id becomes its dailylogid.
     void saveConfirmed(const QString &caption, QString &id)
     {
         QSignalSpy answers(diaries(), &DiaryController::manageResult);
-        diaries()->saveDiary(diary(0, 0, caption), QVariantMap { { "dailylogtype", 0 } });
-        id = newestOwnId();
+        id = saveNew(caption);
         QVERIFY(answers.wait(kWaitMs));
         QTRY_COMPARE_WITH_TIMEOUT(ownRow(id).value("unupload").toInt(), 0, kWaitMs);
     }
@@ -94,8 +96,7 @@ private slots:
         const int mark = server.logLines().size();
         QElapsedTimer silent;
         silent.start();
-        diaries()->saveDiary(diary(0, 0, "离线日报"), QVariantMap { { "dailylogtype", 0 } });
-        const QString id = newestOwnId();
+        const QString id = saveNew("离线日报");
         QCOMPARE(ownRow(id).value("unupload").toInt(), 1);
         QVERIFY2(
             EkTest::waitUntil([&] { return manageRequests(server, mark) >= 2; }, kWaitMs), qPrintable(server.log()));
@@ -164,8 +165,7 @@ private slots:
         DevServerProcess &server = m_harness.server();
         QCOMPARE(server.control("silence 123 on").value("silent").toBool(), true);
         const int mark = server.logLines().size();
-        diaries()->saveDiary(diary(0, 0, "过期日报"), QVariantMap { { "dailylogtype", 0 } });
-        const QString id = newestOwnId();
+        const QString id = saveNew("过期日报");
         QVERIFY2(
             EkTest::waitUntil([&] { return manageRequests(server, mark) >= 1; }, kWaitMs), qPrintable(server.log()));
 
@@ -190,6 +190,13 @@ private slots:
         QCOMPARE(answers.first().first().toMap().value("result", -1).toInt(), 2);
         QCOMPARE(ownRow(id).value("unupload").toInt(), 0);
         QVERIFY(!refreshed.isEmpty());
+        // What left before the answer was handled (under load a re-send of the expired diary, and
+        // the list the answer asks for) reaches the server while it is silent: the link keeps its
+        // order, so once a request made now is in, so is all of that.
+        const QRegularExpression noteList("^note list ekid=10001 ");
+        const int noteLists = server.countLogLines(noteList);
+        EKSDK_NAMESPACE::EkNote::getInstance()->getNotes(0);
+        QVERIFY(server.waitForLog(noteList, noteLists + 1));
 
         QCOMPARE(server.control("silence 123 off").value("silent").toBool(), false);
         const int before = server.logLines().size();
@@ -210,8 +217,10 @@ private slots:
             if (match.hasMatch())
                 numbers << match.captured(1);
         }
-        QVERIFY(!numbers.isEmpty());
-        QCOMPARE(numbers.filter(QRegularExpression("^" + number + "$")).size(), numbers.size());
+        const QString since = server.logLines().mid(before).join(QLatin1Char('\n'));
+        QVERIFY2(!numbers.isEmpty(), qPrintable(since));
+        QVERIFY2(numbers.filter(QRegularExpression("^" + number + "$")).size() == numbers.size(),
+            qPrintable(number + " expected in\n" + since));
     }
 
     void boardListsTheDiary()
