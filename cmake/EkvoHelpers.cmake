@@ -89,7 +89,10 @@ function(ek_moc_command out_file input target)
     set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
     # Not the folder of the moc outputs: a source including its own would depend on itself.
     set(includes "$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,_moc$>")
-    file(STRINGS "${input}" qt_scoped REGEX "Q[A-Za-z0-9]*::[A-Z]")
+    set(qt_scoped)
+    if(input MATCHES "\\.h$")
+        file(STRINGS "${input}" qt_scoped REGEX "Q[A-Za-z0-9]*::[A-Z]")
+    endif()
     if(NOT qt_scoped)
         set(includes "$<FILTER:${includes},EXCLUDE,^/usr/>")
     endif()
@@ -325,7 +328,9 @@ endfunction()
 # ek_add_test(NAME sources... [LIBS libs...] [ENV VAR=value...] [TIMEOUT seconds])
 # Adds one Qt Test program (or one test of its folder's group, above) to CTest. Every test runs
 # offscreen with a fixed time zone and locale; the test's own main (EK_TEST_MAIN) gives it a
-# temporary HOME.
+# temporary HOME. A test's time-out is also its COST: without the times of an earlier run (a fresh
+# build), CTest starts the tests given longer time-outs, mostly the longer ones, first, and the
+# short ones fill the cores at the end.
 function(ek_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENV" ${ARGN})
     ek_add_test_program(command ${name} "${ARG_UNPARSED_ARGUMENTS}" "${ARG_LIBS}")
@@ -335,6 +340,7 @@ function(ek_add_test name)
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
+        COST ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;TZ=Asia/Shanghai;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
 endfunction()
 
@@ -352,6 +358,7 @@ function(ek_add_window_test name)
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
+        COST ${ARG_TIMEOUT}
         LABELS window
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;EKVO_XVFB=${EKVO_XVFB_PROGRAM};EKVO_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;TZ=Asia/Shanghai;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
 endfunction()
