@@ -255,7 +255,7 @@ function(ek_test_group out libs)
     if(NOT TARGET ${group})
         set(main "${CMAKE_CURRENT_BINARY_DIR}/${group}_main.cpp")
         file(CONFIGURE OUTPUT "${main}" CONTENT
-            "#include \"ektest.h\"\n\nint main(int argc, char *argv[])\n{\n    return EkTest::runRegisteredTest(argc, argv);\n}\n")
+            "// Declared here, not through ektest.h and the Qt Test headers it pulls in.\nnamespace EkTest {\nint runRegisteredTest(int argc, char *argv[]);\n}\n\nint main(int argc, char *argv[])\n{\n    return EkTest::runRegisteredTest(argc, argv);\n}\n")
         add_executable(${group} "${main}")
         target_link_libraries(${group} PRIVATE ektestsupport Qt5::Test)
         target_compile_definitions(${group} PRIVATE EKVO_GROUPED_TESTS)
