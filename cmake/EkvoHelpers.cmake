@@ -64,11 +64,16 @@ function(ek_reuse_test_precompiled_header target)
             PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
-# ek_test_moc(TARGET sources...): a test whose only class with Q_OBJECT sits in a source that
-# includes its own moc output ("tst_x.moc") gets that file from one run of moc on the source,
-# with the target's definitions and the project's include paths but not the system's: the Qt
-# headers hold nothing moc needs for a test class, and AUTOMOC, which reads them all, took seconds
-# a test and compiled an empty file besides. Tests with more sources that need moc keep AUTOMOC.
+# ek_moc(TARGET): in place of AUTOMOC, one moc run for each header of the target's sources that
+# declares a meta-object (a listed header, or the header beside a listed source) and for each
+# source that includes its own moc output ("x.moc"), with the target's definitions and the
+# project's include paths but not the system's: the Qt headers hold nothing moc needs for most of
+# the project's classes, and AUTOMOC, which reads them all for every header, was the longest step
+# before a library's first compile. A header naming a type scoped in a Qt class (such as
+# QAbstractSocket::SocketError) is read with the Qt headers too: moc registers the meta-types of
+# queued arguments that the Qt headers declare. The headers' moc outputs compile in batches of
+# EKVO_MOC_BATCH_SIZE.
+set(EKVO_MOC_BATCH_SIZE 24 CACHE STRING "moc outputs compiled in one batch")
 function(ek_needs_moc out file)
     set(${out} FALSE PARENT_SCOPE)
     if(EXISTS "${file}")
@@ -78,41 +83,106 @@ function(ek_needs_moc out file)
         endif()
     endif()
 endfunction()
-function(ek_test_moc target)
-    set(own_moc)
-    foreach(source IN LISTS ARGN)
-        get_filename_component(path "${source}" ABSOLUTE)
-        get_filename_component(base "${source}" NAME_WE)
-        get_filename_component(dir "${path}" DIRECTORY)
-        ek_needs_moc(needs "${path}")
-        if(needs AND path MATCHES "\\.cpp$")
-            file(STRINGS "${path}" includes_own REGEX "^#include \"${base}\\.moc\"")
-            if(includes_own)
-                list(APPEND own_moc "${path}")
-                set(needs FALSE)
-            endif()
-        endif()
-        if(NOT needs AND path MATCHES "\\.cpp$")
-            ek_needs_moc(needs "${dir}/${base}.h")
-        endif()
-        if(needs)
-            return()
-        endif()
-    endforeach()
-    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
-    set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_moc")
+
+function(ek_moc_command out_file input target)
+    get_filename_component(name "${out_file}" NAME)
     set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
-    set(includes "$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/>")
-    foreach(path IN LISTS own_moc)
+    # Not the folder of the moc outputs: a source including its own would depend on itself.
+    set(includes "$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,_moc$>")
+    set(qt_scoped)
+    if(input MATCHES "\\.h$")
+        file(STRINGS "${input}" qt_scoped REGEX "Q[A-Za-z0-9]*::[A-Z]")
+    endif()
+    if(NOT qt_scoped)
+        set(includes "$<FILTER:${includes},EXCLUDE,^/usr/>")
+    endif()
+    add_custom_command(OUTPUT "${out_file}"
+        COMMAND Qt5::moc "-D$<JOIN:${definitions},;-D>" "-I$<JOIN:${includes},;-I>"
+                -o "${out_file}" "${input}" --output-dep-file --dep-file-path "${out_file}.d"
+        DEPENDS "${input}" Qt5::moc
+        DEPFILE "${out_file}.d"
+        COMMENT "moc ${name}" VERBATIM COMMAND_EXPAND_LISTS)
+endfunction()
+
+function(ek_moc target)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_moc")
+    set(headers)
+    set(outputs)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|h)$")
+            continue()
+        endif()
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
         get_filename_component(base "${path}" NAME_WE)
-        add_custom_command(OUTPUT "${out_dir}/${base}.moc"
-            COMMAND Qt5::moc "-D$<JOIN:${definitions},;-D>" "-I$<JOIN:${includes},;-I>"
-                    -o "${out_dir}/${base}.moc" "${path}"
-            DEPENDS "${path}" Qt5::moc
-            COMMENT "moc ${base}.cpp" VERBATIM COMMAND_EXPAND_LISTS)
-        target_sources(${target} PRIVATE "${out_dir}/${base}.moc")
+        get_filename_component(dir "${path}" DIRECTORY)
+        if(path MATCHES "\\.cpp$")
+            ek_needs_moc(needs "${path}")
+            if(needs)
+                file(STRINGS "${path}" includes_own REGEX "^#include \"${base}\\.moc\"")
+                if(NOT includes_own)
+                    message(FATAL_ERROR "${path} declares a meta-object but includes no ${base}.moc")
+                endif()
+                ek_moc_command("${out_dir}/${base}.moc" "${path}" ${target})
+                list(APPEND outputs "${out_dir}/${base}.moc")
+            endif()
+            set(path "${dir}/${base}.h")
+        endif()
+        if(path IN_LIST headers)
+            continue()
+        endif()
+        ek_needs_moc(needs "${path}")
+        if(needs)
+            list(APPEND headers "${path}")
+        endif()
     endforeach()
+    set(batch_sources)
+    set(batch)
+    set(index 0)
+    list(LENGTH headers count)
+    foreach(header IN LISTS headers)
+        get_filename_component(base "${header}" NAME_WE)
+        set(moc "${out_dir}/moc_${base}.cpp")
+        if(moc IN_LIST outputs)
+            message(FATAL_ERROR "${target}: two headers named ${base}.h declare meta-objects")
+        endif()
+        ek_moc_command("${moc}" "${header}" ${target})
+        list(APPEND outputs "${moc}")
+        string(APPEND batch "#include \"moc_${base}.cpp\"\n")
+        math(EXPR index "${index} + 1")
+        math(EXPR rest "${index} % ${EKVO_MOC_BATCH_SIZE}")
+        if(rest EQUAL 0 OR index EQUAL count)
+            list(LENGTH batch_sources n)
+            set(file "${out_dir}/mocs_${n}.cpp")
+            file(CONFIGURE OUTPUT "${file}" CONTENT "${batch}")
+            list(APPEND batch_sources "${file}")
+            set(batch)
+        endif()
+    endforeach()
+    if(NOT outputs)
+        return()
+    endif()
+    set_source_files_properties(${outputs} PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
+    set_source_files_properties(${batch_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+        SKIP_PRECOMPILE_HEADERS ON)
+    target_sources(${target} PRIVATE ${outputs} ${batch_sources})
     target_include_directories(${target} PRIVATE "${out_dir}")
+endfunction()
+
+# ek_moc_directory(): ek_moc for each target of the current folder still on AUTOMOC, but a test
+# group, which gets it once its folder has given it every test.
+function(ek_moc_directory)
+    get_directory_property(targets BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        get_target_property(automoc ${target} AUTOMOC)
+        get_target_property(members ${target} EK_TEST_MEMBERS)
+        if(automoc AND NOT members AND NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+            ek_moc(${target})
+        endif()
+    endforeach()
 endfunction()
 
 # Grouped tests (EKVO_GROUPED_TESTS): the tests of one folder that link the same libraries are
@@ -185,7 +255,7 @@ function(ek_test_group out libs)
     if(NOT TARGET ${group})
         set(main "${CMAKE_CURRENT_BINARY_DIR}/${group}_main.cpp")
         file(CONFIGURE OUTPUT "${main}" CONTENT
-            "#include \"ektest.h\"\n\nint main(int argc, char *argv[])\n{\n    return EkTest::runRegisteredTest(argc, argv);\n}\n")
+            "// Declared here, not through ektest.h and the Qt Test headers it pulls in.\nnamespace EkTest {\nint runRegisteredTest(int argc, char *argv[]);\n}\n\nint main(int argc, char *argv[])\n{\n    return EkTest::runRegisteredTest(argc, argv);\n}\n")
         add_executable(${group} "${main}")
         target_link_libraries(${group} PRIVATE ektestsupport Qt5::Test)
         target_compile_definitions(${group} PRIVATE EKVO_GROUPED_TESTS)
@@ -227,7 +297,7 @@ function(ek_finish_test_group group)
     endforeach()
     # Every source, the headers given with a test too.
     get_target_property(all_sources ${group} SOURCES)
-    ek_test_moc(${group} ${all_sources})
+    ek_moc(${group})
 endfunction()
 
 # A test's program: its own, or its folder's group with tst_x a target that builds the group.
@@ -238,7 +308,7 @@ function(ek_add_test_program out_command name sources libs)
         add_executable(${name} ${sources})
         target_link_libraries(${name} PRIVATE ektestsupport Qt5::Test ${libs})
         ek_reuse_test_precompiled_header(${name} ${libs})
-        ek_test_moc(${name} ${sources})
+        ek_moc(${name})
         set(${out_command} ${name} PARENT_SCOPE)
         return()
     endif()
@@ -258,7 +328,9 @@ endfunction()
 # ek_add_test(NAME sources... [LIBS libs...] [ENV VAR=value...] [TIMEOUT seconds])
 # Adds one Qt Test program (or one test of its folder's group, above) to CTest. Every test runs
 # offscreen with a fixed time zone and locale; the test's own main (EK_TEST_MAIN) gives it a
-# temporary HOME.
+# temporary HOME. A test's time-out is also its COST: without the times of an earlier run (a fresh
+# build), CTest starts the tests given longer time-outs, mostly the longer ones, first, and the
+# short ones fill the cores at the end.
 function(ek_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENV" ${ARGN})
     ek_add_test_program(command ${name} "${ARG_UNPARSED_ARGUMENTS}" "${ARG_LIBS}")
@@ -268,6 +340,7 @@ function(ek_add_test name)
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
+        COST ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;TZ=Asia/Shanghai;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
 endfunction()
 
@@ -285,6 +358,7 @@ function(ek_add_window_test name)
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
+        COST ${ARG_TIMEOUT}
         LABELS window
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;EKVO_XVFB=${EKVO_XVFB_PROGRAM};EKVO_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;TZ=Asia/Shanghai;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
 endfunction()

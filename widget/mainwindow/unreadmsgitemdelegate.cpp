@@ -85,7 +85,7 @@ void UnReadMsgItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->drawText(QRect(x + nameWidth + 31, top, rowMetrics.horizontalAdvance(suffix) + 4, h),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, suffix);
     }
-    const QPixmap badge(QLatin1String(UnreadBadge::Picture));
+    const QPixmap badge{QLatin1String(UnreadBadge::Picture)};
     UnreadBadge::paint(painter,
         QRect(rect.right() - badge.width() - 5, y + (32 - badge.height()) / 2, badge.width(), badge.height()),
         index.data(MessageListModel::UnreadRole).toInt());
