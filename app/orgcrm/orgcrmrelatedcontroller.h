@@ -184,8 +184,10 @@ private:
     static QSqlQuery select(const QString &sql, const QVariantList &values);
     EKSDK_NAMESPACE::EkEnterprise *m_pEnterprise;
     QTimer *m_pUpLoadTimer;
-    // Merge tasks of customer lists that have not finished.
+    // Merge tasks of customer lists and visit records that have not finished.
     QList<EKSDK_NAMESPACE::EkAsyncTask *> m_asyncTaskList;
+    // Fetched records were merged and the views have not heard of it yet.
+    bool m_visitsMerged = false;
     QVariantList m_searchUserList2;
     QVariantList m_searchUserList3;
     QVariantList m_searchUserList;
@@ -256,6 +258,9 @@ private:
     void connectVisitRecords();
     // A merge of fetched records has ended; the views reload once no merge is left.
     void visitMergeFinished();
+    void customerMergeFinished();
+    // Tells the views of merged records once no merge of either kind runs any more.
+    void announceMergedVisits();
     void markRecordSent(const QString &packid);
     // Sends a record's change: the edit map of the views, or a row of the upload list.
     void sendRecord(const QVariantMap &edit, int edittype);

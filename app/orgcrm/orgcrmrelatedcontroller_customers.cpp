@@ -291,9 +291,16 @@ void OrgCrmRelatedController::deleteOrgCrmUserRelatedData(QString strCrmUserId)
 void OrgCrmRelatedController::slot_onRecvOrgCrmUserInfo(QVariant variant)
 {
     EKSDK_NAMESPACE::EkAsyncTask *task = startMerge(customerTable(), "updateCrmUserInfo",
-        variant.toMap().value(key("crmuserdata")), &OrgCrmRelatedController::slot_onLoadCrmTreeModel);
+        variant.toMap().value(key("crmuserdata")), &OrgCrmRelatedController::customerMergeFinished);
     if (task)
         m_asyncTaskList.append(task);
+}
+
+// Fetched records merged while the customers were still merging are announced now.
+void OrgCrmRelatedController::customerMergeFinished()
+{
+    slot_onLoadCrmTreeModel();
+    announceMergedVisits();
 }
 
 void OrgCrmRelatedController::slot_onRecvCustomerNotices(QVariant variant)

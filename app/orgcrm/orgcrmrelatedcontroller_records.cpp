@@ -302,8 +302,16 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsg(QVariant variant)
 
 void OrgCrmRelatedController::visitMergeFinished()
 {
-    if (m_asyncTaskList.isEmpty())
-        emit recvOrgCrmMsgInfo();
+    m_visitsMerged = true;
+    announceMergedVisits();
+}
+
+void OrgCrmRelatedController::announceMergedVisits()
+{
+    if (!m_visitsMerged || !m_asyncTaskList.isEmpty())
+        return;
+    m_visitsMerged = false;
+    emit recvOrgCrmMsgInfo();
 }
 
 QVariantList OrgCrmRelatedController::getOrgCrmGeneralMsgList(QString strCrmUserId)
