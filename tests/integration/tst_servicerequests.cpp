@@ -42,6 +42,19 @@ QString startLoggedIn(Harness &harness, int peers)
         started, { QStringLiteral("zhangwei"), QStringLiteral("wangfang"), QStringLiteral("lina") }, kPassword);
 }
 
+// The stand-in and one peer that is not logged in; the failure text otherwise (empty on success).
+// Nothing then waits for a timer, but a request sent before the log-in connects and looks up its
+// server within the connect wait (400 ms at the harness's scale), which a loaded machine can
+// miss, and the request is dropped unanswered: 5 s here.
+QString startForRequestsBeforeLogIn(Harness &harness)
+{
+    if (!harness.start(0, { QStringLiteral("--seed-password"), kPassword }))
+        return harness.errorText();
+    PeerOptions options;
+    options.timingScale = 0.25;
+    return harness.addPeer(options) ? QString() : harness.errorText();
+}
+
 // The entries of a listing whose member key has that value.
 int entriesWith(const QJsonObject &document, const QString &key, const QString &value)
 {
@@ -310,12 +323,8 @@ void TestServiceRequests::applicationListAndHomePageRoundTrip()
 void TestServiceRequests::signUpWithTheCodeThenLogIn()
 {
     Harness harness;
-    QVERIFY2(harness.start(0, { QStringLiteral("--seed-password"), kPassword }), qPrintable(harness.errorText()));
-    // Nothing here waits for a timer, but the look-up and the connect must finish within the
-    // connect wait (400 ms at the harness's scale), which a loaded machine can miss: 5 s here.
-    PeerOptions options;
-    options.timingScale = 0.25;
-    QVERIFY2(harness.addPeer(options), qPrintable(harness.errorText()));
+    const QString started = startForRequestsBeforeLogIn(harness);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
     PeerProcess &peer = harness.peer(0);
     const QString phone = QStringLiteral("13912345678");
     EK_CALL(peer, "EkGlobal.initGlobalContext", { QStringLiteral("123456") });
@@ -346,7 +355,8 @@ void TestServiceRequests::signUpWithTheCodeThenLogIn()
 void TestServiceRequests::demoOrganisationLogsIn()
 {
     Harness harness;
-    QVERIFY2(harness.start(1, { QStringLiteral("--seed-password"), kPassword }), qPrintable(harness.errorText()));
+    const QString started = startForRequestsBeforeLogIn(harness);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
     PeerProcess &peer = harness.peer(0);
     const QString phone = QStringLiteral("13700000001");
     EK_CALL(peer, "EkGlobal.initGlobalContext", { QStringLiteral("123456") });

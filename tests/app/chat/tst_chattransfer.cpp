@@ -4,6 +4,7 @@
 #include "core.h"
 #include "datamanager.h"
 #include "ekenterprise.h"
+#include "ektimings.h"
 #include "ektestgui.h"
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
@@ -715,7 +716,11 @@ private slots:
         FileListModel *list = chat()->fileModel(kBob, 3);
         const int listed = offerWaiting("心跳.bin");
         m_harness.server().control("mute-heartbeat");
-        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(listed).value("filestate").toInt(), 27, kWaitMs);
+        using EKSDK_NAMESPACE::EkTimings;
+        // The session is lost only after the unanswered heartbeats, each a period apart.
+        const int lostAfterMs = EkTimings::ms(EkTimings::HeartbeatTick) * EkTimings::HeartbeatPeriodTicks
+            * (EkTimings::HeartbeatMisses + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(listed).value("filestate").toInt(), 27, lostAfterMs + kWaitMs);
         QCOMPARE(recordWithFile(listed).value("msgstate").toInt(), 3);
         QCOMPARE(list->rowCount(), 0);
     }

@@ -28,6 +28,8 @@ class TestOrgCrmVisitRecords : public QObject
     Q_OBJECT
 
 private:
+    // A merge runs on a task, which a loaded machine may start late.
+    static const int kMergeWaitMs = 20000;
     QTemporaryDir m_files;
 
     static OrgCrmRelatedController *crm() { return OrgCrmRelatedController::getInstance(); }
@@ -246,7 +248,7 @@ private slots:
                 { { "data",
                     QJsonArray { QJsonObject { { "orgid", 1001 }, { "ekid", 10002 }, { "crmuserid", "c1" },
                         { "packid", QString("fetched%1").arg(round) }, { "msg", "合并" }, { "edittype", "0" } } } } });
-            QTRY_COMPARE(merged.count(), round);
+            QTRY_COMPARE_WITH_TIMEOUT(merged.count(), round, kMergeWaitMs);
             QCOMPARE(column("select count(*) from orgcrmmsg where crmuserid = 'c1'"), QStringList { QString::number(round) });
         }
     }
