@@ -16,7 +16,9 @@ public:
     VirtualDisplay &operator=(const VirtualDisplay &) = delete;
 
     // Runs before any Qt application object exists; the server is EKVO_XVFB or /usr/bin/Xvfb.
-    bool start(int timeoutMs = 20000);
+    // A server that starts on time ends the wait at once; several starting together on a loaded
+    // machine took more than 20 s.
+    bool start(int timeoutMs = 60000);
     QString display() const { return m_display; }
     QString errorText() const { return m_error; }
 
