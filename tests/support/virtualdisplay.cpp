@@ -39,8 +39,10 @@ bool VirtualDisplay::start(int timeoutMs)
         return false;
     }
     const QByteArray displayFd = QByteArray::number(pipeFds[1]);
+    // -terminate: the server ends when its last client goes, so a test that leaves through exit()
+    // (Qt Test's -functions) or crashes leaves no server behind.
     const char *arguments[] = { server.constData(), "-displayfd", displayFd.constData(), "-screen", "0", "1280x800x24",
-        "-nolisten", "tcp", nullptr };
+        "-nolisten", "tcp", "-terminate", nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
