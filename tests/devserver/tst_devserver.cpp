@@ -7,6 +7,7 @@
 #include "ektest.h"
 
 #include <QNetworkDatagram>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -164,9 +165,19 @@ void TestDevServer::subPortTakenForUdpIsRefused()
 {
     // A fixed number whose UDP half is taken: refused (sharing it would split the datagrams),
     // not silently moved to another number.
-    QUdpSocket other;
-    QVERIFY(
-        other.bind(QHostAddress(QHostAddress::LocalHost), 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    // The number's TCP half must be free, or the TCP listen fails first (other tests take ports
+    // in parallel): a UDP port whose TCP half was free a moment ago.
+    std::unique_ptr<QUdpSocket> udp;
+    for (int attempt = 0; attempt < 20 && !udp; ++attempt) {
+        auto candidate = std::make_unique<QUdpSocket>();
+        QVERIFY(candidate->bind(
+            QHostAddress(QHostAddress::LocalHost), 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        QTcpServer tcp;
+        if (tcp.listen(QHostAddress(QHostAddress::LocalHost), candidate->localPort()))
+            udp = std::move(candidate);
+    }
+    QVERIFY(udp);
+    QUdpSocket &other = *udp;
     DevServerSettings settings;
     settings.useFreePorts();
     settings.subPort = other.localPort();
