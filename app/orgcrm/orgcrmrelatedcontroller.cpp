@@ -23,6 +23,13 @@ namespace {
 
 const QString LogModule = QStringLiteral("OrgCrmRelatedController");
 
+// The register's table of that name, as its model class.
+template<typename Model>
+Model *registerTable(const char *name)
+{
+    return qobject_cast<Model *>(CDatabase::getInstance()->getModel(QString::fromLatin1(name)));
+}
+
 } // namespace
 
 OrgCrmRelatedController::OrgCrmRelatedController(QObject *parent)
@@ -63,46 +70,42 @@ OrgCrmRelatedController::~OrgCrmRelatedController()
 
 OrgCrmUserTableModel *OrgCrmRelatedController::customerTable()
 {
-    return qobject_cast<OrgCrmUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmuser")));
+    return registerTable<OrgCrmUserTableModel>("orgcrmuser");
 }
 
 OrgCrmLabelTableModel *OrgCrmRelatedController::labelTable()
 {
-    return qobject_cast<OrgCrmLabelTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmlabel")));
+    return registerTable<OrgCrmLabelTableModel>("orgcrmlabel");
 }
 
 OrgCrmLabelUserTableModel *OrgCrmRelatedController::customerLabelTable()
 {
-    return qobject_cast<OrgCrmLabelUserTableModel *>(
-        CDatabase::getInstance()->getModel(QStringLiteral("orgcrmlabeluser")));
+    return registerTable<OrgCrmLabelUserTableModel>("orgcrmlabeluser");
 }
 
 OrgCrmShareUserTableModel *OrgCrmRelatedController::shareTable()
 {
-    return qobject_cast<OrgCrmShareUserTableModel *>(
-        CDatabase::getInstance()->getModel(QStringLiteral("orgcrmshareuser")));
+    return registerTable<OrgCrmShareUserTableModel>("orgcrmshareuser");
 }
 
 OrgCrmMsgRecordTableModel *OrgCrmRelatedController::visitTable()
 {
-    return qobject_cast<OrgCrmMsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsg")));
+    return registerTable<OrgCrmMsgRecordTableModel>("orgcrmmsg");
 }
 
 OrgCrmMsgWarnTableModel *OrgCrmRelatedController::reminderTable()
 {
-    return qobject_cast<OrgCrmMsgWarnTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsgwarn")));
+    return registerTable<OrgCrmMsgWarnTableModel>("orgcrmmsgwarn");
 }
 
 OrgCrmMsgReViewTableModel *OrgCrmRelatedController::commentTable()
 {
-    return qobject_cast<OrgCrmMsgReViewTableModel *>(
-        CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsgreview")));
+    return registerTable<OrgCrmMsgReViewTableModel>("orgcrmmsgreview");
 }
 
 OrgCrmMsgEnClosureTableModel *OrgCrmRelatedController::attachmentTable()
 {
-    return qobject_cast<OrgCrmMsgEnClosureTableModel *>(
-        CDatabase::getInstance()->getModel(QStringLiteral("orgcrmmsgenclosure")));
+    return registerTable<OrgCrmMsgEnClosureTableModel>("orgcrmmsgenclosure");
 }
 
 EKSDK_NAMESPACE::EkAsyncTask *OrgCrmRelatedController::startMerge(
