@@ -51,8 +51,7 @@ function(ek_test_precompiled_header out_holder)
     set(${out_holder} ${holder} PARENT_SCOPE)
 endfunction()
 
-# Gives the test target the precompiled header of its kind. Its moc file is empty (the test's
-# source includes its own moc output) and is compiled without it.
+# Gives the test target the precompiled header of its kind.
 function(ek_reuse_test_precompiled_header target)
     if(EKVO_PRECOMPILED_HEADERS)
         ek_test_precompiled_header(holder ${ARGN})
@@ -60,8 +59,6 @@ function(ek_reuse_test_precompiled_header target)
             return()
         endif()
         target_precompile_headers(${target} REUSE_FROM ${holder})
-        set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
-            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
 # ek_moc(TARGET): in place of AUTOMOC, one moc run for each header of the target's sources that
