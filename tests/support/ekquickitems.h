@@ -76,11 +76,25 @@ inline QPoint centreOf(QQuickItem *item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-// False when the control is missing or hidden.
+// Whether the item's middle shows: inside the window and inside every clipping item around it (a
+// list row scrolled out of its list is visible, yet a click there lands on whatever is beside it).
+inline bool centreShown(QQuickWindow *window, QQuickItem *control)
+{
+    const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+    if (!QRectF(QPointF(0, 0), QSizeF(window->size())).contains(centre))
+        return false;
+    for (QQuickItem *outer = control->parentItem(); outer; outer = outer->parentItem()) {
+        if (outer->clip() && !QRectF(0, 0, outer->width(), outer->height()).contains(outer->mapFromScene(centre)))
+            return false;
+    }
+    return true;
+}
+
+// False when the control is missing, hidden or scrolled out of sight.
 inline bool clickItem(
     QQuickWindow *window, QQuickItem *control, Qt::MouseButton button = Qt::LeftButton, bool twice = false)
 {
-    if (!window || !control || !control->isVisible())
+    if (!window || !control || !control->isVisible() || !centreShown(window, control))
         return false;
     const QPoint centre = centreOf(control);
     if (twice)

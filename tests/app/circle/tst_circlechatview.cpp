@@ -47,6 +47,8 @@
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
 const int kWaitMs = 30000;
+// ListView.Contain: positionViewAtIndex() scrolls only as far as the row needs.
+const int kListContain = 4;
 // The program runs at real timings but for the cases that mute the heartbeats: there its clock is
 // this much faster, so that the loss is noticed (three missed beats) and the session is back
 // (a re-login 30 ticks later) within seconds.
@@ -207,6 +209,22 @@ private:
         while (row && !row->objectName().startsWith("circleRow"))
             row = row->parentItem();
         return row ? find(row, wanted) : nullptr;
+    }
+
+    // As inRowOf(), the row scrolled into view first; null while it is not in view.
+    QQuickItem *shownInRowOf(const QString &name, const QString &text, const QString &wanted)
+    {
+        QQuickItem *found = inRowOf(name, text, wanted);
+        if (!found || EkTest::centreShown(chatView(), found))
+            return found;
+        QQuickItem *row = found;
+        while (row && !row->objectName().startsWith("circleRow"))
+            row = row->parentItem();
+        const int index = row->objectName().mid(int(qstrlen("circleRow"))).toInt();
+        QMetaObject::invokeMethod(item(chatView(), "circleMessageList"), "positionViewAtIndex", Q_ARG(int, index),
+            Q_ARG(int, kListContain));
+        found = inRowOf(name, text, wanted);
+        return found && EkTest::centreShown(chatView(), found) ? found : nullptr;
     }
 
     // The state text of the chat row showing that text.
@@ -901,8 +919,10 @@ private slots:
         m_server.control(off);
         const int record = rows(recordOf, { name });
         QQuickItem *resend = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((resend = inRowOf("fileName", name, "rowState")) != nullptr && resend->isVisible()
-                && resend->property("text").toString() == "(重新发送)",
+        // The record takes the file server's time, whole seconds: it may sort under messages sent
+        // just before it, out of view.
+        QTRY_VERIFY_WITH_TIMEOUT((resend = shownInRowOf("fileName", name, "rowState")) != nullptr
+                && resend->isVisible() && resend->property("text").toString() == "(重新发送)",
             kWaitMs);
         screenshot(chatView(), "circle-file-failed-" + name + ".png");
         click(chatView(), resend);
