@@ -18,6 +18,8 @@ namespace EkTest {
 
 inline QQuickItem *findItem(QQuickItem *parent, const QString &name)
 {
+    if (!parent)
+        return nullptr;
     for (QQuickItem *child : parent->childItems()) {
         if (child->objectName() == name)
             return child;

@@ -138,22 +138,32 @@ private:
         return query.exec() && query.next() ? query.value(0).toString() : QString();
     }
 
-    // A named item in a record's row, looked up afresh (a reload replaces the rows); its text
-    // property, empty when there is none.
-    QString rowText(int id, const QString &name)
+    // A named item in a record's row, looked up afresh (a reload replaces the rows); null while the
+    // row or the item is missing.
+    QQuickItem *rowPart(int id, const QString &name)
     {
         QQuickItem *row = rowItem(id);
-        QQuickItem *found = row ? findItem(row, name) : nullptr;
-        return found ? found->property("text").toString() : QString();
+        return row ? findItem(row, name) : nullptr;
     }
 
-    // The state text under a record's bubble in the chat view.
-    QString shownState(int id)
+    bool rowPartShown(int id, const QString &name)
     {
-        QQuickItem *row = rowItem(id);
-        QQuickItem *state = row ? findItem(row, "recordState") : nullptr;
-        return state && state->isVisible() ? state->property("text").toString() : QString();
+        QQuickItem *part = rowPart(id, name);
+        return part && part->isVisible();
     }
+
+    // A property of a named item in a record's row; invalid while the item is missing.
+    QVariant rowProperty(int id, const QString &name, const char *property)
+    {
+        QQuickItem *part = rowPart(id, name);
+        return part ? part->property(property) : QVariant();
+    }
+
+    // The text of a named item in a record's row, empty when there is none.
+    QString rowText(int id, const QString &name) { return rowProperty(id, name, "text").toString(); }
+
+    // The state text under a record's bubble in the chat view.
+    QString shownState(int id) { return rowPartShown(id, "recordState") ? rowText(id, "recordState") : QString(); }
 
     void typeAndSend(const QString &text)
     {
@@ -429,7 +439,7 @@ private slots:
         ChatController::getInstance()->sendMsg(kBobText, QStringLiteral("离线时发送"));
         const int unsent = newest(true).value("id").toInt();
         QTRY_COMPARE(stateOf(unsent), 6);
-        QTRY_VERIFY(rowItem(unsent) && findItem(rowItem(unsent), "resendLink")->isVisible());
+        QTRY_VERIFY(rowPartShown(unsent, "resendLink"));
         screenshot(chatWindow(), "chatview-unsent.png");
 
         server.control("message-silence off");
@@ -437,7 +447,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 0, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1, kWaitMs);
         QTRY_VERIFY(rowItem(unsent));
-        QTest::mouseClick(chatWindow(), Qt::LeftButton, Qt::NoModifier, centreOf(findItem(rowItem(unsent), "resendLink")));
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(unsent, "resendLink")));
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(unsent), 2, kWaitMs);
         QCOMPARE(count("select count(*) from msgrecord where content = '离线时发送'"), 1);
         QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "离线时发送" } })));
@@ -504,7 +514,7 @@ private slots:
     {
         const int id = newest(false).value("id").toInt();
         QTRY_VERIFY(rowItem(id));
-        QTest::mouseClick(chatWindow(), Qt::RightButton, Qt::NoModifier, centreOf(findItem(rowItem(id), "bubble")));
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(id, "bubble"), Qt::RightButton));
         QTRY_VERIFY(windowItem(chatWindow(), "deleteRecord") && windowItem(chatWindow(), "deleteRecord")->isVisible());
         screenshot(chatWindow(), "chatview-menu.png");
         click(chatWindow(), "deleteRecord");
@@ -512,7 +522,7 @@ private slots:
 
         const int shown = newest(true).value("id").toInt();
         QTRY_VERIFY(rowItem(shown));
-        QTest::mouseClick(chatWindow(), Qt::RightButton, Qt::NoModifier, centreOf(findItem(rowItem(shown), "bubble")));
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton));
         QTRY_VERIFY(windowItem(chatWindow(), "clearRecords") && windowItem(chatWindow(), "clearRecords")->isVisible());
         click(chatWindow(), "clearRecords");
         QTRY_COMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), 0);
@@ -559,9 +569,9 @@ private slots:
         const QVariantMap image = fromBob(message(2, remote, { "风景.png", "5KB", "2026-12-14", "png" }));
         const int imageId = image.value("id").toInt();
         QVERIFY(imageId > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(rowItem(imageId) && findItem(rowItem(imageId), "bubblePicture"), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(rowItem(imageId), "bubblePicture")->isVisible(), kWaitMs);
-        QTRY_COMPARE(findItem(rowItem(imageId), "bubblePicture")->property("status").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(rowPart(imageId, "bubblePicture"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(imageId, "bubblePicture"), kWaitMs);
+        QTRY_COMPARE(rowProperty(imageId, "bubblePicture", "status").toInt(), 1);
 
         const QJsonObject offer = offerFromBob("季度报告.txt", 30000);
         QVERIFY(!offer.isEmpty());
@@ -586,7 +596,7 @@ private slots:
         const int missingId = missing.value("id").toInt();
         QVERIFY(missingId > 0);
         QTRY_COMPARE_WITH_TIMEOUT(rowText(missingId, "pictureState"), QString("[图片] 文件不存在,无法接收"), kWaitMs);
-        QVERIFY(!findItem(rowItem(missingId), "pictureReceiveAgain")->isVisible());
+        QVERIFY(rowPart(missingId, "pictureReceiveAgain") && !rowPartShown(missingId, "pictureReceiveAgain"));
 
         const QString remote = pictureUploadedByBob("晚霞.png", QSize(480, 320), QColor("#c0392b"));
         QVERIFY(!remote.isEmpty());
@@ -599,10 +609,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ChatController::getInstance()->fileModel(kBobText, 2)->rowCount(), 0, kWaitMs);
         screenshot(chatWindow(), "chatview-pictures-not-come.png");
         m_harness.server().control("file-silence off");
-        QVERIFY(EkTest::clickItem(chatWindow(), findItem(rowItem(failedId), "pictureReceiveAgain")));
-        QTRY_VERIFY_WITH_TIMEOUT(rowItem(failedId) && findItem(rowItem(failedId), "bubblePicture")->isVisible(), kWaitMs);
-        QTRY_COMPARE(findItem(rowItem(failedId), "bubblePicture")->property("status").toInt(), 1);
-        QVERIFY(QUrl(findItem(rowItem(failedId), "bubblePicture")->property("source").toString()).toLocalFile().contains("_min."));
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(failedId, "pictureReceiveAgain")));
+        QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(failedId, "bubblePicture"), kWaitMs);
+        QTRY_COMPARE(rowProperty(failedId, "bubblePicture", "status").toInt(), 1);
+        QVERIFY(QUrl(rowProperty(failedId, "bubblePicture", "source").toString()).toLocalFile().contains("_min."));
         screenshot(chatWindow(), "chatview-picture-received-again.png");
     }
 
@@ -683,8 +693,8 @@ private slots:
         QVERIFY(bobDownloads(sent.value("msg").toString(), m_bob->home() + "/picture.png"));
         QCOMPARE(QImage(m_bob->home() + "/picture.png").size(), QSize(900, 600));
         const int pictureId = count("select msgid from filemsg where localname = '给王芳的图.png' and category = 0");
-        QTRY_VERIFY_WITH_TIMEOUT(rowItem(pictureId) && findItem(rowItem(pictureId), "bubblePicture"), kWaitMs);
-        QTRY_COMPARE(findItem(rowItem(pictureId), "bubblePicture")->property("status").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(rowPart(pictureId, "bubblePicture"), kWaitMs);
+        QTRY_COMPARE(rowProperty(pictureId, "bubblePicture", "status").toInt(), 1);
         screenshot(chatWindow(), "chatview-picture-sent.png");
 
         auto *tone = new PeerToneSource(700, 0, this);
@@ -804,19 +814,14 @@ private:
     }
 
     // Clicks a named item of a record's bubble; false when the row or the item is missing.
-    bool clickInRow(int id, const QString &name)
-    {
-        QQuickItem *row = rowItem(id);
-        QQuickItem *item = row ? findItem(row, name) : nullptr;
-        return item && item->isVisible() && EkTest::clickItem(chatWindow(), item);
-    }
+    bool clickInRow(int id, const QString &name) { return EkTest::clickItem(chatWindow(), rowPart(id, name)); }
 
     // "删除" from a record's menu, then its rows leave the database as well: the record is then
     // known to the server's history only, as on a computer that never had it.
     bool forgetRecord(int id)
     {
         if (!QTest::qWaitFor([&] { return rowItem(id) != nullptr; }, kWaitMs)
-            || !EkTest::clickItem(chatWindow(), findItem(rowItem(id), "bubble"), Qt::RightButton))
+            || !EkTest::clickItem(chatWindow(), rowPart(id, "bubble"), Qt::RightButton))
             return false;
         if (!QTest::qWaitFor([&] { return itemShown(chatWindow(), "deleteRecord"); }, kWaitMs))
             return false;
@@ -847,7 +852,7 @@ private:
         connect(ChatController::getInstance(), &ChatController::signal_chatmsgmodelchanged, &guard,
             [&answered, &reloaded] { reloaded = reloaded || answered; });
         if (!QTest::qWaitFor([&] { return rowItem(shown) != nullptr; }, kWaitMs)
-            || !EkTest::clickItem(chatWindow(), findItem(rowItem(shown), "bubble"), Qt::RightButton)
+            || !EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton)
             || !QTest::qWaitFor([&] { return itemShown(chatWindow(), "fetchHistory"); }, kWaitMs))
             return false;
         click(chatWindow(), "fetchHistory");
@@ -1021,8 +1026,8 @@ private slots:
             const QString fetched = QUrl(ProgramSteps::row(thumbnailSql, { id }).value("filepath").toString()).toLocalFile();
             QVERIFY(fetched.contains("_min"));
             QCOMPARE(QImage(fetched).width(), 200);
-            QTRY_VERIFY_WITH_TIMEOUT(rowItem(id) && findItem(rowItem(id), "bubblePicture"), kWaitMs);
-            QTRY_COMPARE(findItem(rowItem(id), "bubblePicture")->property("status").toInt(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(rowPart(id, "bubblePicture"), kWaitMs);
+            QTRY_COMPARE(rowProperty(id, "bubblePicture", "status").toInt(), 1);
         }
         screenshot(chatWindow(), "chatview-history-picture.png");
     }
