@@ -202,10 +202,10 @@ private slots:
     {
         EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "下午三点开会，<b>别迟到</b>") });
         QTRY_VERIFY_WITH_TIMEOUT(conversationOf(kWangFang).isValid(), kWaitMs);
-        const QModelIndex row = conversationOf(kWangFang);
-        QCOMPARE(row.row(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(row.data(MessageListModel::UnreadRole).toInt(), 1, kWaitMs);
-        QCOMPARE(UnreadBadge::text(row.data(MessageListModel::UnreadRole).toInt()), QString("1"));
+        QCOMPARE(conversationOf(kWangFang).row(), 0);
+        // Looked up afresh: a reload of the list replaces its rows.
+        QTRY_COMPARE_WITH_TIMEOUT(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt(), 1, kWaitMs);
+        QCOMPARE(UnreadBadge::text(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt()), QString("1"));
         QTRY_COMPARE(mainWindow()->leftColumn()->selectTab()->item(1)->iconName(), QString("unreadmessagebtn"));
         screenshot(mainWindow(), "unread");
 
