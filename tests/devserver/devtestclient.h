@@ -20,6 +20,10 @@
 
 #include <memory>
 
+// How long a test client waits for an answer; it returns as soon as one comes, and a loaded
+// two-core machine running tests in parallel can take seconds.
+const int kAnswerWaitMs = 20000;
+
 // A client TCP connection to an in-process stand-in; collects the payloads it receives.
 class DevTestClient
 {
@@ -35,17 +39,17 @@ public:
     }
     bool connected()
     {
-        return EkTest::waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+        return EkTest::waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; }, kAnswerWaitMs);
     }
     void send(const QByteArray &payload) { socket.write(packager.pack(payload)); }
     // The next payload not yet taken; null when none came in time.
-    QByteArray next(int timeoutMs = 5000)
+    QByteArray next(int timeoutMs = kAnswerWaitMs)
     {
         EkTest::waitUntil([&] { return !received.isEmpty(); }, timeoutMs);
         return received.isEmpty() ? QByteArray() : received.takeFirst();
     }
     // The next payload of that command, the others left in place; null when none came in time.
-    QByteArray take(quint8 command, int timeoutMs = 5000)
+    QByteArray take(quint8 command, int timeoutMs = kAnswerWaitMs)
     {
         QByteArray found;
         EkTest::waitUntil(
@@ -96,7 +100,7 @@ public:
     {
         socket.writeDatagram(EKSDK_NAMESPACE::EkPackager().pack(payload), QHostAddress::LocalHost, port);
     }
-    QByteArray next(int timeoutMs = 5000)
+    QByteArray next(int timeoutMs = kAnswerWaitMs)
     {
         EkTest::waitUntil([&] { return !received.isEmpty(); }, timeoutMs);
         return received.isEmpty() ? QByteArray() : received.takeFirst();
