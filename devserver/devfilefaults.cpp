@@ -47,13 +47,16 @@ QJsonObject DevFileFaults::setDirect(const QString &arguments)
 
 QJsonObject DevFileFaults::setRelayHold(const QString &arguments)
 {
-    bool ok = arguments == QLatin1String("off");
-    const qint64 bytes = ok ? -1 : arguments.toLongLong(&ok);
-    if (!ok || (bytes < 0 && arguments != QLatin1String("off")))
+    if (arguments == QLatin1String("off")) {
+        m_relayHoldAfter = -1;
+        return { { QStringLiteral("fileRelayHold"), QStringLiteral("off") } };
+    }
+    bool ok = false;
+    const qint64 bytes = arguments.toLongLong(&ok);
+    if (!ok || bytes < 0)
         return failure(QStringLiteral("expects a number of bytes or off"));
     m_relayHoldAfter = bytes;
-    return { { QStringLiteral("fileRelayHold"),
-        bytes < 0 ? QJsonValue(QStringLiteral("off")) : QJsonValue(double(bytes)) } };
+    return { { QStringLiteral("fileRelayHold"), double(bytes) } };
 }
 
 QJsonObject DevFileFaults::setErrorAnswer(const QString &arguments)
