@@ -299,13 +299,9 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
         EKSDK_NAMESPACE::CAudioDevices::setOutput(sink);
         return QJsonValue(true);
     });
-    // [bytes to skip]: what the loudspeaker got: its size ("bytes") and, past the bytes skipped,
-    // its strongest frequency ("dominantHz").
+    // [bytes to skip]: what the loudspeaker got (EkTone::heard).
     dispatcher.registerFunction("Quick.heard", [](const QJsonArray &args, QString &) {
-        const QByteArray pcm = loudspeaker()->data();
-        const QByteArray measured = pcm.mid(qMax(0, args.at(0).toInt()) & ~1);
-        return QJsonValue(QJsonObject { { QStringLiteral("bytes"), pcm.size() },
-            { QStringLiteral("dominantHz"), measured.isEmpty() ? 0.0 : EkTone::dominantFrequency(measured) } });
+        return QJsonValue(EkTone::heard(loudspeaker()->data(), args.at(0).toInt()));
     });
     // []: the folder received files go to.
     dispatcher.registerFunction("Quick.defaultDir", [](const QJsonArray &, QString &) {

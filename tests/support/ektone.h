@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QtEndian>
 
 #include <cmath>
@@ -74,6 +75,15 @@ inline double dominantFrequency(const QByteArray &pcm, double from = 100, double
         }
     }
     return best;
+}
+
+// What a loudspeaker got: its size ("bytes") and, past the bytes skipped (whole samples), its
+// loudness ("rms") and strongest frequency ("dominantHz").
+inline QJsonObject heard(const QByteArray &played, int skipBytes)
+{
+    const QByteArray pcm = played.mid(qMax(0, skipBytes) & ~1);
+    return { { QStringLiteral("bytes"), played.size() }, { QStringLiteral("rms"), rms(pcm) },
+        { QStringLiteral("dominantHz"), pcm.isEmpty() ? 0.0 : dominantFrequency(pcm) } };
 }
 
 } // namespace EkTone

@@ -72,10 +72,7 @@ bool PeerMedia::captureSink(int notifyBytes)
 
 QJsonObject PeerMedia::sinkStats(int skipBytes)
 {
-    const QByteArray pcm = m_sink->captured().mid(qMax(0, skipBytes) & ~1);
-    return {{QStringLiteral("bytes"), m_sink->captured().size()},
-            {QStringLiteral("rms"), EkTone::rms(pcm)},
-            {QStringLiteral("dominantHz"), pcm.isEmpty() ? 0.0 : EkTone::dominantFrequency(pcm)}};
+    return EkTone::heard(m_sink->captured(), skipBytes);
 }
 
 bool PeerMedia::setConfig(const QString &group, const QString &key, const QVariant &value)
