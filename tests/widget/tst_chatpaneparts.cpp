@@ -1,10 +1,9 @@
 #include "atuseritemwidget.h"
-#include "caudiodevices.h"
 #include "atuserlistwidget.h"
 #include "chattoolbar.h"
 #include "circleuserdelegate.h"
 #include "onlinestatcontroller.h"
-#include "peertonesource.h"
+#include "injectedtone.h"
 #include "settingscontroller.h"
 #include "shellstartup.h"
 #include "tabwidget.h"
@@ -17,7 +16,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,12 +144,7 @@ private slots:
     void clipsOffLine()
     {
         QFETCH(bool, cancel);
-        auto *tone = new PeerToneSource(700, 120.0, this);
-        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
-        const auto restore = qScopeGuard([tone] {
-            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
-            delete tone;
-        });
+        const InjectedTone microphone(700, 120.0, this);
         ChatToolBar bar(0);
         QSignalSpy clips(&bar, &ChatToolBar::sigSendAudio);
         QSignalSpy prompts(&bar, &ChatToolBar::sigShowPrompt);
@@ -176,12 +169,7 @@ private slots:
     // On line, the 60th second sends the clip without a click.
     void clipEndsAtSixtySeconds()
     {
-        auto *tone = new PeerToneSource(700, 120.0, this);
-        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
-        const auto restore = qScopeGuard([tone] {
-            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
-            delete tone;
-        });
+        const InjectedTone microphone(700, 120.0, this);
         ChatToolBar bar(0);
         QSignalSpy clips(&bar, &ChatToolBar::sigSendAudio);
         bar.onRecordAudio();

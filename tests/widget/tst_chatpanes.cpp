@@ -1,6 +1,5 @@
 #include "atuseritemwidget.h"
 #include "atuserlistwidget.h"
-#include "caudiodevices.h"
 #include "chatcomingpraywidget.h"
 #include "chattoolbar.h"
 #include "chatwarnwidget.h"
@@ -36,7 +35,7 @@
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
-#include "peertonesource.h"
+#include "injectedtone.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "programsteps.h"
@@ -439,10 +438,8 @@ private slots:
     {
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
-        auto *tone = new PeerToneSource(700, 1.0, this);
-        QSignalSpy toneDone(tone, &PeerToneSource::finished);
-        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
-        const auto restore = qScopeGuard([] { EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr); });
+        const InjectedTone microphone(700, 1.0, this);
+        QSignalSpy toneDone(microphone.tone(), &PeerToneSource::finished);
         auto *record = pane->toolBar()->findChild<QPushButton *>("recordBtn");
         QTest::mouseClick(record, Qt::LeftButton);
         QVERIFY(pane->toolBar()->isRecording());

@@ -1,11 +1,10 @@
-#include "caudiodevices.h"
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "filedialogsteps.h"
 #include "onlinestatcontroller.h"
-#include "peertonesource.h"
+#include "injectedtone.h"
 #include "programsteps.h"
 #include "qmlpeertest.h"
 
@@ -18,7 +17,6 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -295,12 +293,7 @@ private slots:
     void recordedClipPlaysAtB()
     {
         const int newest = bobsNewestRecord(1);
-        auto *tone = new PeerToneSource(700, 0, this);
-        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
-        const auto restore = qScopeGuard([tone] {
-            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
-            tone->deleteLater();
-        });
+        const InjectedTone microphone(700, 0, this);
         click(alicesChat(), "recordButton");
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::windowItem(alicesChat(), "recordButton")->property("seconds").toInt() >= 2, kWaitMs);
         click(alicesChat(), "recordButton");

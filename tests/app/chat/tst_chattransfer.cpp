@@ -1,4 +1,3 @@
-#include "caudiodevices.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "core.h"
@@ -14,7 +13,7 @@
 #include "msgrecordlistmodel.h"
 #include "onlinestatcontroller.h"
 #include "orgsteps.h"
-#include "peertonesource.h"
+#include "injectedtone.h"
 #include "programsteps.h"
 #include "sdkdatamanager.h"
 #include "utils.h"
@@ -443,10 +442,8 @@ private slots:
     // A clip recorded from a stand-in microphone goes as kind 1 and plays at B.
     void recordedClipGoesAndPlays()
     {
-        auto *tone = new PeerToneSource(700, 1.0, this);
-        QSignalSpy toneDone(tone, &PeerToneSource::finished);
-        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
-        const auto restore = qScopeGuard([] { EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr); });
+        const InjectedTone microphone(700, 1.0, this);
+        QSignalSpy toneDone(microphone.tone(), &PeerToneSource::finished);
         const QUrl clip = chat()->startRecord();
         QVERIFY(!clip.isEmpty());
         QVERIFY(toneDone.wait(kWaitMs));

@@ -1,4 +1,3 @@
-#include "caudiodevices.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "core.h"
@@ -19,7 +18,7 @@
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "filedialogsteps.h"
-#include "peertonesource.h"
+#include "injectedtone.h"
 #include "programsteps.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -697,12 +696,7 @@ private slots:
         QTRY_COMPARE(rowProperty(pictureId, "bubblePicture", "status").toInt(), 1);
         screenshot(chatWindow(), "chatview-picture-sent.png");
 
-        auto *tone = new PeerToneSource(700, 0, this);
-        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
-        const auto restore = qScopeGuard([tone] {
-            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
-            tone->deleteLater();
-        });
+        const InjectedTone microphone(700, 0, this);
         click(chatWindow(), "recordButton");
         QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "recordButton")->property("seconds").toInt() >= 2, kWaitMs);
         click(chatWindow(), "recordButton");
@@ -1185,12 +1179,7 @@ private slots:
         QVERIFY(!bobGetsFile(2, [](const QString &name) { return name == "群发图片.png"; }).isEmpty());
 
         // A clip from a stand-in microphone: recording shows its seconds, the second click sends it.
-        auto *tone = new PeerToneSource(700, 0, this);
-        EKSDK_NAMESPACE::CAudioDevices::setInput(tone);
-        const auto restore = qScopeGuard([tone] {
-            EKSDK_NAMESPACE::CAudioDevices::setInput(nullptr);
-            tone->deleteLater();
-        });
+        const InjectedTone microphone(700, 0, this);
         click(group, "groupRecordButton");
         QTRY_VERIFY_WITH_TIMEOUT(windowItem(group, "groupRecordButton")->property("seconds").toInt() >= 1, kWaitMs);
         QVERIFY(itemText(group, "groupRecordButton").startsWith("正在录音... "));
