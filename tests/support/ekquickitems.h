@@ -73,16 +73,21 @@ inline bool itemShown(QQuickWindow *window, const QString &name)
 }
 
 // The middle of an item in its window's coordinates.
+inline QPointF sceneCentreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
 inline QPoint centreOf(QQuickItem *item)
 {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    return sceneCentreOf(item).toPoint();
 }
 
 // Whether the item's middle shows: inside the window and inside every clipping item around it (a
 // list row scrolled out of its list is visible, yet a click there lands on whatever is beside it).
 inline bool centreShown(QQuickWindow *window, QQuickItem *control)
 {
-    const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+    const QPointF centre = sceneCentreOf(control);
     if (!QRectF(QPointF(0, 0), QSizeF(window->size())).contains(centre))
         return false;
     for (QQuickItem *outer = control->parentItem(); outer; outer = outer->parentItem()) {

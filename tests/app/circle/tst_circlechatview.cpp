@@ -49,6 +49,8 @@ const QString kPassword = QStringLiteral("s3cret-seed");
 const int kWaitMs = 30000;
 // ListView.Contain: positionViewAtIndex() scrolls only as far as the row needs.
 const int kListContain = 4;
+// A chat row is named after this and its index in the list.
+const QString kRowPrefix = QStringLiteral("circleRow");
 // The program runs at real timings but for the cases that mute the heartbeats: there its clock is
 // this much faster, so that the loss is noticed (three missed beats) and the session is back
 // (a re-login 30 ticks later) within seconds.
@@ -202,12 +204,19 @@ private:
 
     QQuickItem *rowWithText(const QString &text) { return rowItem("bubbleText", text); }
 
+    // The chat row whose item of `name` shows that text.
+    QQuickItem *rowOf(const QString &name, const QString &text)
+    {
+        QQuickItem *row = rowItem(name, text);
+        while (row && !row->objectName().startsWith(kRowPrefix))
+            row = row->parentItem();
+        return row;
+    }
+
     // The named item of the chat row whose item of `name` shows that text.
     QQuickItem *inRowOf(const QString &name, const QString &text, const QString &wanted)
     {
-        QQuickItem *row = rowItem(name, text);
-        while (row && !row->objectName().startsWith("circleRow"))
-            row = row->parentItem();
+        QQuickItem *row = rowOf(name, text);
         return row ? find(row, wanted) : nullptr;
     }
 
@@ -217,10 +226,7 @@ private:
         QQuickItem *found = inRowOf(name, text, wanted);
         if (!found || EkTest::centreShown(chatView(), found))
             return found;
-        QQuickItem *row = found;
-        while (row && !row->objectName().startsWith("circleRow"))
-            row = row->parentItem();
-        const int index = row->objectName().mid(int(qstrlen("circleRow"))).toInt();
+        const int index = rowOf(name, text)->objectName().mid(kRowPrefix.size()).toInt();
         QMetaObject::invokeMethod(item(chatView(), "circleMessageList"), "positionViewAtIndex", Q_ARG(int, index),
             Q_ARG(int, kListContain));
         found = inRowOf(name, text, wanted);
@@ -409,9 +415,7 @@ private slots:
         QTRY_VERIFY((text = rowWithText("&lt;img src")) != nullptr);
         QVERIFY(!text->property("text").toString().contains("<img"));
         // The sender is named from the circle's members.
-        QQuickItem *row = text;
-        while (row && !row->objectName().startsWith("circleRow"))
-            row = row->parentItem();
+        QQuickItem *row = rowOf("bubbleText", "&lt;img src");
         QVERIFY(row);
         QVERIFY(find(row, "rowHeader")->property("text").toString().startsWith("王芳"));
         screenshot(chatView(), "circle-chat-received.png");
