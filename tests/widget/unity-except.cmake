@@ -5,5 +5,6 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_callpanes
     tst_chatmediawindow
     tst_locationhistory
+    tst_entrypoints
     tst_mainwindow
 )
