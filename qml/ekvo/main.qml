@@ -415,28 +415,24 @@ Item {
         function onOpenOrgCrmAlertView() {
             root.openOrgCrmAlertView()
         }
+        // The customer register's menus and buttons, in both interfaces.
         function onNewCrmEmpClicked(deptNo) {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.orgCrmUserEditor().openNew()
+            root.orgCrmUserEditor().openNew()
         }
         function onEditCrmEmpClicked(deptNo, userid) {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.orgCrmUserEditor().openEdit(userid)
+            root.orgCrmUserEditor().openEdit(userid)
         }
         function onDelCrmEmpClicked(deptNo, userid) {
             orgcrmrelatedcontroller.editOrgCrmUserInfo({ "edittype": 2, "userid": userid })
         }
         function onAddCrmVisitingRecordClicked(deptNo, userid) {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.openNewOrgCrmRecord(userid)
+            root.openNewOrgCrmRecord(userid)
         }
         function onOpenCrmEmpCardClicked(empNo, phone) {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.openOrgCrmUserCard(empNo)
+            root.openOrgCrmUserCard(empNo)
         }
         function onSearchCrmEmpClicked() {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.openOrgCrmSearch()
+            root.openOrgCrmSearch()
         }
     }
 
