@@ -108,6 +108,8 @@ Item {
             mainView.openCircleChatView.connect(root.openCircleChatView)
             mainView.openCreateCircle.connect(root.openCircleCreateView)
             mainView.openChatView.connect(function(ekid, name) { root.openChatView(ekid, name, "") })
+            mainView.openCloudDisk.connect(cloudDisk.openOwn)
+            mainView.experience = Qt.binding(function() { return root.experience })
         }
         mainView.orgid = String(loginAnswer.orgid)
         mainView.ownEkid = String(loginAnswer.ekid)
@@ -116,8 +118,11 @@ Item {
     }
 
     function openCircleChatView(circleid, name) {
-        if (!circleWindows)
+        if (!circleWindows) {
             circleWindows = create("circle/CircleWindows.qml")
+            if (circleWindows)
+                circleWindows.openCloudDisk.connect(cloudDisk.openCircle)
+        }
         if (!circleWindows)
             return
         circleWindows.orgid = String(loginAnswer.orgid)
@@ -386,6 +391,11 @@ Item {
                 onClicked: systemtrayicon.slot_onQuit()
             }
         }
+    }
+
+    CloudDiskDoor {
+        id: cloudDisk
+        ownEkid: root.loginekid
     }
 
     TooltipWindow {

@@ -166,6 +166,7 @@ private slots:
     void joinRequestsGoThroughTheAdministrator();
     void leavingAndDissolvingReachTheMembers();
     void controlPushes();
+    void seededCircleIsListedToItsMembers();
 
 private:
     std::unique_ptr<DevTestClient> loggedIn(quint32 ekid) { return devTestLoggedIn(*m_server, ekid, kPassword); }
@@ -591,6 +592,30 @@ void TestDevCircles::controlPushes()
     QCOMPARE(take(*alice, 22).toHex(), EkWireWriter().u8(22).u32(kAlice).u8(1).packet().toHex());
     QCOMPARE(control.execute(QStringLiteral("relogin %1").arg(kBob)).value(QStringLiteral("sent")).toInt(), 0);
     QVERIFY(control.execute(QStringLiteral("relogin nobody")).contains(QStringLiteral("error")));
+}
+
+// A circle seeded for a test is the creator's, with its members, as if the creator's client had
+// made it; a member from elsewhere or a missing name is refused.
+void TestDevCircles::seededCircleIsListedToItsMembers()
+{
+    DevControl control(*m_server);
+    const QJsonObject seeded = control.execute(QStringLiteral("circle-seed %1 %2 周会 群").arg(kBob).arg(kAlice));
+    const qint32 circleId = seeded.value(QStringLiteral("circleid")).toInt();
+    QVERIFY(circleId > 0);
+    QVERIFY(control.execute(QStringLiteral("circle-seed %1 4242 外人群").arg(kBob)).contains(QStringLiteral("error")));
+    QVERIFY(control.execute(QStringLiteral("circle-seed %1 -").arg(kBob)).contains(QStringLiteral("error")));
+    QVERIFY(control.execute(QStringLiteral("circle-seed 4242 - 无主群")).contains(QStringLiteral("error")));
+
+    auto alice = loggedIn(kAlice);
+    auto carol = loggedIn(kCarol);
+    QVERIFY(alice && carol);
+    alice->send(listCircles(0));
+    const Listed own = circlesOf(take(*alice, 93)).value(QStringLiteral("周会 群"));
+    QCOMPARE(own.id, circleId);
+    QCOMPARE(own.members, 2);
+    QCOMPARE(own.role, 0);
+    carol->send(listCircles(0));
+    QVERIFY(circlesOf(take(*carol, 93)).isEmpty());
 }
 
 EK_TEST_GUILESS_MAIN(TestDevCircles)
