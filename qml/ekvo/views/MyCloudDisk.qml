@@ -31,6 +31,9 @@ FramelessWindow {
     property var ticked: ({})
     property int rows: 0
     property int renamingRow: -1
+    // A name is being typed (a new folder or a new name): the service's refreshes wait for it.
+    property bool editingName: false
+    property bool refreshWanted: false
     property int transferCount: 0
     property var transferView: null
     property bool started: false
@@ -116,6 +119,8 @@ FramelessWindow {
     function reload() {
         ticked = ({})
         renamingRow = -1
+        editingName = false
+        refreshWanted = false
         if (shareType === 6)
             filesharecontroller.setSelectedModel(searchRoom, searchType, searchText)
         else
@@ -262,6 +267,7 @@ FramelessWindow {
             return
         if (filesharecontroller.getNewFolderCount() > 0) {
             confirm(qsTr("新建的文件夹还没有命名，是否放弃新建？"), function() {
+                disk.editingName = false
                 filesharecontroller.cancelCreateFolder()
                 chooser.choose()
             })
@@ -285,6 +291,7 @@ FramelessWindow {
             return
         }
         filesharecontroller.newFolder(roomId, shareType, folderId)
+        editingName = true
         rows = filesharecontroller.getCurFileShareCount()
         list.positionViewAtEnd()
     }
@@ -294,8 +301,18 @@ FramelessWindow {
         if (row < 0)
             return
         var data = rowData(row)
-        if (nodetype === "file" ? mayChangeFile(data) : mayChangeFolder(data))
+        if (nodetype === "file" ? mayChangeFile(data) : mayChangeFolder(data)) {
             renamingRow = row
+            editingName = true
+        }
+    }
+
+    // The name editor is closed: a refresh held back meanwhile comes now.
+    function endEditing() {
+        renamingRow = -1
+        editingName = false
+        if (refreshWanted)
+            reload()
     }
 
     function nameEntered(row, text) {
@@ -304,20 +321,21 @@ FramelessWindow {
         if (badName(name))
             return
         if (data.nodetype === "file") {
-            renamingRow = -1
-            if (name === data.filename)
-                return
-            if (filesharecontroller.existFileName(String(data.user), Number(data.sharetype), name, textOf(data.parentid))) {
+            if (name !== data.filename
+                && filesharecontroller.existFileName(String(data.user), Number(data.sharetype), name, textOf(data.parentid))) {
                 notify(qsTr("该文件名已存在"))
                 return
             }
+            endEditing()
+            if (name === data.filename)
+                return
             filesharecontroller.uploadFileInfo(String(data.shareekid), String(data.md5), Number(data.filesize), name,
                 String(data.createdate), Number(data.sharetype), shareList(), 1, textOf(data.parentid))
             return
         }
         var pending = Number(data.newfolder) === 1
         if (!pending && name === data.foldername) {
-            renamingRow = -1
+            endEditing()
             return
         }
         if (filesharecontroller.existFolder(spaceRoom(), spaceType(), name, textOf(data.parentid))) {
@@ -326,6 +344,8 @@ FramelessWindow {
         }
         mask.infotext = pending ? qsTr("正在创建文件夹") : qsTr("正在重命名")
         mask.visible = true
+        editingName = false
+        refreshWanted = false
         if (pending)
             filesharecontroller.uploadOrgFolderInfo(spaceRoom(), spaceType(), 0, name, "", folderId)
         else
@@ -334,10 +354,12 @@ FramelessWindow {
     }
 
     function nameCancelled(row) {
-        if (Number(rowData(row).newfolder) === 1)
-            filesharecontroller.cancelCreateFolder()
-        else
-            renamingRow = -1
+        if (Number(rowData(row).newfolder) !== 1) {
+            endEditing()
+            return
+        }
+        editingName = false
+        filesharecontroller.cancelCreateFolder()
     }
 
     function deleteFile(id) {
@@ -806,7 +828,14 @@ FramelessWindow {
 
     Connections {
         target: filesharecontroller
-        function onReFreshCurrentModel() { disk.reload() }
+        function onReFreshCurrentModel() {
+            // The spaces' figures follow the change.
+            filesharecontroller.getItemList()
+            if (disk.editingName)
+                disk.refreshWanted = true
+            else
+                disk.reload()
+        }
         function onFileShareImageChanged() { disk.rows = filesharecontroller.getCurFileShareCount() }
         function onChangeFileShareType() { disk.selectSpace(0) }
         function onFileTransCountChanged(count) { disk.transferCount = count }

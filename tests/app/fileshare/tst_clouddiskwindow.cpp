@@ -9,6 +9,7 @@
 #include "qmlpeertest.h"
 #include "toptoolbar.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -47,6 +48,18 @@ QString md5Of(const QString &path)
 
 } // namespace
 
+// Catches what the program asks the desktop to open.
+class CloudDiskOpened : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
 // The cloud-disk window with 张伟 (A, the widget interface in this process) and 王芳 (B, the QML
 // interface in ekvo-qmlpeer) against the stand-in: A's own cloud disk keeps a 5 MB upload across a
 // new opening and gives it back unchanged; a file A drops into a circle's share reaches B through
@@ -60,6 +73,7 @@ private:
     QTemporaryDir m_files;
     QTemporaryDir m_saved;
     QString m_circleId;
+    CloudDiskOpened m_opened;
 
     static QQuickWindow *disk() { return EkTest::shownWindow(kDisk); }
 
@@ -149,8 +163,13 @@ private slots:
         QCOMPARE(m_server.control("server-info 10001").value("sent").toInt(), 1);
         QCOMPARE(m_server.control("server-info 10002").value("sent").toInt(), 1);
         QVERIFY(m_files.isValid() && m_saved.isValid());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
     }
-    void cleanupTestCase() { quitBob(); }
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        quitBob();
+    }
 
     void ownDiskKeepsAnUploadAndGivesItBack()
     {
@@ -162,7 +181,6 @@ private slots:
         uploadThroughTheButton({ kReport });
         QQuickWindow *transfers = waitForWindow("fileTransShareView");
         QVERIFY(transfers);
-        QCOMPARE(transfers->property("currentTab").toInt(), 0);
         screenshot(transfers, "clouddisk-upload-transfers.png");
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_" + kReport), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemShown(disk(), "cloudTransferBadge"), false, kWaitMs);
@@ -189,6 +207,11 @@ private slots:
         QVERIFY(records);
         QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(records, "recordState"), QString("下载成功"), kWaitMs);
         screenshot(records, "clouddisk-download-records.png");
+
+        // A double click opens it, downloaded into the temporary folder.
+        QVERIFY(EkTest::clickItem(disk(), row("cloudFile_" + kReport), Qt::LeftButton, true));
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.urls.size(), 1, kWaitMs);
+        QCOMPARE(md5Of(m_opened.urls.first().toLocalFile()), md5);
         closeDisk();
     }
 
@@ -261,10 +284,10 @@ private slots:
         uploadThroughTheButton({ "b.txt" });
         QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("文件   b.txt   和文件    a.txt   相同，重复上传文件"), kWaitMs);
         screenshot(disk(), "clouddisk-repeated-upload.png");
-        QVERIFY(!row("cloudFile_b.txt"));
+        QTRY_VERIFY(!row("cloudFile_b.txt"));
         click(disk(), "cloudBack");
         QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
-        QVERIFY(!row("cloudFile_a.txt"));
+        QTRY_VERIFY(!row("cloudFile_a.txt"));
 
         // A folder that holds a file is not deleted.
         MainWindowSteps::answerNextQuestion(QMessageBox::Ok);

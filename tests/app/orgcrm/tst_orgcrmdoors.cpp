@@ -139,7 +139,11 @@ private slots:
         bobCalls("Quick.click", { recordWindow, "crmRecordAddAttachment" });
         bobCalls("Quick.answerFileDialog", { m_files.path(), QJsonArray { kAttachment } });
         QVERIFY(QTest::qWaitFor(
-            [&] { return bob(recordWindow, "crmRecordEditor", "md5list").toArray().size() == 1; }, kWaitMs));
+            [&] {
+                return m_bob.invoke("Quick.texts", { recordWindow, "crmRecordAttachmentName" }).result.toArray()
+                    == QJsonArray { kAttachment };
+            },
+            kWaitMs));
         bobCalls("Quick.screenshot", { recordWindow, EkTest::screenshotPath("orgcrm-doors-qml-record.png") });
         bobCalls("Quick.click", { recordWindow, "crmRecordSave" });
         // Stored by the service with its attachment.
