@@ -109,6 +109,7 @@ Item {
             mainView.openCreateCircle.connect(root.openCircleCreateView)
             mainView.openChatView.connect(function(ekid, name) { root.openChatView(ekid, name, "") })
             mainView.openCloudDisk.connect(cloudDisk.openOwn)
+            mainView.openCustomerCard.connect(function(id, phone) { root.openOrgCrmUserCard(id) })
             mainView.experience = Qt.binding(function() { return root.experience })
         }
         mainView.orgid = String(loginAnswer.orgid)

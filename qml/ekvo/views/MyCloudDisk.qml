@@ -658,6 +658,8 @@ FramelessWindow {
                     id: tool
                     objectName: modelData.name
                     height: 28
+                    // Nothing goes into a search result.
+                    enabled: disk.shareType !== 6 || (modelData.name !== "cloudUpload" && modelData.name !== "cloudNewFolder")
                     text: modelData.text
                     background: MyButtonStyle { control: tool }
                     contentItem: MyButtonText { control: tool }

@@ -306,6 +306,19 @@ private slots:
         menuEntry(row("cloudFolder_空文件夹"), "删除");
         QTRY_VERIFY_WITH_TIMEOUT(!row("cloudFolder_空文件夹"), kWaitMs);
         screenshot(disk(), "clouddisk-folders.png");
+
+        // A search finds files in every folder of the space; emptying the field returns.
+        QVERIFY(EkTest::typeText(disk(), "cloudSearch", ".txt", kWaitMs));
+        QTest::keyClick(disk(), Qt::Key_Return);
+        QTRY_VERIFY(row("cloudFile_a.txt"));
+        QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("搜索结果：.txt"));
+        QVERIFY(EkTest::itemShown(disk(), "shareSpace_6_10001"));
+        QTRY_VERIFY(!row("cloudFile_" + kReport));
+        screenshot(disk(), "clouddisk-search.png");
+        EkTest::windowItem(disk(), "cloudSearch")->setProperty("text", QString());
+        QTRY_VERIFY(row("cloudFile_" + kReport));
+        QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
+        QTRY_VERIFY(!EkTest::itemShown(disk(), "shareSpace_6_10001"));
         closeDisk();
     }
 };

@@ -116,6 +116,7 @@ private slots:
             kWaitMs));
         bobCalls("Quick.click", { "mainView", "orgTab" });
         QVERIFY(bobSees("mainView", "treeRow_customers", true, "visible"));
+        bobCalls("Quick.screenshot", { "mainView", EkTest::screenshotPath("orgcrm-doors-qml-org-tab.png") });
         bobCalls("Quick.click", { "mainView", "treeRow_customers" });
         QVERIFY(bobSees("mainView", "customerRow_" + kCustomer, true, "visible"));
         bobCalls("Quick.screenshot", { "mainView", EkTest::screenshotPath("orgcrm-doors-qml-tree.png") });
