@@ -6,4 +6,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_chatmediawindow
     tst_locationhistory
     tst_mainwindow
+    tst_readmewidget
 )
