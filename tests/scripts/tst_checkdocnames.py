@@ -59,7 +59,7 @@ class CheckDocNames(unittest.TestCase):
         "model/showwidget", "cipher/key", "群组", "\"circlecontroller\"", "substr(editdate, 1, 10) = ?",
         "QLabel", "Qt::PlainText", "QtKeychain", "<cache>/EK<time>.png", "~/Documents/x/config.ini",
         ".run/", "build/bin/bench_frame", "/v3/staticmap", "13800010001@1001", "123456",
-        "--profile <folder>", "{\"sent\": n}", "drop", "x11vnc", "fuzz/corpus/<target>/",
+        "--profile <folder>", "CCACHE_DISABLE=1", "XDG_RUNTIME_DIR", "{\"sent\": n}", "drop", "x11vnc", "fuzz/corpus/<target>/",
     ]
 
     def test_eachNameIsHeldToTheTree(self):
