@@ -2,15 +2,13 @@
 #include "chatwidget.h"
 #include "contactlistmodel.h"
 #include "ekqmlprogrammain.h"
-#include "harness.h"
 #include "logincombobox.h"
 #include "logincontroller.h"
 #include "loginwidget.h"
 #include "loginwindow.h"
 #include "mainuserinfo.h"
 #include "mainwindowsteps.h"
-#include "orgsteps.h"
-#include "programsteps.h"
+#include "readmesteps.h"
 #include "recordcontenttext.h"
 #include "recordslist.h"
 #include "searchcontactlistwidget.h"
@@ -23,10 +21,7 @@
 
 namespace {
 
-// What the README tells a newcomer: the stand-in's seeded password and 张伟's log-in.
-const QString kReadmePassword = QStringLiteral("123456");
-const QString kReadmeAccount = QStringLiteral("13800010001@1001");
-const QString kWangFang = QStringLiteral("10002");
+using ReadmeSteps::WangFang;
 const int kWaitMs = 30000;
 
 using namespace MainWindowSteps;
@@ -56,11 +51,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(ProgramSteps::waitForGlobalInit());
-        QVERIFY2(m_harness.start(1, {}, Harness::realTimings()), qPrintable(m_harness.errorText()));
-        m_wang = &m_harness.peer(0);
-        QCOMPARE(OrgSteps::logIn(*m_wang, "wangfang", kReadmePassword).value("result").toInt(-1), 0);
-        ProgramSteps::useServer(m_harness.server());
+        m_wang = ReadmeSteps::startWithWangFang(m_harness);
+        QVERIFY2(m_wang, qPrintable(m_harness.errorText()));
     }
 
     void cleanup()
@@ -75,8 +67,8 @@ private slots:
         QVERIFY(login);
         QVERIFY(QTest::qWaitForWindowExposed(login, kWaitMs));
         auto *form = login->findChild<LoginWidget *>();
-        QTest::keyClicks(form->findChild<LoginComboBox *>()->lineEdit(), kReadmeAccount);
-        QTest::keyClicks(form->findChild<QLineEdit *>("passwordEdit"), kReadmePassword);
+        QTest::keyClicks(form->findChild<LoginComboBox *>()->lineEdit(), ReadmeSteps::Account);
+        QTest::keyClicks(form->findChild<QLineEdit *>("passwordEdit"), ReadmeSteps::Password);
         screenshot(login, "login");
         QTest::mouseClick(form->findChild<EkImageButton *>("loginButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isVisible(), kWaitMs);
@@ -93,10 +85,10 @@ private slots:
         QAbstractItemModel *results = middle()->searchResults()->model();
         QTRY_VERIFY(results->rowCount() >= 1);
         const QModelIndex first = results->index(0, 0);
-        QCOMPARE(first.data(ContactListModel::ContactEkidRole).toString(), kWangFang);
+        QCOMPARE(first.data(ContactListModel::ContactEkidRole).toString(), WangFang);
         QTest::mouseClick(middle()->searchResults()->viewport(), Qt::LeftButton, Qt::NoModifier,
             middle()->searchResults()->visualRect(first).center());
-        QTRY_VERIFY_WITH_TIMEOUT(shownPane() && shownPane()->peer() == kWangFang, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shownPane() && shownPane()->peer() == WangFang, kWaitMs);
 
         TextInputedWidget *input = shownPane()->toolBar()->inputBox();
         input->setFocus();
@@ -105,10 +97,9 @@ private slots:
         const QJsonObject got = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", {}, kWaitMs));
         QCOMPARE(got.value("msg").toString(), QString("王芳，下午三点开会"));
 
-        const QString reply = QUuid::createUuid().toString();
-        EK_CALL(*m_wang, "EkMessage.sendMessage",
-            { QJsonObject { { "contact", QJsonObject { { "ekid", 10001 }, { "status", 2 } } }, { "uuid", reply },
-                { "msg", QStringLiteral("好的，我准时到") }, { "type", 0 }, { "sign", 0 } } });
+        const QJsonObject answer = ReadmeSteps::textToZhangWei(QStringLiteral("好的，我准时到"));
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { answer });
+        const QString reply = answer.value("uuid").toString();
         RecordsList *records = shownPane()->recordsList();
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentText>(records, reply), kWaitMs);
         QVERIFY(ProgramSteps::bubbleOf<RecordContentText>(records, QUuid(got.value("uuid").toString()).toString()));

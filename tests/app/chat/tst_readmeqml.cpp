@@ -1,19 +1,12 @@
 #include "ekqmlprogrammain.h"
-#include "harness.h"
-#include "orgsteps.h"
-#include "programsteps.h"
-#include "windowcontroller.h"
-#include "windowmanager.h"
+#include "readmesteps.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 
 namespace {
 
-// What the README tells a newcomer: the stand-in's seeded password and 张伟's log-in.
-const QString kReadmePassword = QStringLiteral("123456");
-const QString kReadmeAccount = QStringLiteral("13800010001@1001");
-const QString kWangFang = QStringLiteral("10002");
+using ReadmeSteps::WangFang;
 const int kWaitMs = 30000;
 
 using EkTest::centreOf;
@@ -23,14 +16,13 @@ using ProgramSteps::qmlMainWindow;
 
 QQuickWindow *chatWindow()
 {
-    WindowManager *windows = WindowController::getInstance()->getChatWindowManager();
-    return qobject_cast<QQuickWindow *>(windows->get(windows->getKey(QVariantMap { { "ekid", kWangFang } })));
+    return ProgramSteps::qmlChatWindow(WangFang);
 }
 
 // The row of the conversation's record with that text; null while there is none.
 QQuickItem *recordRow(const QString &text)
 {
-    const int id = ProgramSteps::count("select id from msgrecord where ekid = ? and content = ?", { kWangFang, text });
+    const int id = ProgramSteps::count("select id from msgrecord where ekid = ? and content = ?", { WangFang, text });
     return id > 0 && chatWindow() ? windowItem(chatWindow(), "record_" + QString::number(id)) : nullptr;
 }
 
@@ -51,11 +43,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(ProgramSteps::waitForGlobalInit());
-        QVERIFY2(m_harness.start(1, {}, Harness::realTimings()), qPrintable(m_harness.errorText()));
-        m_wang = &m_harness.peer(0);
-        QCOMPARE(OrgSteps::logIn(*m_wang, "wangfang", kReadmePassword).value("result").toInt(-1), 0);
-        ProgramSteps::useServer(m_harness.server());
+        m_wang = ReadmeSteps::startWithWangFang(m_harness);
+        QVERIFY2(m_wang, qPrintable(m_harness.errorText()));
     }
 
     void cleanup()
@@ -68,7 +57,7 @@ private slots:
     {
         QVERIFY(qmlLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), kWaitMs);
-        QCOMPARE(ProgramSteps::logInThroughView(kReadmeAccount, kReadmePassword, kWaitMs), 0);
+        QCOMPARE(ProgramSteps::logInThroughView(ReadmeSteps::Account, ReadmeSteps::Password, kWaitMs), 0);
         QTRY_VERIFY_WITH_TIMEOUT(qmlMainWindow() && qmlMainWindow()->isExposed(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count("select count(*) from emp where ekid = '10002'") == 1, kWaitMs);
     }
@@ -90,9 +79,7 @@ private slots:
         QCOMPARE(got.value("msg").toString(), text);
 
         const QString reply = QStringLiteral("好的，我准时到");
-        EK_CALL(*m_wang, "EkMessage.sendMessage",
-            { QJsonObject { { "contact", QJsonObject { { "ekid", 10001 }, { "status", 2 } } },
-                { "uuid", QUuid::createUuid().toString() }, { "msg", reply }, { "type", 0 }, { "sign", 0 } } });
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { ReadmeSteps::textToZhangWei(reply) });
         QTRY_VERIFY_WITH_TIMEOUT(recordRow(reply), kWaitMs);
         QVERIFY(recordRow(text));
         EkTest::screenshot(chatWindow(), "readme-qml-chat.png");
