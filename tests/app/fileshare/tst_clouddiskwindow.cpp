@@ -29,16 +29,7 @@ using MainWindowSteps::mainWindow;
 // A file of that size with bytes of the seed; its MD5.
 QString writeFile(const QString &path, qint64 size, char seed)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    QByteArray block(65536, seed);
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = char(seed + i % 251);
-    for (qint64 written = 0; written < size; written += block.size())
-        file.write(block.constData(), qMin<qint64>(block.size(), size - written));
-    file.close();
-    return EKSDK_NAMESPACE::EkUtils::getFileMd5(path);
+    return EkTest::writeSeededFile(path, size, seed) ? EKSDK_NAMESPACE::EkUtils::getFileMd5(path) : QString();
 }
 
 QString md5Of(const QString &path)
@@ -285,9 +276,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("文件   b.txt   和文件    a.txt   相同，重复上传文件"), kWaitMs);
         screenshot(disk(), "clouddisk-repeated-upload.png");
         QTRY_VERIFY(!row("cloudFile_b.txt"));
+        // A file's new name through its menu, in its folder.
+        menuEntry(row("cloudFile_a.txt"), "重命名");
+        enterName("cloudFile_a.txt", "甲.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_甲.txt"), kWaitMs);
+        QTRY_VERIFY(!row("cloudFile_a.txt"));
         click(disk(), "cloudBack");
         QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
-        QTRY_VERIFY(!row("cloudFile_a.txt"));
+        QTRY_VERIFY(!row("cloudFile_甲.txt"));
 
         // A folder that holds a file is not deleted.
         MainWindowSteps::answerNextQuestion(QMessageBox::Ok);
@@ -310,7 +306,7 @@ private slots:
         // A search finds files in every folder of the space; emptying the field returns.
         QVERIFY(EkTest::typeText(disk(), "cloudSearch", ".txt", kWaitMs));
         QTest::keyClick(disk(), Qt::Key_Return);
-        QTRY_VERIFY(row("cloudFile_a.txt"));
+        QTRY_VERIFY(row("cloudFile_甲.txt"));
         QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("搜索结果：.txt"));
         QVERIFY(EkTest::itemShown(disk(), "shareSpace_6_10001"));
         QTRY_VERIFY(!row("cloudFile_" + kReport));

@@ -30,16 +30,7 @@ FileShareController *fileShare()
 // A file of that size with bytes of the seed; its MD5.
 QString writeFile(const QString &path, qint64 size, char seed)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    QByteArray block(65536, seed);
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = char(seed + i % 251);
-    for (qint64 written = 0; written < size; written += block.size())
-        file.write(block.constData(), qMin<qint64>(block.size(), size - written));
-    file.close();
-    return EKSDK_NAMESPACE::EkUtils::getFileMd5(path);
+    return EkTest::writeSeededFile(path, size, seed) ? EKSDK_NAMESPACE::EkUtils::getFileMd5(path) : QString();
 }
 
 QVariantMap record(const QString &filename)
