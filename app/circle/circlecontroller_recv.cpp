@@ -16,13 +16,12 @@
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
 #include "mapmsgtablemodel.h"
+#include "mediamsgcontent.h"
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -42,21 +41,6 @@ template <typename Model> Model *registered(const char *table)
 {
     // The registry holds the model of that table's class under its name.
     return static_cast<Model *>(CDatabase::getInstance()->getModel(QLatin1String(table)));
-}
-
-// A name from a peer as a file name inside its folder: its last path component, never empty,
-// "." or "..".
-QString baseName(const QString &name)
-{
-    QString base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        base = QStringLiteral("file");
-    return base;
-}
-
-QString inFolder(const QString &folder, const QString &name)
-{
-    return QDir::cleanPath(folder + QLatin1Char('/') + baseName(name));
 }
 
 } // namespace
@@ -194,21 +178,21 @@ void CircleController::_storeAttachment(const QString &circleid, int id, const E
     auto *list = static_cast<FileListModel *>(getFileModel(circleid, type));
     auto *files = registered<FileMsgTableModel>("filemsg");
     const QString temp = DataManager::getInstance()->getTempDir();
-    const QString suffix = baseName(extra.at(3));
+    const QString suffix = MediaMsgContent::confinedName(extra.at(3));
     QString mainPath;
     QString listedPath;
     int transid = -1;
     if (type == 3) {
-        mainPath = inFolder(Core::getInstance()->getDefaultDir(), extra.at(0));
+        mainPath = MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), extra.at(0));
         listedPath = mainPath;
     } else if (type == 1) {
-        mainPath = inFolder(temp, extra.at(0));
+        mainPath = MediaMsgContent::pathInFolder(temp, extra.at(0));
         listedPath = mainPath;
         transid = _admitTransfer(m_mapMediaQueue, circleid, id,
             [&] { return m_pFileTrans->downloadFile(false, args.msg, mainPath, QUuid(args.uuid).toString(), 2); });
     } else {
-        mainPath = inFolder(temp, extra.at(0));
-        listedPath = inFolder(temp, baseName(args.msg) + QStringLiteral("_min.") + suffix);
+        mainPath = MediaMsgContent::pathInFolder(temp, extra.at(0));
+        listedPath = MediaMsgContent::pathInFolder(temp, MediaMsgContent::confinedName(args.msg) + QStringLiteral("_min.") + suffix);
         transid = _admitTransfer(m_mapMediaQueue, circleid, id, [&] {
             return m_pFileTrans->downloadFile(
                 false, args.msg + QStringLiteral("_min"), listedPath, QUuid(args.uuid).toString(), 2);

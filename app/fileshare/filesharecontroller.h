@@ -129,9 +129,6 @@ public:
     Q_INVOKABLE void uploadOrgFolderInfos(
         QString strRoomId, QVariantList list, int sharetype, int edittype, FSCategory category = FSOrg);
 
-    // One bare file name for a name that came from the server or a peer; fallback when nothing of
-    // it can be used.
-    static QString bareName(const QString &name, const QString &fallback);
     // Transfer progress as text with three decimals; 0 for a total of 0.
     static QString progressText(qint64 done, qint64 total);
 
@@ -203,7 +200,7 @@ private:
     int rowOfTransfer(FileListModel *list, int transid) const;
     int rowOfRecord(FileListModel *list, int msgid) const;
     void refreshRecords();
-    // A free name in folder for the listed file's bare name.
+    // A free name in folder for the listed file's name (its MD5 when the name leaves nothing).
     static QUrl freeTarget(const QString &folder, const QVariantMap &row);
     void queueDownload(const QString &roomid, const QVariantMap &row, const QUrl &target, int sharetype,
         FSCategory listCategory, const QString &sharePath, int downloadtype);

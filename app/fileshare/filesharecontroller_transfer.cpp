@@ -9,6 +9,7 @@
 #include "filelistmodel.h"
 #include "filesharemsgtablemodel.h"
 #include "filesharetreemodel.h"
+#include "mediamsgcontent.h"
 #include "ftsharemsglistmodel.h"
 #include "settingscontroller.h"
 #include "utils.h"
@@ -46,18 +47,6 @@ File *newItem(int msgid, bool send, const QString &filepath, const QString &loca
 }
 
 } // namespace
-
-QString FileShareController::bareName(const QString &name, const QString &fallback)
-{
-    QString bare = name;
-    bare.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    bare = bare.mid(bare.lastIndexOf(QLatin1Char('/')) + 1);
-    bare.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")));
-    bare = bare.trimmed();
-    if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String(".."))
-        return fallback.isEmpty() ? QStringLiteral("file") : fallback;
-    return bare;
-}
 
 QString FileShareController::progressText(qint64 done, qint64 total)
 {
@@ -306,8 +295,9 @@ void FileShareController::queueDownload(const QString &roomid, const QVariantMap
 
 QUrl FileShareController::freeTarget(const QString &folder, const QVariantMap &row)
 {
-    const QString name = bareName(row.value(QStringLiteral("filename")).toString(), row.value(QStringLiteral("md5")).toString());
-    return DataManager::getInstance()->getDownLoadFileUrl(QUrl::fromLocalFile(folder + QLatin1Char('/') + name));
+    const QString path = MediaMsgContent::pathInFolder(
+        folder, row.value(QStringLiteral("filename")).toString(), row.value(QStringLiteral("md5")).toString());
+    return DataManager::getInstance()->getDownLoadFileUrl(QUrl::fromLocalFile(path));
 }
 
 void FileShareController::downloadFile(

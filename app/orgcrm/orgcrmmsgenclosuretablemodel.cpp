@@ -3,11 +3,11 @@
 #include "datamanager.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
+#include "mediamsgcontent.h"
 #include "orgcrmmsgrecordtablemodel.h"
 #include "settingscontroller.h"
 #include "sqltransaction.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -52,22 +52,9 @@ QHash<int, QByteArray> OrgCrmMsgEnClosureTableModel::roleNames() const
     return names;
 }
 
-QString OrgCrmMsgEnClosureTableModel::bareName(const QString &name)
+QString OrgCrmMsgEnClosureTableModel::downloadPath(const QString &name, const QString &md5)
 {
-    QString bare = name.mid(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
-    bare.remove(QChar(0));
-    if (bare.trimmed().isEmpty() || bare == QLatin1String(".") || bare == QLatin1String(".."))
-        return QString();
-    return bare;
-}
-
-QString OrgCrmMsgEnClosureTableModel::downloadPath(const QString &name)
-{
-    const QString bare = bareName(name);
-    const QString folder = downloadFolder();
-    if (bare.isEmpty() || folder.isEmpty())
-        return QString();
-    return QDir(folder).filePath(bare);
+    return MediaMsgContent::pathInFolder(downloadFolder(), name, md5);
 }
 
 bool OrgCrmMsgEnClosureTableModel::fileHasMd5(const QString &path, const QString &md5)
@@ -88,7 +75,7 @@ int OrgCrmMsgEnClosureTableModel::loadStatusOf(const QString &node, const QStrin
     const QUrl url(node);
     if (url.isLocalFile() && fileHasMd5(url.toLocalFile(), md5))
         return 0;
-    return fileHasMd5(downloadPath(name), md5) ? 0 : 1;
+    return fileHasMd5(downloadPath(name, md5), md5) ? 0 : 1;
 }
 
 void OrgCrmMsgEnClosureTableModel::updateOrgCrmMsgEnClosureInfo(QVariant variant)
@@ -106,7 +93,7 @@ void OrgCrmMsgEnClosureTableModel::updateOrgCrmMsgEnClosureInfo(QVariant variant
             deleteOneRow(row);
             continue;
         }
-        const QString name = bareName(OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosurename"));
+        const QString name = MediaMsgContent::confinedName(OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosurename"), md5);
         const QString node = OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosurenode");
         row.insert(CreateDateRole, OrgCrmMsgRecordTableModel::jsonText(enclosure, "createdate"));
         row.insert(EnclosureIdRole,
@@ -217,6 +204,6 @@ QString OrgCrmMsgEnClosureTableModel::localFileOf(const QString &packid, const Q
     const QUrl attached(row.value(key("enclosurepath")).toString());
     if (attached.isLocalFile() && fileHasMd5(attached.toLocalFile(), md5))
         return attached.toLocalFile();
-    const QString downloaded = downloadPath(row.value(key("enclosurename")).toString());
+    const QString downloaded = downloadPath(row.value(key("enclosurename")).toString(), md5);
     return fileHasMd5(downloaded, md5) ? downloaded : QString();
 }

@@ -55,10 +55,9 @@ public:
     // file attached here, or the one downloaded into the download folder; empty otherwise.
     QString localFileOf(const QString &packid, const QString &md5);
 
-    // The last part of a name from the service, with no folder in it; empty when none is left.
-    static QString bareName(const QString &name);
-    // Where an attachment of that name lands in the download folder; empty for an unusable name.
-    static QString downloadPath(const QString &name);
+    // Where an attachment of that name lands in the download folder: always an entry of the folder,
+    // named by its MD5 when the name leaves nothing; empty without a folder.
+    static QString downloadPath(const QString &name, const QString &md5);
     // Whether the file exists and its content has that MD5.
     static bool fileHasMd5(const QString &path, const QString &md5);
     // The text after the last "." of a name, empty when it has none.

@@ -152,7 +152,8 @@ void OrgCrmRelatedController::downEnClosureFile(QString crmuserid, QString packi
     OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     QVariantMap entry = variant.toMap();
     const QString md5 = entry.value(key("enclosuremd5")).toString();
-    const QString target = OrgCrmMsgEnClosureTableModel::downloadPath(entry.value(key("enclosurename")).toString());
+    const QString target
+        = OrgCrmMsgEnClosureTableModel::downloadPath(entry.value(key("enclosurename")).toString(), md5);
     if (!model || target.isEmpty() || md5.isEmpty())
         return;
     if (OrgCrmMsgEnClosureTableModel::fileHasMd5(target, md5)) {

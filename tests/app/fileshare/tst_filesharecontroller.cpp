@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "core.h"
 #include "datamanager.h"
 #include "ektestgui.h"
 #include "enterprisetablemodel.h"
@@ -336,24 +337,46 @@ private slots:
         controller()->delFTShareMsgModel();
     }
 
-    void bareNames_data()
+    // The name and the MD5 of a listed file come from the server: either way a download lands
+    // directly inside its folder, the MD5 naming it only when the name leaves nothing.
+    void downloadTargetsStayInTheirFolders_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("bare");
-        QTest::newRow("plain") << "报告.pdf" << "报告.pdf";
-        QTest::newRow("parent") << "../../.bashrc" << ".bashrc";
-        QTest::newRow("absolute") << "/etc/passwd" << "passwd";
-        QTest::newRow("backslashes") << "..\\..\\x.exe" << "x.exe";
-        QTest::newRow("dots") << ".." << "fallback";
-        QTest::newRow("folder only") << "a/" << "fallback";
-        QTest::newRow("control") << "a\nb.txt" << "ab.txt";
+        QTest::addColumn<QString>("md5");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("plain") << "报告.pdf" << "m1" << "报告.pdf";
+        QTest::newRow("parent") << "../../.bashrc" << "m1" << ".bashrc";
+        QTest::newRow("backslashes") << "..\\..\\x.exe" << "m1" << "x.exe";
+        QTest::newRow("control") << "a\nb.txt" << "m1" << "ab.txt";
+        QTest::newRow("empty, absolute md5") << "" << "/tmp/evil" << "evil";
+        QTest::newRow("dots, climbing md5") << ".." << "../../../../tmp/evil" << "evil";
+        QTest::newRow("dot, resource md5") << "." << ":x" << ":x";
+        QTest::newRow("folder only, empty md5") << "a/" << "" << "file";
+        QTest::newRow("resource name") << ":x" << "m1" << ":x";
     }
 
-    void bareNames()
+    void downloadTargetsStayInTheirFolders()
     {
         QFETCH(QString, name);
-        QFETCH(QString, bare);
-        QCOMPARE(FileShareController::bareName(name, "fallback"), bare);
+        QFETCH(QString, md5);
+        QFETCH(QString, saved);
+        fillCaches({ file(md5, name, 10002) }, {});
+        controller()->setCurrentShareModel("1001", 1);
+        QCOMPARE(tree()->rowCount(), 1);
+        const int id = tree()->index(0, 0).data(FileShareTreeModel::ModelDataRole).toMap().value("id").toInt();
+        controller()->downloadFiles("1001", { id }, 1);
+        controller()->downloadFile("1001", 0, QUrl(), 1, 1);
+        const QStringList folders { Core::getInstance()->getDefaultDir(), DataManager::getInstance()->getTempDir() };
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("select filepath from filesharemsg order by id"));
+        for (const QString &folder : folders) {
+            QVERIFY(query.next());
+            const QString path = QUrl(query.value(0).toString()).toLocalFile();
+            QCOMPARE(QFileInfo(path).fileName(), saved);
+            QCOMPARE(QFileInfo(path).absolutePath(), QDir::cleanPath(folder));
+        }
+        QVERIFY(!query.next());
+        controller()->delFTShareMsgModel();
     }
 
     void progressOfEmptyFileIsZero()

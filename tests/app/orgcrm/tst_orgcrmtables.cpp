@@ -113,7 +113,7 @@ private:
 
     QString writeDownload(const QString &name, const QByteArray &content)
     {
-        QFile file(QDir(m_downloads.path()).filePath(name));
+        QFile file(m_downloads.path() + '/' + name);
         if (!file.open(QIODevice::WriteOnly))
             return QString();
         file.write(content);
@@ -126,7 +126,7 @@ private slots:
         QVERIFY(m_downloads.isValid());
         SettingsController::getInstance()->setValue(
             QUrl::fromLocalFile(m_downloads.path()).toString(), "defaultdir", "filetranspath");
-        QCOMPARE(OrgCrmMsgEnClosureTableModel::downloadPath("a.txt"), QDir(m_downloads.path()).filePath("a.txt"));
+        QCOMPARE(OrgCrmMsgEnClosureTableModel::downloadPath("a.txt", "m"), QDir(m_downloads.path()).filePath("a.txt"));
     }
 
     void init()
@@ -298,11 +298,14 @@ private slots:
                                          << "b.txt"
                                          << "b.txt" << true << 0;
         QTest::newRow("parent only") << ".."
-                                     << ""
+                                     << "<md5>"
                                      << "" << true << 1;
-        QTest::newRow("folder only") << "dir/"
-                                     << ""
-                                     << "" << true << 1;
+        QTest::newRow("folder only, downloaded under its MD5") << "dir/"
+                                                               << "<md5>"
+                                                               << "<md5>" << true << 0;
+        QTest::newRow("resource name") << ":x"
+                                       << ":x"
+                                       << ":x" << true << 0;
     }
 
     void attachmentNamesAndFiles()
@@ -314,6 +317,8 @@ private slots:
         QFETCH(int, loadstatus);
         const QByteArray content("报价单内容");
         const QString md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+        stored.replace("<md5>", md5);
+        onDisk.replace("<md5>", md5);
         if (!onDisk.isEmpty())
             writeDownload(onDisk, rightContent ? content : QByteArray("别的"));
         enclosures()->updateOrgCrmMsgEnClosureInfo(QJsonArray { enclosure(md5, name) });
