@@ -266,6 +266,9 @@ private:
     // A customer renamed by the service: its visit records, their related rows and the
     // attachment transfers running or waiting for it take the new id.
     void renameCustomerRecords(const QString &from, const QString &to);
+    // The file an upload of the attachment entry may send: the one attached on this computer, with
+    // the entry's MD5 as its content; empty when there is none.
+    QString uploadableFile(const QVariantMap &entry);
     // Starts one transfer of an attachment entry; false when the start yielded no transfer.
     bool startTransfer(EKSDK_NAMESPACE::EkFileTransMode mode, const QVariantMap &entry);
     // Gives a slot back and starts waiting transfers of that direction until one runs.
