@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "datamanager.h"
+#include "desktopopener.h"
 #include "eklog.h"
 #include "ekfiletrans.h"
 #include "ekutils.h"
@@ -560,7 +561,11 @@ bool FileShareController::mayOpen(const QUrl &url)
 bool FileShareController::openFile(QString url)
 {
     const QUrl target(url);
-    return mayOpen(target) && m_opener && m_opener(target);
+    if (!mayOpen(target))
+        return false;
+    if (!target.isLocalFile())
+        return DesktopOpener::openWeb(target);
+    return DesktopOpener::openFile(target.toLocalFile()) != DesktopOpener::Failed;
 }
 
 bool FileShareController::openRecord(int id, bool folder)
@@ -578,7 +583,7 @@ bool FileShareController::openRecord(int id, bool folder)
     const QString target = folder ? file.absolutePath() : file.absoluteFilePath();
     if (!QFileInfo::exists(target) || (!folder && !file.isFile()))
         return false;
-    return m_opener && m_opener(QUrl::fromLocalFile(target));
+    return DesktopOpener::openFile(target) != DesktopOpener::Failed;
 }
 
 void FileShareController::openDownloaded(const QString &path)

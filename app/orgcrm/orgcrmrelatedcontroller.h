@@ -243,6 +243,9 @@ public:
     // The local file of an attachment when this client attached or downloaded it with the right
     // content; empty otherwise, so nothing else is ever opened.
     Q_INVOKABLE QString getOrgCrmEnClosureLocalFile(QString packId, QString md5);
+    // Opens that file through the desktop opener (a question first when it would run); false when
+    // there is none or it could not be opened.
+    Q_INVOKABLE bool openOrgCrmEnClosureFile(QString packId, QString md5);
     void addOrgCrmMsgEnClosure(QString crmuserid, QString packid, QVariantList list);
     void uploadOrgCrmMsgEnClosureData(QString crmuserid, QString packid);
 

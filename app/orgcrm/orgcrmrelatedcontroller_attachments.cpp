@@ -1,6 +1,7 @@
 #include "orgcrmrelatedcontroller.h"
 
 #include "datamanager.h"
+#include "desktopopener.h"
 #include "ekenterprise.h"
 #include "ekfiletrans.h"
 #include "ekutils.h"
@@ -270,4 +271,10 @@ QString OrgCrmRelatedController::getOrgCrmEnClosureLocalFile(QString packId, QSt
 {
     OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     return model ? model->localFileOf(packId, md5) : QString();
+}
+
+bool OrgCrmRelatedController::openOrgCrmEnClosureFile(QString packId, QString md5)
+{
+    const QString local = getOrgCrmEnClosureLocalFile(packId, md5);
+    return !local.isEmpty() && DesktopOpener::openFile(local) != DesktopOpener::Failed;
 }

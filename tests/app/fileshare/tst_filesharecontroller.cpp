@@ -1,6 +1,7 @@
 #include "cdatabase.h"
 #include "core.h"
 #include "datamanager.h"
+#include "desktopopener.h"
 #include "ektestgui.h"
 #include "enterprisetablemodel.h"
 #include "filelistmodel.h"
@@ -9,7 +10,9 @@
 #include "filesharethememodel.h"
 #include "filesharetreemodel.h"
 #include "ftsharemsglistmodel.h"
+#include "urlcatcher.h"
 
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -385,26 +388,47 @@ private slots:
         QCOMPARE(FileShareController::progressText(1, 4), QString("0.250"));
     }
 
+    // Files of the download folders open through the desktop opener (a question before one that
+    // would run), web addresses in the browser, nothing else; a record's file the same way.
     void onlyDownloadFoldersAndWebAddressesOpen()
     {
-        QFile inside(DataManager::getInstance()->getTempDir() + "/a.txt");
+        QFile inside(DataManager::getInstance()->getTempDir() + "/a#1.txt");
         QVERIFY(inside.open(QIODevice::WriteOnly));
         inside.close();
+        QFile entry(DataManager::getInstance()->getTempDir() + "/说明.desktop");
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nExec=sh -c x\n");
+        entry.close();
         QTemporaryDir elsewhere;
         QFile outside(elsewhere.filePath("b.sh"));
         QVERIFY(outside.open(QIODevice::WriteOnly));
         outside.close();
-        QList<QUrl> opened;
-        controller()->setFileOpener([&opened](const QUrl &url) {
-            opened << url;
-            return true;
+        UrlCatcher desktop;
+        for (const char *scheme : { "file", "https", "ftp" })
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), &desktop, "open");
+        QStringList asked;
+        DesktopOpener::setQuestion([&asked](const QString &name) {
+            asked << name;
+            return false;
         });
         QVERIFY(controller()->openFile(QUrl::fromLocalFile(inside.fileName()).toString()));
         QVERIFY(controller()->openFile("https://example.com/x"));
+        QVERIFY(controller()->openFile(QUrl::fromLocalFile(entry.fileName()).toString()));
         QVERIFY(!controller()->openFile(QUrl::fromLocalFile(outside.fileName()).toString()));
         QVERIFY(!controller()->openFile(QUrl::fromLocalFile(DataManager::getInstance()->getTempDir() + "/../b.sh").toString()));
         QVERIFY(!controller()->openFile("ftp://example.com/x"));
-        QCOMPARE(opened.size(), 2);
+        const int record = controller()->addFileShareMsgRecord({ { "filename", "说明.desktop" },
+            { "filepath", QUrl::fromLocalFile(entry.fileName()).toString() }, { "filestate", 1 } });
+        QVERIFY(controller()->openRecord(record, false));
+        QVERIFY(controller()->openRecord(record, true));
+        DesktopOpener::setQuestion({});
+        for (const char *scheme : { "file", "https", "ftp" })
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+        QCOMPARE(asked, QStringList({ "说明.desktop", "说明.desktop" }));
+        QCOMPARE(desktop.opened.size(), 3);
+        QCOMPARE(desktop.opened.at(0).toLocalFile(), inside.fileName());
+        QCOMPARE(desktop.opened.at(1), QUrl("https://example.com/x"));
+        QCOMPARE(desktop.opened.at(2).toLocalFile(), QDir(DataManager::getInstance()->getTempDir()).absolutePath());
     }
 };
 
