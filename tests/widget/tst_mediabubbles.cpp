@@ -1,5 +1,5 @@
 #include "caudiodevices.h"
-#include "desktopopener.h"
+#include "desktopcatcher.h"
 #include "ekaudiotools.h"
 #include "ektestgui.h"
 #include "hyperlinklabel.h"
@@ -7,10 +7,8 @@
 #include "recordcontentfile.h"
 #include "recordcontentpicture.h"
 #include "shellstartup.h"
-#include "urlcatcher.h"
 
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
@@ -182,20 +180,12 @@ private slots:
             { "totalsize", "1KB" }, { "filestate", 1 }, { "filetrantype", 2 }, { "progress", 1.0 },
             { "filepath", QUrl::fromLocalFile(path).toString() } };
         RecordContentFile bubble(mediaData(content, false, RCORD_SENT));
-        UrlCatcher desktop;
-        QDesktopServices::setUrlHandler("file", &desktop, "open");
-        QStringList asked;
-        DesktopOpener::setQuestion([&asked](const QString &fileName) {
-            asked << fileName;
-            return false;
-        });
+        DesktopCatcher desktop;
         QTest::mouseClick(bubble.findChild<HyperLinkLabel *>("openLink"), Qt::LeftButton);
-        DesktopOpener::setQuestion({});
-        QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(asked, runs ? QStringList { name } : QStringList());
-        QCOMPARE(desktop.opened.size(), runs ? 0 : 1);
+        QCOMPARE(desktop.asked, runs ? QStringList { name } : QStringList());
+        QCOMPARE(desktop.opened().size(), runs ? 0 : 1);
         if (!runs)
-            QCOMPARE(desktop.opened.first().toLocalFile(), path);
+            QCOMPARE(desktop.opened().first().toLocalFile(), path);
     }
 
     void pictureSizes_data()

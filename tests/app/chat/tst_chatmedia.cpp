@@ -1,3 +1,4 @@
+#include "cachedecoys.h"
 #include "cdatabase.h"
 #include "caudiodevices.h"
 #include "chatcontrollerwidget.h"
@@ -415,10 +416,8 @@ private slots:
         QCOMPARE(remote.size(), 32);
         const QString uuid = newUuid();
         const QString cache = DataManager::getInstance()->getTempDir();
-        const QStringList cached { cache + "/" + remote + "_min.png",
-            cache + "/" + QUuid(uuid).toString(QUuid::WithoutBraces) + "_" + remote + "_min.png" };
-        for (const QString &path : cached)
-            QVERIFY(!writeBytes(path, "另一张缓存的图片").isEmpty());
+        const CacheDecoys cached(CacheDecoys::thumbnailPaths(cache, uuid, remote));
+        QVERIFY(cached.written());
         bobSends(2, remote, { "覆盖.png", "3KB", "2026-12-14", "png", "0", "2" }, uuid);
         QTRY_COMPARE_WITH_TIMEOUT(row("select filestate from filemsg where msgid = (select id from msgrecord where msgid = ?) "
                                       "and imagetype = 1", { uuid }).value("filestate").toInt(), 1, kWaitMs);
@@ -428,11 +427,7 @@ private slots:
         QVERIFY2(!cached.contains(thumbnail), qPrintable(thumbnail));
         QVERIFY(MediaMsgContent::isInside(cache, thumbnail));
         QCOMPARE(QImage(thumbnail).width(), 200);
-        for (const QString &path : cached) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("另一张缓存的图片"));
-        }
+        QVERIFY(cached.untouched());
     }
 
     void hostileNamesEndInsideTheirFolders_data()

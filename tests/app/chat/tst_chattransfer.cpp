@@ -1,3 +1,4 @@
+#include "cachedecoys.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "core.h"
@@ -533,10 +534,8 @@ private slots:
         QCOMPARE(remote.size(), 32);
         const QString uuid = newUuid();
         const QString cache = DataManager::getInstance()->getTempDir();
-        const QStringList cached { cache + "/" + remote + "_min.png",
-            cache + "/" + QUuid(uuid).toString(QUuid::WithoutBraces) + "_" + remote + "_min.png" };
-        for (const QString &path : cached)
-            QVERIFY(!writeBytes(path, "另一张缓存的图片").isEmpty());
+        const CacheDecoys cached(CacheDecoys::thumbnailPaths(cache, uuid, remote));
+        QVERIFY(cached.written());
         bobSends(2, remote, { "覆盖.png", "3KB", "2026-12-14", "png" }, uuid);
         QTRY_VERIFY_WITH_TIMEOUT(recordIdOf(uuid) > 0, kWaitMs);
         const int id = recordIdOf(uuid);
@@ -546,11 +545,7 @@ private slots:
         QVERIFY2(!cached.contains(thumbnail), qPrintable(thumbnail));
         QVERIFY(MediaMsgContent::isInside(cache, thumbnail));
         QCOMPARE(QImage(thumbnail).width(), 200);
-        for (const QString &path : cached) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("另一张缓存的图片"));
-        }
+        QVERIFY(cached.untouched());
     }
 
     // A picture in history: its thumbnail fetched, two attachment rows, none doubled on a second fetch.

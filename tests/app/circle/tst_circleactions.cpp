@@ -1,5 +1,6 @@
 #include "authmsglistmodel.h"
 #include "authmsgtablemodel.h"
+#include "cachedecoys.h"
 #include "cdatabase.h"
 #include "circletestsql.h"
 #include "circlecontroller.h"
@@ -482,13 +483,9 @@ private slots:
         const QString cache = DataManager::getInstance()->getTempDir();
         const QString key = QUuid(args.uuid).toString(QUuid::WithoutBraces);
         const QString name = QFileInfo(extra.first()).fileName();
-        const QStringList cached { cache + "/" + name, cache + "/" + key + "_" + name,
-            cache + "/" + args.msg + "_min.png", cache + "/" + key + "_" + args.msg + "_min.png" };
-        for (const QString &path : cached) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("cached");
-        }
+        const CacheDecoys cached(QStringList { cache + "/" + name, cache + "/" + key + "_" + name }
+            + CacheDecoys::thumbnailPaths(cache, args.uuid, args.msg));
+        QVERIFY(cached.written());
         controller()->slot_onRecvCircleMsg(args);
         const QStringList stored = column("select localname || '|' || filepath from filemsg order by imagetype");
         QCOMPARE(stored.size(), type == 2 ? 2 : 1);

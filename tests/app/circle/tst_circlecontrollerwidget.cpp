@@ -1,4 +1,5 @@
 #include "authmsgtablemodel.h"
+#include "cachedecoys.h"
 #include "cdatabase.h"
 #include "circlecontrollerwidget.h"
 #include "circlelistmodel.h"
@@ -289,10 +290,9 @@ private slots:
         QVERIFY(!remote.isEmpty());
         const QString guid = QUuid::createUuid().toString();
         const QString cache = DataManager::getInstance()->getTempDir();
-        const QStringList cached { cache + "/" + QUuid(guid).toString(QUuid::WithoutBraces) + "_clip.ekv",
-            cache + "/clip.ekv" };
-        for (const QString &path : cached)
-            QVERIFY(!writeBytes(path, "另一段缓存的语音").isEmpty());
+        const CacheDecoys cached({ cache + "/" + QUuid(guid).toString(QUuid::WithoutBraces) + "_clip.ekv",
+            cache + "/clip.ekv" });
+        QVERIFY(cached.written());
         EK_CALL(*m_b, "EkCircle.sendCircleMsg",
             { message(m_weekly, remote, 1, { "../clip.ekv", "1KB", "2026-12-14", "ekv", "3" }, guid) });
         QTRY_VERIFY_WITH_TIMEOUT(!record(guid).isEmpty(), kWaitMs);
@@ -305,11 +305,7 @@ private slots:
         QFile received(path);
         QVERIFY(received.open(QIODevice::ReadOnly));
         QCOMPARE(received.readAll(), clip);
-        for (const QString &other : cached) {
-            QFile file(other);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("另一段缓存的语音"));
-        }
+        QVERIFY(cached.untouched());
     }
 
     // B's file is listed, not fetched; accepting it beside a file of that name saves "name(1)".

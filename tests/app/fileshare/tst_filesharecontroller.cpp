@@ -1,7 +1,7 @@
 #include "cdatabase.h"
 #include "core.h"
 #include "datamanager.h"
-#include "desktopopener.h"
+#include "desktopcatcher.h"
 #include "ektestgui.h"
 #include "enterprisetablemodel.h"
 #include "filelistmodel.h"
@@ -10,9 +10,7 @@
 #include "filesharethememodel.h"
 #include "filesharetreemodel.h"
 #include "ftsharemsglistmodel.h"
-#include "urlcatcher.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -403,14 +401,7 @@ private slots:
         QFile outside(elsewhere.filePath("b.sh"));
         QVERIFY(outside.open(QIODevice::WriteOnly));
         outside.close();
-        UrlCatcher desktop;
-        for (const char *scheme : { "file", "https", "ftp" })
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), &desktop, "open");
-        QStringList asked;
-        DesktopOpener::setQuestion([&asked](const QString &name) {
-            asked << name;
-            return false;
-        });
+        DesktopCatcher desktop(false, { "file", "https", "ftp" });
         QVERIFY(controller()->openFile(QUrl::fromLocalFile(inside.fileName()).toString()));
         QVERIFY(controller()->openFile("https://example.com/x"));
         QVERIFY(controller()->openFile(QUrl::fromLocalFile(entry.fileName()).toString()));
@@ -421,14 +412,11 @@ private slots:
             { "filepath", QUrl::fromLocalFile(entry.fileName()).toString() }, { "filestate", 1 } });
         QVERIFY(controller()->openRecord(record, false));
         QVERIFY(controller()->openRecord(record, true));
-        DesktopOpener::setQuestion({});
-        for (const char *scheme : { "file", "https", "ftp" })
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-        QCOMPARE(asked, QStringList({ "说明.desktop", "说明.desktop" }));
-        QCOMPARE(desktop.opened.size(), 3);
-        QCOMPARE(desktop.opened.at(0).toLocalFile(), inside.fileName());
-        QCOMPARE(desktop.opened.at(1), QUrl("https://example.com/x"));
-        QCOMPARE(desktop.opened.at(2).toLocalFile(), QDir(DataManager::getInstance()->getTempDir()).absolutePath());
+        QCOMPARE(desktop.asked, QStringList({ "说明.desktop", "说明.desktop" }));
+        QCOMPARE(desktop.opened().size(), 3);
+        QCOMPARE(desktop.opened().at(0).toLocalFile(), inside.fileName());
+        QCOMPARE(desktop.opened().at(1), QUrl("https://example.com/x"));
+        QCOMPARE(desktop.opened().at(2).toLocalFile(), QDir(DataManager::getInstance()->getTempDir()).absolutePath());
     }
 };
 

@@ -1,5 +1,5 @@
 #include "cdatabase.h"
-#include "desktopopener.h"
+#include "desktopcatcher.h"
 #include "ekquickitems.h"
 #include "ektestgui.h"
 #include "ekutils.h"
@@ -7,10 +7,8 @@
 #include "orgcrmmsgenclosuretablemodel.h"
 #include "orgcrmmsgrecordtablemodel.h"
 #include "orgcrmrelatedcontroller.h"
-#include "urlcatcher.h"
 #include "utils.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -141,13 +139,7 @@ private slots:
                         QJsonArray { QJsonObject { { "enclosuremd5", md5 }, { "enclosurename", name },
                             { "enclosurenode", "http://127.0.0.1:1/m1" } } } } } } } }));
         QVERIFY(enclosures->setLocalFile("c1", "p1", md5, path));
-        UrlCatcher desktop;
-        QDesktopServices::setUrlHandler("file", &desktop, "open");
-        QStringList asked;
-        DesktopOpener::setQuestion([&asked](const QString &fileName) {
-            asked << fileName;
-            return false;
-        });
+        DesktopCatcher desktop;
         std::unique_ptr<QQuickWindow> window(open("p1"));
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -155,12 +147,10 @@ private slots:
         QVERIFY(!EkTest::itemShown(window.get(), "attachmentDownload"));
         EkTest::screenshot(window.get(), QStringLiteral("orgcrm-record-attachment-%1.png").arg(runs ? "runs" : "document"));
         QVERIFY(EkTest::clickItem(window.get(), EkTest::windowItem(window.get(), "attachmentName"), Qt::LeftButton, true));
-        DesktopOpener::setQuestion({});
-        QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(asked, runs ? QStringList { name } : QStringList());
-        QCOMPARE(desktop.opened.size(), runs ? 0 : 1);
+        QCOMPARE(desktop.asked, runs ? QStringList { name } : QStringList());
+        QCOMPARE(desktop.opened().size(), runs ? 0 : 1);
         if (!runs)
-            QCOMPARE(desktop.opened.first().toLocalFile(), path);
+            QCOMPARE(desktop.opened().first().toLocalFile(), path);
     }
 };
 

@@ -1,8 +1,6 @@
-#include "desktopopener.h"
+#include "desktopcatcher.h"
 #include "ektestgui.h"
-#include "urlcatcher.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,32 +13,9 @@ class TestDesktopOpener : public QObject
 
 private:
     QTemporaryDir m_files;
-    UrlCatcher m_desktop;
-    QStringList m_asked;
-    bool m_answer = false;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_files.isValid());
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_desktop, "open");
-        DesktopOpener::setQuestion([this](const QString &fileName) {
-            m_asked << fileName;
-            return m_answer;
-        });
-    }
-
-    void cleanupTestCase()
-    {
-        DesktopOpener::setQuestion({});
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    }
-
-    void init()
-    {
-        m_desktop.opened.clear();
-        m_asked.clear();
-    }
+    void initTestCase() { QVERIFY(m_files.isValid()); }
 
     void names_data()
     {
@@ -80,45 +55,41 @@ private slots:
             | (executable ? QFileDevice::ExeOwner : QFileDevice::Permissions())));
 
         QCOMPARE(DesktopOpener::runsWhenOpened(path), runs);
-        m_answer = false;
+        DesktopCatcher desktop;
         QCOMPARE(DesktopOpener::openFile(path), runs ? DesktopOpener::Declined : DesktopOpener::Opened);
-        QCOMPARE(m_asked, runs ? QStringList { name } : QStringList());
-        QCOMPARE(m_desktop.opened.size(), runs ? 0 : 1);
-        m_answer = true;
+        QCOMPARE(desktop.asked, runs ? QStringList { name } : QStringList());
+        QCOMPARE(desktop.opened().size(), runs ? 0 : 1);
+        desktop.answer = true;
         QCOMPARE(DesktopOpener::openFile(path), DesktopOpener::Opened);
         // The URL names the file itself: nothing of the name is cut off or read as a query.
-        QCOMPARE(m_desktop.opened.last().toLocalFile(), QFileInfo(path).absoluteFilePath());
-        QVERIFY(m_desktop.opened.last().query().isEmpty());
-        QVERIFY(m_desktop.opened.last().fragment().isEmpty());
+        QCOMPARE(desktop.opened().last().toLocalFile(), QFileInfo(path).absoluteFilePath());
+        QVERIFY(desktop.opened().last().query().isEmpty());
+        QVERIFY(desktop.opened().last().fragment().isEmpty());
     }
 
     // A folder opens in the file manager without a question; a missing file is not handed on.
     void foldersAndMissingFiles()
     {
         QVERIFY(QFile::setPermissions(m_files.path(), QFile::permissions(m_files.path()) | QFileDevice::ExeOwner));
+        DesktopCatcher desktop;
         QCOMPARE(DesktopOpener::openFile(m_files.path()), DesktopOpener::Opened);
-        QCOMPARE(m_desktop.opened.last().toLocalFile(), QDir(m_files.path()).absolutePath());
+        QCOMPARE(desktop.opened().last().toLocalFile(), QDir(m_files.path()).absolutePath());
         QCOMPARE(DesktopOpener::openFile(m_files.filePath("gone.desktop")), DesktopOpener::Failed);
         QCOMPARE(DesktopOpener::openFile(QString()), DesktopOpener::Failed);
-        QVERIFY(m_asked.isEmpty());
-        QCOMPARE(m_desktop.opened.size(), 1);
+        QVERIFY(desktop.asked.isEmpty());
+        QCOMPARE(desktop.opened().size(), 1);
     }
 
     // Web addresses go to the browser; nothing else does.
     void webAddresses()
     {
-        UrlCatcher browser;
-        for (const char *scheme : { "http", "https", "javascript", "ftp" })
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), &browser, "open");
+        DesktopCatcher desktop(false, { "file", "http", "https", "javascript", "ftp" });
         QVERIFY(DesktopOpener::openWeb(QUrl("https://example.com/a?b#c")));
         QVERIFY(DesktopOpener::openWeb(QUrl("http://example.com/")));
         QVERIFY(!DesktopOpener::openWeb(QUrl("javascript:alert(1)")));
         QVERIFY(!DesktopOpener::openWeb(QUrl("ftp://example.com/x")));
         QVERIFY(!DesktopOpener::openWeb(QUrl::fromLocalFile(m_files.path())));
-        for (const char *scheme : { "http", "https", "javascript", "ftp" })
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-        QCOMPARE(browser.opened.size(), 2);
-        QVERIFY(m_desktop.opened.isEmpty());
+        QCOMPARE(desktop.opened(), QList<QUrl>({ QUrl("https://example.com/a?b#c"), QUrl("http://example.com/") }));
     }
 };
 
