@@ -1,4 +1,5 @@
 #include "core.h"
+#include "desktopcatcher.h"
 #include "ekqmlprogrammain.h"
 #include "ekutils.h"
 #include "entrypointsteps.h"
@@ -9,7 +10,6 @@
 #include "qmlpeertest.h"
 #include "toptoolbar.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -39,18 +39,6 @@ QString md5Of(const QString &path)
 
 } // namespace
 
-// Catches what the program asks the desktop to open.
-class CloudDiskOpened : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 // The cloud-disk window with 张伟 (A, the widget interface in this process) and 王芳 (B, the QML
 // interface in ekvo-qmlpeer) against the stand-in: A's own cloud disk keeps a 5 MB upload across a
 // new opening and gives it back unchanged; a file A drops into a circle's share reaches B through
@@ -64,7 +52,7 @@ private:
     QTemporaryDir m_files;
     QTemporaryDir m_saved;
     QString m_circleId;
-    CloudDiskOpened m_opened;
+    std::unique_ptr<DesktopCatcher> m_desktop;
 
     static QQuickWindow *disk() { return EkTest::shownWindow(kDisk); }
 
@@ -154,11 +142,11 @@ private slots:
         QCOMPARE(m_server.control("server-info 10001").value("sent").toInt(), 1);
         QCOMPARE(m_server.control("server-info 10002").value("sent").toInt(), 1);
         QVERIFY(m_files.isValid() && m_saved.isValid());
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
+        m_desktop = std::make_unique<DesktopCatcher>();
     }
     void cleanupTestCase()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        m_desktop.reset();
         quitBob();
     }
 
@@ -201,8 +189,8 @@ private slots:
 
         // A double click opens it, downloaded into the temporary folder.
         QVERIFY(EkTest::clickItem(disk(), row("cloudFile_" + kReport), Qt::LeftButton, true));
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened.urls.size(), 1, kWaitMs);
-        QCOMPARE(md5Of(m_opened.urls.first().toLocalFile()), md5);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->opened().size(), 1, kWaitMs);
+        QCOMPARE(md5Of(m_desktop->opened().first().toLocalFile()), md5);
         closeDisk();
     }
 

@@ -1,4 +1,5 @@
 #include "core.h"
+#include "desktopcatcher.h"
 #include "ekqmlprogrammain.h"
 #include "ekutils.h"
 #include "entrypointsteps.h"
@@ -8,7 +9,6 @@
 #include "qmlpeertest.h"
 #include "treemodel.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -32,18 +32,6 @@ QModelIndex customerRow()
 
 } // namespace
 
-// Catches what the program asks the desktop to open.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 // The customer register through its doors in both interfaces: 张伟 (A, the widget interface in
 // this process) adds a customer through "我的客户" → "添加客户" and shares it with 王芳 (B, the QML
 // interface in ekvo-qmlpeer); B finds it under "我的客户" of the organisation tab and adds a visit
@@ -55,7 +43,7 @@ class TestOrgCrmDoors : public QmlPeerTest
 
 private:
     QTemporaryDir m_files;
-    OpenedFiles m_opened;
+    std::unique_ptr<DesktopCatcher> m_desktop;
 
     static void treeMenuEntry(const QModelIndex &row, const QString &text)
     {
@@ -75,11 +63,11 @@ private slots:
         QCOMPARE(m_server.control("server-info 10001").value("sent").toInt(), 1);
         QCOMPARE(m_server.control("server-info 10002").value("sent").toInt(), 1);
         QVERIFY(m_files.isValid());
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
+        m_desktop = std::make_unique<DesktopCatcher>();
     }
     void cleanupTestCase()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        m_desktop.reset();
         quitBob();
     }
 
@@ -180,8 +168,8 @@ private slots:
             !(local = OrgCrmRelatedController::getInstance()->getOrgCrmEnClosureLocalFile(packid, md5)).isEmpty(), kWaitMs);
         QCOMPARE(EKSDK_NAMESPACE::EkUtils::getFileMd5(local), md5);
         QVERIFY(EkTest::clickItem(record, EkTest::windowItem(record, "attachmentName"), Qt::LeftButton, true));
-        QTRY_COMPARE(m_opened.urls.size(), 1);
-        QCOMPARE(m_opened.urls.first().toLocalFile(), local);
+        QTRY_COMPARE(m_desktop->opened().size(), 1);
+        QCOMPARE(m_desktop->opened().first().toLocalFile(), local);
         screenshot(record, "orgcrm-doors-widget-record.png");
         QVERIFY(QFile::rename(file.fileName() + ".away", file.fileName()));
     }
