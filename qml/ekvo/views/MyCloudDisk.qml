@@ -99,7 +99,10 @@ FramelessWindow {
         requestActivate()
     }
 
+    // A space that is gone falls back to my cloud disk (row 0).
     function selectSpace(row) {
+        if (row < 0 || row >= filesharethememodel.rowCount())
+            row = 0
         var peer = String(spaceData(row, 258))
         var type = Number(spaceData(row, 260))
         var name = String(spaceData(row, 259))
