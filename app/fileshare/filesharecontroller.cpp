@@ -331,8 +331,11 @@ void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
 {
     const QVariantMap answer = args.toMap();
     emit recvUploadOrgFolderInfoResult(answer);
-    if (answer.value(QStringLiteral("result")).toInt() != 0)
+    const int result = answer.value(QStringLiteral("result")).toInt();
+    if (result != 0) {
+        folderRecordAnswered(result, {});
         return;
+    }
     FolderShareTableModel *table = folderTable();
     using R = FolderShareTableModel;
     const QJsonArray entries = jsonOf(answer.value(QStringLiteral("folderinfo"))).value(QStringLiteral("data")).toArray();
@@ -357,6 +360,7 @@ void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
             table->storeFolder(row);
         }
     }
+    folderRecordAnswered(result, entries);
     emit reFreshCurrentModel();
 }
 
