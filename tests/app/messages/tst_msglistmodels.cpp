@@ -7,6 +7,7 @@
 #include "msghistorylistmodel.h"
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
+#include "roammsgimporter.h"
 #include "utils.h"
 
 #include <QAbstractItemModelTester>
@@ -35,6 +36,12 @@ private:
             { R::EkidRole, peer }, { R::ContentRole, content.isNull() ? QString("m%1").arg(minute) : content },
             { R::DatetimeRole, at }, { R::MsgStateRole, state }, { R::OrgIdRole, "1001" },
             { R::NoDisplayRole, nodesplay }, { R::CategoryRole, category } });
+    }
+
+    static int scalar(const QString &sql)
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
     }
 
     static QStringList page(const QAbstractItemModel &model)
@@ -220,6 +227,70 @@ private slots:
         QCOMPARE(page(model), QStringList({ peer + " earlier", peer }));
         model.changeDate(day.date());
         QCOMPARE(page(model), QStringList({ peer }));
+    }
+
+    // The history's count is kept beside the records: after every kind of change it is what a
+    // count of the records gives.
+    void historyCountFollowsEveryChange_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("count");
+        QTest::newRow("stored") << QStringList { "store 3" } << 3;
+        QTest::newRow("others not counted") << QStringList { "store 3", "other peer", "group sending", "failed" } << 3;
+        QTest::newRow("one failed") << QStringList { "store 3", "fail first" } << 2;
+        QTest::newRow("failed, then sent") << QStringList { "store 3", "fail first", "send first" } << 3;
+        QTest::newRow("one deleted") << QStringList { "store 3", "delete first" } << 2;
+        QTest::newRow("one removed") << QStringList { "store 3", "remove first" } << 2;
+        QTest::newRow("deleted, then removed") << QStringList { "store 3", "delete first", "remove first" } << 2;
+        QTest::newRow("conversation cleared") << QStringList { "store 3", "clear" } << 3;
+        QTest::newRow("conversation deleted") << QStringList { "store 3", "delete all" } << 0;
+        QTest::newRow("deleted, then stored") << QStringList { "store 3", "delete all", "store 3" } << 3;
+        QTest::newRow("imported") << QStringList { "store 3", "import 2" } << 5;
+        QTest::newRow("imported twice") << QStringList { "import 2", "import again" } << 2;
+    }
+
+    void historyCountFollowsEveryChange()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, count);
+        QVariantList imported;
+        for (const QString &step : steps) {
+            const int first = scalar("select min(id) from msgrecord");
+            if (step == "store 3")
+                for (int m = 0; m < 3; ++m)
+                    add(m);
+            else if (step == "other peer")
+                add(0, 0, QString(), false, 0, 0, 1, "30003");
+            else if (step == "group sending")
+                add(0, 0, QString(), true, 2);
+            else if (step == "failed")
+                add(0, 0, QString(), true, 0, 0, -1);
+            else if (step == "fail first")
+                records()->updateStateById(first, -1, false);
+            else if (step == "send first")
+                records()->updateStateById(first, 1, false);
+            else if (step == "delete first")
+                records()->delMsgRecordById(first, false);
+            else if (step == "remove first")
+                records()->delMsgRecordById(first, true);
+            else if (step == "clear")
+                records()->cleanMsgRecord("20002", 0);
+            else if (step == "delete all")
+                records()->delAllMsgRecord("20002", 0);
+            else if (step.startsWith("import")) {
+                if (step == "import 2")
+                    for (int i = 0; i < 2; ++i)
+                        imported << QVariantMap { { "msgtype", 0 }, { "fromekid", "20002" }, { "toekid", "10001" },
+                            { "msgtxt", "hi" }, { "guid", QUuid::createUuid().toString() },
+                            { "sendtime", "2017-01-18T10:00:00" }, { "uuid", "dev-1" } };
+                RoamMsgImporter().manageRoamMsg(imported);
+            }
+        }
+        const int counted = scalar("select count(*) from msgrecord where loginekid = '10001' and orgid = '1001' and "
+                                   "ekid = '20002' and category = 0 and msgstate != -1 and "
+                                   "(nodesplay is null or nodesplay != 2)");
+        QCOMPARE(counted, count);
+        QCOMPARE(MsgHistoryListModel("20002").totalCount(), count);
     }
 
     void chatWindowRevealsSevenAtATime()
