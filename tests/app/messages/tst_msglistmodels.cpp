@@ -335,6 +335,28 @@ private slots:
         QVERIFY(!empty.canFetchMore(QModelIndex()));
     }
 
+    // Older records join the loaded ones: records of one time on both sides of the window's edge
+    // are each loaded once.
+    void chatWindowGrowsAcrossRecordsOfOneTime()
+    {
+        const QDateTime at(QDate(2017, 1, 18), QTime(10, 0));
+        for (int m = 0; m < 12; ++m)
+            add(m, 0, QString(), false, 0, 0, 1, "20002", m < 9 ? at : at.addSecs(60 * m));
+        MsgRecordListModel model("20002");
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.getMoreRecords(0, 5), 5);
+        QCOMPARE(model.getMoreRecords(0, 5), 4);
+        QCOMPARE(model.getMoreRecords(0, 5), 0);
+        QStringList shown = page(model);
+        QCOMPARE(shown.size(), 12);
+        QCOMPARE(shown.mid(9), minutes(9, 11));
+        QStringList all = minutes(0, 11);
+        std::sort(shown.begin(), shown.end());
+        std::sort(all.begin(), all.end());
+        QCOMPARE(shown, all);
+        QVERIFY(!model.hasMoreRecords(0));
+    }
+
     void sendingTurnsFailedInMemory()
     {
         add(0, 0, "one-to-one", true, 0, 0, 0);
