@@ -483,7 +483,37 @@ private slots:
             model.refresh();
             QCOMPARE(model.rowCount(), 1);
             QCOMPARE(model.index(0, 0).data(L::DatetimeRole).toString(), at.toString(format));
+            QCOMPARE(model.index(0, 0).data(L::DateRole).toString(), at.toString("yyyy-MM-dd"));
         }
+    }
+
+    // Stored texts that are no ISO time, or no valid one, show what Qt's reading of them gives.
+    void storedTimesThatAreNoIsoTime_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("no such day") << "2017-02-30T10:00:00" << "";
+        QTest::newRow("no such hour") << "2017-01-18T24:00:00" << "2017-01-18";
+        QTest::newRow("slashes") << "2017/01/18 10:00:00" << "2017-01-18";
+        QTest::newRow("digit after the day") << "2017-01-180" << "";
+        QTest::newRow("letters") << "2017-0a-18T10:00:00" << "";
+        QTest::newRow("day alone") << "2017-01-18" << "2017-01-18";
+    }
+
+    void storedTimesThatAreNoIsoTime()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, date);
+        QSqlQuery insert(CDatabase::getInstance()->connection());
+        QVERIFY(insert.prepare("insert into msgrecord(loginekid, msgtype, send, read, ekid, content, datetime, "
+                               "msgstate, orgid, nodesplay, category) values('10001', 0, 0, 1, '20002', 'x', ?, 1, "
+                               "'1001', 0, 0)"));
+        insert.addBindValue(stored);
+        QVERIFY(insert.exec());
+        MsgHistoryListModel model("20002");
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 0).data(L::DateRole).toString(), date);
+        QCOMPARE(model.index(0, 0).data(L::DatetimeRole).toString(), model.getDisplayTime(QVariant(stored).toDateTime()));
     }
 
     void contentByType_data()
