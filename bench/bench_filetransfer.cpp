@@ -33,7 +33,6 @@
 #include <cstdlib>
 #include <functional>
 
-#include <unistd.h>
 
 using namespace EKSDK_NAMESPACE;
 using namespace BenchSupport;
@@ -172,19 +171,6 @@ EkFileTransItem runTransfer(const std::function<int()> &start)
     }
     QObject::disconnect(connection);
     return last;
-}
-
-// User and system CPU time of a process so far, in milliseconds.
-double cpuMs(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 // A transfer's wall time beside the CPU time the stand-in and this process spent meanwhile.

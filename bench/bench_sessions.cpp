@@ -3,6 +3,7 @@
 // service, all started at once; the time until the last log-in answer and the CPU time the
 // stand-in (ekvo-devserver, a process of its own) spent meanwhile, beside one log-in alone (the
 // median of ten, on a stand-in with nobody else logged in). Usage: bench_sessions [sessions].
+#include "benchsupport.h"
 #include "devseed.h"
 #include "devserverprocess.h"
 #include "devserversettings.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
@@ -25,9 +25,8 @@
 #include <functional>
 #include <memory>
 
-#include <unistd.h>
-
 using namespace EKSDK_NAMESPACE;
+using BenchSupport::cpuMs;
 
 namespace {
 
@@ -91,19 +90,6 @@ private:
     std::function<void(bool)> m_answered;
     bool m_done = false;
 };
-
-// User and system CPU time of a process so far, in milliseconds.
-double cpuMs(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
 
 struct Burst
 {
