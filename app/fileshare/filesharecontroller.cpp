@@ -215,6 +215,9 @@ void FileShareController::slot_onRecvOrgFolderInfo(QVariant args)
 
 void FileShareController::slot_onRecvItemList(QVariant args)
 {
+    // No spaces shown: the window was closed before the answer came.
+    if (m_themeModel->rowCount() == 0)
+        return;
     const QJsonObject info = jsonOf(args.toMap().value(QStringLiteral("fileinfo")));
     const auto write = [this](int row, const QJsonObject &space) {
         if (row < 0 || row >= m_themeModel->rowCount())

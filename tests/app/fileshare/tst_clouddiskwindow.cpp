@@ -207,6 +207,7 @@ private slots:
         QTRY_VERIFY(!EkTest::shownWindow("fileTransShareView"));
         openOwnDisk();
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_" + kReport), kWaitMs);
+        QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
         screenshot(disk(), "clouddisk-own-reopened.png");
 
         // Downloaded into the folder chosen in the save dialog, byte for byte.

@@ -292,6 +292,21 @@ private slots:
         controller()->delAllThemeModel();
     }
 
+    // The sizes that come after the window gave its spaces back add no space: the next opening
+    // starts with my cloud disk and the organisation's share.
+    void lateSizesAfterClosingAddNoSpace()
+    {
+        controller()->slot_onRecvItemList(QVariantMap { { "result", 0 },
+            { "fileinfo", QJsonObject {
+                { "own", QJsonArray { QJsonObject { { "allsize", 2048 }, { "usesize", 1 }, { "filecount", 1 } } } },
+                { "room", QJsonArray { QJsonObject { { "roomid", 12 }, { "allsize", 100 }, { "usesize", 5 }, { "filecount", 4 } } } } } } });
+        QCOMPARE(spaces()->rowCount(), 0);
+        controller()->initFileShareThemeModel();
+        QCOMPARE(spaces()->rowOfType(5), 0);
+        QCOMPARE(spaces()->rowOfType(1), 1);
+        controller()->delAllThemeModel();
+    }
+
     void newFolderTakesAFreeName()
     {
         fillCaches({}, { folder("F1", "新建文件夹", "10001"), folder("F2", "新建文件夹(1)", "10001"),
