@@ -1,4 +1,5 @@
 #include "devcontrol.h"
+#include "devfunccatalogue.h"
 #include "devserver.h"
 #include "devsiteservice.h"
 #include "ektest.h"
@@ -195,6 +196,31 @@ private slots:
         const auto answer = raw(request);
         QVERIFY2(answer.first.startsWith("HTTP/1.1 " + status), answer.first.constData());
         QVERIFY(m_site->uploads().isEmpty());
+    }
+
+    // The catalogue's web application points at the site once it listens, and its page loads.
+    void applicationPage()
+    {
+        DevServerSettings settings;
+        settings.useFreePorts();
+        settings.dataFolder = m_data.path();
+        DevServer server(settings);
+        QString error;
+        QVERIFY2(server.listen(&error), qPrintable(error));
+        QString address;
+        for (const DevFuncEntry *entry : server.state().funcCatalogue().changedAfter(0)) {
+            if (entry->mode != 0 && entry->caption == "企业主页")
+                address = QString::fromUtf8(entry->url);
+        }
+        QCOMPARE(address, QString("http://127.0.0.1:%1/apps/portal.html").arg(server.site().port()));
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(address)));
+        QVERIFY(EkTest::waitUntil([reply] { return reply->isFinished(); }, 5000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QVERIFY(reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith("text/html"));
+        QVERIFY(QString::fromUtf8(reply->readAll()).contains("<title>企业主页</title>"));
+        delete reply;
+        QCOMPARE(DevControl(server).execute("site-pages").value("served").toInt(), 1);
     }
 
     // The control channel changes the version and the answer, and lists the uploads.
