@@ -188,6 +188,8 @@ Item {
             showWindow(noteView)
         } else if (funcType === 5) {
             core.openNotificationView(true)
+        } else {
+            officeWindows.openFunction(funcType, caption)
         }
     }
 
@@ -387,6 +389,8 @@ Item {
             }
         }
     }
+
+    OfficeWindows { id: officeWindows; mainView: root.mainView; ownEkid: root.loginekid; orgid: root.loginorgid }
 
     TooltipWindow {
         id: tooltipWindow
