@@ -172,7 +172,6 @@ FramelessWindow {
                     padding: 0
                     font.pixelSize: 11
                     text: added ? "已添加" : "添加"
-                    enabled: !added
                     onClicked: functioncontroller.addHomepageFunction(String(entry.funcid))
                 }
             }

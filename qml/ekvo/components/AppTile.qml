@@ -56,13 +56,6 @@ Item {
                 fillMode: Image.PreserveAspectFit
                 source: tile.entry.jpgname || ""
             }
-            Text {
-                anchors.centerIn: parent
-                visible: tile.caption === "更多应用"
-                text: "+"
-                color: "#888888"
-                font.pixelSize: 30
-            }
         }
         Text {
             anchors { top: iconBack.bottom; topMargin: 6; horizontalCenter: parent.horizontalCenter }
