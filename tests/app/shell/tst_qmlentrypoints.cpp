@@ -27,11 +27,39 @@ void clickInMainView(const QStringList &names)
     }
 }
 
+// The application tab, then the tile.
+void clickAppTile(const QString &caption)
+{
+    clickInMainView({ QStringLiteral("appTab"), QStringLiteral("appTile_") + caption });
+}
+
+// "更多应用", then an application of the manager's first category; the manager closes again.
+void clickManagerEntry(const QString &caption)
+{
+    clickAppTile(QStringLiteral("更多应用"));
+    QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("appManagerView")), kWaitMs);
+    auto *manager = qobject_cast<QQuickWindow *>(shownWindow(QStringLiteral("appManagerView")));
+    QVERIFY(EkTest::activateWindow(manager, kWaitMs));
+    const QString entry = QStringLiteral("appEntry_") + caption;
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(manager, entry), qPrintable(entry), kWaitMs);
+    EkTest::click(manager, entry);
+    closeWindow(manager);
+}
+
 // Every door of the QML interface, from the logged-in main view.
 const Door kDoors[] = {
     { "circle tab: 新建群组", "circleCreateView", [] { clickInMainView({ "circleTab", "createCircleButton" }); } },
     { "tray: 设置", "settingView", [] { QVERIFY(clickTrayEntry(QStringLiteral("设置"))); } },
     { "tray: 关于", "aboutView", [] { QVERIFY(clickTrayEntry(QStringLiteral("关于"))); } },
+    { "应用: 项目计划", "planView", [] { clickAppTile(QStringLiteral("项目计划")); } },
+    { "应用: 日程任务", "scheduleView", [] { clickAppTile(QStringLiteral("日程任务")); } },
+    { "应用: 工作日志", "diaryView", [] { clickAppTile(QStringLiteral("工作日志")); } },
+    { "应用: 便签", "noteView", [] { clickAppTile(QStringLiteral("便签")); } },
+    { "应用: 组织通知", "notificationView", [] { clickAppTile(QStringLiteral("组织通知")); } },
+    { "应用: 企业主页", "webAppView", [] { clickAppTile(QStringLiteral("企业主页")); } },
+    { "应用: 更多应用", "appManagerView", [] { clickAppTile(QStringLiteral("更多应用")); } },
+    { "应用: 更多应用 > 日历", "workCalendarFarm", [] { clickManagerEntry(QStringLiteral("日历")); } },
+    { "tray: 工作看板", "workBoardWindow", [] { QVERIFY(clickTrayEntry(QStringLiteral("工作看板"))); } },
 };
 
 } // namespace
