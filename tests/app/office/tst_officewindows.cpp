@@ -214,6 +214,60 @@ private slots:
         calendar->close();
     }
 
+    // The work board's 新建便签 writes a note, which the board lists among the day's handled
+    // items, opens for editing, and deletes.
+    void workBoardWritesAndDeletesANote()
+    {
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
+        QQuickWindow *board = waitForWindow("workBoardWindow");
+        QVERIFY(board);
+        QVERIFY(EkTest::activateWindow(board, kWaitMs));
+        click(board, "workBoardNewNote");
+        QQuickWindow *create = waitForWindow("workPanelCreateFrame");
+        QVERIFY(create);
+        QCOMPARE(text(create, "createNoteTab"), QString("便签"));
+        QVERIFY(EkTest::typeText(create, "noteTitleField", "周会纪要"));
+        QVERIFY(EkTest::typeText(create, "noteContentBox", "讨论下周排期"));
+        screenshot(create, "office-board-new-note.png");
+        click(create, "createNoteSave");
+        QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("workPanelCreateFrame"), kWaitMs);
+
+        click(board, "workBoardDoneTab");
+        const auto noteRow = [board] {
+            const QVariantList items = property(board, "workBoard", "items").toList();
+            for (int i = 0; i < items.size(); ++i) {
+                if (items.at(i).toMap().value("type") == "note" && items.at(i).toMap().value("content") == "周会纪要")
+                    return i;
+            }
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noteRow() >= 0, kWaitMs);
+        QCOMPARE(property(board, "workBoard", "items").toList().at(noteRow()).toMap().value("caption").toString(),
+            QString("便签-新建"));
+        click(board, QString("workBoardItem_note_%1").arg(noteRow()));
+        QTRY_VERIFY(shown(board, "editNoteView"));
+        QCOMPARE(text(board, "noteTitleField"), QString("周会纪要"));
+        screenshot(board, "office-board-note.png");
+        click(board, QString("workBoardDelete_%1").arg(noteRow()));
+        QTRY_VERIFY_WITH_TIMEOUT(noteRow() < 0, kWaitMs);
+        QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=2 msgid=\\d+ result=0")));
+        board->close();
+    }
+
+    // The catalogue's cloud disk is the program's own: its tile asks for the own cloud disk.
+    void cloudDiskTileAsksForTheOwnCloudDisk()
+    {
+        QSignalSpy asked(OrgArchController::getInstance(), &OrgArchController::signal_openMyCloudDiskView);
+        QVERIFY(EkTest::activateWindow(mainView(), kWaitMs));
+        click(mainView(), "appTab");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(mainView(), "appTile_企业网盘"), kWaitMs);
+        click(mainView(), "appTile_企业网盘");
+        QTRY_COMPARE(asked.count(), 1);
+        QCOMPARE(asked.first(), QVariantList({ "10001", "5" }));
+        QVERIFY(!window("webAppView"));
+    }
+
     // The catalogue's web application opens in the program's web window and loads its page.
     void webApplicationLoadsItsPage()
     {
