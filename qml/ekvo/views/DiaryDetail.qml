@@ -57,11 +57,10 @@ Rectangle {
     // The attachment's file as recorded; fetched into the default folder when it is not there.
     function openAttachment(attachment) {
         var id = String(diary.dailylogid || "")
-        var path = diarycontroller.getFilePath(id, attachment.enclosuremd5)
-        if (path !== "" && filesharecontroller.openFile(path))
+        if (diarycontroller.openEnClosureFile(id, attachment.enclosuremd5))
             return
         if (diarycontroller.downEnClosureFile(id, attachment.enclosuremd5) === 1) {
-            if (!filesharecontroller.openFile(diarycontroller.getFilePath(id, attachment.enclosuremd5)))
+            if (!diarycontroller.openEnClosureFile(id, attachment.enclosuremd5))
                 say("无法打开文件")
             return
         }
