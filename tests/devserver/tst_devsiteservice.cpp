@@ -62,6 +62,21 @@ private:
         return { answer.left(answer.indexOf("\r\n")), end < 0 ? QByteArray() : answer.mid(end + 4) };
     }
 
+    // A whole stand-in on free ports with its data in the test's folder; null when it cannot listen.
+    std::unique_ptr<DevServer> server()
+    {
+        DevServerSettings settings;
+        settings.useFreePorts();
+        settings.dataFolder = m_data.path();
+        auto listening = std::make_unique<DevServer>(settings);
+        QString error;
+        if (!listening->listen(&error)) {
+            qWarning("%s", qPrintable(error));
+            return nullptr;
+        }
+        return listening;
+    }
+
 private slots:
     void init()
     {
@@ -201,12 +216,9 @@ private slots:
     // The catalogue's web application points at the site once it listens, and its page loads.
     void applicationPage()
     {
-        DevServerSettings settings;
-        settings.useFreePorts();
-        settings.dataFolder = m_data.path();
-        DevServer server(settings);
-        QString error;
-        QVERIFY2(server.listen(&error), qPrintable(error));
+        std::unique_ptr<DevServer> listening = server();
+        QVERIFY(listening);
+        DevServer &server = *listening;
         QString address;
         for (const DevFuncEntry *entry : server.state().funcCatalogue().changedAfter(0)) {
             if (entry->mode != 0 && entry->caption == "企业主页")
@@ -226,12 +238,9 @@ private slots:
     // The control channel changes the version and the answer, and lists the uploads.
     void control()
     {
-        DevServerSettings settings;
-        settings.useFreePorts();
-        settings.dataFolder = m_data.path();
-        DevServer server(settings);
-        QString error;
-        QVERIFY2(server.listen(&error), qPrintable(error));
+        std::unique_ptr<DevServer> listening = server();
+        QVERIFY(listening);
+        DevServer &server = *listening;
         QVERIFY(server.portsJson().value("site").toInt() > 0);
         QCOMPARE(server.site().versionFile().contains("<MainVersion>5.6.20170118</MainVersion>"), true);
         DevControl control(server);

@@ -51,16 +51,10 @@ void clickAppTile(const QString &caption)
 }
 
 // "更多应用", then an application of the manager's first category; the manager closes again.
-void clickManagerEntry(const QString &caption)
+void clickManagerEntry(const QString &caption, bool refresh = false)
 {
     clickAppTile(QStringLiteral("更多应用"));
-    QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("appManagerView")), kWaitMs);
-    auto *manager = qobject_cast<QQuickWindow *>(shownWindow(QStringLiteral("appManagerView")));
-    QVERIFY(EkTest::activateWindow(manager, kWaitMs));
-    const QString entry = QStringLiteral("appEntry_") + caption;
-    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(manager, entry), qPrintable(entry), kWaitMs);
-    EkTest::click(manager, entry);
-    closeWindow(manager);
+    EntryPointSteps::clickManagerEntry(caption, refresh, kWaitMs);
 }
 
 // Every door of the widget interface, from the logged-in main window.
@@ -141,16 +135,9 @@ private slots:
             R"("funtypecode":1,"funtypename":"办公","funtypeorder":1})"));
         QCOMPARE(added.value("catalogue").toString(), QString("add"));
         MainWindowSteps::clickTab(MainSelectTab::Tab_Message);
-        clickAppTile(QStringLiteral("更多应用"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("appManagerView")), kWaitMs);
-        auto *manager = qobject_cast<QQuickWindow *>(shownWindow(QStringLiteral("appManagerView")));
-        QVERIFY(EkTest::activateWindow(manager, kWaitMs));
-        EkTest::click(manager, QStringLiteral("appManagerRefresh"));
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(manager, QStringLiteral("appEntry_工作群组")), kWaitMs);
-        EkTest::click(manager, QStringLiteral("appEntry_工作群组"));
+        clickManagerEntry(QStringLiteral("工作群组"), true);
         QTRY_COMPARE_WITH_TIMEOUT(MainWindowSteps::mainWindow()->leftColumn()->currentTab(),
             int(MainSelectTab::Tab_Circle), kWaitMs);
-        closeWindow(manager);
         QVERIFY(saveScreenshot(MainWindowSteps::mainWindow(), QStringLiteral("entrypoints-widget-workgroups.png")));
     }
 };

@@ -92,6 +92,15 @@ private:
         return bobSees(windowName, item, true, "visible");
     }
 
+    // B's application tab, then the tile; waits for an item of the window it opens.
+    void bobOpensApplication(const QString &caption, const QString &windowName, const QString &item)
+    {
+        bobCalls("Quick.click", { "mainView", "appTab" });
+        QVERIFY(bobShows("mainView", "appTile_" + caption));
+        bobCalls("Quick.click", { "mainView", "appTile_" + caption });
+        QVERIFY(bobShows(windowName, item));
+    }
+
     // Waits until B's item text holds the part.
     bool bobTextHolds(const QString &windowName, const QString &item, const QString &part)
     {
@@ -336,10 +345,7 @@ private slots:
         manager->close();
 
         // B is no administrator.
-        bobCalls("Quick.click", { "mainView", "appTab" });
-        QVERIFY(bobShows("mainView", "appTile_更多应用"));
-        bobCalls("Quick.click", { "mainView", "appTile_更多应用" });
-        QVERIFY(bobShows("appManagerView", "appManagerRefresh"));
+        bobOpensApplication("更多应用", "appManagerView", "appManagerRefresh");
         bobCalls("Quick.click", { "appManagerView", "appManagerRefresh" });
         QVERIFY(bobShows("appManagerView", "appEntry_组织维护"));
         bobCalls("Quick.click", { "appManagerView", "appEntry_组织维护" });
@@ -382,10 +388,7 @@ private slots:
         screenshot(diaries, "office-diary-own.png");
 
         // B finds it among the colleagues' diaries.
-        bobCalls("Quick.click", { "mainView", "appTab" });
-        QVERIFY(bobShows("mainView", "appTile_工作日志"));
-        bobCalls("Quick.click", { "mainView", "appTile_工作日志" });
-        QVERIFY(bobShows("diaryView", "leftBarTab1"));
+        bobOpensApplication("工作日志", "diaryView", "leftBarTab1");
         bobCalls("Quick.click", { "diaryView", "leftBarTab1" });
         QVERIFY(bobShows("diaryView", "feedRow_0"));
         bobCalls("Quick.click", { "diaryView", "feedRow_0" });

@@ -34,16 +34,10 @@ void clickAppTile(const QString &caption)
 }
 
 // "更多应用", then an application of the manager's first category; the manager closes again.
-void clickManagerEntry(const QString &caption)
+void clickManagerEntry(const QString &caption, bool refresh = false)
 {
     clickAppTile(QStringLiteral("更多应用"));
-    QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("appManagerView")), kWaitMs);
-    auto *manager = qobject_cast<QQuickWindow *>(shownWindow(QStringLiteral("appManagerView")));
-    QVERIFY(EkTest::activateWindow(manager, kWaitMs));
-    const QString entry = QStringLiteral("appEntry_") + caption;
-    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(manager, entry), qPrintable(entry), kWaitMs);
-    EkTest::click(manager, entry);
-    closeWindow(manager);
+    EntryPointSteps::clickManagerEntry(caption, refresh, kWaitMs);
 }
 
 // Every door of the QML interface, from the logged-in main view.
