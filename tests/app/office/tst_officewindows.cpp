@@ -412,6 +412,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(text(diaries, "diaryCommentText_0"), QString("辛苦了，<b>干得好</b>"), kWaitMs);
         QCOMPARE(property(diaries, "diaryCommentText_0", "textFormat").toInt(), int(Qt::PlainText));
         screenshot(diaries, "office-diary-a-comment.png");
+
+        // The next diary goes to the same colleague unless A changes it.
+        click(diaries, "newDiaryButton");
+        QVERIFY((writer = waitForWindow("newDiaryView")));
+        QTRY_VERIFY(shown(writer, "diaryColleaguesChip0"));
+        QVERIFY(!shown(writer, "diaryColleaguesChip1"));
+        screenshot(writer, "office-diary-next.png");
+        click(writer, "diaryCancel");
+        QTRY_VERIFY(!window("newDiaryView"));
     }
 };
 
