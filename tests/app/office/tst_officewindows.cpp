@@ -264,7 +264,7 @@ private slots:
         board->close();
     }
 
-    // The catalogue's cloud disk is the program's own: its tile asks for the own cloud disk.
+    // The catalogue's cloud disk is the program's own: its tile opens the own cloud disk.
     void cloudDiskTileAsksForTheOwnCloudDisk()
     {
         QSignalSpy asked(OrgArchController::getInstance(), &OrgArchController::signal_openMyCloudDiskView);
@@ -274,7 +274,11 @@ private slots:
         click(mainView(), "appTile_企业网盘");
         QTRY_COMPARE(asked.count(), 1);
         QCOMPARE(asked.first(), QVariantList({ "10001", "5" }));
+        QQuickWindow *disk = waitForWindow("myCloudDisk");
+        QVERIFY(disk);
         QVERIFY(!window("webAppView"));
+        disk->close();
+        QTRY_VERIFY(!window("myCloudDisk"));
     }
 
     // The catalogue's web application opens in the program's web window and loads its page.
