@@ -363,14 +363,19 @@ private slots:
                     EkTest::saveScreenshot(disk(), "clouddisk-folder-mask.png");
             });
         // Once they are made its files are listed for upload, waiting for the one upload slot.
+        // The transfer button counts them.
         QStringList queued;
         int queuedTab = -1;
+        QString counted;
         const auto listed = connect(FileShareController::getInstance(), &FileShareController::folderUploadEnded, this,
-            [&queued, &queuedTab] {
+            [&queued, &queuedTab, &counted] {
                 QQuickWindow *transfers = EkTest::shownWindow("fileTransShareView");
                 queued = modelRows(transfers, "transferList1", "localname", "speed");
                 queuedTab = transfers ? transfers->property("currentTab").toInt() : -1;
+                counted = EkTest::itemShown(disk(), "cloudTransferBadge") ? EkTest::itemText(disk(), "cloudTransferCount")
+                                                                         : QString("no badge");
                 EkTest::saveScreenshot(transfers, "clouddisk-folder-queued.png");
+                EkTest::saveScreenshot(disk(), "clouddisk-folder-count.png");
             });
         dropFiles({ QUrl::fromLocalFile(folder), QUrl::fromLocalFile(m_files.filePath("清单.txt")) });
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_项目文档") && row("cloudFile_清单.txt"), kWaitMs);
@@ -381,6 +386,7 @@ private slots:
         disconnect(listed);
         QVERIFY2(queued.contains("数据.bin:传输队列中..."), qPrintable(queued.join(' ')));
         QCOMPARE(queuedTab, 0);
+        QCOMPARE(counted, QString::number(queued.size()));
         const QString masked = "正在上传文件夹“项目文档”";
         QCOMPARE(masks, (QStringList { masked, masked, masked }));
         QVERIFY(!EkTest::itemShown(disk(), "cloudMask"));
@@ -431,6 +437,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(md5Of(target), data, kWaitMs);
         enterFolder("空目录", "我的云盘/项目文档/子目录/空目录");
         QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
+
+        // Ticked, "删除" and its question answered: the file and the empty folder are gone, also
+        // for a new opening.
+        click(disk(), "cloudBack");
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_数据.bin") && row("cloudFolder_空目录"), kWaitMs);
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFile_数据.bin", "cloudTick")));
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_空目录", "cloudTick")));
+        click(disk(), "cloudDelete");
+        QTRY_VERIFY(EkTest::itemShown(disk(), "cloudConfirm"));
+        QCOMPARE(EkTest::itemText(disk(), "messageDialogText"), QString("确定要删除选中的文件和文件夹吗？"));
+        screenshot(disk(), "clouddisk-delete-question.png");
+        click(disk(), "messageDialogAccept");
+        QTRY_VERIFY_WITH_TIMEOUT(!row("cloudFile_数据.bin") && !row("cloudFolder_空目录"), kWaitMs);
+        QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
+        closeDisk();
+        openOwnDisk();
+        enterFolder("项目文档", "我的云盘/项目文档");
+        enterFolder("子目录", "我的云盘/项目文档/子目录");
+        QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
+        QVERIFY(!row("cloudFile_数据.bin") && !row("cloudFolder_空目录"));
+        screenshot(disk(), "clouddisk-deleted-reopened.png");
         closeDisk();
     }
 };
