@@ -230,12 +230,19 @@ private slots:
     void circleShareReachesTheColleague()
     {
         const QString md5 = writeFile(m_files.filePath(kMinutes), 70000, 'm');
-        // A: the circle's pane, its "文件共享", a file dropped on the listing.
+        // A: the circle's pane, its "文件共享" brings the open window back on the circle's share;
+        // a file dropped on the listing.
+        openOwnDisk();
+        const QPointer<QQuickWindow> opened(disk());
         CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_circleId, kWaitMs);
         QVERIFY(pane);
         QTest::mouseClick(pane->titleBar()->button(QStringLiteral("文件共享")), Qt::LeftButton);
-        QVERIFY(waitForWindow(kDisk));
-        QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("项目群的分享"));
+        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("项目群的分享"));
+        QCOMPARE(disk(), opened.data());
+        int shown = 0;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            shown += window->objectName() == kDisk && window->isVisible();
+        QCOMPARE(shown, 1);
         dropFiles({ QUrl::fromLocalFile(m_files.filePath(kMinutes)) });
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_" + kMinutes), kWaitMs);
         screenshot(disk(), "clouddisk-circle-share.png");
