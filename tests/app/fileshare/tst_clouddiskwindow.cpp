@@ -209,6 +209,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_" + kReport), kWaitMs);
         QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
         screenshot(disk(), "clouddisk-own-reopened.png");
+        // "传输列表" shows the records and hides them again.
+        click(disk(), "cloudTransfers");
+        QQuickWindow *kept = waitForWindow("fileTransShareView");
+        QVERIFY(kept);
+        QCOMPARE(kept->property("currentTab").toInt(), 2);
+        QVERIFY(records(kept).contains(kReport + ":0"));
+        screenshot(kept, "clouddisk-transfer-button.png");
+        click(disk(), "cloudTransfers");
+        QTRY_VERIFY(!EkTest::shownWindow("fileTransShareView"));
 
         // Downloaded into the folder chosen in the save dialog, byte for byte.
         const QString target = m_saved.filePath("下载的报告.pdf");
