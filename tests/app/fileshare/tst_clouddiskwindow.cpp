@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -383,8 +384,10 @@ private slots:
         QStringList queued;
         int queuedTab = -1;
         QString counted;
+        bool ended = false;
         const auto listed = connect(FileShareController::getInstance(), &FileShareController::folderUploadEnded, this,
-            [&queued, &queuedTab, &counted] {
+            [&queued, &queuedTab, &counted, &ended] {
+                ended = true;
                 QQuickWindow *transfers = EkTest::shownWindow("fileTransShareView");
                 queued = modelRows(transfers, "transferList1", "localname", "speed");
                 queuedTab = transfers ? transfers->property("currentTab").toInt() : -1;
@@ -393,13 +396,17 @@ private slots:
                 EkTest::saveScreenshot(transfers, "clouddisk-folder-queued.png");
                 EkTest::saveScreenshot(disk(), "clouddisk-folder-count.png");
             });
+        const auto unwatch = qScopeGuard([watch, listed] {
+            disconnect(watch);
+            disconnect(listed);
+        });
         dropFiles({ QUrl::fromLocalFile(folder), QUrl::fromLocalFile(m_files.filePath("清单.txt")) });
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_项目文档") && row("cloudFile_清单.txt"), kWaitMs);
         QQuickWindow *transfers = waitForWindow("fileTransShareView");
         QVERIFY(transfers);
+        // The loose file may be done before the folders are made.
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemShown(disk(), "cloudTransferBadge"), false, kWaitMs);
-        disconnect(watch);
-        disconnect(listed);
         QVERIFY2(queued.contains("数据.bin:传输队列中..."), qPrintable(queued.join(' ')));
         QCOMPARE(queuedTab, 0);
         QCOMPARE(counted, QString::number(queued.size()));
