@@ -1,6 +1,7 @@
 #include "devcontrol.h"
 
 #include "devcirclestore.h"
+#include "devcirclewire.h"
 #include "devcrmcommands.h"
 #include "devdirectorycommands.h"
 #include "devlog.h"
@@ -12,8 +13,10 @@
 #include "devsession.h"
 #include "devstate.h"
 #include "devsystemnotices.h"
+#include "ekutils.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaObject>
@@ -67,6 +70,7 @@ void DevControl::registerCommands()
     DevServicePushes::addTo(*this, m_server);
     DevSiteService::registerControl(*this, m_server.site()); // update-version, log-uploads, log-upload-answer
     add(QStringLiteral("circle-redeliver"), [this](const QString &a) { return redeliverCircleMessage(a); });
+    add(QStringLiteral("circle-seed"), [this](const QString &a) { return seedCircle(a); });
     add(QStringLiteral("circle-list-fail"), [this](const QString &a) {
         m_server.state().circles().setListsFail(a.trimmed() == QLatin1String("on"));
         return QJsonObject { { QStringLiteral("circleListFail"), m_server.state().circles().listsFail() } };
@@ -160,6 +164,26 @@ QJsonObject DevControl::execute(const QString &line)
 
 // Delivers a circle message passed on before (the newest, or the one of the guid given) again to
 // the other members' connections, as after a lost receipt: {"sent": n}, -1 when none is known.
+// "<orgid> <creator ekid> <name>": a circle of the organisation that its creator administers, as
+// if he had made it; for circles to find by search.
+QJsonObject DevControl::seedCircle(const QString &arguments)
+{
+    const QStringList parts = arguments.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const quint32 orgId = parts.value(0).toUInt();
+    const quint32 creator = parts.value(1).toUInt();
+    DevState &state = m_server.state();
+    if (parts.size() < 3 || !state.findOrganisation(orgId) || creator == 0)
+        return { { QStringLiteral("error"), QStringLiteral("usage: circle-seed <orgid> <ekid> <name>") } };
+    DevCircle values;
+    values.orgId = orgId;
+    values.name = parts.mid(2).join(QLatin1Char(' '));
+    values.createTime = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+    const DevCircle &circle = state.circles().create(
+        values, { creator, DevCircleMember::Administrator, DevCircleWire::nameOf(state, creator) });
+    DevLog::write(QStringLiteral("circle seed circle=%1 creator=%2").arg(circle.id).arg(creator));
+    return { { QStringLiteral("circleid"), circle.id } };
+}
+
 QJsonObject DevControl::redeliverCircleMessage(const QString &arguments)
 {
     DevCircleStore &store = m_server.state().circles();

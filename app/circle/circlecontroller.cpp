@@ -202,10 +202,12 @@ void CircleController::searchCircle(QString where)
         { QStringLiteral("wherecondition"), QVariantMap { { QStringLiteral("0"), where } } } });
 }
 
+// The organisation's circles for "企业群组", and with them the user's own for "我的群组".
 void CircleController::getEnCircle(QString strOrgId)
 {
     m_pEnCircleModel->setOrgId(strOrgId);
     EkCircle::getInstance()->getEnCircle(QVariantMap { { QStringLiteral("orgid"), strOrgId } });
+    EkCircle::getInstance()->getCircle(QVariantMap());
 }
 
 // A failed answer is not merged: it would sweep every circle of its kind.

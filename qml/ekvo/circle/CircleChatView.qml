@@ -556,6 +556,13 @@ Window {
                 onRecorded: circlecontroller.sendFile(view.circleid, clip, 1, seconds)
                 onFailed: view.showNotice("无法录音，请检查麦克风")
             }
+            FaceButton {
+                input: input
+                onRefused: view.showNotice(text)
+            }
+            ScreenShotButton {
+                onCaptured: view.sendChosen(fileUrls, 2)
+            }
             Text {
                 objectName: "circleAtButton"
                 textFormat: Text.PlainText

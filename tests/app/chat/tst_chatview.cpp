@@ -499,6 +499,11 @@ private slots:
         QVERIFY(m_harness.server().control("static-maps").value("served").toInt() >= 1);
         QVERIFY(picture.startsWith(ChatController::getInstance()->getMapImageDir()));
 
+        // The shaken window swings about where it stands and comes back there.
+        QVERIFY(chatWindow());
+        chatWindow()->setX(300);
+        QTRY_COMPARE(chatWindow()->x(), 300);
+        QSignalSpy moved(chatWindow(), &QWindow::xChanged);
         QSignalSpy shaken(ChatController::getInstance(), &ChatController::shakeWindow);
         const QVariantMap shake = fromBob(message(7, QStringLiteral("抖动窗口")));
         QCOMPARE(shake.value("content").toString(), QString("[王芳发来抖动窗口]"));
@@ -506,6 +511,7 @@ private slots:
         QCOMPARE(shaken.first().at(0).toString(), kBobText);
         QCOMPARE(shaken.first().at(1).toString(), QString("王芳"));
         QTRY_VERIFY(rowItem(shake.value("id").toInt()));
+        QTRY_VERIFY2(moved.size() >= 2 && chatWindow()->x() == 300, qPrintable(QString::number(chatWindow()->x())));
         screenshot(chatWindow(), "chatview-card-location-shake.png");
     }
 

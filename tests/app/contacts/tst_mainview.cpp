@@ -165,18 +165,23 @@ private slots:
 
     void searchBoxListsMarkedMatches()
     {
+        // The user (张伟) is never among the results.
         typeSearch("zw");
+        ContactListModel *results = ContactListController::getInstance()->searchmodel();
+        for (int row = 0; row < results->rowCount(); ++row)
+            QVERIFY(results->data(results->index(row, 0), ContactListModel::ContactEkidRole).toString() != "10001");
+
+        typeSearch("wf");
         QQuickItem *dropDown = windowItem(qmlMainWindow(), "searchDropDown");
         QTRY_VERIFY(dropDown->isVisible());
-        ContactListModel *results = ContactListController::getInstance()->searchmodel();
         QVERIFY(results->rowCount() >= 1);
-        const QString marked = ContactListController::MarkStart + "张" + ContactListController::MarkEnd
-            + ContactListController::MarkStart + "伟" + ContactListController::MarkEnd;
+        const QString marked = ContactListController::MarkStart + "王" + ContactListController::MarkEnd
+            + ContactListController::MarkStart + "芳" + ContactListController::MarkEnd;
         QCOMPARE(results->data(results->index(0, 0), ContactListModel::HighlightNameRole).toString(), marked);
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = windowItem(qmlMainWindow(), "searchRow0")) != nullptr);
         QCOMPARE(findItem(row, "searchRowName")->property("text").toString(), marked);
-        screenshot(qmlMainWindow(), "mainview-search-zw.png");
+        screenshot(qmlMainWindow(), "mainview-search-wf.png");
 
         // Every phone holds 138000: 200 rows at first, more while scrolling.
         typeSearch("138000");

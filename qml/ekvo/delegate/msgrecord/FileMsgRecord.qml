@@ -67,6 +67,46 @@ Column {
         color: bubble.filestate <= 1 ? "#4a9a4a" : "#e05050"
         text: bubble.stateText
     }
+    // A file that is here: where it lies, and the links that open it or its folder.
+    readonly property string path: record && !voice && filestate === 1 ? chatcontroller.recordFilePath(record.recordId) : ""
+    Text {
+        objectName: "filePath"
+        visible: bubble.path !== ""
+        width: parent.width
+        elide: Text.ElideMiddle
+        textFormat: Text.PlainText
+        font.pixelSize: 11
+        color: "#888888"
+        text: bubble.path
+    }
+    Row {
+        visible: bubble.path !== ""
+        spacing: 12
+        Text {
+            objectName: "fileOpen"
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            font.underline: true
+            color: "#54b3e1"
+            text: "打开"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: chatcontroller.openRecordFile(bubble.record.recordId)
+            }
+        }
+        Text {
+            objectName: "fileOpenFolder"
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            font.underline: true
+            color: "#54b3e1"
+            text: "打开文件夹"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: chatcontroller.openRecordFolder(bubble.record.recordId)
+            }
+        }
+    }
     Text {
         objectName: "fileRetry"
         visible: bubble.canRetry && !bubble.voice

@@ -1,0 +1,229 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import "delegate/msgrecord"
+
+// "消息记录" of one colleague: every kept record of the conversation, ten to a page, oldest first,
+// opening on the newest page; a day (yyyy-MM-dd) narrows it to that day. Records cleared from the
+// chat window still show here. A record's menu deletes it or the whole history.
+Window {
+    id: historyView
+
+    property string ekid: ""
+    property string name: ""
+    property var records: null
+    // Grows with each reload, so that the page numbers are read again.
+    property int reloads: 0
+
+    objectName: "chatHistoryView"
+    title: "消息记录 - " + (name !== "" ? name : ekid)
+    width: 520
+    height: 560
+    color: "#f4f6f8"
+
+    function open() {
+        if (!records)
+            records = chatcontroller.getModel(ekid, 1)
+        chatcontroller.updateModel(ekid, 1)
+        reloads++
+        show()
+        raise()
+        requestActivate()
+    }
+
+    function pickDay() {
+        var text = dayField.text.trim()
+        if (text === "") {
+            records.changeDate(new Date(NaN))
+        } else {
+            var day = Date.fromLocaleString(Qt.locale(), text, "yyyy-MM-dd")
+            if (isNaN(day.getTime())) {
+                dayNotice.text = "日期格式：yyyy-MM-dd"
+                return
+            }
+            records.changeDate(day)
+            records.firstPage()
+        }
+        dayNotice.text = ""
+        reloads++
+    }
+
+    function turn(step) {
+        if (step === "first")
+            records.firstPage()
+        else if (step === "previous")
+            records.prePage()
+        else if (step === "next")
+            records.nextPage()
+        else
+            records.lastPage()
+        reloads++
+    }
+
+    Rectangle {
+        id: header
+        width: parent.width
+        height: 44
+        color: "#54b3e1"
+        Text {
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 15
+            color: "#ffffff"
+            text: historyView.title
+        }
+    }
+
+    Row {
+        id: dayBar
+        anchors.top: header.bottom
+        anchors.topMargin: 6
+        x: 10
+        spacing: 8
+        TextField {
+            id: dayField
+            objectName: "historyDay"
+            width: 130
+            height: 28
+            font.pixelSize: 12
+            placeholderText: "yyyy-MM-dd"
+            selectByMouse: true
+            onAccepted: historyView.pickDay()
+        }
+        Button {
+            objectName: "historyDayPick"
+            height: 28
+            text: "查找"
+            onClicked: historyView.pickDay()
+        }
+        Button {
+            objectName: "historyAllDays"
+            height: 28
+            text: "全部"
+            onClicked: {
+                dayField.text = ""
+                historyView.pickDay()
+            }
+        }
+        Text {
+            id: dayNotice
+            objectName: "historyDayNotice"
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#e05050"
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "historyList"
+        anchors.top: dayBar.bottom
+        anchors.topMargin: 6
+        anchors.bottom: pager.top
+        width: parent.width
+        clip: true
+        model: historyView.records
+        ScrollBar.vertical: ScrollBar {}
+        delegate: MsgRecordRow {
+            width: ListView.view.width
+            peer: historyView.ekid
+            recordId: model.id || 0
+            msgtype: model.msgtype || 0
+            send: model.send === true
+            senderName: model.msgname || ""
+            content: model.content
+            datetime: model.datetime || ""
+            msgstate: model.msgstate !== undefined ? model.msgstate : 1
+            sign: model.sign || 0
+            onMenuAsked: {
+                historyMenu.recordId = id
+                historyMenu.popup()
+            }
+        }
+    }
+
+    Text {
+        objectName: "historyEmpty"
+        visible: list.count === 0
+        anchors.centerIn: list
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        color: "#999999"
+        text: "没有消息记录"
+    }
+
+    Row {
+        id: pager
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 8
+        Repeater {
+            model: [["historyFirst", "首页", "first"], ["historyPrevious", "上一页", "previous"]]
+            Button {
+                objectName: modelData[0]
+                height: 28
+                text: modelData[1]
+                onClicked: historyView.turn(modelData[2])
+            }
+        }
+        Text {
+            objectName: "historyPage"
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#333333"
+            text: historyView.records && historyView.reloads >= 0
+                  ? historyView.records.currentPage() + " / " + historyView.records.totalPage() : ""
+        }
+        Repeater {
+            model: [["historyNext", "下一页", "next"], ["historyLast", "末页", "last"]]
+            Button {
+                objectName: modelData[0]
+                height: 28
+                text: modelData[1]
+                onClicked: historyView.turn(modelData[2])
+            }
+        }
+    }
+
+    Menu {
+        id: historyMenu
+        objectName: "historyMenu"
+        property int recordId: 0
+        MenuItem {
+            objectName: "historyDelete"
+            text: "删除"
+            onTriggered: chatcontroller.delMsgRecord(historyView.ekid, historyMenu.recordId)
+        }
+        MenuItem {
+            objectName: "historyDeleteAll"
+            text: "删除全部"
+            onTriggered: deleteAllQuestion.open()
+        }
+    }
+
+    Dialog {
+        id: deleteAllQuestion
+        objectName: "historyDeleteAllQuestion"
+        anchors.centerIn: parent
+        modal: true
+        title: "删除全部"
+        standardButtons: Dialog.Ok | Dialog.Cancel
+        Label { text: "确定删除与该联系人的全部消息记录吗？删除后无法恢复。" }
+        onAccepted: chatcontroller.delAllMsgRecord(historyView.ekid)
+    }
+
+    Connections {
+        target: historyView.records
+        function onModelReset() { historyView.reloads++ }
+    }
+
+    onClosing: {
+        list.model = null
+        records = null
+        chatcontroller.delModel(ekid, 1)
+    }
+}
