@@ -17,7 +17,6 @@
 #include "filesharetreemodel.h"
 #include "foldersharetablemodel.h"
 #include "ftsharemsglistmodel.h"
-#include "shellplatform.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -59,7 +58,6 @@ FileShareController::FileShareController()
     , m_fileShare(EkFileShare::getInstance())
     , m_themeModel(new FileShareThemeModel(nullptr))
     , m_treeModel(new FileShareTreeModel(nullptr))
-    , m_opener(ShellPlatform::openUrl)
 {
     qRegisterMetaType<EkFileTransItem>("EkFileTransItem");
     connect(m_fileTrans, &EkFileTrans::onTransStatusChanged, this, &FileShareController::slot_onTransStatusChanged);
@@ -82,11 +80,6 @@ FileShareController::FileShareController()
 FileShareController::~FileShareController()
 {
     delete m_recordList;
-}
-
-void FileShareController::setFileOpener(FileOpener opener)
-{
-    m_opener = std::move(opener);
 }
 
 FileShareTableModel *FileShareController::fileTable()

@@ -65,6 +65,13 @@ inline bool logInThroughTheWindow(const QString &account, const QString &passwor
         && QTest::qWaitForWindowExposed(mainWindow(), timeoutMs);
 }
 
+// Types text as key presses carrying it (QTest::keyClicks passes Latin-1 only).
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 // One step down the organisation tree: the child whose role holds that text.
 struct TreeStep {
     int role;
