@@ -1,6 +1,7 @@
 #include "chatcontroller.h"
 
 #include "cdatabase.h"
+#include "desktopopener.h"
 #include "chatmsgtype.h"
 #include "ekaudiotools.h"
 #include "ekenterprise.h"
@@ -16,6 +17,7 @@
 #include "msgrecordtablemodel.h"
 #include "mymessagebox.h"
 #include "onlinestatcontroller.h"
+#include "shellplatform.h"
 #include "threadsingleton.h"
 
 #include <QClipboard>
@@ -185,10 +187,15 @@ QString ChatController::recordFilePath(int id)
     return !path.isEmpty() && file.isFile() ? file.absoluteFilePath() : QString();
 }
 
-bool ChatController::openRecordFolder(int id)
+int ChatController::openRecordFile(int id)
 {
     const QString path = recordFilePath(id);
-    return !path.isEmpty() && MessageListController::getInstance()->openFileDir(path);
+    return path.isEmpty() ? DesktopOpener::Failed : DesktopOpener::openFile(path);
+}
+
+bool ChatController::openRecordFolder(int id)
+{
+    return ShellPlatform::showInFolder(recordFilePath(id));
 }
 
 QString ChatController::getDateTimeByMsgid(int msgid)

@@ -493,10 +493,21 @@ Window {
         anchors.centerIn: parent
         modal: true
         title: "清屏"
-        standardButtons: Dialog.Ok | Dialog.Cancel
         Label {
             objectName: "clearQuestionText"
             text: "确定清除窗口中的消息吗？\n清除的消息仍可在“消息记录”中查看。"
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "clearOk"
+                text: "确定"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                objectName: "clearCancel"
+                text: "取消"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
         }
         onAccepted: {
             chatcontroller.cleanMsgRecord(chatView.ekid)

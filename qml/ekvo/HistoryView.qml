@@ -211,8 +211,19 @@ Window {
         anchors.centerIn: parent
         modal: true
         title: "删除全部"
-        standardButtons: Dialog.Ok | Dialog.Cancel
         Label { text: "确定删除与该联系人的全部消息记录吗？删除后无法恢复。" }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "historyDeleteAllOk"
+                text: "确定"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                objectName: "historyDeleteAllCancel"
+                text: "取消"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
         onAccepted: chatcontroller.delAllMsgRecord(historyView.ekid)
     }
 

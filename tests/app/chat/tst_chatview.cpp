@@ -1,6 +1,7 @@
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "core.h"
+#include "desktopcatcher.h"
 #include "ekenterprise.h"
 #include "ekvnc.h"
 #include "grouptranscontroller.h"
@@ -528,11 +529,35 @@ private slots:
         QTRY_VERIFY(rowItem(shown));
         QVERIFY(EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton));
         QTRY_VERIFY(windowItem(chatWindow(), "clearRecords") && windowItem(chatWindow(), "clearRecords")->isVisible());
+        // "清屏" asks first: cancelled, nothing goes.
+        const int listed = windowItem(chatWindow(), "recordList")->property("count").toInt();
         click(chatWindow(), "clearRecords");
+        QTRY_VERIFY(itemShown(chatWindow(), "clearCancel"));
+        screenshot(chatWindow(), "chatview-clear-question.png");
+        click(chatWindow(), "clearCancel");
+        QTRY_VERIFY(!itemShown(chatWindow(), "clearCancel"));
+        QCOMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), listed);
+        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton));
+        QTRY_VERIFY(itemShown(chatWindow(), "clearRecords"));
+        click(chatWindow(), "clearRecords");
+        QTRY_VERIFY(itemShown(chatWindow(), "clearOk"));
+        click(chatWindow(), "clearOk");
         QTRY_COMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), 0);
         QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and nodesplay = 0"), 0);
         QCOMPARE(count("select nodesplay from msgrecord where id = ?", { id }), 2);
         screenshot(chatWindow(), "chatview-cleared.png");
+        // The way back: what was cleared is still in "消息记录", the deleted record is not.
+        QTRY_VERIFY(itemShown(chatWindow(), "clearedHistoryLink"));
+        click(chatWindow(), "clearedHistoryLink");
+        QQuickWindow *historyView = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((historyView = EkTest::shownWindow("chatHistoryView")) && historyView->isExposed(), kWaitMs);
+        const int kept = count("select count(*) from msgrecord where ekid = '10002' and nodesplay = 1 and msgstate != -1 "
+                               "and category = 0");
+        QVERIFY(kept > 0);
+        QTRY_COMPARE(windowItem(historyView, "historyList")->property("count").toInt(), kept % 10 == 0 ? 10 : kept % 10);
+        QVERIFY(!windowItem(historyView, QStringLiteral("record_%1").arg(id)));
+        screenshot(historyView, "chatview-history-after-clear.png");
+        historyView->close();
 
         // Fetching the history twice stores nothing twice.
         const int before = count("select count(*) from msgrecord");
@@ -589,7 +614,15 @@ private slots:
         QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
         QTRY_COMPARE(rowText(fileId, "fileState"), QString("离线接收文件成功"));
         QCOMPARE(rowText(fileId, "fileName"), QString("[文件] 季度报告.txt"));
+        // The received file shows where it lies, and "打开" hands it to the desktop.
+        const QString path = ChatController::getInstance()->recordFilePath(fileId);
+        QVERIFY(path.endsWith("/季度报告.txt"));
+        QTRY_COMPARE(rowText(fileId, "filePath"), path);
+        QVERIFY(rowPartShown(fileId, "fileOpenFolder"));
         screenshot(chatWindow(), "chatview-file-received.png");
+        DesktopCatcher desktop;
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(fileId, "fileOpen")));
+        QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(path) });
     }
 
     // B's pictures that do not come say why: one naming nothing stored cannot be received; one

@@ -91,7 +91,11 @@ Column {
             text: "打开"
             MouseArea {
                 anchors.fill: parent
-                onClicked: chatcontroller.openRecordFile(bubble.record.recordId)
+                onClicked: {
+                    // 2: the file could not be opened (1: the user chose not to run it).
+                    if (chatcontroller.openRecordFile(bubble.record.recordId) === 2)
+                        chatcontroller.sysWarnDisplay(bubble.record.peer, "文件打开失败，格式不支持或文件不存在!")
+                }
             }
         }
         Text {
@@ -103,7 +107,10 @@ Column {
             text: "打开文件夹"
             MouseArea {
                 anchors.fill: parent
-                onClicked: chatcontroller.openRecordFolder(bubble.record.recordId)
+                onClicked: {
+                    if (!chatcontroller.openRecordFolder(bubble.record.recordId))
+                        chatcontroller.sysWarnDisplay(bubble.record.peer, "文件不存在")
+                }
             }
         }
     }
