@@ -121,7 +121,7 @@ Window {
         objectName: "historyList"
         anchors.top: dayBar.bottom
         anchors.topMargin: 6
-        anchors.bottom: pager.top
+        anchors.bottom: pagerBar.top
         width: parent.width
         clip: true
         model: historyView.records
@@ -154,10 +154,19 @@ Window {
         text: "没有消息记录"
     }
 
+    Rectangle {
+        id: pagerBar
+        z: 1
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 44
+        color: "#f4f6f8"
+    }
+
     Row {
         id: pager
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 8
+        z: 2
+        anchors.verticalCenter: pagerBar.verticalCenter
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
         Repeater {

@@ -38,6 +38,19 @@ QList<QVariantMap> recordsFromBob()
     return rows;
 }
 
+// Every item whose name begins so under the item, itself included.
+QList<QQuickItem *> itemsNamedLike(QQuickItem *item, const QString &start)
+{
+    QList<QQuickItem *> found;
+    if (!item)
+        return found;
+    if (item->objectName().startsWith(start))
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        found << itemsNamedLike(child, start);
+    return found;
+}
+
 // Every item of that name under the item, itself included.
 QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
 {
@@ -265,6 +278,108 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
         QTRY_VERIFY(EkTest::visibleTexts(alicesChat(), "textBubble").contains("窗口开着"));
         screenshot(main, "qmlchatpeers-list-after-close.png");
+    }
+
+    // A's chat window shows B's card from its header; "发送我的名片" there puts A's card, filled from
+    // the directory, into B's chat.
+    void cardOfAColleagueAndOwnCardSent()
+    {
+        aliceOpensChat();
+        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
+        click(alicesChat(), "peerCardButton");
+        QQuickWindow *card = waitForWindow("cardView");
+        QVERIFY(card);
+        QCOMPARE(text(card, "cardName"), QString("王芳"));
+        QCOMPARE(text(card, "cardField_phone"), QString("手机：13800010002"));
+        screenshot(card, "qmlchatpeers-card.png");
+        click(card, "cardSendOwn");
+        QTRY_VERIFY(shown(card, "cardNotice"));
+        QVERIFY(bobSees(kBobsChat, "cardName", "张伟"));
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("qmlchatpeers-b-card.png") });
+        // The same door closes it again.
+        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
+        click(alicesChat(), "peerCardButton");
+        QTRY_VERIFY(!window("cardView"));
+    }
+
+    // A asks to join the circle B made, found by search; B, its administrator, gets the request.
+    void joinRequestFromASearchResult()
+    {
+        // B makes the circle in her new-circle view, under its default name.
+        bobCalls("Quick.click", { "mainView", "circleTab" });
+        bobCalls("Quick.click", { "mainView", "createCircleButton" });
+        QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "circleCreateView" }).result.toBool(); }, kWaitMs));
+        QCOMPARE(bob("circleCreateView", "circleNameField").toString(), QStringLiteral("王芳的群组"));
+        bobCalls("Quick.click", { "circleCreateView", "createOk" });
+        QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "circleChatView" }).result.toBool(); }, kWaitMs));
+
+        QQuickWindow *main = mainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        click(main, "circleTab");
+        QVERIFY(EkTest::retypeText(main, "circleSearchField", QStringLiteral("王芳的")));
+        click(main, "circleSearchButton");
+        QQuickItem *join = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QList<QQuickItem *> links = itemsNamedLike(main->contentItem(), "joinCircle_");
+                join = links.isEmpty() ? nullptr : links.first();
+                return join && join->isVisible();
+            }(),
+            kWaitMs);
+        QVERIFY(EkTest::clickItem(main, join));
+        QQuickWindow *apply = waitForWindow("circleApplyView");
+        QVERIFY(apply);
+        QVERIFY(EkTest::typeText(apply, "applyInfo", QStringLiteral("我是张伟")));
+        screenshot(apply, "qmlchatpeers-join.png");
+        click(apply, "applySend");
+        QTRY_VERIFY_WITH_TIMEOUT(!window("circleApplyView"), kWaitMs);
+        QTRY_COMPARE(text(main, "mainNotice"), QString("申请发送成功"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QJsonArray entries = m_bob.invoke("Quick.conversations").result.toObject().value("unreadEntries").toArray();
+                for (const QJsonValue &entry : entries) {
+                    if (entry["caption"].toString() == QStringLiteral("验证消息"))
+                        return true;
+                }
+                return false;
+            },
+            kWaitMs));
+    }
+
+    // A minimised chat window leaves B's message unread; brought back, it reads it.
+    void minimisedWindowLeavesMessagesUnread()
+    {
+        aliceOpensChat();
+        alicesChat()->showMinimized();
+        QTRY_COMPARE(alicesChat()->visibility(), QWindow::Minimized);
+        bobSends("你在忙吗");
+        QTRY_VERIFY_WITH_TIMEOUT(recordsFromBob().first().value("content").toString() == "你在忙吗", kWaitMs);
+        QCOMPARE(recordsFromBob().first().value("read").toInt(), 0);
+        alicesChat()->showNormal();
+        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
+        QTRY_COMPARE(recordsFromBob().first().value("read").toInt(), 1);
+    }
+
+    // B going off line turns her picture's presence mark in A's conversation tab.
+    void conversationRowFollowsPresence()
+    {
+        QQuickWindow *main = mainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        click(main, "messageTab");
+        auto presence = [] {
+            QQuickItem *mark = conversationRow() ? EkTest::findItem(conversationRow(), "presence") : nullptr;
+            return mark ? mark->property("source").toUrl().fileName() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(presence(), QString("on_line.png"), kWaitMs);
+        bobCalls("Quick.click", { "mainView", "stateButton" });
+        QVERIFY(bobSees("mainView", "stateOffline", true, "visible"));
+        bobCalls("Quick.click", { "mainView", "stateOffline" });
+        QTRY_COMPARE_WITH_TIMEOUT(presence(), QString("not_on_line.png"), kWaitMs);
+        screenshot(main, "qmlchatpeers-presence-off.png");
+        bobCalls("Quick.click", { "mainView", "stateButton" });
+        QVERIFY(bobSees("mainView", "stateOnline", true, "visible"));
+        bobCalls("Quick.click", { "mainView", "stateOnline" });
+        QTRY_COMPARE_WITH_TIMEOUT(presence(), QString("on_line.png"), kWaitMs);
     }
 
     // B writes while A is logged out: after A's log-in the message is unread, with its badge, once
