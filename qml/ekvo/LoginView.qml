@@ -189,6 +189,7 @@ Item {
             clip: true
             model: view.accountList.concat(view.enterpriseList)
             delegate: Rectangle {
+                objectName: "accountRow" + index
                 width: accountDrop.width
                 height: 26
                 color: pick.containsMouse ? "#e0f0fa" : "#ffffff"
