@@ -303,6 +303,7 @@ Window {
                 model: [["姓名", "name"], ["部门", "deptname"], ["职位", "post"], ["公司", "company"], ["电话", "phone"],
                         ["邮箱", "email"]]
                 Text {
+                    objectName: "ownCardField"
                     width: 184
                     elide: Text.ElideRight
                     textFormat: Text.PlainText

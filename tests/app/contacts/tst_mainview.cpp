@@ -225,6 +225,43 @@ private slots:
         typeSearch("");
     }
 
+    // "我的名片" before any card was stored: the directory's fields of the user.
+    void ownCardShowsTheDirectory()
+    {
+        QVERIFY(CardController::getInstance()->getCardInfo("", "10001").value("name").toString().isEmpty()
+            || CardController::getInstance()->getCardInfo("", "10001").value("phone").toString().isEmpty());
+        click(qmlMainWindow(), "ownCardButton");
+        QQuickItem *panel = windowItem(qmlMainWindow(), "ownCardPanel");
+        QTRY_VERIFY(panel->isVisible());
+        QStringList shown;
+        QTRY_VERIFY((shown = EkTest::visibleTexts(qmlMainWindow(), "ownCardField")).contains("姓名：张伟"));
+        QVERIFY2(shown.contains("电话：" + kPhone), qPrintable(shown.join(", ")));
+        screenshot(qmlMainWindow(), "mainview-owncard-directory.png");
+        click(qmlMainWindow(), "ownCardButton");
+        QTRY_VERIFY(!panel->isVisible());
+    }
+
+    // The arrows walk the search results and Return opens the chosen colleague's chat.
+    void searchKeysOpenTheChosenRow()
+    {
+        typeSearch("138000100");
+        QTRY_VERIFY(ContactListController::getInstance()->getSearchModelCount() >= 2);
+        QQuickItem *list = windowItem(qmlMainWindow(), "searchResultList");
+        QTRY_VERIFY(list->property("count").toInt() >= 2);
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Down);
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Down);
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Up);
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 1);
+        ContactListModel *results = ContactListController::getInstance()->searchmodel();
+        const QString chosen = results->data(results->index(1, 0), ContactListModel::ContactEkidRole).toString();
+        screenshot(qmlMainWindow(), "mainview-search-keys.png");
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Return);
+        QQuickWindow *chat = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("chatView_" + chosen)) != nullptr, kWaitMs);
+        chat->close();
+        typeSearch("");
+    }
+
     void ownCardIsSavedAndFetched()
     {
         CardController *cards = CardController::getInstance();
