@@ -241,8 +241,8 @@ Window {
         function onModelReset() { historyView.reloads++ }
     }
 
+    // The list lets go of the model (its binding) before the model goes.
     onClosing: {
-        list.model = null
         records = null
         chatcontroller.delModel(ekid, 1)
     }

@@ -625,6 +625,68 @@ private slots:
         QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(path) });
     }
 
+    // The capture view from the tool bar: a dragged rectangle of the frozen screen is sent as a
+    // picture, and the chat window, hidden meanwhile, comes back.
+    void captureIsSentAsAPicture()
+    {
+        const int before = count("select max(id) from msgrecord where ekid = '10002' and send = 1 and msgtype = 2");
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        click(chatWindow(), "screenshotButton");
+        QQuickWindow *capture = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((capture = EkTest::shownWindow("screenShotView")) && capture->isExposed(), kWaitMs);
+        QTRY_VERIFY(!chatWindow()->isVisible());
+        QTRY_COMPARE(windowItem(capture, "shotBackground")->property("status").toInt(), 1);
+        QTest::mousePress(capture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        QTest::mouseMove(capture, QPoint(200, 180));
+        QTest::mouseMove(capture, QPoint(300, 250));
+        QTest::mouseRelease(capture, Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+        QTRY_VERIFY(itemShown(capture, "shotSend"));
+        screenshot(capture, "chatview-capture.png");
+        click(capture, "shotSend");
+        QTRY_VERIFY(!capture->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isVisible(), kWaitMs);
+        int sent = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (sent = count("select max(id) from msgrecord where ekid = '10002' and send = 1 and msgtype = 2")) > before, kWaitMs);
+        const QString file = ChatController::getInstance()->getImageFileInfo(sent).toMap().value("filepath").toString();
+        const QImage picture(file.startsWith("file:") ? QUrl(file).toLocalFile() : file);
+        QCOMPARE(picture.size(), QSize(200, 150));
+        QTRY_VERIFY_WITH_TIMEOUT(rowPart(sent, "bubble"), kWaitMs);
+        screenshot(chatWindow(), "chatview-capture-sent.png");
+    }
+
+    // "消息记录": ten records a page, the newest page first, and a day narrows it.
+    void historyPagesAndDays()
+    {
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        click(chatWindow(), "historyButton");
+        QQuickWindow *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = EkTest::shownWindow("chatHistoryView")) && history->isExposed(), kWaitMs);
+        const int total = count("select count(*) from msgrecord where ekid = '10002' and msgstate != -1 and category = 0 "
+                                "and nodesplay != 2");
+        QVERIFY(total > 10);
+        const int pages = (total + 9) / 10;
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg(pages));
+        QCOMPARE(windowItem(history, "historyList")->property("count").toInt(), 10);
+        click(history, "historyFirst");
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
+        QCOMPARE(windowItem(history, "historyList")->property("count").toInt(), total % 10 == 0 ? 10 : total % 10);
+        click(history, "historyNext");
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("2 / %1").arg(pages));
+        screenshot(history, "chatview-history-pages.png");
+
+        QVERIFY(EkTest::retypeText(history, "historyDay", "2000-01-01"));
+        click(history, "historyDayPick");
+        QTRY_VERIFY(itemShown(history, "historyEmpty"));
+        QVERIFY(EkTest::retypeText(history, "historyDay", QDate::currentDate().toString("yyyy-MM-dd")));
+        click(history, "historyDayPick");
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
+        click(history, "historyAllDays");
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg(pages));
+        history->close();
+        QTRY_VERIFY(!EkTest::shownWindow("chatHistoryView"));
+    }
+
     // B's pictures that do not come say why: one naming nothing stored cannot be received; one
     // the silent file server never gives fails, and its link fetches it once the server answers.
     void missingAndFailedPicturesSayWhy()
