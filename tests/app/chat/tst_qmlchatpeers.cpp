@@ -382,6 +382,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(presence(), QString("on_line.png"), kWaitMs);
     }
 
+    // A calls B from the chat header: B's chat window comes with the incoming call, B answers, the
+    // duration counts at A, and A's hang-up ends it on both sides with a call record each.
+    void callFromTheChatWindow()
+    {
+        aliceOpensChat();
+        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
+        const int records = ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11");
+        click(alicesChat(), "callButton");
+        QQuickWindow *call = waitForWindow("callView");
+        QVERIFY(call);
+        QCOMPARE(text(call, "callName"), QString("王芳"));
+        QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "callView" }).result.toBool(); }, kWaitMs));
+        QVERIFY(bobSees("callView", "callState", "来电中..."));
+        bobCalls("Quick.screenshot", { "callView", EkTest::screenshotPath("qmlchatpeers-b-incoming-call.png") });
+        bobCalls("Quick.click", { "callView", "callAgree" });
+        QTRY_VERIFY_WITH_TIMEOUT(text(call, "callState").startsWith("通话时间: "), kWaitMs);
+        screenshot(call, "qmlchatpeers-a-call.png");
+        click(call, "callHangup");
+        QTRY_VERIFY_WITH_TIMEOUT(!window("callView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11"), records + 1, kWaitMs);
+        QCOMPARE(ProgramSteps::count("select msgstate from msgrecord where ekid = '10002' and msgtype = 11 order by id desc limit 1"), 0);
+        QVERIFY(QTest::qWaitFor([&] { return !m_bob.invoke("Quick.shown", { "callView" }).result.toBool(); }, kWaitMs));
+    }
+
     // B writes while A is logged out: after A's log-in the message is unread, with its badge, once
     // the log-in's history fetch has come and gone.
     void offlineMessageStaysUnread()
