@@ -13,6 +13,7 @@
 #include "devsession.h"
 #include "devstate.h"
 #include "devsystemnotices.h"
+
 #include "ekutils.h"
 
 #include <QCoreApplication>
@@ -164,26 +165,6 @@ QJsonObject DevControl::execute(const QString &line)
 
 // Delivers a circle message passed on before (the newest, or the one of the guid given) again to
 // the other members' connections, as after a lost receipt: {"sent": n}, -1 when none is known.
-// "<orgid> <creator ekid> <name>": a circle of the organisation that its creator administers, as
-// if he had made it; for circles to find by search.
-QJsonObject DevControl::seedCircle(const QString &arguments)
-{
-    const QStringList parts = arguments.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const quint32 orgId = parts.value(0).toUInt();
-    const quint32 creator = parts.value(1).toUInt();
-    DevState &state = m_server.state();
-    if (parts.size() < 3 || !state.findOrganisation(orgId) || creator == 0)
-        return { { QStringLiteral("error"), QStringLiteral("usage: circle-seed <orgid> <ekid> <name>") } };
-    DevCircle values;
-    values.orgId = orgId;
-    values.name = parts.mid(2).join(QLatin1Char(' '));
-    values.createTime = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime::currentDateTime());
-    const DevCircle &circle = state.circles().create(
-        values, { creator, DevCircleMember::Administrator, DevCircleWire::nameOf(state, creator) });
-    DevLog::write(QStringLiteral("circle seed circle=%1 creator=%2").arg(circle.id).arg(creator));
-    return { { QStringLiteral("circleid"), circle.id } };
-}
-
 QJsonObject DevControl::redeliverCircleMessage(const QString &arguments)
 {
     DevCircleStore &store = m_server.state().circles();
@@ -205,6 +186,36 @@ QJsonObject DevControl::redeliverCircleMessage(const QString &arguments)
                       .arg(message->sender)
                       .arg(sent));
     return { { QStringLiteral("sent"), sent } };
+}
+
+// "<creator> <member,member,...|-> <name>": a circle of the creator's organisation, made as its
+// creator's client makes one, with the members added: {"circleid": n}.
+QJsonObject DevControl::seedCircle(const QString &arguments)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString usage = QStringLiteral("usage: circle-seed <creator> <member,member,...|-> <name>");
+    const DevAccount *creator = words.size() >= 3 ? m_server.state().findAccount(words.at(0).toUInt()) : nullptr;
+    if (!creator)
+        return { { QStringLiteral("error"), usage } };
+    QList<DevCircleMember> members;
+    for (const QString &word : words.at(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (word == QLatin1String("-"))
+            continue;
+        const DevAccount *member = m_server.state().findAccount(word.toUInt());
+        if (!member || member->orgId != creator->orgId)
+            return { { QStringLiteral("error"), QStringLiteral("no account %1 in the creator's organisation").arg(word) } };
+        members.append({ member->ekid, DevCircleMember::Member, DevCircleWire::nameOf(m_server.state(), member->ekid) });
+    }
+    DevCircle values;
+    values.name = words.mid(2).join(QLatin1Char(' '));
+    values.orgId = creator->orgId;
+    values.createTime = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+    DevCircle &circle = m_server.state().circles().create(values,
+        { creator->ekid, DevCircleMember::Administrator, DevCircleWire::nameOf(m_server.state(), creator->ekid) });
+    for (const DevCircleMember &member : qAsConst(members))
+        circle.setMember(member);
+    DevLog::write(QStringLiteral("circle seeded circle=%1 creator=%2 members=%3").arg(circle.id).arg(creator->ekid).arg(members.size()));
+    return { { QStringLiteral("circleid"), circle.id } };
 }
 
 // "<command byte> on|off": that command's requests are taken and left unanswered, or answered again.
