@@ -27,54 +27,6 @@ void clickInMainView(const QStringList &names)
     }
 }
 
-// The stand-in, for the state a door needs.
-DevServerProcess *s_server = nullptr;
-
-// The chat window with 王芳, opened by a double click on her in the directory tree when it is not
-// shown yet.
-QQuickWindow *chatWithWangFang()
-{
-    const QString chat = QStringLiteral("chatView_10002");
-    if (QQuickWindow *open = EkTest::shownWindow(chat))
-        return open;
-    QQuickWindow *main = mainView();
-    if (!EkTest::itemShown(main, "treeRow_10002")) {
-        clickInMainView({ "orgTab" });
-        for (const char *dept : { "treeRow_dept2", "treeRow_dept4" }) {
-            if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, dept) || EkTest::itemShown(main, "treeRow_10002"); }, kWaitMs))
-                return nullptr;
-            if (!EkTest::itemShown(main, "treeRow_10002"))
-                EkTest::click(main, dept);
-        }
-    }
-    if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, "treeRow_10002"); }, kWaitMs)
-        || !EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10002"), Qt::LeftButton, true))
-        return nullptr;
-    QQuickWindow *open = nullptr;
-    QTest::qWaitFor([&] { return (open = EkTest::shownWindow(chat)) && open->isExposed(); }, kWaitMs);
-    return open;
-}
-
-// Clicks the named item of the chat window with 王芳.
-void clickInChat(const char *name)
-{
-    QQuickWindow *chat = chatWithWangFang();
-    QVERIFY2(chat, "no chat window with 王芳");
-    QVERIFY(EkTest::activateWindow(chat, kWaitMs));
-    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(chat, name), name, kWaitMs);
-    EkTest::click(chat, name);
-}
-
-// A circle of 王芳's, found by its name in the circle tab's search, and its "加入".
-void askToJoinFoundCircle()
-{
-    static const int circle = s_server->control("circle-seed 10002 - 项目交流群").value("circleid").toInt();
-    QVERIFY(circle > 0);
-    clickInMainView({ "circleTab" });
-    QVERIFY(EkTest::retypeText(mainView(), "circleSearchField", QStringLiteral("项目")));
-    clickInMainView({ "circleSearchButton", QStringLiteral("joinCircle_%1").arg(circle) });
-}
-
 // The circle the stand-in seeds with the logged-in user as a member, and the customer the user
 // adds through the tree before the rows run.
 QString g_circleId;
@@ -134,6 +86,54 @@ void addCustomer()
     EkTest::click(editor, "crmEditorSave");
     QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "customerRow_" + kCustomer), kWaitMs);
+}
+
+// The stand-in, for the state a door needs.
+DevServerProcess *s_server = nullptr;
+
+// The chat window with 王芳, opened by a double click on her in the directory tree when it is not
+// shown yet.
+QQuickWindow *chatWithWangFang()
+{
+    const QString chat = QStringLiteral("chatView_10002");
+    if (QQuickWindow *open = EkTest::shownWindow(chat))
+        return open;
+    QQuickWindow *main = mainView();
+    if (!EkTest::itemShown(main, "treeRow_10002")) {
+        showOrgTop();
+        for (const char *dept : { "treeRow_dept2", "treeRow_dept4" }) {
+            if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, dept) || EkTest::itemShown(main, "treeRow_10002"); }, kWaitMs))
+                return nullptr;
+            if (!EkTest::itemShown(main, "treeRow_10002"))
+                EkTest::click(main, dept);
+        }
+    }
+    if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, "treeRow_10002"); }, kWaitMs)
+        || !EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10002"), Qt::LeftButton, true))
+        return nullptr;
+    QQuickWindow *open = nullptr;
+    QTest::qWaitFor([&] { return (open = EkTest::shownWindow(chat)) && open->isExposed(); }, kWaitMs);
+    return open;
+}
+
+// Clicks the named item of the chat window with 王芳.
+void clickInChat(const char *name)
+{
+    QQuickWindow *chat = chatWithWangFang();
+    QVERIFY2(chat, "no chat window with 王芳");
+    QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(chat, name), name, kWaitMs);
+    EkTest::click(chat, name);
+}
+
+// A circle of 王芳's, found by its name in the circle tab's search, and its "加入".
+void askToJoinFoundCircle()
+{
+    static const int circle = s_server->control("circle-seed 10002 - 项目交流群").value("circleid").toInt();
+    QVERIFY(circle > 0);
+    clickInMainView({ "circleTab" });
+    QVERIFY(EkTest::retypeText(mainView(), "circleSearchField", QStringLiteral("项目")));
+    clickInMainView({ "circleSearchButton", QStringLiteral("joinCircle_%1").arg(circle) });
 }
 
 // Every door of the QML interface, from the logged-in main view.
