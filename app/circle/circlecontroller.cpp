@@ -202,12 +202,11 @@ void CircleController::searchCircle(QString where)
         { QStringLiteral("wherecondition"), QVariantMap { { QStringLiteral("0"), where } } } });
 }
 
-// The organisation's circles for "企业群组", and with them the user's own for "我的群组".
 void CircleController::getEnCircle(QString strOrgId)
 {
+    m_pCircleModel->setOrgId(strOrgId);
     m_pEnCircleModel->setOrgId(strOrgId);
     EkCircle::getInstance()->getEnCircle(QVariantMap { { QStringLiteral("orgid"), strOrgId } });
-    EkCircle::getInstance()->getCircle(QVariantMap());
 }
 
 // A failed answer is not merged: it would sweep every circle of its kind.
@@ -230,6 +229,7 @@ void CircleController::slot_onRecvEnCircleFinish()
         unread->refreshMessage(true);
     }
     m_pEnCircleModel->refresh();
+    m_pCircleModel->refresh();
 }
 
 void CircleController::slot_onSearchCircleResult(QVariant variant)

@@ -275,6 +275,16 @@ private:
         QTest::keyClick(group, Qt::Key_V, Qt::ControlModifier);
     }
 
+    // The history view a click on that item of the chat window opens; null when it does not show.
+    QQuickWindow *historyFrom(const char *item)
+    {
+        if (!EkTest::clickItem(chatWindow(), windowItem(chatWindow(), item)))
+            return nullptr;
+        QQuickWindow *history = nullptr;
+        QTest::qWaitFor([&] { return (history = EkTest::shownWindow("chatHistoryView")) && history->isExposed(); }, kWaitMs);
+        return history && history->isExposed() ? history : nullptr;
+    }
+
     // B's message to A, stored by A; its record.
     QVariantMap fromBob(const QJsonObject &sent)
     {
@@ -548,9 +558,8 @@ private slots:
         screenshot(chatWindow(), "chatview-cleared.png");
         // The way back: what was cleared is still in "消息记录", the deleted record is not.
         QTRY_VERIFY(itemShown(chatWindow(), "clearedHistoryLink"));
-        click(chatWindow(), "clearedHistoryLink");
-        QQuickWindow *historyView = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((historyView = EkTest::shownWindow("chatHistoryView")) && historyView->isExposed(), kWaitMs);
+        QQuickWindow *historyView = historyFrom("clearedHistoryLink");
+        QVERIFY(historyView);
         const int kept = count("select count(*) from msgrecord where ekid = '10002' and nodesplay = 1 and msgstate != -1 "
                                "and category = 0");
         QVERIFY(kept > 0);
@@ -659,9 +668,8 @@ private slots:
     void historyPagesAndDays()
     {
         QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
-        click(chatWindow(), "historyButton");
-        QQuickWindow *history = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((history = EkTest::shownWindow("chatHistoryView")) && history->isExposed(), kWaitMs);
+        QQuickWindow *history = historyFrom("historyButton");
+        QVERIFY(history);
         const int total = count("select count(*) from msgrecord where ekid = '10002' and msgstate != -1 and category = 0 "
                                 "and nodesplay != 2");
         QVERIFY(total > 10);

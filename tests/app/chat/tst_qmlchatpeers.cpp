@@ -93,6 +93,16 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
     }
 
+    // The window a click on that item of A's chat window with B opens; null when none shows.
+    QQuickWindow *openFromAlicesChat(const char *item, const char *windowName)
+    {
+        aliceOpensChat();
+        if (!alicesChat() || !EkTest::activateWindow(alicesChat(), kWaitMs))
+            return nullptr;
+        click(alicesChat(), item);
+        return waitForWindow(windowName);
+    }
+
     // B types a text into her chat window with A and sends it.
     void bobSends(const QString &text)
     {
@@ -187,10 +197,7 @@ private slots:
     // puts the text as typed on A's clipboard.
     void emoticonFromThePickerShowsInBoth()
     {
-        aliceOpensChat();
-        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
-        click(alicesChat(), "faceButton");
-        QQuickWindow *picker = waitForWindow("facePicker");
+        QQuickWindow *picker = openFromAlicesChat("faceButton", "facePicker");
         QVERIFY(picker);
         QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
         QTRY_COMPARE(text(alicesChat(), "chatInput"), QString("^wx^"));
@@ -284,10 +291,7 @@ private slots:
     // the directory, into B's chat.
     void cardOfAColleagueAndOwnCardSent()
     {
-        aliceOpensChat();
-        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
-        click(alicesChat(), "peerCardButton");
-        QQuickWindow *card = waitForWindow("cardView");
+        QQuickWindow *card = openFromAlicesChat("peerCardButton", "cardView");
         QVERIFY(card);
         QCOMPARE(text(card, "cardName"), QString("王芳"));
         QCOMPARE(text(card, "cardField_phone"), QString("手机：13800010002"));
