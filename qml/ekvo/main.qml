@@ -194,6 +194,8 @@ Item {
             showWindow(noteView)
         } else if (funcType === 5) {
             core.openNotificationView(true)
+        } else {
+            officeWindows.openFunction(funcType, caption)
         }
     }
 
@@ -402,6 +404,7 @@ Item {
 
     ChatDoors { id: chatDoors; root: root }
 
+    OfficeWindows { id: officeWindows; mainView: root.mainView; ownEkid: root.loginekid; orgid: root.loginorgid }
     CloudDiskDoor {
         id: cloudDisk
         ownEkid: root.loginekid
