@@ -62,8 +62,9 @@ void customerEntry(const QString &text)
     menuEntry("customerRow_" + kCustomer, text);
 }
 
-// The seeded circle's chat window from the circle tab, then its "文件共享".
-void circleFileShare()
+// Clicks the named item of the seeded circle's chat window, opened from the circle tab by a double
+// click on its row.
+void clickInCircleChat(const char *name)
 {
     clickInMainView({ "circleTab" });
     const QString row = "orgCircle_" + g_circleId;
@@ -72,7 +73,40 @@ void circleFileShare()
     QQuickWindow *chat = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("circleChatView")), kWaitMs);
     QVERIFY(EkTest::activateWindow(chat, kWaitMs));
-    EkTest::click(chat, "shareButton");
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(chat, name), name, kWaitMs);
+    EkTest::click(chat, name);
+}
+
+// The seeded circle's chat window, then its "文件共享".
+void circleFileShare()
+{
+    clickInCircleChat("shareButton");
+}
+
+// The group-sending view from the main view (still open after an earlier row, or opened) with
+// everyone ticked by "全选", then the named item of its tool bar.
+void clickInGroupSending(const char *name)
+{
+    clickInMainView({ "groupSendButton" });
+    QQuickWindow *group = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
+    QVERIFY(EkTest::activateWindow(group, kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!group->property("people").toList().isEmpty(), kWaitMs);
+    if (group->property("selected").toInt() == 0)
+        EkTest::click(group, "groupSelectAll");
+    QTRY_VERIFY(group->property("selected").toInt() > 0);
+    EkTest::click(group, name);
+}
+
+// 王芳 found by the main view's search box; her row's "通话", which shows while the pointer is on it.
+void callFromSearch()
+{
+    QVERIFY(EkTest::retypeText(mainView(), "searchField", QStringLiteral("王芳")));
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((row = EkTest::windowItem(mainView(), "searchRow0")) && row->isVisible(), kWaitMs);
+    QTest::mouseMove(mainView(), EkTest::centreOf(row));
+    QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "searchRowCall"), kWaitMs);
+    EkTest::click(mainView(), "searchRowCall");
 }
 
 // A customer added as a person adds one, for the rows of a customer's menu.
@@ -112,7 +146,8 @@ QQuickWindow *chatWithWangFang()
         || !EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10002"), Qt::LeftButton, true))
         return nullptr;
     QQuickWindow *open = nullptr;
-    QTest::qWaitFor([&] { return (open = EkTest::shownWindow(chat)) && open->isExposed(); }, kWaitMs);
+    if (!QTest::qWaitFor([&] { return (open = EkTest::shownWindow(chat)) && open->isExposed(); }, kWaitMs))
+        return nullptr;
     return open;
 }
 
@@ -205,6 +240,11 @@ const Door kDoors[] = {
     { "应用: 更多应用", "appManagerView", [] { clickAppTile(QStringLiteral("更多应用")); } },
     { "应用: 更多应用 > 日历", "workCalendarFarm", [] { clickManagerEntry(QStringLiteral("日历")); } },
     { "tray: 工作看板", "workBoardWindow", [] { QVERIFY(clickTrayEntry(QStringLiteral("工作看板"))); } },
+    { "circle chat: 表情", "facePicker", [] { clickInCircleChat("faceButton"); } },
+    { "circle chat: 截图", "screenShotView", [] { clickInCircleChat("screenshotButton"); } },
+    { "群发: 表情", "facePicker", [] { clickInGroupSending("faceButton"); } },
+    { "群发: 截图", "screenShotView", [] { clickInGroupSending("screenshotButton"); } },
+    { "search: 通话", "callView", callFromSearch },
 };
 
 } // namespace
