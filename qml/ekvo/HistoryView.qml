@@ -2,29 +2,36 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "delegate/msgrecord"
+import "circle"
 
-// "消息记录" of one colleague: every kept record of the conversation, ten to a page, oldest first,
-// opening on the newest page; a day (yyyy-MM-dd) narrows it to that day. Records cleared from the
-// chat window still show here. A record's menu deletes it or the whole history.
+// "消息记录" of one colleague, or of one circle when circleid is set: every kept record of the
+// conversation, ten to a page, oldest first, opening on the newest page; a day (yyyy-MM-dd) narrows
+// it to that day. Records cleared from the chat window still show here. A colleague's record has a
+// menu that deletes it or the whole history.
 Window {
     id: historyView
 
     property string ekid: ""
+    property string circleid: ""
+    readonly property bool ofCircle: circleid !== ""
     property string name: ""
     property var records: null
     // Grows with each reload, so that the page numbers are read again.
     property int reloads: 0
 
-    objectName: "chatHistoryView"
-    title: "消息记录 - " + (name !== "" ? name : ekid)
+    objectName: ofCircle ? "circleHistoryView" : "chatHistoryView"
+    title: "消息记录 - " + (name !== "" ? name : ofCircle ? circleid : ekid)
     width: 520
     height: 560
     color: "#f4f6f8"
 
     function open() {
         if (!records)
-            records = chatcontroller.getModel(ekid, 1)
-        chatcontroller.updateModel(ekid, 1)
+            records = ofCircle ? circlecontroller.getMsgModel(circleid, 1) : chatcontroller.getModel(ekid, 1)
+        if (ofCircle)
+            circlecontroller.updateMsgModel(circleid, 1)
+        else
+            chatcontroller.updateModel(ekid, 1)
         reloads++
         show()
         raise()
@@ -126,21 +133,40 @@ Window {
         clip: true
         model: historyView.records
         ScrollBar.vertical: ScrollBar {}
-        delegate: MsgRecordRow {
+        delegate: Loader {
+            property var record: model
             width: ListView.view.width
+            sourceComponent: historyView.ofCircle ? circleRow : colleagueRow
+        }
+    }
+
+    Component {
+        id: colleagueRow
+        MsgRecordRow {
+            readonly property var rec: parent && parent.record ? parent.record : ({})
+            width: parent ? parent.width : 0
             peer: historyView.ekid
-            recordId: model.id || 0
-            msgtype: model.msgtype || 0
-            send: model.send === true
-            senderName: model.msgname || ""
-            content: model.content
-            datetime: model.datetime || ""
-            msgstate: model.msgstate !== undefined ? model.msgstate : 1
-            sign: model.sign || 0
+            recordId: rec.id || 0
+            msgtype: rec.msgtype || 0
+            send: rec.send === true
+            senderName: rec.msgname || ""
+            content: rec.content
+            datetime: rec.datetime || ""
+            msgstate: rec.msgstate !== undefined ? rec.msgstate : 1
+            sign: rec.sign || 0
             onMenuAsked: {
                 historyMenu.recordId = id
                 historyMenu.popup()
             }
+        }
+    }
+
+    Component {
+        id: circleRow
+        CircleMessageRow {
+            objectName: "circleHistoryRow"
+            rowWidth: parent ? parent.width : 0
+            message: parent && parent.record ? parent.record : ({})
         }
     }
 
@@ -244,6 +270,9 @@ Window {
     // The list lets go of the model (its binding) before the model goes.
     onClosing: {
         records = null
-        chatcontroller.delModel(ekid, 1)
+        if (ofCircle)
+            circlecontroller.delMsgModel(circleid, 1)
+        else
+            chatcontroller.delModel(ekid, 1)
     }
 }

@@ -245,6 +245,7 @@ const Door kDoors[] = {
     { "群发: 表情", "facePicker", [] { clickInGroupSending("faceButton"); } },
     { "群发: 截图", "screenShotView", [] { clickInGroupSending("screenshotButton"); } },
     { "search: 通话", "callView", callFromSearch },
+    { "circle chat: 消息记录", "circleHistoryView", [] { clickInCircleChat("historyButton"); } },
 };
 
 } // namespace
