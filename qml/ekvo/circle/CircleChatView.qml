@@ -1004,13 +1004,15 @@ Window {
             historyView.close()
         view.closed(circleid)
     }
-    // "消息记录": the circle's history window, made on first use.
+    // "消息记录": the circle's history window, made on first use, when the service's history of the
+    // circle is asked for too.
     function openHistory() {
         if (!historyView) {
             historyView = Qt.createComponent("../HistoryView.qml").createObject(null, { "circleid": circleid,
                                                                                        "name": circlename })
             if (!historyView)
                 return
+            circlecontroller.getCircelRoamMsg({ "roomid": Number(circleid), "count": 60 })
         }
         historyView.open()
     }

@@ -566,12 +566,17 @@ private slots:
     }
 
     // "消息记录" of the circle: its records ten a page, the newest page first with the newest text,
-    // and a day narrows them; closing it leaves the chat as it was.
+    // and a day narrows them; the service's history of the circle is fetched at the first opening;
+    // closing it leaves the chat as it was.
     void historyWindowPagesTheCircle()
     {
         QQuickWindow *view = chatView();
         QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        const QRegularExpression asked("circle history ekid=10001 room=" + m_circleId + " ");
+        const int askedBefore = m_server.countLogLines(asked);
         click(view, "historyButton");
+        // The service's history of the circle is asked for as the window opens the first time.
+        QVERIFY(m_server.waitForLog(asked, askedBefore + 1, kWaitMs));
         QQuickWindow *history = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((history = EkTest::shownWindow("circleHistoryView")) && history->isExposed(), kWaitMs);
         const int total = rows("select count(*) from circlemsg where circleid = ? and msgstate != -1 "
@@ -587,9 +592,13 @@ private slots:
         newest.addBindValue(m_circleId);
         QVERIFY(newest.exec() && newest.next());
         const QString newestText = newest.value(0).toString();
-        // The page reads downwards, its newest record last.
-        QMetaObject::invokeMethod(item(history, "historyList"), "positionViewAtEnd");
-        QTRY_VERIFY2(EkTest::visibleTexts(history, "bubbleText").join('\n').contains(newestText), qPrintable(newestText));
+        // The page reads downwards, its newest record last (scrolled to again should the fetched
+        // history reload the page).
+        const auto endShows = [&] {
+            QMetaObject::invokeMethod(item(history, "historyList"), "positionViewAtEnd");
+            return EkTest::visibleTexts(history, "bubbleText").join('\n').contains(newestText);
+        };
+        QTRY_VERIFY2(endShows(), qPrintable(newestText));
         screenshot(history, "circle-history-last-page.png");
 
         click(history, "historyFirst");
