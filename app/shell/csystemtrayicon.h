@@ -90,6 +90,9 @@ private:
     // stops the timers.
     void _endSession(bool isChangeModel);
     void _hidePopup(bool widgetInterface);
+    // Widget interface, transfers running: asks whether to end them; OK cancels every one-to-one
+    // and circle transfer. False when the user keeps them (the log-out or quit stops).
+    static bool _transfersMayEnd();
     // Starts a program beside ekvo that takes over (after this copy has released its
     // single-instance socket) and quits.
     void _handOver(const char *program, const QStringList &arguments);
