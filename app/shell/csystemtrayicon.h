@@ -38,7 +38,8 @@ public:
 
     // The presence icon: grey unless the own presence is online.
     void showPresenceIcon();
-    // Where the pop-up of unread entries goes: available area, whole desktop, pop-up size, cursor.
+    // Where the pop-up of unread entries goes: available area, whole desktop, pop-up size, cursor;
+    // always inside the available area.
     static QPoint tooltipPosition(
         const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor);
     // Fixed height of the widget pop-up for that many unread entries.
@@ -83,6 +84,8 @@ public slots:
 private:
     static bool _widgetInterface();
     static bool _logined();
+    // The place beside the tray that the pop-up's placement rules give, before it is kept on screen.
+    static QPoint _besideTray(const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor);
     void _showUnreadPicture();
     QString _senderPicture(const QString &ekid);
     void _stopTimers();

@@ -1,5 +1,6 @@
 #include "mymessagebox.h"
 
+#include "screenplacement.h"
 #include "titlebar.h"
 
 #include <QDialogButtonBox>
@@ -72,10 +73,9 @@ MyMessageBox::~MyMessageBox() = default;
 void MyMessageBox::centreOnPrimaryScreen()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect();
-    const int x = qMax(0, (area.width() - width()) / 2);
-    const int y = qMax(0, (area.height() - height()) / 2);
-    setGeometry(x, y, width(), height());
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QPoint centred(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    setGeometry(QRect(ScreenPlacement::inside(area, size(), centred), size()));
 }
 
 void MyMessageBox::translateUI()
