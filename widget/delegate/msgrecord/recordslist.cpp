@@ -461,9 +461,14 @@ void RecordsList::showAtUserWidget()
     const QVariantMap alert = m_atAlerts.takeFirst().toMap();
     m_atStrip->setId(alert.value(QStringLiteral("id")).toInt());
     m_atStrip->setMsgId(alert.value(QStringLiteral("msgid")).toString());
-    m_atStrip->setText(alert.value(QStringLiteral("sendname")).toString() + QStringLiteral(" : ")
-        + alert.value(QStringLiteral("msg")).toString());
+    m_atStrip->setMarkup(mentionStripMarkup(alert));
     m_atStrip->show();
+}
+
+QString RecordsList::mentionStripMarkup(const QVariantMap &alert)
+{
+    return alert.value(QStringLiteral("sendname")).toString().toHtmlEscaped() + QStringLiteral(" : ")
+        + alert.value(QStringLiteral("msg")).toString();
 }
 
 void RecordsList::slot_onAtCircleUser(QVariantMap map)

@@ -56,6 +56,9 @@ public:
     // Mention alerts: reload the circle's unacknowledged mentions and show the first; show the next.
     void showBeatedMsg();
     void showAtUserWidget();
+    // The mention strip's mark-up of an alert {"sendname", "msg": the alert mark-up of the circle
+    // controller}: the escaped sender's name, " : " and the message with its mentions highlighted.
+    static QString mentionStripMarkup(const QVariantMap &alert);
     QAbstractItemModel *model() const;
 
 signals:
