@@ -8,6 +8,7 @@
 #include "messagelistmodel.h"
 #include "onlinestatcontroller.h"
 #include "screenplacement.h"
+#include "settingthread.h"
 #include "shellplatform.h"
 #include "userpiccontroller.h"
 #include "utils.h"
@@ -497,9 +498,15 @@ void CSystemTrayIcon::slot_onWarn()
     emit warnStartAgain();
 }
 
+// The management pages of the deployment's own web site.
 void CSystemTrayIcon::slot_onWebManage()
 {
-    ShellPlatform::openUrl(ShellPlatform::webManageUrl());
+    ShellPlatform::openUrl(QUrl(SettingThread::siteAddress() + QStringLiteral("/ekvomanage/")));
+}
+
+QString CSystemTrayIcon::mobileDownloadUrl()
+{
+    return SettingThread::siteAddress() + QStringLiteral("/download/mobile");
 }
 
 void CSystemTrayIcon::openWidgetSettingWindow()

@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE void onEnableHardwareAcceleration();
     Q_INVOKABLE void onEmptyWorkingSet();
     Q_INVOKABLE void onChangeModel();
+    // Where the mobile client is downloaded: the deployment's web site.
+    Q_INVOKABLE QString mobileDownloadUrl();
 
 signals:
     void openSettingWindow();

@@ -140,11 +140,16 @@ Item {
             circleCreateView = create("circle/CircleCreateView.qml")
             if (!circleCreateView)
                 return
-            circleCreateView.created.connect(root.openCircleChatView)
+            circleCreateView.created.connect(function(circleid, name) {
+                if (orgarchcontroller.getIsWidgetType())
+                    core.openCircleChatView(circleid, name, 5, true)
+                else
+                    root.openCircleChatView(circleid, name)
+            })
         }
         circleCreateView.orgid = String(loginAnswer.orgid)
         circleCreateView.orgname = loginAnswer.orgname || ""
-        circleCreateView.ownName = mainView ? mainView.ownName() : ""
+        circleCreateView.ownName = mainView ? mainView.ownName() : core.getNameByEkid(root.loginekid, root.loginorgid)
         circleCreateView.reset()
         showWindow(circleCreateView)
     }
@@ -388,6 +393,10 @@ Item {
         }
     }
 
+    ViewRequests {
+        id: viewRequests
+    }
+
     TooltipWindow {
         id: tooltipWindow
         orgid: root.loginAnswer.orgid !== undefined ? String(root.loginAnswer.orgid) : ""
@@ -403,8 +412,7 @@ Item {
                 root.openCircleChatView(strCircleId, strCircleName)
         }
         function onOpenCircleAuthView() {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.openCircleAuthView()
+            root.openCircleAuthView()
         }
         function onOpenNotificationView(send) {
             root.openNotificationView(send)

@@ -586,19 +586,29 @@ void RecordsList::_onContinueReceiveFile(QString strMsgId, QString strPath)
     _onDelItem(strMsgId, false);
 }
 
+// Own pictures and received ones at hand open in the picture viewer, with the conversation's
+// earlier and later pictures, for a colleague's and a circle's records alike.
 void RecordsList::_onOpenPictureWin(QString strMsgId)
 {
-    if (strMsgId.isEmpty() || m_type != WIDGET_ONE_TO_ONE)
+    if (strMsgId.isEmpty() || (m_type != WIDGET_ONE_TO_ONE && m_type != WIDGET_CIRCLE))
         return;
-    const QModelIndex index = chat()->getModelIndexByMsgId(m_id, 0, strMsgId);
+    CircleControllerWidget *circles = CircleControllerWidget::getInstance();
+    const bool circle = m_type == WIDGET_CIRCLE;
+    const QModelIndex index = circle ? circles->getModelIndexByMsgId(m_id, 0, strMsgId)
+                                     : chat()->getModelIndexByMsgId(m_id, 0, strMsgId);
     if (!index.isValid())
         return;
     const QVariantMap content = index.data(recordRole(m_type, RecordField::Content)).toMap();
     const int state = content.value(QStringLiteral("filestate")).toInt();
     if (!index.data(recordRole(m_type, RecordField::Send)).toBool() && state != 0 && state != 1)
         return;
-    const QString peer = index.data(recordRole(m_type, RecordField::Sender)).toString();
     const QString id = index.data(recordRole(m_type, RecordField::Id)).toString();
+    if (circle) {
+        OrgArchController::getInstance()->openImageDisplayWindow(
+            content, circles->getPreImageList(m_id, id), circles->getNextImageList(m_id, id));
+        return;
+    }
+    const QString peer = index.data(recordRole(m_type, RecordField::Sender)).toString();
     OrgArchController::getInstance()->openImageDisplayWindow(
         content, chat()->getPreImageList(peer, id), chat()->getNextImageList(peer, id));
 }
