@@ -76,6 +76,46 @@ void RecordsList::init()
         _bindModel(chat()->getModel(m_id, 0));
     else if (m_type == WIDGET_CIRCLE)
         _bindModel(CircleControllerWidget::getInstance()->getMsgModel(m_id, 0));
+    _rememberUnread();
+}
+
+void RecordsList::_rememberUnread()
+{
+    _refreshModel();
+    if (!m_model)
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (!index.data(recordRole(m_type, RecordField::Send)).toBool()
+            && !index.data(recordRole(m_type, RecordField::Read)).toBool())
+            m_unreadAtOpen.insert(index.data(recordRole(m_type, RecordField::MsgId)).toString());
+    }
+}
+
+void RecordsList::_addHistoryMarker()
+{
+    int firstUnread = -1;
+    for (int row = 0; row < count() && firstUnread < 0; ++row) {
+        auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(item(row)));
+        if (itemKind(row) == RecordItem && widget && m_unreadAtOpen.contains(widget->msgId()))
+            firstUnread = row;
+    }
+    if (firstUnread < 0) {
+        addHistroyText(-1);
+        return;
+    }
+    // The marker goes above the first new record's time row too.
+    int at = firstUnread;
+    if (at > 0 && itemKind(at - 1) == TimeItem)
+        --at;
+    bool seenBefore = false;
+    for (int row = 0; row < at; ++row)
+        seenBefore = seenBefore || itemKind(row) == RecordItem;
+    if (!seenBefore)
+        return;
+    auto *entry = new QListWidgetItem;
+    insertItem(at, entry);
+    _putWidget(entry, new DateTimeItemWidget(m_s_HistoryTextDescribe, this), HistoryMarkerItem);
 }
 
 template <typename Model>
@@ -331,7 +371,7 @@ void RecordsList::onUpdateList()
     }
     if (count() > 0) {
         setCurrentRow(count() - 1);
-        addHistroyText(-1);
+        _addHistoryMarker();
     }
     addMoreInfoItem();
 }

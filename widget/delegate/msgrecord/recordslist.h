@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QListWidget>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 
 class ChatWarnWidget;
@@ -110,6 +111,11 @@ private:
     void _removeRow(int row);
     void _putWidget(QListWidgetItem *item, QWidget *widget, int kind);
     int _rowWidth() const;
+    // The received records still unread when the view was made: they are no history.
+    void _rememberUnread();
+    // "--以上是历史消息--" after the records seen before the view was made: above the first record
+    // still unread then, none when every record is; at the end when none is.
+    void _addHistoryMarker();
 
     QMenu *m_menu = nullptr;
     int m_type;
@@ -122,4 +128,5 @@ private:
     QVariantList m_atAlerts;
     QTimer *m_moreGuardTimer = nullptr;
     QPointer<MsgAbstractListModel> m_model;
+    QSet<QString> m_unreadAtOpen;
 };
