@@ -173,9 +173,11 @@ private slots:
         for (QLabel *label : window->orgPage()->valueLabels())
             values << label->text();
         QCOMPARE(values, QStringList({ "Ekvo 演示企业", "Ekvo", "1001", "张伟", "", "13800010001" }));
-        // No conversation yet: the organisation tree, with the messages tab looking selected.
+        // No conversation yet: the organisation tree, with its own tab lit, not the messages tab.
         QCOMPARE(middle()->pages()->currentWidget(), middle()->userList());
-        QCOMPARE(window->leftColumn()->selectTab()->item(1)->state(), int(MainTabItem::Selected));
+        QCOMPARE(window->leftColumn()->selectTab()->item(2)->state(), int(MainTabItem::Selected));
+        QCOMPARE(window->leftColumn()->selectTab()->item(1)->state(), int(MainTabItem::Normal));
+        QCOMPARE(window->leftColumn()->currentTab(), 2);
         // 张伟 administers the organisation.
         QVERIFY(middle()->userList()->manageWidget()->isVisible());
         screenshot(window, "orgpage");
