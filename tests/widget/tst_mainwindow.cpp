@@ -307,6 +307,16 @@ private slots:
         QTRY_VERIFY(!conversationOf(kWangFang).isValid());
     }
 
+    // The own picture shows the user's own card, which offers no chat with himself.
+    void ownCardOffersNoChat()
+    {
+        QTest::mouseClick(mainWindow()->findChild<QLabel *>("userPictureLabel"), Qt::LeftButton);
+        QCOMPARE(mainWindow()->rightStack()->currentWidget(), mainWindow()->cardPage());
+        QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), QString("张伟"));
+        QVERIFY(mainWindow()->cardPage()->sendButton()->isHidden());
+        screenshot(mainWindow(), "owncard");
+    }
+
     void theTreeOpensCardsAndChats()
     {
         clickTab(2);
@@ -323,6 +333,7 @@ private slots:
         clickTreeRow(colleague);
         QCOMPARE(mainWindow()->rightStack()->currentWidget(), mainWindow()->cardPage());
         QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), name);
+        QVERIFY(mainWindow()->cardPage()->sendButton()->isVisible());
         screenshot(mainWindow(), "card");
         MyTreeView *tree = middle()->userList()->treeView();
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
