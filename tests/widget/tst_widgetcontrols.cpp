@@ -311,6 +311,21 @@ private slots:
         }
         captions.sort();
         QCOMPARE(captions, QStringList({ "取消", "确定" }));
+        // Each button reads as its caption: light face, dark text, no theme icon in its place.
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        for (QAbstractButton *button : buttons) {
+            QVERIFY(button->icon().isNull());
+            QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 10);
+            const QImage face = button->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < face.height(); ++y) {
+                for (int x = 0; x < face.width(); ++x)
+                    dark += qGray(face.pixel(x, y)) < 110 ? 1 : 0;
+            }
+            QVERIFY2(dark * 100 < face.width() * face.height() * 20, qPrintable(button->text()));
+        }
+        QVERIFY(box.grab().save(EkTest::screenshotPath("messagebox-looks.png")));
         QCOMPARE(box.standardButton(nullptr), QMessageBox::NoButton);
         QPushButton foreign;
         box.setDefaultButton(&foreign);

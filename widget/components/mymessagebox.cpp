@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -86,6 +87,11 @@ void MyMessageBox::translateUI()
         if (QPushButton *button = m_buttonBox->button(QDialogButtonBox::StandardButton(int(caption.first)))) {
             button->setObjectName(QStringLiteral("msgBoxBtn"));
             button->setText(tr(caption.second));
+            // The caption, not a theme's icon, says what the button does.
+            button->setIcon(QIcon());
+            // Its rule of the style sheet goes by the name just given.
+            button->style()->unpolish(button);
+            button->style()->polish(button);
         }
     }
 }
