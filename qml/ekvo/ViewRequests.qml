@@ -150,6 +150,11 @@ Item {
                 requests.toggleCardView(empNo)
         }
         function onExperienceTrigger() { requests.openDemoPrompt() }
+        // The tray's unread entries and the incoming-call toasts of the QML interface.
+        function onOpenChatView(strEkid, strName, expand, incoming, strUuid) {
+            if (!requests.widgetInterface)
+                root.openChatView(strEkid, strName, strEkid === root.loginekid ? strUuid : "")
+        }
         // Entries of the QML conversation list's menu.
         function onSendMsgClicked(ekid) {
             if (!requests.widgetInterface)
