@@ -465,6 +465,13 @@ QStringList DatabaseSchema::stepStatements(int step)
         // Comments are kept per account; rows from before keep an empty account and are fetched again.
         return { "alter table diaryrefer add column loginekid text", "drop index if exists diaryrefer_index",
             "create unique index diaryrefer_index on diaryrefer(loginekid, orgid, diaryekid, diaryid, referphone)" };
+    case 44:
+        // A customer attachment's file on this computer (a file URL), apart from the service's
+        // node, which names the file on the computer that attached it. A file attached here and
+        // still waiting for its upload keeps it; its content is checked before it is sent.
+        return { "alter table orgcrmmsgenclosure add column localfile text",
+            "update orgcrmmsgenclosure set localfile = enclosurepath where createtype = -1 and "
+            "enclosureloadstatus = 1 and ekid = loginekid and enclosurepath like 'file:%'" };
     default:
         return {};
     }

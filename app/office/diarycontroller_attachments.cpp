@@ -10,6 +10,7 @@
 #include "filelistmodel.h"
 #include "filesharecontroller.h"
 #include "functionenclosuretablemodel.h"
+#include "mediamsgcontent.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -225,9 +226,8 @@ QString DiaryController::downloadTarget(const QVariantMap &row, bool *alreadyThe
     if (folder.isEmpty())
         return QString();
     const QString md5 = row.value(key("enclosuremd5")).toString();
-    // The name comes from the author's client: only its last part is used, inside the folder.
-    const QString name = FileShareController::bareName(row.value(key("enclosurename")).toString(), md5);
-    const QString path = QDir(folder).filePath(name);
+    // The name comes from the author's client, the MD5 from the server: only an entry of the folder.
+    const QString path = MediaMsgContent::pathInFolder(folder, row.value(key("enclosurename")).toString(), md5);
     if (!QFileInfo::exists(path))
         return QDir::toNativeSeparators(path);
     if (QFileInfo(path).isFile() && EkUtils::getFileMd5(path).compare(md5, Qt::CaseInsensitive) == 0) {

@@ -8,7 +8,8 @@
 #include "mainwindowsteps.h"
 #include "messagelistwidget.h"
 #include "programsteps.h"
-#include "systemalertwidget.h"
+#include "pushbutton.h"
+#include "toptoolbar.h"
 #include "treemodel.h"
 
 #include <QContextMenuEvent>
@@ -22,6 +23,13 @@ const QString kPassword = QStringLiteral("s3cret-seed");
 const int kWaitMs = 20000;
 
 using namespace EntryPointSteps;
+using MainWindowSteps::clickTab;
+using MainWindowSteps::middle;
+
+// The circle the stand-in seeds with the logged-in user as a member, and the customer the user
+// adds through the tree before the rows run.
+QString g_circleId;
+const QString kCustomer = QStringLiteral("陈客户");
 
 void clickMainButton(const char *name)
 {
@@ -37,6 +45,68 @@ void clickSettingsMenuEntry(const QString &text)
     QVERIFY2(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), text), qPrintable(text));
 }
 
+// A right click on a row of the tree, then the entry of the menu it pops up.
+void treeMenuEntry(const QModelIndex &row, const QString &text)
+{
+    QVERIFY(row.isValid());
+    MainWindowSteps::rightClickTreeRow(row);
+    QVERIFY2(clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
+}
+
+QModelIndex customerGroup()
+{
+    return MainWindowSteps::groupRow(TreeModel::ItemTypeRole, QStringLiteral("crm"));
+}
+
+// "我的客户"'s menu entry.
+void customerGroupEntry(const QString &text)
+{
+    clickTab(2);
+    treeMenuEntry(customerGroup(), text);
+}
+
+// The menu entry of the added customer in "我的客户".
+void customerEntry(const QString &text)
+{
+    clickTab(2);
+    QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
+    QModelIndex customer;
+    QTRY_VERIFY((customer = MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kCustomer)).isValid());
+    treeMenuEntry(customer, text);
+}
+
+// A customer added as a person adds one, for the rows of a customer's menu.
+void addCustomer()
+{
+    customerGroupEntry(QStringLiteral("添加客户"));
+    QQuickWindow *editor = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = EkTest::shownWindow("newOrgCrmUserView")), kWaitMs);
+    QVERIFY(EkTest::typeText(editor, "crmField_name", kCustomer, kWaitMs));
+    EkTest::click(editor, "crmEditorSave");
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kCustomer).isValid(), kWaitMs);
+}
+
+// A double click on "我的云盘" in the devices group.
+void doubleClickCloudDisk()
+{
+    clickTab(2);
+    const QModelIndex devices = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, QStringLiteral("0"));
+    QVERIFY(MainWindowSteps::expandTreeRow(devices, kWaitMs));
+    const QModelIndex disk = MainWindowSteps::treeRow(devices, TreeModel::PlatformRole, QStringLiteral("5"));
+    QVERIFY(disk.isValid());
+    MainWindowSteps::doubleClickTreeRow(disk);
+}
+
+// The seeded circle's pane from the circle tab, then its "文件共享".
+void circleFileShare()
+{
+    CircleChatWidget *pane = MainWindowSteps::openCirclePane(g_circleId, kWaitMs);
+    QVERIFY(pane);
+    QTest::mouseClick(pane->titleBar()->button(QStringLiteral("文件共享")), Qt::LeftButton);
+}
+
 // A button of the main window by its object name, clicked.
 template <typename Button> void clickButton(const char *name)
 {
@@ -45,43 +115,45 @@ template <typename Button> void clickButton(const char *name)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// A right click at that point of a list's viewport, as the window system delivers it.
-void rightClick(QWidget *viewport, const QPoint &at)
+// A right click below the circle list's rows, then the entry of its menu.
+void circleListEntry(const QString &text)
 {
-    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-    QApplication::sendEvent(viewport, &event);
+    clickTab(3);
+    QWidget *list = middle()->circleList()->listView()->viewport();
+    const QPoint at(20, list->height() - 5);
+    QTest::mouseClick(list, Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
+    QApplication::sendEvent(list, &rightClick);
+    QVERIFY(clickMenuEntry(middle()->circleList()->findChild<QMenu *>("circleListMenu"), text));
 }
 
-// The organisation tree's row reached by those steps, its department opened by a click first.
-QModelIndex treeRowOpened(const QList<MainWindowSteps::TreeStep> &steps)
+// 市场部 of the organisation, opened; 李娜 in it.
+QModelIndex marketDepartment()
 {
-    using namespace MainWindowSteps;
     clickTab(2);
-    QList<TreeStep> path;
-    for (const TreeStep &step : steps) {
-        path << step;
-        if (!QTest::qWaitFor([&] { return rowAt(path).isValid(); }, kWaitMs))
-            return {};
-        if (path.size() < steps.size() && !middle()->userList()->treeView()->isExpanded(rowAt(path)))
-            clickTreeRow(rowAt(path));
-    }
-    return rowAt(path);
+    QModelIndex market;
+    QTRY_VERIFY_WITH_TIMEOUT((market = MainWindowSteps::rowAt({ { TreeModel::DeptNoRole, "3" } })).isValid(), kWaitMs);
+    return market;
 }
 
-// Right-clicks the tree row and picks that entry of the menu it shows.
-void treeMenuEntry(const QList<MainWindowSteps::TreeStep> &steps, const QString &text)
+QModelIndex linaRow()
 {
-    const QModelIndex row = treeRowOpened(steps);
-    QVERIFY2(row.isValid(), qPrintable(text));
-    MyTreeView *tree = MainWindowSteps::middle()->userList()->treeView();
-    tree->scrollTo(row);
-    rightClick(tree->viewport(), tree->visualRect(row).center());
-    QVERIFY2(clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
+    const QModelIndex market = marketDepartment();
+    if (!MainWindowSteps::expandTreeRow(market, kWaitMs))
+        return {};
+    return MainWindowSteps::treeRow(market, TreeModel::ContactEkidRole, QStringLiteral("10003"));
 }
 
-const MainWindowSteps::TreeStep kMarket { TreeModel::DeptNoRole, "3" };
-const MainWindowSteps::TreeStep kLina { TreeModel::ContactEkidRole, "10003" };
+// A double click on "我的手机" in the devices group.
+void doubleClickPhone()
+{
+    clickTab(2);
+    const QModelIndex devices = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, QStringLiteral("0"));
+    QVERIFY(MainWindowSteps::expandTreeRow(devices, kWaitMs));
+    const QModelIndex phone = MainWindowSteps::treeRow(devices, TreeModel::PlatformRole, QStringLiteral("-1"));
+    QVERIFY(phone.isValid());
+    MainWindowSteps::doubleClickTreeRow(phone);
+}
 
 // Every door of the widget interface, from the logged-in main window.
 const Door kDoors[] = {
@@ -90,60 +162,44 @@ const Door kDoors[] = {
     { "main window: 设置 > 关于", "aboutView", [] { clickSettingsMenuEntry(QStringLiteral("关于")); } },
     { "tray: 设置", "settingView", [] { QVERIFY(clickTrayEntry(QStringLiteral("设置"))); } },
     { "tray: 关于", "aboutView", [] { QVERIFY(clickTrayEntry(QStringLiteral("关于"))); } },
+    { "main window: 云盘", "myCloudDisk", [] { clickMainButton("clouddiskbtn"); } },
+    { "contacts: 我的云盘", "myCloudDisk", doubleClickCloudDisk },
+    { "circle pane: 文件共享", "myCloudDisk", circleFileShare },
+    { "我的客户 > 添加客户", "newOrgCrmUserView", [] { customerGroupEntry(QStringLiteral("添加客户")); } },
+    { "我的客户 > 搜索客户", "orgCrmSearchUserView", [] { customerGroupEntry(QStringLiteral("搜索客户")); } },
+    { "customer > 添加客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("添加客户")); } },
+    { "customer > 编辑客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("编辑客户")); } },
+    { "customer > 添加记录", "newVisitingClientsRecordView", [] { customerEntry(QStringLiteral("添加记录")); } },
+    { "customer > 查看名片", "orgCrmUserCardView", [] { customerEntry(QStringLiteral("查看名片")); } },
     { "main window: 群组 > ⊕群组", "circleCreateView",
         [] {
-            MainWindowSteps::clickTab(3);
-            QTest::mouseClick(MainWindowSteps::middle()->circleList()->createButton(), Qt::LeftButton);
+            clickTab(3);
+            QTest::mouseClick(middle()->circleList()->createButton(), Qt::LeftButton);
         } },
-    { "main window: 群组 > 右键 > 新建群组", "circleCreateView",
-        [] {
-            MainWindowSteps::clickTab(3);
-            QWidget *list = MainWindowSteps::middle()->circleList()->listView()->viewport();
-            rightClick(list, QPoint(20, list->height() - 5));
-            QVERIFY(clickMenuEntry(MainWindowSteps::middle()->circleList()->findChild<QMenu *>("circleListMenu"),
-                QStringLiteral("新建群组")));
-        } },
+    { "main window: 群组 > 右键 > 新建群组", "circleCreateView", [] { circleListEntry(QStringLiteral("新建群组")); } },
     { "main window: 消息 > 验证消息", "circleAuthView",
         [] {
-            MainWindowSteps::clickTab(1);
+            clickTab(1);
             clickButton<QWidget>("authalertButton");
         } },
     { "main window: 换肤", "changeSkinView", [] { clickButton<QToolButton>("sysSkinButton"); } },
-    { "main window: 通讯录 > 我的空间 > 我的手机", "myPhoneWindow",
-        [] {
-            using namespace MainWindowSteps;
-            clickTab(2);
-            MyTreeView *tree = middle()->userList()->treeView();
-            const QModelIndex devices = middle()->userList()->proxy()->index(0, 0);
-            if (!tree->isExpanded(devices))
-                clickTreeRow(devices);
-            const QModelIndex phone = treeRow(devices, TreeModel::PlatformRole, "-1");
-            QVERIFY(phone.isValid());
-            const QPoint at = tree->visualRect(phone).topLeft() + QPoint(10, 10);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        } },
+    { "contacts: 我的手机", "myPhoneWindow", doubleClickPhone },
     { "main window: 设置 > 移动端下载", "mobileDownloadView", [] { clickSettingsMenuEntry(QStringLiteral("移动端下载")); } },
-    { "main window: 通讯录 > ⊕部门", "deptEditView",
+    { "contacts: ⊕部门", "deptEditView",
         [] {
-            MainWindowSteps::clickTab(2);
+            clickTab(2);
             clickButton<QPushButton>("createDeptBtn");
         } },
-    { "main window: 通讯录 > ⊕人员", "empEditView",
+    { "contacts: ⊕人员", "empEditView",
         [] {
-            MainWindowSteps::clickTab(2);
+            clickTab(2);
             clickButton<QPushButton>("createEmpBtn");
         } },
-    { "main window: 通讯录 > 部门右键 > 新增部门", "deptEditView",
-        [] { treeMenuEntry({ kMarket }, QStringLiteral("新增部门")); } },
-    { "main window: 通讯录 > 部门右键 > 编辑部门", "deptEditView",
-        [] { treeMenuEntry({ kMarket }, QStringLiteral("编辑部门")); } },
-    { "main window: 通讯录 > 部门右键 > 添加成员", "empEditView",
-        [] { treeMenuEntry({ kMarket }, QStringLiteral("添加成员")); } },
-    { "main window: 通讯录 > 成员右键 > 添加成员", "empEditView",
-        [] { treeMenuEntry({ kMarket, kLina }, QStringLiteral("添加成员")); } },
-    { "main window: 通讯录 > 成员右键 > 编辑成员", "empEditView",
-        [] { treeMenuEntry({ kMarket, kLina }, QStringLiteral("编辑成员")); } },
+    { "department > 新增部门", "deptEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("新增部门")); } },
+    { "department > 编辑部门", "deptEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("编辑部门")); } },
+    { "department > 添加成员", "empEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("添加成员")); } },
+    { "member > 添加成员", "empEditView", [] { treeMenuEntry(linaRow(), QStringLiteral("添加成员")); } },
+    { "member > 编辑成员", "empEditView", [] { treeMenuEntry(linaRow(), QStringLiteral("编辑成员")); } },
 };
 
 } // namespace
@@ -169,8 +225,13 @@ private slots:
         QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         ProgramSteps::useServer(m_harness.server());
+        g_circleId = QString::number(
+            m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
+        QVERIFY(g_circleId != "0");
         QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        addCustomer();
     }
+
 
     void opens_data()
     {

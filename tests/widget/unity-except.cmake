@@ -7,4 +7,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_locationhistory
     tst_entrypoints
     tst_mainwindow
+    tst_readmewidget
 )

@@ -170,28 +170,30 @@ private slots:
         }
     }
 
-    // A name from the author's client is only a file name inside the download folder.
+    // The name comes from the author's client and the MD5 from the server: the target is only ever a
+    // file directly inside the download folder, named by the MD5 when the name leaves nothing.
     void downloadTargetStaysInside_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("md5");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("parent") << "../x.txt"
-                                << "x.txt";
-        QTest::newRow("absolute") << "/etc/passwd"
-                                  << "passwd";
-        QTest::newRow("folders") << "a/b.txt"
-                                 << "b.txt";
-        QTest::newRow("backslashes") << "..\\..\\c.txt"
-                                     << "c.txt";
-        QTest::newRow("dots only") << ".."
-                                   << "0123456789abcdef0123456789abcdef";
+        const QString md5 = "0123456789abcdef0123456789abcdef";
+        QTest::newRow("parent") << "../x.txt" << md5 << "x.txt";
+        QTest::newRow("absolute") << "/etc/passwd" << md5 << "passwd";
+        QTest::newRow("folders") << "a/b.txt" << md5 << "b.txt";
+        QTest::newRow("backslashes") << "..\\..\\c.txt" << md5 << "c.txt";
+        QTest::newRow("dots only") << ".." << md5 << md5;
+        QTest::newRow("empty, absolute md5") << "" << "/tmp/evil" << "evil";
+        QTest::newRow("dots, climbing md5") << ".." << "../../../../tmp/evil" << "evil";
+        QTest::newRow("folder only, resource md5") << "a/" << ":x" << ":x";
+        QTest::newRow("resource name") << ":x" << md5 << ":x";
     }
 
     void downloadTargetStaysInside()
     {
         QFETCH(QString, name);
+        QFETCH(QString, md5);
         QFETCH(QString, stored);
-        const QString md5 = "0123456789abcdef0123456789abcdef";
         receive(name, md5);
         QCOMPARE(controller()->downEnClosureFile("d1", md5), 0);
         QCOMPARE(transfers()->rowCount(), 1);
