@@ -131,9 +131,9 @@ void circleListEntry(const QString &text)
 QModelIndex marketDepartment()
 {
     clickTab(2);
-    QModelIndex market;
-    QTRY_VERIFY_WITH_TIMEOUT((market = MainWindowSteps::rowAt({ { TreeModel::DeptNoRole, "3" } })).isValid(), kWaitMs);
-    return market;
+    const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
+    QTest::qWaitFor([&market] { return MainWindowSteps::rowAt(market).isValid(); }, kWaitMs);
+    return MainWindowSteps::rowAt(market);
 }
 
 QModelIndex linaRow()
