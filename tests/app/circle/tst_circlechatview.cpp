@@ -26,7 +26,7 @@
 #include "singleapplication.h"
 #include "utils.h"
 #include "windowcontroller.h"
-#include "../shell/messageboxcloser.h"
+#include "messageboxcloser.h"
 
 #include <QApplication>
 #include <algorithm>
