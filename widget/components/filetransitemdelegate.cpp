@@ -72,6 +72,16 @@ QString FileTransItemDelegate::titleOf(const QModelIndex &index) const
     return kind + (percent != 0 ? QStringLiteral("接收") : QStringLiteral("接收请求"));
 }
 
+// As paint places them from the right edge: 17 px, then each button its text plus 10 px, 11 px
+// apart; and the 5 px the progress bar keeps at the left.
+int FileTransItemDelegate::buttonsWidth(const QFontMetrics &metrics)
+{
+    int width = 17 + 5;
+    for (const QString &text : { Cancel, SaveAs, Receive })
+        width += metrics.horizontalAdvance(text) + 10 + 11;
+    return width;
+}
+
 QList<QStyleOptionButton *> &FileTransItemDelegate::buttonsOf(const QModelIndex &index) const
 {
     const int msgid = index.data(L::MsgIdRole).toInt();

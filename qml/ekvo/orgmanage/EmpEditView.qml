@@ -50,7 +50,9 @@ FramelessWindow {
                        "post": postField.text.trim(), "tel": telField.text.trim(),
                        "extra": orderField.text.trim(), "usertype": adminBox.checked ? 0 : 1,
                        "deptno": departments.length > 0 ? String(departments[deptBox.currentIndex].deptno) : "",
-                       "ekid": adding ? 0 : Number(text("ekid")) }
+                       "ekid": adding ? 0 : Number(text("ekid")),
+                       // Kept as stored: the service replaces the whole employee with what comes.
+                       "address": text("address"), "email": text("email"), "company": text("company") }
         if (values.name === "" || values.phone === "") {
             notice.show("请输入姓名和手机号")
             return
