@@ -125,15 +125,7 @@ private:
     }
 
     // Shows the pop-up as the tray's hover does.
-    static void showPopup()
-    {
-        MessageListModel *unread = MessageListController::getInstance()->unReadModel();
-        unread->refresh();
-        popup()->setFixedHeight(CSystemTrayIcon::tooltipHeight(unread->rowCount()));
-        Core::getInstance()->getSystemTrayIcon()->setWidgetTooltipWindowGeometry(popup());
-        popup()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(popup(), kWaitMs));
-    }
+    static void showPopup() { QVERIFY(MainWindowSteps::showTrayPopup(kWaitMs)); }
 
     static QPoint popupRowCentre(const QString &ekid)
     {
