@@ -379,6 +379,25 @@ private slots:
         QVERIFY(window.grab().save(EkTest::screenshotPath(QString("recordslist-shown-%1.png").arg(builtHidden))));
     }
 
+    // A bubble that grows after its row was put (a picture arriving, a text laid out again) takes
+    // its row and the row's place in the list with it: nothing cuts its lower lines.
+    void rowsFollowTheirBubbles()
+    {
+        const QJsonObject sent = message("一段文字");
+        EK_CALL(*m_bob, "EkMessage.sendMessage", { sent });
+        RecordContentText *bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = bubbleOf(sent.value("uuid").toString())), kWaitMs);
+        m_list->scrollToBottom();
+        const int at = m_list->rowOfMsgId(sent.value("uuid").toString());
+        QWidget *row = m_list->itemWidget(m_list->item(at));
+        const int before = m_list->visualItemRect(m_list->item(at)).height();
+        bubble->setFixedHeight(bubble->height() + 60);
+        QTRY_COMPARE(row->height(), qMax(before, bubble->mapTo(row, QPoint(0, bubble->height())).y() + 6));
+        QTRY_COMPARE(m_list->visualItemRect(m_list->item(at)).height(), row->height());
+        QVERIFY(row->height() >= before + 60);
+        screenshot("grown");
+    }
+
     void promptStripShowsOverTheTop()
     {
         m_list->showPromptText("您已离线，请上线后重试！");

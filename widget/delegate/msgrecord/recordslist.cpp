@@ -38,6 +38,9 @@ ChatControllerWidget *chat()
     return ChatControllerWidget::getInstance();
 }
 
+// The row of the list a record widget was put in.
+const char RowProperty[] = "recordsListRow";
+
 } // namespace
 
 RecordsList::RecordsList(const USERDATA &userData, QWidget *parent)
@@ -154,6 +157,20 @@ void RecordsList::_putWidget(QListWidgetItem *item, QWidget *widget, int kind)
     widget->setFixedWidth(_rowWidth());
     item->setSizeHint(widget->size());
     setItemWidget(item, widget);
+    widget->setProperty(RowProperty, QVariant::fromValue(QPersistentModelIndex(indexFromItem(item))));
+    widget->installEventFilter(this);
+}
+
+bool RecordsList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        const QModelIndex index = watched->property(RowProperty).value<QPersistentModelIndex>();
+        QListWidgetItem *entry = index.isValid() ? itemFromIndex(index) : nullptr;
+        if (widget && entry && itemWidget(entry) == widget && entry->sizeHint().height() != widget->height())
+            entry->setSizeHint(widget->size());
+    }
+    return QListWidget::eventFilter(watched, event);
 }
 
 int RecordsList::itemKind(int row) const

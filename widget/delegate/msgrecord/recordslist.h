@@ -95,6 +95,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // A row whose height changes after it was put (its bubble grew) gets that height in the list.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool _isContainMsgId(const QString &msgId, bool makeCurrent);
