@@ -4,6 +4,7 @@
 #include "entrypointsteps.h"
 #include "harness.h"
 #include "logincontroller.h"
+#include "loginwindow.h"
 #include "mainwindow.h"
 #include "mainwindowsteps.h"
 #include "messagelistwidget.h"
@@ -228,6 +229,29 @@ private slots:
         g_circleId = QString::number(
             m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
         QVERIFY(g_circleId != "0");
+    }
+
+    // The log-in window's "网络设置": the server's address and port, which the log-in then uses. The
+    // library starts with a wrong port here; the right one typed in the window lets the log-in
+    // through.
+    void networkSettingsFromTheLogInWindow()
+    {
+        LoginController::getInstance()->setServerAddress(QStringLiteral("127.0.0.1"), 1);
+        auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
+        QVERIFY(login && QTest::qWaitForWindowExposed(login, kWaitMs));
+        auto *link = login->findChild<QWidget *>(QStringLiteral("networkSettingLink"));
+        QVERIFY(link && link->isVisible());
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(link->width() / 2, link->height() / 2));
+        QQuickWindow *settings = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = EkTest::shownWindow("networkSettingView")), kWaitMs);
+        QVERIFY(saveScreenshot(settings, QStringLiteral("entrypoints-widget-network-settings.png")));
+        QVERIFY(EkTest::retypeText(settings, "serverAddressField", QStringLiteral("127.0.0.1"), kWaitMs));
+        QVERIFY(EkTest::retypeText(settings, "serverPortField", QString::number(m_harness.server().loginPort()), kWaitMs));
+        EkTest::click(settings, "okButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isVisible(), kWaitMs);
+        QCOMPARE(LoginController::getInstance()->serverAddress().value("port").toInt(), int(m_harness.server().loginPort()));
+        QCOMPARE(Utils::getInstance()->readConfig(QStringLiteral("port"), QStringLiteral("login")).toInt(),
+            int(m_harness.server().loginPort()));
         QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
         addCustomer();
     }
@@ -244,6 +268,7 @@ private slots:
     {
         QFETCH(int, door);
         const Door &row = kDoors[door];
+        QVERIFY2(MainWindowSteps::mainWindow(), "logged in by networkSettingsFromTheLogInWindow");
         QVERIFY2(!shownWindow(row.window), "shown before its door was clicked");
         QVERIFY(QTest::qWaitForWindowExposed(MainWindowSteps::mainWindow(), kWaitMs));
         row.open();
