@@ -1,4 +1,6 @@
 #include "cardwidget.h"
+#include "chatcontrollerwidget.h"
+#include "chattoolbar.h"
 #include "chatwidget.h"
 #include "circlechatwidget.h"
 #include "circlecontrollerwidget.h"
@@ -18,9 +20,11 @@
 #include "msgrecordwidget.h"
 #include "orgsteps.h"
 #include "programsteps.h"
+#include "pushbutton.h"
 #include "recordcontentfile.h"
 #include "recordcontentpicture.h"
 #include "recordslist.h"
+#include "sdkdatamanager.h"
 #include "settingthread.h"
 #include "toptoolbar.h"
 #include "treemodel.h"
@@ -155,8 +159,9 @@ private:
             return nullptr;
         QTest::mouseDClick(bubble, Qt::LeftButton, Qt::NoModifier, at);
         QQuickWindow *viewer = nullptr;
-        QTest::qWaitFor([&viewer] { return (viewer = quickWindow("imageDisplayWindow")) != nullptr; }, kWaitMs);
-        return viewer;
+        const bool opened
+            = QTest::qWaitFor([&viewer] { return (viewer = quickWindow("imageDisplayWindow")) != nullptr; }, kWaitMs);
+        return opened ? viewer : nullptr;
     }
 
     // The viewer shows the full picture once it is fetched: an existing file of that size.
@@ -205,6 +210,8 @@ private slots:
         m_shared = QString::number(m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
         m_own = QString::number(m_harness.server().control("circle-seed 10001 - 张伟的群").value("circleid").toInt());
         QVERIFY(m_shared != "0" && m_own != "0");
+        // As in a scripts/run session: the library knows no file server but its built-in one.
+        QCOMPARE(EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost.get(), QStringLiteral("im.ekvo.com"));
         QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
     }
 
@@ -373,6 +380,103 @@ private slots:
         QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
         screenshot(viewer, "viewer-history");
         closeViewer();
+    }
+
+    // A picture and a file go from 张伟 to 王芳 through the pane's buttons in a session set up as
+    // scripts/run sets one up: the log-in address in the configuration and nothing else. The
+    // file server's address comes from the stand-in's push after the log-in; 王芳 fetches both
+    // through it, byte for byte.
+    void fileAndPictureToAColleague()
+    {
+        auto *library = EKSDK_NAMESPACE::DataManager::getInstance();
+        QCOMPARE(library->fileServerHost.get(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(int(library->fileServerPort), m_harness.server().port("file"));
+
+        const QJsonObject hello = message(0, QStringLiteral("发我那张图和文件"), {});
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { hello });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        // The message of that type and transfer type (the sixth field: "0" offers a direct
+        // transfer, "2" names a file on the file server).
+        const auto wangGets = [this](int type, const QString &transfer) {
+            return OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage",
+                [type, transfer](const QJsonArray &a) {
+                    const QJsonObject got = a.first().toObject();
+                    return got.value("type").toInt() == type
+                        && got.value("extraList").toArray().at(5).toString() == transfer;
+                },
+                kWaitMs));
+        };
+        const auto wangFetches = [this](const QString &remote, const QString &name) {
+            const QString target = m_wang->home() + "/fetched-" + name;
+            const PeerReply download
+                = m_wang->invoke("EkFileTrans.downloadFile", { false, remote, target, QUuid::createUuid().toString(), 2 });
+            const int id = download.ok() ? download.result.toInt(-1) : -1;
+            const bool done = id >= 0
+                && m_wang->waitForSignal("EkFileTrans.onTransStatusChanged",
+                    [id](const QJsonArray &a) {
+                        return a.first().toObject().value("transId").toInt() == id
+                            && a.first().toObject().value("status").toInt() == 4;
+                    },
+                    kWaitMs);
+            QFile file(target);
+            return done && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+
+        // The picture, from "图片".
+        QImage picture(640, 400, QImage::Format_RGB32);
+        picture.fill(QColor(0x3c, 0x8d, 0x5a));
+        const QString picturePath = m_files.filePath("苗圃.png");
+        QVERIFY(picture.save(picturePath));
+        QPushButton *pictureButton = nullptr;
+        for (auto *button : pane->toolBar()->findChildren<QPushButton *>()) {
+            if (button->toolTip() == QStringLiteral("图片"))
+                pictureButton = button;
+        }
+        QVERIFY(pictureButton && pictureButton->isVisible());
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { "苗圃.png" }, kWaitMs); });
+        QTest::mouseClick(pictureButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        const QJsonObject gotPicture = wangGets(2, "2");
+        QVERIFY2(!gotPicture.isEmpty(), "王芳 got no picture");
+        QFile original(picturePath);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(wangFetches(gotPicture.value("msg").toString(), "苗圃.png"), original.readAll());
+
+        // The file, from "发送文件", then "离线发送" of its row.
+        const QByteArray bytes = QByteArray(60000, 'f') + "计划书";
+        const QString filePath = m_files.filePath("计划书.txt");
+        {
+            QFile file(filePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { "计划书.txt" }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
+        // 王芳 is on line: the file is offered for a direct transfer first, which she leaves
+        // waiting; 张伟 sends it through the server instead.
+        QVERIFY2(!wangGets(3, "0").isEmpty(), "王芳 got no offer");
+        FileTransWidget *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = transferList(pane)), kWaitMs);
+        list->viewport()->repaint();
+        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
+        const int msgid = sending->index(0, 0).data(FileListModel::MsgIdRole).toInt();
+        const QRect offline = delegate->buttonRect(msgid, QStringLiteral("离线发送"));
+        QVERIFY(list->viewport()->rect().contains(offline));
+        screenshot(mainWindow(), "file-offer");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, offline.center());
+        const QJsonObject gotFile = wangGets(3, "2");
+        QVERIFY2(!gotFile.isEmpty(), "王芳 got no file");
+        QCOMPARE(gotFile.value("extraList").toArray().first().toString(), QString("计划书.txt"));
+        QCOMPARE(wangFetches(gotFile.value("msg").toString(), "计划书.txt"), bytes);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "file-and-picture-sent");
     }
 
     // A circle's picture opens in the viewer too, which fetches its full picture.
