@@ -199,6 +199,8 @@ Item {
             showWindow(noteView)
         } else if (funcType === 5) {
             core.openNotificationView(true)
+        } else {
+            officeWindows.openFunction(funcType, caption)
         }
     }
 
@@ -402,6 +404,8 @@ Item {
     ViewRequests {
         id: viewRequests
     }
+
+    OfficeWindows { id: officeWindows; mainView: root.mainView; ownEkid: root.loginekid; orgid: root.loginorgid }
 
     CloudDiskDoor {
         id: cloudDisk
