@@ -18,7 +18,11 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -316,6 +320,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
         QObject *window = shownWindow(row.window);
         QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-widget-%1.png").arg(door, 2, 10, QLatin1Char('0'))));
+        closeWindow(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
+        MainWindowSteps::mainWindow()->activateWindow();
+    }
+
+    // Settings, about and group sending open like the program's other windows: in its own frame
+    // (no title bar of the desktop's), in the middle of the screen.
+    void ownWindowsOpenCentredInTheirOwnFrame_data()
+    {
+        QTest::addColumn<int>("door");
+        for (const char *name : { "main window: 设置 > 设置", "main window: 设置 > 关于", "main window: 群发" }) {
+            const auto found = std::find_if(std::begin(kDoors), std::end(kDoors),
+                [name](const Door &each) { return qstrcmp(each.name, name) == 0; });
+            QVERIFY(found != std::end(kDoors));
+            QTest::newRow(name) << int(found - std::begin(kDoors));
+        }
+    }
+
+    void ownWindowsOpenCentredInTheirOwnFrame()
+    {
+        QFETCH(int, door);
+        const Door &row = kDoors[door];
+        QVERIFY2(MainWindowSteps::mainWindow(), "logged in by networkSettingsFromTheLogInWindow");
+        row.open();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
+        auto *window = qobject_cast<QWindow *>(shownWindow(row.window));
+        QVERIFY(window && QTest::qWaitForWindowExposed(window, kWaitMs));
+        QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
+        const QPoint middle = window->screen()->geometry().center();
+        QTRY_VERIFY2((window->geometry().center() - middle).manhattanLength() <= 2,
+            qPrintable(QString("%1,%2 %3x%4").arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())));
         closeWindow(window);
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
         MainWindowSteps::mainWindow()->activateWindow();
