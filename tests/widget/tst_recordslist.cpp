@@ -87,6 +87,17 @@ private:
     }
 
     // Rows of a list by kind, from the top.
+    // A record sent to that peer, stored with that time; its id, or -1.
+    static int storeSentAt(const QString &text, const QString &peer, const QDateTime &at)
+    {
+        const int id = ChatRecordRules::storeSent(text, peer, QUuid::createUuid(), 0, 1, true, 0);
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.prepare("update msgrecord set datetime = ? where id = ?");
+        query.addBindValue(at);
+        query.addBindValue(id);
+        return id > 0 && query.exec() ? id : -1;
+    }
+
     static QList<int> kinds(const RecordsList &list)
     {
         QList<int> found;
@@ -246,13 +257,7 @@ private slots:
         // Stored before any view of hers is open.
         const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
         for (int i = 0; i < 12; ++i) {
-            const int id = ChatRecordRules::storeSent(QString("第%1条").arg(i), kLina, QUuid::createUuid(), 0, 1, true, 0);
-            QVERIFY(id > 0);
-            QSqlQuery query(CDatabase::getInstance()->connection());
-            query.prepare("update msgrecord set datetime = ? where id = ?");
-            query.addBindValue(start.addSecs(i));
-            query.addBindValue(id);
-            QVERIFY(query.exec());
+            QVERIFY(storeSentAt(QString("第%1条").arg(i), kLina, start.addSecs(i)) > 0);
         }
         QWidget window;
         window.resize(620, 400);
@@ -375,11 +380,10 @@ private slots:
         QFETCH(int, recordsAbove);
         const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
         for (int i = 0; i < unread.size(); ++i) {
-            const int id = ChatRecordRules::storeSent(QString("第%1条").arg(i), peer, QUuid::createUuid(), 0, 1, true, 0);
+            const int id = storeSentAt(QString("第%1条").arg(i), peer, start.addSecs(i));
             QVERIFY(id > 0);
             QSqlQuery query(CDatabase::getInstance()->connection());
-            query.prepare("update msgrecord set datetime = ?, send = ?, read = ? where id = ?");
-            query.addBindValue(start.addSecs(i));
+            query.prepare("update msgrecord set send = ?, read = ? where id = ?");
             query.addBindValue(unread.at(i) ? 0 : 1);
             query.addBindValue(unread.at(i) ? 0 : 1);
             query.addBindValue(id);
@@ -414,13 +418,7 @@ private slots:
         const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
         for (int i = 0; i < 6; ++i) {
             const QString text = QString("第%1条：一段会折成两三行的文字，一段会折成两三行的文字，一段会折成两三行的文字。").arg(i);
-            const int id = ChatRecordRules::storeSent(text, peer, QUuid::createUuid(), 0, 1, true, 0);
-            QVERIFY(id > 0);
-            QSqlQuery query(CDatabase::getInstance()->connection());
-            query.prepare("update msgrecord set datetime = ? where id = ?");
-            query.addBindValue(start.addSecs(i));
-            query.addBindValue(id);
-            QVERIFY(query.exec());
+            QVERIFY(storeSentAt(text, peer, start.addSecs(i)) > 0);
         }
         QWidget window;
         window.resize(620, 400);
