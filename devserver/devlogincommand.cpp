@@ -3,6 +3,7 @@
 #include "devlog.h"
 #include "devrequest.h"
 #include "devserver.h"
+#include "devservicepushes.h"
 #include "devsession.h"
 #include "devstate.h"
 #include "ekwirereader.h"
@@ -122,6 +123,7 @@ void DevLoginCommand::accept(const DevRequest &request, const DevAccount &accoun
                       .text16(QJsonDocument(details).toJson(QJsonDocument::Compact))
                       .packet());
 
+    DevServicePushes::announceFileServer(request.server(), *session, account.ekid);
     const QList<QByteArray> kept = request.state().takeKeptForAccount(account.ekid);
     for (const QByteArray &payload : kept)
         session->send(payload);

@@ -6,6 +6,7 @@
 #include "devpresencecommands.h"
 #include "devrequest.h"
 #include "devserver.h"
+#include "devservicepushes.h"
 #include "devsession.h"
 #include "devstate.h"
 #include "devsystemnotices.h"
@@ -153,6 +154,7 @@ void DevOrgLoginCommand::accept(const DevRequest &request, const DevOrganisation
                       .text16(json)
                       .packet());
 
+    DevServicePushes::announceFileServer(request.server(), *session, account.ekid);
     const QList<QByteArray> kept = request.state().takeKeptForAccount(account.ekid);
     for (const QByteArray &payload : kept)
         session->send(payload);

@@ -3,6 +3,7 @@
 #include "devcontrol.h"
 #include "devlog.h"
 #include "devserver.h"
+#include "devsession.h"
 #include "ekwirewriter.h"
 
 #include <QJsonDocument>
@@ -51,6 +52,12 @@ QByteArray DevServicePushes::fileServerJson(quint16 filePort)
     const QJsonObject info { { QStringLiteral("ftpip"), QStringLiteral("127.0.0.1") },
         { QStringLiteral("ftpport"), int(filePort) } };
     return QJsonDocument(info).toJson(QJsonDocument::Compact);
+}
+
+void DevServicePushes::announceFileServer(DevServer &server, DevSession &session, quint32 ekid)
+{
+    session.send(serverInfo(ekid, fileServerJson(server.fileServer().port())));
+    DevLog::write(QStringLiteral("push cmd=%1 ekid=%2 tcp sent=1 (after log-in)").arg(kServerInfo).arg(ekid));
 }
 
 // "<ekid> [udp] [rest]"

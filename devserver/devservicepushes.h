@@ -8,10 +8,12 @@
 
 class DevControl;
 class DevServer;
+class DevSession;
 
-// Pushes of the service on demand, through the control channel; each answers {"sent": the
-// number of connections (or UDP endpoints) reached}. "udp" after the account sends them as
-// datagrams instead of on the account's connections.
+// Pushes of the service. After every account and organisation log-in the session gets 126 naming
+// the stand-in's own file server, as the service announces its file server. On demand, through
+// the control channel, each answering {"sent": the number of connections (or UDP endpoints)
+// reached}; "udp" after the account sends them as datagrams instead of on its connections.
 //   server-info <ekid> [udp] [json]  126: the file server, by default {"ftpip":"127.0.0.1",
 //                                     "ftpport": the stand-in's file-server port}
 //   relogin <ekid> [udp]             45: log in again
@@ -26,6 +28,8 @@ public:
     static QByteArray serverInfo(quint32 ekid, const QByteArray &json);
     // The default JSON of server-info.
     static QByteArray fileServerJson(quint16 filePort);
+    // After a log-in, as the service does: the file server the session's account is to use.
+    static void announceFileServer(DevServer &server, DevSession &session, quint32 ekid);
 
 private:
     static QJsonObject push(DevServer &server, const QString &arguments,

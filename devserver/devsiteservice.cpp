@@ -23,6 +23,9 @@ const QString UploadRoute = QStringLiteral("/home/user/webinserbuginfo");
 const char *const UploadFields[] = { "phone", "name", "ekid", "orgid", "createtime", "os" };
 const QByteArray TextType = "text/plain; charset=utf-8";
 const QString StaticMapPath = QStringLiteral("/v3/staticmap");
+// The pages the client's menu opens in the browser: web management and the mobile download.
+const QString ManagePath = QStringLiteral("/ekvomanage/");
+const QString MobilePath = QStringLiteral("/download/mobile");
 // The catalogue's web application: a page with a title of its own, so a client can tell it loaded.
 const char *const SitePage = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>企业主页</title></head>"
                              "<body><h1>企业主页</h1><p>欢迎使用企业应用。</p></body></html>\n";
@@ -37,6 +40,14 @@ const unsigned char StaticMapPng[] = { 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a,
 DevSiteService::Reply textReply(int status, const QString &text)
 {
     return { status, TextType, text.toUtf8() };
+}
+
+DevSiteService::Reply pageReply(const QString &title, const QString &text)
+{
+    const QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                                        "<body><h1>%1</h1><p>%2</p></body></html>")
+                             .arg(title.toHtmlEscaped(), text.toHtmlEscaped());
+    return { 200, "text/html; charset=utf-8", page.toUtf8() };
 }
 
 // The value of one header of a request head (names compared without case); empty when missing.
@@ -195,6 +206,13 @@ DevSiteService::Reply DevSiteService::handle(
         if (method != "POST")
             return textReply(405, QStringLiteral("only POST is served here"));
         return acceptUpload(contentType, body);
+    }
+    if (path == ManagePath || path == MobilePath) {
+        if (method != "GET")
+            return textReply(405, QStringLiteral("only GET is served here"));
+        return path == ManagePath
+            ? pageReply(QStringLiteral("Ekvo 管理后台"), QStringLiteral("这是测试服务的管理后台，组织和帐号由它的种子数据给出。"))
+            : pageReply(QStringLiteral("Ekvo 移动端下载"), QStringLiteral("测试服务不提供移动端安装包。"));
     }
     if (path == QLatin1String(DevFuncCatalogue::kSitePagePath)) {
         if (method != "GET")

@@ -18,9 +18,10 @@ class QTcpSocket;
 // connection): the update check's version file (GET of any path ending in
 // "/upgrade_enterprise.xml") and the diagnostic log upload (POST of a multipart form with the
 // fields phone, name, ekid, orgid, createtime, os and the archive as part "file" to
-// /ekvomanage/index.php?s=/home/user/webinserbuginfo, answered "上传成功"), and the page of the
-// application catalogue's web entry (GET of /apps/portal.html). Every accepted upload is kept in
-// the data folder under a name of the stand-in's own.
+// /ekvomanage/index.php?s=/home/user/webinserbuginfo, answered "上传成功"), the page of the
+// application catalogue's web entry (GET of /apps/portal.html), and the two pages its menu
+// opens in the browser, /ekvomanage/ (web management) and /download/mobile (the mobile
+// client). Every accepted upload is kept in the data folder under a name of the stand-in's own.
 class DevSiteService : public QObject
 {
     Q_OBJECT

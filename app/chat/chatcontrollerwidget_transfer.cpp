@@ -195,6 +195,13 @@ void ChatControllerWidget::_onFileTransferToOffline(const EKFileTransferItem &it
     sendMsg(peer, index.data(L::RemoteNameRole).toString(), ChatMsgType::FileControl,
         MediaMsgContent::switchedExtra(index.data(L::UuidRole).toString()),
         DataManager::getInstance()->createNewMsgId(), QString(), 0);
+    // The peer's library hands a message uuid on once: the file goes again under a new one, and
+    // the conversation is read again so that its bubble carries it.
+    const QString renamed = DataManager::getInstance()->createNewMsgId().toString();
+    if (msgRecordTable)
+        msgRecordTable->updateMsgIdById(index.data(L::MsgIdRole).toInt(), renamed);
+    list->setData(index, renamed, L::UuidRole);
+    emit getModel(peer, 0)->sigUpdateList();
     list->setData(index, QStringLiteral("0.0"), L::ProgressRole);
     list->setData(index, ServerTransfer, L::FileTranTypeRole);
     list->setData(index, L::connectingText(), L::SpeedRole);

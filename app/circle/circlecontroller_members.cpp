@@ -167,18 +167,8 @@ void CircleController::delAuthMsgModel()
 // is kept as it comes.
 void CircleController::slot_onRecvApplyRequest(QVariant map)
 {
-    const QVariantMap request = map.toMap();
-    const QString circleid = request.value(QStringLiteral("circleid")).toString();
-    if (!CircleSync::keepsJoinRequest(request))
-        return;
-    const QString extra = QStringList { request.value(QStringLiteral("name")).toString(),
-        request.value(QStringLiteral("sex")).toString(), request.value(QStringLiteral("addr")).toString() }
-                              .join(QLatin1Char(':'));
-    if (AuthMsgTableModel *table = _authTable())
-        table->addAuthMsg(request.value(QStringLiteral("sendekid")).toString(), circleid,
-            request.value(QStringLiteral("authinfo")).toString(), extra, AuthMsgTableModel::Waiting);
-    _refreshRecentList();
-    blinkTray();
+    if (CircleSync::storeJoinRequest(map.toMap()))
+        blinkTray();
 }
 
 int CircleController::addCircleAuthMsg(const QVariantMap &map)

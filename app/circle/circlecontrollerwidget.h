@@ -111,6 +111,9 @@ public:
     Q_INVOKABLE void downloadFile(QString strCircleId, int nRow, QUrl fileUrl = QUrl());
     Q_INVOKABLE void downloadFiles(QString strCircleId, QUrl fileUrl = QUrl());
     Q_INVOKABLE void downloadImageFile(int msgid);
+    // The attachment row of a circle picture record: the full picture when it is at hand, else its
+    // thumbnail (the picture viewer shows it).
+    Q_INVOKABLE QVariantMap getImageFileInfo(int msgid);
     Q_INVOKABLE void cancelFile(QString strCircleId, int nRow);
     Q_INVOKABLE void cancelFiles(QString strCircleId);
     void cancelAllFiles();

@@ -147,20 +147,11 @@ int CircleControllerWidget::getCircleAuthMsgUnRead()
     return requests ? requests->getUnReadCount() : 0;
 }
 
+// Its join-request entry (kind 2) of the recent lists shows it: they are rebuilt.
 void CircleControllerWidget::slot_onRecvApplyRequest(QVariant variant)
 {
-    const QVariantMap map = variant.toMap();
-    if (!CircleSync::keepsJoinRequest(map))
+    if (!CircleSync::storeJoinRequest(variant.toMap()))
         return;
-    const QString circleid = map.value(QStringLiteral("circleid")).toString();
-    const QString extra = QStringList { map.value(QStringLiteral("name")).toString(),
-        map.value(QStringLiteral("sex")).toString(), map.value(QStringLiteral("addr")).toString() }
-                              .join(QLatin1Char(':'));
-    if (auto *requests = table<AuthMsgTableModel>("authmsg")) {
-        requests->addAuthMsg(map.value(QStringLiteral("sendekid")).toString(), circleid,
-            map.value(QStringLiteral("authinfo")).toString(), extra, AuthMsgTableModel::Waiting);
-    }
-    _refreshRecent(circleid);
     if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
         tray->startGlitterIcon();
 }

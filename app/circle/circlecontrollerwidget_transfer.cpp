@@ -198,6 +198,11 @@ void CircleControllerWidget::downloadImageFile(int msgid)
         redownFile(full.value(QStringLiteral("id")).toInt(), msgid, Picture);
 }
 
+QVariantMap CircleControllerWidget::getImageFileInfo(int msgid)
+{
+    return m_pFileMsgTable ? m_pFileMsgTable->getImageFileMsg(msgid, false, CircleCategory) : QVariantMap();
+}
+
 // ---- cancelling ----
 
 void CircleControllerWidget::cancelFile(QString strCircleId, int nRow)

@@ -1,5 +1,6 @@
 #include "circlesync.h"
 
+#include "authmsgtablemodel.h"
 #include "cdatabase.h"
 #include "circletablemodel.h"
 #include "circleusertablemodel.h"
@@ -7,6 +8,7 @@
 #include "datamanager.h"
 #include "ekasynctaskmanager.h"
 #include "eklog.h"
+#include "messagelistcontroller.h"
 #include "circlemsgtablemodel.h"
 #include "datamanager.h"
 #include "onlinestatcontroller.h"
@@ -54,6 +56,21 @@ bool CircleSync::keepsJoinRequest(const QVariantMap &push)
     EkLog_Warning(QStringLiteral("CircleSync"),
         QStringLiteral("join request for circle %1 dropped: not its administrator").arg(circleid));
     return false;
+}
+
+bool CircleSync::storeJoinRequest(const QVariantMap &push)
+{
+    if (!keepsJoinRequest(push))
+        return false;
+    const QString extra = QStringList { push.value(QStringLiteral("name")).toString(),
+        push.value(QStringLiteral("sex")).toString(), push.value(QStringLiteral("addr")).toString() }
+                              .join(QLatin1Char(':'));
+    if (auto *requests = static_cast<AuthMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("authmsg"))))
+        requests->addAuthMsg(push.value(QStringLiteral("sendekid")).toString(),
+            push.value(QStringLiteral("circleid")).toString(), push.value(QStringLiteral("authinfo")).toString(), extra,
+            AuthMsgTableModel::Waiting);
+    MessageListController::getInstance()->refreshModel();
+    return true;
 }
 
 bool CircleSync::fromStoredCreator(const QVariantMap &push)

@@ -45,6 +45,9 @@ public:
     // Whether a pushed join request is kept: only for a circle the user administers; a
     // recommendation (no applicant) as it comes.
     static bool keepsJoinRequest(const QVariantMap &push);
+    // Stores a pushed join request that is kept, waiting, and rebuilds the recent lists, whose
+    // join-request entry then shows it; false when it is not kept. The caller blinks its tray.
+    static bool storeJoinRequest(const QVariantMap &push);
     // Whether a dissolve push names the circle's stored creator.
     static bool fromStoredCreator(const QVariantMap &push);
     // Brings the join-request window up when it exists and unread rows wait; false otherwise, so

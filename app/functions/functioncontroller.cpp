@@ -305,8 +305,10 @@ void FunctionController::slot_onManageRecvEnterpriseFuncIcon()
 
 void FunctionController::slot_onTimeoutRefresh()
 {
-    refreshHomePageModels();
+    // Looked at before the refresh: an icon merged in between still gets the next tick.
     auto *table = tableModel<FuncListTableModel>("funclist");
-    if (!table || table->isAllIconDownloaded())
+    const bool complete = !table || table->isAllIconDownloaded();
+    refreshHomePageModels();
+    if (complete)
         m_refreshTimer->stop();
 }

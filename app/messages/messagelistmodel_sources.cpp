@@ -27,6 +27,8 @@ const QString NoticeDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // nodesplay / nodisplay NULL means shown, like 0.
 const QString NotDeleted = QStringLiteral(" ifnull(nodesplay, 0) != 2 ");
 const QString CircleNotDeleted = QStringLiteral(" ifnull(nodisplay, 0) != 2 ");
+// A group send's own record (category 2) is no conversation.
+const QString NotGroupSend = QStringLiteral(" ifnull(category, 0) != 2 ");
 const QString TeamAccount = QStringLiteral("400");
 
 using MessageStore::orgId;
@@ -176,7 +178,8 @@ void MessageListModel::getNormalMsg(bool bUnread)
     QSqlQuery query = runQuery(QStringLiteral("select *, max(datetime) as lastdatetime from msgrecord "
                                               "where loginekid = ?")
             + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and orgid = ? and")
-            + NotDeleted + QStringLiteral("and ekid != '800' group by ekid order by lastdatetime desc"),
+            + NotDeleted + QStringLiteral("and") + NotGroupSend
+            + QStringLiteral("and ekid != '800' group by ekid order by lastdatetime desc"),
         { ownEkid(), orgId() });
     while (query.isActive() && query.next())
         m_entries.append(normalMsgFromRow(query, true));
@@ -275,7 +278,7 @@ NormalMsg *MessageListModel::getLastMsgByEkid(QString ekid, bool bUnread)
 {
     QSqlQuery query = runQuery(QStringLiteral("select * from msgrecord where loginekid = ?")
             + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and orgid = ? and")
-            + NotDeleted + QStringLiteral("and ekid = ? order by datetime desc limit 1"),
+            + NotDeleted + QStringLiteral("and") + NotGroupSend + QStringLiteral("and ekid = ? order by datetime desc limit 1"),
         { ownEkid(), orgId(), ekid });
     return query.isActive() && query.next() ? normalMsgFromRow(query, false) : nullptr;
 }

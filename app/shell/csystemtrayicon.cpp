@@ -7,6 +7,8 @@
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "onlinestatcontroller.h"
+#include "screenplacement.h"
+#include "settingthread.h"
 #include "shellplatform.h"
 #include "userpiccontroller.h"
 #include "utils.h"
@@ -396,6 +398,13 @@ int CSystemTrayIcon::tooltipHeight(int rows)
 QPoint CSystemTrayIcon::tooltipPosition(
     const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor)
 {
+    // Beside the tray, and never off the available area, wherever the tray and the cursor are.
+    return ScreenPlacement::inside(available, size, _besideTray(available, desktop, size, cursor));
+}
+
+QPoint CSystemTrayIcon::_besideTray(
+    const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor)
+{
     const int ax = available.x(), ay = available.y(), aw = available.width(), ah = available.height();
     const int w = size.width(), h = size.height();
     const int cx = cursor.x(), cy = cursor.y();
@@ -422,7 +431,7 @@ void CSystemTrayIcon::setWidgetTooltipWindowGeometry(QWidget *window)
     const QRect available = screen->availableGeometry();
     // Without a tray host there is no icon to sit beside: the screen's bottom-right corner.
     const QPoint at = geometry().isEmpty()
-        ? available.bottomRight() - QPoint(window->width() - 1, window->height() - 1)
+        ? ScreenPlacement::inside(available, window->size(), available.bottomRight())
         : tooltipPosition(available, screen->virtualGeometry(), window->size(), QCursor::pos());
     window->setGeometry(QRect(at, window->size()));
 }
@@ -489,9 +498,15 @@ void CSystemTrayIcon::slot_onWarn()
     emit warnStartAgain();
 }
 
+// The management pages of the deployment's own web site.
 void CSystemTrayIcon::slot_onWebManage()
 {
-    ShellPlatform::openUrl(ShellPlatform::webManageUrl());
+    ShellPlatform::openUrl(QUrl(SettingThread::siteAddress() + QStringLiteral("/ekvomanage/")));
+}
+
+QString CSystemTrayIcon::mobileDownloadUrl()
+{
+    return SettingThread::siteAddress() + QStringLiteral("/download/mobile");
 }
 
 void CSystemTrayIcon::openWidgetSettingWindow()

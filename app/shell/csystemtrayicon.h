@@ -38,7 +38,8 @@ public:
 
     // The presence icon: grey unless the own presence is online.
     void showPresenceIcon();
-    // Where the pop-up of unread entries goes: available area, whole desktop, pop-up size, cursor.
+    // Where the pop-up of unread entries goes: available area, whole desktop, pop-up size, cursor;
+    // always inside the available area.
     static QPoint tooltipPosition(
         const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor);
     // Fixed height of the widget pop-up for that many unread entries.
@@ -57,6 +58,8 @@ public:
     Q_INVOKABLE void onEnableHardwareAcceleration();
     Q_INVOKABLE void onEmptyWorkingSet();
     Q_INVOKABLE void onChangeModel();
+    // Where the mobile client is downloaded: the deployment's web site.
+    Q_INVOKABLE QString mobileDownloadUrl();
 
 signals:
     void openSettingWindow();
@@ -83,6 +86,8 @@ public slots:
 private:
     static bool _widgetInterface();
     static bool _logined();
+    // The place beside the tray that the pop-up's placement rules give, before it is kept on screen.
+    static QPoint _besideTray(const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor);
     void _showUnreadPicture();
     QString _senderPicture(const QString &ekid);
     void _stopTimers();
@@ -90,6 +95,9 @@ private:
     // stops the timers.
     void _endSession(bool isChangeModel);
     void _hidePopup(bool widgetInterface);
+    // Widget interface, transfers running: asks whether to end them; OK cancels every one-to-one
+    // and circle transfer. False when the user keeps them (the log-out or quit stops).
+    static bool _transfersMayEnd();
     // Starts a program beside ekvo that takes over (after this copy has released its
     // single-instance socket) and quits.
     void _handOver(const char *program, const QStringList &arguments);

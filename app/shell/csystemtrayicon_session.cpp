@@ -1,5 +1,6 @@
 #include "csystemtrayicon.h"
 
+#include "chatcontrollerwidget.h"
 #include "circlecontrollerwidget.h"
 #include "ekglobal.h"
 #include "ekvnc.h"
@@ -49,6 +50,24 @@ void CSystemTrayIcon::_hidePopup(bool widgetInterface)
     }
 }
 
+bool CSystemTrayIcon::_transfersMayEnd()
+{
+    if (!_widgetInterface())
+        return true;
+    ChatControllerWidget *chat = ChatControllerWidget::getInstance();
+    CircleControllerWidget *circles = CircleControllerWidget::getInstance();
+    if (!chat->isTransferingFile() && !circles->isTransferingFile())
+        return true;
+    if (MyMessageBox::question(nullptr, QStringLiteral("提示"),
+            QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？"),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        != QMessageBox::Ok)
+        return false;
+    chat->cancelAllFiles();
+    circles->cancelAllFiles();
+    return true;
+}
+
 void CSystemTrayIcon::_endSession(bool isChangeModel)
 {
     leaveLibrarySession();
@@ -74,7 +93,7 @@ void CSystemTrayIcon::_handOver(const char *program, const QStringList &argument
 void CSystemTrayIcon::slot_onLogout()
 {
     OrgArchController::getInstance()->setFirstLogin(true);
-    if (!_logined())
+    if (!_logined() || !_transfersMayEnd())
         return;
     const bool widget = _widgetInterface();
     emit logout();
@@ -113,6 +132,8 @@ void CSystemTrayIcon::slot_onLogout()
 
 void CSystemTrayIcon::slot_onQuit()
 {
+    if (!_transfersMayEnd())
+        return;
     _endSession(false);
     EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
     QCoreApplication::quit();

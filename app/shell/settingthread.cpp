@@ -65,13 +65,18 @@ QVariantMap SettingThread::logUploadFields()
 
 // The log-in server's host, or the deployment's (ekvologin.xml beside the program, else the
 // service's own), on the upload port.
-QString SettingThread::logUploadUrl()
+QString SettingThread::siteAddress()
 {
     const QString fallback = LoginController::defaultServerAddressIn(QCoreApplication::applicationDirPath());
     const QString host = _getValue(QStringLiteral("address"), QStringLiteral("login"), fallback).toString();
     const QString port
         = _getValue(QStringLiteral("uploadport"), QStringLiteral("login"), DefaultUploadPort).toString();
-    return QStringLiteral("http://") + host + QLatin1Char(':') + port + UploadPath;
+    return QStringLiteral("http://") + host + QLatin1Char(':') + port;
+}
+
+QString SettingThread::logUploadUrl()
+{
+    return siteAddress() + UploadPath;
 }
 
 void SettingThread::uploadLogFile(bool bUploadAll)

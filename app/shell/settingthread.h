@@ -20,6 +20,9 @@ public:
     static QVariantMap logUploadFields();
     // http://<login/address>:<login/uploadport>/ekvomanage/index.php?s=/home/user/webinserbuginfo
     static QString logUploadUrl();
+    // The deployment's web site ("http://host:port"): the log-in server's host, or the
+    // deployment's, on the upload port. Its management pages and downloads are there too.
+    static QString siteAddress();
 
 public slots:
     // Stores the folder last uploaded from (filetranspath/uploadpath).

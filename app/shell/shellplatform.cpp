@@ -186,8 +186,3 @@ QUrl ShellPlatform::productSiteUrl()
 {
     return QUrl(QStringLiteral("http://www.ekvo.invalid/"));
 }
-
-QUrl ShellPlatform::webManageUrl()
-{
-    return QUrl(QStringLiteral("http://manage.ekvo.invalid/"));
-}

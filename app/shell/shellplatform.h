@@ -57,5 +57,4 @@ public:
     static QString defaultServerHost();
     static QString updateBaseAddress();
     static QUrl productSiteUrl();
-    static QUrl webManageUrl();
 };

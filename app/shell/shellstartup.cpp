@@ -9,7 +9,9 @@
 
 #include <QFile>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 #include <QtQml>
 #include <cstdio>
 #include <memory>
@@ -48,9 +50,20 @@ QString ShellStartup::styleSheetText(const QByteArray &bytes)
     return QString::fromUtf8(nul >= 0 ? bytes.left(nul) : bytes);
 }
 
+bool ShellStartup::installQtTranslations()
+{
+    // The program speaks Chinese whatever the system's language: so do Qt's own dialogs and buttons.
+    static QTranslator qtbase;
+    if (!qtbase.isEmpty())
+        return true;
+    return qtbase.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(&qtbase);
+}
+
 void ShellStartup::prepare(SingleApplication &application)
 {
     registerResources();
+    installQtTranslations();
     QFont font;
     font.setFamily(Utils::getInstance()->getFontFamily());
     QApplication::setFont(font);

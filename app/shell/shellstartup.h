@@ -19,6 +19,9 @@ public:
     static void prepare(SingleApplication &application);
     // The program's resource bundles (images, QML views, style sheets); a second call does nothing.
     static void registerResources();
+    // Qt's own Chinese texts (file dialogs, standard buttons) from the system's Qt translations;
+    // false when they are not installed. A second call does nothing.
+    static bool installQtTranslations();
     // The style sheet's bytes up to the first NUL, as UTF-8.
     static QString styleSheetText(const QByteArray &bytes);
 

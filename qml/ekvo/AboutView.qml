@@ -2,17 +2,23 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
+import "components"
 
 // The about window: the program's name, version and build information ("buildinfo").
-Window {
+FramelessWindow {
     id: aboutView
     objectName: "aboutView"
     title: "关于"
     width: 320
-    height: 180
-    minimumWidth: 260
-    minimumHeight: 160
-    color: "#ffffff"
+    height: 216
+    x: (Screen.width - width) / 2
+    y: (Screen.height - height) / 2
+    btnSetting: false
+    btnMin: false
+    btnMax: false
+    stretchable: false
+
+    onBtnCloseClicked: aboutView.hide()
 
     ColumnLayout {
         anchors.fill: parent

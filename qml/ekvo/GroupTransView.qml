@@ -7,7 +7,7 @@ import "components"
 // Group sending ("群发"): departments and colleagues ticked on the left, the past group sends and
 // the files uploading on the right, and the text, files, pictures or voice clip to send. The ticks
 // go when the window closes; what was sent keeps its recipients.
-Window {
+FramelessWindow {
     id: groupView
 
     property string ownEkid: ""
@@ -24,8 +24,13 @@ Window {
     objectName: "groupTransView"
     title: "群发"
     width: 760
-    height: 560
-    color: "#f3f5f7"
+    height: 596
+    x: (Screen.width - width) / 2
+    y: (Screen.height - height) / 2
+    btnSetting: false
+    btnMax: false
+
+    onBtnMinClicked: groupView.showMinimized()
 
     function load() {
         grouptranscontroller.getSelectedCount(true)
@@ -499,9 +504,9 @@ Window {
         function onSysWarnMidDisplay(text) { groupView.showWarning(text) }
     }
 
-    onClosing: {
+    // Closing (its button, Escape, the system) asks first while files upload; agreeing ends them.
+    onBtnCloseClicked: {
         if (!closeAgreed && grouptranscontroller.getGroupTransFileCount(ownEkid) > 0) {
-            close.accepted = false
             closeQuestion.show()
             return
         }

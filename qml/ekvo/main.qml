@@ -146,11 +146,16 @@ Item {
             circleCreateView = create("circle/CircleCreateView.qml")
             if (!circleCreateView)
                 return
-            circleCreateView.created.connect(root.openCircleChatView)
+            circleCreateView.created.connect(function(circleid, name) {
+                if (orgarchcontroller.getIsWidgetType())
+                    core.openCircleChatView(circleid, name, 5, true)
+                else
+                    root.openCircleChatView(circleid, name)
+            })
         }
         circleCreateView.orgid = String(loginAnswer.orgid)
         circleCreateView.orgname = loginAnswer.orgname || ""
-        circleCreateView.ownName = mainView ? mainView.ownName() : ""
+        circleCreateView.ownName = mainView ? mainView.ownName() : core.getNameByEkid(root.loginekid, root.loginorgid)
         circleCreateView.reset()
         showWindow(circleCreateView)
     }
@@ -404,7 +409,12 @@ Item {
 
     ChatDoors { id: chatDoors; root: root }
 
+    ViewRequests {
+        id: viewRequests
+    }
+
     OfficeWindows { id: officeWindows; mainView: root.mainView; ownEkid: root.loginekid; orgid: root.loginorgid }
+
     CloudDiskDoor {
         id: cloudDisk
         ownEkid: root.loginekid
@@ -425,8 +435,7 @@ Item {
                 root.openCircleChatView(strCircleId, strCircleName)
         }
         function onOpenCircleAuthView() {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.openCircleAuthView()
+            root.openCircleAuthView()
         }
         function onOpenNotificationView(send) {
             root.openNotificationView(send)

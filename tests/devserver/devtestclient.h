@@ -164,5 +164,6 @@ inline std::unique_ptr<DevTestClient> devTestLoggedIn(const DevServer &server, q
     client->send(devTestOrgLogin(ekid, password));
     EKSDK_NAMESPACE::EkWireReader reader(client->take(87));
     const bool ok = reader.u8() == 87 && reader.u32() == ekid && reader.u8() == 12 && reader.u8() == 0;
-    return ok ? std::move(client) : nullptr;
+    // The file server's announcement that follows every log-in; the tests read what comes after.
+    return ok && !client->take(126).isNull() ? std::move(client) : nullptr;
 }

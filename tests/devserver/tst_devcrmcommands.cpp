@@ -196,7 +196,8 @@ std::unique_ptr<DevTestClient> TestDevCrmCommands::orgLoggedIn(quint32 ekid, con
         loginRequest(DevSeed::userNoOf(ekid), device.isEmpty() ? QUuid::createUuid().toString() : device, platform));
     EkWireReader reader(client->next());
     const bool ok = reader.u8() == 87 && reader.u32() == ekid && reader.u8() == 12 && reader.u8() == 0;
-    return ok ? std::move(client) : nullptr;
+    // The file server's announcement that follows every log-in; the tests read what comes after.
+    return ok && !client->take(126).isNull() ? std::move(client) : nullptr;
 }
 
 Answer TestDevCrmCommands::ask(DevTestClient &client, const QByteArray &request, Form form)

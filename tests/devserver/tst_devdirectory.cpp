@@ -235,7 +235,8 @@ std::unique_ptr<DevTestClient> TestDevDirectory::orgLoggedIn(
     client->send(loginRequest(ekid, device.isEmpty() ? QUuid::createUuid().toString() : device, platform));
     EkWireReader reader(client->next());
     const bool ok = reader.u8() == 87 && reader.u32() == ekid && reader.u8() == 12 && reader.u8() == 0;
-    return ok ? std::move(client) : nullptr;
+    // The file server's announcement that follows every log-in; the tests read what comes after.
+    return ok && !client->take(126).isNull() ? std::move(client) : nullptr;
 }
 
 QList<QByteArray> TestDevDirectory::collect(DevTestClient &client, quint8 subCommand, int count)

@@ -298,7 +298,8 @@ std::unique_ptr<DevTestClient> TestDevOrgCommands::orgLoggedIn(quint32 ekid, con
     client->send(loginRequest(qint32(kOrg), DevSeed::userNoOf(ekid), kPassword, clientJson(deviceId, true)));
     EkWireReader reader(client->next());
     const bool ok = reader.u8() == 87 && reader.u32() == ekid && reader.u8() == 12 && reader.u8() == 0;
-    return ok ? std::move(client) : nullptr;
+    // The file server's announcement that follows every log-in; the tests read what comes after.
+    return ok && !client->take(126).isNull() ? std::move(client) : nullptr;
 }
 
 void TestDevOrgCommands::orgLoginChecksEmployeeAndPassword_data()

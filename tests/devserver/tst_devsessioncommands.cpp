@@ -172,6 +172,8 @@ private slots:
 private:
     // A connection to the sub-server logged in as that account.
     std::unique_ptr<Client> loggedIn(quint32 ekid);
+    // The announcement of the stand-in's own file server to that account.
+    bool isFileServerPush(const QByteArray &payload, quint32 ekid) const;
     bool logHas(const QString &line) const { return m_log.contains(line); }
     QString log() const { return m_log.join(QLatin1Char('\n')); }
 
@@ -207,7 +209,18 @@ std::unique_ptr<Client> TestDevSessionCommands::loggedIn(quint32 ekid)
     const QByteArray reply = client->next();
     EkWireReader reader(reply, 1);
     const bool ok = reply.startsWith(char(39)) && reader.u32() == ekid && reader.u8() == 0;
-    return ok ? std::move(client) : nullptr;
+    // The file server's announcement that follows every log-in.
+    return ok && isFileServerPush(client->next(), ekid) ? std::move(client) : nullptr;
+}
+
+bool TestDevSessionCommands::isFileServerPush(const QByteArray &payload, quint32 ekid) const
+{
+    EkWireReader reader(payload, 0);
+    if (reader.u8() != 126 || reader.u32() != ekid)
+        return false;
+    const QJsonObject json = QJsonDocument::fromJson(reader.text32()).object();
+    return reader.atEnd() && json.value(QStringLiteral("ftpip")).toString() == QLatin1String("127.0.0.1")
+        && json.value(QStringLiteral("ftpport")).toInt() == int(m_server->fileServer().port());
 }
 
 void TestDevSessionCommands::loginChecksTheAccountItNames_data()
@@ -268,6 +281,8 @@ void TestDevSessionCommands::loginChecksTheAccountItNames()
     const QJsonObject details = QJsonDocument::fromJson(reader.text16()).object();
     QCOMPARE(details.value(QStringLiteral("orgid")).toInt(), int(DevSeed::kOrgId));
     QVERIFY(reader.atEnd() && !reader.failed());
+    // A client learns the file server from the push that follows, never from a built-in host.
+    QVERIFY(isFileServerPush(client.next(), ekid));
 }
 
 void TestDevSessionCommands::loginAnswersOnlyOnTheSubServer()

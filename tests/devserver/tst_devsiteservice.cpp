@@ -183,6 +183,24 @@ private slots:
         }
     }
 
+    // The pages the client's menu opens in the browser.
+    void menuPages_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("web management") << QByteArray("/ekvomanage/") << "Ekvo 管理后台";
+        QTest::newRow("mobile download") << QByteArray("/download/mobile") << "Ekvo 移动端下载";
+    }
+    void menuPages()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, title);
+        const auto answer = raw("GET " + path + " HTTP/1.1\r\n\r\n");
+        QVERIFY2(answer.first.startsWith("HTTP/1.1 200"), answer.first.constData());
+        QVERIFY(QString::fromUtf8(answer.second).contains("<title>" + title + "</title>"));
+        QVERIFY(raw("POST " + path + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n").first.startsWith("HTTP/1.1 405"));
+    }
+
     void badRequests_data()
     {
         QTest::addColumn<QByteArray>("request");

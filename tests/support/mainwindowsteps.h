@@ -5,6 +5,8 @@
 
 #include "circlechatwidget.h"
 #include "circlelistwidget.h"
+#include "core.h"
+#include "csystemtrayicon.h"
 #include "ekimagebutton.h"
 #include "leftmaincontrol.h"
 #include "logincombobox.h"
@@ -13,9 +15,12 @@
 #include "mainselecttab.h"
 #include "maintabitem.h"
 #include "mainwindow.h"
+#include "messagelistcontroller.h"
+#include "messagelistmodel.h"
 #include "midmaincontrol.h"
 #include "mysortmodel.h"
 #include "mytreeview.h"
+#include "tooltipwindow.h"
 #include "userlistwidget.h"
 #include "windowcontroller.h"
 
@@ -173,6 +178,20 @@ inline CircleChatWidget *openCirclePane(const QString &circleId, int timeoutMs)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow()).center());
     auto *pane = qobject_cast<CircleChatWidget *>(mainWindow()->rightStack()->currentWidget());
     return pane && pane->circleId() == circleId ? pane : nullptr;
+}
+
+// The tray's pop-up of unread entries, shown as the tray's hover shows it; null when none is made.
+inline ToolTipWindow *showTrayPopup(int timeoutMs)
+{
+    auto *popup = qobject_cast<ToolTipWindow *>(WindowController::getInstance()->getWidgetTooltipWindow());
+    if (!popup)
+        return nullptr;
+    MessageListModel *unread = MessageListController::getInstance()->unReadModel();
+    unread->refresh();
+    popup->setFixedHeight(CSystemTrayIcon::tooltipHeight(unread->rowCount()));
+    Core::getInstance()->getSystemTrayIcon()->setWidgetTooltipWindowGeometry(popup);
+    popup->show();
+    return QTest::qWaitForWindowExposed(popup, timeoutMs) ? popup : nullptr;
 }
 
 // Answers the next modal message box with that button, once it is shown; a file dialog shown

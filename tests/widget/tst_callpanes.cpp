@@ -30,7 +30,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("s3cret-seed");
 const quint32 kAlice = 10001;
-const quint32 kBobId = 10002;
 const QString kBob = QStringLiteral("10002");
 const QString kLina = QStringLiteral("10003");
 const int kWaitMs = 20000;

@@ -1,19 +1,28 @@
 #include "appmanageitemwidget.h"
+#include "circlelistwidget.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
 #include "entrypointsteps.h"
 #include "harness.h"
 #include "logincontroller.h"
+#include "loginwindow.h"
 #include "mainwindow.h"
 #include "mainselecttab.h"
 #include "mainwindowsteps.h"
+#include "messagelistwidget.h"
 #include "programsteps.h"
 #include "pushbutton.h"
 #include "toptoolbar.h"
 #include "treemodel.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +114,55 @@ void circleFileShare()
     QTest::mouseClick(pane->titleBar()->button(QStringLiteral("文件共享")), Qt::LeftButton);
 }
 
+// A button of the main window by its object name, clicked.
+template <typename Button> void clickButton(const char *name)
+{
+    auto *button = MainWindowSteps::mainWindow()->findChild<Button *>(QLatin1String(name));
+    QVERIFY2(button && button->isVisible(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A right click below the circle list's rows, then the entry of its menu.
+void circleListEntry(const QString &text)
+{
+    clickTab(3);
+    QWidget *list = middle()->circleList()->listView()->viewport();
+    const QPoint at(20, list->height() - 5);
+    QTest::mouseClick(list, Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
+    QApplication::sendEvent(list, &rightClick);
+    QVERIFY(clickMenuEntry(middle()->circleList()->findChild<QMenu *>("circleListMenu"), text));
+}
+
+// 市场部 of the organisation, opened; 李娜 in it.
+QModelIndex marketDepartment()
+{
+    clickTab(2);
+    const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
+    if (!QTest::qWaitFor([&market] { return MainWindowSteps::rowAt(market).isValid(); }, kWaitMs))
+        return {};
+    return MainWindowSteps::rowAt(market);
+}
+
+QModelIndex linaRow()
+{
+    const QModelIndex market = marketDepartment();
+    if (!MainWindowSteps::expandTreeRow(market, kWaitMs))
+        return {};
+    return MainWindowSteps::treeRow(market, TreeModel::ContactEkidRole, QStringLiteral("10003"));
+}
+
+// A double click on "我的手机" in the devices group.
+void doubleClickPhone()
+{
+    clickTab(2);
+    const QModelIndex devices = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, QStringLiteral("0"));
+    QVERIFY(MainWindowSteps::expandTreeRow(devices, kWaitMs));
+    const QModelIndex phone = MainWindowSteps::treeRow(devices, TreeModel::PlatformRole, QStringLiteral("-1"));
+    QVERIFY(phone.isValid());
+    MainWindowSteps::doubleClickTreeRow(phone);
+}
+
 // The tile of the application page with that caption, once the home page shows it.
 AppManageItemWidget *appTile(const QString &caption)
 {
@@ -146,6 +204,35 @@ const Door kDoors[] = {
     { "customer > 编辑客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("编辑客户")); } },
     { "customer > 添加记录", "newVisitingClientsRecordView", [] { customerEntry(QStringLiteral("添加记录")); } },
     { "customer > 查看名片", "orgCrmUserCardView", [] { customerEntry(QStringLiteral("查看名片")); } },
+    { "main window: 群组 > ⊕群组", "circleCreateView",
+        [] {
+            clickTab(3);
+            QTest::mouseClick(middle()->circleList()->createButton(), Qt::LeftButton);
+        } },
+    { "main window: 群组 > 右键 > 新建群组", "circleCreateView", [] { circleListEntry(QStringLiteral("新建群组")); } },
+    { "main window: 消息 > 验证消息", "circleAuthView",
+        [] {
+            clickTab(1);
+            clickButton<QWidget>("authalertButton");
+        } },
+    { "main window: 换肤", "changeSkinView", [] { clickButton<QToolButton>("sysSkinButton"); } },
+    { "contacts: 我的手机", "myPhoneWindow", doubleClickPhone },
+    { "main window: 设置 > 移动端下载", "mobileDownloadView", [] { clickSettingsMenuEntry(QStringLiteral("移动端下载")); } },
+    { "contacts: ⊕部门", "deptEditView",
+        [] {
+            clickTab(2);
+            clickButton<QPushButton>("createDeptBtn");
+        } },
+    { "contacts: ⊕人员", "empEditView",
+        [] {
+            clickTab(2);
+            clickButton<QPushButton>("createEmpBtn");
+        } },
+    { "department > 新增部门", "deptEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("新增部门")); } },
+    { "department > 编辑部门", "deptEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("编辑部门")); } },
+    { "department > 添加成员", "empEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("添加成员")); } },
+    { "member > 添加成员", "empEditView", [] { treeMenuEntry(linaRow(), QStringLiteral("添加成员")); } },
+    { "member > 编辑成员", "empEditView", [] { treeMenuEntry(linaRow(), QStringLiteral("编辑成员")); } },
     { "应用: 项目计划", "planView", [] { clickAppTile(QStringLiteral("项目计划")); } },
     { "应用: 日程任务", "scheduleView", [] { clickAppTile(QStringLiteral("日程任务")); } },
     { "应用: 工作日志", "diaryView", [] { clickAppTile(QStringLiteral("工作日志")); } },
@@ -185,6 +272,29 @@ private slots:
         g_circleId = QString::number(
             m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
         QVERIFY(g_circleId != "0");
+    }
+
+    // The log-in window's "网络设置": the server's address and port, which the log-in then uses. The
+    // library starts with a wrong port here; the right one typed in the window lets the log-in
+    // through.
+    void networkSettingsFromTheLogInWindow()
+    {
+        LoginController::getInstance()->setServerAddress(QStringLiteral("127.0.0.1"), 1);
+        auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
+        QVERIFY(login && QTest::qWaitForWindowExposed(login, kWaitMs));
+        auto *link = login->findChild<QWidget *>(QStringLiteral("networkSettingLink"));
+        QVERIFY(link && link->isVisible());
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(link->width() / 2, link->height() / 2));
+        QQuickWindow *settings = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = EkTest::shownWindow("networkSettingView")), kWaitMs);
+        QVERIFY(saveScreenshot(settings, QStringLiteral("entrypoints-widget-network-settings.png")));
+        QVERIFY(EkTest::retypeText(settings, "serverAddressField", QStringLiteral("127.0.0.1"), kWaitMs));
+        QVERIFY(EkTest::retypeText(settings, "serverPortField", QString::number(m_harness.server().loginPort()), kWaitMs));
+        EkTest::click(settings, "okButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isVisible(), kWaitMs);
+        QCOMPARE(LoginController::getInstance()->serverAddress().value("port").toInt(), int(m_harness.server().loginPort()));
+        QCOMPARE(Utils::getInstance()->readConfig(QStringLiteral("port"), QStringLiteral("login")).toInt(),
+            int(m_harness.server().loginPort()));
         QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
         addCustomer();
     }
@@ -201,6 +311,7 @@ private slots:
     {
         QFETCH(int, door);
         const Door &row = kDoors[door];
+        QVERIFY2(MainWindowSteps::mainWindow(), "logged in by networkSettingsFromTheLogInWindow");
         QVERIFY2(!shownWindow(row.window), "shown before its door was clicked");
         QVERIFY(QTest::qWaitForWindowExposed(MainWindowSteps::mainWindow(), kWaitMs));
         row.open();
@@ -209,6 +320,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
         QObject *window = shownWindow(row.window);
         QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-widget-%1.png").arg(door, 2, 10, QLatin1Char('0'))));
+        closeWindow(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
+        MainWindowSteps::mainWindow()->activateWindow();
+    }
+
+    // Settings, about and group sending open like the program's other windows: in its own frame
+    // (no title bar of the desktop's), in the middle of the screen.
+    void ownWindowsOpenCentredInTheirOwnFrame_data()
+    {
+        QTest::addColumn<int>("door");
+        for (const char *name : { "main window: 设置 > 设置", "main window: 设置 > 关于", "main window: 群发" }) {
+            const auto found = std::find_if(std::begin(kDoors), std::end(kDoors),
+                [name](const Door &each) { return qstrcmp(each.name, name) == 0; });
+            QVERIFY(found != std::end(kDoors));
+            QTest::newRow(name) << int(found - std::begin(kDoors));
+        }
+    }
+
+    void ownWindowsOpenCentredInTheirOwnFrame()
+    {
+        QFETCH(int, door);
+        const Door &row = kDoors[door];
+        QVERIFY2(MainWindowSteps::mainWindow(), "logged in by networkSettingsFromTheLogInWindow");
+        row.open();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
+        auto *window = qobject_cast<QWindow *>(shownWindow(row.window));
+        QVERIFY(window && QTest::qWaitForWindowExposed(window, kWaitMs));
+        QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
+        const QPoint middle = window->screen()->geometry().center();
+        QTRY_VERIFY2((window->geometry().center() - middle).manhattanLength() <= 2,
+            qPrintable(QString("%1,%2 %3x%4").arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())));
         closeWindow(window);
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
         MainWindowSteps::mainWindow()->activateWindow();

@@ -125,15 +125,7 @@ private:
     }
 
     // Shows the pop-up as the tray's hover does.
-    static void showPopup()
-    {
-        MessageListModel *unread = MessageListController::getInstance()->unReadModel();
-        unread->refresh();
-        popup()->setFixedHeight(CSystemTrayIcon::tooltipHeight(unread->rowCount()));
-        Core::getInstance()->getSystemTrayIcon()->setWidgetTooltipWindowGeometry(popup());
-        popup()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(popup(), kWaitMs));
-    }
+    static void showPopup() { QVERIFY(MainWindowSteps::showTrayPopup(kWaitMs)); }
 
     static QPoint popupRowCentre(const QString &ekid)
     {
@@ -173,9 +165,11 @@ private slots:
         for (QLabel *label : window->orgPage()->valueLabels())
             values << label->text();
         QCOMPARE(values, QStringList({ "Ekvo 演示企业", "Ekvo", "1001", "张伟", "", "13800010001" }));
-        // No conversation yet: the organisation tree, with the messages tab looking selected.
+        // No conversation yet: the organisation tree, with its own tab lit, not the messages tab.
         QCOMPARE(middle()->pages()->currentWidget(), middle()->userList());
-        QCOMPARE(window->leftColumn()->selectTab()->item(1)->state(), int(MainTabItem::Selected));
+        QCOMPARE(window->leftColumn()->selectTab()->item(2)->state(), int(MainTabItem::Selected));
+        QCOMPARE(window->leftColumn()->selectTab()->item(1)->state(), int(MainTabItem::Normal));
+        QCOMPARE(window->leftColumn()->currentTab(), 2);
         // 张伟 administers the organisation.
         QVERIFY(middle()->userList()->manageWidget()->isVisible());
         screenshot(window, "orgpage");
@@ -305,6 +299,16 @@ private slots:
         QTRY_VERIFY(!conversationOf(kWangFang).isValid());
     }
 
+    // The own picture shows the user's own card, which offers no chat with himself.
+    void ownCardOffersNoChat()
+    {
+        QTest::mouseClick(mainWindow()->findChild<QLabel *>("userPictureLabel"), Qt::LeftButton);
+        QCOMPARE(mainWindow()->rightStack()->currentWidget(), mainWindow()->cardPage());
+        QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), QString("张伟"));
+        QVERIFY(mainWindow()->cardPage()->sendButton()->isHidden());
+        screenshot(mainWindow(), "owncard");
+    }
+
     void theTreeOpensCardsAndChats()
     {
         clickTab(2);
@@ -321,6 +325,7 @@ private slots:
         clickTreeRow(colleague);
         QCOMPARE(mainWindow()->rightStack()->currentWidget(), mainWindow()->cardPage());
         QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), name);
+        QVERIFY(mainWindow()->cardPage()->sendButton()->isVisible());
         screenshot(mainWindow(), "card");
         MyTreeView *tree = middle()->userList()->treeView();
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,

@@ -1,4 +1,5 @@
 #include "chatwarnwidget.h"
+#include "circlemention.h"
 #include "elidedlabel.h"
 #include "ektestgui.h"
 #include "memberchatrecordwidget.h"
@@ -7,6 +8,7 @@
 #include "picturerotationlabel.h"
 #include "recordcontentaudio.h"
 #include "recordcontenttext.h"
+#include "recordslist.h"
 #include "recordsystemnotice.h"
 #include "shellstartup.h"
 
@@ -16,6 +18,7 @@
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <memory>
@@ -381,6 +384,49 @@ private slots:
         QCOMPARE(clicked.size(), 0);
         QTest::mouseClick(&strip, Qt::LeftButton);
         QCOMPARE(clicked.size(), 1);
+    }
+
+    // The mention strip shows what a member typed, as typed, with the mentions highlighted; never the
+    // mark-up it holds or carries.
+    void mentionStripText_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString input = CircleMention::inputMarkup("张伟");
+        QTest::newRow("typed mention") << "王芳" << "@张伟 看一下" << "王芳 : @张伟 看一下";
+        QTest::newRow("picked mention") << "王芳" << input + "看一下" << "王芳 : @张伟 看一下";
+        QTest::newRow("two picked mentions") << "王芳" << input + input + "开会" << "王芳 : @张伟 @张伟 开会";
+        QTest::newRow("bold typed") << "王芳" << "<b>粗</b> @张伟" << "王芳 : <b>粗</b> @张伟";
+        QTest::newRow("picture tag") << "王芳" << "<img src=\"http://127.0.0.1:9/x.png\">@张伟"
+                                     << "王芳 : <img src=\"http://127.0.0.1:9/x.png\">@张伟";
+        QTest::newRow("entity") << "王芳" << "&lt;张伟&gt; @张伟" << "王芳 : &lt;张伟&gt; @张伟";
+        QTest::newRow("sender name with mark-up") << "<i>王</i>" << "@张伟 hi" << "<i>王</i> : @张伟 hi";
+    }
+    void mentionStripText()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const auto nameOf = [](const QString &ekid) { return ekid == "10001" ? QString("张伟") : QString(); };
+        const QVariantMap alert { { "sendname", sender }, { "msg", CircleMention::alertMarkup(text, "10001", nameOf) } };
+        ChatWarnWidget strip;
+        strip.setMarkup(RecordsList::mentionStripMarkup(alert));
+        auto *label = strip.findChild<QLabel *>("chatWarnText");
+        QTextDocument document;
+        if (label->textFormat() == Qt::PlainText)
+            document.setPlainText(label->text());
+        else
+            document.setHtml(label->text());
+        QCOMPARE(document.toPlainText(), shown);
+        // Each mention in the highlight colour.
+        const QString input = CircleMention::inputMarkup("张伟");
+        int highlighted = 0;
+        for (QTextBlock::iterator piece = document.begin().begin(); !piece.atEnd(); ++piece) {
+            if (piece.fragment().text().trimmed() == "@张伟")
+                highlighted += piece.fragment().charFormat().foreground().color() == QColor("#0f76bd") ? 1 : 0;
+        }
+        QCOMPARE(highlighted, text.count(input) + (text.contains(input) ? 0 : 1));
     }
 };
 

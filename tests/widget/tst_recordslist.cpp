@@ -87,6 +87,17 @@ private:
     }
 
     // Rows of a list by kind, from the top.
+    // A record sent to that peer, stored with that time; its id, or -1.
+    static int storeSentAt(const QString &text, const QString &peer, const QDateTime &at)
+    {
+        const int id = ChatRecordRules::storeSent(text, peer, QUuid::createUuid(), 0, 1, true, 0);
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.prepare("update msgrecord set datetime = ? where id = ?");
+        query.addBindValue(at);
+        query.addBindValue(id);
+        return id > 0 && query.exec() ? id : -1;
+    }
+
     static QList<int> kinds(const RecordsList &list)
     {
         QList<int> found;
@@ -246,13 +257,7 @@ private slots:
         // Stored before any view of hers is open.
         const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
         for (int i = 0; i < 12; ++i) {
-            const int id = ChatRecordRules::storeSent(QString("第%1条").arg(i), kLina, QUuid::createUuid(), 0, 1, true, 0);
-            QVERIFY(id > 0);
-            QSqlQuery query(CDatabase::getInstance()->connection());
-            query.prepare("update msgrecord set datetime = ? where id = ?");
-            query.addBindValue(start.addSecs(i));
-            query.addBindValue(id);
-            QVERIFY(query.exec());
+            QVERIFY(storeSentAt(QString("第%1条").arg(i), kLina, start.addSecs(i)) > 0);
         }
         QWidget window;
         window.resize(620, 400);
@@ -354,6 +359,118 @@ private slots:
         QCOMPARE(kinds(*list), kinds(rebuilt));
         list->scrollToTop();
         QVERIFY(window.grab().save(EkTest::screenshotPath("recordslist-scrolled-back.png")));
+    }
+
+    // "--以上是历史消息--" follows the records seen before the view was made; what was still unread
+    // then is no history, and comes below it.
+    void historyMarkerFollowsWhatWasSeen_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QList<bool>>("unread"); // per record, oldest first; false: seen (sent or read)
+        QTest::addColumn<int>("recordsAbove"); // -1: no marker
+        QTest::newRow("first message ever received") << "10006" << QList<bool> { true } << -1;
+        QTest::newRow("all unread") << "10007" << QList<bool> { true, true } << -1;
+        QTest::newRow("seen, then unread") << "10008" << QList<bool> { false, true, true } << 1;
+        QTest::newRow("all seen") << "10009" << QList<bool> { false, false } << 2;
+    }
+    void historyMarkerFollowsWhatWasSeen()
+    {
+        QFETCH(QString, peer);
+        QFETCH(QList<bool>, unread);
+        QFETCH(int, recordsAbove);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+        for (int i = 0; i < unread.size(); ++i) {
+            const int id = storeSentAt(QString("第%1条").arg(i), peer, start.addSecs(i));
+            QVERIFY(id > 0);
+            QSqlQuery query(CDatabase::getInstance()->connection());
+            query.prepare("update msgrecord set send = ?, read = ? where id = ?");
+            query.addBindValue(unread.at(i) ? 0 : 1);
+            query.addBindValue(unread.at(i) ? 0 : 1);
+            query.addBindValue(id);
+            QVERIFY(query.exec());
+        }
+        RecordsList list(USERDATA { 0, peer });
+        // Opening the conversation marks its records read before the view is rebuilt.
+        QSqlQuery read(CDatabase::getInstance()->connection());
+        read.prepare("update msgrecord set read = 1 where ekid = ?");
+        read.addBindValue(peer);
+        QVERIFY(read.exec());
+        emit chat()->getModel(peer)->sigUpdateList();
+        const QList<int> rows = kinds(list);
+        QCOMPARE(rows.count(RecordsList::RecordItem), unread.size());
+        const int marker = rows.indexOf(RecordsList::HistoryMarkerItem);
+        QCOMPARE(marker >= 0 ? rows.mid(0, marker).count(RecordsList::RecordItem) : -1, recordsAbove);
+        QCOMPARE(rows.count(RecordsList::HistoryMarkerItem), recordsAbove < 0 ? 0 : 1);
+    }
+
+    // A view built while its pane is hidden (a conversation opened at log-in, or behind another)
+    // shows its rows as soon as it is shown, each whole, without a wheel turn or a resize first.
+    void rowsShowWithoutAWheelTurn_data()
+    {
+        QTest::addColumn<bool>("builtHidden");
+        QTest::newRow("built while hidden") << true;
+        QTest::newRow("built while shown") << false;
+    }
+    void rowsShowWithoutAWheelTurn()
+    {
+        QFETCH(bool, builtHidden);
+        const QString peer = builtHidden ? QStringLiteral("10010") : QStringLiteral("10011");
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+        for (int i = 0; i < 6; ++i) {
+            const QString text = QString("第%1条：一段会折成两三行的文字，一段会折成两三行的文字，一段会折成两三行的文字。").arg(i);
+            QVERIFY(storeSentAt(text, peer, start.addSecs(i)) > 0);
+        }
+        QWidget window;
+        window.resize(620, 400);
+        auto *layout = new QVBoxLayout(&window);
+        auto *list = new RecordsList(USERDATA { 0, peer }, &window);
+        layout->addWidget(list);
+        if (!builtHidden) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        emit chat()->getModel(peer)->sigUpdateList();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        int shown = 0;
+        for (int row = 0; row < list->count(); ++row) {
+            const QRect place = list->visualItemRect(list->item(row));
+            QWidget *widget = list->itemWidget(list->item(row));
+            if (!widget || !place.intersects(list->viewport()->rect()))
+                continue;
+            QVERIFY2(widget->isVisible(), qPrintable(QString::number(row)));
+            QCOMPARE(widget->geometry().topLeft(), place.topLeft());
+            ++shown;
+            auto *bubble = widget->findChild<RecordContentText *>();
+            if (!bubble)
+                continue;
+            // The whole text fits its bubble, and the bubble its row.
+            QLabel *label = bubble->textLabel();
+            QVERIFY(label->height() >= label->heightForWidth(label->width()));
+            QVERIFY(bubble->mapTo(widget, QPoint(0, bubble->height())).y() <= place.height());
+        }
+        QVERIFY(shown >= 3);
+        QVERIFY(window.grab().save(EkTest::screenshotPath(QString("recordslist-shown-%1.png").arg(builtHidden))));
+    }
+
+    // A bubble that grows after its row was put (a picture arriving, a text laid out again) takes
+    // its row and the row's place in the list with it: nothing cuts its lower lines.
+    void rowsFollowTheirBubbles()
+    {
+        const QJsonObject sent = message("一段文字");
+        EK_CALL(*m_bob, "EkMessage.sendMessage", { sent });
+        RecordContentText *bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = bubbleOf(sent.value("uuid").toString())), kWaitMs);
+        m_list->scrollToBottom();
+        const int at = m_list->rowOfMsgId(sent.value("uuid").toString());
+        QWidget *row = m_list->itemWidget(m_list->item(at));
+        const int before = m_list->visualItemRect(m_list->item(at)).height();
+        bubble->setFixedHeight(bubble->height() + 60);
+        QTRY_COMPARE(row->height(), qMax(before, bubble->mapTo(row, QPoint(0, bubble->height())).y() + 6));
+        QTRY_COMPARE(m_list->visualItemRect(m_list->item(at)).height(), row->height());
+        QVERIFY(row->height() >= before + 60);
+        screenshot("grown");
     }
 
     void promptStripShowsOverTheTop()

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -86,6 +87,10 @@ private slots:
     void initTestCase()
     {
         ShellStartup::registerResources();
+        // With the program's own style sheet, as a person sees the tool.
+        QFile styleSheet(":/qss/ekvowidget.qss");
+        QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(ShellStartup::styleSheetText(styleSheet.readAll()));
         m_shot = new ScreenShotWidget;
     }
 
@@ -167,6 +172,50 @@ private slots:
         QVERIFY(!m_shot->isVisible());
         QCOMPARE(m_shot->state(), ScreenShotWidget::Idle);
         QVERIFY(!button("shotTextButton")->isChecked());
+    }
+
+    // Finish, save and quit sit on the bar itself, where a person can click them, not in an
+    // overflow menu.
+    void finishSaveAndQuitAreOnTheBar()
+    {
+        start();
+        drag(QPoint(400, 300), QPoint(100, 100));
+        QTRY_VERIFY(menu()->isVisible());
+        for (const char *name : { "shotOkButton", "shotSaveButton", "shotCancelButton", "shotLineButton" }) {
+            RectImageButton *shown = button(name);
+            QVERIFY2(shown->isVisible(), name);
+            QVERIFY2(menu()->rect().contains(QRect(shown->mapTo(menu(), QPoint()), shown->size())), name);
+        }
+        auto *overflow = menu()->findChild<QToolButton *>("qt_toolbar_ext_button");
+        QVERIFY(!overflow || !overflow->isVisible());
+        screenshot("screenshot-bar.png");
+        QTest::keyClick(m_shot, Qt::Key_Escape);
+    }
+
+    // Besides "完成", a double click inside the selection and Return or Enter finish the capture.
+    void doubleClickAndReturnFinish_data()
+    {
+        QTest::addColumn<int>("key"); // 0: a double click
+        QTest::newRow("double click") << 0;
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void doubleClickAndReturnFinish()
+    {
+        QFETCH(int, key);
+        start();
+        QSignalSpy finished(m_shot, &ScreenShotWidget::finishScreenShot);
+        drag(QPoint(10, 10), QPoint(110, 60));
+        if (key == 0) {
+            QTest::mouseClick(m_shot, Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+            QTest::mouseDClick(m_shot, Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+        } else {
+            QTest::keyClick(m_shot, Qt::Key(key));
+        }
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!m_shot->isVisible());
+        const QImage sent(finished.first().first().toUrl().toLocalFile());
+        QVERIFY(sent.width() >= 99 && sent.width() <= 100 && sent.height() >= 49 && sent.height() <= 50);
     }
 
     void clickWithoutDragSelectsNothing()

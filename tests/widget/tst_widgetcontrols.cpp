@@ -1,3 +1,4 @@
+#include "chatcomingpraywidget.h"
 #include "ekimagebutton.h"
 #include "ektestgui.h"
 #include "hyperlinklabel.h"
@@ -310,10 +311,54 @@ private slots:
         }
         captions.sort();
         QCOMPARE(captions, QStringList({ "取消", "确定" }));
+        // Each button reads as its caption: light face, dark text, no theme icon in its place.
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        for (QAbstractButton *button : buttons) {
+            QVERIFY(button->icon().isNull());
+            QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 10);
+            const QImage face = button->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < face.height(); ++y) {
+                for (int x = 0; x < face.width(); ++x)
+                    dark += qGray(face.pixel(x, y)) < 110 ? 1 : 0;
+            }
+            QVERIFY2(dark * 100 < face.width() * face.height() * 20, qPrintable(button->text()));
+        }
+        QVERIFY(box.grab().save(EkTest::screenshotPath("messagebox-looks.png")));
         QCOMPARE(box.standardButton(nullptr), QMessageBox::NoButton);
         QPushButton foreign;
         box.setDefaultButton(&foreign);
         QVERIFY(!foreign.isDefault());
+    }
+
+    // The call and remote-control toast (210 × 120) sits above the tray icon, its left edge at the
+    // icon's, and always wholly inside the available area, wherever the tray is.
+    void toastStaysOnScreen_data()
+    {
+        QTest::addColumn<QRect>("trayIcon");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("place");
+        const QRect screen(0, 0, 1280, 800);
+        QTest::newRow("tray in the middle of a bottom panel") << QRect(600, 776, 22, 22) << QRect(0, 0, 1280, 770)
+                                                               << QPoint(600, 650);
+        QTest::newRow("tray bottom right") << QRect(1254, 776, 22, 22) << screen << QPoint(1070, 655);
+        QTest::newRow("tray bottom left") << QRect(2, 776, 22, 22) << screen << QPoint(2, 655);
+        QTest::newRow("tray top right") << QRect(1254, 2, 22, 22) << screen << QPoint(1070, 0);
+        QTest::newRow("tray top left") << QRect(2, 2, 22, 22) << screen << QPoint(2, 0);
+        QTest::newRow("no tray icon") << QRect() << screen << QPoint(1070, 680);
+        QTest::newRow("screen smaller than the toast") << QRect(180, 90, 22, 22) << QRect(0, 0, 200, 110)
+                                                       << QPoint(0, 0);
+    }
+    void toastStaysOnScreen()
+    {
+        QFETCH(QRect, trayIcon);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, place);
+        const QPoint at = ChatComingPrayWidget::placeBeside(trayIcon, available);
+        QCOMPARE(at, place);
+        if (available.width() >= 210 && available.height() >= 120)
+            QVERIFY(available.contains(QRect(at, QSize(210, 120))));
     }
 
     void titleBarButtonPictures()

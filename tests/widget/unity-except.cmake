@@ -8,4 +8,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_entrypoints
     tst_mainwindow
     tst_readmewidget
+    tst_widgetdoors
 )

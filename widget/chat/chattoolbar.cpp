@@ -6,6 +6,7 @@
 #include "onlinestatcontroller.h"
 #include "pushbutton.h"
 #include "rectimagebutton.h"
+#include "screenplacement.h"
 #include "screenshotwidget.h"
 #include "settingscontroller.h"
 #include "textinputedwidget.h"
@@ -286,7 +287,7 @@ void ChatToolBar::slot_onOpenFaceWidget()
         connect(m_face, &FaceWidget::signal_destroyed, this, &ChatToolBar::slot_onFaceDestroyed);
     }
     const QPoint at = m_faceButton->mapToGlobal(m_faceButton->pos());
-    m_face->move(at.x() - 6, at.y() - 6 - m_face->height());
+    ScreenPlacement::moveInside(m_face, QPoint(at.x() - 6, at.y() - 6 - m_face->height()));
     m_face->show();
     m_face->activateWindow();
     m_face->setFocus(Qt::OtherFocusReason);

@@ -3,6 +3,7 @@
 #include "atuserlistwidget.h"
 #include "chattoolbar.h"
 #include "circlecontrollerwidget.h"
+#include "screenplacement.h"
 #include "textinputedwidget.h"
 
 #include <QTextCursor>
@@ -51,7 +52,7 @@ void ChatToolBar::showAtList(const QVariantList &members)
     m_atList->refreshListWidget(members);
     const QPoint corner = m_input->mapToParent(m_input->cursorRect().topLeft());
     const QPoint at = mapToGlobal(corner);
-    m_atList->move(at.x(), at.y() + 20);
+    ScreenPlacement::moveInside(m_atList, QPoint(at.x(), at.y() + 20));
     m_atList->show();
 }
 

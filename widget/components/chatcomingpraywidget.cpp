@@ -5,14 +5,13 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "pushbutton.h"
+#include "screenplacement.h"
 #include "toneplayer.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,18 +26,23 @@ WindowManager *registryOf(int type)
                                                       : windows->getVncComingPrayWindowManager();
 }
 
-// Left edge at the tray icon's, lower edge a pixel above it; else the screen's lower right corner.
 QPoint toastPosition()
 {
     CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
     const QRect icon = tray ? tray->geometry() : QRect();
-    if (icon.isValid() && !icon.isEmpty())
-        return QPoint(icon.left(), icon.top() - 1 - ToastSize.height());
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    return area.bottomRight() - QPoint(ToastSize.width(), ToastSize.height());
+    const bool shown = icon.isValid() && !icon.isEmpty();
+    return ChatComingPrayWidget::placeBeside(
+        icon, ScreenPlacement::availableAt(shown ? icon.center() : QPoint()));
 }
 } // namespace
+
+QPoint ChatComingPrayWidget::placeBeside(const QRect &trayIcon, const QRect &available)
+{
+    const bool shown = trayIcon.isValid() && !trayIcon.isEmpty();
+    const QPoint wanted = shown ? QPoint(trayIcon.left(), trayIcon.top() - 1 - ToastSize.height())
+                                : available.bottomRight();
+    return ScreenPlacement::inside(available, ToastSize, wanted);
+}
 
 ChatComingPrayWidget::ChatComingPrayWidget(ChatComingPrayTypes types, QVariantMap map, QWidget *parent)
     : QWidget(parent, Qt::ToolTip | Qt::WindowStaysOnTopHint)

@@ -28,6 +28,9 @@ public:
     static int typeOf(const QString &cmd);
     // Toasts are registered by colleague and kind: a request never reuses a toast of another kind.
     static QString registryKey(const QString &ekid, int type);
+    // Where a toast goes: its left edge at the tray icon's, its lower edge a pixel above it (the
+    // area's lower right corner without a tray icon), always inside the available area.
+    static QPoint placeBeside(const QRect &trayIcon, const QRect &available);
 
     ChatComingPrayTypes type() const { return m_type; }
     QVariantMap request() const { return m_map; }

@@ -1,6 +1,7 @@
 #include "filetransitemdelegate.h"
 
 #include "chatcontrollerwidget.h"
+#include "circlecontrollerwidget.h"
 #include "core.h"
 #include "filelistmodel.h"
 #include "settingscontroller.h"
@@ -71,6 +72,16 @@ QString FileTransItemDelegate::titleOf(const QModelIndex &index) const
     return kind + (percent != 0 ? QStringLiteral("接收") : QStringLiteral("接收请求"));
 }
 
+// As paint places them from the right edge: 17 px, then each button its text plus 10 px, 11 px
+// apart; and the 5 px the progress bar keeps at the left.
+int FileTransItemDelegate::buttonsWidth(const QFontMetrics &metrics)
+{
+    int width = 17 + 5;
+    for (const QString &text : { Cancel, SaveAs, Receive })
+        width += metrics.horizontalAdvance(text) + 10 + 11;
+    return width;
+}
+
 QList<QStyleOptionButton *> &FileTransItemDelegate::buttonsOf(const QModelIndex &index) const
 {
     const int msgid = index.data(L::MsgIdRole).toInt();
@@ -119,7 +130,8 @@ void FileTransItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 
     drawText(painter, x + 49, y + 10, titleOf(index), Grey);
     const int msgid = index.data(L::MsgIdRole).toInt();
-    const QString date = m_type == 0 ? ChatControllerWidget::getInstance()->getDateTimeByMsgid(msgid) : QString();
+    const QString date = m_type == 0 ? ChatControllerWidget::getInstance()->getDateTimeByMsgid(msgid)
+                                     : CircleControllerWidget::getInstance()->getDateTimeByMsgid(msgid);
     drawText(painter, right - 10 - painter->fontMetrics().horizontalAdvance(date), y + 10, date, Grey);
     const QString name = painter->fontMetrics().elidedText(
         index.data(L::LocalNameRole).toString(), Qt::ElideRight, right - x - 49);
@@ -199,21 +211,28 @@ bool FileTransItemDelegate::editorEvent(
     return true;
 }
 
+// The list's conversation decides the controller: a colleague's or a circle's.
 void FileTransItemDelegate::operationBtns(QString text, const QModelIndex &index)
 {
-    // Circles have a controller of their own, which is not part of this list yet.
-    if (m_type != 0)
-        return;
     ChatControllerWidget *chat = ChatControllerWidget::getInstance();
+    CircleControllerWidget *circles = CircleControllerWidget::getInstance();
+    const bool circle = m_type == 1;
     const int row = index.row();
-    if (text == Cancel)
-        chat->cancelFile(m_id, row);
-    else if (text == Offline)
+    if (text == Cancel) {
+        if (circle)
+            circles->cancelFile(m_id, row);
+        else
+            chat->cancelFile(m_id, row);
+    } else if (text == Offline && !circle) {
         chat->switchOfflineSend(m_id, row);
-    else if (text == SaveAs)
+    } else if (text == SaveAs) {
         saveAs(index);
-    else if (text == Receive)
-        chat->downloadFile(m_id, row);
+    } else if (text == Receive) {
+        if (circle)
+            circles->downloadFile(m_id, row);
+        else
+            chat->downloadFile(m_id, row);
+    }
 }
 
 void FileTransItemDelegate::saveAs(const QModelIndex &index)
@@ -227,7 +246,10 @@ void FileTransItemDelegate::saveAs(const QModelIndex &index)
         return;
     // A file already there is replaced only once the download is whole (the transfer writes an
     // interim file and renames it at the end).
-    ChatControllerWidget::getInstance()->downloadFile(m_id, index.row(), QUrl::fromLocalFile(chosen));
+    if (m_type == 1)
+        CircleControllerWidget::getInstance()->downloadFile(m_id, index.row(), QUrl::fromLocalFile(chosen));
+    else
+        ChatControllerWidget::getInstance()->downloadFile(m_id, index.row(), QUrl::fromLocalFile(chosen));
 }
 
 void FileTransItemDelegate::removeBnts(int msgid)

@@ -30,6 +30,9 @@ public:
     QRect buttonRect(int msgid, const QString &text) const;
     // The title a row shows.
     QString titleOf(const QModelIndex &index) const;
+    // The narrowest row in which every button of a received file ("取消", "另存为", "接收") is
+    // placed whole, for that font.
+    static int buttonsWidth(const QFontMetrics &metrics);
 
 signals:
     void signal_cancelFileTrans(int index);

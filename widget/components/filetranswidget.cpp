@@ -26,6 +26,8 @@ void FileTransWidget::setModel(FileListModel *model)
 void FileTransWidget::initDelegete(QString id, int type)
 {
     setItemDelegate(new FileTransItemDelegate(id, type, this));
+    // A narrower list would place a received file's "接收" outside the row, where no click reaches.
+    setMinimumWidth(qMax(100, FileTransItemDelegate::buttonsWidth(fontMetrics()) + frameWidth() * 2));
 }
 
 void FileTransWidget::slot_onRemoveFile(int nFileMsgId)

@@ -1,5 +1,6 @@
 #include "mymessagebox.h"
 
+#include "screenplacement.h"
 #include "titlebar.h"
 
 #include <QDialogButtonBox>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,10 +74,9 @@ MyMessageBox::~MyMessageBox() = default;
 void MyMessageBox::centreOnPrimaryScreen()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect();
-    const int x = qMax(0, (area.width() - width()) / 2);
-    const int y = qMax(0, (area.height() - height()) / 2);
-    setGeometry(x, y, width(), height());
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QPoint centred(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    setGeometry(QRect(ScreenPlacement::inside(area, size(), centred), size()));
 }
 
 void MyMessageBox::translateUI()
@@ -86,6 +87,11 @@ void MyMessageBox::translateUI()
         if (QPushButton *button = m_buttonBox->button(QDialogButtonBox::StandardButton(int(caption.first)))) {
             button->setObjectName(QStringLiteral("msgBoxBtn"));
             button->setText(tr(caption.second));
+            // The caption, not a theme's icon, says what the button does.
+            button->setIcon(QIcon());
+            // Its rule of the style sheet goes by the name just given.
+            button->style()->unpolish(button);
+            button->style()->polish(button);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "cardwidget.h"
 
 #include "cdatabase.h"
+#include "datamanager.h"
 #include "emptablemodel.h"
 #include "userpiccontroller.h"
 #include "utils.h"
@@ -125,6 +126,8 @@ void CardWidget::setUserCardInfo(int orgid, QString const &ekid)
         record.address };
     for (int i = 0; i < DetailCount; ++i)
         m_values.at(i)->setText(values[i]);
+    // The user's own card offers no chat with himself.
+    m_send->setVisible(m_orientation == Qt::Vertical && m_ekid != DataManager::getInstance()->myselfText());
 }
 
 // A card of someone the directory does not hold has no account to write to.

@@ -4,10 +4,12 @@
 #include "core.h"
 #include "defaultpagewidget.h"
 #include "leftmaincontrol.h"
+#include "mainselecttab.h"
 #include "midmaincontrol.h"
 #include "orgarchcontroller.h"
 #include "shellplatform.h"
 #include "systoolwidget.h"
+#include "userlistwidget.h"
 #include "windowcontroller.h"
 
 #include <QHBoxLayout>
@@ -96,6 +98,10 @@ void MainWindow::buildInterface()
     connect(m_left, &LeftMainControl::sigSelectTab, m_mid, &MidMainControl::onSelectTab);
     connect(Core::getInstance(), &Core::sig_changeSkinColor, m_left, &LeftMainControl::onChangeSkinColor);
     m_mid->initData();
+    // With no conversation yet the middle column shows the organisation tree: its tab is the one
+    // lit, not the messages tab.
+    if (m_mid->pages()->currentWidget() == m_mid->userList())
+        m_left->setCurrentTab(MainSelectTab::Tab_AddressBook);
 }
 
 void MainWindow::buildRightStack()

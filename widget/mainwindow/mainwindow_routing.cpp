@@ -63,13 +63,15 @@ void MainWindow::connectRouting()
     connect(this, &MainWindow::readMsgRecord, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onReadMsgRecord);
     // A member's or the user's own card: the card page of the right-hand stack.
-    connect(OrgArchController::getInstance(), &OrgArchController::signal_openMyCardView, this,
-        [this](QString ekid, QString) {
-            if (ekid.isEmpty())
-                return;
-            onShowUserCard(DataManager::getInstance()->orgId().toInt(), ekid);
-            activateThroughTray();
-        });
+    const auto showCard = [this](QString ekid, QString) {
+        if (ekid.isEmpty())
+            return;
+        onShowUserCard(DataManager::getInstance()->orgId().toInt(), ekid);
+        activateThroughTray();
+    };
+    connect(OrgArchController::getInstance(), &OrgArchController::signal_openMyCardView, this, showCard);
+    // "查看名片" of a member in the organisation tree.
+    connect(Core::getInstance(), &Core::userpicClicked, this, showCard);
     connect(OrgArchController::getInstance(), &OrgArchController::signal_openAddCircleUserView, this,
         [this](QString circleId) {
             auto *dialog = new AddCircleUserDialog(circleId, this);

@@ -9,17 +9,17 @@ OrgManageWidget::OrgManageWidget(QWidget *parent)
 {
     setFixedHeight(40);
     const QPixmap add(QStringLiteral(":/qml/ekvo/images/crm_btn_add.png"));
-    const auto newButton = [&](const QString &text, const QString &toolTip) {
+    const auto newButton = [&](const QString &text, const QString &toolTip, const QString &name) {
         auto *button = new QPushButton(QIcon(add), text, this);
         button->setIconSize(add.size());
         button->setFlat(true);
         button->setToolTip(toolTip);
-        button->setObjectName(QStringLiteral("createCircleBtn"));
+        button->setObjectName(name);
         button->setCursor(Qt::PointingHandCursor);
         return button;
     };
-    m_dept = newButton(tr("部门"), tr("添加部门"));
-    m_emp = newButton(tr("人员"), tr("添加人员"));
+    m_dept = newButton(tr("部门"), tr("添加部门"), QStringLiteral("createDeptBtn"));
+    m_emp = newButton(tr("人员"), tr("添加人员"), QStringLiteral("createEmpBtn"));
     auto *layout = new QHBoxLayout(this);
     layout->addStretch();
     layout->addWidget(m_dept, 0, Qt::AlignCenter);

@@ -8,7 +8,6 @@
 ScreenShotMenu::ScreenShotMenu(QWidget *parent)
     : QToolBar(parent)
 {
-    setFixedSize(225, 26);
     // A floating strip: no handle, no margins, so every button fits the fixed width.
     setMovable(false);
     setContentsMargins(0, 0, 0, 0);
@@ -43,6 +42,24 @@ ScreenShotMenu::ScreenShotMenu(QWidget *parent)
     addWidget(group({ m_line, m_ellipse, m_rect, m_pen, m_text }));
     addSeparator();
     addWidget(group({ m_save, m_cancel, m_ok }));
+    ensurePolished();
+    fitToButtons();
+}
+
+// At least 225 × 26, and as large as its buttons need in the style in force: a smaller bar would
+// put finish, save and quit into its overflow menu, which a frameless bar never opens.
+void ScreenShotMenu::fitToButtons()
+{
+    layout()->invalidate();
+    const QSize needed = layout()->sizeHint();
+    setFixedSize(qMax(225, needed.width()), qMax(26, needed.height()));
+}
+
+void ScreenShotMenu::changeEvent(QEvent *event)
+{
+    QToolBar::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        fitToButtons();
 }
 
 ScreenShotMenu::~ScreenShotMenu() = default;

@@ -34,7 +34,11 @@ public slots:
     void slot_onBtnTextClicked();
     void slot_onBtnDrawClicked();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void fitToButtons();
     RectImageButton *addButton(const char *name, const char *picture, const QString &toolTip);
     // Toggles a tool, leaving at most one checked; its new state.
     bool toggle(RectImageButton *tool);

@@ -448,8 +448,7 @@ void ScreenShotWidget::mousePressEvent(QMouseEvent *event)
             return;
         }
         const ControlPointEnum handle = getMoveControlPointValue(at);
-        static const QList<State> Settled { Selected, Moved, Resized, Drawn };
-        if (Settled.contains(m_state) && getSelectedRect().contains(at) && handle == None) {
+        if (hasSettledSelection() && getSelectedRect().contains(at) && handle == None) {
             if (m_drawingMode) {
                 m_state = Drawing;
                 if (m_tool == Text) {
@@ -546,10 +545,30 @@ void ScreenShotWidget::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
+// With a selection made, a double click inside it (no drawing tool on) finishes as "完成" does;
+// any other double click acts as a second press.
+void ScreenShotWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !m_drawingMode && hasSettledSelection()
+        && getSelectedRect().contains(event->pos())) {
+        slot_onSendPixmap();
+        return;
+    }
+    mousePressEvent(event);
+}
+
+// Escape quits; Return or Enter finishes a made selection as "完成" does.
 void ScreenShotWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape)
         cancelScreenShot();
+    else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && hasSettledSelection())
+        slot_onSendPixmap();
+}
+
+bool ScreenShotWidget::hasSettledSelection() const
+{
+    return m_state == Selected || m_state == Moved || m_state == Resized || m_state == Drawn;
 }
 
 // ---- Tools ----------------------------------------------------------------------------------

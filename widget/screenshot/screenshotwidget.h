@@ -59,6 +59,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -84,6 +85,8 @@ private:
     void closeTextBox();
     void setPenAndFontSize(int fontPixels, int penWidth);
     bool barsAbove() const;
+    // A selection has been made and no drag or drawing is under way.
+    bool hasSettledSelection() const;
 
     static QRect rectOf(const QPoint &p, const QPoint &q);
 

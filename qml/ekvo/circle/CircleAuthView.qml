@@ -24,6 +24,16 @@ Window {
         requestActivate()
     }
 
+    Text {
+        objectName: "authEmpty"
+        anchors.centerIn: parent
+        visible: list.count === 0
+        textFormat: Text.PlainText
+        font.pixelSize: 14
+        color: "#999999"
+        text: "暂无验证消息"
+    }
+
     ListView {
         id: list
         objectName: "authList"

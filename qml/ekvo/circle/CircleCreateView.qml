@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 
 // Creating a circle: its name (the user's name and "的群组" at first) and up to 200 colleagues
 // picked from the contact search; the circle is made first, its members sent once it exists.
+// With addTo set, the colleagues picked join that existing circle instead.
 Window {
     id: view
     objectName: "circleCreateView"
@@ -15,15 +16,18 @@ Window {
     property string newCircleId: ""
     property int ticks: 0
     property bool waiting: false
+    // The circle that the picked colleagues join; empty when a new circle is made.
+    property string addTo: ""
 
     signal created(string circleid, string name)
 
     width: 420
     height: 520
     color: "#f4f6f8"
-    title: "创建群组"
+    title: addTo !== "" ? "添加群组成员" : "创建群组"
 
     function reset() {
+        addTo = ""
         nameField.text = ownName + "的群组"
         chosen = []
         newCircleId = ""
@@ -62,6 +66,13 @@ Window {
         waitTimer.stop()
     }
 
+    function sendMembers() {
+        var list = []
+        for (var i = 0; i < chosen.length; ++i)
+            list.push({ "userekid": Number(chosen[i].ekid), "usertype": 0, "name": cardOf(chosen[i]) })
+        circlecontroller.manageCircleUser({ "type": 0, "circleid": Number(newCircleId), "userlist": list })
+    }
+
     function finish(text) {
         stopWaiting()
         showNotice(text)
@@ -76,6 +87,7 @@ Window {
         width: parent.width - 24
         spacing: 8
         Text {
+            visible: view.addTo === ""
             textFormat: Text.PlainText
             font.pixelSize: 13
             color: "#333333"
@@ -84,6 +96,7 @@ Window {
         TextField {
             id: nameField
             objectName: "circleNameField"
+            visible: view.addTo === ""
             width: parent.width
             height: 30
             font.pixelSize: 13
@@ -174,6 +187,16 @@ Window {
             text: "确定"
             enabled: !view.waiting
             onClicked: {
+                if (view.addTo !== "") {
+                    if (view.chosen.length === 0) {
+                        view.showNotice("请选择成员")
+                        return
+                    }
+                    view.newCircleId = view.addTo
+                    view.startWaiting()
+                    view.sendMembers()
+                    return
+                }
                 var name = nameField.text.trim()
                 if (name === "") {
                     view.showNotice("请输入群组名字")
@@ -240,16 +263,13 @@ Window {
                 view.finish("创建群组成功!")
                 return
             }
-            var list = []
-            for (var i = 0; i < view.chosen.length; ++i)
-                list.push({ "userekid": Number(view.chosen[i].ekid), "usertype": 0, "name": view.cardOf(view.chosen[i]) })
-            circlecontroller.manageCircleUser({ "type": 0, "circleid": Number(view.newCircleId), "userlist": list })
+            view.sendMembers()
         }
         function onManageCircleUserResult(result) {
             if (result.type !== 0 || String(result.circleid) !== view.newCircleId)
                 return
             if (result.result === 0) {
-                view.finish("提交成员列表,成功创建群组!")
+                view.finish(view.addTo !== "" ? "添加成员成功!" : "提交成员列表,成功创建群组!")
             } else {
                 view.stopWaiting()
                 view.showNotice("提交成员列表失败!")

@@ -281,7 +281,7 @@ private:
         if (!EkTest::clickItem(chatWindow(), windowItem(chatWindow(), item)))
             return nullptr;
         QQuickWindow *history = nullptr;
-        QTest::qWaitFor([&] { return (history = EkTest::shownWindow("chatHistoryView")) && history->isExposed(); }, kWaitMs);
+        (void)QTest::qWaitFor([&] { return (history = EkTest::shownWindow("chatHistoryView")) && history->isExposed(); }, kWaitMs);
         return history && history->isExposed() ? history : nullptr;
     }
 

@@ -26,7 +26,7 @@
 #include "singleapplication.h"
 #include "utils.h"
 #include "windowcontroller.h"
-#include "../shell/messageboxcloser.h"
+#include "messageboxcloser.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -501,11 +501,11 @@ private slots:
             else
                 EK_CALL(m_c, "EkCircle.sendCircleMsg", { message(second, text) });
         }
-        const auto storedIn = [this](const QString &circleId, const QString &text) {
+        const auto storedIn = [](const QString &circleId, const QString &text) {
             return rows("select count(*) from circlemsg where circleid = ? and msg = ?", { circleId, text });
         };
         const auto storedOf = [&](const QString &text) { return storedIn(m_circleId, text); };
-        const auto total = [this](const QString &circleId) {
+        const auto total = [](const QString &circleId) {
             return rows("select count(*) from circlemsg where circleid = ?", { circleId });
         };
         for (const QString &text : secondTexts)
@@ -517,7 +517,7 @@ private slots:
         // Each circle's chat model is told when its history is stored.
         QSignalSpy refreshedFirst(circles()->getMsgModel(m_circleId), SIGNAL(sigUpdateList()));
         QSignalSpy refreshedSecond(circles()->getMsgModel(second), SIGNAL(sigUpdateList()));
-        const auto importHistory = [this] {
+        const auto importHistory = [] {
             QSignalSpy answers(EKSDK_NAMESPACE::EkCircle::getInstance(), &EKSDK_NAMESPACE::EkCircle::recvCircleRoamMsg);
             circles()->getCircelRoamMsg({ { "toekid", 0 }, { "count", 40 }, { "roomid", 0 } });
             return QTest::qWaitFor([&answers] { return !answers.isEmpty() && !circles()->importingHistory(); },

@@ -165,6 +165,32 @@ private slots:
         waitForMerges();
         QTRY_VERIFY(!controller()->isRefreshing());
     }
+
+    // An icon stored just after a tick refreshed the models, and before that tick looked whether
+    // every icon is there, still gets a refresh: the views never stop on a catalogue without it.
+    void iconStoredDuringATickIsShown()
+    {
+        controller()->slot_onRecvEnterpriseFuncList(FunctionTest::catalogueReply({ FunctionTest::entry(1, "计划", "plan", 3, 1) }));
+        waitForMerges();
+        QVERIFY(controller()->isRefreshing());
+        bool stored = false;
+        int refreshedSince = 0;
+        QMetaObject::Connection storing
+            = connect(controller(), &FunctionController::signal_homepagefunctionlistchanged, this, [&] {
+                  if (stored) {
+                      ++refreshedSince;
+                      return;
+                  }
+                  // The icon's merge ends right now, on its own thread as it may.
+                  stored = FunctionTest::table<FuncIconTableModel>("funcicon")->replaceOneRow(
+                      { { FuncIconTableModel::JpgNameRole, "plan" }, { FuncIconTableModel::TypeRole, 0 },
+                          { FuncIconTableModel::ColorRole, "3a8ee6" } });
+              });
+        QTRY_VERIFY(stored);
+        QTRY_VERIFY(!controller()->isRefreshing());
+        disconnect(storing);
+        QVERIFY(refreshedSince >= 1);
+    }
 };
 
 EK_TEST_GUILESS_MAIN(TestFunctionController)

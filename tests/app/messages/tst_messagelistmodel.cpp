@@ -224,6 +224,33 @@ private slots:
         QCOMPARE(model.index(0, 0).data(M::UnreadRole).toInt(), 1);
     }
 
+    // A group send's own record (category 2) is no conversation: it neither lists the user as a
+    // peer nor hides his conversation with his own other device behind it.
+    void groupSendRecordIsNoConversation()
+    {
+        const QString own = QString::number(Own);
+        const auto groupRecord = [&](const QString &datetime) {
+            exec("insert into msgrecord(loginekid, msgtype, msgid, send, read, ekid, name, content, datetime, msgstate, "
+                 "orgid, nodesplay, category, gtekidlist) values(?, 0, ?, 1, 1, ?, '', '群发内容', ?, 1, ?, 0, 2, "
+                 "'20002,20003')",
+                { own, QUuid::createUuid().toString(), own, datetime, Org });
+        };
+        groupRecord(at(0, 9));
+        M model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.refreshMessage(false);
+        QCOMPARE(model.rowCount(), 0);
+        model.updateOneIndexOfModel(own, 0, false);
+        QCOMPARE(model.rowCount(), 0);
+
+        record(own, at(0, 8), "电脑上的消息");
+        groupRecord(at(0, 10));
+        model.refreshMessage(false);
+        QCOMPARE(column(model, M::ContentRole), QStringList { "电脑上的消息" });
+        model.updateOneIndexOfModel(own, 0, false);
+        QCOMPARE(column(model, M::ContentRole), QStringList { "电脑上的消息" });
+    }
+
     void rebuildCirclesAndNotices()
     {
         exec("insert into emp(loginekid, orgid, ekid, name) values(?, ?, '20002', '张三')",

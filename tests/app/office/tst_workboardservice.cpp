@@ -163,7 +163,7 @@ private slots:
         NoteController::getInstance()->slot_timerout();
         QVERIFY(noteAnswer.wait(kWaitMs));
         // The answer is followed by a list merge that rewrites the note's row: read until it shows.
-        const auto noteListed = [this] {
+        const auto noteListed = [] {
             NoteController::getInstance()->refershModel();
             return field(board()->getHandledWorks(today()).value("list").toList(), "type").contains("note");
         };

@@ -1,5 +1,7 @@
+#include "core.h"
 #include "ekpaths.h"
 #include "ektestgui.h"
+#include "filedialogsteps.h"
 #include "messageboxcloser.h"
 #include "settingscontroller.h"
 #include "shellplatform.h"
@@ -7,6 +9,7 @@
 #include "updater.h"
 #include "utils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -15,6 +18,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
 // The settings as QML reads and writes them ("settings"), and the settings window's boxes.
 class TestSettingView : public QObject
@@ -74,6 +80,7 @@ private slots:
         QCoreApplication::setApplicationVersion(QLatin1String(ShellStartup::ApplicationVersion));
         m_engine.rootContext()->setContextProperty("settings", SettingsController::getInstance());
         m_engine.rootContext()->setContextProperty("updater", Updater::getInstance());
+        m_engine.rootContext()->setContextProperty("core", Core::getInstance());
     }
 
     void init()
@@ -179,6 +186,25 @@ private slots:
         window->show();
         QVERIFY(!checked(window.get(), "autoUpdateBox"));
         QVERIFY(checked(window.get(), "autoStartBox"));
+    }
+
+    // "更改" picks another default folder for received files; it is kept and shown.
+    void settingWindowChoosesTheDefaultFolder()
+    {
+        QTemporaryDir parent;
+        QVERIFY(QDir(parent.path()).mkdir("收件"));
+        const std::unique_ptr<QQuickWindow> window = settingView();
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(parent.path(), { "收件" }, 20000); });
+        click(window.get(), "chooseDefaultDirButton");
+        QTRY_VERIFY(answered);
+        const QString chosen = parent.filePath("收件");
+        QCOMPARE(QUrl(Utils::getInstance()->readConfig("defaultdir", "filetranspath").toString()).toLocalFile(), chosen);
+        QCOMPARE(window->findChild<QQuickItem *>("defaultDirText")->property("text").toString(), chosen);
+        QCOMPARE(Core::getInstance()->getDefaultDir(), chosen);
     }
 
     // The button asks for a check that reports even when there is no newer version.

@@ -6,6 +6,12 @@
 #include "utils.h"
 
 #include <QBitmap>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QClipboard>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -40,6 +46,24 @@ private:
 
 private slots:
     void initTestCase() { ShellStartup::registerResources(); }
+
+    // Qt's own dialogs speak the program's language: the file dialog's labels and buttons.
+    void qtDialogsInChinese()
+    {
+        QVERIFY(ShellStartup::installQtTranslations());
+        QVERIFY(ShellStartup::installQtTranslations());
+        QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const QStringList names { "lookInLabel", "fileNameLabel", "fileTypeLabel" };
+        for (const QString &name : names) {
+            auto *label = dialog.findChild<QLabel *>(name);
+            QVERIFY2(label, qPrintable(name));
+            QVERIFY2(label->text().contains(QRegularExpression("[\\x{4e00}-\\x{9fa5}]")), qPrintable(label->text()));
+        }
+        QDialogButtonBox *buttons = dialog.findChild<QDialogButtonBox *>();
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+    }
 
     void simplifiedPhone_data()
     {

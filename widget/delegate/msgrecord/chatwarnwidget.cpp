@@ -42,7 +42,14 @@ void ChatWarnWidget::initUi()
 
 void ChatWarnWidget::setText(QString text)
 {
+    m_textLabel->setTextFormat(Qt::PlainText);
     m_textLabel->setText(text);
+}
+
+void ChatWarnWidget::setMarkup(const QString &markup)
+{
+    m_textLabel->setTextFormat(Qt::RichText);
+    m_textLabel->setText(markup);
 }
 
 QString ChatWarnWidget::text() const

@@ -14,7 +14,10 @@ public:
     explicit ChatWarnWidget(QWidget *parent = nullptr);
 
     void initUi();
+    // A prompt: shown as plain text.
     void setText(QString text);
+    // Mark-up our own code built from escaped text (a mention alert with its names highlighted).
+    void setMarkup(const QString &markup);
     QString text() const;
     void setId(int id);
     void setMsgId(QString msgId);

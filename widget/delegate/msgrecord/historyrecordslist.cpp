@@ -194,16 +194,18 @@ void HistoryRecordsList::slot_onOpenPictureWin(QString strMsgId)
     const int fileState = content.value(QStringLiteral("filestate")).toInt();
     if (!index.data(role(RecordField::Send)).toBool() && fileState != 0 && fileState != 1)
         return;
+    // The neighbours are found by the record's row id, not by its message id.
+    const QString id = index.data(role(RecordField::Id)).toString();
     QVariantList earlier;
     QVariantList later;
     if (oneToOne()) {
         ChatControllerWidget *chat = ChatControllerWidget::getInstance();
-        earlier = chat->getPreImageList(m_id, strMsgId);
-        later = chat->getNextImageList(m_id, strMsgId);
+        earlier = chat->getPreImageList(m_id, id);
+        later = chat->getNextImageList(m_id, id);
     } else {
         CircleControllerWidget *circles = CircleControllerWidget::getInstance();
-        earlier = circles->getPreImageList(m_id, strMsgId);
-        later = circles->getNextImageList(m_id, strMsgId);
+        earlier = circles->getPreImageList(m_id, id);
+        later = circles->getNextImageList(m_id, id);
     }
     OrgArchController::getInstance()->openImageDisplayWindow(QVariant(content), earlier, later);
 }

@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 
 namespace {
 const int AvatarSide = 30;
@@ -49,6 +50,17 @@ void MemberChatRecordWidget::createContentWidget()
     connect(
         m_bubble, &RecordContentBase::sigContinueReceiveFile, this, &MemberChatRecordWidget::_onContinueReceiveFile);
     connect(m_bubble, &RecordContentBase::sigWarning, this, &MemberChatRecordWidget::sigWarning);
+    m_bubble->installEventFilter(this);
+}
+
+bool MemberChatRecordWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_bubble && event->type() == QEvent::Resize) {
+        auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().height() != resize->oldSize().height())
+            setWidgetFixedHeight();
+    }
+    return MemberRecordWidget::eventFilter(watched, event);
 }
 
 QString MemberChatRecordWidget::getUserPicturePath() const

@@ -19,6 +19,9 @@ public:
 
 protected:
     void createContentWidget() override;
+    // The row follows its bubble whenever the bubble changes its height (a picture arriving, a
+    // text laid out again), so it never cuts it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString getUserPicturePath() const;

@@ -27,7 +27,7 @@ int recordRole(int widgetType, RecordField field)
         { RecordField::MsgType, 259, 266 }, { RecordField::Sender, 260, 261 }, { RecordField::Send, 261, 259 },
         { RecordField::MsgName, 262, 262 }, { RecordField::Content, 263, 263 }, { RecordField::Datetime, 264, 264 },
         { RecordField::MsgState, 265, 265 }, { RecordField::Sign, 273, 271 }, { RecordField::AtUserNames, -1, 272 },
-        { RecordField::RealDatetime, 271, 269 } };
+        { RecordField::RealDatetime, 271, 269 }, { RecordField::Read, 272, 270 } };
     if (widgetType != WIDGET_ONE_TO_ONE && widgetType != WIDGET_CIRCLE)
         return -1;
     for (const Roles &roles : table) {

@@ -40,7 +40,7 @@ RCORD_STATUS recordDisplayStatus(int msgstate, int sign, bool send);
 
 // The record fields a row reads from its list model.
 enum class RecordField { Id, MsgId, MsgType, Sender, Send, MsgName, Content, Datetime, MsgState, Sign, AtUserNames,
-    RealDatetime };
+    RealDatetime, Read };
 
 // The role of a field in the list models of that conversation kind; -1 when it has none.
 int recordRole(int widgetType, RecordField field);

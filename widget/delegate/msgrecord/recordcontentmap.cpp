@@ -17,13 +17,6 @@ const QSize MapSize(146, 146);
 const QString CoverPicture = QStringLiteral(":/widget/delegate/msgrecord/images/unread-msg.png");
 const QString LoadingPicture = QStringLiteral(":/widget/components/images/map-loading.png");
 const QString Background = QStringLiteral(":/widget/components/images/bg_mapinfo.png");
-
-QFont pixelFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
 } // namespace
 
 RecordContentMap::RecordContentMap(const RECORDCONTENTDATA &data, QWidget *parent)

@@ -13,13 +13,6 @@ namespace {
 const int MaxTextWidth = 312;
 const int PixelsPerCharacter = 12;
 const int WideTextCharacters = 26;
-
-QFont pixelFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
 } // namespace
 
 RecordContentTextHistory::RecordContentTextHistory(const RECORDCONTENTDATA &data, QWidget *parent)

@@ -42,6 +42,9 @@ ChatControllerWidget *chat()
     return ChatControllerWidget::getInstance();
 }
 
+// The row of the list a record widget was put in.
+const char RowProperty[] = "recordsListRow";
+
 } // namespace
 
 RecordsList::RecordsList(const USERDATA &userData, QWidget *parent)
@@ -80,6 +83,46 @@ void RecordsList::init()
         _bindModel(chat()->getModel(m_id, 0));
     else if (m_type == WIDGET_CIRCLE)
         _bindModel(CircleControllerWidget::getInstance()->getMsgModel(m_id, 0));
+    _rememberUnread();
+}
+
+void RecordsList::_rememberUnread()
+{
+    _refreshModel();
+    if (!m_model)
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (!index.data(recordRole(m_type, RecordField::Send)).toBool()
+            && !index.data(recordRole(m_type, RecordField::Read)).toBool())
+            m_unreadAtOpen.insert(index.data(recordRole(m_type, RecordField::MsgId)).toString());
+    }
+}
+
+void RecordsList::_addHistoryMarker()
+{
+    int firstUnread = -1;
+    for (int row = 0; row < count() && firstUnread < 0; ++row) {
+        auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(item(row)));
+        if (itemKind(row) == RecordItem && widget && m_unreadAtOpen.contains(widget->msgId()))
+            firstUnread = row;
+    }
+    if (firstUnread < 0) {
+        addHistroyText(-1);
+        return;
+    }
+    // The marker goes above the first new record's time row too.
+    int at = firstUnread;
+    if (at > 0 && itemKind(at - 1) == TimeItem)
+        --at;
+    bool seenBefore = false;
+    for (int row = 0; row < at; ++row)
+        seenBefore = seenBefore || itemKind(row) == RecordItem;
+    if (!seenBefore)
+        return;
+    auto *entry = new QListWidgetItem;
+    insertItem(at, entry);
+    _putWidget(entry, new DateTimeItemWidget(m_s_HistoryTextDescribe, this), HistoryMarkerItem);
 }
 
 template <typename Model>
@@ -118,6 +161,20 @@ void RecordsList::_putWidget(QListWidgetItem *item, QWidget *widget, int kind)
     widget->setFixedWidth(_rowWidth());
     item->setSizeHint(widget->size());
     setItemWidget(item, widget);
+    widget->setProperty(RowProperty, QVariant::fromValue(QPersistentModelIndex(indexFromItem(item))));
+    widget->installEventFilter(this);
+}
+
+bool RecordsList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        const QModelIndex index = watched->property(RowProperty).value<QPersistentModelIndex>();
+        QListWidgetItem *entry = index.isValid() ? itemFromIndex(index) : nullptr;
+        if (widget && entry && itemWidget(entry) == widget && entry->sizeHint().height() != widget->height())
+            entry->setSizeHint(widget->size());
+    }
+    return QListWidget::eventFilter(watched, event);
 }
 
 int RecordsList::itemKind(int row) const
@@ -353,7 +410,7 @@ void RecordsList::onUpdateList()
     });
     if (count() > 0) {
         setCurrentRow(count() - 1);
-        addHistroyText(-1);
+        _addHistoryMarker();
     }
     addMoreInfoItem();
 }
@@ -571,9 +628,14 @@ void RecordsList::showAtUserWidget()
     const QVariantMap alert = m_atAlerts.takeFirst().toMap();
     m_atStrip->setId(alert.value(QStringLiteral("id")).toInt());
     m_atStrip->setMsgId(alert.value(QStringLiteral("msgid")).toString());
-    m_atStrip->setText(alert.value(QStringLiteral("sendname")).toString() + QStringLiteral(" : ")
-        + alert.value(QStringLiteral("msg")).toString());
+    m_atStrip->setMarkup(mentionStripMarkup(alert));
     m_atStrip->show();
+}
+
+QString RecordsList::mentionStripMarkup(const QVariantMap &alert)
+{
+    return alert.value(QStringLiteral("sendname")).toString().toHtmlEscaped() + QStringLiteral(" : ")
+        + alert.value(QStringLiteral("msg")).toString();
 }
 
 void RecordsList::slot_onAtCircleUser(QVariantMap map)
@@ -691,19 +753,29 @@ void RecordsList::_onContinueReceiveFile(QString strMsgId, QString strPath)
     _onDelItem(strMsgId, false);
 }
 
+// Own pictures and received ones at hand open in the picture viewer, with the conversation's
+// earlier and later pictures, for a colleague's and a circle's records alike.
 void RecordsList::_onOpenPictureWin(QString strMsgId)
 {
-    if (strMsgId.isEmpty() || m_type != WIDGET_ONE_TO_ONE)
+    if (strMsgId.isEmpty() || (m_type != WIDGET_ONE_TO_ONE && m_type != WIDGET_CIRCLE))
         return;
-    const QModelIndex index = chat()->getModelIndexByMsgId(m_id, 0, strMsgId);
+    CircleControllerWidget *circles = CircleControllerWidget::getInstance();
+    const bool circle = m_type == WIDGET_CIRCLE;
+    const QModelIndex index = circle ? circles->getModelIndexByMsgId(m_id, 0, strMsgId)
+                                     : chat()->getModelIndexByMsgId(m_id, 0, strMsgId);
     if (!index.isValid())
         return;
     const QVariantMap content = index.data(recordRole(m_type, RecordField::Content)).toMap();
     const int state = content.value(QStringLiteral("filestate")).toInt();
     if (!index.data(recordRole(m_type, RecordField::Send)).toBool() && state != 0 && state != 1)
         return;
-    const QString peer = index.data(recordRole(m_type, RecordField::Sender)).toString();
     const QString id = index.data(recordRole(m_type, RecordField::Id)).toString();
+    if (circle) {
+        OrgArchController::getInstance()->openImageDisplayWindow(
+            content, circles->getPreImageList(m_id, id), circles->getNextImageList(m_id, id));
+        return;
+    }
+    const QString peer = index.data(recordRole(m_type, RecordField::Sender)).toString();
     OrgArchController::getInstance()->openImageDisplayWindow(
         content, chat()->getPreImageList(peer, id), chat()->getNextImageList(peer, id));
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QListWidget>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 
 class ChatWarnWidget;
@@ -57,6 +58,9 @@ public:
     // Mention alerts: reload the circle's unacknowledged mentions and show the first; show the next.
     void showBeatedMsg();
     void showAtUserWidget();
+    // The mention strip's mark-up of an alert {"sendname", "msg": the alert mark-up of the circle
+    // controller}: the escaped sender's name, " : " and the message with its mentions highlighted.
+    static QString mentionStripMarkup(const QVariantMap &alert);
     QAbstractItemModel *model() const;
 
 signals:
@@ -92,6 +96,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // A row whose height changes after it was put (its bubble grew) gets that height in the list.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Rows that join or leave while a batch runs move the row widgets once, after the batch.
     void updateEditorGeometries() override;
 
@@ -110,6 +116,11 @@ private:
     void _removeRow(int row);
     void _putWidget(QListWidgetItem *item, QWidget *widget, int kind);
     int _rowWidth() const;
+    // The received records still unread when the view was made: they are no history.
+    void _rememberUnread();
+    // "--以上是历史消息--" after the records seen before the view was made: above the first record
+    // still unread then, none when every record is; at the end when none is.
+    void _addHistoryMarker();
     // Adds a record or notice row to the look-up by message id.
     void _track(QListWidgetItem *item, RecordWidgetBase *widget);
     // The first added model rows (the older records) that are not shown yet go above the rows
@@ -133,6 +144,7 @@ private:
     QVariantList m_atAlerts;
     QTimer *m_moreGuardTimer = nullptr;
     QPointer<MsgAbstractListModel> m_model;
+    QSet<QString> m_unreadAtOpen;
     QHash<QString, QListWidgetItem *> m_recordRows; // record and notice rows by message id
     bool m_batching = false;
     bool m_geometriesStale = false;

@@ -1,0 +1,107 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import QtQuick.Window 2.15
+import "components"
+
+// The skin chooser: a click on a colour makes it the interface's colour at once (kept in the
+// configuration, passed to the open windows through Core); the font, previewed here, is kept on
+// "保存" and takes effect at the next start.
+FramelessWindow {
+    id: view
+    objectName: "changeSkinView"
+    title: "换肤"
+    width: 400
+    height: 330
+    x: (Screen.width - width) / 2
+    y: (Screen.height - height) / 2
+    btnSetting: false
+    btnMin: false
+    btnMax: false
+    stretchable: false
+
+    readonly property var schemes: [ "#0067b8", "#2d8cf0", "#1e9e6a", "#e35b5b", "#54b3e1", "#7a5cc6",
+                                     "#f08c2e", "#3b4a5a" ]
+    property int chosen: 4
+
+    onBtnCloseClicked: view.hide()
+
+    function refresh() {
+        chosen = Number(settings.getValue("skinindex", "skin", 4))
+        fonts.model = uitls.getFontFamilies()
+        fonts.currentIndex = uitls.getFontFamilyIndex()
+    }
+
+    function choose(index) {
+        chosen = index
+        settings.setValue(index, "skinindex", "skin")
+        settings.setValue(schemes[index], "skincolor", "skin")
+        core.changeSkinColor(Qt.darker(schemes[index], 1.0))
+    }
+
+    ColumnLayout {
+        anchors { fill: parent; margins: 16 }
+        spacing: 10
+
+        Label {
+            text: "皮肤颜色"
+            color: "#333333"
+        }
+        Grid {
+            columns: 4
+            spacing: 10
+            Repeater {
+                model: view.schemes
+                Rectangle {
+                    objectName: "skinColour" + index
+                    width: 80
+                    height: 36
+                    radius: 3
+                    color: modelData
+                    border.width: index === view.chosen ? 3 : 0
+                    border.color: "#333333"
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: view.choose(index)
+                    }
+                }
+            }
+        }
+        Label {
+            text: "字体"
+            color: "#333333"
+        }
+        ComboBox {
+            id: fonts
+            objectName: "fontList"
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "fontPreview"
+            Layout.fillWidth: true
+            text: "字体预览 Ekvo 123"
+            textFormat: Text.PlainText
+            font.family: fonts.currentText
+            font.pixelSize: 16
+            color: "#333333"
+        }
+        Item { Layout.fillHeight: true }
+        RowLayout {
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "saveFontButton"
+                text: "保存"
+                onClicked: {
+                    settings.setValue(fonts.currentText, "fontfamily", "AppFont")
+                    notice.show("字体设置成功，重启程序后生效")
+                }
+            }
+            Button {
+                text: "关闭"
+                onClicked: view.close()
+            }
+        }
+    }
+
+    NoticeBox { id: notice }
+}

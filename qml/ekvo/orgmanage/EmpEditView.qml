@@ -1,0 +1,208 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import QtQuick.Window 2.15
+import "../components"
+
+// The administrator's member form: a new member (of the department it was asked for; an ordinary
+// user unless ticked) or the member with that user number edited. A changed mobile number goes
+// as a delete and an add of the same account. It closes once the service agrees.
+FramelessWindow {
+    id: form
+    objectName: "empEditView"
+
+    property string orgid: ""
+    property string deptno: ""
+    // Empty for a new member.
+    property string userid: ""
+    property bool waiting: false
+    readonly property bool adding: userid === ""
+    readonly property var member: adding ? ({}) : orgarchcontroller.getEmpByUserId(orgid, userid)
+    readonly property var departments: orgarchcontroller.getAllDeptFromLocal(orgid)
+
+    title: adding ? "添加成员" : "编辑成员"
+    width: 400
+    height: 520
+    x: (Screen.width - width) / 2
+    y: (Screen.height - height) / 2
+    btnSetting: false
+    btnMin: false
+    btnMax: false
+    stretchable: false
+
+    onBtnCloseClicked: form.destroy()
+
+    function text(key) {
+        return member[key] !== undefined && member[key] !== null ? String(member[key]) : ""
+    }
+
+    function indexOfDept(number) {
+        for (var i = 0; i < departments.length; ++i) {
+            if (String(departments[i].deptno) === number)
+                return i
+        }
+        return 0
+    }
+
+    function submit() {
+        var values = { "orgid": orgid, "name": nameField.text.trim(), "phone": phoneField.text.trim(),
+                       "userid": useridField.text.trim(), "password": passwordField.text,
+                       "post": postField.text.trim(), "tel": telField.text.trim(),
+                       "extra": orderField.text.trim(), "usertype": adminBox.checked ? 0 : 1,
+                       "deptno": departments.length > 0 ? String(departments[deptBox.currentIndex].deptno) : "",
+                       "ekid": adding ? 0 : Number(text("ekid")),
+                       // Kept as stored: the service replaces the whole employee with what comes.
+                       "address": text("address"), "email": text("email"), "company": text("company") }
+        if (values.name === "" || values.phone === "") {
+            notice.show("请输入姓名和手机号")
+            return
+        }
+        if (values.userid === "") {
+            notice.show("请输入用户名")
+            return
+        }
+        if (adding && values.password.length < 6) {
+            notice.show("密码为6~16位")
+            return
+        }
+        waiting = true
+        timeout.restart()
+        if (!adding && values.phone !== text("phone")) {
+            orgarchcontroller.editEmp({ "orgid": orgid, "edittype": 2, "userid": userid, "deptno": values.deptno })
+            values.edittype = 0
+        } else {
+            values.edittype = adding ? 0 : 1
+        }
+        orgarchcontroller.editEmp(values)
+    }
+
+    ColumnLayout {
+        anchors { fill: parent; margins: 20 }
+        spacing: 12
+
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            rowSpacing: 10
+            columnSpacing: 10
+            Label { text: "姓名"; color: "#333333" }
+            TextField {
+                id: nameField
+                objectName: "empNameField"
+                Layout.fillWidth: true
+                selectByMouse: true
+                text: form.text("name")
+            }
+            Label { text: "手机"; color: "#333333" }
+            TextField {
+                id: phoneField
+                objectName: "empPhoneField"
+                Layout.fillWidth: true
+                selectByMouse: true
+                text: form.text("phone")
+            }
+            Label { text: "用户名"; color: "#333333" }
+            TextField {
+                id: useridField
+                objectName: "empUseridField"
+                Layout.fillWidth: true
+                selectByMouse: true
+                enabled: form.adding
+                text: form.userid
+            }
+            Label { text: "密码"; color: "#333333"; visible: form.adding }
+            TextField {
+                id: passwordField
+                objectName: "empPasswordField"
+                visible: form.adding
+                Layout.fillWidth: true
+                echoMode: TextInput.Password
+                maximumLength: 16
+            }
+            Label { text: "部门"; color: "#333333" }
+            ComboBox {
+                id: deptBox
+                objectName: "empDeptBox"
+                Layout.fillWidth: true
+                model: form.departments
+                textRole: "name"
+                currentIndex: form.indexOfDept(form.adding ? form.deptno : form.text("deptno"))
+            }
+            Label { text: "职位"; color: "#333333" }
+            TextField {
+                id: postField
+                objectName: "empPostField"
+                Layout.fillWidth: true
+                selectByMouse: true
+                text: form.text("post")
+            }
+            Label { text: "电话"; color: "#333333" }
+            TextField {
+                id: telField
+                objectName: "empTelField"
+                Layout.fillWidth: true
+                selectByMouse: true
+                text: form.text("tel")
+            }
+            Label { text: "员工编号"; color: "#333333" }
+            TextField {
+                id: orderField
+                objectName: "empOrderField"
+                Layout.fillWidth: true
+                selectByMouse: true
+                validator: IntValidator { bottom: 0 }
+                text: form.text("extra")
+            }
+            Item { width: 1; height: 1 }
+            CheckBox {
+                id: adminBox
+                objectName: "empAdminBox"
+                text: "管理员"
+                checked: !form.adding && Number(form.text("usertype")) === 0
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "empOkButton"
+                text: "确定"
+                enabled: !form.waiting
+                onClicked: form.submit()
+            }
+            Button {
+                objectName: "empCancelButton"
+                text: "取消"
+                onClicked: form.close()
+            }
+        }
+    }
+
+    NoticeBox { id: notice }
+
+    Timer {
+        id: timeout
+        interval: 15000
+        onTriggered: {
+            form.waiting = false
+            notice.show("操作超时!")
+        }
+    }
+
+    Connections {
+        target: orgarchcontroller
+        enabled: form.waiting
+        function onEditEmpResult(result) {
+            form.waiting = false
+            timeout.stop()
+            var failures = { 1: form.adding ? "新建失败" : "编辑失败", 2: "该手机号已经存在!", 3: "该员工编号已存在!" }
+            if (result.result === 0)
+                form.close()
+            else
+                notice.show(failures[result.result] || "编辑失败")
+        }
+    }
+}

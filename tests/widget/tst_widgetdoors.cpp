@@ -1,0 +1,604 @@
+#include "cardwidget.h"
+#include "chatcontrollerwidget.h"
+#include "chattoolbar.h"
+#include "chatwidget.h"
+#include "circlechatwidget.h"
+#include "circlecontrollerwidget.h"
+#include "desktopcatcher.h"
+#include "ekqmlprogrammain.h"
+#include "entrypointsteps.h"
+#include "filedialogsteps.h"
+#include "filelistmodel.h"
+#include "filetransitemdelegate.h"
+#include "filetranswidget.h"
+#include "harness.h"
+#include "logincontroller.h"
+#include "mainwindowsteps.h"
+#include "memberhistoryrecordwidget.h"
+#include "messageboxcloser.h"
+#include "messagelistwidget.h"
+#include "msgrecordwidget.h"
+#include "orgsteps.h"
+#include "programsteps.h"
+#include "pushbutton.h"
+#include "recordcontentfile.h"
+#include "recordcontentpicture.h"
+#include "recordslist.h"
+#include "sdkdatamanager.h"
+#include "settingthread.h"
+#include "toptoolbar.h"
+#include "treemodel.h"
+
+#include <QBuffer>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const quint32 kZhangWei = 10001;
+const QString kWangFang = QStringLiteral("10002");
+const int kWaitMs = 30000;
+
+using namespace EntryPointSteps;
+using MainWindowSteps::clickTab;
+using MainWindowSteps::mainWindow;
+using MainWindowSteps::middle;
+
+QJsonObject message(int type, const QString &text, const QStringList &extra)
+{
+    return { { "contact", QJsonObject { { "ekid", double(kZhangWei) }, { "status", 2 } } },
+        { "uuid", QUuid::createUuid().toString() }, { "msg", text }, { "type", type }, { "sign", 0 },
+        { "extraList", QJsonArray::fromStringList(extra) } };
+}
+
+QJsonObject circleMessage(const QString &circleId, int type, const QString &text, const QStringList &extra)
+{
+    static int msgid = 500;
+    return { { "circleid", circleId.toInt() }, { "msgid", ++msgid }, { "uuid", QUuid::createUuid().toString() },
+        { "msg", text }, { "type", type }, { "extraList", QJsonArray::fromStringList(extra) } };
+}
+
+// The attachment fields of a file or picture message: name, size, date, suffix.
+QStringList attachment(const QString &name, const QString &suffix)
+{
+    return { name, QStringLiteral("4KB"), QStringLiteral("2026-12-14"), suffix, QStringLiteral("0"), QStringLiteral("2") };
+}
+
+// A shown QML window with that object name, or null.
+QQuickWindow *quickWindow(const QString &name)
+{
+    return qobject_cast<QQuickWindow *>(shownWindow(name));
+}
+
+// The picture the viewer shows, as a local path.
+QString viewerPicture(QQuickWindow *viewer)
+{
+    auto *picture = viewer->findChild<QQuickItem *>(QStringLiteral("viewerPicture"));
+    return picture ? picture->property("source").toUrl().toLocalFile() : QString();
+}
+
+FileTransWidget *transferList(QWidget *pane)
+{
+    for (FileTransWidget *list : pane->findChildren<FileTransWidget *>()) {
+        if (list->isVisible())
+            return list;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The widget interface's doors that need something to be there first (a picture, a file offer, a
+// join request, a running transfer) or that go on past the window they open, logged in as 张伟
+// through the log-in window while 王芳 writes from a test peer.
+class TestWidgetDoors : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_wang = nullptr;
+    QString m_shared; // 王芳's circle with 张伟 in it
+    QString m_own; // 张伟's own circle
+    QTemporaryDir m_files;
+
+    // 王芳 puts a file on the file server; its remote name.
+    QString upload(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_wang->home() + QLatin1Char('/') + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(bytes);
+        file.close();
+        return OrgSteps::uploadThroughFileServer(*m_wang, path);
+    }
+
+    QString uploadPicture(const QString &name, const QColor &colour)
+    {
+        QImage picture(900, 600, QImage::Format_RGB32);
+        picture.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return upload(name, bytes);
+    }
+
+    void screenshot(QObject *window, const QString &step)
+    {
+        QVERIFY(saveScreenshot(window, QStringLiteral("widgetdoors-%1.png").arg(step)));
+    }
+
+    // Opens the conversation with 王芳 from the conversation list, as a click on its row does.
+    ChatWidget *openWangFang()
+    {
+        clickTab(1);
+        MessageListModel *list = MessageListController::getInstance()->model();
+        if (!QTest::qWaitFor([list] { return list->indexById(kWangFang, 0).isValid(); }, kWaitMs))
+            return nullptr;
+        QListView *view = middle()->messageList()->listView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+            view->visualRect(list->indexById(kWangFang, 0)).center());
+        return qobject_cast<ChatWidget *>(mainWindow()->rightStack()->currentWidget());
+    }
+
+    // Double-clicks the picture of a bubble as a person does; the viewer it opens. The bubble is
+    // held by a guard: a rebuild of its list between the two clicks makes it fail, not crash.
+    QQuickWindow *doubleClickPicture(RecordContentPicture *shown)
+    {
+        QPointer<RecordContentPicture> bubble = shown;
+        const QPoint at = bubble->pictureLabel()->geometry().center();
+        QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, at);
+        if (!bubble)
+            return nullptr;
+        QTest::mouseDClick(bubble, Qt::LeftButton, Qt::NoModifier, at);
+        QQuickWindow *viewer = nullptr;
+        const bool opened
+            = QTest::qWaitFor([&viewer] { return (viewer = quickWindow("imageDisplayWindow")) != nullptr; }, kWaitMs);
+        return opened ? viewer : nullptr;
+    }
+
+    // The viewer shows the full picture once it is fetched: an existing file of that size.
+    static bool showsFullPicture(QQuickWindow *viewer, const QSize &size)
+    {
+        return QTest::qWaitFor(
+            [viewer, size] { return QImage(viewerPicture(viewer)).size() == size; }, kWaitMs);
+    }
+
+    // The record's row holds its whole bubble, and the list gives the row its whole height.
+    static bool wholeInItsRow(RecordsList *list, const QString &msgId)
+    {
+        const int at = list->rowOfMsgId(msgId);
+        QWidget *row = at < 0 ? nullptr : list->itemWidget(list->item(at));
+        auto *bubble = row ? row->findChild<RecordContentPicture *>() : nullptr;
+        return bubble && bubble->mapTo(row, QPoint(0, bubble->height())).y() <= row->height()
+            && list->visualItemRect(list->item(at)).height() >= row->height();
+    }
+
+    static void closeViewer()
+    {
+        closeWindow(shownWindow("imageDisplayWindow"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow("imageDisplayWindow"), kWaitMs);
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+        if (mainWindow())
+            mainWindow()->activateWindow();
+    }
+
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        PeerOptions realTimings;
+        realTimings.timingScale = 1;
+        m_wang = m_harness.addPeer(realTimings);
+        QVERIFY2(m_wang, qPrintable(m_harness.errorText()));
+        QCOMPARE(OrgSteps::logIn(*m_wang, "wangfang", kPassword).value("result").toInt(-1), 0);
+        ProgramSteps::useServer(m_harness.server());
+        m_shared = QString::number(m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
+        m_own = QString::number(m_harness.server().control("circle-seed 10001 - 张伟的群").value("circleid").toInt());
+        QVERIFY(m_shared != "0" && m_own != "0");
+        // As in a scripts/run session: the library knows no file server but its built-in one.
+        QCOMPARE(EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost.get(), QStringLiteral("im.ekvo.com"));
+        QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+    }
+
+    // "查看名片" of a member shows the card page; "删除成员" asks first and, declined, deletes nothing.
+    void memberMenuCardAndDeleteQuestion()
+    {
+        clickTab(2);
+        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(market).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs));
+        const auto lina = [&market] {
+            return MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003");
+        };
+        QTRY_VERIFY(lina().isValid());
+        MainWindowSteps::rightClickTreeRow(lina());
+        QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("查看名片")));
+        QTRY_COMPARE(mainWindow()->rightStack()->currentWidget(), static_cast<QWidget *>(mainWindow()->cardPage()));
+        QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), QString("李娜"));
+        screenshot(mainWindow(), "member-card");
+
+        const QRegularExpression edit("employee edit ");
+        const int edits = m_harness.server().countLogLines(edit);
+        MessageBoxCloser closer;
+        MainWindowSteps::rightClickTreeRow(lina());
+        QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("删除成员")));
+        QTRY_COMPARE(closer.seen.size(), 1);
+        QCOMPARE(closer.seen.first().text, QString("确定要删除该成员吗？"));
+        QCOMPARE(m_harness.server().countLogLines(edit), edits);
+        QVERIFY(lina().isValid());
+    }
+
+    // The department form adds a department the service keeps; the tree shows it.
+    void departmentFormAddsADepartment()
+    {
+        clickTab(2);
+        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("createDeptBtn"), Qt::LeftButton);
+        QQuickWindow *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("deptEditView")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::typeText(form, "deptNameField", "测试部", kWaitMs));
+        QVERIFY(EkTest::typeText(form, "deptNumberField", "90", kWaitMs));
+        screenshot(form, "department-form");
+        EkTest::click(form, "deptOkButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("deptEditView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from dept where deptno = '90' and name = '测试部'"), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt({ { TreeModel::DeptNoRole, "90" } }).isValid(), kWaitMs);
+    }
+
+    // The member form edits a member's post; the stored directory follows, and what the form does
+    // not show (address, e-mail) stays.
+    void memberFormEditsAMember()
+    {
+        const QVariantMap before
+            = ProgramSteps::row("select address, email from emp where ekid = '10003'", {});
+        QVERIFY(!before.value("address").toString().isEmpty());
+        clickTab(2);
+        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(market).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs));
+        QModelIndex lina;
+        QTRY_VERIFY((lina = MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003"))
+                        .isValid());
+        MainWindowSteps::rightClickTreeRow(lina);
+        QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
+        QQuickWindow *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::retypeText(form, "empPostField", "市场经理", kWaitMs));
+        EkTest::click(form, "empOkButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from emp where ekid = '10003' and post = '市场经理'"), 1, kWaitMs);
+        QCOMPARE(ProgramSteps::row("select address, email from emp where ekid = '10003'", {}), before);
+    }
+
+    // "web后台管理" opens the deployment's management pages in the browser.
+    void webManagementOpensTheSite()
+    {
+        DesktopCatcher desktop(false, { QStringLiteral("http") });
+        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
+        QVERIFY(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("web后台管理")));
+        QTRY_COMPARE(desktop.opened().size(), 1);
+        QCOMPARE(desktop.opened().first(), QUrl(SettingThread::siteAddress() + "/ekvomanage/"));
+    }
+
+    // A join request to the user's circle shows in the tray's pop-up; its row opens "验证信息".
+    void joinRequestOpensFromTheTrayPopup()
+    {
+        EK_CALL(*m_wang, "EkCircle.applyCircle", { QJsonObject { { "circleid", m_own.toInt() }, { "authinfo", "我是王芳" } } });
+        QTRY_VERIFY_WITH_TIMEOUT(CircleControllerWidget::getInstance()->getCircleAuthMsgUnRead() >= 1, kWaitMs);
+        ToolTipWindow *popup = MainWindowSteps::showTrayPopup(kWaitMs);
+        QVERIFY(popup);
+        MessageListModel *unread = MessageListController::getInstance()->unReadModel();
+        QModelIndex requests;
+        for (int row = 0; row < unread->rowCount(); ++row) {
+            if (unread->index(row, 0).data(MessageListModel::TypeRole).toInt() == 2)
+                requests = unread->index(row, 0);
+        }
+        QVERIFY(requests.isValid());
+        screenshot(popup, "popup-join-request");
+        QTest::mouseClick(popup->listView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            popup->listView()->visualRect(requests).center());
+        QQuickWindow *auth = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((auth = quickWindow("circleAuthView")) != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(auth, "authList"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(auth->findChild<QQuickItem *>("authList")->property("count").toInt(), 1, kWaitMs);
+        screenshot(auth, "join-request");
+        closeWindow(auth);
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("circleAuthView"), kWaitMs);
+    }
+
+    // A picture of a conversation opens full size from a double click and from the menu's "打开",
+    // on the chat and on the history page; the viewer fetches the full picture of a thumbnail.
+    void pictureViewerOfAConversation()
+    {
+        const QString remote = uploadPicture("海边.png", QColor(0x2a, 0x7a, 0xb8));
+        QCOMPARE(remote.size(), 32);
+        const QJsonObject sent = message(2, remote, attachment("海边.png", "png"));
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { sent });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        // Found afresh each time: the full picture's arrival rebuilds the conversation's rows.
+        RecordContentPicture *bubble = nullptr;
+        const auto shownBubble = [&] {
+            bubble = ProgramSteps::bubbleOf<RecordContentPicture>(pane->recordsList(), sent.value("uuid").toString());
+            return bubble && bubble->pictureLabel()->isVisible();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownBubble(), kWaitMs);
+        QQuickWindow *viewer = doubleClickPicture(bubble);
+        QVERIFY(viewer);
+        QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
+        screenshot(viewer, "viewer-chat");
+        closeViewer();
+
+        // The bubble's menu: "打开". The full picture's arrival rebuilds the rows when it likes; a
+        // menu whose row went meanwhile is gone, and a person right-clicks the picture again.
+        const auto openFromMenu = [&] {
+            if (!shownBubble())
+                return false;
+            QPointer<RecordContentPicture> shown = bubble;
+            QTest::mouseClick(shown, Qt::RightButton, Qt::NoModifier, shown->pictureLabel()->geometry().center());
+            QPointer<QMenu> menu = shown ? shown->menu() : nullptr;
+            if (!menu || !QTest::qWaitFor([&menu] { return !menu || menu->isVisible(); }, kWaitMs) || !menu)
+                return false;
+            QAction *open = menuEntry(menu, QStringLiteral("打开"));
+            if (!open)
+                return false;
+            const QPoint at = menu->actionGeometry(open).center();
+            QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+            if (menu)
+                QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(openFromMenu(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((viewer = quickWindow("imageDisplayWindow")) != nullptr, kWaitMs);
+        QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
+        closeViewer();
+
+        QTest::mouseClick(pane->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        MsgRecordWidget *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
+        RecordContentPicture *old = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((old = history->findChild<RecordContentPicture *>()) && old->isVisible()
+                && old->pictureLabel()->isVisible(),
+            kWaitMs);
+        QVERIFY(viewer = doubleClickPicture(old));
+        QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
+        screenshot(viewer, "viewer-history");
+        closeViewer();
+    }
+
+    // A picture and a file go from 张伟 to 王芳 through the pane's buttons in a session set up as
+    // scripts/run sets one up: the log-in address in the configuration and nothing else. The
+    // file server's address comes from the stand-in's push after the log-in; 王芳 fetches both
+    // through it, byte for byte.
+    void fileAndPictureToAColleague()
+    {
+        auto *library = EKSDK_NAMESPACE::DataManager::getInstance();
+        QCOMPARE(library->fileServerHost.get(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(int(library->fileServerPort), m_harness.server().port("file"));
+
+        const QJsonObject hello = message(0, QStringLiteral("发我那张图和文件"), {});
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { hello });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        // The message of that type and transfer type (the sixth field: "0" offers a direct
+        // transfer, "2" names a file on the file server).
+        const auto wangGets = [this](int type, const QString &transfer) {
+            return OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage",
+                [type, transfer](const QJsonArray &a) {
+                    const QJsonObject got = a.first().toObject();
+                    return got.value("type").toInt() == type
+                        && got.value("extraList").toArray().at(5).toString() == transfer;
+                },
+                kWaitMs));
+        };
+        const auto wangFetches = [this](const QString &remote, const QString &name) {
+            const QString target = m_wang->home() + "/fetched-" + name;
+            const PeerReply download
+                = m_wang->invoke("EkFileTrans.downloadFile", { false, remote, target, QUuid::createUuid().toString(), 2 });
+            const int id = download.ok() ? download.result.toInt(-1) : -1;
+            const bool done = id >= 0
+                && m_wang->waitForSignal("EkFileTrans.onTransStatusChanged",
+                    [id](const QJsonArray &a) {
+                        return a.first().toObject().value("transId").toInt() == id
+                            && a.first().toObject().value("status").toInt() == 4;
+                    },
+                    kWaitMs);
+            QFile file(target);
+            return done && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+
+        // The picture, from "图片".
+        QImage picture(640, 400, QImage::Format_RGB32);
+        picture.fill(QColor(0x3c, 0x8d, 0x5a));
+        const QString picturePath = m_files.filePath("苗圃.png");
+        QVERIFY(picture.save(picturePath));
+        QPushButton *pictureButton = nullptr;
+        for (auto *button : pane->toolBar()->findChildren<QPushButton *>()) {
+            if (button->toolTip() == QStringLiteral("图片"))
+                pictureButton = button;
+        }
+        QVERIFY(pictureButton && pictureButton->isVisible());
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { "苗圃.png" }, kWaitMs); });
+        QTest::mouseClick(pictureButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        const QJsonObject gotPicture = wangGets(2, "2");
+        QVERIFY2(!gotPicture.isEmpty(), "王芳 got no picture");
+        QFile original(picturePath);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(wangFetches(gotPicture.value("msg").toString(), "苗圃.png"), original.readAll());
+
+        // The file, from "发送文件", then "离线发送" of its row.
+        const QByteArray bytes = QByteArray(60000, 'f') + "计划书";
+        const QString filePath = m_files.filePath("计划书.txt");
+        {
+            QFile file(filePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { "计划书.txt" }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
+        // 王芳 is on line: the file is offered for a direct transfer first, which she leaves
+        // waiting; 张伟 sends it through the server instead.
+        QVERIFY2(!wangGets(3, "0").isEmpty(), "王芳 got no offer");
+        FileTransWidget *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = transferList(pane)), kWaitMs);
+        list->viewport()->repaint();
+        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
+        const int msgid = sending->index(0, 0).data(FileListModel::MsgIdRole).toInt();
+        const QRect offline = delegate->buttonRect(msgid, QStringLiteral("离线发送"));
+        QVERIFY(list->viewport()->rect().contains(offline));
+        screenshot(mainWindow(), "file-offer");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, offline.center());
+        const QJsonObject gotFile = wangGets(3, "2");
+        QVERIFY2(!gotFile.isEmpty(), "王芳 got no file");
+        QCOMPARE(gotFile.value("extraList").toArray().first().toString(), QString("计划书.txt"));
+        QCOMPARE(wangFetches(gotFile.value("msg").toString(), "计划书.txt"), bytes);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "file-and-picture-sent");
+    }
+
+    // A circle's picture opens in the viewer too, which fetches its full picture.
+    void pictureViewerOfACircle()
+    {
+        const QString remote = uploadPicture("合影.png", QColor(0xd0, 0x60, 0x30));
+        const QJsonObject sent = circleMessage(m_shared, 2, remote, attachment("合影.png", "png"));
+        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { sent });
+        CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
+        QVERIFY(pane);
+        RecordContentPicture *bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (bubble = ProgramSteps::bubbleOf<RecordContentPicture>(pane->recordsList(), sent.value("uuid").toString()))
+                && bubble->pictureLabel()->isVisible(),
+            kWaitMs);
+        QQuickWindow *viewer = doubleClickPicture(bubble);
+        QVERIFY(viewer);
+        QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
+        screenshot(viewer, "viewer-circle");
+        closeViewer();
+        // The bubble now shows the full picture, larger than the thumbnail: its row grew with it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (bubble = ProgramSteps::bubbleOf<RecordContentPicture>(pane->recordsList(), sent.value("uuid").toString()))
+                && bubble->pictureLabel()->width() == 280,
+            kWaitMs);
+        QTRY_VERIFY(wholeInItsRow(pane->recordsList(), sent.value("uuid").toString()));
+        screenshot(mainWindow(), "circle-full-picture");
+    }
+
+    // A file offered in a circle is received, saved elsewhere or refused from the pane's transfer
+    // list; a received file then shows as a bubble.
+    void circleFileOffersFromTheTransferList()
+    {
+        CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
+        QVERIFY(pane);
+        FileListModel *offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
+        const auto offer = [&](const QString &name) -> QString {
+            const QString remote = upload(name, QByteArray(30000, 'c') + name.toUtf8());
+            const QJsonObject sent = circleMessage(m_shared, 3, remote, attachment(name, "txt"));
+            if (remote.isEmpty() || !OrgSteps::callFails(*m_wang, "EkCircle.sendCircleMsg", { sent }).isEmpty())
+                return QString();
+            return sent.value("uuid").toString();
+        };
+        const auto rowOf = [offers](const QString &name) {
+            for (int row = 0; row < offers->rowCount(); ++row) {
+                if (offers->index(row, 0).data(FileListModel::LocalNameRole).toString() == name)
+                    return offers->index(row, 0);
+            }
+            return QModelIndex();
+        };
+        const auto click = [&](const QString &name, const QString &button) {
+            FileTransWidget *list = transferList(pane);
+            QVERIFY(list);
+            list->viewport()->repaint();
+            auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
+            const int msgid = rowOf(name).data(FileListModel::MsgIdRole).toInt();
+            QCOMPARE(delegate->placedButtons(msgid), QStringList({ "取消", "另存为", "接收" }));
+            QCOMPARE(delegate->titleOf(rowOf(name)), QString("王芳"));
+            const QRect at = delegate->buttonRect(msgid, button);
+            // Where a person can click it: inside the list.
+            QVERIFY2(list->viewport()->rect().contains(at), qPrintable(button));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+        };
+
+        const QString received = offer("会议纪要.txt");
+        QVERIFY(!received.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf("会议纪要.txt").isValid() && transferList(pane), kWaitMs);
+        screenshot(mainWindow(), "circle-offer");
+        click("会议纪要.txt", QStringLiteral("接收"));
+        QVERIFY(rowOf("会议纪要.txt").data(FileListModel::ClickBtnRole).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!rowOf("会议纪要.txt").isValid(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), received), kWaitMs);
+        QVERIFY(QFile::exists(Core::getInstance()->getDefaultDir() + "/会议纪要.txt"));
+        screenshot(mainWindow(), "circle-file-received");
+
+        QVERIFY(!offer("预算.txt").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf("预算.txt").isValid() && transferList(pane), kWaitMs);
+        const QString target = m_files.filePath("预算-副本.txt");
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { "预算-副本.txt" }, kWaitMs); });
+        click("预算.txt", QStringLiteral("另存为"));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() == 30000 + QByteArray("预算.txt").size(), kWaitMs);
+
+        QVERIFY(!offer("草稿.txt").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf("草稿.txt").isValid() && transferList(pane), kWaitMs);
+        click("草稿.txt", QStringLiteral("取消"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rowOf("草稿.txt").isValid(), kWaitMs);
+        QVERIFY(!QFile::exists(Core::getInstance()->getDefaultDir() + "/草稿.txt"));
+    }
+
+    // Log-out and quit ask first while a file waits in a transfer list; any answer but OK keeps the
+    // session and the file, OK cancels it and logs out.
+    void logOutAndQuitAskWhileFilesTransfer()
+    {
+        const QString remote = upload("待收.txt", QByteArray(20000, 'w'));
+        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { circleMessage(m_shared, 3, remote, attachment("待收.txt", "txt")) });
+        FileListModel *offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(offers->rowCount(), 1, kWaitMs);
+        const QString question = QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？");
+        {
+            MessageBoxCloser declines;
+            QVERIFY(clickTrayEntry(QStringLiteral("注销")));
+            QTRY_COMPARE(declines.seen.size(), 1);
+            QCOMPARE(declines.seen.first().text, question);
+            QVERIFY(clickTrayEntry(QStringLiteral("退出")));
+            QTRY_COMPARE(declines.seen.size(), 2);
+        }
+        QVERIFY(LoginController::getInstance()->getLogined());
+        QCOMPARE(offers->rowCount(), 1);
+        QVERIFY(mainWindow());
+
+        MessageBoxCloser agrees(true);
+        QVERIFY(clickTrayEntry(QStringLiteral("注销")));
+        QTRY_COMPARE(agrees.seen.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        QVERIFY(!CircleControllerWidget::getInstance()->isTransferingFile());
+        QTRY_VERIFY_WITH_TIMEOUT(WindowController::getInstance()->getWidgetLoginWindow()
+                && WindowController::getInstance()->getWidgetLoginWindow()->isVisible(),
+            kWaitMs);
+    }
+};
+
+EK_TEST_PROGRAM_MAIN(TestWidgetDoors)
+#include "tst_widgetdoors.moc"
