@@ -2,6 +2,7 @@
 #include "datamanager.h"
 #include "ekquickitems.h"
 #include "ektestgui.h"
+#include "ektimings.h"
 #include "filelistmodel.h"
 #include "filesharecontroller.h"
 #include "filesharemsgtablemodel.h"
@@ -16,6 +17,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -112,6 +114,11 @@ private slots:
     void tabsUploadsAndRecords()
     {
         // The file server stays silent, so the first upload keeps its slot and the second waits.
+        // A transfer fails after 5 s of silence; under load the clicks below take longer, so the
+        // library's waits are stretched past the whole test's run.
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        const auto restoreScale = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
+        EKSDK_NAMESPACE::EkTimings::setScale(40);
         QVERIFY(!m_harness.server().control("file-silence on").isEmpty());
         const QStringList names { "季度报告.pdf", "会议纪要.txt" };
         QList<QUrl> urls;
