@@ -49,6 +49,7 @@
 #include "windowcontroller.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QScreen>
 #include <QLayout>
 #include <QLineEdit>
@@ -131,6 +132,9 @@ private:
         unread->refresh();
         popup()->setFixedHeight(CSystemTrayIcon::tooltipHeight(unread->rowCount()));
         Core::getInstance()->getSystemTrayIcon()->setWidgetTooltipWindowGeometry(popup());
+        // The cursor rests on the pop-up, as a person's does who uses it: anywhere else, off the
+        // tray icon too, the tray's next hover check hides it, under load before it is exposed.
+        QCursor::setPos(popup()->geometry().center());
         popup()->show();
         QVERIFY(QTest::qWaitForWindowExposed(popup(), kWaitMs));
     }
