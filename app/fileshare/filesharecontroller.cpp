@@ -231,7 +231,7 @@ void FileShareController::slot_onRecvItemList(QVariant args)
         write(0, own.toObject());
     for (const QJsonValue &dept : info.value(QStringLiteral("dept")).toArray()) {
         const QJsonObject space = dept.toObject();
-        write(m_themeModel->rowOfPeer(QString::number(qint64(space.value(QStringLiteral("deptno")).toDouble()))),
+        write(m_themeModel->rowOfSpace(QString::number(qint64(space.value(QStringLiteral("deptno")).toDouble())), 2),
             space);
     }
     for (const QJsonValue &org : info.value(QStringLiteral("org")).toArray())
@@ -239,11 +239,11 @@ void FileShareController::slot_onRecvItemList(QVariant args)
     for (const QJsonValue &room : info.value(QStringLiteral("room")).toArray()) {
         const QJsonObject space = room.toObject();
         const QString roomId = QString::number(qint64(space.value(QStringLiteral("roomid")).toDouble()));
-        if (m_themeModel->rowOfPeer(roomId) < 0) {
+        if (m_themeModel->rowOfSpace(roomId, 4) < 0) {
             const QString name = circleTable()->getCircleNameById(roomId);
             appendCircleSpace(roomId, name.isEmpty() ? roomId : name);
         }
-        write(m_themeModel->rowOfPeer(roomId), space);
+        write(m_themeModel->rowOfSpace(roomId, 4), space);
     }
 }
 

@@ -20,11 +20,14 @@ Window {
     property string ownEkid: ""
     property int ownState: onlinestatcontroller.getOnlineStat()
     property var ownCard: ({})
+    // A demo log-in.
+    property bool experience: false
 
     signal openChatView(string ekid, string name)
     signal openCircleChatView(string circleid, string name)
     signal openCreateCircle()
     signal openCustomerCard(string id, string phone)
+    signal openCloudDisk()
 
     function ownName() {
         if (ownCard.name)
@@ -198,7 +201,9 @@ Window {
             anchors.fill: parent
             visible: tabs.currentIndex === 1
             orgid: mainView.orgid
+            experience: mainView.experience
             onOpenChat: mainView.openChatView(ekid, name)
+            onOpenCloudDisk: mainView.openCloudDisk()
         }
         DialPadView {
             objectName: "dialPadView"

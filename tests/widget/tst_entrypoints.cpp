@@ -6,8 +6,12 @@
 #include "mainwindow.h"
 #include "mainwindowsteps.h"
 #include "programsteps.h"
+#include "pushbutton.h"
+#include "toptoolbar.h"
+#include "treemodel.h"
 
 #include <QMenu>
+#include <QPushButton>
 
 namespace {
 
@@ -15,6 +19,13 @@ const QString kPassword = QStringLiteral("s3cret-seed");
 const int kWaitMs = 20000;
 
 using namespace EntryPointSteps;
+using MainWindowSteps::clickTab;
+using MainWindowSteps::middle;
+
+// The circle the stand-in seeds with the logged-in user as a member, and the customer the user
+// adds through the tree before the rows run.
+QString g_circleId;
+const QString kCustomer = QStringLiteral("陈客户");
 
 void clickMainButton(const char *name)
 {
@@ -30,6 +41,68 @@ void clickSettingsMenuEntry(const QString &text)
     QVERIFY2(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), text), qPrintable(text));
 }
 
+// A right click on a row of the tree, then the entry of the menu it pops up.
+void treeMenuEntry(const QModelIndex &row, const QString &text)
+{
+    QVERIFY(row.isValid());
+    MainWindowSteps::rightClickTreeRow(row);
+    QVERIFY2(clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
+}
+
+QModelIndex customerGroup()
+{
+    return MainWindowSteps::groupRow(TreeModel::ItemTypeRole, QStringLiteral("crm"));
+}
+
+// "我的客户"'s menu entry.
+void customerGroupEntry(const QString &text)
+{
+    clickTab(2);
+    treeMenuEntry(customerGroup(), text);
+}
+
+// The menu entry of the added customer in "我的客户".
+void customerEntry(const QString &text)
+{
+    clickTab(2);
+    QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
+    QModelIndex customer;
+    QTRY_VERIFY((customer = MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kCustomer)).isValid());
+    treeMenuEntry(customer, text);
+}
+
+// A customer added as a person adds one, for the rows of a customer's menu.
+void addCustomer()
+{
+    customerGroupEntry(QStringLiteral("添加客户"));
+    QQuickWindow *editor = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = EkTest::shownWindow("newOrgCrmUserView")), kWaitMs);
+    QVERIFY(EkTest::typeText(editor, "crmField_name", kCustomer, kWaitMs));
+    EkTest::click(editor, "crmEditorSave");
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kCustomer).isValid(), kWaitMs);
+}
+
+// A double click on "我的云盘" in the devices group.
+void doubleClickCloudDisk()
+{
+    clickTab(2);
+    const QModelIndex devices = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, QStringLiteral("0"));
+    QVERIFY(MainWindowSteps::expandTreeRow(devices, kWaitMs));
+    const QModelIndex disk = MainWindowSteps::treeRow(devices, TreeModel::PlatformRole, QStringLiteral("5"));
+    QVERIFY(disk.isValid());
+    MainWindowSteps::doubleClickTreeRow(disk);
+}
+
+// The seeded circle's pane from the circle tab, then its "文件共享".
+void circleFileShare()
+{
+    CircleChatWidget *pane = MainWindowSteps::openCirclePane(g_circleId, kWaitMs);
+    QVERIFY(pane);
+    QTest::mouseClick(pane->titleBar()->button(QStringLiteral("文件共享")), Qt::LeftButton);
+}
+
 // Every door of the widget interface, from the logged-in main window.
 const Door kDoors[] = {
     { "main window: 群发", "groupTransView", [] { clickMainButton("grouptransbtn"); } },
@@ -37,6 +110,15 @@ const Door kDoors[] = {
     { "main window: 设置 > 关于", "aboutView", [] { clickSettingsMenuEntry(QStringLiteral("关于")); } },
     { "tray: 设置", "settingView", [] { QVERIFY(clickTrayEntry(QStringLiteral("设置"))); } },
     { "tray: 关于", "aboutView", [] { QVERIFY(clickTrayEntry(QStringLiteral("关于"))); } },
+    { "main window: 云盘", "myCloudDisk", [] { clickMainButton("clouddiskbtn"); } },
+    { "contacts: 我的云盘", "myCloudDisk", doubleClickCloudDisk },
+    { "circle pane: 文件共享", "myCloudDisk", circleFileShare },
+    { "我的客户 > 添加客户", "newOrgCrmUserView", [] { customerGroupEntry(QStringLiteral("添加客户")); } },
+    { "我的客户 > 搜索客户", "orgCrmSearchUserView", [] { customerGroupEntry(QStringLiteral("搜索客户")); } },
+    { "customer > 添加客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("添加客户")); } },
+    { "customer > 编辑客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("编辑客户")); } },
+    { "customer > 添加记录", "newVisitingClientsRecordView", [] { customerEntry(QStringLiteral("添加记录")); } },
+    { "customer > 查看名片", "orgCrmUserCardView", [] { customerEntry(QStringLiteral("查看名片")); } },
 };
 
 } // namespace
@@ -62,8 +144,13 @@ private slots:
         QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         ProgramSteps::useServer(m_harness.server());
+        g_circleId = QString::number(
+            m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
+        QVERIFY(g_circleId != "0");
         QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        addCustomer();
     }
+
 
     void opens_data()
     {

@@ -234,12 +234,33 @@ private slots:
         QCOMPARE(fallBack.count(), 0);
         controller()->delThemeRelatedModel("12", 4);
         QCOMPARE(fallBack.count(), 1);
-        QCOMPARE(spaces()->rowOfPeer("12"), -1);
-        QCOMPARE(spaces()->rowOfPeer("123"), 3);
+        QCOMPARE(spaces()->rowOfSpace("12", 4), -1);
+        QCOMPARE(spaces()->rowOfSpace("123", 4), 3);
         controller()->delThemeRelatedModel("whatever", 1);
         QCOMPARE(spaces()->rowOfType(1), -1);
         controller()->delAllThemeModel();
         QCOMPARE(spaces()->rowCount(), 0);
+    }
+
+    // A circle numbered like the own department has a space of its own, which its requests and
+    // the service's figures reach.
+    void circleNumberedLikeTheDepartment()
+    {
+        exec("insert into dept(loginekid, orgid, deptno, name) values('10001', '1001', '2', '研发部')");
+        exec("insert into emp(loginekid, orgid, deptno, ekid, name, userid) values('10001', '1001', '2', '10001', '张伟', 'zw')");
+        exec("insert into circle(loginekid, orgid, circleid, circlename) values('10001', '1001', '2', '二号群')");
+        controller()->initFileShareThemeModel();
+        QCOMPARE(spaces()->rowCount(), 4);
+        QCOMPARE(spaces()->index(3).data(FileShareThemeModel::ShareNameRole).toString(), QString("二号群的分享"));
+        QCOMPARE(controller()->addThemeItemModel("2", 4), 3);
+        controller()->slot_onRecvItemList(QVariantMap { { "result", 0 },
+            { "fileinfo", QJsonObject {
+                { "dept", QJsonArray { QJsonObject { { "deptno", 2 }, { "allsize", 4096 }, { "usesize", 0 }, { "filecount", 7 } } } },
+                { "room", QJsonArray { QJsonObject { { "roomid", 2 }, { "allsize", 100 }, { "usesize", 5 }, { "filecount", 8 } } } } } } });
+        QCOMPARE(spaces()->index(2).data(FileShareThemeModel::ShareCountRole).toInt(), 7);
+        QCOMPARE(spaces()->index(3).data(FileShareThemeModel::ShareCountRole).toInt(), 8);
+        QCOMPARE(spaces()->rowCount(), 4);
+        controller()->delAllThemeModel();
     }
 
     void newFolderTakesAFreeName()

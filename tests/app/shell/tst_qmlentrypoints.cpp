@@ -27,11 +27,104 @@ void clickInMainView(const QStringList &names)
     }
 }
 
+// The circle the stand-in seeds with the logged-in user as a member, and the customer the user
+// adds through the tree before the rows run.
+QString g_circleId;
+const QString kCustomer = QStringLiteral("陈客户");
+
+// The organisation tab at its first level, where "我的云盘" and "我的客户" stand.
+void showOrgTop()
+{
+    clickInMainView({ "orgTab" });
+    while (EkTest::itemShown(mainView(), "treeBack") && !QTest::currentTestFailed())
+        EkTest::click(mainView(), "treeBack");
+}
+
+// The customers' level of the organisation tab.
+void showCustomers()
+{
+    showOrgTop();
+    clickInMainView({ "treeRow_customers" });
+    QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "addCustomerButton"), kWaitMs);
+}
+
+// A right click on an item of the main view, then the entry of the menu it pops up.
+void menuEntry(const QString &item, const QString &text)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), item), qPrintable(item), kWaitMs);
+    EkTest::click(mainView(), item, Qt::RightButton);
+    QVERIFY2(clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
+}
+
+void customerEntry(const QString &text)
+{
+    showCustomers();
+    menuEntry("customerRow_" + kCustomer, text);
+}
+
+// The seeded circle's chat window from the circle tab, then its "文件共享".
+void circleFileShare()
+{
+    clickInMainView({ "circleTab" });
+    const QString row = "orgCircle_" + g_circleId;
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), row), qPrintable(row), kWaitMs);
+    QVERIFY(EkTest::clickItem(mainView(), EkTest::windowItem(mainView(), row), Qt::LeftButton, true));
+    QQuickWindow *chat = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("circleChatView")), kWaitMs);
+    QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+    EkTest::click(chat, "shareButton");
+}
+
+// A customer added as a person adds one, for the rows of a customer's menu.
+void addCustomer()
+{
+    showCustomers();
+    clickInMainView({ "addCustomerButton" });
+    QQuickWindow *editor = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = EkTest::shownWindow("newOrgCrmUserView")), kWaitMs);
+    QVERIFY(EkTest::typeText(editor, "crmField_name", kCustomer, kWaitMs));
+    EkTest::click(editor, "crmEditorSave");
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "customerRow_" + kCustomer), kWaitMs);
+}
+
 // Every door of the QML interface, from the logged-in main view.
 const Door kDoors[] = {
     { "circle tab: 新建群组", "circleCreateView", [] { clickInMainView({ "circleTab", "createCircleButton" }); } },
     { "tray: 设置", "settingView", [] { QVERIFY(clickTrayEntry(QStringLiteral("设置"))); } },
     { "tray: 关于", "aboutView", [] { QVERIFY(clickTrayEntry(QStringLiteral("关于"))); } },
+    { "circle chat: 文件共享", "myCloudDisk", circleFileShare },
+    { "contacts: 我的云盘", "myCloudDisk",
+        [] {
+            showOrgTop();
+            QVERIFY(EkTest::clickItem(mainView(), EkTest::windowItem(mainView(), "treeRow_cloudDisk"), Qt::LeftButton, true));
+        } },
+    { "我的客户 > 添加客户", "newOrgCrmUserView",
+        [] {
+            showOrgTop();
+            menuEntry("treeRow_customers", QStringLiteral("添加客户"));
+        } },
+    { "我的客户 > 搜索客户", "orgCrmSearchUserView",
+        [] {
+            showOrgTop();
+            menuEntry("treeRow_customers", QStringLiteral("搜索客户"));
+        } },
+    { "customers: 添加客户 button", "newOrgCrmUserView", [] { showCustomers(); clickInMainView({ "addCustomerButton" }); } },
+    { "customers: 搜索客户 button", "orgCrmSearchUserView",
+        [] {
+            showCustomers();
+            clickInMainView({ "searchCustomerButton" });
+        } },
+    { "customers > 添加客户", "newOrgCrmUserView",
+        [] {
+            showCustomers();
+            menuEntry("treeBack", QStringLiteral("添加客户"));
+        } },
+    { "customer: click", "orgCrmUserCardView", [] { showCustomers(); clickInMainView({ "customerRow_" + kCustomer }); } },
+    { "customer > 添加客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("添加客户")); } },
+    { "customer > 编辑客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("编辑客户")); } },
+    { "customer > 添加记录", "newVisitingClientsRecordView", [] { customerEntry(QStringLiteral("添加记录")); } },
+    { "customer > 查看名片", "orgCrmUserCardView", [] { customerEntry(QStringLiteral("查看名片")); } },
 };
 
 } // namespace
@@ -57,9 +150,14 @@ private slots:
         QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         ProgramSteps::useServer(m_harness.server());
+        g_circleId = QString::number(
+            m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
+        QVERIFY(g_circleId != "0");
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
         QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
         QTRY_VERIFY_WITH_TIMEOUT(mainView() && mainView()->isExposed(), kWaitMs);
+        QVERIFY(EkTest::activateWindow(mainView(), kWaitMs));
+        addCustomer();
     }
 
     void opens_data()
