@@ -150,11 +150,13 @@ void TestProtocolHeart::lossWithReloginOffStopsTheClock()
     QVERIFY(!QTest::qWaitFor([&lost] { return lost.count() > 1; }, 10 * tick()));
 
     // Starting again without a reply: the misses still count, the first tick reports again. The
-    // ticks are counted on a clock of the same pace, which a loaded machine holds up alike.
+    // ticks are counted on a clock of the same pace started with the heartbeat's, which a loaded
+    // machine holds up alike.
     QTimer pace;
     QSignalSpy paced(&pace, &QTimer::timeout);
+    m_heart->startHeart();
     pace.start(tick());
-    QVERIFY(runUntilLoss(lost));
+    QVERIFY(QTest::qWaitFor([&lost] { return lost.count() > 1; }, kDeadlineMs));
     QVERIFY2(paced.count() <= 2, qPrintable(QString::number(paced.count())));
     QCOMPARE(m_heart->getUnanswered(), 3);
 }
