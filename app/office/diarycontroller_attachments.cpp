@@ -3,6 +3,7 @@
 #include "cdatabase.h"
 #include "core.h"
 #include "datamanager.h"
+#include "desktopopener.h"
 #include "eklog.h"
 #include "ekfiletrans.h"
 #include "ekutils.h"
@@ -382,6 +383,17 @@ QString DiaryController::getFilePath(QString dailylogid, QString enclosuremd5)
 {
     FunctionEnClosureTableModel *enclosures = enclosureTable();
     return enclosures ? enclosures->getFilePath(dailylogid, enclosuremd5) : QString();
+}
+
+bool DiaryController::openEnClosureFile(QString dailylogid, QString enclosuremd5)
+{
+    // The recorded place comes from a server list too: only a file with the attachment's content.
+    const QUrl recorded(getFilePath(dailylogid, enclosuremd5));
+    const QString local = recorded.isLocalFile() ? recorded.toLocalFile() : QString();
+    if (enclosuremd5.isEmpty() || local.isEmpty() || !QFileInfo(local).isFile()
+        || EkUtils::getFileMd5(local).compare(enclosuremd5, Qt::CaseInsensitive) != 0)
+        return false;
+    return DesktopOpener::openFile(local) != DesktopOpener::Failed;
 }
 
 QVariantList DiaryController::getOneDiaryEnClosure(QString dailylogId)

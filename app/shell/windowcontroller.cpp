@@ -409,6 +409,12 @@ void WindowController::openFileDir()
     DesktopOpener::openFile(Core::getInstance()->getDefaultDir());
 }
 
+bool WindowController::showWidgetCircleTab()
+{
+    QWidget *main = getWidgetMainWindow();
+    return main && QMetaObject::invokeMethod(main, "showCircleTab");
+}
+
 QRect WindowController::loginWindowRect(
     bool widgetInterface, const QRect &screen, const QRect &stored, const QRect &storedScreen)
 {

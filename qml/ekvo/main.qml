@@ -194,6 +194,8 @@ Item {
             showWindow(noteView)
         } else if (funcType === 5) {
             core.openNotificationView(true)
+        } else {
+            officeWindows.openFunction(funcType, caption)
         }
     }
 
@@ -394,6 +396,7 @@ Item {
         }
     }
 
+    OfficeWindows { id: officeWindows; mainView: root.mainView; ownEkid: root.loginekid; orgid: root.loginorgid }
     CloudDiskDoor {
         id: cloudDisk
         ownEkid: root.loginekid

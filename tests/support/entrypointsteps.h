@@ -98,4 +98,19 @@ inline bool clickTrayEntry(const QString &text)
     return clickMenuEntry(popUpTrayMenu(), text);
 }
 
+// In the application manager once it shows: 刷新 first when asked, then a click on an application
+// of its first category; the manager closes again.
+inline void clickManagerEntry(const QString &caption, bool refresh, int timeoutMs)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("appManagerView")), timeoutMs);
+    auto *manager = qobject_cast<QQuickWindow *>(shownWindow(QStringLiteral("appManagerView")));
+    QVERIFY(EkTest::activateWindow(manager, timeoutMs));
+    if (refresh)
+        EkTest::click(manager, QStringLiteral("appManagerRefresh"));
+    const QString entry = QStringLiteral("appEntry_") + caption;
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(manager, entry), qPrintable(entry), timeoutMs);
+    EkTest::click(manager, entry);
+    closeWindow(manager);
+}
+
 } // namespace EntryPointSteps

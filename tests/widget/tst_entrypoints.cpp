@@ -1,9 +1,11 @@
+#include "appmanageitemwidget.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
 #include "entrypointsteps.h"
 #include "harness.h"
 #include "logincontroller.h"
 #include "mainwindow.h"
+#include "mainselecttab.h"
 #include "mainwindowsteps.h"
 #include "programsteps.h"
 #include "pushbutton.h"
@@ -103,6 +105,31 @@ void circleFileShare()
     QTest::mouseClick(pane->titleBar()->button(QStringLiteral("文件共享")), Qt::LeftButton);
 }
 
+// The tile of the application page with that caption, once the home page shows it.
+AppManageItemWidget *appTile(const QString &caption)
+{
+    for (auto *tile : MainWindowSteps::mainWindow()->findChildren<AppManageItemWidget *>()) {
+        if (tile->hasApplication() && tile->caption() == caption && tile->isVisible())
+            return tile;
+    }
+    return nullptr;
+}
+
+// The application tab, then the tile (tiles open on the press).
+void clickAppTile(const QString &caption)
+{
+    MainWindowSteps::clickTab(MainSelectTab::Tab_Application);
+    QTRY_VERIFY2_WITH_TIMEOUT(appTile(caption), qPrintable(caption), kWaitMs);
+    QTest::mouseClick(appTile(caption), Qt::LeftButton);
+}
+
+// "更多应用", then an application of the manager's first category; the manager closes again.
+void clickManagerEntry(const QString &caption, bool refresh = false)
+{
+    clickAppTile(QStringLiteral("更多应用"));
+    EntryPointSteps::clickManagerEntry(caption, refresh, kWaitMs);
+}
+
 // Every door of the widget interface, from the logged-in main window.
 const Door kDoors[] = {
     { "main window: 群发", "groupTransView", [] { clickMainButton("grouptransbtn"); } },
@@ -119,6 +146,17 @@ const Door kDoors[] = {
     { "customer > 编辑客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("编辑客户")); } },
     { "customer > 添加记录", "newVisitingClientsRecordView", [] { customerEntry(QStringLiteral("添加记录")); } },
     { "customer > 查看名片", "orgCrmUserCardView", [] { customerEntry(QStringLiteral("查看名片")); } },
+    { "应用: 项目计划", "planView", [] { clickAppTile(QStringLiteral("项目计划")); } },
+    { "应用: 日程任务", "scheduleView", [] { clickAppTile(QStringLiteral("日程任务")); } },
+    { "应用: 工作日志", "diaryView", [] { clickAppTile(QStringLiteral("工作日志")); } },
+    { "应用: 便签", "noteView", [] { clickAppTile(QStringLiteral("便签")); } },
+    { "应用: 组织通知", "notificationView", [] { clickAppTile(QStringLiteral("组织通知")); } },
+    { "应用: 企业主页", "webAppView", [] { clickAppTile(QStringLiteral("企业主页")); } },
+    { "应用: 企业网盘", "myCloudDisk", [] { clickAppTile(QStringLiteral("企业网盘")); } },
+    { "应用: 更多应用", "appManagerView", [] { clickAppTile(QStringLiteral("更多应用")); } },
+    { "应用: 更多应用 > 日历", "workCalendarFarm", [] { clickManagerEntry(QStringLiteral("日历")); } },
+    { "main window: 工作看板", "workBoardWindow", [] { clickMainButton("workboardbtn"); } },
+    { "tray: 工作看板", "workBoardWindow", [] { QVERIFY(clickTrayEntry(QStringLiteral("工作看板"))); } },
 };
 
 } // namespace
@@ -174,6 +212,21 @@ private slots:
         closeWindow(window);
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
         MainWindowSteps::mainWindow()->activateWindow();
+    }
+
+    // The organisation's work groups (function type 6), an entry it adds: the root's dispatch
+    // brings up the main window's circle list.
+    void workGroupsEntryShowsTheCircleTab()
+    {
+        const QJsonObject added = m_harness.server().control(QStringLiteral(
+            R"(catalogue {"op":"add","id":30,"caption":"工作群组","icon":"groups","itype":3,"functype":6,)"
+            R"("funtypecode":1,"funtypename":"办公","funtypeorder":1})"));
+        QCOMPARE(added.value("catalogue").toString(), QString("add"));
+        MainWindowSteps::clickTab(MainSelectTab::Tab_Message);
+        clickManagerEntry(QStringLiteral("工作群组"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(MainWindowSteps::mainWindow()->leftColumn()->currentTab(),
+            int(MainSelectTab::Tab_Circle), kWaitMs);
+        QVERIFY(saveScreenshot(MainWindowSteps::mainWindow(), QStringLiteral("entrypoints-widget-workgroups.png")));
     }
 };
 

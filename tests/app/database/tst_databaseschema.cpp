@@ -498,6 +498,33 @@ private slots:
         QCOMPARE(rows(db, query).section('|', 0, 1), expected.section('|', 0, 1));
     }
 
+    // A file without the history counts gets them once, from its records; a missing part builds
+    // them again.
+    void historyCountsBuiltOnceFromTheRecords()
+    {
+        QSqlDatabase db = fixture(DatabaseSchema::CurrentVersion);
+        const QString columns = "insert into msgrecord(loginekid, orgid, ekid, category, msgstate, nodesplay) values ";
+        exec(db, columns + "('10001', '1001', '20002', 0, 1, 0), ('10001', '1001', '20002', 0, 1, 0), "
+                           "('10001', '1001', '20002', 0, 1, null), ('10001', '1001', '20002', 0, 1, 1), "
+                           "('10001', '1001', '20002', 0, 1, 2), ('10001', '1001', '20002', 0, -1, 0), "
+                           "('10001', '1001', '20002', 2, 1, 0), ('10001', '1002', '20002', 0, 1, 0), "
+                           "('10001', '1001', '30003', 0, 1, 0), ('10001', null, '30003', 0, 1, 0)");
+        const QString kept = "select loginekid, orgid, ekid, total from msgrecord_history_count order by orgid, ekid";
+        QVERIFY(rows(db, kept).startsWith("error"));
+        QVERIFY(DatabaseSchema::ensureHistoryCounts(db));
+        const QString built = "10001|1001|20002|4;10001|1001|30003|1;10001|1002|20002|1";
+        QCOMPARE(rows(db, kept), built);
+        // Built once: a second opening keeps what is there.
+        exec(db, "update msgrecord_history_count set total = 9 where ekid = '30003'");
+        QVERIFY(DatabaseSchema::ensureHistoryCounts(db));
+        QCOMPARE(rows(db, kept), QString(built).replace("30003|1", "30003|9"));
+        exec(db, "drop trigger msgrecord_history_count_update");
+        QVERIFY(DatabaseSchema::ensureHistoryCounts(db));
+        QCOMPARE(rows(db, kept), built);
+        exec(db, "update msgrecord set nodesplay = 2 where ekid = '30003'");
+        QCOMPARE(rows(db, kept), QString(built).replace("30003|1", "30003|0"));
+    }
+
     // A file whose version cannot be read is not taken for a new one.
     void unreadableVersionStops()
     {

@@ -6,6 +6,7 @@
 #include "ekutils.h"
 #include "filelistmodel.h"
 #include "functionenclosuretablemodel.h"
+#include "desktopcatcher.h"
 #include "functiontest.h"
 
 #include <QAbstractItemModelTester>
@@ -223,6 +224,33 @@ private slots:
         QCOMPARE(QFileInfo(target).fileName(), QString("报告(1).txt"));
         QCOMPARE(EkUtils::getFileMd5(same), md5);
         QVERIFY(QFile::remove(same));
+    }
+
+    // Only a recorded file with the attachment's content goes to the desktop's opener: not a
+    // file a server's list names for it, nor one changed since, nor nothing.
+    void openingNeedsTheAttachmentsContent()
+    {
+        DesktopCatcher catcher;
+        const auto record = [](const QString &md5, const QString &path) {
+            FunctionTest::table<FunctionEnClosureTableModel>("functionenclosure")
+                ->updateFunctionEnClosureInfo(0, "d1",
+                    QVariantList { QVariantMap { { "enclosuremd5", md5 }, { "enclosurename", "方案.txt" },
+                        { "enclosuresize", "300B" }, { "enclosuretype", 1 },
+                        { "enclosurepath", QUrl::fromLocalFile(path).toString() } } });
+        };
+        const QString picked = makeFile(m_picked.filePath("方案.txt"), 300, "plan");
+        const QString md5 = EkUtils::getFileMd5(picked);
+        record(md5, picked);
+        QVERIFY(controller()->openEnClosureFile("d1", md5));
+        QCOMPARE(catcher.opened(), QList<QUrl> { QUrl::fromLocalFile(picked) });
+
+        const QString elsewhere = makeFile(m_picked.filePath("私人.txt"), 10, "private");
+        record(md5, elsewhere);
+        QVERIFY(!controller()->openEnClosureFile("d1", md5));
+        record(md5, m_picked.filePath("不存在.txt"));
+        QVERIFY(!controller()->openEnClosureFile("d1", md5));
+        QVERIFY(!controller()->openEnClosureFile("d1", "no-such"));
+        QCOMPARE(catcher.opened().size(), 1);
     }
 
     void unknownAttachment()

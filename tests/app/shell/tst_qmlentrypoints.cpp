@@ -88,6 +88,19 @@ void addCustomer()
     QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "customerRow_" + kCustomer), kWaitMs);
 }
 
+// The application tab, then the tile.
+void clickAppTile(const QString &caption)
+{
+    clickInMainView({ QStringLiteral("appTab"), QStringLiteral("appTile_") + caption });
+}
+
+// "更多应用", then an application of the manager's first category; the manager closes again.
+void clickManagerEntry(const QString &caption, bool refresh = false)
+{
+    clickAppTile(QStringLiteral("更多应用"));
+    EntryPointSteps::clickManagerEntry(caption, refresh, kWaitMs);
+}
+
 // Every door of the QML interface, from the logged-in main view.
 const Door kDoors[] = {
     { "circle tab: 新建群组", "circleCreateView", [] { clickInMainView({ "circleTab", "createCircleButton" }); } },
@@ -125,6 +138,16 @@ const Door kDoors[] = {
     { "customer > 编辑客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("编辑客户")); } },
     { "customer > 添加记录", "newVisitingClientsRecordView", [] { customerEntry(QStringLiteral("添加记录")); } },
     { "customer > 查看名片", "orgCrmUserCardView", [] { customerEntry(QStringLiteral("查看名片")); } },
+    { "应用: 项目计划", "planView", [] { clickAppTile(QStringLiteral("项目计划")); } },
+    { "应用: 日程任务", "scheduleView", [] { clickAppTile(QStringLiteral("日程任务")); } },
+    { "应用: 工作日志", "diaryView", [] { clickAppTile(QStringLiteral("工作日志")); } },
+    { "应用: 便签", "noteView", [] { clickAppTile(QStringLiteral("便签")); } },
+    { "应用: 组织通知", "notificationView", [] { clickAppTile(QStringLiteral("组织通知")); } },
+    { "应用: 企业主页", "webAppView", [] { clickAppTile(QStringLiteral("企业主页")); } },
+    { "应用: 企业网盘", "myCloudDisk", [] { clickAppTile(QStringLiteral("企业网盘")); } },
+    { "应用: 更多应用", "appManagerView", [] { clickAppTile(QStringLiteral("更多应用")); } },
+    { "应用: 更多应用 > 日历", "workCalendarFarm", [] { clickManagerEntry(QStringLiteral("日历")); } },
+    { "tray: 工作看板", "workBoardWindow", [] { QVERIFY(clickTrayEntry(QStringLiteral("工作看板"))); } },
 };
 
 } // namespace
