@@ -215,6 +215,10 @@ void FileShareController::slot_onRecvOrgFolderInfo(QVariant args)
 
 void FileShareController::slot_onRecvItemList(QVariant args)
 {
+    // No spaces: the window gave them back before the answer came. A circle's space added now
+    // would take the place of the own disk at the next opening.
+    if (m_themeModel->rowCount() == 0)
+        return;
     const QJsonObject info = jsonOf(args.toMap().value(QStringLiteral("fileinfo")));
     const auto write = [this](int row, const QJsonObject &space) {
         if (row < 0 || row >= m_themeModel->rowCount())

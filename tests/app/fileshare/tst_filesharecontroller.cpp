@@ -263,6 +263,26 @@ private slots:
         controller()->delAllThemeModel();
     }
 
+    // The item list asked for by a window closed before the answer came: the next opening starts
+    // from the own disk and the organisation's share, with the circle after them.
+    void lateItemListLeavesTheNextOpeningItsSpaces()
+    {
+        exec("insert into circle(loginekid, orgid, circleid, circlename) values('10001', '1001', '12', '项目群')");
+        controller()->initFileShareThemeModel();
+        controller()->delAllThemeModel();
+        controller()->slot_onRecvItemList(QVariantMap { { "result", 0 },
+            { "fileinfo", QJsonObject {
+                { "room", QJsonArray { QJsonObject { { "roomid", 12 }, { "allsize", 100 }, { "usesize", 5 }, { "filecount", 4 } } } } } } });
+        QCOMPARE(spaces()->rowCount(), 0);
+        controller()->initFileShareThemeModel();
+        QCOMPARE(spaces()->rowCount(), 3);
+        QCOMPARE(spaces()->index(0).data(FileShareThemeModel::ShareTypeRole).toInt(), 5);
+        QCOMPARE(spaces()->index(0).data(FileShareThemeModel::ShareNameRole).toString(), QString("我的云盘"));
+        QCOMPARE(spaces()->index(1).data(FileShareThemeModel::ShareTypeRole).toInt(), 1);
+        QCOMPARE(spaces()->rowOfSpace("12", 4), 2);
+        controller()->delAllThemeModel();
+    }
+
     void newFolderTakesAFreeName()
     {
         fillCaches({}, { folder("F1", "新建文件夹", "10001"), folder("F2", "新建文件夹(1)", "10001"),
