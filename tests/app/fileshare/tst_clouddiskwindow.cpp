@@ -136,7 +136,7 @@ private slots:
         ProgramSteps::useServer(m_server);
         m_circleId = QString::number(m_server.control("circle-seed 10001 10002 项目群").value("circleid").toInt());
         QVERIFY(m_circleId != "0");
-        logInQmlPeer(m_bob, QStringLiteral("13800010002@1001"), kPassword, EKVO_QMLPEER, 0.1);
+        logInQmlPeer(m_bob, QStringLiteral("13800010002@1001"), kPassword, EKVO_QMLPEER, 1);
         QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
         // Both learn the file server the service's way.
         QCOMPARE(m_server.control("server-info 10001").value("sent").toInt(), 1);
