@@ -212,6 +212,10 @@ private slots:
         bobCalls("Quick.click", { "mainView", "circleTab" });
         QVERIFY(bobSees("mainView", "orgCircle_" + m_circleId, true, "visible"));
         bobCalls("Quick.doubleClick", { "mainView", "orgCircle_" + m_circleId });
+        // Shown is not yet laid out: until the window's first resize its content has no size, and
+        // the button's centre lies outside the window. Exposed comes after that.
+        QVERIFY(QTest::qWaitFor([this] { return m_bob.invoke("Quick.shown", { "circleChatView" }).result.toBool(); },
+            kWaitMs));
         QVERIFY(bobSees("circleChatView", "shareButton", true, "visible"));
         bobCalls("Quick.click", { "circleChatView", "shareButton" });
         QVERIFY(bobSeesRow("cloudFile_" + kMinutes));
