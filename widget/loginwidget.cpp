@@ -50,7 +50,7 @@ LoginWidget::LoginWidget(bool noAutoLogin, QWidget *parent)
     connect(org, &OrgArchController::recvEnList, this, &LoginWidget::_onPhoneOrgs);
     connect(LoginController::getInstance(), &LoginController::passwordRead, this, &LoginWidget::onRememberedPassword);
     m_accounts = qobject_cast<AccountTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("account")));
-    m_logic = new LoginLogic(m_accounts);
+    m_logic = new LoginLogic;
     m_loginTimer = new QTimer(this);
     m_loginTimer->setObjectName(QStringLiteral("loginTimer"));
     m_loginTimer->setInterval(LoginTimeOutMs);

@@ -215,8 +215,7 @@ void FileShareController::slot_onRecvOrgFolderInfo(QVariant args)
 
 void FileShareController::slot_onRecvItemList(QVariant args)
 {
-    // No spaces: the window gave them back before the answer came. A circle's space added now
-    // would take the place of the own disk at the next opening.
+    // No spaces shown: the window was closed before the answer came.
     if (m_themeModel->rowCount() == 0)
         return;
     const QJsonObject info = jsonOf(args.toMap().value(QStringLiteral("fileinfo")));
@@ -335,8 +334,11 @@ void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
 {
     const QVariantMap answer = args.toMap();
     emit recvUploadOrgFolderInfoResult(answer);
-    if (answer.value(QStringLiteral("result")).toInt() != 0)
+    const int result = answer.value(QStringLiteral("result")).toInt();
+    if (result != 0) {
+        folderRecordAnswered(result, {});
         return;
+    }
     FolderShareTableModel *table = folderTable();
     using R = FolderShareTableModel;
     const QJsonArray entries = jsonOf(answer.value(QStringLiteral("folderinfo"))).value(QStringLiteral("data")).toArray();
@@ -361,6 +363,7 @@ void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
             table->storeFolder(row);
         }
     }
+    folderRecordAnswered(result, entries);
     emit reFreshCurrentModel();
 }
 

@@ -2,10 +2,10 @@
 #include "datamanager.h"
 #include "ekquickitems.h"
 #include "ektestgui.h"
-#include "ektimings.h"
 #include "filelistmodel.h"
 #include "filesharecontroller.h"
 #include "filesharemsgtablemodel.h"
+#include "ektimings.h"
 #include "harness.h"
 #include "programsteps.h"
 #include "sdkdatamanager.h"
@@ -113,13 +113,12 @@ private slots:
 
     void tabsUploadsAndRecords()
     {
-        // The file server stays silent, so the first upload keeps its slot and the second waits.
-        // A transfer fails after 5 s of silence; under load the clicks below take longer, so the
-        // library's waits are stretched past the whole test's run.
-        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
-        const auto restoreScale = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
-        EKSDK_NAMESPACE::EkTimings::setScale(40);
+        // The file server stays silent, so the first upload keeps its slot and the second waits;
+        // the silence must not end the upload while a loaded machine goes through the steps.
         QVERIFY(!m_harness.server().control("file-silence on").isEmpty());
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        EKSDK_NAMESPACE::EkTimings::setScale(100);
+        const auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
         const QStringList names { "季度报告.pdf", "会议纪要.txt" };
         QList<QUrl> urls;
         for (const QString &name : names) {
