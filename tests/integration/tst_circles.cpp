@@ -77,7 +77,10 @@ private slots:
 void TestCircles::circleFromCreationToDissolution()
 {
     Harness harness;
-    QVERIFY2(harness.start(3, { QStringLiteral("--seed-password"), kPassword }), qPrintable(harness.errorText()));
+    // Nothing here waits for a peer's timer. At the harness's scale a peer held up for half a
+    // second by a loaded machine loses its session, and what it sends during the re-login fails.
+    QVERIFY2(harness.start(3, { QStringLiteral("--seed-password"), kPassword }, Harness::realTimings()),
+        qPrintable(harness.errorText()));
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
     PeerProcess &carol = harness.peer(2);

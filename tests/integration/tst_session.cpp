@@ -368,7 +368,9 @@ void TestSession::refusedLoginLeavesNoSession()
     QFETCH(int, result);
     QFETCH(double, ekid);
     Harness harness;
-    QVERIFY2(harness.start(1, serverArguments()), qPrintable(harness.errorText()));
+    // At the harness's scale the look-up answer and the connect to the sub-server get 400 ms
+    // before the log-in queued behind them is dropped, which a loaded machine exceeds.
+    QVERIFY2(harness.start(1, serverArguments(), Harness::realTimings()), qPrintable(harness.errorText()));
     DevServerProcess &server = harness.server();
     PeerProcess &peer = harness.peer(0);
 

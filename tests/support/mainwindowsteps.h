@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -190,6 +191,9 @@ inline ToolTipWindow *showTrayPopup(int timeoutMs)
     unread->refresh();
     popup->setFixedHeight(CSystemTrayIcon::tooltipHeight(unread->rowCount()));
     Core::getInstance()->getSystemTrayIcon()->setWidgetTooltipWindowGeometry(popup);
+    // The cursor rests on the pop-up, as a person's does who uses it: anywhere else, off the tray
+    // icon too, the tray's next hover check hides it, under load before it is exposed.
+    QCursor::setPos(popup->geometry().center());
     popup->show();
     return QTest::qWaitForWindowExposed(popup, timeoutMs) ? popup : nullptr;
 }

@@ -49,6 +49,7 @@
 #include "windowcontroller.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QScreen>
 #include <QLayout>
 #include <QLineEdit>

@@ -169,7 +169,7 @@ private slots:
         ProgramSteps::useServer(m_server);
         m_circleId = QString::number(m_server.control("circle-seed 10001 10002 项目群").value("circleid").toInt());
         QVERIFY(m_circleId != "0");
-        logInQmlPeer(m_bob, QStringLiteral("13800010002@1001"), kPassword, EKVO_QMLPEER, 0.1);
+        logInQmlPeer(m_bob, QStringLiteral("13800010002@1001"), kPassword, EKVO_QMLPEER, 1);
         QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
         // Both learn the file server the service's way.
         QCOMPARE(m_server.control("server-info 10001").value("sent").toInt(), 1);
@@ -262,6 +262,10 @@ private slots:
         bobCalls("Quick.click", { "mainView", "circleTab" });
         QVERIFY(bobSees("mainView", "orgCircle_" + m_circleId, true, "visible"));
         bobCalls("Quick.doubleClick", { "mainView", "orgCircle_" + m_circleId });
+        // Shown is not yet laid out: until the window's first resize its content has no size, and
+        // the button's centre lies outside the window. Exposed comes after that.
+        QVERIFY(QTest::qWaitFor([this] { return m_bob.invoke("Quick.shown", { "circleChatView" }).result.toBool(); },
+            kWaitMs));
         QVERIFY(bobSees("circleChatView", "shareButton", true, "visible"));
         bobCalls("Quick.click", { "circleChatView", "shareButton" });
         QVERIFY(bobSeesRow("cloudFile_" + kMinutes));

@@ -192,10 +192,14 @@ private slots:
         FunctionTest::table<FuncListTableModel>("funclist")
             ->updateFuncList(FunctionTest::catalogueReply({ FunctionTest::entry(1, "计划", "plan", 3, 1),
                 FunctionTest::entry(2, "日程", "schedule", 3, 2), FunctionTest::entry(4, "便签", "note", 3, 4) }));
+        // The plans and notes are merged on task threads: a refresh that ended late would answer a
+        // case's wait for its own.
+        QSignalSpy plansRead(PlanController::getInstance(), &PlanController::refreshOwnPlans);
         PlanController::getInstance()->refershModel();
         ScheduleController::getInstance()->refershModel();
         QSignalSpy notesRead(NoteController::getInstance(), &NoteController::refreshNotes);
         NoteController::getInstance()->refershModel();
+        QTRY_COMPARE(plansRead.count(), 1);
         QTRY_COMPARE(notesRead.count(), 1);
         CalendarController::getInstance()->refershModel();
     }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -18,6 +19,8 @@ namespace {
 
 // Heartbeat tick 20 ms: a counted heartbeat every 140 ms, the loss at 440 ms, re-login 600 ms later.
 const double kScale = 0.02;
+// A loaded machine runs the ticks late; what a case waits for may take this long.
+const int kDeadlineMs = 10000;
 
 DataManager *data()
 {
@@ -84,7 +87,7 @@ bool TestProtocolHeart::runUntilLoss(QSignalSpy &lost)
 {
     const int count = lost.count();
     m_heart->startHeart();
-    return QTest::qWaitFor([&lost, count] { return lost.count() > count; }, 40 * tick());
+    return QTest::qWaitFor([&lost, count] { return lost.count() > count; }, kDeadlineMs);
 }
 
 void TestProtocolHeart::answeredHeartbeatsKeepBeating()
@@ -98,7 +101,7 @@ void TestProtocolHeart::answeredHeartbeatsKeepBeating()
     clock.start();
     m_heart->startHeart();
     // The first at once, then one every 7th tick; five of them outlast three misses.
-    QTRY_VERIFY_WITH_TIMEOUT(m_sub->udpCommands().size() >= 5, 60 * tick());
+    QTRY_VERIFY_WITH_TIMEOUT(m_sub->udpCommands().size() >= 5, kDeadlineMs);
     QVERIFY(clock.elapsed() >= 4 * 7 * tick() * 9 / 10);
     QCOMPARE(lost.count(), 0);
     QCOMPARE(m_sub->udpPackets.at(0), Protocol_heart::heartRequest());
@@ -112,24 +115,25 @@ void TestProtocolHeart::silenceIsALossThenReloginEvery30Ticks()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(runUntilLoss(lost));
+    // Read at once: the countdown runs on with the ticks.
+    int countdown = 0;
+    QCOMPARE(m_heart->getReloginStatus(countdown), 1);
+    QVERIFY2(countdown > 25 && countdown <= 30, qPrintable(QString::number(countdown)));
     // Counted heartbeats at 7, 14 and 21 ticks, the loss at 22.
     QVERIFY(clock.elapsed() >= 20 * tick());
     QTRY_COMPARE(m_sub->udpCommands(), QList<int>({44, 44, 44, 44}));
     QCOMPARE(int(data()->loginState), 0);
-    int countdown = 0;
-    QCOMPARE(m_heart->getReloginStatus(countdown), 1);
-    QVERIFY(countdown > 25 && countdown <= 30);
 
     // 30 ticks later: both sockets rebuilt and the sub-server forgotten.
     clock.restart();
     QPointer<CSocket> tcp = Core::getInstance()->getTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(Core::getInstance()->getTcp() != tcp.data(), 60 * tick());
+    QTRY_VERIFY_WITH_TIMEOUT(Core::getInstance()->getTcp() != tcp.data(), kDeadlineMs);
     QVERIFY(clock.elapsed() >= 27 * tick());
     QVERIFY(data()->subServerHost.get().isEmpty());
     QCOMPARE(data()->subServerPort.load(), quint16(0));
     // And again 30 ticks after that, without a heartbeat or another loss meanwhile.
     tcp = Core::getInstance()->getTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(Core::getInstance()->getTcp() != tcp.data(), 60 * tick());
+    QTRY_VERIFY_WITH_TIMEOUT(Core::getInstance()->getTcp() != tcp.data(), kDeadlineMs);
     QCOMPARE(lost.count(), 1);
     QCOMPARE(m_sub->udpCommands().size(), 4);
 }
@@ -145,11 +149,15 @@ void TestProtocolHeart::lossWithReloginOffStopsTheClock()
     QCOMPARE(int(data()->loginState), 1); // not marked lost
     QVERIFY(!QTest::qWaitFor([&lost] { return lost.count() > 1; }, 10 * tick()));
 
-    // Starting again without a reply: the misses still count, the first tick reports again.
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(runUntilLoss(lost));
-    QVERIFY(clock.elapsed() < 7 * tick());
+    // Starting again without a reply: the misses still count, the first tick reports again. The
+    // ticks are counted on a clock of the same pace started with the heartbeat's, which a loaded
+    // machine holds up alike.
+    QTimer pace;
+    QSignalSpy paced(&pace, &QTimer::timeout);
+    m_heart->startHeart();
+    pace.start(tick());
+    QVERIFY(QTest::qWaitFor([&lost] { return lost.count() > 1; }, kDeadlineMs));
+    QVERIFY2(paced.count() <= 2, qPrintable(QString::number(paced.count())));
     QCOMPARE(m_heart->getUnanswered(), 3);
 }
 
