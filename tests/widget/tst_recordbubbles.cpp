@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTextBlock>
+#include <QVBoxLayout>
 #include <QTextDocument>
 
 #include <memory>
@@ -196,6 +197,32 @@ private slots:
         QCOMPARE(bubble.textLabel()->minimumWidth(), minimum);
         QCOMPARE(bubble.textLabel()->maximumWidth(), 312);
         QVERIFY(bubble.width() <= 312 + 16 + 14);
+    }
+
+    // A shown bubble gives its label the room the label's height was counted for: no line is cut.
+    void wholeTextShows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("send");
+        QTest::newRow("Latin words, own") << "hello from wangfang" << true;
+        QTest::newRow("Latin words, received") << "hello from wangfang" << false;
+        QTest::newRow("Latin, wrapping") << QString("many words of an English text ").repeated(6) << false;
+        QTest::newRow("Chinese and Latin") << "今天 meeting at 3 点" << true;
+    }
+
+    void wholeTextShows()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, send);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *bubble = new RecordContentText(textData(text, send, RCORD_SENT), &window);
+        layout->addWidget(bubble);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QLabel *label = bubble->textLabel();
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(bubble->rect().contains(label->geometry()));
     }
 
     void mentionsAreMarkedInCirclesOnly_data()

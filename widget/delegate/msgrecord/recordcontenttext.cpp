@@ -66,7 +66,9 @@ bool RecordContentText::initialUI()
     if (!m_layout)
         m_layout = new QHBoxLayout;
     initText();
-    m_layout->addWidget(m_textLabel, 0, Qt::AlignCenter);
+    // Across, the label takes the width the bubble was sized for; a word-wrapped label's own hint is
+    // narrower and would cut the lines its height was counted for.
+    m_layout->addWidget(m_textLabel, 0, Qt::AlignVCenter);
     setLayout(m_layout);
     refreshUI();
     updateStatus(m_data.status, RECORDCONTENTDATA());
