@@ -8,6 +8,7 @@
 #include "titlebar.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -297,6 +298,37 @@ private slots:
         QCOMPARE(result, answer);
     }
 
+    // A dialog button reads as its caption: light face, dark text, no theme icon in its place.
+    static bool readsAsItsCaption(QAbstractButton *button)
+    {
+        if (!button->icon().isNull())
+            return false;
+        if (button->width() < button->fontMetrics().horizontalAdvance(button->text()) + 10)
+            return false;
+        const QImage face = button->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < face.height(); ++y) {
+            for (int x = 0; x < face.width(); ++x)
+                dark += qGray(face.pixel(x, y)) < 110 ? 1 : 0;
+        }
+        return dark * 100 < face.width() * face.height() * 20;
+    }
+
+    // The file dialogs of sending a file or choosing a folder (Qt's own where the desktop offers
+    // none) read like the program's message boxes.
+    void fileDialogButtonsLook()
+    {
+        QFileDialog dialog(nullptr, "选择文件");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QAbstractButton *> buttons = dialog.findChild<QDialogButtonBox *>()->buttons();
+        QCOMPARE(buttons.size(), 2);
+        for (QAbstractButton *button : buttons)
+            QVERIFY2(readsAsItsCaption(button), qPrintable(button->text()));
+        QVERIFY(dialog.grab().save(EkTest::screenshotPath("filedialog-looks.png")));
+    }
+
     void messageBoxLooks()
     {
         MyMessageBox box(nullptr, "提示", "<img src=x>你好", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
@@ -314,17 +346,8 @@ private slots:
         // Each button reads as its caption: light face, dark text, no theme icon in its place.
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
-        for (QAbstractButton *button : buttons) {
-            QVERIFY(button->icon().isNull());
-            QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 10);
-            const QImage face = button->grab().toImage();
-            int dark = 0;
-            for (int y = 0; y < face.height(); ++y) {
-                for (int x = 0; x < face.width(); ++x)
-                    dark += qGray(face.pixel(x, y)) < 110 ? 1 : 0;
-            }
-            QVERIFY2(dark * 100 < face.width() * face.height() * 20, qPrintable(button->text()));
-        }
+        for (QAbstractButton *button : buttons)
+            QVERIFY2(readsAsItsCaption(button), qPrintable(button->text()));
         QVERIFY(box.grab().save(EkTest::screenshotPath("messagebox-looks.png")));
         QCOMPARE(box.standardButton(nullptr), QMessageBox::NoButton);
         QPushButton foreign;
