@@ -66,6 +66,7 @@ public:
 private:
     explicit CDatabase(QObject *parent = nullptr);
 
+    static void makeFilesPrivate(const QString &file);
     bool openFile(const QString &file);
     // Brings the open file to the current version; false when that failed.
     bool updateDatabase();

@@ -1,6 +1,7 @@
 #include "shellstartup.h"
 
 #include "clipboard.h"
+#include "ekpaths.h"
 #include "exiteventprocesser.h"
 #include "profileoption.h"
 #include "shelltesthook.h"
@@ -46,6 +47,8 @@ QString ShellStartup::styleSheetText(const QByteArray &bytes)
 
 void ShellStartup::prepare(SingleApplication &application)
 {
+    // Before anything is read or written there.
+    EKSDK_NAMESPACE::EkPaths::tightenAppFolder();
     registerResources();
     QFont font;
     font.setFamily(Utils::getInstance()->getFontFamily());
