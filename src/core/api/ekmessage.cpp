@@ -19,6 +19,9 @@ namespace {
 const int kMaxResends = 3;
 const int kChecksPerResend = 5;
 const int kSeenLimit = 10000;
+const int kRemembered = 10000;
+const int kStatusPassedOn = 2;
+const int kStatusKept = 4;
 const int kStatusNotSent = 6;
 
 // Looked up at each call: nothing happens while command 87 has no handler.
@@ -59,6 +62,14 @@ EkMessagePrivate::~EkMessagePrivate() = default;
 
 void EkMessagePrivate::_reportStatus(int status, const EkContact &contact, const QUuid &uuid, double time)
 {
+    const QString key = keyOf(uuid);
+    const bool serviceReceipt = status == kStatusKept || status == kStatusPassedOn;
+    if (m_givenUp.contains(key) || (m_accepted.contains(key) && (serviceReceipt || status == kStatusNotSent)))
+        return;
+    if (status == kStatusNotSent)
+        _remember(key, m_givenUp, m_givenUpOrder);
+    else if (serviceReceipt)
+        _remember(key, m_accepted, m_acceptedOrder);
     EkMessageStatusArgs args;
     args.sender = q;
     args.status = status;
@@ -75,12 +86,18 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
     Protocol_Enterprise *handler = enterprise();
     if (!handler)
         return;
+    // Counted before it is queued: what the link does from then on.
+    LastCopy copy { 0, -1, CTcpSocket::subConnectionsMade(), CTcpSocket::subPacketsRead() };
     const bool queued = handler->sendMsg(
         args.contact.ekid, args.uuid, args.msg, quint8(args.type), args.extraList, args.uuidList, args.sign);
+    copy.ticket = CTcpSocket::lastQueuedTicket();
     if (!first) {
-        lastCopies[keyOf(args.uuid)] = { CTcpSocket::lastQueuedTicket(), -1 };
+        lastCopies[keyOf(args.uuid)] = copy;
         return;
     }
+    // Sent anew (the user's resend keeps the uuid): its earlier end no longer counts.
+    m_givenUp.remove(keyOf(args.uuid));
+    m_accepted.remove(keyOf(args.uuid));
     // A request that cannot be built is reported as not sent and is not kept.
     if (!queued) {
         _reportStatus(6, args.contact, args.uuid, now());
@@ -90,7 +107,7 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
     if (!autoResend)
         return;
     pendingMessages.insert(keyOf(args.uuid), args);
-    lastCopies.insert(keyOf(args.uuid), { CTcpSocket::lastQueuedTicket(), -1 });
+    lastCopies.insert(keyOf(args.uuid), copy);
     if (!resendTimer.isActive())
         resendTimer.start();
 }
@@ -124,6 +141,21 @@ void EkMessagePrivate::setIsAutoResend(bool on)
     pendingMessages.clear();
     lastCopies.clear();
     resendTimer.stop();
+}
+
+void EkMessagePrivate::_remember(const QString &key, QSet<QString> &set, QQueue<QString> &order)
+{
+    if (set.contains(key))
+        return;
+    set.insert(key);
+    order.enqueue(key);
+    if (order.size() > kRemembered)
+        set.remove(order.dequeue());
+}
+
+bool EkMessagePrivate::_mayBeLost(const LastCopy &copy)
+{
+    return CTcpSocket::subConnectionsMade() != copy.connections || CTcpSocket::subPacketsRead() == copy.packetsRead;
 }
 
 void EkMessagePrivate::_forget(const QString &key)
@@ -162,7 +194,8 @@ void EkMessagePrivate::slot_onTimer()
             continue;
         if (copy.leftAtMs < 0)
             copy.leftAtMs = nowMs;
-        if (nowMs - copy.leftAtMs < wait)
+        // The connection that took it is up and answering: its receipt is on the way.
+        if (nowMs - copy.leftAtMs < wait || !_mayBeLost(copy))
             continue;
         if (entry->getTag() >= kMaxResends) {
             spent << *entry;

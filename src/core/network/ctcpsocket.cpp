@@ -52,6 +52,8 @@ quint8 enterpriseSubCommandOf(const QByteArray &packet)
 
 std::atomic<quint64> lastQueued { 0 };
 std::atomic<quint64> lastLeft { 0 };
+std::atomic<quint64> subConnections { 0 };
+std::atomic<quint64> subPackets { 0 };
 
 } // namespace
 
@@ -116,6 +118,16 @@ quint64 CTcpSocket::lastQueuedTicket()
 bool CTcpSocket::hasLeft(quint64 ticket)
 {
     return lastLeft.load() >= ticket;
+}
+
+quint64 CTcpSocket::subConnectionsMade()
+{
+    return subConnections.load();
+}
+
+quint64 CTcpSocket::subPacketsRead()
+{
+    return subPackets.load();
 }
 
 void CTcpSocket::_markLeft(quint64 ticket)
@@ -387,6 +399,7 @@ void CTcpSocket::_onMainLost()
 
 void CTcpSocket::_onSubConnected()
 {
+    ++subConnections;
     if (m_wait != Wait::SubConnect)
         return;
     const QByteArray packet = m_waitingPacket;
@@ -528,7 +541,7 @@ void CTcpSocket::slot_onSubReceive()
         return;
     m_packager->appendData(m_sub->readAll());
     const EkPacketOrigin::Scope origin(this);
-    parseBuffer(m_packager);
+    subPackets += quint64(parseBuffer(m_packager));
 }
 
 void CTcpSocket::slot_onDisconnected()

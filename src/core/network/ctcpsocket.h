@@ -44,6 +44,11 @@ public:
     // the client (written, or dropped with its queue) once hasLeft() holds for its ticket.
     static quint64 lastQueuedTicket();
     static bool hasLeft(quint64 ticket);
+    // Counts, over every TCP pair of the process, of sub connections made and of packets read on
+    // them: a copy that left before a new connection may be lost with the old one, and a link that
+    // read something since a copy left is alive.
+    static quint64 subConnectionsMade();
+    static quint64 subPacketsRead();
 
     // The sub-server look-up: [102][0 as i32].
     static QByteArray subServerRequest();
