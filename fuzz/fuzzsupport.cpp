@@ -2,6 +2,7 @@
 
 #include "ektest.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -23,7 +24,9 @@ void setUp(App app)
     static int argc = 1;
     static char name[] = "ekvo-fuzz";
     static char *argv[] = { name, nullptr };
-    if (app == App::Gui)
+    if (app == App::Widgets)
+        new QApplication(argc, argv);
+    else if (app == App::Gui)
         new QGuiApplication(argc, argv);
     else
         new QCoreApplication(argc, argv);

@@ -10,7 +10,8 @@
 // fuzz_<target> and replaymain.cpp in replay_<target>, over the files of fuzz/corpus/<target>/.
 namespace EkFuzz {
 
-enum class App { Core, Gui };
+// Widgets: for code that reaches the program's root object, which owns widgets.
+enum class App { Core, Gui, Widgets };
 
 // Once per process: a temporary HOME with its own XDG folders, the fixed zone and locale, the
 // offscreen platform and the application object. Every input calls it first.
