@@ -49,6 +49,7 @@
 #include "workinfotablemodel.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
@@ -62,6 +63,9 @@ CDatabase::CDatabase(QObject *parent)
     EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
         QStringLiteral("eksdk.log"), { LogModule }, EKSDK_NAMESPACE::Trace);
     m_databaseFile = DataManager::getInstance()->getDatabaseFile();
+    SqlConnections::setRefusalListener([this](int code) {
+        QMetaObject::invokeMethod(this, [this, code] { emit writesRefused(code); }, Qt::QueuedConnection);
+    });
     EkLog_Trace(LogModule, QStringLiteral("CDatabase::CDatabase: %1").arg(m_databaseFile));
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_databaseFile);
     makeFilesPrivate(m_databaseFile);
@@ -70,6 +74,8 @@ CDatabase::CDatabase(QObject *parent)
     } else {
         EkLog_Trace(LogModule, QStringLiteral("open database success!"));
         m_open = updateDatabase();
+        if (m_open)
+            probeWrites();
     }
     if (!m_open) {
         // The file stays as it is for the next start; this session runs on a stand-in.
@@ -113,6 +119,13 @@ bool CDatabase::updateDatabase()
     }
     EkLog_Error(LogModule, QStringLiteral("upgrade database failed!"));
     return false;
+}
+
+void CDatabase::probeWrites()
+{
+    const int version = DatabaseSchema::version(connection());
+    QSqlQuery query(connection());
+    SqlConnections::exec(query, QStringLiteral("PRAGMA user_version = %1").arg(version), {}, m_openedFile, LogModule);
 }
 
 void CDatabase::createModels()

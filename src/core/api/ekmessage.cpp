@@ -18,7 +18,6 @@ EKSDK_BEGIN_NAMESPACE
 namespace {
 const int kMaxResends = 3;
 const int kChecksPerResend = 5;
-const int kSeenLimit = 10000;
 const int kRemembered = 10000;
 const int kStatusPassedOn = 2;
 const int kStatusKept = 4;
@@ -114,9 +113,8 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
 
 void EkMessagePrivate::sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid)
 {
-    const QString key = QString::number(toEkid) + keyOf(uuid);
-    if (type == 0 && m_seen.contains(key))
-        m_acknowledged.insert(key);
+    if (type == 0 && !uuid.isNull())
+        _remember(QString::number(toEkid) + keyOf(uuid), m_acknowledged, m_acknowledgedOrder);
     if (Protocol_Enterprise *handler = enterprise())
         handler->sendCCReply(toEkid, type, uuid, msgid);
 }
@@ -235,35 +233,16 @@ void EkMessagePrivate::slot_onGetCCReply(QVariant variant)
         map.value(QStringLiteral("senddate")).toDouble());
 }
 
-bool EkMessagePrivate::_firstArrival(const QVariantMap &message)
-{
-    const QUuid uuid = message.value(QStringLiteral("msgid")).toUuid();
-    if (uuid.isNull())
-        return true;
-    const QString key = message.value(QStringLiteral("ekid")).toString() + keyOf(uuid);
-    if (m_seen.contains(key))
-        return false;
-    m_seen.insert(key);
-    m_seenOrder.enqueue(key);
-    if (m_seenOrder.size() > kSeenLimit) {
-        const QString oldest = m_seenOrder.dequeue();
-        m_seen.remove(oldest);
-        m_acknowledged.remove(oldest);
-    }
-    return true;
-}
-
 void EkMessagePrivate::slot_onGetMessage(QVariant variant)
 {
     const QVariantMap map = variant.toMap();
-    // The service passes a message on again when its earlier relay may have been lost.
-    if (!_firstArrival(map)) {
-        const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
-        const uint from = map.value(QStringLiteral("ekid")).toUInt();
-        if (m_acknowledged.contains(QString::number(from) + keyOf(uuid)))
-            sendCCReply(from, 0, uuid, map.value(QStringLiteral("uuid")).toString());
-        EkLog_Debug(QStringLiteral("eksdk"), QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again, dropped")
-                                                 .arg(map.value(QStringLiteral("msgid")).toUuid().toString()));
+    const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
+    const uint from = map.value(QStringLiteral("ekid")).toUInt();
+    // The service passes a message on again when it did not get its acknowledgement.
+    if (!uuid.isNull() && m_acknowledged.contains(QString::number(from) + keyOf(uuid))) {
+        sendCCReply(from, 0, uuid, map.value(QStringLiteral("uuid")).toString());
+        EkLog_Debug(QStringLiteral("eksdk"),
+            QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again, acknowledged again").arg(uuid.toString()));
         return;
     }
     EkMessageArgs args(q, EkContact(map.value(QStringLiteral("ekid")).toUInt()),

@@ -26,7 +26,7 @@ class EkMessage;
 // was read on the link since. While the link that took the copy is up and answering, the message
 // waits for its receipt. One message ends once: after status 6 nothing more is reported for it,
 // and a second service receipt is not reported. A message that arrives again (same sender and
-// uuid) is handed on once.
+// uuid) is handed on again unless the program acknowledged it.
 class EKSDK_PRIVATE_EXPORT EkMessagePrivate : public QObject
 {
     Q_OBJECT
@@ -81,15 +81,13 @@ private:
     static bool _mayBeLost(const LastCopy &copy);
     // Remembers a key in a set bounded to the last kRemembered keys.
     static void _remember(const QString &key, QSet<QString> &set, QQueue<QString> &order);
-    // True the first time a sender's message uuid is seen (remembered for the last kSeenLimit).
-    bool _firstArrival(const QVariantMap &message);
 
     QElapsedTimer m_clock;
-    QSet<QString> m_seen;
-    // Messages (keys as m_seen) the program acknowledged as received: a repeat is acknowledged
-    // again, since the service repeats a message whose acknowledgement it did not get.
+    // Received messages (sender and uuid) the program acknowledged: a repeat is acknowledged
+    // again and not handed on, since the service repeats a message whose acknowledgement it did
+    // not get. One not acknowledged (not stored) is handed on again.
     QSet<QString> m_acknowledged;
-    QQueue<QString> m_seenOrder;
+    QQueue<QString> m_acknowledgedOrder;
     // Own messages (uuid keys) that ended: with a service receipt, or given up (status 6).
     QSet<QString> m_accepted;
     QQueue<QString> m_acceptedOrder;

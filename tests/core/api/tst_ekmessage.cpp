@@ -141,7 +141,7 @@ private slots:
     void aMessageEndsOnce_data();
     void aMessageEndsOnce();
     void receivedMessage();
-    void messageReceivedTwiceIsHandedOnOnce();
+    void aRepeatIsHandedOnUntilAcknowledged();
     void receiptToThePeerAndHistory();
 
 private:
@@ -540,7 +540,10 @@ void TestEkMessage::receivedMessage()
     QCOMPARE(received.extraMap, map);
 }
 
-void TestEkMessage::messageReceivedTwiceIsHandedOnOnce()
+// The service passes a message on again when it did not get the acknowledgement: until the
+// program acknowledged it (it stored it), the repeat is handed on again, so that a message the
+// program could not store is not lost; after that, it is acknowledged again and not handed on.
+void TestEkMessage::aRepeatIsHandedOnUntilAcknowledged()
 {
     QVERIFY(flush());
     QVERIFY(m_connection);
@@ -563,15 +566,26 @@ void TestEkMessage::messageReceivedTwiceIsHandedOnOnce()
     };
     const QUuid uuid = QUuid::createUuid();
     m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first"));
-    m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first again"));
+    m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first, not stored"));
+    QTRY_COMPARE(messages.count(), 2);
+    const int receipts = requests(18).size();
+    facade()->sendCCReply(kPeer, 0, uuid, QStringLiteral("dev-1"));
+    m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first, stored"));
     // The same uuid from another sender is another message.
     m_sub->writeFrame(m_connection, pushed(kPeer + 1, uuid, "other sender"));
-    m_sub->writeFrame(m_connection, pushed(kPeer, QUuid::createUuid(), "second"));
     QTRY_COMPARE(messages.count(), 3);
     QStringList texts;
     for (const QList<QVariant> &signal : messages)
         texts << signal.at(0).value<EkMessageArgs>().msg;
-    QCOMPARE(texts, QStringList({ "first", "other sender", "second" }));
+    QCOMPARE(texts, QStringList({ "first", "first, not stored", "other sender" }));
+    // The program's acknowledgement, and the library's own for the repeat.
+    QTRY_COMPARE(requests(18).size(), receipts + 2);
+    for (const QByteArray &packet : requests(18).mid(receipts)) {
+        EkWireReader receipt(packet, 14);
+        QCOMPARE(receipt.u32(), kPeer);
+        QCOMPARE(receipt.u8(), quint8(0));
+        QCOMPARE(receipt.uuid(), uuid);
+    }
 }
 
 void TestEkMessage::receiptToThePeerAndHistory()
