@@ -11,6 +11,7 @@
 #include "filesharetreemodel.h"
 #include "orgarchcontroller.h"
 #include "peerdispatcher.h"
+#include "shellteardown.h"
 #include "sdkdatamanager.h"
 #include "stdiochannel.h"
 
@@ -175,5 +176,7 @@ int main(int argc, char *argv[])
     QObject::connect(&channel, &StdioChannel::lineReceived, &app,
         [&dispatcher](const QByteArray &line) { StdioChannel::writeLine(dispatcher.handleLine(line)); });
     QObject::connect(&channel, &StdioChannel::closed, &app, [] { QApplication::exit(0); });
-    return app.exec();
+    const int status = app.exec();
+    ShellTeardown::beforeApplicationEnds();
+    return status;
 }
