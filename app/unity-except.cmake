@@ -116,4 +116,6 @@ set(EXCEPT_ekvoapp
     orgcrm/orgcrmrelatedcontroller_search.cpp
     orgcrm/orgcrmrelatedcontroller_shares.cpp
     orgcrm/orgcrmrelatedcontroller_tree.cpp
+    orgcrm/orgcrmshareusertablemodel.cpp
+    orgcrm/orgcrmusertablemodel.cpp
 )

@@ -2,7 +2,8 @@
 // of the stand-in (ekvo-devserver, a process of its own) with the library's per-transfer stack,
 // beside a plain loopback copy of the same bytes (QTcpSocket on a thread of its own to QTcpServer,
 // file to file, read into a fixed buffer) and the frame alone (pack and unpack of 32000-byte
-// chunks), all in the same run. Usage: bench_filetransfer [megabytes] (default 100).
+// chunks), all in the same run; for the fastest transfer each way, the CPU time the stand-in and
+// this process spent during it. Usage: bench_filetransfer [megabytes] (default 100).
 #include "benchsupport.h"
 #include "devfilestore.h"
 #include "devserverprocess.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+
 
 using namespace EKSDK_NAMESPACE;
 using namespace BenchSupport;
@@ -171,6 +173,22 @@ EkFileTransItem runTransfer(const std::function<int()> &start)
     return last;
 }
 
+// A transfer's wall time beside the CPU time the stand-in and this process spent meanwhile.
+struct Spent
+{
+    double wallMs = 0;
+    double standInMs = 0;
+    double clientMs = 0;
+};
+
+QString spentText(const Spent &spent)
+{
+    return QStringLiteral("%1 ms, stand-in CPU %2 ms, this process's CPU %3 ms")
+        .arg(spent.wallMs, 0, 'f', 0)
+        .arg(spent.standInMs, 0, 'f', 0)
+        .arg(spent.clientMs, 0, 'f', 0);
+}
+
 double best(const QList<double> &figures)
 {
     return figures.isEmpty() ? 0 : *std::max_element(figures.begin(), figures.end());
@@ -217,24 +235,47 @@ int main(int argc, char *argv[])
     const QString target = folder.path() + QStringLiteral("/download.bin");
 
     QList<double> copy, upload, download;
+    Spent fastestUpload, fastestDownload;
+    const qint64 standInPid = standIn.process().processId();
+    const qint64 ownPid = QCoreApplication::applicationPid();
+    auto spentOn = [&](const std::function<EkFileTransItem()> &transfer, EkFileTransItem *item) {
+        const double standInBefore = cpuMs(standInPid), clientBefore = cpuMs(ownPid);
+        QElapsedTimer clock;
+        clock.start();
+        *item = transfer();
+        return Spent { double(clock.nsecsElapsed()) / 1e6, cpuMs(standInPid) - standInBefore,
+            cpuMs(ownPid) - clientBefore };
+    };
     bool intact = true;
     for (int round = 0; round < kRounds; ++round) {
         copy.append(measureLoopbackCopy(source, folder.path() + QStringLiteral("/copy.bin"), size));
 
         QFile::remove(stored);
-        QElapsedTimer timer;
-        timer.start();
-        EkFileTransItem item = runTransfer(
-            [&] { return EkFileTrans::getInstance()->uploadFile(source, md5, QUuid::createUuid().toString(), 2); });
-        upload.append(item.status == StatusFinished ? megabytesPerSecond(size, timer.nsecsElapsed()) : 0);
+        EkFileTransItem item;
+        const Spent up = spentOn(
+            [&] {
+                return runTransfer([&] {
+                    return EkFileTrans::getInstance()->uploadFile(source, md5, QUuid::createUuid().toString(), 2);
+                });
+            },
+            &item);
+        upload.append(item.status == StatusFinished ? megabytesPerSecond(size, qint64(up.wallMs * 1e6)) : 0);
+        if (upload.last() >= best(upload))
+            fastestUpload = up;
         intact = intact && md5Of(stored) == md5;
 
         QFile::remove(target);
-        timer.restart();
-        item = runTransfer([&] {
-            return EkFileTrans::getInstance()->downloadFile(false, md5, target, QUuid::createUuid().toString(), 2);
-        });
-        download.append(item.status == StatusFinished ? megabytesPerSecond(size, timer.nsecsElapsed()) : 0);
+        const Spent down = spentOn(
+            [&] {
+                return runTransfer([&] {
+                    return EkFileTrans::getInstance()->downloadFile(
+                        false, md5, target, QUuid::createUuid().toString(), 2);
+                });
+            },
+            &item);
+        download.append(item.status == StatusFinished ? megabytesPerSecond(size, qint64(down.wallMs * 1e6)) : 0);
+        if (download.last() >= best(download))
+            fastestDownload = down;
         intact = intact && md5Of(target) == md5;
     }
     // The frame alone over the same number of bytes in 32000-byte chunks.
@@ -253,6 +294,8 @@ int main(int argc, char *argv[])
     out << QStringLiteral("upload / loopback copy: %1, download / loopback copy: %2\n")
                .arg(best(upload) / qMax(best(copy), 1.0), 0, 'f', 2)
                .arg(best(download) / qMax(best(copy), 1.0), 0, 'f', 2);
+    out << "fastest upload: " << spentText(fastestUpload) << "\n";
+    out << "fastest download: " << spentText(fastestDownload) << "\n";
     out << (intact ? "files intact (MD5 equal)" : "FILES DIFFER") << Qt::endl;
     return intact ? 0 : 1;
 }

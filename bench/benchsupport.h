@@ -5,9 +5,13 @@
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 
-// What the benchmarks share: throughput in MB/s, the frame measured alone, a temporary HOME.
+#include <unistd.h>
+
+// What the benchmarks share: throughput in MB/s, the frame measured alone, a temporary HOME, the
+// CPU time of a process.
 namespace BenchSupport {
 
 inline double megabytesPerSecond(qint64 bytes, qint64 nanoseconds)
@@ -64,6 +68,19 @@ inline void useTemporaryHome(const QString &home)
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+}
+
+// User and system CPU time of a process so far, in milliseconds (0 when it cannot be read).
+inline double cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 } // namespace BenchSupport

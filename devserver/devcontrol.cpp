@@ -1,6 +1,7 @@
 #include "devcontrol.h"
 
 #include "devcirclestore.h"
+#include "devcirclewire.h"
 #include "devcrmcommands.h"
 #include "devdirectorycommands.h"
 #include "devlog.h"
@@ -13,7 +14,10 @@
 #include "devstate.h"
 #include "devsystemnotices.h"
 
+#include "ekutils.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaObject>
@@ -67,6 +71,7 @@ void DevControl::registerCommands()
     DevServicePushes::addTo(*this, m_server);
     DevSiteService::registerControl(*this, m_server.site()); // update-version, log-uploads, log-upload-answer
     add(QStringLiteral("circle-redeliver"), [this](const QString &a) { return redeliverCircleMessage(a); });
+    add(QStringLiteral("circle-seed"), [this](const QString &a) { return seedCircle(a); });
     add(QStringLiteral("circle-list-fail"), [this](const QString &a) {
         m_server.state().circles().setListsFail(a.trimmed() == QLatin1String("on"));
         return QJsonObject { { QStringLiteral("circleListFail"), m_server.state().circles().listsFail() } };
@@ -181,6 +186,36 @@ QJsonObject DevControl::redeliverCircleMessage(const QString &arguments)
                       .arg(message->sender)
                       .arg(sent));
     return { { QStringLiteral("sent"), sent } };
+}
+
+// "<creator> <member,member,...|-> <name>": a circle of the creator's organisation, made as its
+// creator's client makes one, with the members added: {"circleid": n}.
+QJsonObject DevControl::seedCircle(const QString &arguments)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString usage = QStringLiteral("usage: circle-seed <creator> <member,member,...|-> <name>");
+    const DevAccount *creator = words.size() >= 3 ? m_server.state().findAccount(words.at(0).toUInt()) : nullptr;
+    if (!creator)
+        return { { QStringLiteral("error"), usage } };
+    QList<DevCircleMember> members;
+    for (const QString &word : words.at(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (word == QLatin1String("-"))
+            continue;
+        const DevAccount *member = m_server.state().findAccount(word.toUInt());
+        if (!member || member->orgId != creator->orgId)
+            return { { QStringLiteral("error"), QStringLiteral("no account %1 in the creator's organisation").arg(word) } };
+        members.append({ member->ekid, DevCircleMember::Member, DevCircleWire::nameOf(m_server.state(), member->ekid) });
+    }
+    DevCircle values;
+    values.name = words.mid(2).join(QLatin1Char(' '));
+    values.orgId = creator->orgId;
+    values.createTime = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+    DevCircle &circle = m_server.state().circles().create(values,
+        { creator->ekid, DevCircleMember::Administrator, DevCircleWire::nameOf(m_server.state(), creator->ekid) });
+    for (const DevCircleMember &member : qAsConst(members))
+        circle.setMember(member);
+    DevLog::write(QStringLiteral("circle seeded circle=%1 creator=%2 members=%3").arg(circle.id).arg(creator->ekid).arg(members.size()));
+    return { { QStringLiteral("circleid"), circle.id } };
 }
 
 // "<command byte> on|off": that command's requests are taken and left unanswered, or answered again.

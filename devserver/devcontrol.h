@@ -30,6 +30,7 @@ private:
     QJsonObject setPlatform(const QString &arguments);
 
     QJsonObject redeliverCircleMessage(const QString &arguments);
+    QJsonObject seedCircle(const QString &arguments);
 
     DevServer &m_server;
     QMap<QString, Command> m_commands;

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 using EKSDK_NAMESPACE::EkUtils;
@@ -23,8 +24,11 @@ QByteArray category(int code, const char *name, int order)
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
+// The web application's entry, whose address names the web site's port once it listens.
+const qint32 SitePageId = 8;
+
 DevFuncEntry entry(qint32 id, const char *caption, const char *memo, const char *url, const char *icon, quint8 itype,
-    quint8 functype, quint8 mode, const QByteArray &parameter, const char *color)
+    quint8 functype, quint8 mode, const QByteArray &parameter, const char *color, bool homePage = true)
 {
     DevFuncEntry e;
     e.id = id;
@@ -38,10 +42,13 @@ DevFuncEntry entry(qint32 id, const char *caption, const char *memo, const char 
     e.parameter = parameter;
     e.color = color;
     e.changed = seedTime();
+    e.homePage = homePage;
     return e;
 }
 
 } // namespace
+
+const char *const DevFuncCatalogue::kSitePagePath = "/apps/portal.html";
 
 DevFuncCatalogue::DevFuncCatalogue()
     : m_lastStamp(seedTime())
@@ -55,8 +62,27 @@ DevFuncCatalogue::DevFuncCatalogue()
         entry(4, "便签", "随手记", "", "note", 3, 4, 0, office, "#909399"),
         entry(5, "企业网盘", "共享文件", "http://127.0.0.1/disk", "disk", 1, 0, 1, apps, "#f56c6c"),
         entry(6, "组织通知", "通知与签收", "", "notice", 3, 5, 0, office, "#54b3e1"),
-        entry(7, "日历", "共享日历", "", "calendar", 3, 9, 0, office, "#8e6fd8"),
+        entry(7, "日历", "共享日历", "", "calendar", 3, 9, 0, office, "#8e6fd8", false),
+        entry(SitePageId, "企业主页", "公司网站", "", "portal", 1, 0, 1, apps, "#409eff"),
     };
+}
+
+QByteArray DevFuncCatalogue::defaultHomePage() const
+{
+    QJsonArray data;
+    for (const DevFuncEntry &e : m_entries) {
+        if (e.homePage && e.istatus != 2) {
+            data.append(QJsonObject { { QStringLiteral("funid"), QString::number(e.id) },
+                { QStringLiteral("orderid"), QString::number(data.size() + 1) } });
+        }
+    }
+    return QJsonDocument(QJsonObject { { QStringLiteral("data"), data } }).toJson(QJsonDocument::Compact);
+}
+
+void DevFuncCatalogue::placeOnSite(quint16 sitePort)
+{
+    if (DevFuncEntry *page = find(SitePageId))
+        page->url = QStringLiteral("http://127.0.0.1:%1%2").arg(sitePort).arg(QLatin1String(kSitePagePath)).toUtf8();
 }
 
 double DevFuncCatalogue::stamp()

@@ -20,12 +20,15 @@ struct DevFuncEntry
     QByteArray parameter; // JSON text with the category ("funtypecode", "funtypename", "funtypeorder")
     QByteArray color; // the tile colour of the icon, "#rrggbb"
     double changed = 0; // day number of the last change
+    bool homePage = false; // on the home page of an account that has stored no selection
 };
 
 // The application catalogue that every organisation of the stand-in offers: the title rows of
-// the office functions (types 1 to 5 and 9) and one web application, in two categories. Tests
-// add, change and withdraw entries through the control channel (`catalogue <json>`); each change
-// carries a day number later than any before, so that the next fetch brings it alone.
+// the office functions (types 1 to 5 and 9), the cloud disk and one web application (a page of the
+// stand-in's own web site), in two categories. The usual entries, all but the calendar, make the
+// home page of an account that has stored none. Tests add, change and withdraw entries through the
+// control channel (`catalogue <json>`); each change carries a day number later than any before, so
+// that the next fetch brings it alone.
 class DevFuncCatalogue
 {
 public:
@@ -39,6 +42,13 @@ public:
     // "url", "icon", "itype", "functype", "mode", "color", "funtypecode", "funtypename",
     // "funtypeorder"}; answers {"catalogue": op, "id", "changed"} or {"error"}.
     QJsonObject apply(const QJsonObject &command);
+    // The home page of an account that has stored none, as the client stores one:
+    // {"data": [{"funid": "1", "orderid": "1"}, ...]}.
+    QByteArray defaultHomePage() const;
+    // Points the web application at the stand-in's web site on that port.
+    void placeOnSite(quint16 sitePort);
+
+    static const char *const kSitePagePath;
 
 private:
     double stamp();

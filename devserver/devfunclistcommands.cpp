@@ -179,7 +179,11 @@ void DevFuncListCommands::selection(const DevRequest &request)
         return;
     const auto found = m_selections.constFind({ request.organisation(), ekid });
     if (found == m_selections.constEnd()) {
-        request.reply(answer(request.command(), request.organisation(), ekid, type, NotFound).packet());
+        // An account that has chosen nothing gets the usual entries, as the service's default.
+        request.reply(answer(request.command(), request.organisation(), ekid, type, Ok)
+                          .f64(0)
+                          .text16(request.state().funcCatalogue().defaultHomePage())
+                          .packet());
         return;
     }
     request.reply(answer(request.command(), request.organisation(), ekid, type, Ok)

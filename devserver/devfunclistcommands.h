@@ -9,10 +9,11 @@ class DevCommandRegistry;
 class DevRequest;
 
 // The organisation's application catalogue (133, the entries changed after the request's day
-// number), its icons (134) and each account's home-page selection (135 stores, 136 reads). Every
-// organisation has the same catalogue (DevFuncCatalogue); each entry's icon is a small PNG
-// picture of its tile colour, the colour without "#" in the icon's JSON. Results: 0 done, 1 no such icon or no selection stored, 2
-// a request for another organisation than the account's.
+// number), its icons (134) and each account's home-page selection (135 stores, 136 reads; an
+// account that stored none reads the catalogue's usual entries). Every organisation has the same
+// catalogue (DevFuncCatalogue); each entry's icon is a small PNG picture of its tile colour, the
+// colour without "#" in the icon's JSON. Results: 0 done, 1 no such icon or a malformed selection,
+// 2 a request for another organisation than the account's.
 class DevFuncListCommands
 {
 public:

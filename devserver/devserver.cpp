@@ -153,7 +153,9 @@ bool DevServer::listen(QString *error)
         DevLog::write(QStringLiteral("no organisation HTTP service: %1").arg(httpError));
     // Update check and log upload only: the same.
     QString siteError;
-    if (!m_site.listen(&siteError))
+    if (m_site.listen(&siteError))
+        m_state.funcCatalogue().placeOnSite(m_site.port());
+    else
         DevLog::write(QStringLiteral("no web site: %1").arg(siteError));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "devsiteservice.h"
 
 #include "devcontrol.h"
+#include "devfunccatalogue.h"
 #include "devhttpservice.h"
 #include "devlog.h"
 
@@ -22,6 +23,9 @@ const QString UploadRoute = QStringLiteral("/home/user/webinserbuginfo");
 const char *const UploadFields[] = { "phone", "name", "ekid", "orgid", "createtime", "os" };
 const QByteArray TextType = "text/plain; charset=utf-8";
 const QString StaticMapPath = QStringLiteral("/v3/staticmap");
+// The catalogue's web application: a page with a title of its own, so a client can tell it loaded.
+const char *const SitePage = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>企业主页</title></head>"
+                             "<body><h1>企业主页</h1><p>欢迎使用企业应用。</p></body></html>\n";
 
 // A 2x2 opaque blue PNG: what a map picture is to a client, without a map.
 const unsigned char StaticMapPng[] = { 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
@@ -191,6 +195,13 @@ DevSiteService::Reply DevSiteService::handle(
         if (method != "POST")
             return textReply(405, QStringLiteral("only POST is served here"));
         return acceptUpload(contentType, body);
+    }
+    if (path == QLatin1String(DevFuncCatalogue::kSitePagePath)) {
+        if (method != "GET")
+            return textReply(405, QStringLiteral("only GET is served here"));
+        ++m_sitePages;
+        DevLog::write(QStringLiteral("application page served"));
+        return { 200, "text/html; charset=utf-8", QByteArray(SitePage) };
     }
     if (path == StaticMapPath) {
         if (method != "GET")
@@ -367,6 +378,8 @@ void DevSiteService::registerControl(DevControl &control, DevSiteService &site)
             return QJsonObject { { QStringLiteral("served"), site.m_staticMaps },
                 { QStringLiteral("queries"), site.m_staticMapQueries } };
         });
+    control.add(QStringLiteral("site-pages"),
+        [&site](const QString &) { return QJsonObject { { QStringLiteral("served"), site.m_sitePages } }; });
     control.add(QStringLiteral("log-uploads"), [&site](const QString &) { return site.uploadsJson(); });
     control.add(QStringLiteral("log-upload-answer"), [&site](const QString &arguments) {
         site.setUploadAnswer(arguments);

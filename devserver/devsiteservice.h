@@ -18,8 +18,9 @@ class QTcpSocket;
 // connection): the update check's version file (GET of any path ending in
 // "/upgrade_enterprise.xml") and the diagnostic log upload (POST of a multipart form with the
 // fields phone, name, ekid, orgid, createtime, os and the archive as part "file" to
-// /ekvomanage/index.php?s=/home/user/webinserbuginfo, answered "上传成功"). Every accepted upload
-// is kept in the data folder under a name of the stand-in's own.
+// /ekvomanage/index.php?s=/home/user/webinserbuginfo, answered "上传成功"), and the page of the
+// application catalogue's web entry (GET of /apps/portal.html). Every accepted upload is kept in
+// the data folder under a name of the stand-in's own.
 class DevSiteService : public QObject
 {
     Q_OBJECT
@@ -74,7 +75,8 @@ public:
     // The parts of a multipart/form-data body; false when the type or the body is not one.
     static bool parseForm(const QByteArray &contentType, const QByteArray &body, QList<FormPart> *parts);
 
-    // Control commands: "update-version <version> [notes]", "log-uploads", "log-upload-answer [text]".
+    // Control commands: "update-version <version> [notes]", "log-uploads", "log-upload-answer [text]",
+    // "static-maps", "site-pages" (how often the application page was served).
     static void registerControl(DevControl &control, DevSiteService &site);
 
 private:
@@ -104,5 +106,6 @@ private:
     QString m_uploadAnswer;
     QList<Upload> m_uploads;
     int m_staticMaps = 0;
+    int m_sitePages = 0;
     QJsonArray m_staticMapQueries;
 };

@@ -10,7 +10,7 @@
 // fuzz_<target> and replaymain.cpp in replay_<target>, over the files of fuzz/corpus/<target>/.
 namespace EkFuzz {
 
-// Widgets: for code that reaches the program's root object, which owns widgets.
+// Widgets: a QApplication, for code that reaches the program's widget-based objects (Core).
 enum class App { Core, Gui, Widgets };
 
 // Once per process: a temporary HOME with its own XDG folders, the fixed zone and locale, the

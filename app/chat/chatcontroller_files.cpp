@@ -3,7 +3,6 @@
 #include "chatcontroller.h"
 
 #include "chatmsgtype.h"
-#include "core.h"
 #include "datamanager.h"
 #include "ekaudiotools.h"
 #include "ekenterprise.h"
@@ -12,6 +11,7 @@
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
 #include "mediamsgcontent.h"
+#include "mediareceiverule.h"
 #include "messagelistcontroller.h"
 #include "messagestore.h"
 #include "msgrecordlistmodel.h"
@@ -85,12 +85,6 @@ bool isOwnUnfinishedFolder(const QString &path)
     QSettings settings(marker, QSettings::IniFormat);
     return settings.value(QStringLiteral("orgid")).toString() == MessageStore::orgId()
         && settings.value(QStringLiteral("to")).toString() == MessageStore::ownEkid();
-}
-
-// A target that exists is never written over: the first free "(1)", "(2)"... name beside it.
-QUrl freeTarget(const QUrl &url)
-{
-    return DataManager::getInstance()->getDownLoadFileUrl(url);
 }
 
 } // namespace
@@ -253,12 +247,8 @@ void ChatController::downloadFile(QString peerEkid, int index, QUrl fileUrl)
     if (!row.isValid() || row.data(L::SendRole).toBool())
         return;
     const int recordId = row.data(L::MsgIdRole).toInt();
-    if (fileUrl.isEmpty()) {
-        fileUrl = QUrl::fromLocalFile(
-            MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), row.data(L::LocalNameRole).toString()));
-    }
     if (row.data(L::FileTranTypeRole).toInt() == ServerTransfer) {
-        fileUrl = freeTarget(fileUrl);
+        fileUrl = MediaReceiveRule::takenTarget(fileUrl, row.data(L::LocalNameRole).toString());
         const QString path = localPath(fileUrl);
         if (m_pFileTrans->isContainsFile(path)) {
             const QString text = QStringLiteral("接受文件路径正在使用，请重新选择保存路径或稍后再试！");
@@ -276,9 +266,11 @@ void ChatController::downloadFile(QString peerEkid, int index, QUrl fileUrl)
             list->setData(row, L::queuedText(), L::SpeedRole);
         return;
     }
+    // A folder sent directly may go on into its own unfinished copy; anything else takes a free name.
+    fileUrl = MediaReceiveRule::takenPlace(fileUrl, row.data(L::LocalNameRole).toString());
     const QFileInfo existing(localPath(fileUrl));
     if (existing.exists() && !(existing.isDir() && isOwnUnfinishedFolder(existing.filePath())))
-        fileUrl = freeTarget(fileUrl);
+        fileUrl = MediaReceiveRule::freeUrl(fileUrl);
     const QString path = localPath(fileUrl);
     if (m_pFileTrans->isContainsFile(path)) {
         emit sysWarnMidDisplay(peerEkid, QStringLiteral("接受文件路径正在使用，请重新选择保存路径或稍后再试！"));
@@ -496,7 +488,7 @@ void ChatController::reDownFile(int fileID, int msgID, int msgtype)
         }
     }
     // What lies at the stored path stays: the file comes again beside it.
-    const QUrl target = freeTarget(QUrl(stored));
+    const QUrl target = MediaReceiveRule::freeUrl(QUrl(stored));
     if (target != QUrl(stored))
         m_pFiles->updatePath(fileID, target.toString());
     const QString path = localPath(target);

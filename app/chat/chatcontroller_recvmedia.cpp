@@ -10,6 +10,7 @@
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
 #include "mediamsgcontent.h"
+#include "mediareceiverule.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
 
@@ -32,7 +33,7 @@ QString urlText(const QString &path)
 File *receivedRow(int recordId, const QString &url, const MediaMsgContent &content, const QString &uuid,
     const QString &peer)
 {
-    return new File(-1, recordId, false, url, MediaMsgContent::confinedName(content.fileName), content.remoteName,
+    return new File(-1, recordId, false, url, MediaReceiveRule::listedName(content), content.remoteName,
         content.createDate, content.suffix, content.sizeText, content.transferType,
         { { QStringLiteral("msgid"), QUuid(uuid) }, { QStringLiteral("ekid"), peer },
             { QStringLiteral("second"), QString::number(content.seconds) } },
@@ -60,13 +61,9 @@ void ChatController::_fetchMedia(
     if (!list || !m_pFiles)
         return;
     const bool picture = msgtype == ChatMsgType::Picture;
-    const QString cache = DataManager::getInstance()->getTempDir();
-    const QString thumbnail = MediaMsgContent::pathInFolder(
-        cache, MediaMsgContent::confinedName(content.remoteName) + QStringLiteral("_min.") + content.suffix);
-    // A full picture or a clip is kept under its message's uuid: two of one name never meet.
-    const QString full = MediaMsgContent::cachePath(cache, uuid, content.fileName);
-    const QUrl target = DataManager::getInstance()->getDownLoadFileUrl(QUrl::fromLocalFile(picture ? thumbnail : full));
-    const QString name = MediaMsgContent::confinedName(content.fileName);
+    const QString full = MediaReceiveRule::mediaPath(uuid, content);
+    const QUrl target = QUrl::fromLocalFile(picture ? MediaReceiveRule::thumbnailPath(uuid, content) : full);
+    const QString name = MediaReceiveRule::listedName(content);
     MediaMsgContent listed = content;
     listed.transferType = ServerTransfer;
     File *row = receivedRow(recordId, target.toString(), listed, uuid, peer);
@@ -84,7 +81,7 @@ void ChatController::_fetchMedia(
     if (!admitted)
         return;
     const QModelIndex index = list->index(list->indexByMsgId(recordId), 0);
-    const QString remote = picture ? content.remoteName + QStringLiteral("_min") : content.remoteName;
+    const QString remote = picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName;
     const int id = m_pFileTrans->downloadFile(
         false, remote, QDir::toNativeSeparators(target.toLocalFile()), uuid, ServerTransfer);
     if (id < 0) {
@@ -101,8 +98,8 @@ void ChatController::_offerFile(const QString &peer, const MediaMsgContent &cont
     if (!list || !m_pFiles)
         return;
     // The name it is saved under is chosen when the user takes it; none is written over.
-    const QString path = MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), content.fileName);
-    m_pFiles->addFileMsg(MediaMsgContent::confinedName(content.fileName), content.sizeText, content.createDate,
+    const QString path = MediaReceiveRule::offeredPath(content);
+    m_pFiles->addFileMsg(MediaReceiveRule::listedName(content), content.sizeText, content.createDate,
         content.suffix, urlText(path), recordId, 0, int(content.seconds), content.transferType, -1, 0);
     list->addFile(receivedRow(recordId, urlText(path), content, uuid, peer));
     if (content.transferType != ServerTransfer) {
@@ -148,21 +145,14 @@ int ChatController::_onFileControl(const EkMessageArgs &args)
         return -1;
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     FileListModel *list = fileModel(peer, ChatMsgType::File);
-    // Only a record of the conversation with the sender, in this account and organisation.
-    QMap<int, QVariant> where { { R::MsgIdRole, target }, { R::EkidRole, peer },
-        { R::LoginEkidRole, MessageStore::ownEkid() }, { R::OrgIdRole, MessageStore::orgId() } };
-    if (code == 7 || code == MediaMsgContent::SwitchedToServer)
-        where.insert(R::SendRole, 0);
-    else if (code == 8)
-        where.insert(R::SendRole, 1);
-    const QMap<int, QVariant> record = m_pRecords->selectOneRow({ R::IdRole, R::MsgTypeRole }, where);
-    if (record.isEmpty())
+    const int id = MediaReceiveRule::controlledRecord(m_pRecords, peer, target, code);
+    if (id < 0)
         return -1;
-    const int id = record.value(R::IdRole).toInt();
     const int row = list->indexByMsgId(id);
     if (code != MediaMsgContent::SwitchedToServer) {
+        const int msgtype = m_pRecords->selectOneRow({ R::MsgTypeRole }, { { R::IdRole, id } }).value(R::MsgTypeRole).toInt();
         if (row >= 0)
-            cancelFileTrans(list, { list->index(row, 0) }, record.value(R::MsgTypeRole).toInt());
+            cancelFileTrans(list, { list->index(row, 0) }, msgtype);
         return -1;
     }
     if (row < 0) {

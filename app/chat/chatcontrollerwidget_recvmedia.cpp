@@ -12,6 +12,7 @@
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
 #include "mediamsgcontent.h"
+#include "mediareceiverule.h"
 #include "messagelistcontroller.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
@@ -98,9 +99,9 @@ int ChatControllerWidget::_onGetFileMessage(EkMessageArgs args)
 void ChatControllerWidget::_offerFile(const QString &peer, const MediaMsgContent &content, const QString &uuid, int recordId)
 {
     FileListModel *list = fileListModel(peer, ChatMsgType::File);
-    const QString path = MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), content.fileName);
+    const QString path = MediaReceiveRule::offeredPath(content);
     MediaMsgContent offered = content;
-    offered.fileName = MediaMsgContent::confinedName(content.fileName);
+    offered.fileName = MediaReceiveRule::listedName(content);
     fileMsgTable->addFileMsg(offered.fileName, content.sizeText, content.createDate, content.suffix, path, recordId, 0,
         int(content.seconds), content.transferType, -1, 0);
     uint transferId = 0;
@@ -135,15 +136,12 @@ int ChatControllerWidget::_onGetAudioImageMessage(EkMessageArgs args)
 bool ChatControllerWidget::_fetchAudioImage(
     const QString &peer, int msgtype, const MediaMsgContent &content, const QString &uuid, int recordId)
 {
-    const QString cache = DataManager::getInstance()->getTempDir();
     const bool picture = msgtype == ChatMsgType::Picture;
-    // The thumbnail is named after the server's name, the clip and the full picture after the message.
-    const QString thumbnail = MediaMsgContent::pathInFolder(
-        cache, MediaMsgContent::confinedName(content.remoteName) + QStringLiteral("_min.") + content.suffix);
-    const QString full = MediaMsgContent::cachePath(cache, uuid, content.fileName);
+    const QString thumbnail = picture ? MediaReceiveRule::thumbnailPath(uuid, content) : QString();
+    const QString full = MediaReceiveRule::mediaPath(uuid, content);
     const QString target = picture ? thumbnail : full;
     const uint transferId = _transferManager()->downloadFile(
-        target, uuid, false, picture ? content.remoteName + QStringLiteral("_min") : content.remoteName, ServerTransfer);
+        target, uuid, false, picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName, ServerTransfer);
     if (transferId == 0) {
         emit sigWarning(QStringLiteral("此%1正在传输中，请稍后重试！")
                             .arg(picture ? QStringLiteral("图片") : QStringLiteral("音频文件")));
@@ -151,7 +149,7 @@ bool ChatControllerWidget::_fetchAudioImage(
     }
     const QString url = QUrl::fromLocalFile(target).toString();
     MediaMsgContent listed = content;
-    listed.fileName = MediaMsgContent::confinedName(content.fileName);
+    listed.fileName = MediaReceiveRule::listedName(content);
     File *row = receivedRow(transferId, recordId, url, listed, uuid, ServerTransfer);
     row->setImageType(picture ? 1 : 0);
     if (FileListModel *list = fileListModel(peer, msgtype))
@@ -197,7 +195,9 @@ int ChatControllerWidget::_onGetFileControlMessage(EkMessageArgs args)
         return -1;
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     FileListModel *list = fileListModel(peer, ChatMsgType::File);
-    const QModelIndex index = list->modelIndexByUuid(fileUuid);
+    // Only a file this peer sent the user: the user's own sending stays as it is.
+    const int controlled = MediaReceiveRule::controlledRecord(msgRecordTable, peer, fileUuid, code);
+    const QModelIndex index = list->index(controlled < 0 ? -1 : list->indexByMsgId(controlled), 0);
     if (!index.isValid()) {
         EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("ChatControllerWidget::_onGetFileControlMessage: index is invalid!"));
         return -1;
@@ -242,17 +242,11 @@ void ChatControllerWidget::downloadFile(QString strEkid, int nRow, QUrl fileUrl)
         EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("ChatControllerWidget::downloadFile: index is invalid!"));
         return;
     }
-    QUrl target = fileUrl;
-    if (target.isEmpty()) {
-        const QString folder = Core::getInstance()->getDefaultDir();
-        if (folder.isEmpty()) {
-            emit sigWarning(QStringLiteral("创建默认文件夹失败！"));
-            return;
-        }
-        target = QUrl::fromLocalFile(MediaMsgContent::pathInFolder(folder, index.data(L::LocalNameRole).toString()));
+    if (fileUrl.isEmpty() && Core::getInstance()->getDefaultDir().isEmpty()) {
+        emit sigWarning(QStringLiteral("创建默认文件夹失败！"));
+        return;
     }
-    const QUrl chosen = target;
-    target = DataManager::getInstance()->getDownLoadFileUrl(target);
+    const QUrl target = MediaReceiveRule::takenTarget(fileUrl, index.data(L::LocalNameRole).toString());
     const QString path = native(target);
     const QString name = QFileInfo(path).fileName();
     const QString uuid = index.data(L::UuidRole).toString();
@@ -279,8 +273,8 @@ void ChatControllerWidget::downloadFile(QString strEkid, int nRow, QUrl fileUrl)
     list->setData(index, name, L::LocalNameRole);
     list->setData(index, true, L::ClickBtnRole);
     // A file the user chose to replace is replaced once the download is whole.
-    if (!fileUrl.isEmpty() && chosen != target)
-        list->setData(index, QVariantMap { { ReplaceKey, native(chosen) } }, L::ExtraRole);
+    if (!fileUrl.isEmpty() && fileUrl != target)
+        list->setData(index, QVariantMap { { ReplaceKey, native(fileUrl) } }, L::ExtraRole);
 }
 
 void ChatControllerWidget::downloadFiles(QString strEkid, QUrl fileUrl)

@@ -1,7 +1,7 @@
 #include "locationmap.h"
 
 #include "datamanager.h"
-#include "shellplatform.h"
+#include "desktopopener.h"
 #include "utils.h"
 
 #include <QApplication>
@@ -103,13 +103,19 @@ const char *const PageLines[] = {
     "</html>",
 };
 
+// The map page is a file of the program's own, opened like any other local file.
+bool openWithDesktop(const QUrl &page)
+{
+    return DesktopOpener::openFile(page.toLocalFile()) == DesktopOpener::Opened;
+}
+
 } // namespace
 
-LocationMap::Opener LocationMap::s_opener = ShellPlatform::openUrl;
+LocationMap::Opener LocationMap::s_opener = openWithDesktop;
 
 void LocationMap::setOpener(Opener opener)
 {
-    s_opener = opener ? std::move(opener) : Opener(ShellPlatform::openUrl);
+    s_opener = opener ? std::move(opener) : Opener(openWithDesktop);
 }
 
 QString LocationMap::coordinate(const QString &text, double limit)

@@ -16,13 +16,13 @@
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
 #include "mapmsgtablemodel.h"
+#include "mediamsgcontent.h"
+#include "mediareceiverule.h"
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -42,21 +42,6 @@ template <typename Model> Model *registered(const char *table)
 {
     // The registry holds the model of that table's class under its name.
     return static_cast<Model *>(CDatabase::getInstance()->getModel(QLatin1String(table)));
-}
-
-// A name from a peer as a file name inside its folder: its last path component, never empty,
-// "." or "..".
-QString baseName(const QString &name)
-{
-    QString base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        base = QStringLiteral("file");
-    return base;
-}
-
-QString inFolder(const QString &folder, const QString &name)
-{
-    return QDir::cleanPath(folder + QLatin1Char('/') + baseName(name));
 }
 
 } // namespace
@@ -181,51 +166,50 @@ void CircleController::sendCircleMsgReply(QString circleid, int msgid, QUuid gui
 }
 
 // Voice clips and picture thumbnails are fetched at once (three at a time per circle); a file
-// offer is only listed. Names from the peer stay inside their folders.
+// offer is only listed. Where each lands and its name follow the receive rule of the chats.
 void CircleController::_storeAttachment(const QString &circleid, int id, const EkCircleMessageArgs &args)
 {
-    const QStringList &extra = args.extraList;
+    MediaMsgContent content;
+    if (!MediaMsgContent::read(args.msg, args.extraList, &content))
+        return;
     const int type = args.type;
-    bool isNumber = false;
-    const int seconds = type == 1 && extra.size() > 4 ? extra.at(4).toInt(&isNumber) : 0;
-    const QVariantMap transferExtra { { QStringLiteral("msgid"), args.msgid },
-        { QStringLiteral("guid"), QUuid(args.uuid) }, { QStringLiteral("ekid"), QString::number(args.senderEkid) },
-        { QStringLiteral("second"), QString::number(isNumber ? seconds : 0) } };
+    const QString guid = QUuid(args.uuid).toString();
+    const uint seconds = type == 1 ? content.seconds : 0;
+    const QVariantMap transferExtra { { QStringLiteral("msgid"), args.msgid }, { QStringLiteral("guid"), QUuid(args.uuid) },
+        { QStringLiteral("ekid"), QString::number(args.senderEkid) }, { QStringLiteral("second"), QString::number(seconds) } };
     auto *list = static_cast<FileListModel *>(getFileModel(circleid, type));
     auto *files = registered<FileMsgTableModel>("filemsg");
-    const QString temp = DataManager::getInstance()->getTempDir();
-    const QString suffix = baseName(extra.at(3));
+    const QString name = MediaReceiveRule::listedName(content);
     QString mainPath;
     QString listedPath;
     int transid = -1;
     if (type == 3) {
-        mainPath = inFolder(Core::getInstance()->getDefaultDir(), extra.at(0));
+        mainPath = MediaReceiveRule::offeredPath(content);
         listedPath = mainPath;
     } else if (type == 1) {
-        mainPath = inFolder(temp, extra.at(0));
+        mainPath = MediaReceiveRule::mediaPath(args.uuid, content);
         listedPath = mainPath;
         transid = _admitTransfer(m_mapMediaQueue, circleid, id,
-            [&] { return m_pFileTrans->downloadFile(false, args.msg, mainPath, QUuid(args.uuid).toString(), 2); });
+            [&] { return m_pFileTrans->downloadFile(false, content.remoteName, mainPath, guid, 2); });
     } else {
-        mainPath = inFolder(temp, extra.at(0));
-        listedPath = inFolder(temp, baseName(args.msg) + QStringLiteral("_min.") + suffix);
+        mainPath = MediaReceiveRule::mediaPath(args.uuid, content);
+        listedPath = MediaReceiveRule::thumbnailPath(args.uuid, content);
         transid = _admitTransfer(m_mapMediaQueue, circleid, id, [&] {
-            return m_pFileTrans->downloadFile(
-                false, args.msg + QStringLiteral("_min"), listedPath, QUuid(args.uuid).toString(), 2);
+            return m_pFileTrans->downloadFile(false, MediaReceiveRule::thumbnailRemote(content), listedPath, guid, 2);
         });
     }
     const QString listedUrl = QUrl::fromLocalFile(listedPath).toString();
     if (files) {
         if (type == 2) {
-            files->addFileMsg(extra.at(0), extra.at(1), extra.at(2), extra.at(3), listedUrl, id, CircleCategory, 0, 2,
-                NotTransferred, 1);
+            files->addFileMsg(name, content.sizeText, content.createDate, content.suffix, listedUrl, id, CircleCategory,
+                0, 2, NotTransferred, 1);
         }
-        files->addFileMsg(extra.at(0), extra.at(1), extra.at(2), extra.at(3), QUrl::fromLocalFile(mainPath).toString(),
-            id, CircleCategory, isNumber ? seconds : 0, 2, NotTransferred, 0);
+        files->addFileMsg(name, content.sizeText, content.createDate, content.suffix,
+            QUrl::fromLocalFile(mainPath).toString(), id, CircleCategory, int(seconds), 2, NotTransferred, 0);
     }
-    auto *file = new File(transid, id, false, listedUrl, extra.at(0), args.msg, extra.at(2), extra.at(3), extra.at(1),
-        2, transferExtra, QStringLiteral("0B"), QStringLiteral("0KB/s"), QStringLiteral("0.0"), false, QString(), 0,
-        -1);
+    auto *file = new File(transid, id, false, listedUrl, name, content.remoteName, content.createDate, content.suffix,
+        content.sizeText, 2, transferExtra, QStringLiteral("0B"), QStringLiteral("0KB/s"), QStringLiteral("0.0"), false,
+        QString(), 0, -1);
     if (type == 2)
         file->setImageType(1);
     list->addFile(file);

@@ -6,7 +6,6 @@
 #include "cdatabase.h"
 #include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
-#include "core.h"
 #include "datamanager.h"
 #include "ekfiletrans.h"
 #include "ekfiletransitem.h"
@@ -16,6 +15,7 @@
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
 #include "mediamsgcontent.h"
+#include "mediareceiverule.h"
 #include "settingscontroller.h"
 
 #include <QDir>
@@ -107,15 +107,6 @@ int rowOfRecord(FileListModel *list, int recordId)
             return row;
     }
     return -1;
-}
-
-// A target that does not exist yet: the chosen URL or the download folder, with "(1)", "(2)"...
-QUrl freeTarget(const QUrl &chosen, const QString &localname)
-{
-    const QUrl target = chosen.isEmpty()
-        ? QUrl::fromLocalFile(MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), localname))
-        : chosen;
-    return DataManager::getInstance()->getDownLoadFileUrl(target);
 }
 
 } // namespace
@@ -434,7 +425,7 @@ void CircleController::downloadFile(QString strCircleId, int index, QUrl fileUrl
         return;
     list->setData(list->index(index, 0), true, L::ClickBtnRole);
     const int recordId = roleOf(list, index, L::MsgIdRole).toInt();
-    const QUrl target = freeTarget(fileUrl, roleOf(list, index, L::LocalNameRole).toString());
+    const QUrl target = MediaReceiveRule::takenTarget(fileUrl, roleOf(list, index, L::LocalNameRole).toString());
     if (m_pFileTrans->isContainsFile(localPathOf(target))) {
         const QString warning = QStringLiteral("接受文件路径正在使用，请重新选择保存路径或稍后再试！");
         emit sysWarnDisplay(strCircleId, warning);
@@ -455,7 +446,7 @@ int CircleController::offlineDownloadFile(bool resumable, QString strCircleId, i
     FileListModel *list = _existingFileList(strCircleId);
     if (!list || index < 0 || index >= list->rowCount())
         return -1;
-    const QUrl target = freeTarget(fileUrl, roleOf(list, index, L::LocalNameRole).toString());
+    const QUrl target = MediaReceiveRule::takenTarget(fileUrl, roleOf(list, index, L::LocalNameRole).toString());
     const QUuid guid = roleOf(list, index, L::ExtraRole).toMap().value(QStringLiteral("guid")).toUuid();
     const int recordId = roleOf(list, index, L::MsgIdRole).toInt();
     const QString name = QFileInfo(localPathOf(target)).fileName();
@@ -546,9 +537,8 @@ void CircleController::reDownFile(int fileID, int msgID, int msgtype)
             filepath = picture.value(QStringLiteral("filepath")).toString();
         }
     }
-    QUrl target(filepath);
-    if (msgtype == 3 || QFileInfo::exists(localPathOf(target)))
-        target = msgtype == 3 ? target : DataManager::getInstance()->getDownLoadFileUrl(target);
+    // What lies at the stored path stays: a clip or picture comes again beside it.
+    const QUrl target = msgtype == 3 ? QUrl(filepath) : MediaReceiveRule::freeUrl(QUrl(filepath));
     if (msgtype != 3 && target.toString() != filepath)
         files->updatePath(fileID, target.toString());
     const QVariantMap extra { { QStringLiteral("guid"), QUuid(info.value(QStringLiteral("msgid")).toString()) },

@@ -14,6 +14,7 @@
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
 #include "mediamsgcontent.h"
+#include "mediareceiverule.h"
 #include "messagelistcontroller.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -114,38 +115,36 @@ void CircleControllerWidget::slot_onGetRoamFileMsg(
     const QVariantList extra = map.value(QStringLiteral("ex")).toList();
     MediaMsgContent content;
     content.remoteName = map.value(QStringLiteral("msgtxt")).toString();
-    content.fileName = MediaMsgContent::confinedName(extraAt(extra, 0));
+    content.fileName = extraAt(extra, 0);
     content.sizeText = extraAt(extra, 1);
     content.createDate = extraAt(extra, 2);
     content.suffix = extraAt(extra, 3);
     const uint seconds = extra.size() >= 5 ? extraAt(extra, 4).toUInt() : 0;
     const QString guid = QUuid(map.value(QStringLiteral("guid")).toString()).toString();
-    const QString temp = DataManager::getInstance()->getTempDir();
     FileListModel *list = fileListModel(strCircleId, msgtype);
     QString path;
     int transid = -1;
     int imagetype = 0;
     if (msgtype == FileKind) {
-        path = MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), content.fileName);
+        path = MediaReceiveRule::offeredPath(content);
     } else {
         const bool picture = msgtype == Picture;
-        path = picture ? MediaMsgContent::cachePath(temp, guid,
-                   content.remoteName + QStringLiteral("_min.") + MediaMsgContent::confinedName(content.suffix))
-                       : MediaMsgContent::cachePath(temp, guid, content.fileName);
-        transid = int(_fetchMedia(path, guid, picture ? content.remoteName + QStringLiteral("_min") : content.remoteName));
+        path = picture ? MediaReceiveRule::thumbnailPath(guid, content) : MediaReceiveRule::mediaPath(guid, content);
+        transid = int(_fetchMedia(path, guid, picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName));
         if (transid == 0) {
             EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("此文件正在传输，请稍后再试！"));
             return;
         }
         imagetype = picture ? 1 : 0;
     }
+    content.fileName = MediaReceiveRule::listedName(content);
     list->addFile(_receivedEntry(transid, id, urlOf(path), content, guid, seconds, imagetype));
     if (msgtype == FileKind)
         emit openFileTransView(strCircleId);
     if (msgtype == Picture) {
         m_pFileMsgTable->addFileMsg(content.fileName, content.sizeText, content.createDate, content.suffix, urlOf(path),
             id, CircleCategory, int(seconds), ServerTransfer, NotTransferred, 1);
-        path = MediaMsgContent::cachePath(temp, guid, content.fileName);
+        path = MediaReceiveRule::mediaPath(guid, content);
     }
     m_pFileMsgTable->addFileMsg(content.fileName, content.sizeText, content.createDate, content.suffix, urlOf(path), id,
         CircleCategory, int(seconds), ServerTransfer, NotTransferred, 0);

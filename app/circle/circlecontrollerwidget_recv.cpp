@@ -21,6 +21,7 @@
 #include "filemsgtablemodel.h"
 #include "mapmsgtablemodel.h"
 #include "mediamsgcontent.h"
+#include "mediareceiverule.h"
 #include "messagelistcontroller.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -206,8 +207,8 @@ void CircleControllerWidget::_onGetFileMessage(int id, const EkCircleMessageArgs
         EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("CircleControllerWidget::_onGetFileMessage ：  is contained this uuid!"));
         return;
     }
-    content.fileName = MediaMsgContent::confinedName(content.fileName);
-    const QString target = MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), content.fileName);
+    const QString target = MediaReceiveRule::offeredPath(content);
+    content.fileName = MediaReceiveRule::listedName(content);
     m_pFileMsgTable->addFileMsg(content.fileName, content.sizeText, content.createDate, content.suffix, QString(), id,
         CircleCategory, 0, ServerTransfer, NotTransferred, 0);
     list->addFile(_receivedEntry(0, id, urlOf(target), content, args.uuid, 0, 0));
@@ -225,14 +226,12 @@ void CircleControllerWidget::_onGetAudioImageMessage(int id, const EkCircleMessa
         return;
     const bool picture = args.type == ChatMsgType::Picture;
     const QString circleid = QString::number(args.circleid);
-    const QString temp = DataManager::getInstance()->getTempDir();
-    content.fileName = MediaMsgContent::confinedName(content.fileName);
-    const QString full = MediaMsgContent::cachePath(temp, args.uuid, content.fileName);
-    const QString thumbnail = MediaMsgContent::cachePath(
-        temp, args.uuid, content.remoteName + QStringLiteral("_min.") + MediaMsgContent::confinedName(content.suffix));
+    const QString full = MediaReceiveRule::mediaPath(args.uuid, content);
+    const QString thumbnail = picture ? MediaReceiveRule::thumbnailPath(args.uuid, content) : QString();
+    content.fileName = MediaReceiveRule::listedName(content);
     const QString target = picture ? thumbnail : full;
     const uint transid
-        = _fetchMedia(target, args.uuid, picture ? content.remoteName + QStringLiteral("_min") : content.remoteName);
+        = _fetchMedia(target, args.uuid, picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName);
     if (transid == 0) {
         emit sigWarning(
             QStringLiteral("此%1正在传输中！").arg(picture ? QStringLiteral("图片") : QStringLiteral("音频文件")));

@@ -13,6 +13,7 @@
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
 #include "mediamsgcontent.h"
+#include "mediareceiverule.h"
 #include "messagelistcontroller.h"
 #include "settingscontroller.h"
 #include "windowcontroller.h"
@@ -158,12 +159,7 @@ void CircleControllerWidget::downloadFile(QString strCircleId, int nRow, QUrl fi
         EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("CircleControllerWidget::downloadFile: index is invalid!"));
         return;
     }
-    QUrl target = fileUrl;
-    if (target.isEmpty()) {
-        target = QUrl::fromLocalFile(MediaMsgContent::pathInFolder(
-            Core::getInstance()->getDefaultDir(), index.data(L::LocalNameRole).toString()));
-    }
-    target = DataManager::getInstance()->getDownLoadFileUrl(target);
+    const QUrl target = MediaReceiveRule::takenTarget(fileUrl, index.data(L::LocalNameRole).toString());
     const QString path = native(target);
     const uint id = m_pFileTransferManager->downloadFile(
         path, index.data(L::UuidRole).toString(), true, index.data(L::RemoteNameRole).toString(), ServerTransfer);

@@ -176,9 +176,10 @@ int CircleMsgTableModel::getMoreRecords(QString circleid, int count)
 bool CircleMsgTableModel::hasMoreRecords(QString circleid)
 {
     QMutexLocker locker(&m_mutex);
-    const int stored = firstValue(QStringLiteral("select count(*) from circlemsg where") + Visible
-            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ?"),
-        { circleid, orgId(), ownEkid() })
+    // Counted only as far as one past the window: that answers the question.
+    const int stored = firstValue(QStringLiteral("select count(*) from (select 1 from circlemsg where") + Visible
+            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ? limit ?)"),
+        { circleid, orgId(), ownEkid(), m_window.size() + 1 })
                            .toInt();
     return m_window.size() < stored;
 }

@@ -115,6 +115,7 @@ bool CDatabase::updateDatabase()
 {
     if (DatabaseSchema::upgrade(connection())) {
         DatabaseSchema::ensureLookupIndexes(connection());
+        DatabaseSchema::ensureHistoryCounts(connection());
         return true;
     }
     EkLog_Error(LogModule, QStringLiteral("upgrade database failed!"));

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <iterator>
+
 namespace {
 
 const QString LogModule = QStringLiteral("CDatabase");
@@ -465,6 +467,13 @@ QStringList DatabaseSchema::stepStatements(int step)
         // Comments are kept per account; rows from before keep an empty account and are fetched again.
         return { "alter table diaryrefer add column loginekid text", "drop index if exists diaryrefer_index",
             "create unique index diaryrefer_index on diaryrefer(loginekid, orgid, diaryekid, diaryid, referphone)" };
+    case 44:
+        // A customer attachment's file on this computer (a file URL), apart from the service's
+        // node, which names the file on the computer that attached it. A file attached here and
+        // still waiting for its upload keeps it; its content is checked before it is sent.
+        return { "alter table orgcrmmsgenclosure add column localfile text",
+            "update orgcrmmsgenclosure set localfile = enclosurepath where createtype = -1 and "
+            "enclosureloadstatus = 1 and ekid = loginekid and enclosurepath like 'file:%'" };
     default:
         return {};
     }
@@ -515,6 +524,97 @@ bool DatabaseSchema::ensureLookupIndexes(QSqlDatabase db)
     if (query.exec(statement))
         return true;
     EkLog_Warning(LogModule, QStringLiteral("look-up index not created: %1").arg(query.lastError().text()));
+    return false;
+}
+
+namespace {
+
+// What the history of a one-to-one conversation counts: the account's category 0 records that are
+// not failed (msgstate -1) nor deleted (nodesplay 2). %1 is old or new.
+QString countedRecord(const char *row)
+{
+    return QStringLiteral("%1.category = 0 and %1.msgstate != -1 and (%1.nodesplay is null or %1.nodesplay != 2) "
+                          "and %1.loginekid is not null and %1.orgid is not null and %1.ekid is not null")
+        .arg(QLatin1String(row));
+}
+
+QString countKey(const char *row)
+{
+    return QStringLiteral("loginekid = %1.loginekid and orgid = %1.orgid and ekid = %1.ekid").arg(QLatin1String(row));
+}
+
+QString countUp()
+{
+    return QStringLiteral("insert or ignore into msgrecord_history_count(loginekid, orgid, ekid, total) "
+                          "select new.loginekid, new.orgid, new.ekid, 0 where %1; "
+                          "update msgrecord_history_count set total = total + 1 where %1 and %2; ")
+        .arg(countedRecord("new"), countKey("new"));
+}
+
+QString countDown()
+{
+    return QStringLiteral("update msgrecord_history_count set total = total - 1 where %1 and %2; ")
+        .arg(countedRecord("old"), countKey("old"));
+}
+
+const char *const HistoryCountTriggers[] = { "msgrecord_history_count_insert", "msgrecord_history_count_delete",
+    "msgrecord_history_count_update" };
+
+QStringList historyCountStatements()
+{
+    QStringList statements;
+    for (const char *trigger : HistoryCountTriggers)
+        statements << QStringLiteral("drop trigger if exists %1").arg(QLatin1String(trigger));
+    statements << QStringLiteral("drop table if exists msgrecord_history_count")
+               << QStringLiteral("create table msgrecord_history_count(loginekid text, orgid text, ekid text, "
+                                 "total integer not null, primary key(loginekid, orgid, ekid))")
+               << QStringLiteral("create trigger msgrecord_history_count_insert after insert on msgrecord begin %1end")
+                      .arg(countUp())
+               << QStringLiteral("create trigger msgrecord_history_count_delete after delete on msgrecord begin %1end")
+                      .arg(countDown())
+               << QStringLiteral("create trigger msgrecord_history_count_update after update of loginekid, orgid, "
+                                 "ekid, category, msgstate, nodesplay on msgrecord begin %1%2end")
+                      .arg(countDown(), countUp())
+               << QStringLiteral("insert into msgrecord_history_count(loginekid, orgid, ekid, total) select "
+                                 "loginekid, orgid, ekid, count(*) from msgrecord as new where %1 "
+                                 "group by loginekid, orgid, ekid")
+                      .arg(countedRecord("new"));
+    return statements;
+}
+
+bool historyCountsInPlace(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("select count(*) from sqlite_master where (type = 'table' and name = ?) or "
+                                 "(type = 'trigger' and tbl_name = 'msgrecord' and name in (?, ?, ?))"));
+    query.addBindValue(QStringLiteral("msgrecord_history_count"));
+    for (const char *trigger : HistoryCountTriggers)
+        query.addBindValue(QLatin1String(trigger));
+    return query.exec() && query.next() && query.value(0).toInt() == 1 + int(std::size(HistoryCountTriggers));
+}
+
+} // namespace
+
+bool DatabaseSchema::ensureHistoryCounts(QSqlDatabase db)
+{
+    QMutexLocker writer(&SqlConnections::writeMutex());
+    if (historyCountsInPlace(db))
+        return true;
+    if (!run(db, QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    const QStringList statements = historyCountStatements();
+    for (const QString &statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
+            EkLog_Warning(LogModule, QStringLiteral("history counts not kept: %1").arg(query.lastError().text()));
+            query.finish();
+            run(db, QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    if (run(db, QStringLiteral("COMMIT")))
+        return true;
+    run(db, QStringLiteral("ROLLBACK"));
     return false;
 }
 

@@ -11,7 +11,7 @@
 class DatabaseSchema
 {
 public:
-    static const int CurrentVersion = 44;
+    static const int CurrentVersion = 45;
 
     // PRAGMA user_version; *ok false when it cannot be read (not a database, unreadable file).
     static int version(QSqlDatabase db, bool *ok = nullptr);
@@ -26,4 +26,9 @@ public:
     // versions: a file of any version keeps working with or without them). False when one cannot
     // be created.
     static bool ensureLookupIndexes(QSqlDatabase db);
+    // Table msgrecord_history_count: the number of records each one-to-one history shows, per
+    // account, organisation and peer, kept by triggers on msgrecord in the transaction of every
+    // change. Created, and filled from msgrecord, when it or a trigger is missing (outside the
+    // versions, like the look-up indexes). False when it cannot be created.
+    static bool ensureHistoryCounts(QSqlDatabase db);
 };

@@ -4,6 +4,7 @@
 #include "datamanager.h"
 
 #include <QMutexLocker>
+#include <QSet>
 #include <QSqlRecord>
 #include <QVector>
 
@@ -72,11 +73,7 @@ protected:
         QSqlQuery query = newQuery();
         query.setForwardOnly(true);
         const bool ran = execQuery(query, sql, values);
-        const QHash<int, QByteArray> names = roleNames();
-        QHash<int, int> columns;
-        const QSqlRecord layout = query.record();
-        for (auto name = names.cbegin(); name != names.cend(); ++name)
-            columns.insert(name.key(), layout.indexOf(QString::fromLatin1(name.value())));
+        const QHash<int, int> columns = columnsOf(query);
         this->beginResetModel();
         m_window.clear();
         while (ran && query.next())
@@ -101,13 +98,45 @@ protected:
         fillWindow(select + QLatin1Char(' ') + order + QStringLiteral(" limit ?"), values, oldestFirst);
     }
 
-    // Loads count rows more; the number the window grew by.
+    // Loads count rows more; the number the window grew by. The window keeps the rows it has and
+    // reads only older ones: those before its oldest time, and those at that time it lacks.
     int growWindow(const QString &select, QVariantList values, const QString &order, int count, bool oldestFirst)
     {
         const int before = m_window.size();
-        values << before + count;
-        fillWindow(select + QLatin1Char(' ') + order + QStringLiteral(" limit ?"), values, oldestFirst);
-        return m_window.size() - before;
+        const QString oldest = before > 0 ? oldestTime() : QString();
+        if (oldest.isNull()) {
+            values << before + count;
+            fillWindow(select + QLatin1Char(' ') + order + QStringLiteral(" limit ?"), values, oldestFirst);
+            return m_window.size() - before;
+        }
+        QSet<int> atOldest;
+        for (const Record &record : qAsConst(m_window)) {
+            if (record.Datetime() == oldest)
+                atOldest.insert(record.Id());
+        }
+        values << oldest << oldest << count + atOldest.size();
+        QSqlQuery query = newQuery();
+        query.setForwardOnly(true);
+        const bool ran = execQuery(query,
+            select + QStringLiteral(" and (datetime < ? or datetime = ? or datetime is null) ") + order
+                + QStringLiteral(" limit ?"),
+            values);
+        const QHash<int, int> columns = columnsOf(query);
+        QVector<Record> older;
+        while (ran && older.size() < count && query.next()) {
+            const Record record = readRecord(query, columns);
+            if (!atOldest.contains(record.Id()))
+                older.append(record);
+        }
+        this->beginResetModel();
+        if (oldestFirst) {
+            std::reverse(older.begin(), older.end());
+            m_window = older + m_window;
+        } else {
+            m_window += older;
+        }
+        this->endResetModel();
+        return older.size();
     }
 
     void emptyWindow()
@@ -132,6 +161,31 @@ protected:
 private:
     // The mark before anything was loaded.
     static QString noMark() { return QStringLiteral("0"); }
+
+    // The column of each role in a query's rows.
+    QHash<int, int> columnsOf(const QSqlQuery &query) const
+    {
+        const QHash<int, QByteArray> names = roleNames();
+        QHash<int, int> columns;
+        const QSqlRecord layout = query.record();
+        for (auto name = names.cbegin(); name != names.cend(); ++name)
+            columns.insert(name.key(), layout.indexOf(QString::fromLatin1(name.value())));
+        return columns;
+    }
+
+    // The oldest time in the window; null when a row has none (the window is then read again).
+    QString oldestTime() const
+    {
+        QString oldest;
+        for (const Record &record : m_window) {
+            const QString time = record.Datetime();
+            if (time.isNull())
+                return QString();
+            if (oldest.isNull() || time < oldest)
+                oldest = time;
+        }
+        return oldest;
+    }
 
     Record readRecord(const QSqlQuery &query, const QHash<int, int> &columns)
     {

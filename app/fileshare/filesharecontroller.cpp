@@ -18,7 +18,6 @@
 #include "filesharetreemodel.h"
 #include "foldersharetablemodel.h"
 #include "ftsharemsglistmodel.h"
-#include "shellplatform.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -61,7 +60,6 @@ FileShareController::FileShareController()
     , m_fileShare(EkFileShare::getInstance())
     , m_themeModel(new FileShareThemeModel(nullptr))
     , m_treeModel(new FileShareTreeModel(nullptr))
-    , m_opener(ShellPlatform::openUrl)
 {
     qRegisterMetaType<EkFileTransItem>("EkFileTransItem");
     connect(m_fileTrans, &EkFileTrans::onTransStatusChanged, this, &FileShareController::slot_onTransStatusChanged);
@@ -84,11 +82,6 @@ FileShareController::FileShareController()
 FileShareController::~FileShareController()
 {
     delete m_recordList;
-}
-
-void FileShareController::setFileOpener(FileOpener opener)
-{
-    m_opener = std::move(opener);
 }
 
 FileShareTableModel *FileShareController::fileTable()
@@ -242,18 +235,18 @@ void FileShareController::slot_onRecvItemList(QVariant args)
         write(0, own.toObject());
     for (const QJsonValue &dept : info.value(QStringLiteral("dept")).toArray()) {
         const QJsonObject space = dept.toObject();
-        write(m_themeModel->rowOfPeer(EkJsonNumber::idText(space.value(QStringLiteral("deptno")))), space);
+        write(m_themeModel->rowOfSpace(EkJsonNumber::idText(space.value(QStringLiteral("deptno"))), 2), space);
     }
     for (const QJsonValue &org : info.value(QStringLiteral("org")).toArray())
         write(1, org.toObject());
     for (const QJsonValue &room : info.value(QStringLiteral("room")).toArray()) {
         const QJsonObject space = room.toObject();
         const QString roomId = EkJsonNumber::idText(space.value(QStringLiteral("roomid")));
-        if (m_themeModel->rowOfPeer(roomId) < 0) {
+        if (m_themeModel->rowOfSpace(roomId, 4) < 0) {
             const QString name = circleTable()->getCircleNameById(roomId);
             appendCircleSpace(roomId, name.isEmpty() ? roomId : name);
         }
-        write(m_themeModel->rowOfPeer(roomId), space);
+        write(m_themeModel->rowOfSpace(roomId, 4), space);
     }
 }
 

@@ -12,7 +12,6 @@
 #include <QUrl>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 
 class CircleTableModel;
@@ -46,10 +45,6 @@ public:
     Q_ENUM(FSCategory)
 
     ~FileShareController() override;
-
-    // Opens a finished download; the desktop's default application unless a test sets another.
-    using FileOpener = std::function<bool(const QUrl &)>;
-    void setFileOpener(FileOpener opener);
 
     // Browsing.
     Q_INVOKABLE void setCurrentShareModel(QString strRoomId, int sharetype, QString strPath = QString());
@@ -102,11 +97,12 @@ public:
     Q_INVOKABLE void cleanAllFileShareMsgRecord();
     Q_INVOKABLE void delFileShareTableRecord(QString strRoomId, int sharetype);
     int addFileShareMsgRecord(QVariantMap map);
-    // Opens a local file of the download folders or an http(s) address with the desktop's
-    // application; false for anything else or when it could not be opened.
+    // Opens a local file of the download folders (through the desktop opener, which asks before a
+    // file that would run) or an http(s) address; false for anything else or when it could not be
+    // opened, not when the user declined.
     Q_INVOKABLE bool openFile(QString url);
-    // Opens the file of one transfer record of the account, or the folder that holds it; false
-    // when there is none or it could not be opened.
+    // Opens the file of one transfer record of the account, or the folder that holds it, the same
+    // way; false when there is none or it could not be opened.
     Q_INVOKABLE bool openRecord(int id, bool folder);
     // Whether openFile would open it.
     static bool mayOpen(const QUrl &url);
@@ -129,9 +125,6 @@ public:
     Q_INVOKABLE void uploadOrgFolderInfos(
         QString strRoomId, QVariantList list, int sharetype, int edittype, FSCategory category = FSOrg);
 
-    // One bare file name for a name that came from the server or a peer; fallback when nothing of
-    // it can be used.
-    static QString bareName(const QString &name, const QString &fallback);
     // Transfer progress as text with three decimals; 0 for a total of 0.
     static QString progressText(qint64 done, qint64 total);
 
@@ -203,7 +196,7 @@ private:
     int rowOfTransfer(FileListModel *list, int transid) const;
     int rowOfRecord(FileListModel *list, int msgid) const;
     void refreshRecords();
-    // A free name in folder for the listed file's bare name.
+    // A free name in folder for the listed file's name (its MD5 when the name leaves nothing).
     static QUrl freeTarget(const QString &folder, const QVariantMap &row);
     void queueDownload(const QString &roomid, const QVariantMap &row, const QUrl &target, int sharetype,
         FSCategory listCategory, const QString &sharePath, int downloadtype);
@@ -239,5 +232,4 @@ private:
     QMap<EKSDK_NAMESPACE::EkAsyncTask *, Merge> m_merges;
     QVariantList m_currentFiles;
     QVariantList m_currentFolders;
-    FileOpener m_opener;
 };

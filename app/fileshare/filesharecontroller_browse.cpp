@@ -6,6 +6,7 @@
 #include "core.h"
 #include "datamanager.h"
 #include "ekfileshare.h"
+#include "ekutils.h"
 #include "emptablemodel.h"
 #include "filesharetablemodel.h"
 #include "filesharethememodel.h"
@@ -23,6 +24,15 @@ EmpTableModel *empTable()
     return static_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
 }
 
+// A file of the listing as its row shows it: with its size as text ("sizetext").
+QVariantMap fileRow(QVariantMap entry)
+{
+    entry.insert(kNodeType, kFile);
+    entry.insert(QStringLiteral("sizetext"),
+        EKSDK_NAMESPACE::EkUtils::getFileSize(entry.value(QStringLiteral("filesize")).toLongLong()));
+    return entry;
+}
+
 } // namespace
 
 void FileShareController::setCurrentShareModel(QString strRoomId, int sharetype, QString strPath)
@@ -31,8 +41,7 @@ void FileShareController::setCurrentShareModel(QString strRoomId, int sharetype,
     m_currentFolders.clear();
     m_treeModel->clear();
     for (const QVariant &value : fileTable()->getFileShareInfoByPath(strRoomId, sharetype, strPath)) {
-        QVariantMap entry = value.toMap();
-        entry.insert(kNodeType, kFile);
+        const QVariantMap entry = fileRow(value.toMap());
         m_treeModel->appendRow(entry);
         m_currentFiles << entry.value(QStringLiteral("id")).toInt();
     }
@@ -49,11 +58,8 @@ void FileShareController::setCurrentShareModel(QString strRoomId, int sharetype,
 void FileShareController::setSelectedModel(QString strRoomId, int sharetype, QString content)
 {
     m_treeModel->clear();
-    for (const QVariant &value : fileTable()->getSelectedFileInfo(strRoomId, sharetype, content)) {
-        QVariantMap entry = value.toMap();
-        entry.insert(kNodeType, kFile);
-        m_treeModel->appendRow(entry);
-    }
+    for (const QVariant &value : fileTable()->getSelectedFileInfo(strRoomId, sharetype, content))
+        m_treeModel->appendRow(fileRow(value.toMap()));
     emit fileShareImageChanged();
 }
 

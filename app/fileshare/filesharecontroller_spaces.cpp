@@ -37,14 +37,14 @@ void FileShareController::initFileShareThemeModel()
     if (emp) {
         const EmpRecord self = emp->getEmpByEkid(DataManager::getInstance()->orgId().toInt(), ownText());
         const QString deptno = QString::number(self.deptno);
-        if (self.deptno >= 0 && m_themeModel->rowOfPeer(deptno) < 0)
+        if (self.deptno >= 0 && m_themeModel->rowOfSpace(deptno, 2) < 0)
             m_themeModel->addFileShareTheme(
                 new FileShareThemeItem(deptno, self.deptname + QStringLiteral("的分享"), 2, QString(), QString(), 0));
     }
     for (const QVariant &value : circleTable()->getCircleInfos()) {
         const QVariantMap circle = value.toMap();
         const QString id = circle.value(QStringLiteral("circleid")).toString();
-        if (!id.isEmpty() && m_themeModel->rowOfPeer(id) < 0)
+        if (!id.isEmpty() && m_themeModel->rowOfSpace(id, 4) < 0)
             appendCircleSpace(id, circle.value(QStringLiteral("circlename")).toString());
     }
 }
@@ -52,7 +52,7 @@ void FileShareController::initFileShareThemeModel()
 int FileShareController::addThemeItemModel(QString strRoomId, int sharetype)
 {
     if (sharetype == 4) {
-        const int row = m_themeModel->rowOfPeer(strRoomId);
+        const int row = m_themeModel->rowOfSpace(strRoomId, 4);
         if (row >= 0)
             return row;
         const QString name = circleTable()->getCircleNameById(strRoomId);

@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "datamanager.h"
+#include "desktopopener.h"
 #include "eklog.h"
 #include "ekfiletrans.h"
 #include "ekutils.h"
@@ -9,6 +10,7 @@
 #include "filelistmodel.h"
 #include "filesharemsgtablemodel.h"
 #include "filesharetreemodel.h"
+#include "mediamsgcontent.h"
 #include "ftsharemsglistmodel.h"
 #include "settingscontroller.h"
 #include "utils.h"
@@ -46,18 +48,6 @@ File *newItem(int msgid, bool send, const QString &filepath, const QString &loca
 }
 
 } // namespace
-
-QString FileShareController::bareName(const QString &name, const QString &fallback)
-{
-    QString bare = name;
-    bare.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    bare = bare.mid(bare.lastIndexOf(QLatin1Char('/')) + 1);
-    bare.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")));
-    bare = bare.trimmed();
-    if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String(".."))
-        return fallback.isEmpty() ? QStringLiteral("file") : fallback;
-    return bare;
-}
 
 QString FileShareController::progressText(qint64 done, qint64 total)
 {
@@ -306,8 +296,9 @@ void FileShareController::queueDownload(const QString &roomid, const QVariantMap
 
 QUrl FileShareController::freeTarget(const QString &folder, const QVariantMap &row)
 {
-    const QString name = bareName(row.value(QStringLiteral("filename")).toString(), row.value(QStringLiteral("md5")).toString());
-    return DataManager::getInstance()->getDownLoadFileUrl(QUrl::fromLocalFile(folder + QLatin1Char('/') + name));
+    const QString path = MediaMsgContent::pathInFolder(
+        folder, row.value(QStringLiteral("filename")).toString(), row.value(QStringLiteral("md5")).toString());
+    return DataManager::getInstance()->getDownLoadFileUrl(QUrl::fromLocalFile(path));
 }
 
 void FileShareController::downloadFile(
@@ -570,7 +561,11 @@ bool FileShareController::mayOpen(const QUrl &url)
 bool FileShareController::openFile(QString url)
 {
     const QUrl target(url);
-    return mayOpen(target) && m_opener && m_opener(target);
+    if (!mayOpen(target))
+        return false;
+    if (!target.isLocalFile())
+        return DesktopOpener::openWeb(target);
+    return DesktopOpener::openFile(target.toLocalFile()) != DesktopOpener::Failed;
 }
 
 bool FileShareController::openRecord(int id, bool folder)
@@ -588,7 +583,7 @@ bool FileShareController::openRecord(int id, bool folder)
     const QString target = folder ? file.absolutePath() : file.absoluteFilePath();
     if (!QFileInfo::exists(target) || (!folder && !file.isFile()))
         return false;
-    return m_opener && m_opener(QUrl::fromLocalFile(target));
+    return DesktopOpener::openFile(target) != DesktopOpener::Failed;
 }
 
 void FileShareController::openDownloaded(const QString &path)

@@ -79,10 +79,10 @@ void FileShareThemeModel::removeFileShareTheme(const QModelIndex &index)
     endRemoveRows();
 }
 
-int FileShareThemeModel::rowOfPeer(const QString &peerId) const
+int FileShareThemeModel::rowOfSpace(const QString &peerId, int shareType) const
 {
     for (int row = 0; row < m_items.size(); ++row) {
-        if (m_items.at(row)->peerId() == peerId)
+        if (m_items.at(row)->peerId() == peerId && m_items.at(row)->shareType() == shareType)
             return row;
     }
     return -1;

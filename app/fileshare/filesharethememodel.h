@@ -35,8 +35,9 @@ public:
     void addFileShareTheme(FileShareThemeItem *item);
     void removeFileShareTheme(const QModelIndex &index);
 
-    // The first row whose peer id equals peerId exactly; -1 when none.
-    int rowOfPeer(const QString &peerId) const;
+    // The first row of that share type whose peer id equals peerId exactly; -1 when none. A circle
+    // and a department may carry the same number.
+    int rowOfSpace(const QString &peerId, int shareType) const;
     // The first row of that share type; -1 when none.
     int rowOfType(int shareType) const;
 

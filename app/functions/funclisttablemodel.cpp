@@ -2,10 +2,10 @@
 
 #include "datamanager.h"
 #include "ekloggermanager.h"
+#include "mediamsgcontent.h"
 #include "sqlconnections.h"
 #include "sqltransaction.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,7 +84,7 @@ QJsonObject FuncListTableModel::jsonObjectOf(const QVariant &value)
 QUrl FuncListTableModel::iconUrl(const QString &jpgName)
 {
     return QUrl::fromLocalFile(
-        DataManager::getInstance()->getImageDir() + QDir::separator() + jpgName + QStringLiteral(".png"));
+        MediaMsgContent::pathInFolder(DataManager::getInstance()->getImageDir(), jpgName + QStringLiteral(".png")));
 }
 
 void FuncListTableModel::mergeEntry(const QVariant &orgId, const QVariant &ekid, const QVariantMap &entry)

@@ -12,9 +12,9 @@
 #include "funclisttablemodel.h"
 #include "functypetablemodel.h"
 #include "homepagefunclistmodel.h"
+#include "mediamsgcontent.h"
 #include "sqltransaction.h"
 
-#include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -262,7 +262,7 @@ void FunctionController::manageRecvEnterpriseFuncIcon(QVariant variant)
     if (!isBareIconName(name))
         return;
     const QImage picture = QImage::fromData(reply.value(QStringLiteral("jpg")).toByteArray());
-    QSaveFile file(QDir(DataManager::getInstance()->getImageDir()).filePath(name + QStringLiteral(".png")));
+    QSaveFile file(MediaMsgContent::pathInFolder(DataManager::getInstance()->getImageDir(), name + QStringLiteral(".png")));
     if (picture.isNull() || !file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
         EkLog_Warning(LogModule, QStringLiteral("FunctionController: icon %1 not stored").arg(name));
         return;

@@ -1,5 +1,7 @@
 #include "mediamsgcontent.h"
 
+#include "ektransferpath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
@@ -69,18 +71,14 @@ bool MediaMsgContent::readFileControl(const QStringList &extra, int *code, QStri
     return true;
 }
 
-QString MediaMsgContent::confinedName(const QString &name)
+QString MediaMsgContent::confinedName(const QString &name, const QString &fallback)
 {
-    QString base = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
-    base.remove(QChar(0));
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        return QStringLiteral("file");
-    return base;
+    return EKSDK_NAMESPACE::EkTransferPath::confinedName(name, fallback);
 }
 
-QString MediaMsgContent::pathInFolder(const QString &folder, const QString &name)
+QString MediaMsgContent::pathInFolder(const QString &folder, const QString &name, const QString &fallback)
 {
-    return QDir::toNativeSeparators(folder + QLatin1Char('/') + confinedName(name));
+    return EKSDK_NAMESPACE::EkTransferPath::pathInFolder(folder, name, fallback);
 }
 
 QString MediaMsgContent::cachePath(const QString &cacheFolder, const QString &msgUuid, const QString &name)

@@ -34,11 +34,13 @@ public:
     // A file-control message: false when its extra list has fewer than 2 entries.
     static bool readFileControl(const QStringList &extra, int *code, QString *fileMsgUuid);
 
-    // A name from a peer or the server as the name of one entry of a folder: its last part, never
-    // empty, "." or "..".
-    static QString confinedName(const QString &name);
-    // folder, the separator and the confined name, with native separators.
-    static QString pathInFolder(const QString &folder, const QString &name);
+    // A name from a peer or the server as the name of one entry of a folder: its last part without
+    // control characters, never empty, "." or ".."; the fallback's when the name leaves none, else
+    // "file". The library's one confinement (EkTransferPath), as every name-to-path step uses it.
+    static QString confinedName(const QString &name, const QString &fallback = QString());
+    // folder, the separator and the confined name, with native separators: always directly inside
+    // folder; empty for an empty folder.
+    static QString pathInFolder(const QString &folder, const QString &name, const QString &fallback = QString());
     // Where a voice clip or a full picture of that message is kept in the cache: the message's
     // uuid before the name, so two media of one name never share a file.
     static QString cachePath(const QString &cacheFolder, const QString &msgUuid, const QString &name);

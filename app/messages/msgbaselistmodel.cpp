@@ -12,6 +12,39 @@ namespace {
 
 using T = MsgRecordTableModel;
 
+// The number written in count decimal digits from a position; -1 when a character is no digit.
+int digitsAt(const QString &text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The day an ISO text starts with ("yyyy-MM-dd", not followed by a digit), as QDate's ISO reading
+// takes it; invalid when it starts with none. Read without the general parser: the lists read it
+// for every row shown.
+QDate leadingIsoDate(const QString &text)
+{
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
+        || (text.size() > 10 && text.at(10).isDigit()))
+        return QDate();
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    return year < 0 || month < 0 || day < 0 ? QDate() : QDate(year, month, day);
+}
+
+// The time of day "hh:mm:ss" at a position, as QTime's ISO reading takes it.
+bool isIsoClockAt(const QString &text, int from)
+{
+    if (text.size() < from + 8 || text.at(from + 2) != QLatin1Char(':') || text.at(from + 5) != QLatin1Char(':'))
+        return false;
+    return QTime::isValid(digitsAt(text, from, 2), digitsAt(text, from + 3, 2), digitsAt(text, from + 6, 2));
+}
+
 // What an attachment table answers; the empty map when the table is missing (the database did
 // not open), as for a record without an attachment row.
 template <typename Model, typename Read>
@@ -57,15 +90,27 @@ QString MsgBaseListModel::displayTimeOf(const QVariant &stored) const
     if (stored.type() == QVariant::String) {
         const QString text = stored.toString();
         if (text.size() >= 19 && (text.at(10) == QLatin1Char('T') || text.at(10) == QLatin1Char(' '))) {
-            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-            const QTime time = QTime::fromString(text.mid(11, 8), Qt::ISODate);
-            if (date.isValid() && time.isValid()) {
-                const QString clock = time.toString(QStringLiteral("hh:mm:ss"));
-                return date == QDate::currentDate() ? clock : date.toString(QStringLiteral("yyyy/MM/dd ")) + clock;
+            const QDate date = leadingIsoDate(text);
+            if (date.isValid() && isIsoClockAt(text, 11)) {
+                const QString clock = text.mid(11, 8);
+                if (date == QDate::currentDate())
+                    return clock;
+                QString day = text.left(11);
+                day[4] = day[7] = QLatin1Char('/');
+                day[10] = QLatin1Char(' ');
+                return day + clock;
             }
         }
     }
     return getDisplayTime(stored.toDateTime());
+}
+
+// The stored time's day, "yyyy-MM-dd".
+QString MsgBaseListModel::dateOf(const QVariant &stored)
+{
+    if (stored.type() == QVariant::String && leadingIsoDate(stored.toString()).isValid())
+        return stored.toString().left(10);
+    return stored.toDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QVariant MsgBaseListModel::senderName(const QModelIndex &source) const
@@ -137,7 +182,7 @@ QVariant MsgBaseListModel::data(const QModelIndex &index, int role) const
     case ContentRole: return content(source);
     case DatetimeRole: return displayTimeOf(m_table->data(source, T::DatetimeRole));
     case MsgStateRole: return m_table->data(source, T::MsgStateRole);
-    case DateRole: return m_table->data(source, T::DatetimeRole).toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case DateRole: return dateOf(m_table->data(source, T::DatetimeRole));
     case OrgIdRole: return m_table->data(source, T::OrgIdRole);
     case NoDisplayRole: return m_table->data(source, T::NoDisplayRole);
     case CategoryRole: return m_table->data(source, T::CategoryRole);

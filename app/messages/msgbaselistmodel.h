@@ -64,6 +64,7 @@ protected:
 private:
     static QVector<int> rolesShowing(int tableRole);
     QString displayTimeOf(const QVariant &stored) const;
+    static QString dateOf(const QVariant &stored);
     QVariant senderName(const QModelIndex &source) const;
     QVariant content(const QModelIndex &source) const;
 

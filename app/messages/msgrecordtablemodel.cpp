@@ -182,10 +182,11 @@ bool MsgRecordTableModel::hasMoreRecords(QString ekid, int category)
 {
     QMutexLocker locker(&m_mutex);
     QSqlQuery query = newQuery();
+    // Counted only as far as one past the window: that answers the question.
     const bool counted = execQuery(query,
-        QStringLiteral("select count(*) from msgrecord where") + Visible
-            + QStringLiteral("and loginekid = ? and ekid = ? and orgid = ? and category = ?"),
-        { ownEkid(), ekid, orgId(), category });
+        QStringLiteral("select count(*) from (select 1 from msgrecord where") + Visible
+            + QStringLiteral("and loginekid = ? and ekid = ? and orgid = ? and category = ? limit ?)"),
+        { ownEkid(), ekid, orgId(), category, m_window.size() + 1 });
     const int stored = counted && query.next() ? query.value(0).toInt() : 0;
     return m_window.size() < stored;
 }

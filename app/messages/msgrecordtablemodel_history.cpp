@@ -20,6 +20,14 @@ QString MsgRecordTableModel::historyWhere(const QString &ekid, const QString &da
 
 int MsgRecordTableModel::countHistory(const QString &ekid, const QString &day)
 {
+    // The whole history's count is kept beside the records (DatabaseSchema::ensureHistoryCounts).
+    if (day.isEmpty()) {
+        const QVariant kept = firstValue(QStringLiteral("select coalesce((select total from msgrecord_history_count "
+                                                        "where loginekid = ? and orgid = ? and ekid = ?), 0)"),
+            { ownEkid(), orgId(), ekid });
+        if (kept.isValid())
+            return kept.toInt();
+    }
     QVariantList values;
     const QString where = historyWhere(ekid, day, &values);
     return firstValue(QStringLiteral("select count(*) from msgrecord") + where, values).toInt();

@@ -86,6 +86,9 @@ public:
     // 1 when the attachment is already on disk, 0 when its download was started or queued.
     Q_INVOKABLE int downEnClosureFile(QString dailylogid, QString enclosuremd5);
     Q_INVOKABLE QString getFilePath(QString dailylogid, QString enclosuremd5);
+    // Opens the attachment's recorded file through the desktop opener (a question first when it
+    // would run), only when that file has the attachment's content; false when it is not here.
+    Q_INVOKABLE bool openEnClosureFile(QString dailylogid, QString enclosuremd5);
     Q_INVOKABLE QVariantList getOneDiaryEnClosure(QString dailylogId);
     Q_INVOKABLE void delEnclosureFile(QString funcId, QString md5);
     Q_INVOKABLE void removeFileFromModel(QString filemd5);

@@ -3,6 +3,7 @@
 #include "cdatabase.h"
 #include "core.h"
 #include "datamanager.h"
+#include "desktopopener.h"
 #include "eklog.h"
 #include "ekfiletrans.h"
 #include "ekutils.h"
@@ -10,6 +11,7 @@
 #include "filelistmodel.h"
 #include "filesharecontroller.h"
 #include "functionenclosuretablemodel.h"
+#include "mediamsgcontent.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -225,9 +227,8 @@ QString DiaryController::downloadTarget(const QVariantMap &row, bool *alreadyThe
     if (folder.isEmpty())
         return QString();
     const QString md5 = row.value(key("enclosuremd5")).toString();
-    // The name comes from the author's client: only its last part is used, inside the folder.
-    const QString name = FileShareController::bareName(row.value(key("enclosurename")).toString(), md5);
-    const QString path = QDir(folder).filePath(name);
+    // The name comes from the author's client, the MD5 from the server: only an entry of the folder.
+    const QString path = MediaMsgContent::pathInFolder(folder, row.value(key("enclosurename")).toString(), md5);
     if (!QFileInfo::exists(path))
         return QDir::toNativeSeparators(path);
     if (QFileInfo(path).isFile() && EkUtils::getFileMd5(path).compare(md5, Qt::CaseInsensitive) == 0) {
@@ -382,6 +383,17 @@ QString DiaryController::getFilePath(QString dailylogid, QString enclosuremd5)
 {
     FunctionEnClosureTableModel *enclosures = enclosureTable();
     return enclosures ? enclosures->getFilePath(dailylogid, enclosuremd5) : QString();
+}
+
+bool DiaryController::openEnClosureFile(QString dailylogid, QString enclosuremd5)
+{
+    // The recorded place comes from a server list too: only a file with the attachment's content.
+    const QUrl recorded(getFilePath(dailylogid, enclosuremd5));
+    const QString local = recorded.isLocalFile() ? recorded.toLocalFile() : QString();
+    if (enclosuremd5.isEmpty() || local.isEmpty() || !QFileInfo(local).isFile()
+        || EkUtils::getFileMd5(local).compare(enclosuremd5, Qt::CaseInsensitive) != 0)
+        return false;
+    return DesktopOpener::openFile(local) != DesktopOpener::Failed;
 }
 
 QVariantList DiaryController::getOneDiaryEnClosure(QString dailylogId)

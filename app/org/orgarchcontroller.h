@@ -108,7 +108,7 @@ public:
     void changeMainViewModel();
 
     // View requests.
-    void openMyColoudDiskView(QString roomId, QString shareType);
+    Q_INVOKABLE void openMyColoudDiskView(QString roomId, QString shareType);
     void openGroupTransView();
     void openWebSettingView();
     void openRegisterView();

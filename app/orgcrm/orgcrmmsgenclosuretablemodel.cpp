@@ -3,11 +3,11 @@
 #include "datamanager.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
+#include "mediamsgcontent.h"
 #include "orgcrmmsgrecordtablemodel.h"
 #include "settingscontroller.h"
 #include "sqltransaction.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -48,26 +48,13 @@ QHash<int, QByteArray> OrgCrmMsgEnClosureTableModel::roleNames() const
         { EnclosureIdRole, "enclosureid" }, { EnclosureTypeRole, "enclosuretype" },
         { EnclosureNameRole, "enclosurename" }, { CreateDateRole, "createdate" },
         { EnclosurePathRole, "enclosurepath" }, { EnclosureMd5Role, "enclosuremd5" }, { CreateTypeRole, "createtype" },
-        { EnclosureLoadStatusRole, "enclosureloadstatus" } };
+        { EnclosureLoadStatusRole, "enclosureloadstatus" }, { LocalFileRole, "localfile" } };
     return names;
 }
 
-QString OrgCrmMsgEnClosureTableModel::bareName(const QString &name)
+QString OrgCrmMsgEnClosureTableModel::downloadPath(const QString &name, const QString &md5)
 {
-    QString bare = name.mid(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
-    bare.remove(QChar(0));
-    if (bare.trimmed().isEmpty() || bare == QLatin1String(".") || bare == QLatin1String(".."))
-        return QString();
-    return bare;
-}
-
-QString OrgCrmMsgEnClosureTableModel::downloadPath(const QString &name)
-{
-    const QString bare = bareName(name);
-    const QString folder = downloadFolder();
-    if (bare.isEmpty() || folder.isEmpty())
-        return QString();
-    return QDir(folder).filePath(bare);
+    return MediaMsgContent::pathInFolder(downloadFolder(), name, md5);
 }
 
 bool OrgCrmMsgEnClosureTableModel::fileHasMd5(const QString &path, const QString &md5)
@@ -83,15 +70,16 @@ QString OrgCrmMsgEnClosureTableModel::suffixOf(const QString &name)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
-int OrgCrmMsgEnClosureTableModel::loadStatusOf(const QString &node, const QString &name, const QString &md5)
+QString OrgCrmMsgEnClosureTableModel::localCopyOf(const QString &kept, const QString &name, const QString &md5)
 {
-    const QUrl url(node);
-    if (url.isLocalFile() && fileHasMd5(url.toLocalFile(), md5))
-        return 0;
-    return fileHasMd5(downloadPath(name), md5) ? 0 : 1;
+    const QUrl keptUrl(kept);
+    if (keptUrl.isLocalFile() && fileHasMd5(keptUrl.toLocalFile(), md5))
+        return kept;
+    const QString downloaded = downloadPath(name, md5);
+    return fileHasMd5(downloaded, md5) ? QUrl::fromLocalFile(downloaded).toString() : QString();
 }
 
-void OrgCrmMsgEnClosureTableModel::updateOrgCrmMsgEnClosureInfo(QVariant variant)
+void OrgCrmMsgEnClosureTableModel::updateOrgCrmMsgEnClosureInfo(QVariant variant, QString crmuserid, QString packid)
 {
     const QJsonArray enclosures = OrgCrmMsgRecordTableModel::jsonArrayOf(variant);
     const QString orgid = DataManager::getInstance()->orgId();
@@ -99,23 +87,25 @@ void OrgCrmMsgEnClosureTableModel::updateOrgCrmMsgEnClosureInfo(QVariant variant
     for (const QJsonValue &value : enclosures) {
         const QJsonObject enclosure = value.toObject();
         const QString md5 = OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosuremd5");
-        QMap<int, QVariant> row { { OrgIdRole, orgid }, { LoginEkidRole, ownEkid() },
-            { PackIdRole, OrgCrmMsgRecordTableModel::jsonText(enclosure, "packid") },
-            { CrmUserIdRole, OrgCrmMsgRecordTableModel::jsonText(enclosure, "crmuserid") }, { EnclosureMd5Role, md5 } };
+        QMap<int, QVariant> row { { OrgIdRole, orgid }, { LoginEkidRole, ownEkid() }, { PackIdRole, packid },
+            { CrmUserIdRole, crmuserid }, { EnclosureMd5Role, md5 } };
         if (OrgCrmMsgRecordTableModel::jsonEditType(enclosure) == 2) {
             deleteOneRow(row);
             continue;
         }
-        const QString name = bareName(OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosurename"));
-        const QString node = OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosurenode");
+        const QString name
+            = MediaMsgContent::confinedName(OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosurename"), md5);
+        const QString kept = selectOneRow({ LocalFileRole }, row).value(LocalFileRole).toString();
+        const QString local = localCopyOf(kept, name, md5);
         row.insert(CreateDateRole, OrgCrmMsgRecordTableModel::jsonText(enclosure, "createdate"));
         row.insert(EnclosureIdRole,
             QString::number(OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosureid").toLongLong()));
         row.insert(EnclosureNameRole, name);
         row.insert(EnclosureTypeRole, enclosure.value(key("enclosuretype")).toInt());
         row.insert(EkidRole, QString::number(enclosure.value(key("ekid")).toDouble(), 'f', 0));
-        row.insert(EnclosurePathRole, node);
-        row.insert(EnclosureLoadStatusRole, loadStatusOf(node, name, md5));
+        row.insert(EnclosurePathRole, OrgCrmMsgRecordTableModel::jsonText(enclosure, "enclosurenode"));
+        row.insert(LocalFileRole, local);
+        row.insert(EnclosureLoadStatusRole, local.isEmpty() ? 1 : 0);
         row.insert(CreateTypeRole, 0);
         replaceOneRow(row);
     }
@@ -199,24 +189,40 @@ bool OrgCrmMsgEnClosureTableModel::deleteMultiRowByUserId(QString crmuserid)
 bool OrgCrmMsgEnClosureTableModel::insertLocalEnclosure(
     const QString &crmuserid, const QString &packid, const QString &md5, const QString &name, const QString &localPath)
 {
+    const QString url = QUrl::fromLocalFile(localPath).toString();
     return replaceOneRow({ { OrgIdRole, DataManager::getInstance()->orgId() }, { LoginEkidRole, ownEkid() },
         { EkidRole, ownEkid() }, { CrmUserIdRole, crmuserid }, { PackIdRole, packid },
         { EnclosureIdRole, QStringLiteral("0") }, { EnclosureTypeRole, 0 }, { EnclosureNameRole, name },
-        { EnclosurePathRole, QUrl::fromLocalFile(localPath).toString() }, { EnclosureMd5Role, md5 },
-        { CreateTypeRole, -1 }, { EnclosureLoadStatusRole, 1 } });
+        { EnclosurePathRole, url }, { EnclosureMd5Role, md5 }, { CreateTypeRole, -1 }, { EnclosureLoadStatusRole, 1 },
+        { LocalFileRole, url } });
+}
+
+bool OrgCrmMsgEnClosureTableModel::setLocalFile(
+    const QString &crmuserid, const QString &packid, const QString &md5, const QString &path)
+{
+    return writeStatement(QStringLiteral("update orgcrmmsgenclosure set localfile = ?, enclosureloadstatus = 0 where "
+                                         "orgid = ? and loginekid = ? and packid = ? and crmuserid = ? and "
+                                         "enclosuremd5 = ?"),
+        { QUrl::fromLocalFile(path).toString(), DataManager::getInstance()->orgId(), ownEkid(), packid, crmuserid,
+            md5 });
+}
+
+QString OrgCrmMsgEnClosureTableModel::localFileWhere(const QString &sql, const QVariantList &values, const QString &md5)
+{
+    const QUrl kept(firstRowByName(sql, values).value(key("localfile")).toString());
+    return kept.isLocalFile() && fileHasMd5(kept.toLocalFile(), md5) ? kept.toLocalFile() : QString();
 }
 
 QString OrgCrmMsgEnClosureTableModel::localFileOf(const QString &packid, const QString &md5)
 {
-    const QVariantMap row = firstRowByName(
-        QStringLiteral("select enclosurename, enclosurepath from orgcrmmsgenclosure where orgid = ? and loginekid = ? "
-                       "and packid = ? and enclosuremd5 = ? limit 1"),
-        { DataManager::getInstance()->orgId(), ownEkid(), packid, md5 });
-    if (row.isEmpty())
-        return QString();
-    const QUrl attached(row.value(key("enclosurepath")).toString());
-    if (attached.isLocalFile() && fileHasMd5(attached.toLocalFile(), md5))
-        return attached.toLocalFile();
-    const QString downloaded = downloadPath(row.value(key("enclosurename")).toString());
-    return fileHasMd5(downloaded, md5) ? downloaded : QString();
+    return localFileWhere(QStringLiteral("select localfile from orgcrmmsgenclosure where orgid = ? and loginekid = ? "
+                                         "and packid = ? and enclosuremd5 = ? limit 1"),
+        { DataManager::getInstance()->orgId(), ownEkid(), packid, md5 }, md5);
+}
+
+QString OrgCrmMsgEnClosureTableModel::localFileOf(const QString &crmuserid, const QString &packid, const QString &md5)
+{
+    return localFileWhere(QStringLiteral("select localfile from orgcrmmsgenclosure where orgid = ? and loginekid = ? "
+                                         "and crmuserid = ? and packid = ? and enclosuremd5 = ? limit 1"),
+        { DataManager::getInstance()->orgId(), ownEkid(), crmuserid, packid, md5 }, md5);
 }

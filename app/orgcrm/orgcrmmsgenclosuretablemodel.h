@@ -8,7 +8,9 @@
 
 // Attachments of the customer register's visit records (table orgcrmmsgenclosure), known within a
 // record by the MD5 of the file. enclosureloadstatus 1 means a transfer is pending: a file added
-// here and not uploaded, or a service attachment not on this machine.
+// here and not uploaded, or a service attachment not on this machine. enclosurepath is the node
+// the service knows (for a file attached elsewhere a path on that computer); localfile is the file
+// on this computer, and only ever one this client was given by the user or downloaded.
 class OrgCrmMsgEnClosureTableModel : public CSqlTableModel
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
         EnclosureMd5Role,
         CreateTypeRole,
         EnclosureLoadStatusRole,
+        LocalFileRole,
     };
 
     OrgCrmMsgEnClosureTableModel(QSqlDatabase db, QObject *parent);
@@ -36,9 +39,11 @@ public:
 
     QHash<int, QByteArray> roleNames() const override;
 
-    // Merges a record's attachment list in one transaction; a file counts as here only when its
-    // content has the attachment's MD5.
-    Q_INVOKABLE void updateOrgCrmMsgEnClosureInfo(QVariant variant);
+    // Merges the attachment list of the record packid of customer crmuserid in one transaction (the
+    // entries' own record and customer are not taken). An attachment is here when the file this
+    // client keeps for it, or the download folder's file of its name, has its MD5; the service's
+    // node is never read as a local file.
+    Q_INVOKABLE void updateOrgCrmMsgEnClosureInfo(QVariant variant, QString crmuserid, QString packid);
     // The record's attachments with that load status, oldest row first.
     QVariantList getUpLoadOrgCrmMsgEnClosureList(QString crmuserid, QString packid, int loadstatus);
     QStringList getOrgCrmEnClosureMd5ListByPackId(QString packid);
@@ -51,19 +56,25 @@ public:
     // Stores a file attached here (load status 1, createtype -1); false when it did not run.
     bool insertLocalEnclosure(const QString &crmuserid, const QString &packid, const QString &md5, const QString &name,
         const QString &localPath);
-    // The local file of an attachment when it is on this machine with the right content: the
-    // file attached here, or the one downloaded into the download folder; empty otherwise.
+    // The file this client keeps for an attachment (attached or downloaded here) when its content
+    // still has the attachment's MD5; empty otherwise.
     QString localFileOf(const QString &packid, const QString &md5);
+    // The same for the attachment of one customer's record: what an upload may send.
+    QString localFileOf(const QString &crmuserid, const QString &packid, const QString &md5);
+    // Notes the file of an attachment downloaded or found here, and its load status 0.
+    bool setLocalFile(const QString &crmuserid, const QString &packid, const QString &md5, const QString &path);
 
-    // The last part of a name from the service, with no folder in it; empty when none is left.
-    static QString bareName(const QString &name);
-    // Where an attachment of that name lands in the download folder; empty for an unusable name.
-    static QString downloadPath(const QString &name);
+    // Where an attachment of that name lands in the download folder: always an entry of the folder,
+    // named by its MD5 when the name leaves nothing; empty without a folder.
+    static QString downloadPath(const QString &name, const QString &md5);
     // Whether the file exists and its content has that MD5.
     static bool fileHasMd5(const QString &path, const QString &md5);
     // The text after the last "." of a name, empty when it has none.
     static QString suffixOf(const QString &name);
 
 private:
-    static int loadStatusOf(const QString &node, const QString &name, const QString &md5);
+    // The file URL of the attachment on this computer, when it has the MD5: the one kept for it,
+    // else the download folder's file of its name; empty when neither.
+    static QString localCopyOf(const QString &kept, const QString &name, const QString &md5);
+    QString localFileWhere(const QString &sql, const QVariantList &values, const QString &md5);
 };

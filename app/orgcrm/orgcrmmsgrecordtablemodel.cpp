@@ -133,7 +133,7 @@ void OrgCrmMsgRecordTableModel::mergeRecord(const QJsonObject &entry)
         if (auto *warns = neighbour<OrgCrmMsgWarnTableModel>("orgcrmmsgwarn"))
             warns->updateOrgCrmMsgWarnInfo(crmuserid, packid, entry.value(key("datawarn")).toArray());
         if (auto *enclosures = neighbour<OrgCrmMsgEnClosureTableModel>("orgcrmmsgenclosure"))
-            enclosures->updateOrgCrmMsgEnClosureInfo(entry.value(key("dataenclosure")).toArray());
+            enclosures->updateOrgCrmMsgEnClosureInfo(entry.value(key("dataenclosure")).toArray(), crmuserid, packid);
     }
     if (auto *reviews = neighbour<OrgCrmMsgReViewTableModel>("orgcrmmsgreview"))
         reviews->updateOrgCrmReViewMsg(entry.value(key("datareview")).toArray());

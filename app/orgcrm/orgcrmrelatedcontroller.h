@@ -243,6 +243,9 @@ public:
     // The local file of an attachment when this client attached or downloaded it with the right
     // content; empty otherwise, so nothing else is ever opened.
     Q_INVOKABLE QString getOrgCrmEnClosureLocalFile(QString packId, QString md5);
+    // Opens that file through the desktop opener (a question first when it would run); false when
+    // there is none or it could not be opened.
+    Q_INVOKABLE bool openOrgCrmEnClosureFile(QString packId, QString md5);
     void addOrgCrmMsgEnClosure(QString crmuserid, QString packid, QVariantList list);
     void uploadOrgCrmMsgEnClosureData(QString crmuserid, QString packid);
 
@@ -266,6 +269,9 @@ private:
     // A customer renamed by the service: its visit records, their related rows and the
     // attachment transfers running or waiting for it take the new id.
     void renameCustomerRecords(const QString &from, const QString &to);
+    // The file an upload of the attachment entry may send: the one attached on this computer, with
+    // the entry's MD5 as its content; empty when there is none.
+    QString uploadableFile(const QVariantMap &entry);
     // Starts one transfer of an attachment entry; false when the start yielded no transfer.
     bool startTransfer(EKSDK_NAMESPACE::EkFileTransMode mode, const QVariantMap &entry);
     // Gives a slot back and starts waiting transfers of that direction until one runs.

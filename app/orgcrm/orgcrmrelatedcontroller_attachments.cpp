@@ -1,6 +1,7 @@
 #include "orgcrmrelatedcontroller.h"
 
 #include "datamanager.h"
+#include "desktopopener.h"
 #include "ekenterprise.h"
 #include "ekfiletrans.h"
 #include "ekutils.h"
@@ -99,9 +100,21 @@ OrgCrmTransferQueue &OrgCrmRelatedController::queueOf(EKSDK_NAMESPACE::EkFileTra
     return mode == EKSDK_NAMESPACE::ModeUpload ? m_uploadQueue : m_downloadQueue;
 }
 
+QString OrgCrmRelatedController::uploadableFile(const QVariantMap &entry)
+{
+    OrgCrmMsgEnClosureTableModel *model = attachmentTable();
+    return model ? model->localFileOf(entry.value(key("crmuserid")).toString(), entry.value(key("packid")).toString(),
+                       entry.value(key("enclosuremd5")).toString())
+                 : QString();
+}
+
 bool OrgCrmRelatedController::startTransfer(EKSDK_NAMESPACE::EkFileTransMode mode, const QVariantMap &entry)
 {
-    const QString path = QDir::toNativeSeparators(QUrl(entry.value(key("enclosurenode")).toString()).toLocalFile());
+    // An upload sends only the file this client was given for the attachment, and only while its
+    // content has the MD5 the file server will know it by; a download goes to its target.
+    const QString path = mode == EKSDK_NAMESPACE::ModeUpload
+        ? QDir::toNativeSeparators(uploadableFile(entry))
+        : QDir::toNativeSeparators(QUrl(entry.value(key("enclosurenode")).toString()).toLocalFile());
     const QString md5 = entry.value(key("enclosuremd5")).toString();
     auto *files = EKSDK_NAMESPACE::EkFileTrans::getInstance();
     const int id = path.isEmpty() || md5.isEmpty() ? -1
@@ -152,18 +165,12 @@ void OrgCrmRelatedController::downEnClosureFile(QString crmuserid, QString packi
     OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     QVariantMap entry = variant.toMap();
     const QString md5 = entry.value(key("enclosuremd5")).toString();
-    const QString target = OrgCrmMsgEnClosureTableModel::downloadPath(entry.value(key("enclosurename")).toString());
+    const QString target
+        = OrgCrmMsgEnClosureTableModel::downloadPath(entry.value(key("enclosurename")).toString(), md5);
     if (!model || target.isEmpty() || md5.isEmpty())
         return;
     if (OrgCrmMsgEnClosureTableModel::fileHasMd5(target, md5)) {
-        model->updateOneRow(
-            { { OrgCrmMsgEnClosureTableModel::EnclosurePathRole, QUrl::fromLocalFile(target).toString() },
-                { OrgCrmMsgEnClosureTableModel::EnclosureLoadStatusRole, 0 } },
-            { { OrgCrmMsgEnClosureTableModel::LoginEkidRole, DataManager::getInstance()->myselfText() },
-                { OrgCrmMsgEnClosureTableModel::OrgIdRole, DataManager::getInstance()->orgId() },
-                { OrgCrmMsgEnClosureTableModel::CrmUserIdRole, crmuserid },
-                { OrgCrmMsgEnClosureTableModel::PackIdRole, packid },
-                { OrgCrmMsgEnClosureTableModel::EnclosureMd5Role, md5 } });
+        model->setLocalFile(crmuserid, packid, md5, target);
         emit refreshOrgCrmVisitingRecord(packid);
         return;
     }
@@ -191,16 +198,12 @@ void OrgCrmRelatedController::slot_onTransStatusChanged(EKSDK_NAMESPACE::EkFileT
     const bool finished = item.status == EKSDK_NAMESPACE::StatusFinished;
     OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     if (finished && model) {
-        model->updateLoadStatus(crmuserid, packid, entry.value(key("enclosuremd5")).toString(), 0);
-        if (item.mode == EKSDK_NAMESPACE::ModeDownload) {
-            // The file this client downloaded is the one opened later.
-            model->updateOneRow(
-                { { OrgCrmMsgEnClosureTableModel::EnclosurePathRole, entry.value(key("enclosurenode")) } },
-                { { OrgCrmMsgEnClosureTableModel::LoginEkidRole, DataManager::getInstance()->myselfText() },
-                    { OrgCrmMsgEnClosureTableModel::OrgIdRole, DataManager::getInstance()->orgId() },
-                    { OrgCrmMsgEnClosureTableModel::PackIdRole, packid },
-                    { OrgCrmMsgEnClosureTableModel::EnclosureMd5Role, entry.value(key("enclosuremd5")) } });
-        }
+        const QString md5 = entry.value(key("enclosuremd5")).toString();
+        // The file this client downloaded is the one opened later; the service's node stays.
+        if (item.mode == EKSDK_NAMESPACE::ModeDownload)
+            model->setLocalFile(crmuserid, packid, md5, QUrl(entry.value(key("enclosurenode")).toString()).toLocalFile());
+        else
+            model->updateLoadStatus(crmuserid, packid, md5, 0);
     }
     if (finished && item.mode == EKSDK_NAMESPACE::ModeUpload && !m_uploadQueue.isWaiting(packid))
         uploadOrgCrmMsgEnClosureData(crmuserid, packid);
@@ -268,4 +271,10 @@ QString OrgCrmRelatedController::getOrgCrmEnClosureLocalFile(QString packId, QSt
 {
     OrgCrmMsgEnClosureTableModel *model = attachmentTable();
     return model ? model->localFileOf(packId, md5) : QString();
+}
+
+bool OrgCrmRelatedController::openOrgCrmEnClosureFile(QString packId, QString md5)
+{
+    const QString local = getOrgCrmEnClosureLocalFile(packId, md5);
+    return !local.isEmpty() && DesktopOpener::openFile(local) != DesktopOpener::Failed;
 }

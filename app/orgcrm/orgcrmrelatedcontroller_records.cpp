@@ -238,12 +238,12 @@ void OrgCrmRelatedController::uploadOrgCrmMsgRelatedData(QString crmuserid, QStr
     if (mark & EnclosureDigit) {
         auto *enclosures = attachmentTable();
         QVariantList waiting;
-        // Only files on this computer travel up; an attachment not downloaded here (its path is
-        // the uploader's, from another computer) cannot be sent and must not hold back the list.
+        // Only files attached on this computer travel up, and only with their own content; an
+        // attachment from elsewhere (its node names a file on that computer) is never read here and
+        // must not hold back the list.
         for (const QVariant &entry :
             enclosures ? enclosures->getUpLoadOrgCrmMsgEnClosureList(crmuserid, packid, 1) : QVariantList()) {
-            const QUrl file(entry.toMap().value(key("enclosurenode")).toString());
-            if (file.isLocalFile() && QFileInfo(file.toLocalFile()).isFile())
+            if (!uploadableFile(entry.toMap()).isEmpty())
                 waiting << entry;
         }
         if (waiting.isEmpty())

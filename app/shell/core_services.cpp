@@ -7,6 +7,7 @@
 #include "datamanager.h"
 #include "ekcontactlist.h"
 #include "emptablemodel.h"
+#include "mediamsgcontent.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "settingscontroller.h"
@@ -212,7 +213,7 @@ QList<QUrl> Core::chooseFolder(QString path)
 QString Core::chooseDir(QString strFileName, QString strSuffix, QString path)
 {
     const QString start = path.isEmpty() ? getDefaultDir() : QUrl(path).toLocalFile();
-    QString proposed = QDir::toNativeSeparators(start + QLatin1Char('/') + strFileName);
+    QString proposed = MediaMsgContent::pathInFolder(start, strFileName);
     proposed = DataManager::getInstance()->getDownLoadFileUrl(QUrl::fromLocalFile(proposed)).toLocalFile();
     const QString chosen = QFileDialog::getSaveFileName(
         nullptr, QStringLiteral("保存文件"), proposed, QStringLiteral("%1 Files(*.%2)").arg(strSuffix, strSuffix));

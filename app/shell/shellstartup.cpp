@@ -15,6 +15,10 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 const char *const ShellStartup::ApplicationName = "Ekvo";
 const char *const ShellStartup::ApplicationVersion = "5.6.20170118";
 
@@ -67,9 +71,21 @@ void ShellStartup::prepare(SingleApplication &application)
     qputenv("QSG_RENDER_LOOP", "threaded");
 }
 
+void ShellStartup::prepareWebEngine()
+{
+    // The web view draws in a context shared with the windows'.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef Q_OS_UNIX
+    // Chromium refuses its sandbox to root and ends the whole program the moment a page opens.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+}
+
 int ShellStartup::run(int argc, char *argv[])
 {
     ProfileOption::apply(argc, argv);
+    prepareWebEngine();
     std::printf("argc:%d\n", argc);
     std::fflush(stdout);
     SingleApplication application(argc, argv);

@@ -12,6 +12,8 @@ class ShellStartup
 public:
     // The whole of main.
     static int run(int argc, char *argv[]);
+    // What the web view of the web applications needs before the application object exists.
+    static void prepareWebEngine();
     // What follows the single-instance decision: resources, font, name and version, style sheet,
     // the Clipboard QML type, the queued global initialisation and the render loop.
     static void prepare(SingleApplication &application);

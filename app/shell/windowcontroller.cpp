@@ -5,7 +5,7 @@
 #include "ektimings.h"
 #include "logincontroller.h"
 #include "messagestore.h"
-#include "shellplatform.h"
+#include "desktopopener.h"
 #include "utils.h"
 
 #include <QCursor>
@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -407,7 +406,13 @@ QPoint WindowController::screenpoint()
 void WindowController::openFileDir()
 {
     // An empty folder (it could not be made) gives an empty URL, which opens nothing.
-    ShellPlatform::openUrl(QUrl::fromLocalFile(Core::getInstance()->getDefaultDir()));
+    DesktopOpener::openFile(Core::getInstance()->getDefaultDir());
+}
+
+bool WindowController::showWidgetCircleTab()
+{
+    QWidget *main = getWidgetMainWindow();
+    return main && QMetaObject::invokeMethod(main, "showCircleTab");
 }
 
 QRect WindowController::loginWindowRect(

@@ -77,6 +77,8 @@ public:
     Q_INVOKABLE QPoint screenpoint();
     // Opens the default folder for received files in the desktop's file manager.
     Q_INVOKABLE void openFileDir();
+    // Brings up the widget main window on its circle tab; false when there is none.
+    Q_INVOKABLE bool showWidgetCircleTab();
     // Computes, stores (with the screen) and returns the log-in window rectangle of the running
     // interface.
     Q_INVOKABLE QRect getLoginWindowRect();

@@ -5,7 +5,8 @@ import "delegate/message/entrypictures.js" as Pictures
 import "circle"
 
 // The main window of the QML interface: the user's picture, name, presence menu and own card, the
-// search box with its drop-down, and the conversation and organisation tabs.
+// search box with its drop-down, and the conversation, organisation, circle, dial-pad and
+// application tabs.
 Window {
     id: mainView
     objectName: "mainView"
@@ -20,11 +21,14 @@ Window {
     property string ownEkid: ""
     property int ownState: onlinestatcontroller.getOnlineStat()
     property var ownCard: ({})
+    // A demo log-in.
+    property bool experience: false
 
     signal openChatView(string ekid, string name)
     signal openCircleChatView(string circleid, string name)
     signal openCreateCircle()
     signal openCustomerCard(string id, string phone)
+    signal openCloudDisk()
 
     function ownName() {
         if (ownCard.name)
@@ -52,6 +56,14 @@ Window {
             dropDown.visible = false
             contactlistcontroller.searchEnterpriseInfo(key)
         }
+    }
+
+    // The circle tab in front, the window brought up.
+    function showCircleTab() {
+        tabs.currentIndex = 2
+        show()
+        raise()
+        requestActivate()
     }
 
     function showNotice(text) {
@@ -176,6 +188,15 @@ Window {
             objectName: "dialTab"
             text: "拨号"
         }
+        TabButton {
+            objectName: "appTab"
+            text: "应用"
+        }
+        // The applications are asked for again each time their tab is chosen on line.
+        onCurrentIndexChanged: {
+            if (currentIndex === 4 && mainView.ownState === 0)
+                appPage.refresh()
+        }
     }
 
     Item {
@@ -198,7 +219,9 @@ Window {
             anchors.fill: parent
             visible: tabs.currentIndex === 1
             orgid: mainView.orgid
+            experience: mainView.experience
             onOpenChat: mainView.openChatView(ekid, name)
+            onOpenCloudDisk: mainView.openCloudDisk()
         }
         DialPadView {
             objectName: "dialPadView"
@@ -207,6 +230,11 @@ Window {
             orgid: mainView.orgid
             onOpenChat: mainView.openChatView(ekid, name)
             onAlert: mainView.showNotice(text)
+        }
+        AppPage {
+            id: appPage
+            anchors.fill: parent
+            visible: tabs.currentIndex === 4
         }
         CircleListView {
             objectName: "circleListView"

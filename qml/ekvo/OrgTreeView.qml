@@ -5,25 +5,57 @@ import "delegate/message/entrypictures.js" as Pictures
 
 // The organisation tab: one department level of the organisation tree at a time, starting at the
 // organisation group; a department row opens its level, the back row returns. Colleagues show
-// their presence (a faded picture while off line); department rows their online count.
+// their presence (a faded picture while off line); department rows their online count. Above the
+// first level stand "我的云盘" and "我的客户"; the customers' level has its add and search
+// buttons, and the customer group, the level and each customer their menus.
 Item {
     id: treeView
 
     property string orgid: ""
+    // A demo log-in: the customer menus' entries ask for a real account instead.
+    property bool experience: false
 
     signal openChat(string ekid, string name)
-    // The departments opened so far ({"deptno", "name"}); the last one is shown.
+    signal openCloudDisk()
+    // The departments opened so far ({"deptno", "name"}, the customers' level with "crm" true);
+    // the last one is shown.
     property var levels: []
     readonly property var current: levels.length > 0 ? levels[levels.length - 1] : undefined
+    readonly property bool customers: current !== undefined && current.crm === true
 
     function reset() {
         levels = [{ "name": "", "deptno": "" }]
     }
 
-    // The shown level's node: the organisation group, or an opened department while the chart
-    // keeps its node; after a rebuild of the chart the view starts again at the group.
+    // The customer group of the chart (top-level row 2), or an invalid index before it is made.
+    function customerGroup() {
+        var group = treemodel.index(2, 0)
+        return group.valid && String(treemodel.data(group, 281)) === "crm" ? group : treemodel.index(-1, 0)
+    }
+
+    function openCustomers() {
+        var group = customerGroup()
+        if (!group.valid)
+            return
+        orgcrmrelatedcontroller.buildOrgCrmTreeModel("", group)
+        var next = levels.slice()
+        next.push({ "name": "我的客户", "deptno": "", "crm": true })
+        levels = next
+    }
+
+    // The shown level's node: the organisation group, the customer group, or an opened department
+    // while the chart keeps its node; after a rebuild of the chart the view starts again at the
+    // group.
     function resolve() {
         var level = levels.length > 0 ? levels[levels.length - 1] : undefined
+        if (level && level.crm === true) {
+            var group = customerGroup()
+            if (group.valid)
+                rows.rootIndex = group
+            else
+                reset()
+            return
+        }
         if (!level || level.deptno === "") {
             rows.rootIndex = treemodel.index(1, 0)
             return
@@ -73,11 +105,13 @@ Item {
         model: treemodel
         delegate: Rectangle {
             id: row
-            objectName: "treeRow_" + (model.nodetype === "emp" ? model.contactekid : "dept" + model.deptno)
+            objectName: row.customer ? "customerRow_" + model.contactname
+                                     : "treeRow_" + (model.nodetype === "emp" ? model.contactekid : "dept" + model.deptno)
             width: ListView.view ? ListView.view.width : 0
             height: model.nodetype === "emp" ? 48 : 36
             color: rowArea.containsMouse ? "#e6f2fa" : "transparent"
-            readonly property bool colleague: model.nodetype === "emp"
+            readonly property bool customer: model.itemtype === "crm"
+            readonly property bool colleague: model.nodetype === "emp" && !customer
             readonly property bool offline: colleague && (model.userstat === 1 || onlinestatcontroller.getOnlineStat() !== 0)
 
             Image {
@@ -100,8 +134,9 @@ Item {
                 elide: Text.ElideRight
                 font.pixelSize: 13
                 color: "#333333"
-                text: row.colleague ? String(model.contactname) + (model.post ? "  " + model.post : "")
-                                    : String(model.deptname || model.name || "")
+                text: row.customer ? String(model.contactname) + (model.contactcompany ? "  " + model.contactcompany : "")
+                    : row.colleague ? String(model.contactname) + (model.post ? "  " + model.post : "")
+                    : String(model.deptname || model.name || "")
             }
             Text {
                 id: stateText
@@ -112,16 +147,29 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: row.offline || (!row.colleague && !(model.onlineusercount > 0)) ? "#999999" : "#2a9d3c"
-                text: row.colleague ? (row.offline ? "离线" : (model.onlinephone === 1 && model.onlinepc !== 1 ? "手机在线" : "在线"))
-                                    : (model.nodetype === "dept" ? "[" + (model.onlineusercount > 0 ? model.onlineusercount : 0)
-                                                                   + "/" + (model.usercount || 0) + "]" : "")
+                text: row.customer ? String(model.contactphone || "")
+                    : row.colleague ? (row.offline ? "离线" : (model.onlinephone === 1 && model.onlinepc !== 1 ? "手机在线" : "在线"))
+                    : (model.nodetype === "dept" ? "[" + (model.onlineusercount > 0 ? model.onlineusercount : 0)
+                                                   + "/" + (model.usercount || 0) + "]" : "")
             }
             MouseArea {
                 id: rowArea
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: if (model.nodetype === "dept") treeView.open(index)
-                onDoubleClicked: if (row.colleague) treeView.openChat(String(model.contactekid), String(model.contactname))
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: {
+                    if (mouse.button === Qt.RightButton) {
+                        if (row.customer)
+                            core.onEmpArchMenu(true, treeView.experience, "crm", "", String(model.userid),
+                                String(model.contactphone || ""), Number(model.usertype || 0))
+                    } else if (row.customer) {
+                        core.openCrmEmpCardClicked(String(model.userid), String(model.contactphone || ""))
+                    } else if (model.nodetype === "dept") {
+                        treeView.open(index)
+                    }
+                }
+                onDoubleClicked: if (mouse.button === Qt.LeftButton && row.colleague)
+                                     treeView.openChat(String(model.contactekid), String(model.contactname))
             }
         }
     }
@@ -141,9 +189,124 @@ Item {
             color: "#54b3e1"
             text: "< " + (treeView.current ? treeView.current.name : "")
         }
+        // The customers' level is the customer root: a right click offers "刷新" and "添加客户".
         MouseArea {
             anchors.fill: parent
-            onClicked: treeView.back()
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: {
+                if (mouse.button === Qt.LeftButton)
+                    treeView.back()
+                else if (treeView.customers)
+                    core.onOrgCrmMenu()
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            visible: treeView.customers
+            Repeater {
+                model: [{ "name": "addCustomerButton", "text": "添加客户" }, { "name": "searchCustomerButton", "text": "搜索客户" }]
+                Text {
+                    objectName: modelData.name
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#54b3e1"
+                    text: "[" + modelData.text + "]"
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            if (modelData.name === "addCustomerButton")
+                                core.newCrmEmpClicked("")
+                            else
+                                core.searchCrmEmpClicked()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Above the organisation's first level: the own cloud disk and the customer group.
+    Component {
+        id: spaceRows
+        Column {
+            width: list.width
+            visible: treeView.levels.length === 1
+            height: visible ? implicitHeight : 0
+            Rectangle {
+                objectName: "treeRow_cloudDisk"
+                width: parent.width
+                height: 48
+                color: cloudArea.containsMouse ? "#e6f2fa" : "transparent"
+                Image {
+                    id: cloudPicture
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 32
+                    height: 32
+                    fillMode: Image.PreserveAspectFit
+                    source: "qrc:///qml/ekvo/images/cloud.png"
+                }
+                Column {
+                    anchors.left: cloudPicture.right
+                    anchors.leftMargin: 10
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: "#333333"
+                        text: "我的云盘"
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: "#999999"
+                        text: "个人云存储，企业、部门、群组共享"
+                    }
+                }
+                MouseArea {
+                    id: cloudArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onDoubleClicked: treeView.openCloudDisk()
+                }
+            }
+            Rectangle {
+                objectName: "treeRow_customers"
+                width: parent.width
+                height: 36
+                color: customersArea.containsMouse ? "#e6f2fa" : "transparent"
+                Text {
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: "#333333"
+                    text: "我的客户"
+                }
+                // The customer group: a click opens its level, a right click offers "添加客户" and
+                // "搜索客户".
+                MouseArea {
+                    id: customersArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onClicked: {
+                        if (mouse.button === Qt.RightButton)
+                            core.onDeptArchMenu(true, treeView.experience, "crm", "")
+                        else
+                            treeView.openCustomers()
+                    }
+                }
+            }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: "#e0e6eb"
+            }
         }
     }
 
@@ -155,7 +318,18 @@ Item {
         width: parent.width
         clip: true
         model: rows
+        header: spaceRows
         ScrollBar.vertical: ScrollBar {}
+    }
+
+    Text {
+        objectName: "noCustomers"
+        anchors.centerIn: list
+        visible: treeView.customers && rows.count === 0
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        color: "#999999"
+        text: "还没有客户，点击“添加客户”添加"
     }
 
     Component.onCompleted: reset()

@@ -3,11 +3,18 @@ import QtQuick.Controls 2.15
 import "components"
 import "views"
 
-// The item window of the work board and the alert views: showViewByType(type, id) shows one
-// plan ("plan"), schedule ("schedule") or calendar entry ("calendar") by its id, titled with the
-// feature's name; nothing is filled when the record is not listed.
+// The item window of the work board, the calendar and the alert views: showViewByType(type, id)
+// shows one plan ("plan"), schedule ("schedule"), calendar entry ("calendar"), note ("note") or
+// own diary ("diary") by its id, titled with the feature's name; nothing is filled when the record
+// is not listed. A calendar entry can be edited, marked done or not done, and deleted here.
 FramelessWindow {
     id: frame
+
+    property string orgid: ""
+    property string ownEkid: ""
+    property string shownType: ""
+    property string shownId: ""
+    property var calendarEditor: null
 
     objectName: "viewFrame"
     width: 700
@@ -35,10 +42,70 @@ FramelessWindow {
                 body.item.showPlan(plan, plan.finished)
         } else if (type === "calendar") {
             frame.title = "日程Todo"
-            body.setSource("views/MyCalendarView.qml")
+            if (shownType !== "calendar")
+                body.setSource("views/MyCalendarView.qml")
             var entry = calendarcontroller.getOneCalendarById(0, id)
             if (entry.msgid !== undefined)
                 body.item.showCalendar(entry)
+        } else if (type === "note") {
+            frame.title = functioncontroller.getFunctionName(4)
+            var note = notecontroller.getOneNote(Number(id))
+            body.setSource("EditNoteView.qml")
+            if (note.msgid !== undefined) {
+                body.item.caption = note.caption
+                body.item.content = note.content
+                body.item.origContent = note.content
+                body.item.msgid = note.msgid
+            }
+        } else if (type === "diary") {
+            frame.title = functioncontroller.getFunctionName(3)
+            body.setSource("views/DiaryDetail.qml", { "orgid": frame.orgid, "ownEkid": frame.ownEkid, "alert": frameAlert })
+            var diary = diarycontroller.getOneDiary(String(id))
+            if (diary.dailylogid !== undefined) {
+                diary.own = true
+                diary.phone = ""
+                body.item.show(diary)
+            }
+        }
+        shownType = type
+        shownId = String(id)
+    }
+
+    function editCalendar() {
+        if (!calendarEditor) {
+            calendarEditor = Qt.createComponent("NewCalendarView.qml").createObject(frame, { "orgid": frame.orgid })
+            if (!calendarEditor)
+                return
+            calendarEditor.Component.destruction.connect(function() { frame.calendarEditor = null })
+        }
+        calendarEditor.edit(body.item.entry)
+        calendarEditor.show()
+        calendarEditor.raise()
+    }
+
+    Connections {
+        target: shownType === "calendar" ? body.item : null
+        ignoreUnknownSignals: true
+        function onEditClicked() { frame.editCalendar() }
+        function onDoneClicked() {
+            var entry = body.item.entry
+            calendarcontroller.updateStatus(Number(entry.editstatus) === 1 ? 1 : 0, String(entry.msgid))
+        }
+        function onDeleteClicked() {
+            calendarcontroller.manageCalendars({ "orgid": frame.orgid, "edittype": 2, "msgid": String(body.item.entry.msgid) })
+        }
+    }
+    Connections {
+        target: shownType === "calendar" ? calendarcontroller : null
+        ignoreUnknownSignals: true
+        function onRefreshOwnCals() { frame.showViewByType("calendar", frame.shownId) }
+        function onManageResult(answer) {
+            if (Number(answer.edittype) !== 2 || String(answer.schedule) !== frame.shownId)
+                return
+            if (Number(answer.result) === 0)
+                frame.destroy()
+            else
+                frameAlert.show("删除失败")
         }
     }
 

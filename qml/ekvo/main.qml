@@ -108,6 +108,9 @@ Item {
             mainView.openCircleChatView.connect(root.openCircleChatView)
             mainView.openCreateCircle.connect(root.openCircleCreateView)
             mainView.openChatView.connect(function(ekid, name) { root.openChatView(ekid, name, "") })
+            mainView.openCloudDisk.connect(cloudDisk.openOwn)
+            mainView.openCustomerCard.connect(function(id, phone) { root.openOrgCrmUserCard(id) })
+            mainView.experience = Qt.binding(function() { return root.experience })
         }
         mainView.orgid = String(loginAnswer.orgid)
         mainView.ownEkid = String(loginAnswer.ekid)
@@ -116,8 +119,11 @@ Item {
     }
 
     function openCircleChatView(circleid, name) {
-        if (!circleWindows)
+        if (!circleWindows) {
             circleWindows = create("circle/CircleWindows.qml")
+            if (circleWindows)
+                circleWindows.openCloudDisk.connect(cloudDisk.openCircle)
+        }
         if (!circleWindows)
             return
         circleWindows.orgid = String(loginAnswer.orgid)
@@ -188,6 +194,8 @@ Item {
             showWindow(noteView)
         } else if (funcType === 5) {
             core.openNotificationView(true)
+        } else {
+            officeWindows.openFunction(funcType, caption)
         }
     }
 
@@ -388,6 +396,12 @@ Item {
         }
     }
 
+    OfficeWindows { id: officeWindows; mainView: root.mainView; ownEkid: root.loginekid; orgid: root.loginorgid }
+    CloudDiskDoor {
+        id: cloudDisk
+        ownEkid: root.loginekid
+    }
+
     TooltipWindow {
         id: tooltipWindow
         orgid: root.loginAnswer.orgid !== undefined ? String(root.loginAnswer.orgid) : ""
@@ -415,28 +429,24 @@ Item {
         function onOpenOrgCrmAlertView() {
             root.openOrgCrmAlertView()
         }
+        // The customer register's menus and buttons, in both interfaces.
         function onNewCrmEmpClicked(deptNo) {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.orgCrmUserEditor().openNew()
+            root.orgCrmUserEditor().openNew()
         }
         function onEditCrmEmpClicked(deptNo, userid) {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.orgCrmUserEditor().openEdit(userid)
+            root.orgCrmUserEditor().openEdit(userid)
         }
         function onDelCrmEmpClicked(deptNo, userid) {
             orgcrmrelatedcontroller.editOrgCrmUserInfo({ "edittype": 2, "userid": userid })
         }
         function onAddCrmVisitingRecordClicked(deptNo, userid) {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.openNewOrgCrmRecord(userid)
+            root.openNewOrgCrmRecord(userid)
         }
         function onOpenCrmEmpCardClicked(empNo, phone) {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.openOrgCrmUserCard(empNo)
+            root.openOrgCrmUserCard(empNo)
         }
         function onSearchCrmEmpClicked() {
-            if (!orgarchcontroller.getIsWidgetType())
-                root.openOrgCrmSearch()
+            root.openOrgCrmSearch()
         }
     }
 

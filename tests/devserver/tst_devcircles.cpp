@@ -166,10 +166,17 @@ private slots:
     void joinRequestsGoThroughTheAdministrator();
     void leavingAndDissolvingReachTheMembers();
     void controlPushes();
+    void seededCircleIsListedToItsMembers();
 
 private:
     std::unique_ptr<DevTestClient> loggedIn(quint32 ekid) { return devTestLoggedIn(*m_server, ekid, kPassword); }
     static QByteArray take(DevTestClient &client, quint8 command) { return client.take(command); }
+    // The client's circle list of that kind (0 its own, 1 the organisation's) by name.
+    static QHash<QString, Listed> listed(DevTestClient &client, quint8 kind)
+    {
+        client.send(listCircles(kind));
+        return circlesOf(take(client, 93));
+    }
     // Whether the client got a payload of that command before the answer to a request it sends now.
     bool got(DevTestClient &client, quint8 command);
     // A circle of Alice's with these members besides her; its number.
@@ -261,17 +268,13 @@ void TestDevCircles::circlesAreCreatedListedAndSearched()
     QVERIFY(!got(*carol, 96));
 
     // Lists: the organisation's for everyone in it, the own ones for the members.
-    alice->send(listCircles(1));
-    QCOMPARE(circlesOf(take(*alice, 93)).value(QStringLiteral("研发群")).role, 1);
-    carol->send(listCircles(1));
-    const Listed seen = circlesOf(take(*carol, 93)).value(QStringLiteral("研发群"));
+    QCOMPARE(listed(*alice, 1).value(QStringLiteral("研发群")).role, 1);
+    const Listed seen = listed(*carol, 1).value(QStringLiteral("研发群"));
     QCOMPARE(seen.id, circleId);
     QCOMPARE(seen.members, 2);
     QCOMPARE(seen.role, 2);
-    carol->send(listCircles(0));
-    QVERIFY(circlesOf(take(*carol, 93)).isEmpty());
-    bob->send(listCircles(0));
-    QCOMPARE(circlesOf(take(*bob, 93)).value(QStringLiteral("研发群")).role, 0);
+    QVERIFY(listed(*carol, 0).isEmpty());
+    QCOMPARE(listed(*bob, 0).value(QStringLiteral("研发群")).role, 0);
 
     // Members with the texts they were added with.
     carol->send(request(94).u8(0).i32(circleId).i32(0).packet());
@@ -361,8 +364,7 @@ void TestDevCircles::onlyTheAdministratorChangesACircle()
     Answer done = answerOf(take(*alice, 99));
     done.fields.bytes(8);
     QCOMPARE(done.fields.u8(), quint8(0));
-    bob->send(listCircles(0));
-    QCOMPARE(circlesOf(take(*bob, 93)).value(QStringLiteral("新名字")).id, circleId);
+    QCOMPARE(listed(*bob, 0).value(QStringLiteral("新名字")).id, circleId);
 }
 
 void TestDevCircles::messagesReachTheOtherMembersOnce()
@@ -519,8 +521,7 @@ void TestDevCircles::joinRequestsGoThroughTheAdministrator()
     QCOMPARE(joined.ekid, kCarol);
     QCOMPARE(joined.fields.u8(), quint8(2));
     QCOMPARE(joined.fields.u8(), quint8(0));
-    carol->send(listCircles(0));
-    QCOMPARE(circlesOf(take(*carol, 93)).value(QStringLiteral("研发群")).members, 3);
+    QCOMPARE(listed(*carol, 0).value(QStringLiteral("研发群")).members, 3);
 
     // The request is used up; a member cannot ask again.
     alice->send(request(98).u8(2).i32(circleId).u32(kCarol).u8(0).packet());
@@ -565,8 +566,7 @@ void TestDevCircles::leavingAndDissolvingReachTheMembers()
     QCOMPARE(QString::fromUtf8(dissolved.text8()), QStringLiteral("研发群"));
     // Bob had left: nothing for him; the circle is gone.
     QVERIFY(!got(*bob, 112));
-    carol->send(listCircles(1));
-    QVERIFY(circlesOf(take(*carol, 93)).isEmpty());
+    QVERIFY(listed(*carol, 1).isEmpty());
 }
 
 void TestDevCircles::controlPushes()
@@ -591,6 +591,28 @@ void TestDevCircles::controlPushes()
     QCOMPARE(take(*alice, 22).toHex(), EkWireWriter().u8(22).u32(kAlice).u8(1).packet().toHex());
     QCOMPARE(control.execute(QStringLiteral("relogin %1").arg(kBob)).value(QStringLiteral("sent")).toInt(), 0);
     QVERIFY(control.execute(QStringLiteral("relogin nobody")).contains(QStringLiteral("error")));
+}
+
+// A circle seeded for a test is the creator's, with its members, as if the creator's client had
+// made it; a member from elsewhere or a missing name is refused.
+void TestDevCircles::seededCircleIsListedToItsMembers()
+{
+    DevControl control(*m_server);
+    const QJsonObject seeded = control.execute(QStringLiteral("circle-seed %1 %2 周会 群").arg(kBob).arg(kAlice));
+    const qint32 circleId = seeded.value(QStringLiteral("circleid")).toInt();
+    QVERIFY(circleId > 0);
+    QVERIFY(control.execute(QStringLiteral("circle-seed %1 4242 外人群").arg(kBob)).contains(QStringLiteral("error")));
+    QVERIFY(control.execute(QStringLiteral("circle-seed %1 -").arg(kBob)).contains(QStringLiteral("error")));
+    QVERIFY(control.execute(QStringLiteral("circle-seed 4242 - 无主群")).contains(QStringLiteral("error")));
+
+    auto alice = loggedIn(kAlice);
+    auto carol = loggedIn(kCarol);
+    QVERIFY(alice && carol);
+    const Listed own = listed(*alice, 0).value(QStringLiteral("周会 群"));
+    QCOMPARE(own.id, circleId);
+    QCOMPARE(own.members, 2);
+    QCOMPARE(own.role, 0);
+    QVERIFY(listed(*carol, 0).isEmpty());
 }
 
 EK_TEST_GUILESS_MAIN(TestDevCircles)

@@ -1,4 +1,5 @@
 #include "devcontrol.h"
+#include "devfunccatalogue.h"
 #include "devserver.h"
 #include "devsiteservice.h"
 #include "ektest.h"
@@ -59,6 +60,21 @@ private:
         answer += socket.readAll();
         const int end = answer.indexOf("\r\n\r\n");
         return { answer.left(answer.indexOf("\r\n")), end < 0 ? QByteArray() : answer.mid(end + 4) };
+    }
+
+    // A whole stand-in on free ports with its data in the test's folder; null when it cannot listen.
+    std::unique_ptr<DevServer> server()
+    {
+        DevServerSettings settings;
+        settings.useFreePorts();
+        settings.dataFolder = m_data.path();
+        auto listening = std::make_unique<DevServer>(settings);
+        QString error;
+        if (!listening->listen(&error)) {
+            qWarning("%s", qPrintable(error));
+            return nullptr;
+        }
+        return listening;
     }
 
 private slots:
@@ -197,15 +213,34 @@ private slots:
         QVERIFY(m_site->uploads().isEmpty());
     }
 
+    // The catalogue's web application points at the site once it listens, and its page loads.
+    void applicationPage()
+    {
+        std::unique_ptr<DevServer> listening = server();
+        QVERIFY(listening);
+        DevServer &server = *listening;
+        QString address;
+        for (const DevFuncEntry *entry : server.state().funcCatalogue().changedAfter(0)) {
+            if (entry->mode != 0 && entry->caption == "企业主页")
+                address = QString::fromUtf8(entry->url);
+        }
+        QCOMPARE(address, QString("http://127.0.0.1:%1/apps/portal.html").arg(server.site().port()));
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(address)));
+        QVERIFY(EkTest::waitUntil([reply] { return reply->isFinished(); }, 5000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QVERIFY(reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith("text/html"));
+        QVERIFY(QString::fromUtf8(reply->readAll()).contains("<title>企业主页</title>"));
+        delete reply;
+        QCOMPARE(DevControl(server).execute("site-pages").value("served").toInt(), 1);
+    }
+
     // The control channel changes the version and the answer, and lists the uploads.
     void control()
     {
-        DevServerSettings settings;
-        settings.useFreePorts();
-        settings.dataFolder = m_data.path();
-        DevServer server(settings);
-        QString error;
-        QVERIFY2(server.listen(&error), qPrintable(error));
+        std::unique_ptr<DevServer> listening = server();
+        QVERIFY(listening);
+        DevServer &server = *listening;
         QVERIFY(server.portsJson().value("site").toInt() > 0);
         QCOMPARE(server.site().versionFile().contains("<MainVersion>5.6.20170118</MainVersion>"), true);
         DevControl control(server);

@@ -301,9 +301,17 @@ void TestServiceRequests::applicationListAndHomePageRoundTrip()
     QCOMPARE(picture.value(QStringLiteral("jpgname")).toString(), icon);
     QVERIFY(!picture.value(QStringLiteral("json")).toObject().value(QStringLiteral("color")).toString().isEmpty());
 
-    // Nothing stored yet, then the selection comes back as stored.
+    // Nothing stored yet: the usual entries, every one but the calendar (id 7), in catalogue order;
+    // then the selection comes back as stored.
     EK_CALL(alice, "EkFuncList.getHomepageFuncList", { QJsonObject { { "type", 0 }, { "datetime", 0.0 } } });
-    QVERIFY(alice.waitForSignal(QStringLiteral("EkFuncList.recvHomepageFuncList"), OrgSteps::with({ { "result", 1 } })));
+    const QJsonObject usual
+        = signal(alice, QStringLiteral("EkFuncList.recvHomepageFuncList"), OrgSteps::with({ { "result", 0 } }));
+    QStringList usualIds;
+    for (const QJsonValue &entry : usual.value(QStringLiteral("function")).toObject().value(QStringLiteral("data")).toArray()) {
+        QCOMPARE(entry.toObject().value(QStringLiteral("orderid")).toString(), QString::number(usualIds.size() + 1));
+        usualIds << entry.toObject().value(QStringLiteral("funid")).toString();
+    }
+    QCOMPARE(usualIds, QStringList({ "1", "2", "3", "4", "5", "6", "8" }));
     QJsonArray chosen;
     for (int i = 0; i < 2; ++i)
         chosen.append(QJsonObject { { "funid", QString::number(entries.at(i).toObject().value(QStringLiteral("id")).toInt()) },

@@ -14,8 +14,10 @@
 #include "shellteardown.h"
 #include "sdkdatamanager.h"
 #include "stdiochannel.h"
+#include "urlcatcher.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlError>
@@ -87,20 +89,17 @@ QJsonValue runSql(const QString &sql, QString &error)
     return rows;
 }
 
-QJsonArray &opened()
-{
-    static QJsonArray urls;
-    return urls;
-}
-
 void registerCalls(PeerDispatcher &dispatcher)
 {
-    // What the controller opens is noted, never handed to the desktop.
-    fileShare()->setFileOpener([](const QUrl &url) {
-        opened().append(url.toString());
-        return true;
+    // What the program opens is noted, never handed to the desktop.
+    static UrlCatcher opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    dispatcher.registerFunction("Program.opened", [](const QJsonArray &, QString &) {
+        QJsonArray urls;
+        for (const QUrl &url : qAsConst(opened.opened))
+            urls.append(url.toString());
+        return QJsonValue(urls);
     });
-    dispatcher.registerFunction("Program.opened", [](const QJsonArray &, QString &) { return QJsonValue(opened()); });
     // [login port, file-server port, user number, password]; the answer is the signal
     // OrgArchController.loginOrgResult.
     dispatcher.registerFunction("Program.logIn", [](const QJsonArray &args, QString &error) {

@@ -8,6 +8,7 @@
 #include "ekpaths.h"
 #include "ekquickitems.h"
 #include "ektone.h"
+#include "filedialogsteps.h"
 #include "filemsgtablemodel.h"
 #include "functioncontroller.h"
 #include "logincontroller.h"
@@ -303,6 +304,16 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
     dispatcher.registerFunction("Quick.heard", [](const QJsonArray &args, QString &) {
         return QJsonValue(EkTone::heard(loudspeaker()->data(), args.at(0).toInt()));
     });
+    // [folder, [names]]: the shown file dialog answered with those files of the folder (none:
+    // cancelled).
+    dispatcher.registerFunction("Quick.answerFileDialog", [](const QJsonArray &args, QString &error) {
+        QStringList names;
+        for (const QJsonValue &name : args.at(1).toArray())
+            names << name.toString();
+        if (!EkTest::answerFileDialog(args.at(0).toString(), names, 20000))
+            error = QStringLiteral("no file dialog answered");
+        return QJsonValue(error.isEmpty());
+    });
     // []: the folder received files go to.
     dispatcher.registerFunction("Quick.defaultDir", [](const QJsonArray &, QString &) {
         return QJsonValue(Core::getInstance()->getDefaultDir());
@@ -345,6 +356,7 @@ int main(int argc, char *argv[])
 {
     QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat)
         .setValue(QStringLiteral("model/showwidget"), false);
+    ShellStartup::prepareWebEngine();
     SingleApplication application(argc, argv);
     if (application.isRunning())
         return 1;

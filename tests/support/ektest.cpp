@@ -138,6 +138,21 @@ QString writeRecordingStub(const QString &path)
     return path;
 }
 
+bool writeSeededFile(const QString &path, qint64 size, char seed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(65536, seed);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(seed + i % 251);
+    for (qint64 written = 0; written < size; written += block.size()) {
+        if (file.write(block.constData(), qMin<qint64>(block.size(), size - written)) < 0)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 // Entries by the base name of their source file; filled while the program's statics are made.
 std::map<std::string, TestEntry> &registeredTests()

@@ -52,6 +52,9 @@ QStringList readLines(const QString &path);
 // line "args:[a][b]..." to path + ".record"; the path.
 QString writeRecordingStub(const QString &path);
 
+// Writes a file of that size whose bytes run on from the seed; false when it cannot be written.
+bool writeSeededFile(const QString &path, qint64 size, char seed);
+
 // Cuts the complete lines (without their line ends) from the front of buffer.
 QList<QByteArray> takeLines(QByteArray &buffer);
 

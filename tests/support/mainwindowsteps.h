@@ -3,6 +3,8 @@
 // Steps in the widget interface's main window: log-in through the log-in window, the left tabs
 // and the organisation tree. For tests that run the program's start-up in their own process.
 
+#include "circlechatwidget.h"
+#include "circlelistwidget.h"
 #include "ekimagebutton.h"
 #include "leftmaincontrol.h"
 #include "logincombobox.h"
@@ -18,14 +20,17 @@
 #include "windowcontroller.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QList>
 #include <QModelIndex>
 #include <QSortFilterProxyModel>
+#include <QStackedWidget>
 #include <QString>
 #include <QTest>
 
@@ -63,6 +68,13 @@ inline bool logInThroughTheWindow(const QString &account, const QString &passwor
     QTest::mouseClick(form->findChild<EkImageButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
     return QTest::qWaitFor([] { return mainWindow() && mainWindow()->isVisible(); }, timeoutMs)
         && QTest::qWaitForWindowExposed(mainWindow(), timeoutMs);
+}
+
+// Types text as key presses carrying it (QTest::keyClicks passes Latin-1 only).
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 // One step down the organisation tree: the child whose role holds that text.
@@ -104,6 +116,63 @@ inline void clickTreeRow(const QModelIndex &index, bool rightHalf = false)
     const QRect rect = tree->visualRect(index);
     const QPoint at(rightHalf ? rect.left() + rect.width() * 3 / 4 : rect.left() + 10, rect.center().y());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Double-clicks the row as a person does: a click, then the second press of the double click.
+inline void doubleClickTreeRow(const QModelIndex &index)
+{
+    MyTreeView *tree = middle()->userList()->treeView();
+    tree->scrollTo(index);
+    const QPoint at = tree->visualRect(index).topLeft() + QPoint(10, 10);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// A top-level row of the tree (a group: devices, organisation, customers) whose role holds that text.
+inline QModelIndex groupRow(int role, const QString &text)
+{
+    return treeRow(QModelIndex(), role, text);
+}
+
+// Shows the row's children as a click on the row does; true once they show.
+inline bool expandTreeRow(const QModelIndex &index, int timeoutMs)
+{
+    MyTreeView *tree = middle()->userList()->treeView();
+    if (!index.isValid())
+        return false;
+    if (!tree->isExpanded(index))
+        clickTreeRow(index);
+    return QTest::qWaitFor([tree, index] { return tree->isExpanded(index); }, timeoutMs);
+}
+
+// A right click on a row of the tree: the tree pops up the row's menu (Core::lastMenu()).
+inline void rightClickTreeRow(const QModelIndex &index)
+{
+    MyTreeView *tree = middle()->userList()->treeView();
+    tree->scrollTo(index);
+    const QPoint at = tree->visualRect(index).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &rightClick);
+}
+
+// The pane of a circle opened from the circle tab's list by a click on its row; null when the row
+// did not show in time.
+inline CircleChatWidget *openCirclePane(const QString &circleId, int timeoutMs)
+{
+    clickTab(3);
+    QListView *list = middle()->circleList()->listView();
+    const auto circleRow = [list, circleId] {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->index(row, 0).data(260).toString() == circleId)
+                return list->model()->index(row, 0);
+        }
+        return QModelIndex();
+    };
+    if (!QTest::qWaitFor([&circleRow] { return circleRow().isValid(); }, timeoutMs))
+        return nullptr;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow()).center());
+    auto *pane = qobject_cast<CircleChatWidget *>(mainWindow()->rightStack()->currentWidget());
+    return pane && pane->circleId() == circleId ? pane : nullptr;
 }
 
 // Answers the next modal message box with that button, once it is shown; a file dialog shown

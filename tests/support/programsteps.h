@@ -17,6 +17,7 @@
 #include "singleapplication.h"
 #include "utils.h"
 #include "windowcontroller.h"
+#include "windowmanager.h"
 
 #include <QApplication>
 #include <QFile>
@@ -168,6 +169,13 @@ inline QQuickWindow *qmlLoginWindow()
 inline QQuickWindow *qmlMainWindow()
 {
     return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
+}
+
+// The QML chat window with that colleague; null while none is open.
+inline QQuickWindow *qmlChatWindow(const QString &ekid)
+{
+    WindowManager *windows = WindowController::getInstance()->getChatWindowManager();
+    return qobject_cast<QQuickWindow *>(windows->get(windows->getKey(QVariantMap { { QStringLiteral("ekid"), ekid } })));
 }
 
 // Logs in through the QML log-in view as a user does: account, password, the log-in button. The

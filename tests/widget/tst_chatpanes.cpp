@@ -108,13 +108,6 @@ std::function<bool(const QJsonArray &)> messageFrom(quint32 ekid, int type)
     };
 }
 
-// Types text as key presses carrying it (QTest::keyClicks passes Latin-1 only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 // Chooses those files in the next file dialog, once it is shown.
 void chooseInNextFileDialog(const QString &folder, const QStringList &names)
 {

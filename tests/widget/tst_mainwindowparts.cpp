@@ -22,6 +22,7 @@
 #include "unreadmsgitemdelegate.h"
 
 #include "ektestgui.h"
+#include "urlcatcher.h"
 
 #include <QAbstractItemModelTester>
 #include <QDesktopServices>
@@ -31,18 +32,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
-
-// Records the addresses handed to the system browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 // The arithmetic and rules of the main window's parts, offscreen: elision, badges, the tile grid,
 // resize zones, paging, the application page's openings, the tab selector and the list marks.

@@ -1,4 +1,5 @@
 #include "caudiodevices.h"
+#include "desktopcatcher.h"
 #include "ekaudiotools.h"
 #include "ektestgui.h"
 #include "hyperlinklabel.h"
@@ -153,6 +154,38 @@ private slots:
         RecordContentFile empty(mediaData(QVariantMap(), true, RCORD_SENT));
         QCOMPARE(empty.size(), QSize(300, 100));
         QVERIFY(shownLinks(empty).isEmpty());
+    }
+
+    // "打开" hands the received file to the desktop opener: exactly that file, and one the desktop
+    // would run only after a yes.
+    void openLinkAsksBeforeAFileThatWouldRun_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("hash in the name") << "报告#2.pdf" << false;
+        QTest::newRow("desktop entry") << "报告.pdf.desktop" << true;
+        QTest::newRow("script") << "install.sh" << true;
+    }
+
+    void openLinkAsksBeforeAFileThatWouldRun()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, runs);
+        const QString path = m_dir.path() + '/' + name;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nExec=sh -c x\n");
+        file.close();
+        const QVariantMap content { { "suffix", QFileInfo(name).suffix() }, { "localname", name },
+            { "totalsize", "1KB" }, { "filestate", 1 }, { "filetrantype", 2 }, { "progress", 1.0 },
+            { "filepath", QUrl::fromLocalFile(path).toString() } };
+        RecordContentFile bubble(mediaData(content, false, RCORD_SENT));
+        DesktopCatcher desktop;
+        QTest::mouseClick(bubble.findChild<HyperLinkLabel *>("openLink"), Qt::LeftButton);
+        QCOMPARE(desktop.asked, runs ? QStringList { name } : QStringList());
+        QCOMPARE(desktop.opened().size(), runs ? 0 : 1);
+        if (!runs)
+            QCOMPARE(desktop.opened().first().toLocalFile(), path);
     }
 
     void pictureSizes_data()

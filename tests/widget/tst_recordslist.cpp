@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "datamanager.h"
 #include "chatcontrollerwidget.h"
 #include "chatrecordrules.h"
 #include "chatwarnwidget.h"
@@ -17,6 +18,8 @@
 #include "shellstartup.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -277,6 +280,80 @@ private slots:
         wheelUp();
         QCOMPARE(records(), first + 5);
         QVERIFY(window.grab().save(EkTest::screenshotPath("recordslist-older.png")));
+    }
+
+    // Scrolling back through a long conversation: each click on the link puts the older records
+    // above the rows shown, which stay the same row objects, with the time rows a rebuild gives.
+    void olderRecordsJoinAboveTheRowsShown()
+    {
+        const QString peer = "10004";
+        const int stored = 500;
+        QStringList ids;
+        QSqlDatabase db = CDatabase::getInstance()->connection();
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-200 * stored);
+        QVERIFY(db.transaction());
+        QSqlQuery insert(db);
+        insert.prepare("insert into msgrecord(loginekid, msgtype, msgid, send, read, ekid, name, content, datetime, "
+                       "msgstate, orgid, nodesplay, category) values (?, 0, ?, ?, 1, ?, '赵敏', ?, ?, 1, ?, 0, 0)");
+        for (int i = 0; i < stored; ++i) {
+            ids << QUuid::createUuid().toString();
+            // Mostly 100 s apart, a longer pause after every seventh: time rows come and go at the top.
+            for (const QVariant &value : QVariantList { QString::number(kAlice), ids.last(), i % 2, peer,
+                     QString("第%1条").arg(i), start.addSecs(100 * i + (i / 7) * 400),
+                     DataManager::getInstance()->orgId() })
+                insert.addBindValue(value);
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(db.commit());
+
+        QWidget window;
+        window.resize(620, 400);
+        auto *layout = new QVBoxLayout(&window);
+        auto *list = new RecordsList(USERDATA { 0, peer }, &window);
+        layout->addWidget(list);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        emit chat()->getModel(peer)->sigUpdateList();
+        auto shown = [list] {
+            QList<QPair<QString, QPointer<QWidget>>> rows;
+            for (int row = 0; row < list->count(); ++row) {
+                if (list->itemKind(row) != RecordsList::RecordItem)
+                    continue;
+                auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row)));
+                rows.append({ widget ? widget->msgId() : QString(), QPointer<QWidget>(widget) });
+            }
+            return rows;
+        };
+        QCOMPARE(list->itemKind(0), int(RecordsList::MoreLinkItem));
+        for (int load = 1; load <= 4; ++load) {
+            const auto before = shown();
+            list->scrollToTop();
+            auto *link = list->findChild<QLabel *>("moreRecordsLink");
+            QVERIFY(link);
+            QTRY_VERIFY(link->isVisible() && list->viewport()->rect().contains(link->geometry().center()));
+            QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+            const auto after = shown();
+            QCOMPARE(after.size(), before.size() + 5);
+            QStringList order;
+            for (const auto &row : after)
+                order << row.first;
+            QCOMPARE(order, ids.mid(stored - after.size()));
+            for (int i = 0; i < before.size(); ++i)
+                QVERIFY2(after.at(5 + i).second && after.at(5 + i).second == before.at(i).second,
+                    qPrintable(QString("row %1 of the load %2 was made again").arg(i).arg(load)));
+            // Found by message id where they now stand.
+            for (const QString &id : { order.first(), order.at(5), order.last() }) {
+                const int row = list->rowOfMsgId(id);
+                auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row)));
+                QVERIFY(widget && widget->msgId() == id);
+            }
+        }
+        // The rows a rebuild of the same records gives, time rows included.
+        RecordsList rebuilt(USERDATA { 0, peer });
+        rebuilt.onUpdateList();
+        QCOMPARE(kinds(*list), kinds(rebuilt));
+        list->scrollToTop();
+        QVERIFY(window.grab().save(EkTest::screenshotPath("recordslist-scrolled-back.png")));
     }
 
     void promptStripShowsOverTheTop()

@@ -5,5 +5,7 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_callpanes
     tst_chatmediawindow
     tst_locationhistory
+    tst_entrypoints
     tst_mainwindow
+    tst_readmewidget
 )

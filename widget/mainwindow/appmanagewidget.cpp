@@ -1,13 +1,13 @@
 #include "appmanagewidget.h"
 
 #include "appmanageitemwidget.h"
+#include "desktopopener.h"
 #include "eklog.h"
 #include "functioncontroller.h"
 #include "homepagefunclistmodel.h"
 #include "toptoolbar.h"
 
 #include <QAbstractItemModel>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -121,13 +121,8 @@ void AppManageWidget::slot_onOpenWebkit(QString caption, QString url, int mode, 
         FunctionController::getInstance()->openWebkit(caption, url, mode, itype, editurl);
         return;
     }
-    const QUrl address = QUrl::fromUserInput(url);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("application address refused: not http or https"));
-        return;
-    }
-    QDesktopServices::openUrl(address);
+    if (!DesktopOpener::openWeb(QUrl::fromUserInput(url)))
+        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("application address not opened: only http or https ones are"));
 }
 
 void AppManageWidget::mousePressEvent(QMouseEvent *event)

@@ -75,6 +75,8 @@ public slots:
     void onCancelCircleResult(QString circleId);
     void onCircleMemberClicked(QModelIndex index);
     void onDelMessageListItem(int type, QString strUserId);
+    // The circle list in front, the window brought up (the catalogue's work groups).
+    void showCircleTab();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -222,6 +222,13 @@ void MainWindow::onCircleMemberClicked(QModelIndex index)
     onOpenChatWidget(ekid, name, false, false, QString());
 }
 
+void MainWindow::showCircleTab()
+{
+    if (m_left)
+        m_left->setCurrentTab(CirclesTab);
+    activateThroughTray();
+}
+
 void MainWindow::onDelMessageListItem(int type, QString strUserId)
 {
     WindowManager *registry = type == 1 ? circlePanes() : type == 0 ? chatPanes() : nullptr;

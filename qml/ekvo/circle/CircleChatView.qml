@@ -34,6 +34,8 @@ Window {
     property var pictureViewer: null
 
     signal closed(string circleid)
+    // "文件共享": the circle's share in the cloud disk.
+    signal openShare(string circleid)
 
     width: 680
     height: 560
@@ -271,7 +273,7 @@ Window {
             objectName: "circleTitle"
             anchors.left: picture.right
             anchors.leftMargin: 10
-            anchors.right: noticeButton.left
+            anchors.right: shareButton.left
             anchors.rightMargin: 10
             y: 10
             elide: Text.ElideRight
@@ -284,7 +286,7 @@ Window {
             objectName: "circleNotice"
             anchors.left: picture.right
             anchors.leftMargin: 10
-            anchors.right: noticeButton.left
+            anchors.right: shareButton.left
             anchors.rightMargin: 10
             y: 36
             elide: Text.ElideRight
@@ -307,6 +309,21 @@ Window {
             MouseArea {
                 anchors.fill: parent
                 onClicked: view.askLeave()
+            }
+        }
+        Text {
+            id: shareButton
+            objectName: "shareButton"
+            anchors.right: noticeButton.visible ? noticeButton.left : leaveButton.left
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#ffffff"
+            text: "文件共享"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: view.openShare(view.circleid)
             }
         }
         Text {

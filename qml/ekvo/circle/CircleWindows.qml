@@ -8,6 +8,9 @@ QtObject {
     property var opened: ({})
     property string orgid: ""
 
+    // A window's "文件共享": the circle's share in the cloud disk.
+    signal openCloudDisk(string circleid)
+
     function keyOf(circleid) {
         return circlechatwindowmanager.getKey({ "ekid": circleid })
     }
@@ -22,6 +25,7 @@ QtObject {
             }
             window = component.createObject(null, { "circleid": circleid, "circlename": name, "orgid": orgid })
             window.closed.connect(function(id) { windows.close(id) })
+            window.openShare.connect(windows.openCloudDisk)
             opened[circleid] = window
             circlechatwindowmanager.insert(keyOf(circleid), window)
             window.open()

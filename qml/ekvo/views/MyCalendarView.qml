@@ -2,21 +2,28 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../components"
 
-// One calendar entry, read only: its period, state, importance and text. Hosts fill it with
-// showCalendar(entry), an entry map of calendarcontroller.getOneCalendarById.
+// One calendar entry: its period, state, importance and text, and the actions "编辑", "完成" (or
+// "取消完成") and "删除", which the host carries out. Hosts fill it with showCalendar(entry), an
+// entry map of calendarcontroller.getOneCalendarById.
 Rectangle {
     id: pane
 
+    property var entry: ({})
     property string content: ""
     property string startdate: ""
     property string enddate: ""
     property bool done: false
     property bool important: false
 
+    signal editClicked()
+    signal doneClicked()
+    signal deleteClicked()
+
     objectName: "myCalendarView"
     color: "white"
 
     function showCalendar(entry) {
+        pane.entry = entry
         content = entry.content || ""
         startdate = entry.startdate || ""
         enddate = entry.enddate || ""
@@ -58,7 +65,7 @@ Rectangle {
         SplitLine { width: parent.width }
     }
     Flickable {
-        anchors { left: parent.left; right: parent.right; top: fields.bottom; bottom: parent.bottom; margins: 16 }
+        anchors { left: parent.left; right: parent.right; top: fields.bottom; bottom: actions.top; margins: 16 }
         contentHeight: shownText.height
         clip: true
         ScrollBar.vertical: ScrollBar {}
@@ -69,6 +76,28 @@ Rectangle {
             text: pane.content
             wrapMode: TextEdit.WrapAnywhere
             font.pixelSize: 16
+        }
+    }
+    Row {
+        id: actions
+        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+        visible: pane.entry.msgid !== undefined
+        height: visible ? implicitHeight : 0
+        spacing: 10
+        Button {
+            objectName: "calendarEdit"
+            text: "编辑"
+            onClicked: pane.editClicked()
+        }
+        Button {
+            objectName: "calendarToggleDone"
+            text: pane.done ? "取消完成" : "完成"
+            onClicked: pane.doneClicked()
+        }
+        Button {
+            objectName: "calendarDelete"
+            text: "删除"
+            onClicked: pane.deleteClicked()
         }
     }
 }

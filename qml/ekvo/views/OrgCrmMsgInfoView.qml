@@ -148,12 +148,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         MouseArea {
                             anchors.fill: parent
-                            onDoubleClicked: {
-                                var local = orgcrmrelatedcontroller.getOrgCrmEnClosureLocalFile(view.packid,
-                                    modelData.enclosuremd5)
-                                if (local !== "")
-                                    Qt.openUrlExternally("file://" + local)
-                            }
+                            onDoubleClicked: orgcrmrelatedcontroller.openOrgCrmEnClosureFile(view.packid,
+                                modelData.enclosuremd5)
                         }
                     }
                     Button {

@@ -1,23 +1,37 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 
-// The work board of one day: the open and the handled items of every feature, and the selected
-// one in the detail area. A customer or a visit record shows the customer register's panel there;
-// other items show their caption and text.
+// The work board of one day: the open items (showOpen) and the handled ones (showHandled) of
+// every feature, and the selected one. A plan, schedule or calendar entry opens in the item
+// window; a note opens for editing and an own diary to read in the detail area, as do a customer
+// and a visit record in the customer register's panels. "删除" deletes a note (and a customer or
+// visit record) and the reminders of the item; for a plan, schedule or calendar entry it removes
+// only its reminders ("删除提醒"). The lists follow every change of the features.
 Item {
     id: board
 
     property string date: Qt.formatDate(new Date(), "yyyyMMdd")
+    property bool showOpen: true
+    property bool showHandled: true
+    property string orgid: ""
+    property string ownEkid: ""
     property var items: []
     property int current: -1
+    property var itemWindow: null
     readonly property var selected: current >= 0 && current < items.length ? items[current] : null
+    // The reminder kind of each type, as the notice store keeps them.
+    readonly property var reminderKinds: ({ "calendar": 0, "plan": 1, "schedule": 2, "orgcrmuser": 4, "orgcrmmsg": 5 })
 
     objectName: "workBoard"
 
+    onDateChanged: reload()
+    onShowOpenChanged: reload()
+    onShowHandledChanged: reload()
+
     function reload() {
         var chosen = selected ? selected.type + "/" + selected.msgid : ""
-        var list = (workboardcontroller.getUnhandleWorks(date).list || [])
-            .concat(workboardcontroller.getHandledWorks(date).list || [])
+        var list = (showOpen ? workboardcontroller.getUnhandleWorks(date).list || [] : [])
+            .concat(showHandled ? workboardcontroller.getHandledWorks(date).list || [] : [])
         var index = -1
         for (var i = 0; i < list.length; ++i) {
             if (list[i].type + "/" + list[i].msgid === chosen)
@@ -25,16 +39,25 @@ Item {
         }
         items = list
         current = index
+        if (index < 0)
+            detail.source = ""
     }
 
-    function panelOf(item) {
-        if (!item)
-            return ""
-        if (item.type === "orgcrmuser")
-            return "OrgCrmUserInfoView.qml"
-        if (item.type === "orgcrmmsg")
-            return "OrgCrmMsgInfoView.qml"
-        return ""
+    function deletable(item) {
+        return item.type === "note" || reminderKinds[item.type] !== undefined
+    }
+
+    function openItemWindow(type, id) {
+        if (!itemWindow) {
+            itemWindow = Qt.createComponent("../ViewFrame.qml").createObject(board, { "orgid": orgid, "ownEkid": ownEkid })
+            if (!itemWindow)
+                return
+            itemWindow.Component.destruction.connect(function() { board.itemWindow = null })
+        }
+        itemWindow.showViewByType(type, id)
+        itemWindow.show()
+        itemWindow.raise()
+        itemWindow.requestActivate()
     }
 
     function showItem(index) {
@@ -51,24 +74,46 @@ Item {
             detail.setSource("OrgCrmMsgInfoView.qml", { "packid": item.msgid, "crmuserid": record.crmuserid || "" })
             if (detail.item)
                 detail.item.reload()
+        } else if (item.type === "note") {
+            var note = notecontroller.getOneNote(Number(item.msgid))
+            detail.setSource("../EditNoteView.qml")
+            if (detail.item && note.msgid !== undefined) {
+                detail.item.caption = note.caption
+                detail.item.content = note.content
+                detail.item.origContent = note.content
+                detail.item.msgid = note.msgid
+            }
+        } else if (item.type === "diary") {
+            var diary = diarycontroller.getOneDiary(String(item.msgid))
+            detail.setSource("DiaryDetail.qml", { "orgid": orgid, "ownEkid": ownEkid })
+            if (detail.item && diary.dailylogid !== undefined) {
+                diary.own = true
+                diary.phone = ""
+                detail.item.show(diary)
+            }
         } else {
             detail.source = ""
+            openItemWindow(item.type, item.msgid)
         }
     }
 
     function deleteItem(index) {
         var item = items[index]
-        if (item.type === "orgcrmuser") {
+        if (item.type === "note") {
+            if (notecontroller.deleteOneNote({ "edittype": 2, "msgid": Number(item.msgid), "msgtype": 0 }))
+                notecontroller.slot_timerout()
+        } else if (item.type === "orgcrmuser") {
             orgcrmrelatedcontroller.editOrgCrmUserInfo({ "edittype": 2, "userid": item.msgid })
-            systemnotifypushcontroller.delMultiSysNotifyMsgById(item.msgid, 4)
         } else if (item.type === "orgcrmmsg") {
             var record = orgcrmrelatedcontroller.getOrgCrmDetailMsgRecord(item.msgid)
             orgcrmrelatedcontroller.editOrgCrmMsg({ "edittype": 2, "crmuserid": record.crmuserid || "",
                 "packid": item.msgid, "iswarn": 0 })
-            systemnotifypushcontroller.delMultiSysNotifyMsgById(item.msgid, 5)
         }
+        if (reminderKinds[item.type] !== undefined)
+            systemnotifypushcontroller.delMultiSysNotifyMsgById(String(item.msgid), reminderKinds[item.type])
         if (index === current)
             detail.source = ""
+        reload()
     }
 
     Component.onCompleted: reload()
@@ -79,6 +124,26 @@ Item {
         function onRecvOrgCrmMsgResult(packId) { board.reload() }
         function onRecvEditOrgCrmUserResult() { board.reload() }
     }
+    Connections {
+        target: plancontroller
+        function onRefreshOwnPlans() { board.reload() }
+    }
+    Connections {
+        target: schedulecontroller
+        function onRefreshOwnSches() { board.reload() }
+    }
+    Connections {
+        target: calendarcontroller
+        function onRefreshOwnCals() { board.reload() }
+    }
+    Connections {
+        target: notecontroller
+        function onRefreshNotes() { board.reload() }
+    }
+    Connections {
+        target: diarycontroller
+        function onRefreshOwnDiaries() { board.reload() }
+    }
 
     ListView {
         id: list
@@ -87,13 +152,23 @@ Item {
         width: 300
         clip: true
         model: board.items
+        ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {
             objectName: "workBoardItem_" + modelData.type + "_" + index
             width: list.width
             height: 56
             color: index === board.current ? "#dbe8f7" : (index % 2 ? "#f7f7f7" : "white")
+            Image {
+                id: picture
+                anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+                width: 24
+                height: 24
+                fillMode: Image.PreserveAspectFit
+                // The feeds name their pictures relative to the list delegates' folder.
+                source: modelData.imagepath ? Qt.resolvedUrl("../delegate/" + modelData.imagepath) : ""
+            }
             Column {
-                anchors { left: parent.left; right: removeButton.left; verticalCenter: parent.verticalCenter; margins: 8 }
+                anchors { left: picture.right; right: removeButton.left; verticalCenter: parent.verticalCenter; margins: 8 }
                 Text {
                     width: parent.width
                     text: modelData.caption || ""
@@ -117,11 +192,22 @@ Item {
                 id: removeButton
                 objectName: "workBoardDelete_" + index
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter; margins: 6 }
-                visible: board.panelOf(modelData) !== ""
-                text: "删除"
+                visible: board.deletable(modelData)
+                width: visible ? implicitWidth : 0
+                text: modelData.type === "calendar" || modelData.type === "plan" || modelData.type === "schedule"
+                      ? "删除提醒" : "删除"
                 onClicked: board.deleteItem(index)
             }
         }
+    }
+    Text {
+        objectName: "workBoardEmpty"
+        anchors.centerIn: list
+        visible: board.items.length === 0
+        text: "这一天没有事项"
+        textFormat: Text.PlainText
+        color: "grey"
+        font.pixelSize: 13
     }
     Rectangle {
         anchors { left: list.right; top: parent.top; bottom: parent.bottom }
@@ -136,7 +222,7 @@ Item {
     Text {
         objectName: "workBoardDetailText"
         anchors { left: list.right; right: parent.right; top: parent.top; margins: 16 }
-        visible: board.selected !== null && board.panelOf(board.selected) === ""
+        visible: board.selected !== null && detail.source == ""
         text: board.selected ? (board.selected.caption || "") + "\n" + (board.selected.content || "") : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

@@ -68,6 +68,9 @@ void EkFileParsesThread::run()
         } else {
             getFileInfo();
         }
+    } else if (!contentHasItsName() && keepRunning()) {
+        onStatus(StatusFailed, ResultContentMismatch);
+        return;
     }
     if (!keepRunning())
         return;

@@ -84,6 +84,8 @@ private:
 
     // log-in, ask, upload
     void getFileInfo();
+    // Whether an upload named by an MD5 sends a file with that content (others are not checked).
+    bool contentHasItsName();
     QString getMd5(QString path);
     void startLogin();
     void _onLoginAction(FileEvent &event);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -36,6 +37,16 @@ void EkFileParsesThread::getFileInfo()
     const QString md5 = EkFileUtils::md5(m_item.localPath, &m_keepRunning);
     if (keepRunning() && !md5.isEmpty())
         m_item.remoteName = md5;
+}
+
+bool EkFileParsesThread::contentHasItsName()
+{
+    static const QRegularExpression md5Name(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    if (m_item.mode != ModeUpload || m_item.transType != TransferOffline || !md5Name.match(m_item.remoteName).hasMatch()
+        || !QFileInfo(m_item.localPath).isFile())
+        return true;
+    setStatusAndReport(StatusPreparing);
+    return EkFileUtils::md5(m_item.localPath, &m_keepRunning).compare(m_item.remoteName, Qt::CaseInsensitive) == 0;
 }
 
 QString EkFileParsesThread::getMd5(QString path)

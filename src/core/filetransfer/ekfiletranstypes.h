@@ -69,6 +69,8 @@ enum EkFileTransResults {
     ResultNetworkDown = 27,
     ResultRenameFailed = 28,
     ResultDirectTimeout = 29,
+    // An upload named by an MD5 that its file's content does not have: nothing is sent.
+    ResultContentMismatch = 30,
 };
 
 // The "action" member of a file-server message.

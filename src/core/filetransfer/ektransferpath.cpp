@@ -1,6 +1,7 @@
 #include "ektransferpath.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -9,6 +10,32 @@ bool EkTransferPath::isBareName(const QString &name)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString EkTransferPath::entryName(const QString &name)
+{
+    QString entry = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+    static const QRegularExpression controls(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+    entry.remove(controls);
+    entry = entry.trimmed();
+    if (entry == QLatin1String(".") || entry == QLatin1String(".."))
+        return QString();
+    return entry;
+}
+
+QString EkTransferPath::confinedName(const QString &name, const QString &fallback)
+{
+    QString entry = entryName(name);
+    if (entry.isEmpty())
+        entry = entryName(fallback);
+    return entry.isEmpty() ? QStringLiteral("file") : entry;
+}
+
+QString EkTransferPath::pathInFolder(const QString &folder, const QString &name, const QString &fallback)
+{
+    if (folder.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(QDir::cleanPath(folder + QLatin1Char('/') + confinedName(name, fallback)));
 }
 
 QString EkTransferPath::confinedEntryPath(const QString &folder, const QString &relativePath)

@@ -13,6 +13,17 @@ public:
     // One bare path component: not empty, not "." or "..", no "/" or "\", no NUL.
     static bool isBareName(const QString &name);
 
+    // A name from a peer or a server as the name of one entry of a folder: its last part ("\" is a
+    // separator too), without control characters and surrounding blanks; empty when nothing is
+    // left or only "." or "..".
+    static QString entryName(const QString &name);
+    // The entry name of name, else that of fallback, else "file".
+    static QString confinedName(const QString &name, const QString &fallback = QString());
+    // Every name-to-path step of a name from outside: folder, "/" and the confined name, with
+    // native separators; a path directly inside folder whatever the name holds ("..", "/abs",
+    // ":res"). Empty for an empty folder.
+    static QString pathInFolder(const QString &folder, const QString &name, const QString &fallback = QString());
+
     // The cleaned absolute path of a folder entry below folder, with "\" taken as a separator;
     // an empty text when the entry is empty, absolute, names the folder itself or leaves it.
     static QString confinedEntryPath(const QString &folder, const QString &relativePath);

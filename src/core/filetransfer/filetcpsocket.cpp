@@ -22,6 +22,9 @@ namespace {
 const QString kClass = QStringLiteral("FileTcpSocket");
 const int kServerBufferSize = 65535;
 const int kDirectBufferSize = 65536;
+// Queued messages go on while the socket holds less than this: with one message per written-bytes
+// report the transfer would run at the rate of the thread's wake-ups.
+const qint64 kWriteAhead = 1024 * 1024;
 
 int ms(int nominal)
 {
@@ -220,7 +223,9 @@ void FileTcpSocket::slot_onBytesProgress(qint64 bytes)
         emit signal_writeBufferIsEmpty(this);
         return;
     }
-    writeBuffer(m_mainSocket, m_sendQueue.takeFirst());
+    do
+        writeBuffer(m_mainSocket, m_sendQueue.takeFirst());
+    while (!m_sendQueue.isEmpty() && m_mainSocket->bytesToWrite() < kWriteAhead);
 }
 
 void FileTcpSocket::slot_onBytesProgressP2P(qint64 length)
@@ -233,11 +238,14 @@ void FileTcpSocket::slot_onBytesProgressP2P(qint64 length)
         emit signal_writeBufferIsEmpty(this);
         return;
     }
-    const QByteArray message = m_sendQueue.takeFirst();
-    if (!m_directSocket)
+    if (!m_directSocket) {
+        m_sendQueue.removeFirst();
         return;
+    }
     m_receiveTimer->stop();
-    writeBuffer(m_directSocket, message);
+    do
+        writeBuffer(m_directSocket, m_sendQueue.takeFirst());
+    while (!m_sendQueue.isEmpty() && m_directSocket->bytesToWrite() < kWriteAhead);
     m_receiveTimer->start(ms(EkTimings::FileReceiveTimeout));
 }
 

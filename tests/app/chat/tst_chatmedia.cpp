@@ -1,3 +1,4 @@
+#include "cachedecoys.h"
 #include "cdatabase.h"
 #include "caudiodevices.h"
 #include "chatcontrollerwidget.h"
@@ -19,6 +20,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -357,7 +359,8 @@ private slots:
         const QVariantMap thumbnail = row("select filepath from filemsg where imagetype = 1 and msgid = "
                                           "(select id from msgrecord where msgid = ?)", { uuid });
         const QString thumbnailPath = QUrl(thumbnail.value("filepath").toString()).toLocalFile();
-        QCOMPARE(QFileInfo(thumbnailPath).fileName(), remote + "_min.png");
+        QCOMPARE(QFileInfo(thumbnailPath).fileName(), QUuid(uuid).toString(QUuid::WithoutBraces) + "_" + remote + "_min.png");
+        QVERIFY(MediaMsgContent::isInside(DataManager::getInstance()->getTempDir(), thumbnailPath));
         QCOMPARE(QImage(thumbnailPath).width(), 200);
         QCOMPARE(recordWithFile(uuid).value("msgstate").toInt(), 1);
         QCOMPARE(recordWithFile(uuid).value("filestate").toInt(), -1);
@@ -374,6 +377,57 @@ private slots:
         QCOMPARE(QImage(fullPath).size(), QSize(1000, 500));
         QVERIFY(MediaMsgContent::isInside(DataManager::getInstance()->getTempDir(), fullPath));
         QVERIFY(QFileInfo(fullPath).fileName().endsWith("_风景.png"));
+    }
+
+    // A peer's "switched to the file server" names a file by its uuid: it touches only a file that
+    // peer sent the user, never the user's own sending to it.
+    void switchNamingTheOwnFileTouchesNothing()
+    {
+        m_harness.server().control("file-silence on");
+        const auto restore = qScopeGuard([this] { m_harness.server().control("file-silence off"); });
+        const QString path = localFile("自己的.bin", 5000, 's');
+        FileListModel *list = chat()->fileListModel(kBobText, 3);
+        chat()->sendFiles(kBobText, { QUrl::fromLocalFile(path) }, 2, 3);
+        QCOMPARE(list->rowCount(), 1);
+        const QString uuid = list->data(list->index(0, 0), FileListModel::UuidRole).toString();
+        const int records = count("select count(*) from msgrecord where ekid = ?", { kBobText });
+        const QString control = bobSends(31, "x", { "26", uuid });
+        // The receipt follows the handling of the control.
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", OrgSteps::with({ { "uuid", control }, { "status", 1 } }), kWaitMs));
+        QCOMPARE(list->rowCount(), 1);
+        QCOMPARE(list->data(list->index(0, 0), FileListModel::UuidRole).toString(), uuid);
+        QCOMPARE(count("select count(*) from msgrecord where ekid = ?", { kBobText }), records);
+        // The user's own cancel ends it, recorded as the user's.
+        QVERIFY(cancelAndWait([] { chat()->cancelFile(kBobText, 0); }));
+        QCOMPARE(recordWithFile(uuid).value("msgstate").toInt(), 3);
+        QCOMPARE(recordWithFile(uuid).value("filestate").toInt(), 2);
+    }
+
+    // A picture's thumbnail never lands on a file of the cache, whatever the server's name and the
+    // message's uuid make of its name.
+    void pictureNeverLandsOnACachedFile()
+    {
+        QImage picture(600, 300, QImage::Format_RGB32);
+        picture.fill(Qt::darkMagenta);
+        const QString source = m_bob->home() + "/pic/覆盖.png";
+        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+        QVERIFY(picture.save(source));
+        const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, source);
+        QCOMPARE(remote.size(), 32);
+        const QString uuid = newUuid();
+        const QString cache = DataManager::getInstance()->getTempDir();
+        const CacheDecoys cached(CacheDecoys::thumbnailPaths(cache, uuid, remote));
+        QVERIFY(cached.written());
+        bobSends(2, remote, { "覆盖.png", "3KB", "2026-12-14", "png", "0", "2" }, uuid);
+        QTRY_COMPARE_WITH_TIMEOUT(row("select filestate from filemsg where msgid = (select id from msgrecord where msgid = ?) "
+                                      "and imagetype = 1", { uuid }).value("filestate").toInt(), 1, kWaitMs);
+        const QString thumbnail = QUrl(row("select filepath from filemsg where imagetype = 1 and msgid = "
+                                           "(select id from msgrecord where msgid = ?)", { uuid }).value("filepath").toString())
+                                      .toLocalFile();
+        QVERIFY2(!cached.contains(thumbnail), qPrintable(thumbnail));
+        QVERIFY(MediaMsgContent::isInside(cache, thumbnail));
+        QCOMPARE(QImage(thumbnail).width(), 200);
+        QVERIFY(cached.untouched());
     }
 
     void hostileNamesEndInsideTheirFolders_data()

@@ -1,3 +1,4 @@
+#include "cachedecoys.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "core.h"
@@ -520,6 +521,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir(downloads).filePath("../x")));
     }
 
+    // A picture's thumbnail never lands on a file of the cache, whatever the server's name and the
+    // message's uuid make of its name.
+    void pictureNeverLandsOnACachedFile()
+    {
+        QImage picture(600, 300, QImage::Format_RGB32);
+        picture.fill(Qt::darkMagenta);
+        const QString source = m_bob->home() + "/pic/覆盖.png";
+        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+        QVERIFY(picture.save(source));
+        const QString remote = bobUploads(source);
+        QCOMPARE(remote.size(), 32);
+        const QString uuid = newUuid();
+        const QString cache = DataManager::getInstance()->getTempDir();
+        const CacheDecoys cached(CacheDecoys::thumbnailPaths(cache, uuid, remote));
+        QVERIFY(cached.written());
+        bobSends(2, remote, { "覆盖.png", "3KB", "2026-12-14", "png" }, uuid);
+        QTRY_VERIFY_WITH_TIMEOUT(recordIdOf(uuid) > 0, kWaitMs);
+        const int id = recordIdOf(uuid);
+        QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where msgid = ? and imagetype = 1", { id }), 1, kWaitMs);
+        const QString thumbnail = QUrl(row("select filepath from filemsg where msgid = ? and imagetype = 1", { id })
+                                           .value("filepath").toString()).toLocalFile();
+        QVERIFY2(!cached.contains(thumbnail), qPrintable(thumbnail));
+        QVERIFY(MediaMsgContent::isInside(cache, thumbnail));
+        QCOMPARE(QImage(thumbnail).width(), 200);
+        QVERIFY(cached.untouched());
+    }
+
     // A picture in history: its thumbnail fetched, two attachment rows, none doubled on a second fetch.
     void historyPictureIsStoredOnce()
     {
@@ -565,6 +593,11 @@ private slots:
         const QString shortOne = bobSends(31, "x", { "8" });
         QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", OrgSteps::with({ { "uuid", shortOne }, { "status", 1 } })));
         QVERIFY(list->indexByMsgId(id) >= 0);
+        // B's "switched to the file server" is about a file B sent: the user's own sending stays.
+        const QString switched = bobSends(31, "x", { "26", uuid });
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessageStatus", OrgSteps::with({ { "uuid", switched }, { "status", 1 } })));
+        QVERIFY(list->indexByMsgId(id) >= 0);
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ?", { uuid }), 1);
         // From B it cancels, and the chat view's record shows it, loaded while it was sending.
         chat()->updateModel(kBob);
         QCOMPARE(shownOfRecord(id, MsgBaseListModel::MsgStateRole).toInt(), 0);

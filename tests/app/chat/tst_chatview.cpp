@@ -114,8 +114,7 @@ private:
 
     QQuickWindow *chatWindow()
     {
-        WindowManager *windows = WindowController::getInstance()->getChatWindowManager();
-        return qobject_cast<QQuickWindow *>(windows->get(windows->getKey(QVariantMap { { "ekid", kBobText } })));
+        return ProgramSteps::qmlChatWindow(kBobText);
     }
 
     // The row of a record in the chat view, scrolled into sight; null when the view has none.

@@ -6,4 +6,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_chatcontroller
     tst_chatcontrollerlocal
     tst_chatmedia
+    tst_readmeqml
 )

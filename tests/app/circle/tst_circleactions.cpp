@@ -1,5 +1,6 @@
 #include "authmsglistmodel.h"
 #include "authmsgtablemodel.h"
+#include "cachedecoys.h"
 #include "cdatabase.h"
 #include "circletestsql.h"
 #include "circlecontroller.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -546,6 +548,46 @@ private slots:
         QCOMPARE(column("select count(*) from cardmsg where category = 1"), QStringList("1"));
         controller()->delFileModel("7", 3);
         controller()->delFileModel("7", 2);
+    }
+
+    // A peer's clip or picture is never pointed at a file the cache holds (its fetch would write
+    // over it): not the one its own name and uuid make, not one a hostile name climbs to.
+    void mediaNeverLandsOnACachedFile_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("extra");
+        QTest::newRow("voice clip") << 1 << QStringList { "../../clip.ekv", "1KB", "2017-01-18", "ekv", "3" };
+        QTest::newRow("picture") << 2 << QStringList { "../pic.png", "2KB", "2017-01-18", "png" };
+    }
+
+    void mediaNeverLandsOnACachedFile()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, extra);
+        EKSDK_NAMESPACE::EkCircleMessageArgs args;
+        args.circleid = 7;
+        args.msgid = 31;
+        args.uuid = QUuid::createUuid().toString();
+        args.msg = "0123456789abcdef0123456789abcdef";
+        args.type = uchar(type);
+        args.senderEkid = 10002;
+        args.extraList = extra;
+        const QString cache = DataManager::getInstance()->getTempDir();
+        const QString key = QUuid(args.uuid).toString(QUuid::WithoutBraces);
+        const QString name = QFileInfo(extra.first()).fileName();
+        const CacheDecoys cached(QStringList { cache + "/" + name, cache + "/" + key + "_" + name }
+            + CacheDecoys::thumbnailPaths(cache, args.uuid, args.msg));
+        QVERIFY(cached.written());
+        controller()->slot_onRecvCircleMsg(args);
+        const QStringList stored = column("select localname || '|' || filepath from filemsg order by imagetype");
+        QCOMPARE(stored.size(), type == 2 ? 2 : 1);
+        for (const QString &entry : stored) {
+            QCOMPARE(entry.section('|', 0, 0), name);
+            const QString path = QUrl(entry.section('|', 1)).toLocalFile();
+            QVERIFY2(!cached.contains(path), qPrintable(path));
+            QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(cache).absoluteFilePath());
+        }
+        controller()->delFileModel("7", type);
     }
 
     // Only received files are offered again; the queue of a circle never runs more than three.

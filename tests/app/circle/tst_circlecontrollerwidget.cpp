@@ -1,4 +1,5 @@
 #include "authmsgtablemodel.h"
+#include "cachedecoys.h"
 #include "cdatabase.h"
 #include "circlecontrollerwidget.h"
 #include "circlelistmodel.h"
@@ -278,6 +279,33 @@ private slots:
             QVERIFY(!attachment(id, 0).isEmpty());
         }
         QVERIFY(countLog(QString("file download.*%1_min").arg(remote)) >= 1);
+    }
+
+    // A peer's clip or picture never lands on a file of the cache: not on the file its own name and
+    // uuid would make, and not on one a hostile name climbs to.
+    void mediaNeverLandsOnACachedFile()
+    {
+        const QByteArray clip = QByteArray::fromHex("00000001") + QByteArray(400, 'c');
+        const QString remote = uploads(*m_b, writeBytes(m_files.filePath("clip.ekv"), clip));
+        QVERIFY(!remote.isEmpty());
+        const QString guid = QUuid::createUuid().toString();
+        const QString cache = DataManager::getInstance()->getTempDir();
+        const CacheDecoys cached({ cache + "/" + QUuid(guid).toString(QUuid::WithoutBraces) + "_clip.ekv",
+            cache + "/clip.ekv" });
+        QVERIFY(cached.written());
+        EK_CALL(*m_b, "EkCircle.sendCircleMsg",
+            { message(m_weekly, remote, 1, { "../clip.ekv", "1KB", "2026-12-14", "ekv", "3" }, guid) });
+        QTRY_VERIFY_WITH_TIMEOUT(!record(guid).isEmpty(), kWaitMs);
+        const int id = record(guid).value("id").toInt();
+        QTRY_COMPARE_WITH_TIMEOUT(attachment(id).value("filestate").toInt(), 1, kWaitMs);
+        const QString path = QUrl(attachment(id).value("filepath").toString()).toLocalFile();
+        QVERIFY2(!cached.contains(path), qPrintable(path));
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(cache).absoluteFilePath());
+        QCOMPARE(attachment(id).value("localname").toString(), QString("clip.ekv"));
+        QFile received(path);
+        QVERIFY(received.open(QIODevice::ReadOnly));
+        QCOMPARE(received.readAll(), clip);
+        QVERIFY(cached.untouched());
     }
 
     // B's file is listed, not fetched; accepting it beside a file of that name saves "name(1)".

@@ -133,7 +133,7 @@ private:
             { "orgcrmmsgenclosure",
                 "id integer|orgid text|loginekid text|ekid text|crmuserid text|packid text|enclosureid text|"
                 "enclosuretype int|enclosurename text|createdate text|enclosurepath text|enclosuremd5 text|"
-                "createtype int -1|enclosureloadstatus int" },
+                "createtype int -1|enclosureloadstatus int|localfile text" },
             { "orgcrmmsgreview",
                 "id integer|orgid text|loginekid text|crmuserid text|packid text|reviewpackid text|reviewekid text|"
                 "msgcontent text|createdate text|editdate text|createtype int -1" },
@@ -285,7 +285,7 @@ private slots:
         QSqlDatabase db = newFile();
         QCOMPARE(DatabaseSchema::version(db), 0);
         QVERIFY(DatabaseSchema::upgrade(db));
-        QCOMPARE(DatabaseSchema::version(db), 44);
+        QCOMPARE(DatabaseSchema::version(db), int(DatabaseSchema::CurrentVersion));
 
         const QMap<QString, QString> tables = expectedTables();
         QCOMPARE(tables.size(), 41);
@@ -305,12 +305,12 @@ private slots:
     // Every older version reaches the same layout.
     void everyVersionReachesCurrentLayout()
     {
-        QSqlDatabase reference = fixture(44);
-        for (int version = 1; version < 44; ++version) {
+        QSqlDatabase reference = fixture(DatabaseSchema::CurrentVersion);
+        for (int version = 1; version < DatabaseSchema::CurrentVersion; ++version) {
             QSqlDatabase db = fixture(version);
             QCOMPARE(DatabaseSchema::version(db), version);
             QVERIFY(DatabaseSchema::upgrade(db));
-            QCOMPARE(DatabaseSchema::version(db), 44);
+            QCOMPARE(DatabaseSchema::version(db), int(DatabaseSchema::CurrentVersion));
             for (const QString &table : names(reference, "table"))
                 QCOMPARE(columns(db, table), columns(reference, table));
             QCOMPARE(names(db, "index"), names(reference, "index"));
@@ -320,7 +320,7 @@ private slots:
     void otherVersionsLeftAlone_data()
     {
         QTest::addColumn<int>("version");
-        QTest::newRow("current") << 44;
+        QTest::newRow("current") << int(DatabaseSchema::CurrentVersion);
         QTest::newRow("newer") << 57;
         QTest::newRow("negative") << -4;
     }
@@ -398,6 +398,19 @@ private slots:
                              "values(3, '1001', '10002', 9, '138', 'good')" }
             << "select id, orgid, diaryekid, diaryid, referphone, refercontent, loginekid from diaryrefer"
             << "3|1001|10002|9|138|good|NULL";
+        // Only a file attached here and waiting for its upload keeps its path as the local file;
+        // the path of an attachment from elsewhere (merged, or another account's) is not one.
+        QTest::newRow("customer attachments before the local file column")
+            << 44
+            << QStringList { "insert into orgcrmmsgenclosure(id, loginekid, ekid, packid, enclosuremd5, "
+                             "enclosurepath, createtype, enclosureloadstatus) values"
+                             "(1, '10001', '10001', 'p', 'm1', 'file:///home/a/mine.txt', -1, 1),"
+                             "(2, '10001', '10001', 'p', 'm2', 'file:///home/a/merged.txt', 0, 1),"
+                             "(3, '10001', '10002', 'p', 'm3', 'file:///home/b/theirs.txt', -1, 1),"
+                             "(4, '10001', '10001', 'p', 'm4', 'file:///home/a/sent.txt', -1, 0),"
+                             "(5, '10001', '10001', 'p', 'm5', 'http://node/x', -1, 1)" }
+            << "select id, localfile from orgcrmmsgenclosure order by id"
+            << "1|file:///home/a/mine.txt;2|NULL;3|NULL;4|NULL;5|NULL";
     }
     void rowsKeptThroughUpgrade()
     {
@@ -409,7 +422,7 @@ private slots:
         for (const QString &insert : inserts)
             exec(db, insert);
         QVERIFY(DatabaseSchema::upgrade(db));
-        QCOMPARE(DatabaseSchema::version(db), 44);
+        QCOMPARE(DatabaseSchema::version(db), int(DatabaseSchema::CurrentVersion));
         QCOMPARE(rows(db, query), expected);
     }
 
@@ -424,7 +437,7 @@ private slots:
         QVERIFY(!names(db, "index").contains("filemsg_index"));
         QVERIFY(names(db, "index").contains("cardmsg_index"));
         QVERIFY(DatabaseSchema::upgrade(db));
-        QCOMPARE(DatabaseSchema::version(db), 44);
+        QCOMPARE(DatabaseSchema::version(db), int(DatabaseSchema::CurrentVersion));
         QCOMPARE(rows(db, "select id, category, imagetype from filemsg order by id"), QString("1|0|0;2|0|0"));
     }
 
@@ -434,7 +447,7 @@ private slots:
         QSqlDatabase db = fixture(2);
         exec(db, "alter table emp add column address text");
         QVERIFY(DatabaseSchema::upgrade(db));
-        QCOMPARE(DatabaseSchema::version(db), 44);
+        QCOMPARE(DatabaseSchema::version(db), int(DatabaseSchema::CurrentVersion));
         QCOMPARE(columns(db, "emp"), expectedTables().value("emp"));
     }
 
@@ -481,8 +494,35 @@ private slots:
         // Once the obstacle is gone a later start finishes the upgrade, rows and all.
         exec(db, remedy);
         QVERIFY(DatabaseSchema::upgrade(db));
-        QCOMPARE(DatabaseSchema::version(db), 44);
+        QCOMPARE(DatabaseSchema::version(db), int(DatabaseSchema::CurrentVersion));
         QCOMPARE(rows(db, query).section('|', 0, 1), expected.section('|', 0, 1));
+    }
+
+    // A file without the history counts gets them once, from its records; a missing part builds
+    // them again.
+    void historyCountsBuiltOnceFromTheRecords()
+    {
+        QSqlDatabase db = fixture(DatabaseSchema::CurrentVersion);
+        const QString columns = "insert into msgrecord(loginekid, orgid, ekid, category, msgstate, nodesplay) values ";
+        exec(db, columns + "('10001', '1001', '20002', 0, 1, 0), ('10001', '1001', '20002', 0, 1, 0), "
+                           "('10001', '1001', '20002', 0, 1, null), ('10001', '1001', '20002', 0, 1, 1), "
+                           "('10001', '1001', '20002', 0, 1, 2), ('10001', '1001', '20002', 0, -1, 0), "
+                           "('10001', '1001', '20002', 2, 1, 0), ('10001', '1002', '20002', 0, 1, 0), "
+                           "('10001', '1001', '30003', 0, 1, 0), ('10001', null, '30003', 0, 1, 0)");
+        const QString kept = "select loginekid, orgid, ekid, total from msgrecord_history_count order by orgid, ekid";
+        QVERIFY(rows(db, kept).startsWith("error"));
+        QVERIFY(DatabaseSchema::ensureHistoryCounts(db));
+        const QString built = "10001|1001|20002|4;10001|1001|30003|1;10001|1002|20002|1";
+        QCOMPARE(rows(db, kept), built);
+        // Built once: a second opening keeps what is there.
+        exec(db, "update msgrecord_history_count set total = 9 where ekid = '30003'");
+        QVERIFY(DatabaseSchema::ensureHistoryCounts(db));
+        QCOMPARE(rows(db, kept), QString(built).replace("30003|1", "30003|9"));
+        exec(db, "drop trigger msgrecord_history_count_update");
+        QVERIFY(DatabaseSchema::ensureHistoryCounts(db));
+        QCOMPARE(rows(db, kept), built);
+        exec(db, "update msgrecord set nodesplay = 2 where ekid = '30003'");
+        QCOMPARE(rows(db, kept), QString(built).replace("30003|1", "30003|0"));
     }
 
     // A file whose version cannot be read is not taken for a new one.

@@ -1,5 +1,7 @@
 #include "cdatabase.h"
+#include "core.h"
 #include "datamanager.h"
+#include "desktopcatcher.h"
 #include "ektestgui.h"
 #include "enterprisetablemodel.h"
 #include "filelistmodel.h"
@@ -232,12 +234,33 @@ private slots:
         QCOMPARE(fallBack.count(), 0);
         controller()->delThemeRelatedModel("12", 4);
         QCOMPARE(fallBack.count(), 1);
-        QCOMPARE(spaces()->rowOfPeer("12"), -1);
-        QCOMPARE(spaces()->rowOfPeer("123"), 3);
+        QCOMPARE(spaces()->rowOfSpace("12", 4), -1);
+        QCOMPARE(spaces()->rowOfSpace("123", 4), 3);
         controller()->delThemeRelatedModel("whatever", 1);
         QCOMPARE(spaces()->rowOfType(1), -1);
         controller()->delAllThemeModel();
         QCOMPARE(spaces()->rowCount(), 0);
+    }
+
+    // A circle numbered like the own department has a space of its own, which its requests and
+    // the service's figures reach.
+    void circleNumberedLikeTheDepartment()
+    {
+        exec("insert into dept(loginekid, orgid, deptno, name) values('10001', '1001', '2', '研发部')");
+        exec("insert into emp(loginekid, orgid, deptno, ekid, name, userid) values('10001', '1001', '2', '10001', '张伟', 'zw')");
+        exec("insert into circle(loginekid, orgid, circleid, circlename) values('10001', '1001', '2', '二号群')");
+        controller()->initFileShareThemeModel();
+        QCOMPARE(spaces()->rowCount(), 4);
+        QCOMPARE(spaces()->index(3).data(FileShareThemeModel::ShareNameRole).toString(), QString("二号群的分享"));
+        QCOMPARE(controller()->addThemeItemModel("2", 4), 3);
+        controller()->slot_onRecvItemList(QVariantMap { { "result", 0 },
+            { "fileinfo", QJsonObject {
+                { "dept", QJsonArray { QJsonObject { { "deptno", 2 }, { "allsize", 4096 }, { "usesize", 0 }, { "filecount", 7 } } } },
+                { "room", QJsonArray { QJsonObject { { "roomid", 2 }, { "allsize", 100 }, { "usesize", 5 }, { "filecount", 8 } } } } } } });
+        QCOMPARE(spaces()->index(2).data(FileShareThemeModel::ShareCountRole).toInt(), 7);
+        QCOMPARE(spaces()->index(3).data(FileShareThemeModel::ShareCountRole).toInt(), 8);
+        QCOMPARE(spaces()->rowCount(), 4);
+        controller()->delAllThemeModel();
     }
 
     void newFolderTakesAFreeName()
@@ -336,24 +359,46 @@ private slots:
         controller()->delFTShareMsgModel();
     }
 
-    void bareNames_data()
+    // The name and the MD5 of a listed file come from the server: either way a download lands
+    // directly inside its folder, the MD5 naming it only when the name leaves nothing.
+    void downloadTargetsStayInTheirFolders_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("bare");
-        QTest::newRow("plain") << "报告.pdf" << "报告.pdf";
-        QTest::newRow("parent") << "../../.bashrc" << ".bashrc";
-        QTest::newRow("absolute") << "/etc/passwd" << "passwd";
-        QTest::newRow("backslashes") << "..\\..\\x.exe" << "x.exe";
-        QTest::newRow("dots") << ".." << "fallback";
-        QTest::newRow("folder only") << "a/" << "fallback";
-        QTest::newRow("control") << "a\nb.txt" << "ab.txt";
+        QTest::addColumn<QString>("md5");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("plain") << "报告.pdf" << "m1" << "报告.pdf";
+        QTest::newRow("parent") << "../../.bashrc" << "m1" << ".bashrc";
+        QTest::newRow("backslashes") << "..\\..\\x.exe" << "m1" << "x.exe";
+        QTest::newRow("control") << "a\nb.txt" << "m1" << "ab.txt";
+        QTest::newRow("empty, absolute md5") << "" << "/tmp/evil" << "evil";
+        QTest::newRow("dots, climbing md5") << ".." << "../../../../tmp/evil" << "evil";
+        QTest::newRow("dot, resource md5") << "." << ":x" << ":x";
+        QTest::newRow("folder only, empty md5") << "a/" << "" << "file";
+        QTest::newRow("resource name") << ":x" << "m1" << ":x";
     }
 
-    void bareNames()
+    void downloadTargetsStayInTheirFolders()
     {
         QFETCH(QString, name);
-        QFETCH(QString, bare);
-        QCOMPARE(FileShareController::bareName(name, "fallback"), bare);
+        QFETCH(QString, md5);
+        QFETCH(QString, saved);
+        fillCaches({ file(md5, name, 10002) }, {});
+        controller()->setCurrentShareModel("1001", 1);
+        QCOMPARE(tree()->rowCount(), 1);
+        const int id = tree()->index(0, 0).data(FileShareTreeModel::ModelDataRole).toMap().value("id").toInt();
+        controller()->downloadFiles("1001", { id }, 1);
+        controller()->downloadFile("1001", 0, QUrl(), 1, 1);
+        const QStringList folders { Core::getInstance()->getDefaultDir(), DataManager::getInstance()->getTempDir() };
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("select filepath from filesharemsg order by id"));
+        for (const QString &folder : folders) {
+            QVERIFY(query.next());
+            const QString path = QUrl(query.value(0).toString()).toLocalFile();
+            QCOMPARE(QFileInfo(path).fileName(), saved);
+            QCOMPARE(QFileInfo(path).absolutePath(), QDir::cleanPath(folder));
+        }
+        QVERIFY(!query.next());
+        controller()->delFTShareMsgModel();
     }
 
     void progressOfEmptyFileIsZero()
@@ -362,26 +407,37 @@ private slots:
         QCOMPARE(FileShareController::progressText(1, 4), QString("0.250"));
     }
 
+    // Files of the download folders open through the desktop opener (a question before one that
+    // would run), web addresses in the browser, nothing else; a record's file the same way.
     void onlyDownloadFoldersAndWebAddressesOpen()
     {
-        QFile inside(DataManager::getInstance()->getTempDir() + "/a.txt");
+        QFile inside(DataManager::getInstance()->getTempDir() + "/a#1.txt");
         QVERIFY(inside.open(QIODevice::WriteOnly));
         inside.close();
+        QFile entry(DataManager::getInstance()->getTempDir() + "/说明.desktop");
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nExec=sh -c x\n");
+        entry.close();
         QTemporaryDir elsewhere;
         QFile outside(elsewhere.filePath("b.sh"));
         QVERIFY(outside.open(QIODevice::WriteOnly));
         outside.close();
-        QList<QUrl> opened;
-        controller()->setFileOpener([&opened](const QUrl &url) {
-            opened << url;
-            return true;
-        });
+        DesktopCatcher desktop(false, { "file", "https", "ftp" });
         QVERIFY(controller()->openFile(QUrl::fromLocalFile(inside.fileName()).toString()));
         QVERIFY(controller()->openFile("https://example.com/x"));
+        QVERIFY(controller()->openFile(QUrl::fromLocalFile(entry.fileName()).toString()));
         QVERIFY(!controller()->openFile(QUrl::fromLocalFile(outside.fileName()).toString()));
         QVERIFY(!controller()->openFile(QUrl::fromLocalFile(DataManager::getInstance()->getTempDir() + "/../b.sh").toString()));
         QVERIFY(!controller()->openFile("ftp://example.com/x"));
-        QCOMPARE(opened.size(), 2);
+        const int record = controller()->addFileShareMsgRecord({ { "filename", "说明.desktop" },
+            { "filepath", QUrl::fromLocalFile(entry.fileName()).toString() }, { "filestate", 1 } });
+        QVERIFY(controller()->openRecord(record, false));
+        QVERIFY(controller()->openRecord(record, true));
+        QCOMPARE(desktop.asked, QStringList({ "说明.desktop", "说明.desktop" }));
+        QCOMPARE(desktop.opened().size(), 3);
+        QCOMPARE(desktop.opened().at(0).toLocalFile(), inside.fileName());
+        QCOMPARE(desktop.opened().at(1), QUrl("https://example.com/x"));
+        QCOMPARE(desktop.opened().at(2).toLocalFile(), QDir(DataManager::getInstance()->getTempDir()).absolutePath());
     }
 };
 

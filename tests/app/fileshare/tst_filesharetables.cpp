@@ -306,8 +306,9 @@ private slots:
         QAbstractItemModelTester tester(&spaces, QAbstractItemModelTester::FailureReportingMode::QtTest);
         spaces.addFileShareTheme(new FileShareThemeItem("123", "圈子的分享", 4, "", "", 0));
         spaces.addFileShareTheme(new FileShareThemeItem("12", "b", 4, "", "", 0));
-        QCOMPARE(spaces.rowOfPeer("12"), 1);
-        QCOMPARE(spaces.rowOfPeer("1"), -1);
+        QCOMPARE(spaces.rowOfSpace("12", 4), 1);
+        QCOMPARE(spaces.rowOfSpace("12", 2), -1);
+        QCOMPARE(spaces.rowOfSpace("1", 4), -1);
         QCOMPARE(spaces.index(1).data(FileShareThemeModel::RowRole).toInt(), 1);
         QVERIFY(!spaces.roleNames().contains(FileShareThemeModel::RowRole));
         QSignalSpy changed(&spaces, &QAbstractItemModel::dataChanged);

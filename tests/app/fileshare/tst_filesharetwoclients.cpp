@@ -30,16 +30,7 @@ FileShareController *fileShare()
 // A file of that size with bytes of the seed; its MD5.
 QString writeFile(const QString &path, qint64 size, char seed)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    QByteArray block(65536, seed);
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = char(seed + i % 251);
-    for (qint64 written = 0; written < size; written += block.size())
-        file.write(block.constData(), qMin<qint64>(block.size(), size - written));
-    file.close();
-    return EKSDK_NAMESPACE::EkUtils::getFileMd5(path);
+    return EkTest::writeSeededFile(path, size, seed) ? EKSDK_NAMESPACE::EkUtils::getFileMd5(path) : QString();
 }
 
 QVariantMap record(const QString &filename)
@@ -280,7 +271,7 @@ private slots:
         QCOMPARE(m_bob->invoke("Program.listing").result.toArray().size(), 0);
         auto *spaces = static_cast<FileShareThemeModel *>(fileShare()->getFileShareThemeModel());
         // The department entry comes once the directory has the own employee row.
-        QTRY_VERIFY_WITH_TIMEOUT((fileShare()->initFileShareThemeModel(), spaces->rowOfPeer("1") >= 2), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((fileShare()->initFileShareThemeModel(), spaces->rowOfSpace("1", 2) >= 2), kWaitMs);
         QSignalSpy changed(spaces, &QAbstractItemModel::dataChanged);
         fileShare()->getItemList();
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 6, kWaitMs);
@@ -291,7 +282,7 @@ private slots:
         QCOMPARE(spaces->index(0).data(FileShareThemeModel::ShareCountRole).toInt(), 1);
         QCOMPARE(spaces->index(0).data(FileShareThemeModel::UsedSizeRole).toString(), QString("4.9KB"));
         // The department share of 总经办 is listed with its own figures.
-        const int dept = spaces->rowOfPeer("1");
+        const int dept = spaces->rowOfSpace("1", 2);
         QCOMPARE(spaces->index(dept).data(FileShareThemeModel::ShareNameRole).toString(), QString("总经办的分享"));
         QCOMPARE(spaces->index(dept).data(FileShareThemeModel::ShareCountRole).toInt(), 0);
         QCOMPARE(spaces->index(dept).data(FileShareThemeModel::AllSizeRole).toString(), QString("1.000G"));

@@ -7,6 +7,7 @@
 #include "msghistorylistmodel.h"
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
+#include "roammsgimporter.h"
 #include "utils.h"
 
 #include <QAbstractItemModelTester>
@@ -35,6 +36,12 @@ private:
             { R::EkidRole, peer }, { R::ContentRole, content.isNull() ? QString("m%1").arg(minute) : content },
             { R::DatetimeRole, at }, { R::MsgStateRole, state }, { R::OrgIdRole, "1001" },
             { R::NoDisplayRole, nodesplay }, { R::CategoryRole, category } });
+    }
+
+    static int scalar(const QString &sql)
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
     }
 
     static QStringList page(const QAbstractItemModel &model)
@@ -222,6 +229,70 @@ private slots:
         QCOMPARE(page(model), QStringList({ peer }));
     }
 
+    // The history's count is kept beside the records: after every kind of change it is what a
+    // count of the records gives.
+    void historyCountFollowsEveryChange_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("count");
+        QTest::newRow("stored") << QStringList { "store 3" } << 3;
+        QTest::newRow("others not counted") << QStringList { "store 3", "other peer", "group sending", "failed" } << 3;
+        QTest::newRow("one failed") << QStringList { "store 3", "fail first" } << 2;
+        QTest::newRow("failed, then sent") << QStringList { "store 3", "fail first", "send first" } << 3;
+        QTest::newRow("one deleted") << QStringList { "store 3", "delete first" } << 2;
+        QTest::newRow("one removed") << QStringList { "store 3", "remove first" } << 2;
+        QTest::newRow("deleted, then removed") << QStringList { "store 3", "delete first", "remove first" } << 2;
+        QTest::newRow("conversation cleared") << QStringList { "store 3", "clear" } << 3;
+        QTest::newRow("conversation deleted") << QStringList { "store 3", "delete all" } << 0;
+        QTest::newRow("deleted, then stored") << QStringList { "store 3", "delete all", "store 3" } << 3;
+        QTest::newRow("imported") << QStringList { "store 3", "import 2" } << 5;
+        QTest::newRow("imported twice") << QStringList { "import 2", "import again" } << 2;
+    }
+
+    void historyCountFollowsEveryChange()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, count);
+        QVariantList imported;
+        for (const QString &step : steps) {
+            const int first = scalar("select min(id) from msgrecord");
+            if (step == "store 3")
+                for (int m = 0; m < 3; ++m)
+                    add(m);
+            else if (step == "other peer")
+                add(0, 0, QString(), false, 0, 0, 1, "30003");
+            else if (step == "group sending")
+                add(0, 0, QString(), true, 2);
+            else if (step == "failed")
+                add(0, 0, QString(), true, 0, 0, -1);
+            else if (step == "fail first")
+                records()->updateStateById(first, -1, false);
+            else if (step == "send first")
+                records()->updateStateById(first, 1, false);
+            else if (step == "delete first")
+                records()->delMsgRecordById(first, false);
+            else if (step == "remove first")
+                records()->delMsgRecordById(first, true);
+            else if (step == "clear")
+                records()->cleanMsgRecord("20002", 0);
+            else if (step == "delete all")
+                records()->delAllMsgRecord("20002", 0);
+            else if (step.startsWith("import")) {
+                if (step == "import 2")
+                    for (int i = 0; i < 2; ++i)
+                        imported << QVariantMap { { "msgtype", 0 }, { "fromekid", "20002" }, { "toekid", "10001" },
+                            { "msgtxt", "hi" }, { "guid", QUuid::createUuid().toString() },
+                            { "sendtime", "2017-01-18T10:00:00" }, { "uuid", "dev-1" } };
+                RoamMsgImporter().manageRoamMsg(imported);
+            }
+        }
+        const int counted = scalar("select count(*) from msgrecord where loginekid = '10001' and orgid = '1001' and "
+                                   "ekid = '20002' and category = 0 and msgstate != -1 and "
+                                   "(nodesplay is null or nodesplay != 2)");
+        QCOMPARE(counted, count);
+        QCOMPARE(MsgHistoryListModel("20002").totalCount(), count);
+    }
+
     void chatWindowRevealsSevenAtATime()
     {
         // The first window holds as many records as the peer has unread ones.
@@ -262,6 +333,28 @@ private slots:
         MsgRecordListModel empty("30003");
         QCOMPARE(empty.rowCount(), 0);
         QVERIFY(!empty.canFetchMore(QModelIndex()));
+    }
+
+    // Older records join the loaded ones: records of one time on both sides of the window's edge
+    // are each loaded once.
+    void chatWindowGrowsAcrossRecordsOfOneTime()
+    {
+        const QDateTime at(QDate(2017, 1, 18), QTime(10, 0));
+        for (int m = 0; m < 12; ++m)
+            add(m, 0, QString(), false, 0, 0, 1, "20002", m < 9 ? at : at.addSecs(60 * m));
+        MsgRecordListModel model("20002");
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.getMoreRecords(0, 5), 5);
+        QCOMPARE(model.getMoreRecords(0, 5), 4);
+        QCOMPARE(model.getMoreRecords(0, 5), 0);
+        QStringList shown = page(model);
+        QCOMPARE(shown.size(), 12);
+        QCOMPARE(shown.mid(9), minutes(9, 11));
+        QStringList all = minutes(0, 11);
+        std::sort(shown.begin(), shown.end());
+        std::sort(all.begin(), all.end());
+        QCOMPARE(shown, all);
+        QVERIFY(!model.hasMoreRecords(0));
     }
 
     void sendingTurnsFailedInMemory()
@@ -390,7 +483,37 @@ private slots:
             model.refresh();
             QCOMPARE(model.rowCount(), 1);
             QCOMPARE(model.index(0, 0).data(L::DatetimeRole).toString(), at.toString(format));
+            QCOMPARE(model.index(0, 0).data(L::DateRole).toString(), at.toString("yyyy-MM-dd"));
         }
+    }
+
+    // Stored texts that are no ISO time, or no valid one, show what Qt's reading of them gives.
+    void storedTimesThatAreNoIsoTime_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("no such day") << "2017-02-30T10:00:00" << "";
+        QTest::newRow("no such hour") << "2017-01-18T24:00:00" << "2017-01-18";
+        QTest::newRow("slashes") << "2017/01/18 10:00:00" << "2017-01-18";
+        QTest::newRow("digit after the day") << "2017-01-180" << "";
+        QTest::newRow("letters") << "2017-0a-18T10:00:00" << "";
+        QTest::newRow("day alone") << "2017-01-18" << "2017-01-18";
+    }
+
+    void storedTimesThatAreNoIsoTime()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, date);
+        QSqlQuery insert(CDatabase::getInstance()->connection());
+        QVERIFY(insert.prepare("insert into msgrecord(loginekid, msgtype, send, read, ekid, content, datetime, "
+                               "msgstate, orgid, nodesplay, category) values('10001', 0, 0, 1, '20002', 'x', ?, 1, "
+                               "'1001', 0, 0)"));
+        insert.addBindValue(stored);
+        QVERIFY(insert.exec());
+        MsgHistoryListModel model("20002");
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 0).data(L::DateRole).toString(), date);
+        QCOMPARE(model.index(0, 0).data(L::DatetimeRole).toString(), model.getDisplayTime(QVariant(stored).toDateTime()));
     }
 
     void contentByType_data()

@@ -6,6 +6,7 @@
 #include "ekutils.h"
 #include "filelistmodel.h"
 #include "functionenclosuretablemodel.h"
+#include "desktopcatcher.h"
 #include "functiontest.h"
 
 #include <QAbstractItemModelTester>
@@ -170,28 +171,30 @@ private slots:
         }
     }
 
-    // A name from the author's client is only a file name inside the download folder.
+    // The name comes from the author's client and the MD5 from the server: the target is only ever a
+    // file directly inside the download folder, named by the MD5 when the name leaves nothing.
     void downloadTargetStaysInside_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("md5");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("parent") << "../x.txt"
-                                << "x.txt";
-        QTest::newRow("absolute") << "/etc/passwd"
-                                  << "passwd";
-        QTest::newRow("folders") << "a/b.txt"
-                                 << "b.txt";
-        QTest::newRow("backslashes") << "..\\..\\c.txt"
-                                     << "c.txt";
-        QTest::newRow("dots only") << ".."
-                                   << "0123456789abcdef0123456789abcdef";
+        const QString md5 = "0123456789abcdef0123456789abcdef";
+        QTest::newRow("parent") << "../x.txt" << md5 << "x.txt";
+        QTest::newRow("absolute") << "/etc/passwd" << md5 << "passwd";
+        QTest::newRow("folders") << "a/b.txt" << md5 << "b.txt";
+        QTest::newRow("backslashes") << "..\\..\\c.txt" << md5 << "c.txt";
+        QTest::newRow("dots only") << ".." << md5 << md5;
+        QTest::newRow("empty, absolute md5") << "" << "/tmp/evil" << "evil";
+        QTest::newRow("dots, climbing md5") << ".." << "../../../../tmp/evil" << "evil";
+        QTest::newRow("folder only, resource md5") << "a/" << ":x" << ":x";
+        QTest::newRow("resource name") << ":x" << md5 << ":x";
     }
 
     void downloadTargetStaysInside()
     {
         QFETCH(QString, name);
+        QFETCH(QString, md5);
         QFETCH(QString, stored);
-        const QString md5 = "0123456789abcdef0123456789abcdef";
         receive(name, md5);
         QCOMPARE(controller()->downEnClosureFile("d1", md5), 0);
         QCOMPARE(transfers()->rowCount(), 1);
@@ -221,6 +224,33 @@ private slots:
         QCOMPARE(QFileInfo(target).fileName(), QString("报告(1).txt"));
         QCOMPARE(EkUtils::getFileMd5(same), md5);
         QVERIFY(QFile::remove(same));
+    }
+
+    // Only a recorded file with the attachment's content goes to the desktop's opener: not a
+    // file a server's list names for it, nor one changed since, nor nothing.
+    void openingNeedsTheAttachmentsContent()
+    {
+        DesktopCatcher catcher;
+        const auto record = [](const QString &md5, const QString &path) {
+            FunctionTest::table<FunctionEnClosureTableModel>("functionenclosure")
+                ->updateFunctionEnClosureInfo(0, "d1",
+                    QVariantList { QVariantMap { { "enclosuremd5", md5 }, { "enclosurename", "方案.txt" },
+                        { "enclosuresize", "300B" }, { "enclosuretype", 1 },
+                        { "enclosurepath", QUrl::fromLocalFile(path).toString() } } });
+        };
+        const QString picked = makeFile(m_picked.filePath("方案.txt"), 300, "plan");
+        const QString md5 = EkUtils::getFileMd5(picked);
+        record(md5, picked);
+        QVERIFY(controller()->openEnClosureFile("d1", md5));
+        QCOMPARE(catcher.opened(), QList<QUrl> { QUrl::fromLocalFile(picked) });
+
+        const QString elsewhere = makeFile(m_picked.filePath("私人.txt"), 10, "private");
+        record(md5, elsewhere);
+        QVERIFY(!controller()->openEnClosureFile("d1", md5));
+        record(md5, m_picked.filePath("不存在.txt"));
+        QVERIFY(!controller()->openEnClosureFile("d1", md5));
+        QVERIFY(!controller()->openEnClosureFile("d1", "no-such"));
+        QCOMPARE(catcher.opened().size(), 1);
     }
 
     void unknownAttachment()

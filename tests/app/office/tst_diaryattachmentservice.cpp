@@ -21,15 +21,7 @@ const int kWaitMs = 30000;
 // A file of that size with bytes of the seed; its URL.
 QUrl writeFile(const QString &path, qint64 size, char seed)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QUrl();
-    QByteArray block(65536, seed);
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = char(seed + i % 251);
-    for (qint64 written = 0; written < size; written += block.size())
-        file.write(block.constData(), qMin<qint64>(block.size(), size - written));
-    return QUrl::fromLocalFile(path);
+    return EkTest::writeSeededFile(path, size, seed) ? QUrl::fromLocalFile(path) : QUrl();
 }
 
 DiaryController *diaries()

@@ -173,19 +173,28 @@ private slots:
     {
         FunctionController *functions = FunctionController::getInstance();
         HomePageFuncListModel *home = functions->homepageFuncListModel();
+        // A new account starts with the catalogue's usual entries: all but the calendar (7).
+        const QStringList usual { "1", "2", "3", "4", "5", "6", "8" };
+        const auto homeIds = [home] {
+            QStringList ids = home->getFuncList();
+            ids.sort();
+            return ids;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(homeIds(), usual, kWaitMs);
+        QSignalSpy already(functions, &FunctionController::addHomePageFunctionResult);
         functions->addHomepageFunction("4");
-        QTRY_COMPARE_WITH_TIMEOUT(home->rowCount(), 2, kWaitMs);
+        QCOMPARE(already.count(), 1);
         functions->addHomepageFunction("20");
-        QTRY_COMPARE_WITH_TIMEOUT(home->rowCount(), 3, kWaitMs);
-        QCOMPARE(home->getFuncList(), QStringList({ "4", "20" }));
+        QTRY_COMPARE_WITH_TIMEOUT(home->rowCount(), usual.size() + 2, kWaitMs);
+        QVERIFY(home->getFuncList().contains("20"));
 
         EK_CALL(m_other, "EkFuncList.getHomepageFuncList", { QJsonObject { { "type", 0 }, { "datetime", 0.0 } } });
         const QJsonObject stored = OrgSteps::firstObject(m_other.waitForSignal("EkFuncList.recvHomepageFuncList"));
         QCOMPARE(stored.value("result").toInt(), 0);
         const QJsonArray data = stored.value("function").toObject().value("data").toArray();
-        QCOMPARE(data.size(), 2);
-        QCOMPARE(data.at(0).toObject(), (QJsonObject { { "funid", "4" }, { "orderid", "1" } }));
-        QCOMPARE(data.at(1).toObject(), (QJsonObject { { "funid", "20" }, { "orderid", "2" } }));
+        QCOMPARE(data.size(), usual.size() + 1);
+        QCOMPARE(data.last().toObject(),
+            (QJsonObject { { "funid", "20" }, { "orderid", QString::number(usual.size() + 1) } }));
     }
 
     void openFunctionOpensTheNotepad()

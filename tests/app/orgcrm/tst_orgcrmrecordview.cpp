@@ -1,7 +1,10 @@
 #include "cdatabase.h"
+#include "desktopcatcher.h"
 #include "ekquickitems.h"
 #include "ektestgui.h"
+#include "ekutils.h"
 #include "functiontest.h"
+#include "orgcrmmsgenclosuretablemodel.h"
 #include "orgcrmmsgrecordtablemodel.h"
 #include "orgcrmrelatedcontroller.h"
 #include "utils.h"
@@ -13,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -103,6 +107,50 @@ private slots:
         QCOMPARE(query.value(1).toInt(), -1);
         QCOMPARE(EkTest::itemText(window.get(), "commentInput"), QString());
         EkTest::screenshot(window.get(), "orgcrm-record-window-commented.png");
+    }
+
+    // A double click on an attachment this client keeps opens exactly that file, whatever its name
+    // holds ("#" and "?" once cut the path); one the desktop would run waits for a yes.
+    void attachmentOpensThroughTheDesktopOpener_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("hash, question mark, blank") << "a#1 报价?.txt" << false;
+        QTest::newRow("desktop entry") << "说明.desktop" << true;
+    }
+
+    void attachmentOpensThroughTheDesktopOpener()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, runs);
+        QTemporaryDir folder;
+        const QString path = folder.path() + '/' + name;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\n");
+        file.close();
+        const QString md5 = EKSDK_NAMESPACE::EkUtils::getFileMd5(path);
+        auto *enclosures = FunctionTest::table<OrgCrmMsgEnClosureTableModel>("orgcrmmsgenclosure");
+        FunctionTest::table<OrgCrmMsgRecordTableModel>("orgcrmmsg")
+            ->updateOrgCrmMsg(QVariant(QJsonObject { { "data",
+                QJsonArray { QJsonObject { { "orgid", 1001 }, { "ekid", 10003 }, { "crmuserid", "c1" },
+                    { "packid", "p1" }, { "msg", "附件" }, { "createdate", "2030-01-03 09:00:00" },
+                    { "dataenclosure",
+                        QJsonArray { QJsonObject { { "enclosuremd5", md5 }, { "enclosurename", name },
+                            { "enclosurenode", "http://127.0.0.1:1/m1" } } } } } } } }));
+        QVERIFY(enclosures->setLocalFile("c1", "p1", md5, path));
+        DesktopCatcher desktop;
+        std::unique_ptr<QQuickWindow> window(open("p1"));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(EkTest::itemText(window.get(), "attachmentName"), name);
+        QVERIFY(!EkTest::itemShown(window.get(), "attachmentDownload"));
+        EkTest::screenshot(window.get(), QStringLiteral("orgcrm-record-attachment-%1.png").arg(runs ? "runs" : "document"));
+        QVERIFY(EkTest::clickItem(window.get(), EkTest::windowItem(window.get(), "attachmentName"), Qt::LeftButton, true));
+        QCOMPARE(desktop.asked, runs ? QStringList { name } : QStringList());
+        QCOMPARE(desktop.opened().size(), runs ? 0 : 1);
+        if (!runs)
+            QCOMPARE(desktop.opened().first().toLocalFile(), path);
     }
 };
 

@@ -113,7 +113,7 @@ private:
 
     QString writeDownload(const QString &name, const QByteArray &content)
     {
-        QFile file(QDir(m_downloads.path()).filePath(name));
+        QFile file(m_downloads.path() + '/' + name);
         if (!file.open(QIODevice::WriteOnly))
             return QString();
         file.write(content);
@@ -126,7 +126,7 @@ private slots:
         QVERIFY(m_downloads.isValid());
         SettingsController::getInstance()->setValue(
             QUrl::fromLocalFile(m_downloads.path()).toString(), "defaultdir", "filetranspath");
-        QCOMPARE(OrgCrmMsgEnClosureTableModel::downloadPath("a.txt"), QDir(m_downloads.path()).filePath("a.txt"));
+        QCOMPARE(OrgCrmMsgEnClosureTableModel::downloadPath("a.txt", "m"), QDir(m_downloads.path()).filePath("a.txt"));
     }
 
     void init()
@@ -298,11 +298,14 @@ private slots:
                                          << "b.txt"
                                          << "b.txt" << true << 0;
         QTest::newRow("parent only") << ".."
-                                     << ""
+                                     << "<md5>"
                                      << "" << true << 1;
-        QTest::newRow("folder only") << "dir/"
-                                     << ""
-                                     << "" << true << 1;
+        QTest::newRow("folder only, downloaded under its MD5") << "dir/"
+                                                               << "<md5>"
+                                                               << "<md5>" << true << 0;
+        QTest::newRow("resource name") << ":x"
+                                       << ":x"
+                                       << ":x" << true << 0;
     }
 
     void attachmentNamesAndFiles()
@@ -314,9 +317,11 @@ private slots:
         QFETCH(int, loadstatus);
         const QByteArray content("报价单内容");
         const QString md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+        stored.replace("<md5>", md5);
+        onDisk.replace("<md5>", md5);
         if (!onDisk.isEmpty())
             writeDownload(onDisk, rightContent ? content : QByteArray("别的"));
-        enclosures()->updateOrgCrmMsgEnClosureInfo(QJsonArray { enclosure(md5, name) });
+        enclosures()->updateOrgCrmMsgEnClosureInfo(QJsonArray { enclosure(md5, name) }, "c1", "p1");
 
         const QVariantList listed = enclosures()->getOrgCrmMsgEnClosureListFrmLocal("p1");
         QCOMPARE(listed.size(), 1);
@@ -328,16 +333,59 @@ private slots:
             QCOMPARE(QFileInfo(local).absolutePath(), QFileInfo(m_downloads.path()).absoluteFilePath());
     }
 
-    // A file URL from the service counts only with the right content.
-    void attachmentNodeFile()
+    // The service's node names a file on the computer that attached it: whatever lies at that path
+    // here is not the attachment, and not a file this client may open or send.
+    void attachmentNodeIsNotALocalFile_data()
     {
-        const QString md5 = writeDownload("elsewhere.bin", "内容");
-        const QString url = QUrl::fromLocalFile(QDir(m_downloads.path()).filePath("elsewhere.bin")).toString();
-        enclosures()->updateOrgCrmMsgEnClosureInfo(
-            QJsonArray { enclosure(md5, "x.bin", "0", url), enclosure("ffff", "y.bin", "0", url) });
-        QCOMPARE(column("select enclosurename || '|' || enclosureloadstatus from orgcrmmsgenclosure order by "
-                        "enclosurename"),
-            QStringList({ "x.bin|0", "y.bin|1" }));
+        QTest::addColumn<QString>("atThatPath");
+        QTest::newRow("absent here") << QString();
+        QTest::newRow("present with other content") << "私人文件";
+        QTest::newRow("present with the same content") << "内容";
+    }
+
+    void attachmentNodeIsNotALocalFile()
+    {
+        QFETCH(QString, atThatPath);
+        const QString md5 = QString::fromLatin1(QCryptographicHash::hash("内容", QCryptographicHash::Md5).toHex());
+        const QString path = QDir(m_downloads.path()).filePath("elsewhere/x.bin");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (!atThatPath.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(atThatPath.toUtf8());
+        }
+        const QString node = QUrl::fromLocalFile(path).toString();
+        enclosures()->updateOrgCrmMsgEnClosureInfo(QJsonArray { enclosure(md5, "x.bin", "0", node) }, "c1", "p1");
+        QCOMPARE(column("select enclosurepath || '|' || enclosureloadstatus || '|' || coalesce(localfile, '') from "
+                        "orgcrmmsgenclosure"),
+            QStringList({ node + "|1|" }));
+        QVERIFY(enclosures()->localFileOf("p1", md5).isEmpty());
+        QVERIFY(enclosures()->localFileOf("c1", "p1", md5).isEmpty());
+    }
+
+    // The merge files an attachment under the record it came with, whatever the entry says: a
+    // record's list cannot reach another record's attachments.
+    void attachmentsBelongToTheMergedRecord()
+    {
+        const QString waiting = QDir(m_downloads.path()).filePath("waiting.txt");
+        QFile file(waiting);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("待上传");
+        file.close();
+        const QString md5 = EKSDK_NAMESPACE::EkUtils::getFileMd5(waiting);
+        QVERIFY(enclosures()->insertLocalEnclosure("c9", "p9", md5, "waiting.txt", waiting));
+        QJsonObject foreign = enclosure(md5, "x.bin", "0", "http://127.0.0.1:1/x");
+        foreign.insert("packid", "p9");
+        foreign.insert("crmuserid", "c9");
+        QJsonObject removal = enclosure(md5, "x.bin", "2");
+        removal.insert("packid", "p9");
+        removal.insert("crmuserid", "c9");
+        enclosures()->updateOrgCrmMsgEnClosureInfo(QJsonArray { foreign }, "c1", "p1");
+        enclosures()->updateOrgCrmMsgEnClosureInfo(QJsonArray { removal }, "c2", "p2");
+        QCOMPARE(column("select crmuserid || '|' || packid || '|' || enclosureloadstatus || '|' || createtype from "
+                        "orgcrmmsgenclosure order by packid"),
+            QStringList({ "c1|p1|1|0", "c9|p9|1|-1" }));
+        QCOMPARE(enclosures()->localFileOf("c9", "p9", md5), waiting);
     }
 
     // The upload list keeps the order the files were attached in, lists nothing without an MD5,
@@ -360,7 +408,7 @@ private slots:
         QVERIFY(enclosures()->updateLoadStatus("c1", "p1", "m2", 0));
         QVERIFY(enclosures()->updateLoadStatus("c1", "p1", "not-there", 0));
         QCOMPARE(enclosures()->getUpLoadOrgCrmMsgEnClosureList("c1", "p1", 0).size(), 1);
-        enclosures()->updateOrgCrmMsgEnClosureInfo(QJsonArray { enclosure("m1", "a.b.txt", "2") });
+        enclosures()->updateOrgCrmMsgEnClosureInfo(QJsonArray { enclosure("m1", "a.b.txt", "2") }, "c1", "p1");
         QCOMPARE(enclosures()->getOrgCrmEnClosureMd5ListByPackId("p1"), QStringList({ "m2", "m3" }));
         QVERIFY(enclosures()->deleteMultiRowByUserId("c1"));
         QCOMPARE(FunctionTest::count("orgcrmmsgenclosure"), 0);

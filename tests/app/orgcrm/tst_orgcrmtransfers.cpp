@@ -1,3 +1,4 @@
+#include "ekenterprise.h"
 #include "ekfiletrans.h"
 #include "ektestgui.h"
 #include "ekutils.h"
@@ -7,6 +8,9 @@
 #include "sdkdatamanager.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -204,6 +208,78 @@ private slots:
         QCOMPARE(m_harness.server().countLogLines(QRegularExpression("file recv .*" + goneMd5)), 0);
         QCOMPARE(loadStatus(packid, goneMd5), 1);
         QCOMPARE(loadStatus(packid, hereMd5), 0);
+    }
+
+    // A visit record merged from the service carries an attachment made on another computer (by
+    // the same account): its node names a path there. Whatever lies at that path here, neither the
+    // edit that adds a file nor the re-upload pass reads it or sends anything under its name, and
+    // it is not a file to open.
+    void attachmentFromElsewhereNeverLeaves_data()
+    {
+        QTest::addColumn<QByteArray>("atThatPath");
+        QTest::newRow("absent here") << QByteArray();
+        QTest::newRow("present with other content") << QByteArray(59, 'p');
+        QTest::newRow("present with the same content") << QByteArray("别处附件的内容");
+    }
+
+    void attachmentFromElsewhereNeverLeaves()
+    {
+        QFETCH(QByteArray, atThatPath);
+        const QString packid = crm()->createNewPickId();
+        crm()->editOrgCrmMsg(QVariantMap { { "crmuserid", m_customer }, { "edittype", 0 }, { "packid", packid },
+            { "msg", "别处的附件" }, { "runtime", "2099-03-04 10:00:00" }, { "iswarn", 0 }, { "isenclosure", 0 } });
+        QTRY_COMPARE_WITH_TIMEOUT(mark(packid), 0, kWaitMs);
+
+        const QString elsewhere = m_files.filePath(QStringLiteral("elsewhere-%1/报告.txt").arg(++m_round));
+        QVERIFY(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+        if (!atThatPath.isNull()) {
+            QFile file(elsewhere);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(atThatPath);
+        }
+        const QString md5 = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray("别处附件的内容"), QCryptographicHash::Md5).toHex());
+        const QJsonObject attachment { { "edittype", "0" }, { "packid", packid }, { "crmuserid", m_customer },
+            { "enclosuremd5", md5 }, { "enclosurename", "报告.txt" }, { "enclosureid", "3" },
+            { "enclosuretype", 0 }, { "ekid", 10001 }, { "enclosurenode", QUrl::fromLocalFile(elsewhere).toString() } };
+        const QJsonObject record { { "edittype", "0" }, { "orgid", 1001 }, { "ekid", 10001 },
+            { "crmuserid", m_customer }, { "packid", packid }, { "msg", "别处的附件" },
+            { "runtime", "2099-03-04 10:00:00" }, { "enclosurecount", 1 },
+            { "dataenclosure", QJsonArray { attachment } } };
+        QSignalSpy merged(crm(), &OrgCrmRelatedController::recvOrgCrmMsgInfo);
+        // As the service's answer to a fetch arrives.
+        emit EKSDK_NAMESPACE::EkEnterprise::getInstance()->recvOrgCrmMsg(
+            QVariantMap { { "crmmsgjson", QJsonObject { { "data", QJsonArray { record } } } } });
+        QVERIFY(merged.wait(kWaitMs));
+        QCOMPARE(loadStatus(packid, md5), 1);
+        QVERIFY(crm()->getOrgCrmEnClosureLocalFile(packid, md5).isEmpty());
+
+        // The user adds a file of his own to the record.
+        QVariantList entries = crm()->getOrgCrmMsgEnClosureListFrmLocal(packid);
+        QCOMPARE(entries.size(), 1);
+        const QVariantList added = crm()->addOrgCrmEnClosureInfoList({ freshFile("mine.txt") }, {});
+        QCOMPARE(added.size(), 1);
+        const QString mine = added.first().toMap().value("enclosuremd5").toString();
+        entries += added;
+        crm()->editOrgCrmMsg(QVariantMap { { "crmuserid", m_customer }, { "edittype", 1 }, { "packid", packid },
+            { "msg", "别处的附件" }, { "runtime", "2099-03-04 10:00:00" }, { "iswarn", 0 }, { "isenclosure", 1 },
+            { "enclosurelist", entries } });
+        QTRY_COMPARE_WITH_TIMEOUT(mark(packid), 0, kWaitMs);
+        QVERIFY(stored(mine));
+
+        // The re-upload pass of a record whose attachment digit is set again.
+        ProgramSteps::count("update orgcrmmsg set createtype = 256 where packid = ?", { packid });
+        const QRegularExpression listed("crm sub=50 ekid=10001 org=1001 ok");
+        const int lists = m_harness.server().countLogLines(listed);
+        crm()->uploadOrgCrmDataFromLocal();
+        QVERIFY(m_harness.server().waitForLog(listed, lists + 1, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(mark(packid), 0, kWaitMs);
+
+        QCOMPARE(m_harness.server().countLogLines(QRegularExpression("file recv .*" + md5)), 0);
+        QVERIFY(!stored(md5));
+        QCOMPARE(loadStatus(packid, md5), 1);
+        QVERIFY(crm()->getOrgCrmEnClosureLocalFile(packid, md5).isEmpty());
+        QCOMPARE(QFileInfo(crm()->getOrgCrmEnClosureLocalFile(packid, mine)).fileName(), QString("%1-mine.txt").arg(m_round));
     }
 
     // The records of every customer stored here come again, one request per customer; a customer

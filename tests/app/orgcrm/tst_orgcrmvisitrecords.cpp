@@ -381,7 +381,8 @@ private slots:
             QJsonArray { QJsonObject { { "packid", "p1" }, { "crmuserid", "c1" }, { "enclosuremd5", md5Of("报价") },
                              { "enclosurename", "报价.pdf" }, { "enclosurenode", "http://127.0.0.1:1/x" } },
                 QJsonObject { { "packid", "p1" }, { "crmuserid", "c1" }, { "enclosuremd5", md5Of("远端") },
-                    { "enclosurename", "other.pdf" }, { "enclosurenode", "http://127.0.0.1:1/y" } } });
+                    { "enclosurename", "other.pdf" }, { "enclosurenode", "http://127.0.0.1:1/y" } } },
+            "c1", "p1");
         QCOMPARE(column("select enclosureloadstatus from orgcrmmsgenclosure"), QStringList({ "1", "1" }));
         fileOf("报价.pdf", "报价");
         fileOf("other.pdf", "别的内容");

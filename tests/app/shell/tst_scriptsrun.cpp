@@ -13,26 +13,35 @@
 
 namespace {
 const int StartMs = 60000;
+
+// One scripts/run process; the client it starts reports to a hook file of its own.
+struct ScriptRun
+{
+    QString hook;
+    // The client's folder: the run's own, or clients/NAME in it for a second client.
+    QString client;
+    QProcess process;
+};
 } // namespace
 
 // scripts/run as a user runs it (on this test's X server): the stand-in stays while a client of the
 // run is there, so a client restarted by an interface switch logs in again against it, with the
 // password remembered in the run's own keyring; the bus, the keyring and the stand-in end with
-// the run.
+// the run. A second client joins the run with a HOME, bus and keyring of its own.
 class TestScriptsRun : public QObject
 {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_run;
+    ScriptRun m_first;
+    ScriptRun m_second;
 
     QString folder() const { return m_dir.filePath("run"); }
-    QString hook() const { return m_dir.filePath("hook.jsonl"); }
 
-    QList<QJsonObject> events() const
+    static QList<QJsonObject> events(const ScriptRun &run)
     {
-        QFile file(hook());
+        QFile file(run.hook);
         QList<QJsonObject> found;
         if (!file.open(QIODevice::ReadOnly))
             return found;
@@ -43,42 +52,53 @@ private:
         return found;
     }
 
-    QStringList started() const
+    static int count(const ScriptRun &run, const QString &event)
+    {
+        int found = 0;
+        for (const QJsonObject &each : events(run))
+            found += each.value("event").toString() == event ? 1 : 0;
+        return found;
+    }
+
+    static QStringList started(const ScriptRun &run)
     {
         QStringList interfaces;
-        for (const QJsonObject &event : events()) {
+        for (const QJsonObject &event : events(run)) {
             if (event.value("event").toString() == "started")
                 interfaces << event.value("interface").toString();
         }
         return interfaces;
     }
 
-    QString runLog(const QString &name) const
+    QString standInLog() const
     {
-        QFile file(folder() + "/" + name);
+        QFile file(folder() + "/devserver.log");
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    QString standInLog() const { return runLog("devserver.log"); }
+    static QString output(ScriptRun &run) { return QString::fromUtf8(run.process.readAll()).right(6000); }
 
-    void startRun()
+    // scripts/run with the test's folders and these arguments; its client reports to its hook.
+    void startRun(ScriptRun &run, const QStringList &arguments = {})
     {
+        QFile::remove(run.hook);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("EKVO_TEST_HOOK", hook());
+        environment.insert("EKVO_TEST_HOOK", run.hook);
         environment.remove("DBUS_SESSION_BUS_ADDRESS");
-        m_run.setProcessEnvironment(environment);
-        m_run.setProcessChannelMode(QProcess::MergedChannels);
-        m_run.start("bash", { EKVO_RUN_SCRIPT, "--folder", folder(), "--build", EKVO_BUILD_DIR });
-        QVERIFY(m_run.waitForStarted());
+        run.process.setProcessEnvironment(environment);
+        run.process.setProcessChannelMode(QProcess::MergedChannels);
+        run.process.start("bash",
+            QStringList { EKVO_RUN_SCRIPT, "--folder", folder(), "--build", EKVO_BUILD_DIR } + arguments);
+        QVERIFY(run.process.waitForStarted());
     }
 
     // One line command to the running client; its answer.
-    QString control(const QString &command)
+    static QString control(const ScriptRun &run, const QString &command)
     {
         QLocalSocket socket;
         EkTest::waitUntil(
             [&] {
-                socket.connectToServer(hook() + ".ctl");
+                socket.connectToServer(run.hook + ".ctl");
                 return socket.waitForConnected(1000);
             },
             StartMs);
@@ -87,28 +107,25 @@ private:
         return QString::fromUtf8(socket.readLine()).trimmed();
     }
 
-    int exits() const
+    // Quits the running client and waits for its exit.
+    static void quitClient(const ScriptRun &run)
     {
-        int count = 0;
-        for (const QJsonObject &event : events())
-            count += event.value("event").toString() == "exit" ? 1 : 0;
-        return count;
+        const int before = count(run, "exit");
+        control(run, "quit");
+        QTRY_COMPARE_WITH_TIMEOUT(count(run, "exit"), before + 1, StartMs);
     }
 
-    // Quits the running client; the run ends with it.
-    void quitClient()
+    static bool ended(ScriptRun &run)
     {
-        const int before = exits();
-        control("quit");
-        QTRY_COMPARE_WITH_TIMEOUT(exits(), before + 1, StartMs);
-        endedCleanly();
+        return run.process.state() == QProcess::NotRunning || run.process.waitForFinished(StartMs);
     }
 
-    // The run has ended and left nothing behind: its bus is gone and no process of it is there.
-    void endedCleanly()
+    // The run's script has ended and left nothing of its client behind: the client's bus is gone
+    // and no process of it is there.
+    void endedCleanly(ScriptRun &run, const QByteArray &mark)
     {
-        QVERIFY2(m_run.waitForFinished(StartMs), m_run.readAll().constData());
-        QFile address(folder() + "/bus.address");
+        QVERIFY2(ended(run), run.process.readAll().constData());
+        QFile address(run.client + "/bus.address");
         QVERIFY(address.open(QIODevice::ReadOnly));
         const QString bus = QString::fromUtf8(address.readLine()).trimmed();
         QVERIFY(!bus.isEmpty());
@@ -117,8 +134,7 @@ private:
             QVERIFY(!probe.isConnected());
         }
         QDBusConnection::disconnectFromBus("ekvo-run-probe");
-        const QByteArray mark = "EKVO_RUN_FOLDER=" + QFile::encodeName(folder());
-        const QByteArray runHome = "HOME=" + QFile::encodeName(folder()) + "/home";
+        const QByteArray runHome = "HOME=" + QFile::encodeName(run.client) + "/home";
         for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
             QFile environ("/proc/" + pid + "/environ");
             if (pid.toInt() <= 0 || !environ.open(QIODevice::ReadOnly))
@@ -129,53 +145,113 @@ private:
         }
     }
 
+    QByteArray runMark() const { return "EKVO_RUN_FOLDER=" + QFile::encodeName(folder()); }
+    static QByteArray clientMark(const ScriptRun &run) { return "EKVO_RUN_CLIENT=" + QFile::encodeName(run.client); }
+
     // An account remembered by an older program, password in the table: the next start moves it
     // into the keyring.
-    void rememberAccount()
+    static void rememberAccount(const ScriptRun &run, const QString &userId, const QString &ekid)
     {
-        const QString file = folder() + "/home/Documents/Ekvo Enterprise/data/ekvo.db";
+        const QString file = run.client + "/home/Documents/Ekvo Enterprise/data/ekvo.db";
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "run-db");
             db.setDatabaseName(file);
             QVERIFY(db.open());
             QSqlQuery query(db);
-            QVERIFY(query.exec("insert into account values(1, '1001', '13800010001@1001', '10001', '123456', 1, 'Ekvo')"));
+            query.prepare("insert into account values(1, '1001', ?, ?, '123456', 1, 'Ekvo')");
+            query.addBindValue(userId);
+            query.addBindValue(ekid);
+            QVERIFY(query.exec());
         }
         QSqlDatabase::removeDatabase("run-db");
     }
 
+    // Starts the run's client once to make its folders and database, quits it, and remembers the
+    // account for its next start.
+    void prepareClient(ScriptRun &run, const QStringList &arguments, const QString &userId, const QString &ekid)
+    {
+        startRun(run, arguments);
+        QTRY_COMPARE_WITH_TIMEOUT(started(run), QStringList { "widget" }, StartMs);
+        quitClient(run);
+        QVERIFY2(ended(run), qPrintable(output(run)));
+        rememberAccount(run, userId, ekid);
+    }
+
 private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir(folder()).removeRecursively();
+        m_first.hook = m_dir.filePath("first.jsonl");
+        m_first.client = folder();
+        m_second.hook = m_dir.filePath("second.jsonl");
+        m_second.client = folder() + "/clients/wangfang";
+    }
+
     void cleanup()
     {
-        if (m_run.state() != QProcess::NotRunning) {
-            m_run.terminate();
-            m_run.waitForFinished(StartMs);
+        for (ScriptRun *run : { &m_second, &m_first }) {
+            if (run->process.state() != QProcess::NotRunning) {
+                run->process.terminate();
+                run->process.waitForFinished(StartMs);
+            }
         }
     }
 
     void switchedInterfaceLogsInAgain()
     {
-        QVERIFY(m_dir.isValid());
-        // A first run makes the run's folders and database.
-        startRun();
-        QTRY_COMPARE_WITH_TIMEOUT(started(), QStringList { "widget" }, StartMs);
-        quitClient();
-        rememberAccount();
-        QFile::remove(hook());
+        prepareClient(m_first, {}, "13800010001@1001", "10001");
+        endedCleanly(m_first, runMark());
 
-        startRun();
-        QTRY_COMPARE_WITH_TIMEOUT(started(), QStringList { "widget" }, StartMs);
+        startRun(m_first);
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), QStringList { "widget" }, StartMs);
         // The widget log-in window logs in by itself with the password from the keyring.
         const QString loggedIn = QStringLiteral("orglogin ekid=10001 result=0");
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1,
-            qPrintable(QString::fromUtf8(m_run.readAll()).right(6000)), StartMs);
-        QCOMPARE(control("changeModel"), QString("{\"ok\":true}"));
-        QTRY_COMPARE_WITH_TIMEOUT(started(), (QStringList { "widget", "qml" }), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1, qPrintable(output(m_first)), StartMs);
+        QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml" }), StartMs);
         // So does the restarted client, to the stand-in that stayed.
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2,
-            qPrintable(QString::fromUtf8(m_run.readAll()).right(6000)), StartMs);
-        QCOMPARE(m_run.state(), QProcess::Running);
-        quitClient();
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2, qPrintable(output(m_first)), StartMs);
+        QCOMPARE(m_first.process.state(), QProcess::Running);
+        quitClient(m_first);
+        endedCleanly(m_first, runMark());
+    }
+
+    void aSecondClientNeedsARunGoingOn()
+    {
+        startRun(m_second, { "--second-client", "wangfang" });
+        QVERIFY(m_second.process.waitForFinished(StartMs));
+        QCOMPARE(m_second.process.exitCode(), 1);
+        QVERIFY2(output(m_second).contains("start scripts/run first"), qPrintable(output(m_second)));
+        QVERIFY(!QFile::exists(m_second.client));
+    }
+
+    // Two people on one machine: a second client of its own HOME, bus and keyring against the
+    // stand-in of the run; the run lasts while either client is there.
+    void aSecondClientJoinsTheRun()
+    {
+        startRun(m_first);
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), QStringList { "widget" }, StartMs);
+        prepareClient(m_second, { "--second-client", "wangfang" }, "13800010002@1001", "10002");
+        endedCleanly(m_second, clientMark(m_second));
+        QCOMPARE(m_first.process.state(), QProcess::Running);
+
+        startRun(m_second, { "--second-client", "wangfang" });
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_second), QStringList { "widget" }, StartMs);
+        const QString loggedIn = QStringLiteral("orglogin ekid=10002 result=0");
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1, qPrintable(output(m_second)), StartMs);
+
+        // The first client goes; the stand-in stays for the second, which restarts and logs in again.
+        quitClient(m_first);
+        QCOMPARE(control(m_second, "changeModel"), QString("{\"ok\":true}"));
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_second), (QStringList { "widget", "qml" }), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2, qPrintable(output(m_second)), StartMs);
+        QCOMPARE(m_first.process.state(), QProcess::Running);
+
+        quitClient(m_second);
+        endedCleanly(m_second, clientMark(m_second));
+        endedCleanly(m_first, runMark());
+        QVERIFY(!QFile::exists(folder() + "/ports"));
     }
 };
 

@@ -133,6 +133,7 @@ private slots:
     void facadeCodes();
     void offlineUpload();
     void storedFileSendsNoData();
+    void uploadNamedByAnotherContentSendsNothing();
     void shortReadEndsTheUpload();
     void downloadCutThenResumed();
     void existingTargetIsTruncated_data();
@@ -289,6 +290,27 @@ void TestEkFileTrans::storedFileSendsNoData()
     QCOMPARE(m_reports->last(id).doneBytes, qint64(bytes.size()));
     QCOMPARE(m_reports->last(id).totalBytes, qint64(bytes.size()));
     QCOMPARE(m_server->actions("stored-1", 1), (QList<int> { ActionLogin, ActionAsk, ActionLogout }));
+}
+
+// A name of 32 hexadecimal digits is the content's MD5 on the file server: a file with another
+// content is not sent under it, not even announced; with its own content (in any case) it goes.
+void TestEkFileTrans::uploadNamedByAnotherContentSendsNothing()
+{
+    const QByteArray bytes = pattern(60000, 4);
+    const QString path = m_dir->filePath("private.bin");
+    writeFile(path, bytes);
+    const QString other = md5Of(pattern(60000, 5));
+    const int refused = upload(path, other, "mismatch-1", 2);
+    QVERIFY(m_reports->waitFinal(refused));
+    QCOMPARE(m_reports->last(refused).status, StatusFailed);
+    QCOMPARE(m_reports->last(refused).result, ResultContentMismatch);
+    QVERIFY(m_server->actions("mismatch-1", 1).isEmpty());
+    QVERIFY(!m_server->files.contains(other));
+    QCOMPARE(facade()->remove(refused), 1);
+    const int sent = upload(path, md5Of(bytes).toUpper(), "match-1", 2);
+    QVERIFY(m_reports->waitFinal(sent));
+    QCOMPARE(m_reports->last(sent).status, StatusFinished);
+    QCOMPARE(m_server->files.value(md5Of(bytes).toUpper()), bytes);
 }
 
 // The file shrinks after the upload was announced: what was read is sent as read, then the

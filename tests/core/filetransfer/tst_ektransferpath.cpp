@@ -2,6 +2,7 @@
 #include "ektransferpath.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace EKSDK_NAMESPACE;
 
@@ -13,6 +14,8 @@ private slots:
     void bareName();
     void entryPath_data();
     void entryPath();
+    void namesAndFallbacksStayInTheFolder_data();
+    void namesAndFallbacksStayInTheFolder();
     void listForm();
 };
 
@@ -79,6 +82,43 @@ void TestEkTransferPath::entryPath()
         QVERIFY2(got.isEmpty(), qPrintable(got));
     else
         QCOMPARE(got, QDir::cleanPath(folder) + QLatin1Char('/') + expected);
+}
+
+void TestEkTransferPath::namesAndFallbacksStayInTheFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("entry");
+    const QStringList hostile { "", ".", "..", "a/", "/abs", "../x", ":x" };
+    // What is left of each as an entry name; empty when nothing is.
+    const QStringList kept { "", "", "", "", "abs", "x", ":x" };
+    for (int n = 0; n < hostile.size(); ++n) {
+        for (int f = 0; f < hostile.size(); ++f) {
+            const QString entry = !kept.at(n).isEmpty() ? kept.at(n) : !kept.at(f).isEmpty() ? kept.at(f) : "file";
+            QTest::addRow("\"%s\" else \"%s\"", qPrintable(hostile.at(n)), qPrintable(hostile.at(f)))
+                << hostile.at(n) << hostile.at(f) << entry;
+        }
+    }
+    QTest::newRow("server's md5 as an absolute path") << "" << "/tmp/evil" << "evil";
+    QTest::newRow("server's md5 climbing") << ".." << "../../../../tmp/evil" << "evil";
+    QTest::newRow("plain") << "报告 1.pdf" << "0cc175b9c0f1b6a831c399e269772661" << "报告 1.pdf";
+    QTest::newRow("control characters") << "a\nb\x7f.txt" << "" << "ab.txt";
+    QTest::newRow("blanks around dots") << " .. " << " . " << "file";
+    QTest::newRow("backslashes") << "..\\..\\y.exe" << "" << "y.exe";
+}
+
+// Whatever a peer or the server names, the path is an entry directly inside the folder.
+void TestEkTransferPath::namesAndFallbacksStayInTheFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fallback);
+    QFETCH(QString, entry);
+    const QString folder = QDir::tempPath() + QStringLiteral("/target");
+    QCOMPARE(EkTransferPath::confinedName(name, fallback), entry);
+    const QString path = EkTransferPath::pathInFolder(folder, name, fallback);
+    QCOMPARE(QFileInfo(path).fileName(), entry);
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir::cleanPath(folder));
+    QVERIFY(EkTransferPath::pathInFolder(QString(), name, fallback).isEmpty());
 }
 
 void TestEkTransferPath::listForm()

@@ -348,14 +348,22 @@ void TestEkPackager::hostileResyncUnpacksInLinearTime()
 
 void TestEkPackager::checksumOfStretchesMatchesDirectChecksum()
 {
-    QByteArray bytes(3000, Qt::Uninitialized);
+    QByteArray bytes(20000, Qt::Uninitialized);
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7 + i / 13);
-    EkSpanCrc spans;
-    for (int from : {0, 1, 63, 64, 65, 1000}) {
-        for (int to : {from, from + 1, from + 64, from + 700, 3000}) {
-            const quint32 direct = quint32(EkPackager::getChecksum(bytes.mid(from, to - from)));
-            QCOMPARE(spans.of(bytes.constData(), from, to), direct);
+    QList<QPair<int, int>> stretches;
+    for (int from : {0, 1, 63, 64, 65, 1000, 4095, 4096, 4097, 9000}) {
+        for (int to : {from, from + 1, from + 64, from + 700, from + 4096, from + 8200, 20000})
+            stretches.append({from, qMin(to, 20000)});
+    }
+    // Forward, then backward: ends that move on and ends that go back before their last position.
+    EkSpanCrc forward, backward;
+    for (int i = 0; i < stretches.size(); ++i) {
+        for (auto [spans, stretch] : {std::make_pair(&forward, stretches.at(i)),
+                 std::make_pair(&backward, stretches.at(stretches.size() - 1 - i))}) {
+            const quint32 direct = quint32(
+                EkPackager::getChecksum(bytes.mid(stretch.first, stretch.second - stretch.first)));
+            QCOMPARE(spans->of(bytes.constData(), stretch.first, stretch.second), direct);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "recordcontentfile.h"
 
+#include "desktopopener.h"
 #include "elidedlabel.h"
 #include "eklog.h"
 #include "hyperlinklabel.h"
@@ -271,7 +272,7 @@ void RecordContentFile::_onOpenFile()
 {
     if (info().isEmpty())
         return;
-    if (!ShellPlatform::openUrl(QUrl::fromLocalFile(localPath()))) {
+    if (DesktopOpener::openFile(localPath()) == DesktopOpener::Failed) {
         MyMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("文件打开失败，格式不支持或文件不存在!"),
             QMessageBox::Ok, QMessageBox::Ok);
     }

@@ -5,6 +5,7 @@
 #include "eklog.h"
 #include "filemsgtablemodel.h"
 #include "hyperlinklabel.h"
+#include "mediamsgcontent.h"
 #include "settingscontroller.h"
 #include "shellplatform.h"
 #include "utils.h"
@@ -324,7 +325,7 @@ void RecordContentPicture::slot_onSaveAs()
     const QString key = QStringLiteral("downloadpath");
     const QString stored = SettingsController::getInstance()->getValue(key, group).toString();
     const QString start = stored.isEmpty() ? QDir::currentPath() : QDir::toNativeSeparators(QUrl(stored).toLocalFile());
-    const QString proposed = start + QDir::separator() + info().value(QStringLiteral("localname")).toString();
+    const QString proposed = MediaMsgContent::pathInFolder(start, info().value(QStringLiteral("localname")).toString());
     const QString chosen = QFileDialog::getSaveFileName(
         this, QStringLiteral("另存图片"), proposed, QStringLiteral("Images (*.jpg *.png *.bmp)"));
     if (chosen.isEmpty())

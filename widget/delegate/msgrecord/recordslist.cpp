@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <utility>
+
 const int RecordsList::m_s_spacing = 6;
 const int RecordsList::m_s_showTimeInterval = 300;
 const QString RecordsList::m_s_HistoryTextDescribe = QStringLiteral("--以上是历史消息--");
@@ -32,6 +34,8 @@ const int PromptMs = 5000;
 const int MoreGuardMs = 2000;
 const int MoreRecords = 5;
 const int RoamCount = 30;
+// A record row's time, under this role of its item.
+const int RecordTimeRole = Qt::UserRole + 1;
 
 ChatControllerWidget *chat()
 {
@@ -124,6 +128,10 @@ int RecordsList::itemKind(int row) const
 
 int RecordsList::rowOfMsgId(const QString &msgId) const
 {
+    if (!msgId.isEmpty()) {
+        QListWidgetItem *entry = m_recordRows.value(msgId);
+        return entry && entry->data(Qt::UserRole).toInt() == RecordItem ? row(entry) : -1;
+    }
     for (int row = 0; row < count(); ++row) {
         if (itemKind(row) != RecordItem)
             continue;
@@ -141,6 +149,15 @@ void RecordsList::clearListWidget()
             widget->deleteLater();
     }
     clear();
+    m_recordRows.clear();
+}
+
+// Record and notice rows are found by message id; the first row of an id keeps it.
+void RecordsList::_track(QListWidgetItem *entry, RecordWidgetBase *widget)
+{
+    const QString id = widget->msgId();
+    if (!id.isEmpty() && !m_recordRows.contains(id))
+        m_recordRows.insert(id, entry);
 }
 
 void RecordsList::initContextMenu()
@@ -205,9 +222,11 @@ QListWidgetItem *RecordsList::addRecordItem(QModelIndex index, int pos)
             m_firstRecordTime = time;
     }
     auto *entry = new QListWidgetItem;
+    entry->setData(RecordTimeRole, time);
     RecordWidgetBase *widget = createRecordWidget(entry, index);
     insertItem(pos == -1 ? count() : pos, entry);
     _putWidget(entry, widget, entry->data(Qt::UserRole).toInt());
+    _track(entry, widget);
     return entry;
 }
 
@@ -217,6 +236,7 @@ void RecordsList::updateSpecifiedItem(int row, QString, const QModelIndex &index
     auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(entry));
     if (!entry || !widget)
         return;
+    entry->setData(RecordTimeRole, index.data(recordRole(m_type, RecordField::RealDatetime)).toDateTime());
     const int type = index.data(recordRole(m_type, RecordField::MsgType)).toInt();
     const bool send = index.data(recordRole(m_type, RecordField::Send)).toBool();
     if (type == 0 || type == 2 || (type == 1 && send)) {
@@ -324,16 +344,40 @@ void RecordsList::onUpdateList()
     _refreshModel();
     if (!m_model)
         return;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QModelIndex index = m_model->index(row, 0);
-        if (!_isContainMsgId(index.data(recordRole(m_type, RecordField::MsgId)).toString(), false))
-            addRecordItem(index, -1);
-    }
+    _inBatch([this] {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            const QModelIndex index = m_model->index(row, 0);
+            if (!_isContainMsgId(index.data(recordRole(m_type, RecordField::MsgId)).toString(), false))
+                addRecordItem(index, -1);
+        }
+    });
     if (count() > 0) {
         setCurrentRow(count() - 1);
         addHistroyText(-1);
     }
     addMoreInfoItem();
+}
+
+template <typename Change>
+void RecordsList::_inBatch(Change change)
+{
+    const bool outer = !m_batching;
+    m_batching = true;
+    change();
+    if (!outer)
+        return;
+    m_batching = false;
+    if (std::exchange(m_geometriesStale, false))
+        scheduleDelayedItemsLayout();
+}
+
+void RecordsList::updateEditorGeometries()
+{
+    if (m_batching) {
+        m_geometriesStale = true;
+        return;
+    }
+    QListWidget::updateEditorGeometries();
 }
 
 void RecordsList::onClearList()
@@ -364,8 +408,12 @@ void RecordsList::_onDelItem(QString strMsgId, bool bRemoveTable)
 
 void RecordsList::_removeRow(int row)
 {
-    if (QWidget *widget = itemWidget(item(row)))
+    QListWidgetItem *entry = item(row);
+    if (QWidget *widget = itemWidget(entry)) {
+        if (auto *record = qobject_cast<RecordWidgetBase *>(widget); record && m_recordRows.value(record->msgId()) == entry)
+            m_recordRows.remove(record->msgId());
         widget->deleteLater();
+    }
     delete takeItem(row);
 }
 
@@ -383,9 +431,71 @@ void RecordsList::_onGetMorMessage()
         added = circle->getMoreRecords(MoreRecords);
     else if (auto *chatModel = qobject_cast<MsgBaseListModel *>(m_model.data()))
         added = chatModel->getMoreRecords(0, MoreRecords);
-    _refreshModel();
-    onUpdateList();
+    // A model that shows the loaded records at once needs no reload.
+    if (m_model->canFetchMore(QModelIndex()))
+        _refreshModel();
+    if (_firstRecordRow() < 0)
+        onUpdateList();
+    else
+        _inBatch([this, added] { _insertOlderRecords(added); });
     setCurrentRow(added);
+}
+
+void RecordsList::_insertOlderRecords(int added)
+{
+    const bool linkShown = itemKind(0) == MoreLinkItem;
+    const int top = linkShown ? 1 : 0;
+    int at = top;
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    for (int row = 0; row < qMin(added, m_model->rowCount()); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (!m_recordRows.contains(index.data(msgIdRole).toString()) && addRecordItem(index, at))
+            ++at;
+    }
+    _placeTimeRows(top, QDateTime::fromSecsSinceEpoch(0));
+    if (const int first = _firstRecordRow(); first >= 0)
+        m_firstRecordTime = _recordTime(item(first));
+    if (linkShown && !hasMoreRecord())
+        _removeRow(0);
+    else if (!linkShown)
+        addMoreInfoItem();
+}
+
+int RecordsList::_firstRecordRow() const
+{
+    for (int row = 0; row < count(); ++row) {
+        if (itemKind(row) == RecordItem || itemKind(row) == NoticeItem)
+            return row;
+    }
+    return -1;
+}
+
+QDateTime RecordsList::_recordTime(const QListWidgetItem *entry)
+{
+    return entry->data(RecordTimeRole).toDateTime();
+}
+
+// From a row on, a time row stands before each record that follows the last one by the interval.
+// A record that keeps the time row it had ends the walk: from there on all stays as it was.
+void RecordsList::_placeTimeRows(int row, QDateTime lastTimeRow)
+{
+    for (; row < count(); ++row) {
+        const int kind = itemKind(row);
+        if (kind != RecordItem && kind != NoticeItem)
+            continue;
+        const QDateTime time = _recordTime(item(row));
+        const bool wanted = lastTimeRow.secsTo(time) >= m_s_showTimeInterval;
+        const bool shown = row > 0 && itemKind(row - 1) == TimeItem;
+        if (wanted && shown)
+            return;
+        if (wanted) {
+            insertDateTime(time, row++);
+            lastTimeRow = time;
+        } else if (shown) {
+            _removeRow(--row);
+        }
+    }
+    m_lastTimeRow = lastTimeRow;
 }
 
 void RecordsList::_onGetRoamRecords()

@@ -3,6 +3,7 @@
 #include "recordcontentdata.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QListWidget>
 #include <QPointer>
 #include <QVariant>
@@ -17,7 +18,7 @@ class RecordWidgetBase;
 // The conversation view of a chat pane: one row widget per record of the conversation's chat-view
 // model, a time row before a record that follows the last time row by 300 s or more, the history
 // marker after the records loaded at the last rebuild, a link that loads older records, and a
-// prompt strip over its top edge.
+// prompt strip over its top edge. Older records join at the top: the rows already shown stay.
 class RecordsList : public QListWidget
 {
     Q_OBJECT
@@ -91,6 +92,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Rows that join or leave while a batch runs move the row widgets once, after the batch.
+    void updateEditorGeometries() override;
 
 private:
     bool _isContainMsgId(const QString &msgId, bool makeCurrent);
@@ -107,6 +110,17 @@ private:
     void _removeRow(int row);
     void _putWidget(QListWidgetItem *item, QWidget *widget, int kind);
     int _rowWidth() const;
+    // Adds a record or notice row to the look-up by message id.
+    void _track(QListWidgetItem *item, RecordWidgetBase *widget);
+    // The first added model rows (the older records) that are not shown yet go above the rows
+    // shown; the time rows then follow the interval again from the top.
+    void _insertOlderRecords(int added);
+    int _firstRecordRow() const;
+    void _placeTimeRows(int fromRow, QDateTime lastTimeRow);
+    // Runs a change of many rows as one batch (see updateEditorGeometries).
+    template <typename Change>
+    void _inBatch(Change change);
+    static QDateTime _recordTime(const QListWidgetItem *item);
 
     QMenu *m_menu = nullptr;
     int m_type;
@@ -119,4 +133,7 @@ private:
     QVariantList m_atAlerts;
     QTimer *m_moreGuardTimer = nullptr;
     QPointer<MsgAbstractListModel> m_model;
+    QHash<QString, QListWidgetItem *> m_recordRows; // record and notice rows by message id
+    bool m_batching = false;
+    bool m_geometriesStale = false;
 };

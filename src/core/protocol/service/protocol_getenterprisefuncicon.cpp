@@ -1,12 +1,11 @@
 #include "protocol_getenterprisefuncicon.h"
 
+#include "ektransferpath.h"
 #include "funclistpacket.h"
 #include "servicejson.h"
 #include "servicereply.h"
 #include "servicerequest.h"
 
-#include <QDir>
-#include <QRegularExpression>
 #include <QVariantMap>
 
 EKSDK_BEGIN_NAMESPACE
@@ -35,19 +34,6 @@ void Protocol_getEnterpriseFuncIcon::getEnterpriseFuncIcon(QVariant map)
     ServiceRequest::send(iconRequest(map));
 }
 
-QString Protocol_getEnterpriseFuncIcon::bareName(const QString &name)
-{
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    const QString last = name.split(separators).last().trimmed();
-    return last == QLatin1String(".") || last == QLatin1String("..") ? QString() : last;
-}
-
-QString Protocol_getEnterpriseFuncIcon::iconPath(const QString &folder, const QString &name)
-{
-    const QString bare = bareName(name);
-    return bare.isEmpty() ? QString() : QDir(folder).filePath(bare + QStringLiteral(".png"));
-}
-
 // [head][result][jpgname t16][jpg bytes32][pictype][json json16]
 bool Protocol_getEnterpriseFuncIcon::parse(QByteArray packet)
 {
@@ -64,7 +50,7 @@ bool Protocol_getEnterpriseFuncIcon::parse(QByteArray packet)
         QByteArray json;
         if (!reply.block16(name) || !reply.block32(picture) || !reply.byte(pictureType) || !reply.block16(json))
             return false;
-        map.insert(QStringLiteral("jpgname"), bareName(ServiceReply::textOf(name)));
+        map.insert(QStringLiteral("jpgname"), EkTransferPath::entryName(ServiceReply::textOf(name)));
         map.insert(QStringLiteral("jpg"), picture);
         map.insert(QStringLiteral("pictype"), pictureType);
         map.insert(QStringLiteral("json"), ServiceJson::parse(json));

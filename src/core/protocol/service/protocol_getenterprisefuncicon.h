@@ -24,11 +24,6 @@ public:
     void getEnterpriseFuncIcon(QVariant map);
     static QByteArray iconRequest(const QVariant &map);
 
-    // The last part of the name after any "/" or "\"; empty for nothing, "." or "..".
-    static QString bareName(const QString &name);
-    // folder/<bare name>.png; empty when the name has no bare part.
-    static QString iconPath(const QString &folder, const QString &name);
-
 signals:
     // The head and, on success, "jpgname" (bare), "jpg" (bytes), "pictype" and "json".
     void recvEnterpriseFuncIcon(QVariant map);

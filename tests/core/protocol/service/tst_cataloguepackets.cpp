@@ -6,7 +6,6 @@
 #include "sdkdatamanager.h"
 #include "wirebytes.h"
 
-#include <QDir>
 #include <QJsonObject>
 #include <QSignalSpy>
 
@@ -139,28 +138,29 @@ void TestCataloguePackets::iconAndSelectionAnswers()
 
 void TestCataloguePackets::iconNamesStayInTheirFolder_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("bare");
 
-    QTest::newRow("plain") << "plan" << "plan";
-    QTest::newRow("parent folders") << "../../etc/passwd" << "passwd";
-    QTest::newRow("backslashes") << "..\\..\\x" << "x";
-    QTest::newRow("absolute") << "/tmp/y" << "y";
-    QTest::newRow("dot dot") << ".." << "";
-    QTest::newRow("trailing slash") << "icons/" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << QByteArray("plan") << "plan";
+    QTest::newRow("parent folders") << QByteArray("../../etc/passwd") << "passwd";
+    QTest::newRow("backslashes") << QByteArray("..\\..\\x") << "x";
+    QTest::newRow("absolute") << QByteArray("/tmp/y") << "y";
+    QTest::newRow("resource") << QByteArray(":/qml/x") << "x";
+    QTest::newRow("dot dot") << QByteArray("..") << "";
+    QTest::newRow("trailing slash") << QByteArray("icons/") << "";
+    QTest::newRow("empty") << QByteArray() << "";
 }
 
+// The icon's name names a file of the image folder: only its last part comes through.
 void TestCataloguePackets::iconNamesStayInTheirFolder()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, bare);
-    QCOMPARE(Protocol_getEnterpriseFuncIcon::bareName(name), bare);
-    const QString folder = QDir::temp().filePath(QStringLiteral("icons"));
-    const QString path = Protocol_getEnterpriseFuncIcon::iconPath(folder, name);
-    QCOMPARE(path.isEmpty(), bare.isEmpty());
-    if (!bare.isEmpty())
-        QCOMPARE(QFileInfo(path).absoluteDir(), QDir(folder));
+    QFETCH(QByteArray, name);
+    Protocol_getEnterpriseFuncIcon icon;
+    QSignalSpy icons(&icon, &Protocol_getEnterpriseFuncIcon::recvEnterpriseFuncIcon);
+    const QByteArray picture("\x89PNG", 4);
+    QVERIFY(icon.parse(head(134) + char(0) + le16(name.size()) + name + le32(picture.size()) + picture + char(1)
+        + le16(2) + "{}"));
+    QTEST(icons.at(0).at(0).toMap().value("jpgname").toString(), "bare");
 }
 
 EK_TEST_GUILESS_MAIN(TestCataloguePackets)

@@ -1,0 +1,85 @@
+#include "mediareceiverule.h"
+
+#include "core.h"
+#include "datamanager.h"
+#include "mediamsgcontent.h"
+#include "messagestore.h"
+#include "msgrecordtablemodel.h"
+
+namespace {
+
+const int SenderCancelled = 7;
+const int ReceiverCancelled = 8;
+
+QString freePath(const QString &path)
+{
+    return path.isEmpty() ? path : MediaReceiveRule::freeUrl(QUrl::fromLocalFile(path)).toLocalFile();
+}
+
+} // namespace
+
+int MediaReceiveRule::controlledDirection(int code)
+{
+    if (code == SenderCancelled || code == MediaMsgContent::SwitchedToServer)
+        return 0;
+    return code == ReceiverCancelled ? 1 : -1;
+}
+
+int MediaReceiveRule::controlledRecord(
+    MsgRecordTableModel *records, const QString &peer, const QString &fileUuid, int code)
+{
+    using R = MsgRecordTableModel;
+    const int send = controlledDirection(code);
+    if (!records || send < 0 || peer.isEmpty() || fileUuid.isEmpty())
+        return -1;
+    const QMap<int, QVariant> record = records->selectOneRow({ R::IdRole },
+        { { R::MsgIdRole, fileUuid }, { R::EkidRole, peer }, { R::SendRole, send },
+            { R::LoginEkidRole, MessageStore::ownEkid() }, { R::OrgIdRole, MessageStore::orgId() } });
+    return record.isEmpty() ? -1 : record.value(R::IdRole).toInt();
+}
+
+QString MediaReceiveRule::listedName(const MediaMsgContent &content)
+{
+    return MediaMsgContent::confinedName(content.fileName);
+}
+
+QString MediaReceiveRule::offeredPath(const MediaMsgContent &content)
+{
+    return MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), content.fileName);
+}
+
+QString MediaReceiveRule::mediaPath(const QString &msgUuid, const MediaMsgContent &content)
+{
+    return freePath(MediaMsgContent::cachePath(DataManager::getInstance()->getTempDir(), msgUuid, content.fileName));
+}
+
+QString MediaReceiveRule::thumbnailPath(const QString &msgUuid, const MediaMsgContent &content)
+{
+    const QString name = MediaMsgContent::confinedName(content.remoteName) + QStringLiteral("_min.")
+        + MediaMsgContent::confinedName(content.suffix);
+    return freePath(MediaMsgContent::cachePath(DataManager::getInstance()->getTempDir(), msgUuid, name));
+}
+
+QString MediaReceiveRule::thumbnailRemote(const MediaMsgContent &content)
+{
+    return content.remoteName + QStringLiteral("_min");
+}
+
+QUrl MediaReceiveRule::takenPlace(const QUrl &chosen, const QString &listedName)
+{
+    if (!chosen.isEmpty())
+        return chosen;
+    const QString path = MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), listedName);
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+QUrl MediaReceiveRule::takenTarget(const QUrl &chosen, const QString &listedName)
+{
+    const QUrl place = takenPlace(chosen, listedName);
+    return place.isEmpty() ? place : freeUrl(place);
+}
+
+QUrl MediaReceiveRule::freeUrl(const QUrl &url)
+{
+    return DataManager::getInstance()->getDownLoadFileUrl(url);
+}

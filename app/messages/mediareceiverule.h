@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class MediaMsgContent;
+class MsgRecordTableModel;
+
+// What the chat and circle controllers of both interfaces decide alike when a peer's file,
+// picture or voice clip arrives: which of the user's records a peer's file control may touch,
+// where a received file lands and under which name. The twins differ only in what they show.
+class MediaReceiveRule
+{
+public:
+    // Which record a peer's file control (message kind 31) may touch, by its code: 0 a file the
+    // peer sent (7 the sender cancelled, 26 it went to the file server), 1 a file sent to the peer
+    // (8 the peer cancelled receiving), -1 none.
+    static int controlledDirection(int code);
+    // The msgrecord id of the file record the control of that peer names: only a record of the
+    // conversation with the sender, of this account and organisation, in the direction its code
+    // allows; -1 when there is none.
+    static int controlledRecord(MsgRecordTableModel *records, const QString &peer, const QString &fileUuid, int code);
+
+    // The name a received file, picture or clip is listed and stored under.
+    static QString listedName(const MediaMsgContent &content);
+    // Where an offered file is listed until the user takes it: its name in the download folder.
+    static QString offeredPath(const MediaMsgContent &content);
+    // A voice clip or full picture, and a picture's thumbnail, in the cache: named after the
+    // message's uuid, at a name no file holds yet, so a peer's names never reach another file.
+    static QString mediaPath(const QString &msgUuid, const MediaMsgContent &content);
+    static QString thumbnailPath(const QString &msgUuid, const MediaMsgContent &content);
+    // The file server's name of a picture's thumbnail.
+    static QString thumbnailRemote(const MediaMsgContent &content);
+    // The place a file the user takes is meant for: the chosen place, else its listed name in the
+    // download folder (empty without one).
+    static QUrl takenPlace(const QUrl &chosen, const QString &listedName);
+    // Where such a file lands: that place, never over an existing file.
+    static QUrl takenTarget(const QUrl &chosen, const QString &listedName);
+    // url, or the first free "(1)", "(2)"... name beside it when a file holds it.
+    static QUrl freeUrl(const QUrl &url);
+};

@@ -1,0 +1,104 @@
+#include "desktopopener.h"
+
+#include "mymessagebox.h"
+#include "shellplatform.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSet>
+
+namespace {
+
+// Suffixes of what desktops start instead of showing: entries, scripts and programs of every
+// platform a colleague may send from.
+const QSet<QString> &runnableSuffixes()
+{
+    static const QSet<QString> suffixes { QStringLiteral("desktop"), QStringLiteral("sh"), QStringLiteral("bash"),
+        QStringLiteral("zsh"), QStringLiteral("ksh"), QStringLiteral("csh"), QStringLiteral("tcsh"),
+        QStringLiteral("fish"), QStringLiteral("command"), QStringLiteral("run"), QStringLiteral("bin"),
+        QStringLiteral("appimage"), QStringLiteral("py"), QStringLiteral("pyw"), QStringLiteral("pyc"),
+        QStringLiteral("pl"), QStringLiteral("rb"), QStringLiteral("php"), QStringLiteral("lua"), QStringLiteral("tcl"),
+        QStringLiteral("js"), QStringLiteral("jse"), QStringLiteral("jar"), QStringLiteral("exe"), QStringLiteral("com"),
+        QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("msi"), QStringLiteral("scr"), QStringLiteral("pif"),
+        QStringLiteral("ps1"), QStringLiteral("vbs"), QStringLiteral("vbe"), QStringLiteral("wsf"), QStringLiteral("hta"),
+        QStringLiteral("lnk"), QStringLiteral("reg") };
+    return suffixes;
+}
+
+bool runnableKind(const QMimeType &type)
+{
+    static const char *const kinds[] = { "application/x-executable", "application/x-pie-executable",
+        "application/x-sharedlib", "application/x-shellscript", "application/x-desktop",
+        "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi",
+        "application/x-ms-shortcut", "application/x-java-archive", "application/java-archive", "text/x-python",
+        "text/x-python3", "application/x-perl", "application/x-ruby", "application/x-php",
+        "application/vnd.appimage", "application/x-appimage" };
+    for (const char *kind : kinds) {
+        if (type.inherits(QLatin1String(kind)))
+            return true;
+    }
+    return false;
+}
+
+// A script's "#!" line or a program's ELF header, whatever the name says.
+bool runnableStart(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(4);
+    return start.startsWith("#!") || start == QByteArray("\x7f" "ELF", 4);
+}
+
+bool askWithMessageBox(const QString &fileName)
+{
+    const QString text = QStringLiteral("“%1”是程序或脚本，打开它会在本机运行。确定要打开吗？").arg(fileName);
+    return MyMessageBox::question(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok | QMessageBox::Cancel,
+               QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
+DesktopOpener::Question &question()
+{
+    static DesktopOpener::Question asked = askWithMessageBox;
+    return asked;
+}
+
+} // namespace
+
+bool DesktopOpener::runsWhenOpened(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() || file.isDir())
+        return false;
+    const QFileDevice::Permissions executable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (file.permissions() & executable)
+        return true;
+    if (runnableSuffixes().contains(file.suffix().toLower()))
+        return true;
+    return runnableStart(path) || runnableKind(QMimeDatabase().mimeTypeForFile(file));
+}
+
+DesktopOpener::Result DesktopOpener::openFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists())
+        return Failed;
+    if (runsWhenOpened(path) && !question()(file.fileName()))
+        return Declined;
+    return ShellPlatform::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? Opened : Failed;
+}
+
+bool DesktopOpener::openWeb(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return ShellPlatform::openUrl(url);
+}
+
+void DesktopOpener::setQuestion(Question asked)
+{
+    question() = asked ? std::move(asked) : Question(askWithMessageBox);
+}

@@ -1,0 +1,132 @@
+// The widget chat pane scrolling back: one conversation of 100,000 records (by default), its view
+// opened at the newest records, then "查看更多消息" clicked until 1,000 records (by default) are
+// shown. Each load is timed from the click until the view is laid out and painted; beside it, in
+// the same run, a rebuild of every row shown at the end (what each load cost before).
+// Usage: bench_chatpane [records] [shown].
+#include "benchsupport.h"
+#include "cdatabase.h"
+#include "chatcontrollerwidget.h"
+#include "datamanager.h"
+#include "msgbaselistmodel.h"
+#include "recordslist.h"
+#include "utils.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString Own = QStringLiteral("10001");
+const QString Org = QStringLiteral("1001");
+const QString Peer = QStringLiteral("20002");
+
+// One record every 100 s, a longer pause every seventh: time rows come and go as pages join.
+void seed(int rows)
+{
+    QSqlDatabase db = CDatabase::getInstance()->connection();
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-200LL * rows);
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("insert into msgrecord(loginekid,msgtype,msgid,send,read,ekid,name,content,datetime,"
+                                 "msgstate,orgid,nodesplay,category)values(?,0,?,?,1,?,?,?,?,1,?,0,0)"));
+    for (int i = 0; i < rows; ++i) {
+        query.addBindValue(Own);
+        query.addBindValue(QUuid::createUuid().toString());
+        query.addBindValue(i % 2);
+        query.addBindValue(Peer);
+        query.addBindValue(QStringLiteral("王芳"));
+        query.addBindValue(QStringLiteral("message %1 with some ordinary chat text in it").arg(i));
+        query.addBindValue(start.addSecs(100LL * i + (i / 7) * 400).toString(Qt::ISODateWithMs));
+        query.addBindValue(Org);
+        query.exec();
+    }
+    db.commit();
+}
+
+int recordRows(const RecordsList &list)
+{
+    int rows = 0;
+    for (int row = 0; row < list.count(); ++row)
+        rows += list.itemKind(row) == RecordsList::RecordItem ? 1 : 0;
+    return rows;
+}
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    BenchSupport::useTemporaryHome(home.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int wanted = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
+    QTextStream out(stdout);
+    DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(Own.toUInt()));
+    DataManager::getInstance()->setOrgId(Org);
+    Utils::getInstance()->writeConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true);
+    seed(records);
+
+    QWidget window;
+    window.resize(620, 560);
+    auto *layout = new QVBoxLayout(&window);
+    auto *list = new RecordsList(USERDATA { 0, Peer }, &window);
+    layout->addWidget(list);
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    emit ChatControllerWidget::getInstance()->getModel(Peer)->sigUpdateList();
+    QApplication::processEvents();
+    const qint64 openNs = timer.nsecsElapsed();
+    const int opened = recordRows(*list);
+
+    QList<qint64> loads;
+    while (recordRows(*list) < wanted) {
+        auto *link = list->findChild<QLabel *>(QStringLiteral("moreRecordsLink"));
+        if (!link)
+            break;
+        timer.restart();
+        emit link->linkActivated(QStringLiteral("more"));
+        QApplication::processEvents();
+        list->viewport()->repaint();
+        loads << timer.nsecsElapsed();
+    }
+    const int shown = recordRows(*list);
+    timer.restart();
+    list->onUpdateList();
+    QApplication::processEvents();
+    list->viewport()->repaint();
+    const qint64 rebuildNs = timer.nsecsElapsed();
+
+    QList<qint64> sorted = loads;
+    std::sort(sorted.begin(), sorted.end());
+    const qint64 worst = sorted.isEmpty() ? 0 : sorted.last();
+    out << "records " << records << ", opened with " << opened << " shown, " << loads.size() << " loads to " << shown
+        << " shown\n";
+    out << "open (newest records): " << QString::number(ms(openNs), 'f', 1) << " ms\n";
+    if (!sorted.isEmpty()) {
+        out << "per load, min / median / max: " << QString::number(ms(sorted.first()), 'f', 1) << " / "
+            << QString::number(ms(sorted.at(sorted.size() / 2)), 'f', 1) << " / " << QString::number(ms(worst), 'f', 1)
+            << " ms; first " << QString::number(ms(loads.first()), 'f', 1) << ", last "
+            << QString::number(ms(loads.last()), 'f', 1) << " ms; "
+            << std::count_if(loads.begin(), loads.end(), [](qint64 ns) { return ns >= 50000000; })
+            << " loads of 50 ms or more\n";
+    }
+    out << "rebuild of all " << shown << " rows shown (each load before): " << QString::number(ms(rebuildNs), 'f', 1)
+        << " ms\n";
+    out << "worst load / 50 ms goal: " << QString::number(double(worst) / 50e6, 'f', 2) << "\n";
+    return 0;
+}

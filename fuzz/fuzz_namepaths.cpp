@@ -1,0 +1,75 @@
+// Every name-to-path step of a name from a peer or the server: the input's lines are the name, a
+// fallback (the server's MD5 field) and a message uuid; whatever they hold, each path is an entry
+// directly inside its folder, and a folder entry's relative path stays below its folder.
+#include "core.h"
+#include "datamanager.h"
+#include "ektransferpath.h"
+#include "fuzzsupport.h"
+#include "mediamsgcontent.h"
+#include "mediareceiverule.h"
+#include "orgcrmmsgenclosuretablemodel.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString line(const QStringList &lines, int index)
+{
+    return index < lines.size() ? lines.at(index) : QString();
+}
+
+void expectEntryOf(const QString &folder, const QString &path)
+{
+    if (path.isEmpty())
+        EkFuzz::fail("no path for a name");
+    const QFileInfo entry(path);
+    const QString name = entry.fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        EkFuzz::fail("the path names no entry");
+    if (entry.absolutePath() != QFileInfo(folder).absoluteFilePath())
+        EkFuzz::fail("a name led out of its folder");
+}
+
+void expectBelow(const QString &folder, const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QDir::cleanPath(path) != path || !path.startsWith(root + QLatin1Char('/')))
+        EkFuzz::fail("a folder entry led out of its folder");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    EkFuzz::setUp(EkFuzz::App::Widgets);
+    const QStringList lines = EkFuzz::text(data, size).split(QLatin1Char('\n'));
+    const QString name = line(lines, 0);
+    const QString fallback = line(lines, 1);
+    const QString uuid = line(lines, 2);
+    using EKSDK_NAMESPACE::EkTransferPath;
+
+    static const QString folder = QDir::tempPath() + QStringLiteral("/ekvo-fuzz-folder");
+    expectEntryOf(folder, EkTransferPath::pathInFolder(folder, name, fallback));
+    expectEntryOf(folder, MediaMsgContent::pathInFolder(folder, name));
+    expectEntryOf(folder, MediaMsgContent::cachePath(folder, uuid, name));
+    expectBelow(folder, EkTransferPath::confinedEntryPath(folder, name));
+    if (EkTransferPath::pathInFolder(QString(), name, fallback) != QString())
+        EkFuzz::fail("a name without a folder gave a path");
+
+    // The program's own folders: received files, the cache, the customer attachments.
+    const QString downloads = Core::getInstance()->getDefaultDir();
+    const QString cache = DataManager::getInstance()->getTempDir();
+    MediaMsgContent content;
+    content.fileName = name;
+    content.remoteName = fallback;
+    content.suffix = uuid;
+    expectEntryOf(downloads, MediaReceiveRule::offeredPath(content));
+    expectEntryOf(downloads, MediaReceiveRule::takenTarget(QUrl(), MediaReceiveRule::listedName(content)).toLocalFile());
+    expectEntryOf(cache, MediaReceiveRule::mediaPath(uuid, content));
+    expectEntryOf(cache, MediaReceiveRule::thumbnailPath(uuid, content));
+    expectEntryOf(downloads, OrgCrmMsgEnClosureTableModel::downloadPath(name, fallback));
+    return 0;
+}

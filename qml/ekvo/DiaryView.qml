@@ -1,0 +1,246 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import "components"
+import "delegate"
+import "views"
+
+// The work-diary window: the own diaries (newest first, "等待发送" until the server has them) and
+// the colleagues' feed in two tabs on the left, one diary on the right with its attachments and
+// comments. A feed diary's "查看TA的日志" lists that colleague's diaries (with a way back).
+// "写日志" opens the composing window; the answers to the own changes are worded here.
+FramelessWindow {
+    id: diaryView
+
+    property string caption: "工作日志"
+    property var newDiaryWindow: null
+    // The colleague whose diaries the second tab lists; empty: the feed.
+    property string colleaguePhone: ""
+    property string colleagueName: ""
+    // Answers already worded, so that a re-sent change is not announced twice.
+    property var answered: ({})
+    property string orgid: ""
+    property string ownEkid: ""
+
+    objectName: "diaryView"
+    title: caption
+    width: 900
+    height: 620
+    minimumWidth: 600
+    minimumHeight: 360
+    btnSetting: false
+    showtitlepic: false
+
+    onBtnMinClicked: diaryView.showMinimized()
+    onBtnMaxClicked: diaryView.visibility === Window.Maximized ? diaryView.showNormal() : diaryView.showMaximized()
+    onBtnCloseClicked: {
+        if (newDiaryWindow)
+            newDiaryWindow.destroy()
+        diarycontroller.clearFileListModel()
+        diarycontroller.clearDiaryController()
+        diaryView.destroy()
+    }
+
+    function rowDiary(row, own, list) {
+        var kind = Number(row.dailylogtype) || 0
+        var title = own || list === otherdiarymodel ? row.caption
+            : row.caption + "的" + (kind === 0 ? "日报" : kind === 1 ? "周报" : "月报")
+        return { "caption": row.caption, "title": title, "content": row.content, "createdate": row.createdate,
+                 "dailylogtype": row.dailylogtype, "dailylogid": row.dailylogid, "diaryid": row.diaryid,
+                 "phone": row.phone, "userlist": row.userlist, "circlelist": row.circlelist, "own": own }
+    }
+
+    function showDiary(entry) {
+        emptyPage.visible = false
+        detail.visible = true
+        detail.show(entry)
+    }
+
+    function showFirstOwn() {
+        var last = diarycontroller.getLastDiary()
+        if (last.dailylogid === undefined || last.dailylogid === "" || last.dailylogid === null) {
+            detail.visible = false
+            emptyPage.visible = true
+            return
+        }
+        ownList.currentIndex = 0
+        showDiary(rowDiary(last, true))
+    }
+
+    function showColleague(phone, name) {
+        colleaguePhone = phone
+        colleagueName = name
+        diarycontroller.getOtherDiaries(orgid, phone)
+        diarycontroller.setShowDetailsDiary(false)
+    }
+
+    function backToFeed() {
+        colleaguePhone = ""
+        diarycontroller.setShowDetailsDiary(false)
+        diarycontroller.refershModel()
+    }
+
+    function openNewDiary() {
+        if (!newDiaryWindow) {
+            newDiaryWindow = Qt.createComponent("NewDiaryView.qml").createObject(diaryView, { "orgid": orgid })
+            if (!newDiaryWindow)
+                return
+            newDiaryWindow.Component.destruction.connect(function() { diaryView.newDiaryWindow = null })
+            newDiaryWindow.saved.connect(function() { leftBar.current = 0 })
+        }
+        newDiaryWindow.show()
+        newDiaryWindow.raise()
+        newDiaryWindow.requestActivate()
+    }
+
+    // The manage answers' texts: by result for a new (0), edited (1) and deleted (2) diary.
+    function answerText(edittype, result) {
+        var texts = [["新建日志成功", "", "", ""],
+                     ["保存成功", "保存失败", "日志已过期，不允许修改", "日志已被查阅，不允许修改"],
+                     ["删除成功", "保存失败", "日志已过期，不允许删除", "日志已被查阅，不允许删除"]]
+        var row = texts[Math.min(Math.max(edittype, 0), 2)]
+        return result >= 0 && result < row.length ? row[result] : ""
+    }
+
+    Connections {
+        target: diarycontroller
+        function onRefreshOwnDiaries() {
+            if (leftBar.current === 0)
+                diaryView.showFirstOwn()
+        }
+        function onManageResult(answer) {
+            var extra = typeof answer.extra === "string" ? JSON.parse(answer.extra || "{}") : (answer.extra || {})
+            var key = extra.dailylogid + "/" + answer.edittype + "/" + answer.result
+            if (diaryView.answered[key])
+                return
+            diaryView.answered[key] = true
+            var text = diaryView.answerText(Number(answer.edittype), Number(answer.result))
+            if (text !== "")
+                diaryAlert.show(text)
+        }
+        function onUploadEnClosureErrAlert(errStr) { diaryAlert.show(errStr) }
+    }
+
+    DiaryLeftBar {
+        id: leftBar
+        anchors { left: parent.left; top: parent.top; bottom: newButton.top }
+        width: 300
+        onCurrentChanged: {
+            if (current === 0)
+                diaryView.showFirstOwn()
+        }
+
+        Item {
+            property string title: "我的日志"
+            ListView {
+                id: ownList
+                objectName: "ownDiaryList"
+                anchors.fill: parent
+                clip: true
+                model: mydiarymodel
+                ScrollBar.vertical: ScrollBar {}
+                delegate: DiaryDelegate {
+                    onClicked: {
+                        ownList.currentIndex = index
+                        diaryView.showDiary(diaryView.rowDiary(model, true))
+                    }
+                }
+            }
+        }
+        Item {
+            property string title: "同事日志"
+            Rectangle {
+                id: colleagueHead
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                height: diaryView.colleaguePhone === "" ? 0 : 36
+                visible: height > 0
+                color: "#eef6fb"
+                Text {
+                    objectName: "colleagueBack"
+                    anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                    text: "‹ 返回  " + diaryView.colleagueName + "的日志"
+                    textFormat: Text.PlainText
+                    color: "#0099ff"
+                    font.pixelSize: 13
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: diaryView.backToFeed()
+                    }
+                }
+            }
+            ListView {
+                id: feedList
+                objectName: diaryView.colleaguePhone === "" ? "feedDiaryList" : "colleagueDiaryList"
+                anchors { left: parent.left; right: parent.right; top: colleagueHead.bottom; bottom: parent.bottom }
+                clip: true
+                model: diaryView.colleaguePhone === "" ? diarymodel : otherdiarymodel
+                ScrollBar.vertical: ScrollBar {}
+                delegate: DiaryDelegate {
+                    objectName: (diaryView.colleaguePhone === "" ? "feedRow_" : "colleagueRow_") + index
+                    onClicked: {
+                        feedList.currentIndex = index
+                        if (diaryView.colleaguePhone !== "")
+                            diarycontroller.setShowDetailsDiary(true)
+                        diaryView.showDiary(diaryView.rowDiary(model, false, feedList.model))
+                    }
+                }
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: feedList.count === 0
+                text: "还没有同事的日志"
+                textFormat: Text.PlainText
+                color: "grey"
+                font.pixelSize: 13
+            }
+        }
+    }
+    Button {
+        id: newButton
+        objectName: "newDiaryButton"
+        anchors { left: parent.left; bottom: parent.bottom; margins: 8 }
+        width: 284
+        text: "写" + diaryView.caption
+        onClicked: diaryView.openNewDiary()
+    }
+    Rectangle {
+        id: divider
+        anchors { left: leftBar.right; top: parent.top; bottom: parent.bottom }
+        width: 1
+        color: "#e3f3fb"
+    }
+    Item {
+        anchors { left: divider.right; right: parent.right; top: parent.top; bottom: parent.bottom }
+        DiaryDetail {
+            id: detail
+            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: parent.bottom }
+            visible: false
+            orgid: diaryView.orgid
+            ownEkid: diaryView.ownEkid
+            alert: diaryAlert
+        }
+        Button {
+            objectName: "colleagueDiaries"
+            anchors { right: parent.right; top: parent.top; margins: 12 }
+            visible: detail.visible && !detail.own && diaryView.colleaguePhone === ""
+            text: "查看TA的日志"
+            onClicked: diaryView.showColleague(String(detail.diary.phone), String(detail.diary.caption))
+        }
+        AppDefaultPage {
+            id: emptyPage
+            anchors.fill: parent
+            visible: false
+            showdefaultpage: visible
+            btntext: "写" + diaryView.caption
+            warnstr: "你还没有写过" + diaryView.caption + "，快去写吧！"
+            onNewClicked: diaryView.openNewDiary()
+        }
+    }
+    Alert { id: diaryAlert }
+
+    Component.onCompleted: {
+        diarycontroller.getOwnDiaries(orgid)
+        diarycontroller.getDiaries(orgid)
+        showFirstOwn()
+    }
+}

@@ -1,0 +1,329 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import "components"
+
+// Writing a work diary: its kind, title and text, the colleagues and circles it goes to (those of
+// the newest own diary at first), and up to five attachments, uploaded as soon as they are picked.
+// "工作总结" pastes the day's own progress reports. Saving stores the diary on this computer and
+// sends it (again and again until the server has it); saved() then, and the window goes.
+FramelessWindow {
+    id: composer
+
+    property string orgid: ""
+    property var colleagues: []
+    property var circles: []
+    property var attachments: []
+    // The moment of the first work summary; later ones paste only what was written since.
+    property string summarySince: ""
+    readonly property int mostAttachments: 5
+
+    signal saved()
+
+    objectName: "newDiaryView"
+    title: "写日志"
+    width: 620
+    height: 600
+    minimumWidth: 520
+    minimumHeight: 480
+    btnSetting: false
+    btnMax: false
+
+    onBtnMinClicked: composer.showMinimized()
+    onBtnCloseClicked: composer.cancel()
+
+    function chips(list) {
+        var shown = []
+        for (var i = 0; i < list.length; ++i)
+            shown.push({ "name": list[i].name, "index": i })
+        return shown
+    }
+
+    // The addressees of the newest own diary: its colleagues by phone, its circles by id.
+    function preselect() {
+        var people = []
+        var phones = diarycontroller.getUserList()
+        for (var i = 0; i < phones.length; ++i) {
+            if (phones[i] === "")
+                continue
+            var emp = orgarchcontroller.getEmpByPhone(orgid, phones[i])
+            people.push({ "phone": phones[i], "ekid": String(emp.ekid || ""), "name": emp.name || phones[i] })
+        }
+        colleagues = people
+        var named = {}
+        var last = diarycontroller.getLastDiary().circlelist || []
+        for (var j = 0; j < last.length; ++j)
+            named[last[j].circleid] = last[j].circlename
+        var groups = []
+        var ids = diarycontroller.getCircleList()
+        for (var k = 0; k < ids.length; ++k) {
+            if (ids[k] !== "")
+                groups.push({ "circleid": ids[k], "name": named[ids[k]] || ids[k] })
+        }
+        circles = groups
+    }
+
+    function pickColleagues() {
+        farm.init()
+        for (var i = 0; i < colleagues.length; ++i)
+            farm.append({ "contactekid": colleagues[i].ekid, "contactname": colleagues[i].name,
+                          "contactphone": colleagues[i].phone })
+        farm.show()
+        farm.raise()
+    }
+
+    function takeColleagues() {
+        var people = []
+        for (var i = 0; i < farm.selectmodel.count; ++i) {
+            var entry = farm.selectmodel.get(i)
+            if (String(entry.contactphone) !== "" && String(entry.contactekid) !== root.loginekid)
+                people.push({ "phone": String(entry.contactphone), "ekid": String(entry.contactekid),
+                              "name": String(entry.contactname) })
+        }
+        colleagues = people
+    }
+
+    function removeAt(list, index) {
+        var copy = list.slice()
+        copy.splice(index, 1)
+        return copy
+    }
+
+    function md5s() {
+        return attachments.map(function(attachment) { return attachment.enclosuremd5 })
+    }
+
+    function addFiles(urls) {
+        if (attachments.length + urls.length > mostAttachments) {
+            alert.show("上传附件最多为5个")
+            return
+        }
+        var added = diarycontroller.addDiaryEnClosureInfoList(urls, md5s())
+        for (var i = 0; i < added.length; ++i)
+            diarycontroller.sendEnClosureFile(added[i])
+        attachments = attachments.concat(added)
+    }
+
+    function removeAttachment(index) {
+        diarycontroller.removeFileFromModel(attachments[index].enclosuremd5)
+        attachments = removeAt(attachments, index)
+    }
+
+    // Whether every attachment has reached the server.
+    function uploadsDone() {
+        for (var i = 0; i < transfers.count; ++i) {
+            if (transfers.itemAt(i).speed !== "上传成功")
+                return false
+        }
+        return true
+    }
+
+    function summarize() {
+        var today = Qt.formatDate(new Date(), "yyyyMMdd")
+        var found
+        if (summarySince === "") {
+            found = workboardcontroller.getWorkInfosByDay(today)
+            summarySince = found.nowdatetime
+        } else {
+            found = workboardcontroller.getWorkInfosByDayAfter(summarySince)
+        }
+        var lines = []
+        for (var i = 0; i < found.list.length; ++i) {
+            var item = found.list[i]
+            lines.push(item.worktype + "「" + item.content + "」：" + item.refer)
+        }
+        if (lines.length === 0) {
+            alert.show("今天还没有工作记录")
+            return
+        }
+        content.text = content.text + (content.text === "" ? "" : "\n") + lines.join("\n")
+    }
+
+    function save() {
+        var text = content.text.trim()
+        if (text === "") {
+            alert.show("内容不能为空")
+            return
+        }
+        if (!uploadsDone()) {
+            alert.show("附件正在上传，请稍候")
+            return
+        }
+        var kind = kindBox.currentIndex
+        var heading = captionField.text.trim()
+        if (heading === "")
+            heading = Qt.formatDate(new Date(), "yyyy-MM-dd") + " " + kindBox.currentText
+        diarycontroller.saveDiary({ "orgid": orgid, "edittype": 0, "diaryid": 0, "msgtype": 0, "caption": heading,
+                                    "content": text,
+                                    "userlist": colleagues.map(function(c) { return c.phone }).join(":"),
+                                    "circlelist": circles.map(function(c) { return c.circleid }).join(":"),
+                                    "extra": "" },
+                                  { "dailylogid": "", "dailylogtype": kind, "longitude": "0.0",
+                                    "latitude": "0.0", "hight": "0.0", "addr": "" },
+                                  attachments)
+        composer.saved()
+        composer.destroy()
+    }
+
+    function cancel() {
+        for (var i = 0; i < attachments.length; ++i)
+            diarycontroller.removeFileFromModel(attachments[i].enclosuremd5)
+        composer.destroy()
+    }
+
+    Flickable {
+        id: form
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: buttons.top; margins: 16 }
+        contentHeight: fields.height
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: fields
+            width: form.width
+            spacing: 10
+
+            Row {
+                spacing: 10
+                ComboBox {
+                    id: kindBox
+                    objectName: "diaryKind"
+                    width: 100
+                    model: ["日报", "周报", "月报"]
+                }
+                TextField {
+                    id: captionField
+                    objectName: "diaryCaption"
+                    width: fields.width - kindBox.width - 10
+                    placeholderText: "标题（可不填）"
+                    maximumLength: 50
+                    selectByMouse: true
+                }
+            }
+            Rectangle {
+                width: fields.width
+                height: 200
+                border.color: "#c8d6e0"
+                ScrollView {
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    TextArea {
+                        id: content
+                        objectName: "diaryContentInput"
+                        placeholderText: "今天做了什么"
+                        wrapMode: TextEdit.Wrap
+                        selectByMouse: true
+                        textFormat: TextEdit.PlainText
+                    }
+                }
+            }
+            Button {
+                objectName: "diaryWorkSummary"
+                text: "工作总结"
+                onClicked: composer.summarize()
+            }
+            ChipRow {
+                objectName: "diaryColleagues"
+                width: fields.width
+                label: "发送给:"
+                addName: "diaryAddColleague"
+                chips: composer.chips(composer.colleagues)
+                onAddClicked: composer.pickColleagues()
+                onChipClicked: composer.colleagues = composer.removeAt(composer.colleagues, chip.index)
+            }
+            ChipRow {
+                objectName: "diaryCircles"
+                width: fields.width
+                visible: composer.circles.length > 0
+                label: "群组:"
+                addName: "diaryAddCircle"
+                chips: composer.chips(composer.circles)
+                onChipClicked: composer.circles = composer.removeAt(composer.circles, chip.index)
+            }
+            Row {
+                spacing: 10
+                Button {
+                    objectName: "diaryAddAttachment"
+                    text: "添加附件"
+                    onClicked: fileDialog.choose()
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "最多5个，每个不超过30M"
+                    textFormat: Text.PlainText
+                    color: "grey"
+                    font.pixelSize: 12
+                }
+            }
+            Repeater {
+                id: transfers
+                model: diarycontroller.getFileListModel()
+                delegate: Rectangle {
+                    property string speed: model.speed
+                    objectName: "diaryUpload_" + index
+                    width: fields.width
+                    height: 30
+                    color: "#f7f7f7"
+                    Text {
+                        anchors { left: parent.left; leftMargin: 8; right: removeText.left; verticalCenter: parent.verticalCenter }
+                        text: model.localname + "  " + model.totalsize + "  " + model.speed
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        id: removeText
+                        objectName: "diaryUploadRemove_" + index
+                        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                        text: "×"
+                        font.pixelSize: 16
+                        color: "#e53935"
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: {
+                                for (var i = 0; i < composer.attachments.length; ++i) {
+                                    if (composer.attachments[i].enclosuremd5 === model.remotename)
+                                        composer.removeAttachment(i)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Row {
+        id: buttons
+        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+        spacing: 10
+        Button {
+            objectName: "diarySave"
+            text: "保存(S)"
+            onClicked: composer.save()
+        }
+        Button {
+            objectName: "diaryCancel"
+            text: "取消(C)"
+            onClicked: composer.cancel()
+        }
+    }
+    Shortcut {
+        sequence: "Alt+S"
+        onActivated: composer.save()
+    }
+    UploadDialog {
+        id: fileDialog
+        onAccepted: composer.addFiles(fileUrls)
+    }
+    SelectedOrgArchFarm {
+        id: farm
+        objectName: "diaryColleagueFarm"
+        onFinished: composer.takeColleagues()
+    }
+    Alert { id: alert }
+
+    Component.onCompleted: {
+        diarycontroller.clearFileListModel()
+        preselect()
+    }
+}

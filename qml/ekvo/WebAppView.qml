@@ -1,0 +1,113 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import "components"
+
+// The window of a web application of the catalogue, titled with its caption: its page (web
+// addresses only) with back, forward and reload, and "编辑" for its edit address when it has one.
+// When the page cannot be shown (no web view on this computer, a failed load, an ended page
+// process) the window says so instead of staying blank.
+FramelessWindow {
+    id: webApp
+
+    property string caption: ""
+    property string url: ""
+    property int mode: 0
+    property int itype: 0
+    property string editurl: ""
+    property string problem: ""
+    readonly property var page: pageLoader.item
+
+    objectName: "webAppView"
+    title: caption
+    width: 960
+    height: 680
+    minimumWidth: 480
+    minimumHeight: 320
+    btnSetting: false
+
+    onBtnMinClicked: webApp.showMinimized()
+    onBtnMaxClicked: webApp.visibility === Window.Maximized ? webApp.showNormal() : webApp.showMaximized()
+    onBtnCloseClicked: webApp.destroy()
+
+    function isWebAddress(address) {
+        return /^https?:\/\/[^\s]+$/i.test(address)
+    }
+
+    function load(address) {
+        if (!isWebAddress(address)) {
+            problem = "无法打开此地址：" + address
+            return
+        }
+        problem = ""
+        if (page)
+            page.url = address
+    }
+
+    Row {
+        id: tools
+        anchors { left: parent.left; top: parent.top; margins: 6 }
+        spacing: 6
+        Button {
+            objectName: "webBack"
+            text: "后退"
+            enabled: webApp.page !== null && webApp.page.canGoBack
+            onClicked: webApp.page.goBack()
+        }
+        Button {
+            objectName: "webForward"
+            text: "前进"
+            enabled: webApp.page !== null && webApp.page.canGoForward
+            onClicked: webApp.page.goForward()
+        }
+        Button {
+            objectName: "webReload"
+            text: "刷新"
+            enabled: webApp.page !== null
+            onClicked: webApp.load(webApp.page.url.toString() || webApp.url)
+        }
+        Button {
+            objectName: "webEdit"
+            text: "编辑"
+            visible: webApp.editurl !== ""
+            onClicked: webApp.load(webApp.editurl)
+        }
+    }
+    Text {
+        objectName: "webStatus"
+        anchors { left: tools.right; right: parent.right; verticalCenter: tools.verticalCenter; margins: 12 }
+        text: webApp.problem !== "" ? "" : webApp.page === null ? "" : webApp.page.loading
+            ? "正在加载… " + webApp.page.loadProgress + "%" : webApp.page.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: "#666666"
+        font.pixelSize: 13
+    }
+    Loader {
+        id: pageLoader
+        anchors { left: parent.left; right: parent.right; top: tools.bottom; bottom: parent.bottom; topMargin: 6 }
+        visible: webApp.problem === ""
+        source: "views/WebPage.qml"
+        onStatusChanged: {
+            if (status === Loader.Error)
+                webApp.problem = "本机无法显示网页：缺少网页组件（Qt WebEngine）"
+        }
+        onLoaded: webApp.load(webApp.url)
+    }
+    Connections {
+        target: webApp.page
+        function onFailed(text) { webApp.problem = text }
+    }
+    Text {
+        objectName: "webProblem"
+        anchors { centerIn: pageLoader; }
+        width: pageLoader.width - 40
+        visible: webApp.problem !== ""
+        text: webApp.problem
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: "#e53935"
+        font.pixelSize: 15
+    }
+}

@@ -1,0 +1,257 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import "components"
+import "views"
+
+// The calendar: a month or a week of days, each with its calendar entries ("日程Todo"), notes and
+// own diaries, and on the right the chosen day's items; a click on one opens it in the item
+// window. "新建日程" writes a calendar entry for the chosen day. The data is asked of the server
+// when the window opens, and the days follow every change.
+FramelessWindow {
+    id: farm
+
+    property string orgid: ""
+    property string ownEkid: ""
+    // The chosen day; the month or week shown is the one around it.
+    property date chosen: new Date()
+    property bool weekMode: false
+    // Raised whenever the calendar, the notes or the diaries changed: the days read again.
+    property int revision: 0
+    property var itemWindow: null
+    property var newEntryWindow: null
+    readonly property string chosenDay: dayText(chosen)
+
+    objectName: "workCalendarFarm"
+    title: "日历"
+    width: 1000
+    height: 680
+    minimumWidth: 760
+    minimumHeight: 520
+    btnSetting: false
+
+    onBtnMinClicked: farm.showMinimized()
+    onBtnMaxClicked: farm.visibility === Window.Maximized ? farm.showNormal() : farm.showMaximized()
+    onBtnCloseClicked: farm.destroy()
+
+    function dayText(date) {
+        return Qt.formatDate(date, "yyyyMMdd")
+    }
+
+    // What a day holds: {"calendars": [{caption, msgid, done}], "notes": [...], "diaries": [...]}.
+    function dayItems(day) {
+        var calendars = []
+        for (var list = 0; list < 2; ++list) {
+            var found = calendarcontroller.getDayCalendars(list, day).datelist || []
+            for (var i = 0; i < found.length; ++i)
+                calendars.push({ "caption": found[i].caption, "msgid": String(found[i].msgid), "done": list === 1 })
+        }
+        return { "calendars": calendars, "notes": notecontroller.getDayNotes(day).datelist || [],
+                 "diaries": diarycontroller.getDayDiarys(day).datelist || [] }
+    }
+
+    function shift(days) {
+        var moved = new Date(chosen)
+        moved.setDate(moved.getDate() + days)
+        chosen = moved
+    }
+
+    function shiftMonth(months) {
+        var moved = new Date(chosen.getFullYear(), chosen.getMonth() + months, 1)
+        chosen = moved
+    }
+
+    function openItem(type, id) {
+        if (!itemWindow) {
+            itemWindow = Qt.createComponent("ViewFrame.qml").createObject(farm, { "orgid": orgid, "ownEkid": ownEkid })
+            if (!itemWindow)
+                return
+            itemWindow.Component.destruction.connect(function() { farm.itemWindow = null })
+        }
+        itemWindow.showViewByType(type, id)
+        itemWindow.show()
+        itemWindow.raise()
+        itemWindow.requestActivate()
+    }
+
+    function openNewEntry() {
+        if (!newEntryWindow) {
+            newEntryWindow = Qt.createComponent("NewCalendarView.qml").createObject(farm, { "orgid": orgid })
+            if (!newEntryWindow)
+                return
+            newEntryWindow.Component.destruction.connect(function() { farm.newEntryWindow = null })
+        }
+        newEntryWindow.startOn(chosenDay)
+        newEntryWindow.show()
+        newEntryWindow.raise()
+        newEntryWindow.requestActivate()
+    }
+
+    Connections {
+        target: calendarcontroller
+        function onRefreshOwnCals() { farm.revision++ }
+    }
+    Connections {
+        target: notecontroller
+        function onRefreshNotes() { farm.revision++ }
+    }
+    Connections {
+        target: diarycontroller
+        function onRefreshOwnDiaries() { farm.revision++ }
+    }
+
+    Row {
+        id: tools
+        anchors { left: parent.left; top: parent.top; margins: 8 }
+        spacing: 8
+        Button {
+            objectName: "calendarPrevious"
+            text: "‹"
+            width: 36
+            onClicked: farm.weekMode ? farm.shift(-7) : farm.shiftMonth(-1)
+        }
+        Text {
+            objectName: "calendarShownPeriodTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 150
+            horizontalAlignment: Text.AlignHCenter
+            text: Qt.formatDate(farm.chosen, "yyyy年M月")
+            textFormat: Text.PlainText
+            font.pixelSize: 16
+        }
+        Button {
+            objectName: "calendarNext"
+            text: "›"
+            width: 36
+            onClicked: farm.weekMode ? farm.shift(7) : farm.shiftMonth(1)
+        }
+        Button {
+            objectName: "calendarToday"
+            text: "今天"
+            onClicked: farm.chosen = new Date()
+        }
+        Button {
+            objectName: "calendarMonthMode"
+            text: "月"
+            checkable: true
+            checked: !farm.weekMode
+            onClicked: farm.weekMode = false
+        }
+        Button {
+            objectName: "calendarWeekMode"
+            text: "周"
+            checkable: true
+            checked: farm.weekMode
+            onClicked: farm.weekMode = true
+        }
+    }
+    Button {
+        objectName: "newCalendarButton"
+        anchors { right: parent.right; top: parent.top; margins: 8 }
+        text: "新建日程"
+        onClicked: farm.openNewEntry()
+    }
+    Loader {
+        id: days
+        anchors { left: parent.left; right: dayPanel.left; top: tools.bottom; bottom: parent.bottom; margins: 8 }
+        sourceComponent: farm.weekMode ? weekView : monthView
+    }
+    Component {
+        id: monthView
+        WorkCalendar { calendar: farm }
+    }
+    Component {
+        id: weekView
+        WorkWeekCalendar { calendar: farm }
+    }
+    Rectangle {
+        id: dayPanel
+        anchors { right: parent.right; top: tools.bottom; bottom: parent.bottom; topMargin: 8 }
+        width: 260
+        color: "#f7fbfd"
+
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 10
+            contentHeight: dayColumn.height
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+            Column {
+                id: dayColumn
+                width: parent.width
+                spacing: 6
+                readonly property var items: { farm.revision; return farm.dayItems(farm.chosenDay) }
+
+                Text {
+                    objectName: "calendarChosenDay"
+                    text: Qt.formatDate(farm.chosen, "yyyy-MM-dd ") + ["周日", "周一", "周二", "周三", "周四", "周五", "周六"][farm.chosen.getDay()]
+                    textFormat: Text.PlainText
+                    font.pixelSize: 15
+                    color: "#333333"
+                }
+                DaySection {
+                    title: "日程Todo"
+                    entries: dayColumn.items.calendars
+                    kind: "calendar"
+                }
+                DaySection {
+                    title: functioncontroller.getFunctionName(4) || "便签"
+                    entries: dayColumn.items.notes
+                    kind: "note"
+                }
+                DaySection {
+                    title: functioncontroller.getFunctionName(3) || "工作日志"
+                    entries: dayColumn.items.diaries
+                    kind: "diary"
+                }
+            }
+        }
+    }
+    // One kind of the chosen day's items; a click opens one.
+    component DaySection: Column {
+        property string title
+        property var entries: []
+        property string kind
+        width: dayColumn.width
+        spacing: 4
+        Text {
+            text: title + "（" + entries.length + "）"
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#54b3e1"
+        }
+        Repeater {
+            model: entries
+            delegate: Rectangle {
+                objectName: "dayItem_" + kind + "_" + index
+                width: dayColumn.width
+                height: 30
+                radius: 3
+                color: itemMouse.containsMouse ? "#dbe8f7" : "white"
+                Text {
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
+                    text: (modelData.done ? "✓ " : "") + (modelData.caption || "")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    color: modelData.done ? "#999999" : "#333333"
+                }
+                MouseArea {
+                    id: itemMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: farm.openItem(kind, kind === "diary" ? modelData.diaryid : modelData.msgid)
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        calendarcontroller.refershModel()
+        calendarcontroller.getCalendars(orgid)
+        notecontroller.refershModel()
+        notecontroller.getNotes()
+        diarycontroller.getOwnDiaries(orgid)
+    }
+}

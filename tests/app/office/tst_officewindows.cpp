@@ -1,0 +1,432 @@
+#include "ekqmlprogrammain.h"
+#include "entrypointsteps.h"
+#include "filedialogsteps.h"
+#include "functioncontroller.h"
+#include "homepagefunclistmodel.h"
+#include "programsteps.h"
+#include "qmlpeertest.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+const QString kPassword = QStringLiteral("s3cret-seed");
+const QString kAccount = QStringLiteral("13800010001@1001");
+} // namespace
+
+// The office applications reached from the application page of the QML interface, on a real X
+// server against the stand-in: 张伟 (A) in this process, 王芳 (B) in ekvo-qmlpeer, both driven
+// through their windows. A puts 日历 on the home page, writes a calendar entry and finds it on the
+// month, the week and the work board, opens the catalogue's web application, and sends B a diary
+// with an attachment, which B reads, fetches and comments on.
+class TestOfficeWindows : public QmlPeerTest
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_files;
+
+    static QQuickWindow *mainView() { return ProgramSteps::qmlMainWindow(); }
+    static QString today() { return QDate::currentDate().toString("yyyyMMdd"); }
+
+    // The application tab of the main view, then the tile; the window it opens.
+    static QQuickWindow *openApplication(const QString &caption, const QString &windowName)
+    {
+        if (!EkTest::activateWindow(mainView(), kWaitMs))
+            return nullptr;
+        click(mainView(), "appTab");
+        const QString tile = "appTile_" + caption;
+        if (!QTest::qWaitFor([&] { return shown(mainView(), tile); }, kWaitMs))
+            return nullptr;
+        click(mainView(), tile);
+        QQuickWindow *opened = waitForWindow(windowName);
+        return opened && EkTest::activateWindow(opened, kWaitMs) ? opened : nullptr;
+    }
+
+    // The X position of a tile of the main view's application page; -1 when it shows none.
+    static qreal tileX(const QString &caption)
+    {
+        QQuickItem *tile = EkTest::windowItem(mainView(), "appTile_" + caption);
+        return tile && tile->isVisible() ? tile->mapToScene(QPointF(0, 0)).x() : -1;
+    }
+
+    // Drags one tile onto another as a person does: press, a few moves, release.
+    static void drag(QQuickWindow *window, const QString &from, const QString &onto)
+    {
+        const QPoint start = EkTest::centreOf(EkTest::windowItem(window, from));
+        const QPoint end = EkTest::centreOf(EkTest::windowItem(window, onto));
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(window, start + (end - start) * step / 10, 20);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end, 20);
+    }
+
+    // Picks 王芳 (研发部 > 客户端组) in the selection dialog that the add button opens.
+    static void pickWangFang(QQuickWindow *editor, const QString &addButton, const QString &farmName)
+    {
+        click(editor, addButton);
+        QQuickWindow *farm = waitForWindow(farmName);
+        QVERIFY(farm);
+        pick(farm, { "2", "4" }, "10002");
+        click(farm, "selectFinish");
+        QTRY_VERIFY(!window(farmName));
+    }
+
+    // The service tells the account where its file server is; for A, once A knows.
+    void tellFileServer(const char *ekid)
+    {
+        QCOMPARE(m_server.control(QStringLiteral("server-info ") + ekid).value("sent").toInt(), 1);
+        if (QByteArray(ekid) == "10001")
+            QTRY_COMPARE_WITH_TIMEOUT(
+                int(EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort), m_server.port("file"), kWaitMs);
+    }
+
+    bool bobShows(const QString &windowName, const QString &item)
+    {
+        return bobSees(windowName, item, true, "visible");
+    }
+
+    // B's application tab, then the tile; waits for an item of the window it opens.
+    void bobOpensApplication(const QString &caption, const QString &windowName, const QString &item)
+    {
+        bobCalls("Quick.click", { "mainView", "appTab" });
+        QVERIFY(bobShows("mainView", "appTile_" + caption));
+        bobCalls("Quick.click", { "mainView", "appTile_" + caption });
+        QVERIFY(bobShows(windowName, item));
+    }
+
+    // Waits until B's item text holds the part.
+    bool bobTextHolds(const QString &windowName, const QString &item, const QString &part)
+    {
+        return QTest::qWaitFor([&] { return bob(windowName, item).toString().contains(part); }, kWaitMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        logInBoth(kPassword, EKVO_QMLPEER, "10002", 1.0);
+        tellFileServer("10002");
+        tellFileServer("10001");
+        // The home page is in and its icons are stored: the tiles stay put.
+        QTRY_VERIFY_WITH_TIMEOUT(FunctionController::getInstance()->homepageFuncListModel()->rowCount() > 1
+                && !FunctionController::getInstance()->isRefreshing(),
+            kWaitMs);
+    }
+
+    void cleanupTestCase() { quitBob(); }
+
+    // The manager puts 日历 on the home page and a drag puts it first; both stay after logging in
+    // again.
+    void calendarStaysOnTheHomePage()
+    {
+        QVERIFY(tileX("日历") < 0);
+        QQuickWindow *manager = openApplication("更多应用", "appManagerView");
+        QVERIFY(manager);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "appAdd_日历"), kWaitMs);
+        QCOMPARE(text(manager, "appAdd_日历"), QString("添加"));
+        click(manager, "appAdd_日历");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "homeTile_日历"), kWaitMs);
+        QTRY_COMPARE(text(manager, "appAdd_日历"), QString("已添加"));
+        QVERIFY(m_server.waitForLog(QRegularExpression("home-page selection ekid=10001 stored")));
+        // Adding one that is there already: the manager says so.
+        QCOMPARE(text(manager, "appAdd_项目计划"), QString("已添加"));
+        click(manager, "appAdd_项目计划");
+        QTRY_COMPARE(text(manager, "alertText"), QString("此应用已添加"));
+        drag(manager, "homeTile_日历", "homeTile_项目计划");
+        QTRY_VERIFY_WITH_TIMEOUT(tileX("日历") >= 0 && tileX("日历") < tileX("项目计划"), kWaitMs);
+        screenshot(manager, "office-manager-calendar-added.png");
+        manager->close();
+        screenshot(mainView(), "office-home-page.png");
+
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("注销")));
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
+        QCOMPARE(ProgramSteps::logInThroughView(kAccount, kPassword, kWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(mainView() && mainView()->isExposed(), kWaitMs);
+        tellFileServer("10001");
+        click(mainView(), "appTab");
+        QTRY_VERIFY_WITH_TIMEOUT(tileX("日历") >= 0 && tileX("日历") < tileX("项目计划"), kWaitMs);
+        screenshot(mainView(), "office-home-page-again.png");
+    }
+
+    // A calendar entry written in the calendar shows on its day in the month and the week, opens
+    // in the item window, changes there, and is on the work board of the day.
+    void calendarEntryOnMonthWeekAndBoard()
+    {
+        QQuickWindow *calendar = openApplication("日历", "workCalendarFarm");
+        QVERIFY(calendar);
+        click(calendar, "newCalendarButton");
+        QQuickWindow *editor = waitForWindow("newCalendarView");
+        QVERIFY(editor);
+        const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+        QCOMPARE(text(editor, "calendarStart"), day + " 09:00");
+        // Longer than a day's caption (12 characters), with mark-up that must show as typed.
+        const QString typed = QStringLiteral("评审会：准备<b>原型</b>");
+        QVERIFY(EkTest::typeText(editor, "calendarContentInput", typed));
+        screenshot(editor, "office-calendar-new.png");
+        click(editor, "calendarSave");
+        QVERIFY(m_server.waitForLog(QRegularExpression("calendar sub=\\d+ ekid=10001 org=1001 ok")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("newCalendarView"), kWaitMs);
+
+        const QString entry = "calendarDayEntry_" + today();
+        QTRY_COMPARE_WITH_TIMEOUT(text(calendar, entry), typed.left(12), kWaitMs);
+        QVERIFY(shown(calendar, "dayItem_calendar_0"));
+        screenshot(calendar, "office-calendar-month.png");
+        click(calendar, "calendarWeekMode");
+        const QString weekEntry = "weekEntryText_" + today() + "_0";
+        QTRY_COMPARE(text(calendar, weekEntry), typed.left(12));
+        screenshot(calendar, "office-calendar-week.png");
+
+        // The item window shows it as typed; marking it done and editing it reach the month.
+        click(calendar, "weekEntry_" + today() + "_0");
+        QQuickWindow *item = waitForWindow("viewFrame");
+        QVERIFY(item);
+        QTRY_COMPARE(text(item, "calendarShownContent"), typed);
+        QCOMPARE(text(item, "calendarShownState"), QString("待办"));
+        screenshot(item, "office-calendar-item.png");
+        click(item, "calendarToggleDone");
+        QTRY_COMPARE_WITH_TIMEOUT(text(item, "calendarShownState"), QString("已完成"), kWaitMs);
+        QVERIFY(text(item, "calendarShownContent").contains("确定完成"));
+        click(item, "calendarEdit");
+        QQuickWindow *edit = waitForWindow("newCalendarView");
+        QVERIFY(edit);
+        QCOMPARE(text(edit, "windowTitle"), QString("编辑日程"));
+        QQuickItem *content = EkTest::windowItem(edit, "calendarContentInput");
+        content->setProperty("text", QString("评审会改到下午"));
+        click(edit, "calendarSave");
+        QTRY_VERIFY_WITH_TIMEOUT(!window("newCalendarView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(calendar, weekEntry), QString("✓ 评审会改到下午"), kWaitMs);
+        item->close();
+
+        // The work board lists it among the day's handled items, and opens it.
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
+        QQuickWindow *board = waitForWindow("workBoardWindow");
+        QVERIFY(board);
+        QVERIFY(EkTest::activateWindow(board, kWaitMs));
+        click(board, "workBoardDoneTab");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(board, "workBoardItem_calendar_0"), kWaitMs);
+        QVariantList items = property(board, "workBoard", "items").toList();
+        QCOMPARE(items.first().toMap().value("caption").toString(), QString("日程Todo-完成"));
+        QCOMPARE(items.first().toMap().value("content").toString(), QString("评审会改到下午"));
+        screenshot(board, "office-board-done.png");
+        click(board, "workBoardItem_calendar_0");
+        QTRY_VERIFY_WITH_TIMEOUT(window("viewFrame"), kWaitMs);
+        QTRY_COMPARE(text(window("viewFrame"), "calendarShownContent").section('\n', 0, 0), QString("评审会改到下午"));
+        window("viewFrame")->close();
+        board->close();
+        calendar->close();
+    }
+
+    // The work board's 新建便签 writes a note, which the board lists among the day's handled
+    // items, opens for editing, and deletes.
+    void workBoardWritesAndDeletesANote()
+    {
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
+        QQuickWindow *board = waitForWindow("workBoardWindow");
+        QVERIFY(board);
+        QVERIFY(EkTest::activateWindow(board, kWaitMs));
+        click(board, "workBoardNewNote");
+        QQuickWindow *create = waitForWindow("workPanelCreateFrame");
+        QVERIFY(create);
+        QCOMPARE(text(create, "createNoteTab"), QString("便签"));
+        QVERIFY(EkTest::typeText(create, "noteTitleField", "周会纪要"));
+        QVERIFY(EkTest::typeText(create, "noteContentBox", "讨论下周排期"));
+        screenshot(create, "office-board-new-note.png");
+        click(create, "createNoteSave");
+        QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("workPanelCreateFrame"), kWaitMs);
+
+        click(board, "workBoardDoneTab");
+        const auto noteRow = [board] {
+            const QVariantList items = property(board, "workBoard", "items").toList();
+            for (int i = 0; i < items.size(); ++i) {
+                if (items.at(i).toMap().value("type") == "note" && items.at(i).toMap().value("content") == "周会纪要")
+                    return i;
+            }
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noteRow() >= 0, kWaitMs);
+        QCOMPARE(property(board, "workBoard", "items").toList().at(noteRow()).toMap().value("caption").toString(),
+            QString("便签-新建"));
+        click(board, QString("workBoardItem_note_%1").arg(noteRow()));
+        QTRY_VERIFY(shown(board, "editNoteView"));
+        QCOMPARE(text(board, "noteTitleField"), QString("周会纪要"));
+        screenshot(board, "office-board-note.png");
+        click(board, QString("workBoardDelete_%1").arg(noteRow()));
+        QTRY_VERIFY_WITH_TIMEOUT(noteRow() < 0, kWaitMs);
+        QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=2 msgid=\\d+ result=0")));
+        board->close();
+    }
+
+    // The catalogue's cloud disk is the program's own: its tile opens the own cloud disk.
+    void cloudDiskTileAsksForTheOwnCloudDisk()
+    {
+        QSignalSpy asked(OrgArchController::getInstance(), &OrgArchController::signal_openMyCloudDiskView);
+        QVERIFY(EkTest::activateWindow(mainView(), kWaitMs));
+        click(mainView(), "appTab");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(mainView(), "appTile_企业网盘"), kWaitMs);
+        click(mainView(), "appTile_企业网盘");
+        QTRY_COMPARE(asked.count(), 1);
+        QCOMPARE(asked.first(), QVariantList({ "10001", "5" }));
+        QQuickWindow *disk = waitForWindow("myCloudDisk");
+        QVERIFY(disk);
+        QVERIFY(!window("webAppView"));
+        disk->close();
+        QTRY_VERIFY(!window("myCloudDisk"));
+    }
+
+    // The catalogue's web application opens in the program's web window and loads its page.
+    void webApplicationLoadsItsPage()
+    {
+        QQuickWindow *web = openApplication("企业主页", "webAppView");
+        QVERIFY(web);
+        QCOMPARE(text(web, "windowTitle"), QString("企业主页"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("企业主页"), kWaitMs);
+        QVERIFY(!shown(web, "webProblem"));
+        QVERIFY(m_server.control("site-pages").value("served").toInt() >= 1);
+        screenshot(web, "office-web-application.png");
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+    }
+
+    // Entries the organisation adds reach the manager through 刷新: the work groups open the
+    // circle tab, organisation maintenance opens for the administrator (A) and is refused to B, and
+    // a web application that cannot show says why.
+    void catalogueEntriesOpenTheirFeatures()
+    {
+        const QStringList added {
+            R"({"op":"add","id":30,"caption":"工作群组","icon":"groups","itype":3,"functype":6,"funtypecode":1,"funtypename":"办公","funtypeorder":1})",
+            R"({"op":"add","id":31,"caption":"组织维护","icon":"maintain","itype":3,"functype":8,"funtypecode":1,"funtypename":"办公","funtypeorder":1})",
+            R"({"op":"add","id":32,"caption":"本机文件","icon":"local","mode":1,"url":"file:///etc/hostname"})",
+            R"({"op":"add","id":33,"caption":"失联网站","icon":"lost","mode":1,"url":"http://127.0.0.1:1/"})",
+        };
+        for (const QString &entry : added)
+            QCOMPARE(m_server.control("catalogue " + entry).value("catalogue").toString(), QString("add"));
+
+        QQuickWindow *manager = openApplication("更多应用", "appManagerView");
+        QVERIFY(manager);
+        click(manager, "appManagerRefresh");
+        QVERIFY(!property(manager, "appManagerRefresh", "enabled").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "appEntry_组织维护"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(property(manager, "appManagerRefresh", "enabled").toBool(), kWaitMs);
+        screenshot(manager, "office-manager-refreshed.png");
+
+        click(manager, "appEntry_工作群组");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(mainView(), "circleListView"), kWaitMs);
+        QCOMPARE(property(mainView(), "mainTabs", "currentIndex").toInt(), 2);
+
+        QVERIFY(EkTest::activateWindow(manager, kWaitMs));
+        click(manager, "appEntry_组织维护");
+        QQuickWindow *maintenance = waitForWindow("orgMaintenanceView");
+        QVERIFY(maintenance);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(maintenance, "maintenanceNewDept"), kWaitMs);
+        screenshot(maintenance, "office-maintenance.png");
+        maintenance->close();
+
+        // Web addresses only; a page that does not load says so.
+        QVERIFY(EkTest::activateWindow(manager, kWaitMs));
+        click(manager, "appCategory_应用");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "appEntry_本机文件"), kWaitMs);
+        click(manager, "appEntry_本机文件");
+        QQuickWindow *web = waitForWindow("webAppView");
+        QVERIFY(web);
+        QTRY_COMPARE(text(web, "webProblem"), QString("无法打开此地址：file:///etc/hostname"));
+        QVERIFY(shown(web, "webProblem"));
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+        QVERIFY(EkTest::activateWindow(manager, kWaitMs));
+        click(manager, "appEntry_失联网站");
+        QVERIFY((web = waitForWindow("webAppView")));
+        QTRY_VERIFY_WITH_TIMEOUT(text(web, "webProblem").startsWith("网页加载失败："), kWaitMs);
+        screenshot(web, "office-web-unreachable.png");
+        web->close();
+        manager->close();
+
+        // B is no administrator.
+        bobOpensApplication("更多应用", "appManagerView", "appManagerRefresh");
+        bobCalls("Quick.click", { "appManagerView", "appManagerRefresh" });
+        QVERIFY(bobShows("appManagerView", "appEntry_组织维护"));
+        bobCalls("Quick.click", { "appManagerView", "appEntry_组织维护" });
+        QVERIFY(bobSees("officeNotice", "officeNoticeText", "非管理员没有操作权限！"));
+        QCOMPARE(m_bob.invoke(QStringLiteral("Quick.shown"), { "orgMaintenanceView" }).result.toBool(), false);
+        bobCalls("Quick.screenshot", { "officeNotice", EkTest::screenshotPath("office-maintenance-refused.png") });
+    }
+
+    // A writes a diary to B with an attachment; B reads it in the colleagues' diaries, fetches the
+    // attachment and comments; A sees the comment on the diary.
+    void diaryTravelsWithItsAttachmentAndComment()
+    {
+        const QByteArray bytes = QByteArray("联调记录\n") + QByteArray(20000, 'x');
+        QFile note(m_files.filePath("联调记录.txt"));
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.write(bytes);
+        note.close();
+
+        QQuickWindow *diaries = openApplication("工作日志", "diaryView");
+        QVERIFY(diaries);
+        click(diaries, "newDiaryButton");
+        QQuickWindow *writer = waitForWindow("newDiaryView");
+        QVERIFY(writer);
+        QVERIFY(EkTest::activateWindow(writer, kWaitMs));
+        QVERIFY(EkTest::typeText(writer, "diaryContentInput", "完成了接口联调"));
+        pickWangFang(writer, "diaryAddColleague", "diaryColleagueFarm");
+        QTRY_VERIFY(shown(writer, "diaryColleaguesChip0"));
+        click(writer, "diaryAddAttachment");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), { "联调记录.txt" }, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(writer, "diaryUpload_0"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(property(writer, "diaryUpload_0", "speed").toString() == "上传成功", kWaitMs);
+        screenshot(writer, "office-diary-writing.png");
+        click(writer, "diarySave");
+        QVERIFY(m_server.waitForLog(QRegularExpression("diary ekid=10001 edit=0 diaryid=\\d+ result=0")));
+        QTRY_VERIFY(!window("newDiaryView"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(diaries, "diaryContent"), QString("完成了接口联调"), kWaitMs);
+        // Once the server has it, it no longer waits to be sent.
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(diaries, "diaryUnsent_0"), kWaitMs);
+        QVERIFY(text(diaries, "diaryAddressees").contains("王芳"));
+        screenshot(diaries, "office-diary-own.png");
+
+        // B finds it among the colleagues' diaries.
+        bobOpensApplication("工作日志", "diaryView", "leftBarTab1");
+        bobCalls("Quick.click", { "diaryView", "leftBarTab1" });
+        QVERIFY(bobShows("diaryView", "feedRow_0"));
+        bobCalls("Quick.click", { "diaryView", "feedRow_0" });
+        QVERIFY(bobSees("diaryView", "diaryContent", "完成了接口联调"));
+        QVERIFY(bobSees("diaryView", "diaryTitle", "张伟的日报"));
+        bobCalls("Quick.click", { "diaryView", "diaryAttachment_0" });
+        QVERIFY(bobTextHolds("diaryView", "diaryTransfer_0", "下载成功"));
+        const QString bobFolder = m_bob.invoke(QStringLiteral("Quick.defaultDir"), {}).result.toString();
+        QFile fetched(QDir(bobFolder).filePath("联调记录.txt"));
+        QVERIFY(fetched.open(QIODevice::ReadOnly));
+        QCOMPARE(fetched.readAll(), bytes);
+        bobCalls("Quick.type", { "diaryView", "diaryCommentInput", "辛苦了，<b>干得好</b>" });
+        bobCalls("Quick.click", { "diaryView", "diaryCommentSend" });
+        QVERIFY(m_server.waitForLog(QRegularExpression("diary comment ekid=10002 diaryid=\\d+ result=0")));
+        QVERIFY(bobSees("diaryView", "diaryCommentText_0", "辛苦了，<b>干得好</b>"));
+        bobCalls("Quick.screenshot", { "diaryView", EkTest::screenshotPath("office-diary-b-comment.png") });
+
+        // A opens the diary again and reads the comment, as typed.
+        QVERIFY(EkTest::activateWindow(diaries, kWaitMs));
+        click(diaries, "diaryRow_0");
+        QTRY_COMPARE_WITH_TIMEOUT(text(diaries, "diaryCommentText_0"), QString("辛苦了，<b>干得好</b>"), kWaitMs);
+        QCOMPARE(property(diaries, "diaryCommentText_0", "textFormat").toInt(), int(Qt::PlainText));
+        screenshot(diaries, "office-diary-a-comment.png");
+
+        // The next diary goes to the same colleague unless A changes it.
+        click(diaries, "newDiaryButton");
+        QVERIFY((writer = waitForWindow("newDiaryView")));
+        QTRY_VERIFY(shown(writer, "diaryColleaguesChip0"));
+        QVERIFY(!shown(writer, "diaryColleaguesChip1"));
+        screenshot(writer, "office-diary-next.png");
+        click(writer, "diaryCancel");
+        QTRY_VERIFY(!window("newDiaryView"));
+    }
+};
+
+EK_TEST_QML_PROGRAM_MAIN(TestOfficeWindows)
+#include "tst_officewindows.moc"

@@ -1,0 +1,179 @@
+#include "core.h"
+#include "desktopcatcher.h"
+#include "ekqmlprogrammain.h"
+#include "ekutils.h"
+#include "entrypointsteps.h"
+#include "mainwindowsteps.h"
+#include "orgcrmrelatedcontroller.h"
+#include "programsteps.h"
+#include "qmlpeertest.h"
+#include "treemodel.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const QString kCustomer = QStringLiteral("陈客户");
+const QString kRecord = QStringLiteral("带样品上门拜访");
+const QString kAttachment = QStringLiteral("样品清单#2.txt");
+const char *const kEditor = "newOrgCrmUserView";
+
+QModelIndex customerGroup()
+{
+    return MainWindowSteps::groupRow(TreeModel::ItemTypeRole, QStringLiteral("crm"));
+}
+
+QModelIndex customerRow()
+{
+    return MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kCustomer);
+}
+
+} // namespace
+
+// The customer register through its doors in both interfaces: 张伟 (A, the widget interface in
+// this process) adds a customer through "我的客户" → "添加客户" and shares it with 王芳 (B, the QML
+// interface in ekvo-qmlpeer); B finds it under "我的客户" of the organisation tab and adds a visit
+// record with an attachment through the customer's menu; A opens the record from the customer's
+// card and opens the attachment.
+class TestOrgCrmDoors : public QmlPeerTest
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_files;
+    std::unique_ptr<DesktopCatcher> m_desktop;
+
+    static void treeMenuEntry(const QModelIndex &row, const QString &text)
+    {
+        QVERIFY(row.isValid());
+        MainWindowSteps::rightClickTreeRow(row);
+        QVERIFY2(EntryPointSteps::clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
+        ProgramSteps::useServer(m_server);
+        logInQmlPeer(m_bob, QStringLiteral("13800010002@1001"), kPassword, EKVO_QMLPEER, 0.1);
+        QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        QCOMPARE(m_server.control("server-info 10001").value("sent").toInt(), 1);
+        QCOMPARE(m_server.control("server-info 10002").value("sent").toInt(), 1);
+        QVERIFY(m_files.isValid());
+        m_desktop = std::make_unique<DesktopCatcher>();
+    }
+    void cleanupTestCase()
+    {
+        m_desktop.reset();
+        quitBob();
+    }
+
+    void customerAddedInTheWidgetTreeIsShared()
+    {
+        MainWindowSteps::clickTab(2);
+        treeMenuEntry(customerGroup(), QStringLiteral("添加客户"));
+        QQuickWindow *editor = waitForWindow(kEditor);
+        QVERIFY(editor);
+        QCOMPARE(editor->title(), QString("新建客户"));
+        QVERIFY(EkTest::typeText(editor, "crmField_name", kCustomer, kWaitMs));
+        QVERIFY(EkTest::typeText(editor, "crmField_company", "远景科技", kWaitMs));
+        click(editor, "crmChooseShares");
+        QQuickWindow *shares = waitForWindow("orgCrmShareUserView");
+        QVERIFY(shares);
+        pick(shares, { "2", "4" }, "10002");
+        click(shares, "selectFinish");
+        QTRY_VERIFY(!text(editor, "crmShareNames").isEmpty());
+        screenshot(editor, "orgcrm-doors-editor.png");
+        click(editor, "crmEditorSave");
+        QTRY_VERIFY(!editor->isVisible());
+
+        // A's tree lists it under "我的客户"; B's organisation tab under its "我的客户".
+        QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(customerRow().isValid(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(MainWindowSteps::mainWindow()));
+        QVERIFY(MainWindowSteps::mainWindow()->grab().save(EkTest::screenshotPath("orgcrm-doors-widget-tree.png")));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_bob.invoke("Database.count", { "select count(*) from orgcrmuser where crmusername = ?", QJsonArray { kCustomer } })
+                           .result.toInt()
+                    == 1;
+            },
+            kWaitMs));
+        bobCalls("Quick.click", { "mainView", "orgTab" });
+        QVERIFY(bobSees("mainView", "treeRow_customers", true, "visible"));
+        bobCalls("Quick.screenshot", { "mainView", EkTest::screenshotPath("orgcrm-doors-qml-org-tab.png") });
+        bobCalls("Quick.click", { "mainView", "treeRow_customers" });
+        QVERIFY(bobSees("mainView", "customerRow_" + kCustomer, true, "visible"));
+        bobCalls("Quick.screenshot", { "mainView", EkTest::screenshotPath("orgcrm-doors-qml-tree.png") });
+    }
+
+    void colleagueRecordsAVisitThatTheCreatorOpens()
+    {
+        // B: the customer's menu, "添加记录", a text and an attachment.
+        QFile file(m_files.filePath(kAttachment));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("样品：A1 x 3, B2 x 1\n");
+        file.close();
+        const QString md5 = EKSDK_NAMESPACE::EkUtils::getFileMd5(file.fileName());
+        const PeerReply menu = m_bob.invoke("Quick.contextMenu", { "mainView", "customerRow_" + kCustomer });
+        QVERIFY2(menu.ok(), qPrintable(menu.describe()));
+        QCOMPARE(menu.result.toArray(), (QJsonArray { "添加客户", "编辑客户", "删除客户", "添加记录", "查看名片" }));
+        bobCalls("Quick.chooseMenuEntry", { "添加记录" });
+        const QString recordWindow = QStringLiteral("newVisitingClientsRecordView");
+        QVERIFY(bobSees(recordWindow, "crmRecordContent", true, "visible"));
+        bobCalls("Quick.type", { recordWindow, "crmRecordContent", kRecord });
+        bobCalls("Quick.click", { recordWindow, "crmRecordAddAttachment" });
+        bobCalls("Quick.answerFileDialog", { m_files.path(), QJsonArray { kAttachment } });
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_bob.invoke("Quick.texts", { recordWindow, "crmRecordAttachmentName" }).result.toArray()
+                    == QJsonArray { kAttachment };
+            },
+            kWaitMs));
+        bobCalls("Quick.screenshot", { recordWindow, EkTest::screenshotPath("orgcrm-doors-qml-record.png") });
+        bobCalls("Quick.click", { recordWindow, "crmRecordSave" });
+        // Stored by the service with its attachment.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_bob.invoke("Database.count", { "select count(*) from orgcrmmsg where msgcontent = ? and createtype = 0",
+                                                          QJsonArray { kRecord } })
+                           .result.toInt()
+                    == 1;
+            },
+            kWaitMs));
+
+        // A: the customer's "查看名片", the record's row, its attachment downloaded and opened. The
+        // file steps aside while A downloads it, as on a machine of A's own.
+        QVERIFY(QFile::rename(file.fileName(), file.fileName() + ".away"));
+        MainWindowSteps::clickTab(2);
+        QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
+        treeMenuEntry(customerRow(), QStringLiteral("查看名片"));
+        QQuickWindow *card = waitForWindow("orgCrmUserCardView");
+        QVERIFY(card);
+        QTRY_COMPARE_WITH_TIMEOUT(text(card, "crmRecordText"), kRecord, kWaitMs);
+        QVERIFY(shown(card, "crmRecordAttachmentMark"));
+        screenshot(card, "orgcrm-doors-widget-card.png");
+        click(card, "crmRecordRow0");
+        QQuickWindow *record = waitForWindow("orgCrmVisitingClientsRecordView");
+        QVERIFY(record);
+        QTRY_COMPARE(text(record, "attachmentName"), kAttachment);
+        click(record, "attachmentDownload");
+        const QString packid
+            = ProgramSteps::row("select packid from orgcrmmsg where msgcontent = ?", { kRecord }).value("packid").toString();
+        QString local;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(local = OrgCrmRelatedController::getInstance()->getOrgCrmEnClosureLocalFile(packid, md5)).isEmpty(), kWaitMs);
+        QCOMPARE(EKSDK_NAMESPACE::EkUtils::getFileMd5(local), md5);
+        QVERIFY(EkTest::clickItem(record, EkTest::windowItem(record, "attachmentName"), Qt::LeftButton, true));
+        QTRY_COMPARE(m_desktop->opened().size(), 1);
+        QCOMPARE(m_desktop->opened().first().toLocalFile(), local);
+        screenshot(record, "orgcrm-doors-widget-record.png");
+        QVERIFY(QFile::rename(file.fileName() + ".away", file.fileName()));
+    }
+};
+
+EK_TEST_PROGRAM_MAIN(TestOrgCrmDoors)
+#include "tst_orgcrmdoors.moc"

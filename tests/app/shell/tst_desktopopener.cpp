@@ -1,0 +1,97 @@
+#include "desktopcatcher.h"
+#include "ektestgui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+// The one way a received file goes to the desktop's opener: the URL names the file whatever its
+// name holds, and anything the desktop would run is opened only after a yes.
+class TestDesktopOpener : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_files;
+
+private slots:
+    void initTestCase() { QVERIFY(m_files.isValid()); }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("runs");
+        const QByteArray text("报告的内容\n");
+        QTest::newRow("document") << "报告.pdf" << QByteArray("%PDF-1.4\n") << false << false;
+        QTest::newRow("hash and question mark") << "a#1?b%20c.txt" << text << false << false;
+        QTest::newRow("blank and brackets") << "会议 纪要 (1).txt" << text << false << false;
+        QTest::newRow("desktop entry") << "说明.desktop" << QByteArray("[Desktop Entry]\nExec=sh -c x\n") << false << true;
+        QTest::newRow("desktop entry in capitals") << "README.DESKTOP" << QByteArray("[Desktop Entry]\n") << false << true;
+        QTest::newRow("shell script") << "install.sh" << QByteArray("echo hi\n") << false << true;
+        QTest::newRow("python script") << "tool.py" << QByteArray("print(1)\n") << false << true;
+        QTest::newRow("windows program") << "setup.exe" << QByteArray("MZ") << false << true;
+        QTest::newRow("java archive") << "app.jar" << QByteArray("PK\x03\x04", 4) << false << true;
+        QTest::newRow("appimage") << "tool.AppImage" << QByteArray("x") << false << true;
+        QTest::newRow("script under a harmless name") << "notes.txt" << QByteArray("#!/bin/sh\nrm -rf ~\n") << false << true;
+        QTest::newRow("program without a suffix") << "update" << QByteArray("\x7f" "ELF\x02\x01\x01", 7) << false << true;
+        QTest::newRow("executable bit") << "plain.txt" << text << true << true;
+    }
+
+    void names()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executable);
+        QFETCH(bool, runs);
+        const QString path = m_files.filePath(QString::number(qHash(QString(QTest::currentDataTag()))) + "/" + name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | (executable ? QFileDevice::ExeOwner : QFileDevice::Permissions())));
+
+        QCOMPARE(DesktopOpener::runsWhenOpened(path), runs);
+        DesktopCatcher desktop;
+        QCOMPARE(DesktopOpener::openFile(path), runs ? DesktopOpener::Declined : DesktopOpener::Opened);
+        QCOMPARE(desktop.asked, runs ? QStringList { name } : QStringList());
+        QCOMPARE(desktop.opened().size(), runs ? 0 : 1);
+        desktop.answer = true;
+        QCOMPARE(DesktopOpener::openFile(path), DesktopOpener::Opened);
+        // The URL names the file itself: nothing of the name is cut off or read as a query.
+        QCOMPARE(desktop.opened().last().toLocalFile(), QFileInfo(path).absoluteFilePath());
+        QVERIFY(desktop.opened().last().query().isEmpty());
+        QVERIFY(desktop.opened().last().fragment().isEmpty());
+    }
+
+    // A folder opens in the file manager without a question; a missing file is not handed on.
+    void foldersAndMissingFiles()
+    {
+        QVERIFY(QFile::setPermissions(m_files.path(), QFile::permissions(m_files.path()) | QFileDevice::ExeOwner));
+        DesktopCatcher desktop;
+        QCOMPARE(DesktopOpener::openFile(m_files.path()), DesktopOpener::Opened);
+        QCOMPARE(desktop.opened().last().toLocalFile(), QDir(m_files.path()).absolutePath());
+        QCOMPARE(DesktopOpener::openFile(m_files.filePath("gone.desktop")), DesktopOpener::Failed);
+        QCOMPARE(DesktopOpener::openFile(QString()), DesktopOpener::Failed);
+        QVERIFY(desktop.asked.isEmpty());
+        QCOMPARE(desktop.opened().size(), 1);
+    }
+
+    // Web addresses go to the browser; nothing else does.
+    void webAddresses()
+    {
+        DesktopCatcher desktop(false, { "file", "http", "https", "javascript", "ftp" });
+        QVERIFY(DesktopOpener::openWeb(QUrl("https://example.com/a?b#c")));
+        QVERIFY(DesktopOpener::openWeb(QUrl("http://example.com/")));
+        QVERIFY(!DesktopOpener::openWeb(QUrl("javascript:alert(1)")));
+        QVERIFY(!DesktopOpener::openWeb(QUrl("ftp://example.com/x")));
+        QVERIFY(!DesktopOpener::openWeb(QUrl::fromLocalFile(m_files.path())));
+        QCOMPARE(desktop.opened(), QList<QUrl>({ QUrl("https://example.com/a?b#c"), QUrl("http://example.com/") }));
+    }
+};
+
+EK_TEST_MAIN(TestDesktopOpener)
+#include "tst_desktopopener.moc"

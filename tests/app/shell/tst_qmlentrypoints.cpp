@@ -1,0 +1,211 @@
+#include "ekqmlprogrammain.h"
+#include "entrypointsteps.h"
+#include "harness.h"
+#include "orgarchcontroller.h"
+#include "programsteps.h"
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const int kWaitMs = 20000;
+
+using namespace EntryPointSteps;
+
+QQuickWindow *mainView()
+{
+    return ProgramSteps::qmlMainWindow();
+}
+
+// Clicks the named items of the main view in turn, each once it shows.
+void clickInMainView(const QStringList &names)
+{
+    for (const QString &name : names) {
+        QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), name), qPrintable(name), kWaitMs);
+        EkTest::click(mainView(), name);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// The circle the stand-in seeds with the logged-in user as a member, and the customer the user
+// adds through the tree before the rows run.
+QString g_circleId;
+const QString kCustomer = QStringLiteral("陈客户");
+
+// The organisation tab at its first level, where "我的云盘" and "我的客户" stand.
+void showOrgTop()
+{
+    clickInMainView({ "orgTab" });
+    while (EkTest::itemShown(mainView(), "treeBack") && !QTest::currentTestFailed())
+        EkTest::click(mainView(), "treeBack");
+}
+
+// The customers' level of the organisation tab.
+void showCustomers()
+{
+    showOrgTop();
+    clickInMainView({ "treeRow_customers" });
+    QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "addCustomerButton"), kWaitMs);
+}
+
+// A right click on an item of the main view, then the entry of the menu it pops up.
+void menuEntry(const QString &item, const QString &text)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), item), qPrintable(item), kWaitMs);
+    EkTest::click(mainView(), item, Qt::RightButton);
+    QVERIFY2(clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
+}
+
+void customerEntry(const QString &text)
+{
+    showCustomers();
+    menuEntry("customerRow_" + kCustomer, text);
+}
+
+// The seeded circle's chat window from the circle tab, then its "文件共享".
+void circleFileShare()
+{
+    clickInMainView({ "circleTab" });
+    const QString row = "orgCircle_" + g_circleId;
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), row), qPrintable(row), kWaitMs);
+    QVERIFY(EkTest::clickItem(mainView(), EkTest::windowItem(mainView(), row), Qt::LeftButton, true));
+    QQuickWindow *chat = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("circleChatView")), kWaitMs);
+    QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+    EkTest::click(chat, "shareButton");
+}
+
+// A customer added as a person adds one, for the rows of a customer's menu.
+void addCustomer()
+{
+    showCustomers();
+    clickInMainView({ "addCustomerButton" });
+    QQuickWindow *editor = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = EkTest::shownWindow("newOrgCrmUserView")), kWaitMs);
+    QVERIFY(EkTest::typeText(editor, "crmField_name", kCustomer, kWaitMs));
+    EkTest::click(editor, "crmEditorSave");
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "customerRow_" + kCustomer), kWaitMs);
+}
+
+// The application tab, then the tile.
+void clickAppTile(const QString &caption)
+{
+    clickInMainView({ QStringLiteral("appTab"), QStringLiteral("appTile_") + caption });
+}
+
+// "更多应用", then an application of the manager's first category; the manager closes again.
+void clickManagerEntry(const QString &caption, bool refresh = false)
+{
+    clickAppTile(QStringLiteral("更多应用"));
+    EntryPointSteps::clickManagerEntry(caption, refresh, kWaitMs);
+}
+
+// Every door of the QML interface, from the logged-in main view.
+const Door kDoors[] = {
+    { "circle tab: 新建群组", "circleCreateView", [] { clickInMainView({ "circleTab", "createCircleButton" }); } },
+    { "tray: 设置", "settingView", [] { QVERIFY(clickTrayEntry(QStringLiteral("设置"))); } },
+    { "tray: 关于", "aboutView", [] { QVERIFY(clickTrayEntry(QStringLiteral("关于"))); } },
+    { "circle chat: 文件共享", "myCloudDisk", circleFileShare },
+    { "contacts: 我的云盘", "myCloudDisk",
+        [] {
+            showOrgTop();
+            QVERIFY(EkTest::clickItem(mainView(), EkTest::windowItem(mainView(), "treeRow_cloudDisk"), Qt::LeftButton, true));
+        } },
+    { "我的客户 > 添加客户", "newOrgCrmUserView",
+        [] {
+            showOrgTop();
+            menuEntry("treeRow_customers", QStringLiteral("添加客户"));
+        } },
+    { "我的客户 > 搜索客户", "orgCrmSearchUserView",
+        [] {
+            showOrgTop();
+            menuEntry("treeRow_customers", QStringLiteral("搜索客户"));
+        } },
+    { "customers: 添加客户 button", "newOrgCrmUserView", [] { showCustomers(); clickInMainView({ "addCustomerButton" }); } },
+    { "customers: 搜索客户 button", "orgCrmSearchUserView",
+        [] {
+            showCustomers();
+            clickInMainView({ "searchCustomerButton" });
+        } },
+    { "customers > 添加客户", "newOrgCrmUserView",
+        [] {
+            showCustomers();
+            menuEntry("treeBack", QStringLiteral("添加客户"));
+        } },
+    { "customer: click", "orgCrmUserCardView", [] { showCustomers(); clickInMainView({ "customerRow_" + kCustomer }); } },
+    { "customer > 添加客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("添加客户")); } },
+    { "customer > 编辑客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("编辑客户")); } },
+    { "customer > 添加记录", "newVisitingClientsRecordView", [] { customerEntry(QStringLiteral("添加记录")); } },
+    { "customer > 查看名片", "orgCrmUserCardView", [] { customerEntry(QStringLiteral("查看名片")); } },
+    { "应用: 项目计划", "planView", [] { clickAppTile(QStringLiteral("项目计划")); } },
+    { "应用: 日程任务", "scheduleView", [] { clickAppTile(QStringLiteral("日程任务")); } },
+    { "应用: 工作日志", "diaryView", [] { clickAppTile(QStringLiteral("工作日志")); } },
+    { "应用: 便签", "noteView", [] { clickAppTile(QStringLiteral("便签")); } },
+    { "应用: 组织通知", "notificationView", [] { clickAppTile(QStringLiteral("组织通知")); } },
+    { "应用: 企业主页", "webAppView", [] { clickAppTile(QStringLiteral("企业主页")); } },
+    { "应用: 企业网盘", "myCloudDisk", [] { clickAppTile(QStringLiteral("企业网盘")); } },
+    { "应用: 更多应用", "appManagerView", [] { clickAppTile(QStringLiteral("更多应用")); } },
+    { "应用: 更多应用 > 日历", "workCalendarFarm", [] { clickManagerEntry(QStringLiteral("日历")); } },
+    { "tray: 工作看板", "workBoardWindow", [] { QVERIFY(clickTrayEntry(QStringLiteral("工作看板"))); } },
+};
+
+} // namespace
+
+// The QML interface logged in through its log-in view against the stand-in: each row clicks the
+// entry a person clicks and expects the window it names to be shown.
+class TestQmlEntryPoints : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+
+private slots:
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+    }
+
+    void initTestCase()
+    {
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        ProgramSteps::useServer(m_harness.server());
+        g_circleId = QString::number(
+            m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
+        QVERIFY(g_circleId != "0");
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
+        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(mainView() && mainView()->isExposed(), kWaitMs);
+        QVERIFY(EkTest::activateWindow(mainView(), kWaitMs));
+        addCustomer();
+    }
+
+    void opens_data()
+    {
+        QTest::addColumn<int>("door");
+        for (int i = 0; i < int(std::size(kDoors)); ++i)
+            QTest::newRow(kDoors[i].name) << i;
+    }
+
+    void opens()
+    {
+        QFETCH(int, door);
+        const Door &row = kDoors[door];
+        QVERIFY2(!shownWindow(row.window), "shown before its door was clicked");
+        QVERIFY(EkTest::activateWindow(mainView(), kWaitMs));
+        row.open();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
+        QObject *window = shownWindow(row.window);
+        QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-qml-%1.png").arg(door, 2, 10, QLatin1Char('0'))));
+        closeWindow(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
+    }
+};
+
+EK_TEST_QML_PROGRAM_MAIN(TestQmlEntryPoints)
+#include "tst_qmlentrypoints.moc"

@@ -1,0 +1,116 @@
+#pragma once
+
+// The entry-point tests of both interfaces: a door is the clicks a person makes from the logged-in
+// main window; the window it opens is found by object name, whether a widget or a QML window.
+
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "ekquickitems.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace EntryPointSteps {
+
+// One row of an entry-point test: its name, the object name of the window it must show, and the
+// clicks that open it.
+struct Door {
+    const char *name;
+    const char *window;
+    void (*open)();
+};
+
+// A shown top-level widget or window of that object name; null when none shows.
+inline QObject *shownWindow(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == name && top->isVisible())
+            return top;
+    }
+    for (QWindow *top : QGuiApplication::topLevelWindows()) {
+        if (top->objectName() == name && top->isVisible())
+            return top;
+    }
+    return nullptr;
+}
+
+// Saves the shown window as a screenshot of the test; false when it could not be saved.
+inline bool saveScreenshot(QObject *window, const QString &name)
+{
+    if (auto *quick = qobject_cast<QQuickWindow *>(window))
+        return EkTest::saveScreenshot(quick, name);
+    auto *widget = qobject_cast<QWidget *>(window);
+    if (!widget || !QTest::qWaitForWindowExposed(widget, 20000))
+        return false;
+    QApplication::processEvents();
+    return widget->grab().save(EkTest::screenshotPath(name));
+}
+
+// Closes the window as its close button would.
+inline void closeWindow(QObject *window)
+{
+    if (auto *widget = qobject_cast<QWidget *>(window))
+        widget->close();
+    else if (auto *top = qobject_cast<QWindow *>(window))
+        top->close();
+}
+
+// The entry of the menu with that text; null when it has none.
+inline QAction *menuEntry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// Clicks the entry of a shown menu as a person does: the menu closes before the entry's action runs.
+inline bool clickMenuEntry(QMenu *menu, const QString &text)
+{
+    QAction *action = menu ? menuEntry(menu, text) : nullptr;
+    if (!action || !QTest::qWaitForWindowExposed(menu, 20000))
+        return false;
+    const QPoint at = menu->actionGeometry(action).center();
+    QTest::mouseMove(menu, at);
+    QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
+// The tray's menu, popped up as a right click on the tray icon shows it.
+inline QMenu *popUpTrayMenu()
+{
+    QMenu *menu = Core::getInstance()->getSystemTrayIcon()->trayMenu();
+    if (menu)
+        menu->popup(QPoint(40, 40));
+    return menu;
+}
+
+// Clicks that entry of the tray's menu; false when the menu or the entry is missing.
+inline bool clickTrayEntry(const QString &text)
+{
+    return clickMenuEntry(popUpTrayMenu(), text);
+}
+
+// In the application manager once it shows: 刷新 first when asked, then a click on an application
+// of its first category; the manager closes again.
+inline void clickManagerEntry(const QString &caption, bool refresh, int timeoutMs)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("appManagerView")), timeoutMs);
+    auto *manager = qobject_cast<QQuickWindow *>(shownWindow(QStringLiteral("appManagerView")));
+    QVERIFY(EkTest::activateWindow(manager, timeoutMs));
+    if (refresh)
+        EkTest::click(manager, QStringLiteral("appManagerRefresh"));
+    const QString entry = QStringLiteral("appEntry_") + caption;
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(manager, entry), qPrintable(entry), timeoutMs);
+    EkTest::click(manager, entry);
+    closeWindow(manager);
+}
+
+} // namespace EntryPointSteps

@@ -1,0 +1,234 @@
+#include "appmanageitemwidget.h"
+#include "ekimagebutton.h"
+#include "ekqmlprogrammain.h"
+#include "entrypointsteps.h"
+#include "harness.h"
+#include "logincontroller.h"
+#include "mainwindow.h"
+#include "mainselecttab.h"
+#include "mainwindowsteps.h"
+#include "programsteps.h"
+#include "pushbutton.h"
+#include "toptoolbar.h"
+#include "treemodel.h"
+
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const int kWaitMs = 20000;
+
+using namespace EntryPointSteps;
+using MainWindowSteps::clickTab;
+using MainWindowSteps::middle;
+
+// The circle the stand-in seeds with the logged-in user as a member, and the customer the user
+// adds through the tree before the rows run.
+QString g_circleId;
+const QString kCustomer = QStringLiteral("陈客户");
+
+void clickMainButton(const char *name)
+{
+    auto *button = MainWindowSteps::mainWindow()->findChild<EkImageButton *>(QLatin1String(name));
+    QVERIFY2(button && button->isVisible(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The menu of the main window's "设置" button, then its entry.
+void clickSettingsMenuEntry(const QString &text)
+{
+    clickMainButton("settingbtn");
+    QVERIFY2(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), text), qPrintable(text));
+}
+
+// A right click on a row of the tree, then the entry of the menu it pops up.
+void treeMenuEntry(const QModelIndex &row, const QString &text)
+{
+    QVERIFY(row.isValid());
+    MainWindowSteps::rightClickTreeRow(row);
+    QVERIFY2(clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
+}
+
+QModelIndex customerGroup()
+{
+    return MainWindowSteps::groupRow(TreeModel::ItemTypeRole, QStringLiteral("crm"));
+}
+
+// "我的客户"'s menu entry.
+void customerGroupEntry(const QString &text)
+{
+    clickTab(2);
+    treeMenuEntry(customerGroup(), text);
+}
+
+// The menu entry of the added customer in "我的客户".
+void customerEntry(const QString &text)
+{
+    clickTab(2);
+    QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
+    QModelIndex customer;
+    QTRY_VERIFY((customer = MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kCustomer)).isValid());
+    treeMenuEntry(customer, text);
+}
+
+// A customer added as a person adds one, for the rows of a customer's menu.
+void addCustomer()
+{
+    customerGroupEntry(QStringLiteral("添加客户"));
+    QQuickWindow *editor = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = EkTest::shownWindow("newOrgCrmUserView")), kWaitMs);
+    QVERIFY(EkTest::typeText(editor, "crmField_name", kCustomer, kWaitMs));
+    EkTest::click(editor, "crmEditorSave");
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kCustomer).isValid(), kWaitMs);
+}
+
+// A double click on "我的云盘" in the devices group.
+void doubleClickCloudDisk()
+{
+    clickTab(2);
+    const QModelIndex devices = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, QStringLiteral("0"));
+    QVERIFY(MainWindowSteps::expandTreeRow(devices, kWaitMs));
+    const QModelIndex disk = MainWindowSteps::treeRow(devices, TreeModel::PlatformRole, QStringLiteral("5"));
+    QVERIFY(disk.isValid());
+    MainWindowSteps::doubleClickTreeRow(disk);
+}
+
+// The seeded circle's pane from the circle tab, then its "文件共享".
+void circleFileShare()
+{
+    CircleChatWidget *pane = MainWindowSteps::openCirclePane(g_circleId, kWaitMs);
+    QVERIFY(pane);
+    QTest::mouseClick(pane->titleBar()->button(QStringLiteral("文件共享")), Qt::LeftButton);
+}
+
+// The tile of the application page with that caption, once the home page shows it.
+AppManageItemWidget *appTile(const QString &caption)
+{
+    for (auto *tile : MainWindowSteps::mainWindow()->findChildren<AppManageItemWidget *>()) {
+        if (tile->hasApplication() && tile->caption() == caption && tile->isVisible())
+            return tile;
+    }
+    return nullptr;
+}
+
+// The application tab, then the tile (tiles open on the press).
+void clickAppTile(const QString &caption)
+{
+    MainWindowSteps::clickTab(MainSelectTab::Tab_Application);
+    QTRY_VERIFY2_WITH_TIMEOUT(appTile(caption), qPrintable(caption), kWaitMs);
+    QTest::mouseClick(appTile(caption), Qt::LeftButton);
+}
+
+// "更多应用", then an application of the manager's first category; the manager closes again.
+void clickManagerEntry(const QString &caption, bool refresh = false)
+{
+    clickAppTile(QStringLiteral("更多应用"));
+    EntryPointSteps::clickManagerEntry(caption, refresh, kWaitMs);
+}
+
+// Every door of the widget interface, from the logged-in main window.
+const Door kDoors[] = {
+    { "main window: 群发", "groupTransView", [] { clickMainButton("grouptransbtn"); } },
+    { "main window: 设置 > 设置", "settingView", [] { clickSettingsMenuEntry(QStringLiteral("设置")); } },
+    { "main window: 设置 > 关于", "aboutView", [] { clickSettingsMenuEntry(QStringLiteral("关于")); } },
+    { "tray: 设置", "settingView", [] { QVERIFY(clickTrayEntry(QStringLiteral("设置"))); } },
+    { "tray: 关于", "aboutView", [] { QVERIFY(clickTrayEntry(QStringLiteral("关于"))); } },
+    { "main window: 云盘", "myCloudDisk", [] { clickMainButton("clouddiskbtn"); } },
+    { "contacts: 我的云盘", "myCloudDisk", doubleClickCloudDisk },
+    { "circle pane: 文件共享", "myCloudDisk", circleFileShare },
+    { "我的客户 > 添加客户", "newOrgCrmUserView", [] { customerGroupEntry(QStringLiteral("添加客户")); } },
+    { "我的客户 > 搜索客户", "orgCrmSearchUserView", [] { customerGroupEntry(QStringLiteral("搜索客户")); } },
+    { "customer > 添加客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("添加客户")); } },
+    { "customer > 编辑客户", "newOrgCrmUserView", [] { customerEntry(QStringLiteral("编辑客户")); } },
+    { "customer > 添加记录", "newVisitingClientsRecordView", [] { customerEntry(QStringLiteral("添加记录")); } },
+    { "customer > 查看名片", "orgCrmUserCardView", [] { customerEntry(QStringLiteral("查看名片")); } },
+    { "应用: 项目计划", "planView", [] { clickAppTile(QStringLiteral("项目计划")); } },
+    { "应用: 日程任务", "scheduleView", [] { clickAppTile(QStringLiteral("日程任务")); } },
+    { "应用: 工作日志", "diaryView", [] { clickAppTile(QStringLiteral("工作日志")); } },
+    { "应用: 便签", "noteView", [] { clickAppTile(QStringLiteral("便签")); } },
+    { "应用: 组织通知", "notificationView", [] { clickAppTile(QStringLiteral("组织通知")); } },
+    { "应用: 企业主页", "webAppView", [] { clickAppTile(QStringLiteral("企业主页")); } },
+    { "应用: 企业网盘", "myCloudDisk", [] { clickAppTile(QStringLiteral("企业网盘")); } },
+    { "应用: 更多应用", "appManagerView", [] { clickAppTile(QStringLiteral("更多应用")); } },
+    { "应用: 更多应用 > 日历", "workCalendarFarm", [] { clickManagerEntry(QStringLiteral("日历")); } },
+    { "main window: 工作看板", "workBoardWindow", [] { clickMainButton("workboardbtn"); } },
+    { "tray: 工作看板", "workBoardWindow", [] { QVERIFY(clickTrayEntry(QStringLiteral("工作看板"))); } },
+};
+
+} // namespace
+
+// The widget interface logged in through its log-in window against the stand-in: each row clicks
+// the entry a person clicks and expects the window it names to be shown.
+class TestEntryPoints : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+
+private slots:
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+    }
+
+    void initTestCase()
+    {
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        ProgramSteps::useServer(m_harness.server());
+        g_circleId = QString::number(
+            m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
+        QVERIFY(g_circleId != "0");
+        QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        addCustomer();
+    }
+
+
+    void opens_data()
+    {
+        QTest::addColumn<int>("door");
+        for (int i = 0; i < int(std::size(kDoors)); ++i)
+            QTest::newRow(kDoors[i].name) << i;
+    }
+
+    void opens()
+    {
+        QFETCH(int, door);
+        const Door &row = kDoors[door];
+        QVERIFY2(!shownWindow(row.window), "shown before its door was clicked");
+        QVERIFY(QTest::qWaitForWindowExposed(MainWindowSteps::mainWindow(), kWaitMs));
+        row.open();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
+        QObject *window = shownWindow(row.window);
+        QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-widget-%1.png").arg(door, 2, 10, QLatin1Char('0'))));
+        closeWindow(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
+        MainWindowSteps::mainWindow()->activateWindow();
+    }
+
+    // The organisation's work groups (function type 6), an entry it adds: the root's dispatch
+    // brings up the main window's circle list.
+    void workGroupsEntryShowsTheCircleTab()
+    {
+        const QJsonObject added = m_harness.server().control(QStringLiteral(
+            R"(catalogue {"op":"add","id":30,"caption":"工作群组","icon":"groups","itype":3,"functype":6,)"
+            R"("funtypecode":1,"funtypename":"办公","funtypeorder":1})"));
+        QCOMPARE(added.value("catalogue").toString(), QString("add"));
+        MainWindowSteps::clickTab(MainSelectTab::Tab_Message);
+        clickManagerEntry(QStringLiteral("工作群组"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(MainWindowSteps::mainWindow()->leftColumn()->currentTab(),
+            int(MainSelectTab::Tab_Circle), kWaitMs);
+        QVERIFY(saveScreenshot(MainWindowSteps::mainWindow(), QStringLiteral("entrypoints-widget-workgroups.png")));
+    }
+};
+
+EK_TEST_PROGRAM_MAIN(TestEntryPoints)
+#include "tst_entrypoints.moc"
