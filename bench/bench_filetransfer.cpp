@@ -3,7 +3,8 @@
 // beside a plain loopback copy of the same bytes (QTcpSocket on a thread of its own to QTcpServer,
 // file to file, read into a fixed buffer) and the frame alone (pack and unpack of 32000-byte
 // chunks), all in the same run; for the fastest transfer each way, the CPU time the stand-in and
-// this process spent during it. Usage: bench_filetransfer [megabytes] (default 100).
+// this process spent during it; an upload also apart from the MD5 check of its file that comes first.
+// Usage: bench_filetransfer [megabytes] (default 100).
 #include "benchsupport.h"
 #include "devfilestore.h"
 #include "devserverprocess.h"
@@ -148,21 +149,28 @@ double measureLoopbackCopy(const QString &source, const QString &target, qint64 
     return received == size ? megabytesPerSecond(size, elapsed) : 0;
 }
 
-// Runs one transfer of the facade to its final report; the record of that report.
-EkFileTransItem runTransfer(const std::function<int()> &start)
+// Runs one transfer of the facade to its final report; the record of that report. Where given,
+// *checkedMs gets the time until the transfer left its preparation (an upload hashing its file).
+EkFileTransItem runTransfer(const std::function<int()> &start, double *checkedMs = nullptr)
 {
     EkFileTrans *facade = EkFileTrans::getInstance();
     EkFileTransItem last;
     QEventLoop loop;
+    QElapsedTimer clock;
     int id = -1;
     const QMetaObject::Connection connection
         = QObject::connect(facade, &EkFileTrans::onTransStatusChanged, &loop, [&](const EkFileTransItem &item) {
               if (item.transId != id)
                   return;
               last = item;
+              if (checkedMs && *checkedMs < 0 && item.status != StatusPreparing)
+                  *checkedMs = double(clock.nsecsElapsed()) / 1e6;
               if (isFinalStatus(item.status))
                   loop.quit();
           });
+    if (checkedMs)
+        *checkedMs = -1;
+    clock.start();
     id = start();
     if (id >= 0) {
         QTimer::singleShot(kTransferTimeoutMs, &loop, &QEventLoop::quit);
@@ -177,16 +185,21 @@ EkFileTransItem runTransfer(const std::function<int()> &start)
 struct Spent
 {
     double wallMs = 0;
+    double checkedMs = 0;
     double standInMs = 0;
     double clientMs = 0;
 };
 
 QString spentText(const Spent &spent)
 {
-    return QStringLiteral("%1 ms, stand-in CPU %2 ms, this process's CPU %3 ms")
+    const QString checked = spent.checkedMs > 0
+        ? QStringLiteral(" (%1 ms of it checking the file against its MD5 name)").arg(spent.checkedMs, 0, 'f', 0)
+        : QString();
+    return QStringLiteral("%1 ms%4, stand-in CPU %2 ms, this process's CPU %3 ms")
         .arg(spent.wallMs, 0, 'f', 0)
         .arg(spent.standInMs, 0, 'f', 0)
-        .arg(spent.clientMs, 0, 'f', 0);
+        .arg(spent.clientMs, 0, 'f', 0)
+        .arg(checked);
 }
 
 double best(const QList<double> &figures)
@@ -234,16 +247,17 @@ int main(int argc, char *argv[])
     const QString stored = store.completePath(1001, md5);
     const QString target = folder.path() + QStringLiteral("/download.bin");
 
-    QList<double> copy, upload, download;
+    QList<double> copy, upload, uploadSent, download;
     Spent fastestUpload, fastestDownload;
     const qint64 standInPid = standIn.process().processId();
     const qint64 ownPid = QCoreApplication::applicationPid();
-    auto spentOn = [&](const std::function<EkFileTransItem()> &transfer, EkFileTransItem *item) {
+    auto spentOn = [&](const std::function<EkFileTransItem(double *)> &transfer, EkFileTransItem *item) {
         const double standInBefore = cpuMs(standInPid), clientBefore = cpuMs(ownPid);
         QElapsedTimer clock;
         clock.start();
-        *item = transfer();
-        return Spent { double(clock.nsecsElapsed()) / 1e6, cpuMs(standInPid) - standInBefore,
+        double checkedMs = 0;
+        *item = transfer(&checkedMs);
+        return Spent { double(clock.nsecsElapsed()) / 1e6, checkedMs, cpuMs(standInPid) - standInBefore,
             cpuMs(ownPid) - clientBefore };
     };
     bool intact = true;
@@ -253,20 +267,25 @@ int main(int argc, char *argv[])
         QFile::remove(stored);
         EkFileTransItem item;
         const Spent up = spentOn(
-            [&] {
-                return runTransfer([&] {
-                    return EkFileTrans::getInstance()->uploadFile(source, md5, QUuid::createUuid().toString(), 2);
-                });
+            [&](double *checkedMs) {
+                return runTransfer(
+                    [&] {
+                        return EkFileTrans::getInstance()->uploadFile(
+                            source, md5, QUuid::createUuid().toString(), 2);
+                    },
+                    checkedMs);
             },
             &item);
-        upload.append(item.status == StatusFinished ? megabytesPerSecond(size, qint64(up.wallMs * 1e6)) : 0);
+        const bool uploaded = item.status == StatusFinished;
+        upload.append(uploaded ? megabytesPerSecond(size, qint64(up.wallMs * 1e6)) : 0);
+        uploadSent.append(uploaded ? megabytesPerSecond(size, qint64((up.wallMs - up.checkedMs) * 1e6)) : 0);
         if (upload.last() >= best(upload))
             fastestUpload = up;
         intact = intact && md5Of(stored) == md5;
 
         QFile::remove(target);
         const Spent down = spentOn(
-            [&] {
+            [&](double *) {
                 return runTransfer([&] {
                     return EkFileTrans::getInstance()->downloadFile(
                         false, md5, target, QUuid::createUuid().toString(), 2);
@@ -287,13 +306,17 @@ int main(int argc, char *argv[])
                .arg(QStringLiteral("upload through the stand-in"), -34)
                .arg(best(upload), 8, 'f', 0);
     out << QStringLiteral("%1 %2\n")
+               .arg(QStringLiteral("  the same, after the MD5 check"), -34)
+               .arg(best(uploadSent), 8, 'f', 0);
+    out << QStringLiteral("%1 %2\n")
                .arg(QStringLiteral("download through the stand-in"), -34)
                .arg(best(download), 8, 'f', 0);
     out << QStringLiteral("%1 %2\n").arg(QStringLiteral("frame pack, 32000 B"), -34).arg(frame.pack, 8, 'f', 0);
     out << QStringLiteral("%1 %2\n").arg(QStringLiteral("frame unpack, 32000 B"), -34).arg(frame.unpack, 8, 'f', 0);
-    out << QStringLiteral("upload / loopback copy: %1, download / loopback copy: %2\n")
+    out << QStringLiteral("upload / loopback copy: %1 (after the MD5 check: %3), download / loopback copy: %2\n")
                .arg(best(upload) / qMax(best(copy), 1.0), 0, 'f', 2)
-               .arg(best(download) / qMax(best(copy), 1.0), 0, 'f', 2);
+               .arg(best(download) / qMax(best(copy), 1.0), 0, 'f', 2)
+               .arg(best(uploadSent) / qMax(best(copy), 1.0), 0, 'f', 2);
     out << "fastest upload: " << spentText(fastestUpload) << "\n";
     out << "fastest download: " << spentText(fastestDownload) << "\n";
     out << (intact ? "files intact (MD5 equal)" : "FILES DIFFER") << Qt::endl;

@@ -15,8 +15,8 @@
 
 namespace {
 
+// Edit types; 1, in between, changes an entry.
 const int kAdd = 0;
-const int kChange = 1;
 const int kDelete = 2;
 const int kNoticeCalendar = 0;
 const quint8 kAccepted = 0;

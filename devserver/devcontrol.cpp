@@ -43,7 +43,7 @@ void DevControl::registerCommands()
         m_server.state().setOrgLoginSilent(a.trimmed() == QLatin1String("on"));
         return QJsonObject { { QStringLiteral("orgLoginSilent"), m_server.state().orgLoginSilent() } };
     });
-    add(QStringLiteral("notification-refuse"), [this](const QString &a) {
+    add(QStringLiteral("notification-refuse"), [](const QString &a) {
         DevNotificationCommand::setRefused(a.trimmed() == QLatin1String("on"));
         return QJsonObject { { QStringLiteral("notificationsRefused"), DevNotificationCommand::refused() } };
     });

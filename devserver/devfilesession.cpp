@@ -146,6 +146,7 @@ void DevFileSession::close()
 // moves much.
 void DevFileSession::readAvailable()
 {
+    const DevLog::Batch batch;
     while (!m_cutDone && m_socket->bytesAvailable() > 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
         m_packager.appendData(m_socket->read(kReadPiece));
         for (const QByteArray &payload : DevServer::takePayloads(m_packager)) {

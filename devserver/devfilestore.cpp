@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <utility>
 
 using EKSDK_NAMESPACE::EkTransferPath;
 
@@ -184,14 +185,34 @@ DevFileUpload::Outcome DevFileUpload::append(qint64 startPos, const QByteArray &
         *error = QStringLiteral("write failed: %1").arg(m_file->errorString());
         return Refused;
     }
-    m_hasher.start([this, data] { m_hash.addData(data); });
+    hashLater(data);
     m_position += data.size();
     return m_position == m_total ? complete(error) : More;
+}
+
+void DevFileUpload::hashLater(const QByteArray &data)
+{
+    m_unhashed.append(data);
+    m_unhashedBytes += data.size();
+    if (m_unhashedBytes >= kHashBlock)
+        hashHeldChunks();
+}
+
+void DevFileUpload::hashHeldChunks()
+{
+    if (m_unhashed.isEmpty())
+        return;
+    m_hasher.start([this, chunks = std::exchange(m_unhashed, {})] {
+        for (const QByteArray &chunk : chunks)
+            m_hash.addData(chunk);
+    });
+    m_unhashedBytes = 0;
 }
 
 DevFileUpload::Outcome DevFileUpload::complete(QString *error)
 {
     m_file->close();
+    hashHeldChunks();
     m_hasher.waitForDone();
     const QString partial = m_file->fileName();
     const QString md5 = QString::fromLatin1(m_hash.result().toHex());

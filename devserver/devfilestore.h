@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QString>
@@ -70,6 +71,9 @@ public:
 
 private:
     Outcome complete(QString *error);
+    // Hands the chunks held back to the hashing thread, a megabyte or so at a time.
+    void hashLater(const QByteArray &data);
+    void hashHeldChunks();
 
     DevFileStore &m_store;
     quint32 m_orgId;
@@ -81,4 +85,6 @@ private:
     QCryptographicHash m_hash { QCryptographicHash::Md5 };
     // Hashes the chunks in order beside the connection's thread; waited for at the end.
     QThreadPool m_hasher;
+    QByteArrayList m_unhashed;
+    qint64 m_unhashedBytes = 0;
 };

@@ -8,6 +8,14 @@
 namespace {
 QMutex g_mutex;
 DevLog::Sink g_sink;
+thread_local int t_batchDepth = 0;
+thread_local QByteArray t_held;
+
+void writeToStderr(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
 } // namespace
 
 void DevLog::write(const QString &line)
@@ -17,9 +25,25 @@ void DevLog::write(const QString &line)
         g_sink(line);
         return;
     }
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    if (t_batchDepth > 0) {
+        t_held += line.toUtf8() + '\n';
+        return;
+    }
+    writeToStderr(line.toUtf8() + '\n');
+}
+
+DevLog::Batch::Batch()
+{
+    ++t_batchDepth;
+}
+
+DevLog::Batch::~Batch()
+{
+    if (--t_batchDepth > 0 || t_held.isEmpty())
+        return;
+    QMutexLocker locker(&g_mutex);
+    writeToStderr(t_held);
+    t_held.clear();
 }
 
 void DevLog::setSink(Sink sink)

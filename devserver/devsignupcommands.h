@@ -33,5 +33,4 @@ private:
     static quint32 nextOrganisation(const DevState &state);
 
     QHash<QString, qint32> m_codes; // by phone
-    quint32 m_codeSeed = 0;
 };

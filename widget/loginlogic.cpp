@@ -6,11 +6,6 @@
 
 const char *const LoginLogic::ServiceDefaultOrgId = "81000001";
 
-LoginLogic::LoginLogic(AccountTableModel *accounts)
-    : m_accounts(accounts)
-{
-}
-
 QString LoginLogic::defaultOrgId() const
 {
     return defaultOrgIdIn(QCoreApplication::applicationDirPath());

@@ -50,7 +50,7 @@ LoginWidget::LoginWidget(bool noAutoLogin, QWidget *parent)
     connect(org, &OrgArchController::recvEnList, this, &LoginWidget::_onPhoneOrgs);
     connect(LoginController::getInstance(), &LoginController::passwordRead, this, &LoginWidget::onRememberedPassword);
     m_accounts = qobject_cast<AccountTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("account")));
-    m_logic = new LoginLogic(m_accounts);
+    m_logic = new LoginLogic;
     m_loginTimer = new QTimer(this);
     m_loginTimer->setObjectName(QStringLiteral("loginTimer"));
     m_loginTimer->setInterval(LoginTimeOutMs);
@@ -73,6 +73,11 @@ bool LoginWidget::initUI()
     const bool prompt = _initPrompt();
     // Filling in the newest account may log in and prompt: only once the prompt exists.
     _onShowLoaclAccouts();
+    connect(m_rememberPassword, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            showKeyringNotice();
+    });
+    showKeyringNotice();
     return prompt;
 }
 
@@ -244,6 +249,20 @@ void LoginWidget::showPrompt(LOGIN_FAILDED_TYPE kind)
     emit sigSwitchToLogin();
 }
 
+// Why "记住密码" keeps nothing, once the keyring failed in this session: in the prompt, and on the
+// box for as long as the window shows.
+void LoginWidget::showKeyringNotice()
+{
+    const QString reason = LoginController::getInstance()->passwordNotKeptReason();
+    m_rememberPassword->setToolTip(reason.toHtmlEscaped());
+    if (reason.isEmpty() || !m_prompt)
+        return;
+    m_promptText->setText(reason);
+    m_prompt->show();
+    m_prompt->raise();
+    m_promptTimer->start();
+}
+
 void LoginWidget::onPromptHide()
 {
     if (m_prompt)
@@ -388,18 +407,20 @@ void LoginWidget::_onShowLoaclAccouts()
     const QList<ACCOUNT_INFO> accounts = m_accounts ? m_accounts->localAccounts() : QList<ACCOUNT_INFO>();
     for (const ACCOUNT_INFO &account : accounts)
         addAccountRow(account);
+    // An interface switch logs in again as the last account did.
+    const bool resume = LoginController::getInstance()->takeResumeLogin();
     if (m_accountBox->currentText().isEmpty() && !accounts.isEmpty())
-        fillAccount(accounts.first(), !m_noAutoLogin);
+        fillAccount(accounts.first(), !m_noAutoLogin, resume);
 }
 
-void LoginWidget::fillAccount(const ACCOUNT_INFO &account, bool logInAutomatically)
+void LoginWidget::fillAccount(const ACCOUNT_INFO &account, bool logInAutomatically, bool resume)
 {
     m_accountBox->setEditText(account.userid);
     m_password->clear();
     m_rememberPassword->setChecked(false);
     m_autoLogin->setChecked(account.autologin);
     m_fillingId = account.id;
-    m_fillingLogsIn = logInAutomatically && account.autologin;
+    m_fillingLogsIn = logInAutomatically && (account.autologin || resume);
     requestRememberedPassword(account);
 }
 

@@ -73,13 +73,14 @@ private:
     void initLinks();
     void initInputs();
     void initLayout();
+    void showKeyringNotice();
     bool _initPrompt();
 
     void addAccountRow(const ACCOUNT_INFO &account);
     void clearAccountRows();
     int rowOfId(int id) const;
     void _listPhoneOrgs(const QString &phone);
-    void fillAccount(const ACCOUNT_INFO &account, bool logInAutomatically);
+    void fillAccount(const ACCOUNT_INFO &account, bool logInAutomatically, bool resume = false);
     void requestRememberedPassword(const ACCOUNT_INFO &account);
     void withdrawLogin();
 

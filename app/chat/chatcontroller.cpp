@@ -1,6 +1,8 @@
 #include "chatcontroller.h"
 
 #include "cdatabase.h"
+#include "desktopopener.h"
+#include "chatmsgtype.h"
 #include "ekaudiotools.h"
 #include "ekenterprise.h"
 #include "ekfiletrans.h"
@@ -15,10 +17,16 @@
 #include "msgrecordtablemodel.h"
 #include "mymessagebox.h"
 #include "onlinestatcontroller.h"
+#include "shellplatform.h"
 #include "threadsingleton.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QThread>
+#include <QUrl>
 
 using EKSDK_NAMESPACE::EkAudioTools;
 using EKSDK_NAMESPACE::EkEnterprise;
@@ -153,6 +161,41 @@ void ChatController::cleanMsgRecord(QString strEkid)
         return;
     m_pRecords->cleanMsgRecord(strEkid, 0);
     updateModel(strEkid, 0);
+}
+
+bool ChatController::copyRecord(int id)
+{
+    if (!m_pRecords)
+        return false;
+    const QVariantMap record = m_pRecords->getMsgRecordById(id);
+    const int type = record.value(QStringLiteral("msgtype")).toInt();
+    if (type == ChatMsgType::Text || type == ChatMsgType::Shake) {
+        QGuiApplication::clipboard()->setText(record.value(QStringLiteral("content")).toString());
+        return true;
+    }
+    const QImage picture(recordFilePath(id));
+    if (type != ChatMsgType::Picture || picture.isNull())
+        return false;
+    QGuiApplication::clipboard()->setImage(picture);
+    return true;
+}
+
+QString ChatController::recordFilePath(int id)
+{
+    const QString path = m_pRecords ? m_pRecords->getFileInfoById(id).value(QStringLiteral("filepath")).toString() : QString();
+    const QFileInfo file(path.startsWith(QLatin1String("file:")) ? QUrl(path).toLocalFile() : path);
+    return !path.isEmpty() && file.isFile() ? file.absoluteFilePath() : QString();
+}
+
+int ChatController::openRecordFile(int id)
+{
+    const QString path = recordFilePath(id);
+    return path.isEmpty() ? DesktopOpener::Failed : DesktopOpener::openFile(path);
+}
+
+bool ChatController::openRecordFolder(int id)
+{
+    return ShellPlatform::showInFolder(recordFilePath(id));
 }
 
 QString ChatController::getDateTimeByMsgid(int msgid)

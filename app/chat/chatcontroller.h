@@ -83,6 +83,16 @@ public:
     Q_INVOKABLE void delAllMsgRecord(QString peerEkid);
     Q_INVOKABLE void cleanMsgRecord(QString strEkid);
     Q_INVOKABLE QString getDateTimeByMsgid(int msgid);
+    // "复制" of a record: a text (signs and all, as it was typed) or a picture onto the clipboard;
+    // false for a record that has neither.
+    Q_INVOKABLE bool copyRecord(int id);
+    // Where a record's file lies on this computer; empty while it is not there.
+    Q_INVOKABLE QString recordFilePath(int id);
+    // "打开" of a record's file through the desktop's opener (a file that would run is asked about
+    // first); DesktopOpener's result.
+    Q_INVOKABLE int openRecordFile(int id);
+    // "打开文件夹" of a record's file: the desktop's file manager on it.
+    Q_INVOKABLE bool openRecordFolder(int id);
     Q_INVOKABLE QVariant getImageFileInfo(int msgid);
     Q_INVOKABLE QVariantList getPreImageList(QString peerEkid, QString msgID);
     Q_INVOKABLE QVariantList getNextImageList(QString peerEkid, QString msgID);
@@ -195,6 +205,7 @@ private:
 
     // Receiving.
     static QWindow *_window(const QString &key);
+    static bool _showing(const QString &key);
     void _onGetOwnCopy(const EKSDK_NAMESPACE::EkMessageArgs &args);
     void _storeByType(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &senderName);
     void _onRemoteCommand(const EKSDK_NAMESPACE::EkMessageArgs &args, const QString &senderName);

@@ -34,10 +34,17 @@ QWindow *ChatController::_window(const QString &key)
     return qobject_cast<QWindow *>(WindowController::getInstance()->getChatWindowManager()->get(key));
 }
 
+// A chat window the user can see: open, shown and not minimised.
+bool ChatController::_showing(const QString &key)
+{
+    QWindow *window = _window(key);
+    return window && window->isVisible() && window->visibility() != QWindow::Minimized;
+}
+
 int ChatController::addRecvedMsgRecord(EkMessageArgs &args)
 {
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
-    const bool open = _window(WindowController::getInstance()->chatWindowKey(peer, args.msgid)) != nullptr;
+    const bool open = _showing(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
     const int id = ChatRecordRules::storeReceived(args, ChatRecordRules::readOnArrival(args.type, open));
     if (id <= 0)
         return id == ChatRecordRules::Duplicate ? ChatRecordRules::Duplicate : -1;
@@ -181,7 +188,8 @@ void ChatController::slot_onGetExchangeCard(EkCardMsgExchangeArgs args)
     QWindow *window = _window(WindowController::getInstance()->chatWindowKey(peer, QString()));
     const int id = m_pRecords->insertWithNewId({ { R::LoginEkidRole, MessageStore::ownEkid() },
         { R::MsgTypeRole, ChatMsgType::ExchangeCard }, { R::MsgIdRole, args.msgId }, { R::SendRole, false },
-        { R::ReadRole, window != nullptr }, { R::EkidRole, peer }, { R::NameRole, MessageStore::employeeName(peer) },
+        { R::ReadRole, _showing(WindowController::getInstance()->chatWindowKey(peer, QString())) }, { R::EkidRole, peer },
+        { R::NameRole, MessageStore::employeeName(peer) },
         { R::ContentRole, QStringLiteral("[%1的名片]").arg(args.card.name) },
         { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 1 },
         { R::OrgIdRole, MessageStore::orgId() } });

@@ -50,9 +50,13 @@ bool ChatController::_windowOpen(const QString &peer, const QString &deviceUuid)
 // The history threads cannot ask the windows: the GUI thread tells them which are open.
 void ChatController::_rememberOpenWindows()
 {
-    const QStringList keys = WindowController::getInstance()->getChatWindowManager()->getKeys();
+    QSet<QString> showing;
+    for (const QString &key : WindowController::getInstance()->getChatWindowManager()->getKeys()) {
+        if (_showing(key))
+            showing.insert(key);
+    }
     QMutexLocker lock(&m_openWindowsMutex);
-    m_openWindows = QSet<QString>(keys.cbegin(), keys.cend());
+    m_openWindows = showing;
 }
 
 void ChatController::slot_onGetRoamMessage(QVariantMap msg)

@@ -204,6 +204,7 @@ void CircleController::searchCircle(QString where)
 
 void CircleController::getEnCircle(QString strOrgId)
 {
+    m_pCircleModel->setOrgId(strOrgId);
     m_pEnCircleModel->setOrgId(strOrgId);
     EkCircle::getInstance()->getEnCircle(QVariantMap { { QStringLiteral("orgid"), strOrgId } });
 }
@@ -228,6 +229,7 @@ void CircleController::slot_onRecvEnCircleFinish()
         unread->refreshMessage(true);
     }
     m_pEnCircleModel->refresh();
+    m_pCircleModel->refresh();
 }
 
 void CircleController::slot_onSearchCircleResult(QVariant variant)

@@ -36,7 +36,12 @@ QHash<int, QByteArray> CircleListModel::roleNames() const
 void CircleListModel::refresh()
 {
     beginResetModel();
-    m_table->setFilter(QStringLiteral("orgid = ?"), { m_type == 1 ? m_orgid : QStringLiteral("") });
+    // The user's own: the circles kept as his own, and those of the organisation he administers
+    // or belongs to (a circle he made lands there too).
+    if (m_type == 1)
+        m_table->setFilter(QStringLiteral("orgid = ?"), { m_orgid });
+    else
+        m_table->setFilter(QStringLiteral("(orgid = '' or (orgid = ? and usertype in (0, 1)))"), { m_orgid });
     m_table->select();
     while (m_table->canFetchMore())
         m_table->fetchMore();

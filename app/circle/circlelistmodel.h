@@ -4,8 +4,9 @@
 
 class CircleTableModel;
 
-// One kind of the account's circles for the views: own circles (0) or the current
-// organisation's (1), read whole at each refresh through a table model of its own.
+// One kind of the account's circles for the views: the user's own (0: those kept as his own and
+// the organisation's he administers or belongs to) or all of the current organisation's (1), read
+// whole at each refresh through a table model of its own.
 class CircleListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -19,7 +20,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void refresh();
-    // The organisation the next refresh of kind 1 shows.
+    // The organisation the next refresh shows.
     void setOrgId(QString orgid);
     // The table model the list reads; for writes that the list shows at its next refresh.
     CircleTableModel *table() const { return m_table; }

@@ -8,6 +8,7 @@
 #include "utils.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -24,6 +25,15 @@ const int MostPickerEntries = 5;
 template <typename Table> Table *table(const char *name)
 {
     return static_cast<Table *>(CDatabase::getInstance()->getModel(QLatin1String(name)));
+}
+
+// Back from QString::toHtmlEscaped, "&amp;" last so that no entity is made twice.
+QString unescaped(QString text)
+{
+    return text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
 }
 
 } // namespace
@@ -111,6 +121,22 @@ QString CircleMention::alertMarkup(const QString &text, const QString &atuserlis
                      << Replacement(QLatin1Char('@') + name, marked);
     }
     return markup(text, replacements, false);
+}
+
+QString CircleMention::withoutInputMarkup(const QString &text)
+{
+    static const QRegularExpression mention(
+        QRegularExpression::escape(openTag(SentColour) + QLatin1Char('@')) + QStringLiteral("([^<]*) ")
+        + QRegularExpression::escape(CloseTag));
+    QString result;
+    int from = 0;
+    for (auto it = mention.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        result += text.midRef(from, found.capturedStart() - from);
+        result += QLatin1Char('@') + unescaped(found.captured(1)) + QLatin1Char(' ');
+        from = found.capturedEnd();
+    }
+    return result + text.midRef(from);
 }
 
 QString CircleMention::employeeName(const QString &ekid)

@@ -31,6 +31,10 @@ public:
     // span) in the highlight tag.
     static QString alertMarkup(const QString &text, const QString &atuserlist, const NameOf &nameOf);
 
+    // The text with each input-box mention back to its plain "@" + name + " ", for one-line
+    // previews shown as plain text.
+    static QString withoutInputMarkup(const QString &text);
+
     // The employee name of the account in the current organisation.
     static QString employeeName(const QString &ekid);
     // At most five picker entries {userekid, name, phone}: the circle's recent writers who are

@@ -194,7 +194,36 @@ void CardController::saveCardInfo(QVariantMap cardInfo)
 
 void CardController::sendCardMsg(QString strEkid, QString strContactID)
 {
-    const QVariantMap stored = getCardInfo(strContactID);
+    sendCard(strEkid, getCardInfo(strContactID));
+}
+
+// The stored own card, each text it leaves empty filled from the user's row of the directory.
+QVariantMap CardController::ownCard()
+{
+    const QString own = ownEkidText();
+    if (own.isEmpty())
+        return {};
+    QVariantMap card = getCardInfo(QString(), own);
+    auto *employees = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
+    const QVariantMap directory
+        = employees ? employees->getEmpByEkidOld(DataManager::getInstance()->orgId().toInt(), own) : QVariantMap();
+    for (const QString &key : { QStringLiteral("name"), QStringLiteral("sex"), QStringLiteral("post"),
+             QStringLiteral("phone"), QStringLiteral("tel"), QStringLiteral("email") }) {
+        if (card.value(key).toString().isEmpty())
+            card.insert(key, directory.value(key));
+    }
+    card.insert(QStringLiteral("deptname"), directory.value(QStringLiteral("deptname")));
+    card.insert(QStringLiteral("ekid"), own);
+    return card;
+}
+
+void CardController::sendOwnCard(QString strEkid)
+{
+    sendCard(strEkid, ownCard());
+}
+
+void CardController::sendCard(const QString &strEkid, const QVariantMap &stored)
+{
     EkCard card = cardFromMap(stored);
     card.phones = { EkContact(stored.value(QStringLiteral("ekid")).toUInt(), stored.value(QStringLiteral("phone")).toString(), 2) };
     const int msgId = DataManager::getInstance()->createMsgId();

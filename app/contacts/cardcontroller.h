@@ -40,6 +40,11 @@ public:
     // Sends the picture of the "userpic" image provider as the card picture.
     // Sends a stored card to a colleague as a chat message and records it as a sent card.
     Q_INVOKABLE void sendCardMsg(QString strEkid, QString strContactID);
+    // The own card as "我的名片" shows it: the stored card, its empty texts from the directory,
+    // and the directory's "deptname".
+    Q_INVOKABLE QVariantMap ownCard();
+    // Sends the own card to a colleague as a chat message, as sendCardMsg does a stored one.
+    Q_INVOKABLE void sendOwnCard(QString strEkid);
     Q_INVOKABLE void saveUserPic();
     Q_INVOKABLE void saveSysPic(int syspic);
 
@@ -55,6 +60,7 @@ public slots:
 
 private:
     explicit CardController(QObject *parent = nullptr);
+    void sendCard(const QString &strEkid, const QVariantMap &stored);
 
     EKSDK_NAMESPACE::EkCardMsg *cardMsg = nullptr;
     QVariantMap pendingSelfCard;

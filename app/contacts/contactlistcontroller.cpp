@@ -198,9 +198,11 @@ void ContactListController::searchContact(QString strKey)
     cs_list *found = characters ? search(m_index, key.constData(), CS_MODE_CHARACTER)
                                 : search(m_index, bytes.constData(), CS_MODE_PINYIN);
     QList<Contact *> results;
+    const QString own = ownEkid();
     for (const cs_item *item = found->head; item; item = item->next) {
         Contact *source = m_contacts->get(item->id);
-        if (!source)
+        // Nobody searches for himself: the own account is left out.
+        if (!source || (source->NodeType() == QLatin1String("emp") && source->Ekid() == own))
             continue;
         auto *copy = new Contact(source);
         const cs_info_item *name = ci_get(item, 0);

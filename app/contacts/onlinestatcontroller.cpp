@@ -5,6 +5,7 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "datamanager.h"
+#include "depttablemodel.h"
 #include "ekenterprise.h"
 #include "ekjsonnumber.h"
 #include "emptablemodel.h"
@@ -276,18 +277,52 @@ void OnlineStatController::clearOnlineStatus()
     m_userStats.clear();
 }
 
+// The department's colleagues on line, those of its sub-departments at any depth included, as its
+// member count includes them.
 int OnlineStatController::getCurOnlineCount(QString deptno)
 {
     EmpTableModel *stored = employees();
     if (!stored)
         return -1;
     int online = 0;
-    for (const QVariant &employee : stored->getEmp(currentOrg(), deptno)) {
-        const auto found = m_userStats.constFind(employee.toMap().value(QStringLiteral("ekid")).toString());
-        if (found != m_userStats.constEnd() && found->state == OnLine)
-            ++online;
+    for (const QString &dept : departmentTree(deptno)) {
+        for (const QVariant &employee : stored->getEmp(currentOrg(), dept)) {
+            const auto found = m_userStats.constFind(employee.toMap().value(QStringLiteral("ekid")).toString());
+            if (found != m_userStats.constEnd() && found->state == OnLine)
+                ++online;
+        }
     }
     return online;
+}
+
+// The department and every department below it, each once.
+QStringList OnlineStatController::departmentTree(const QString &deptno)
+{
+    auto *departments = qobject_cast<DeptTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("dept")));
+    QStringList found { deptno };
+    const QString org = QString::number(currentOrg());
+    for (int next = 0; departments && next < found.size(); ++next) {
+        for (const QVariant &child : departments->getDept(org, found.at(next))) {
+            const QString sub = child.toMap().value(kDeptNo).toString();
+            if (!found.contains(sub))
+                found << sub;
+        }
+    }
+    return found;
+}
+
+// The department and every department above it, each once.
+QStringList OnlineStatController::departmentChain(const QString &deptno)
+{
+    auto *departments = qobject_cast<DeptTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("dept")));
+    QStringList chain { deptno };
+    while (departments) {
+        const QString parent = departments->getDeptInfoById(chain.last()).value(QStringLiteral("parentno")).toString();
+        if (parent.isEmpty() || chain.contains(parent))
+            break;
+        chain << parent;
+    }
+    return chain;
 }
 
 QModelIndex OnlineStatController::findColleagueRow(TreeModel *tree, const QString &ekid, QModelIndex *department) const
@@ -531,6 +566,7 @@ void OnlineStatController::shieldTreeModel(QString ekid, int state)
         organisation->setData(organisation->index(target, 0, department), item, TreeModel::ModelDataRole);
 }
 
+// The count of each shown department row the colleague belongs to, directly or below it.
 void OnlineStatController::changeOnlineUserCount(QString ekid)
 {
     TreeModel *organisation = tree();
@@ -541,7 +577,7 @@ void OnlineStatController::changeOnlineUserCount(QString ekid)
     const EmpRecord employee = stored->getEmpByEkid(currentOrg(), ekid);
     if (employee.deptno == -1)
         return;
-    const QString deptno = QString::number(employee.deptno);
+    const QStringList chain = departmentChain(QString::number(employee.deptno));
     for (auto it = m_deptIndexes.constBegin(); it != m_deptIndexes.constEnd(); ++it) {
         const QModelIndex node = *it;
         if (!node.isValid())
@@ -549,11 +585,11 @@ void OnlineStatController::changeOnlineUserCount(QString ekid)
         for (int row = 0; row < organisation->rowCount(node); ++row) {
             const QModelIndex index = organisation->index(row, 0, node);
             QVariantMap item = itemOf(organisation, index);
-            if (item.value(kNodeType).toString() != QLatin1String("dept") || item.value(kDeptNo).toString() != deptno)
+            const QString deptno = item.value(kDeptNo).toString();
+            if (item.value(kNodeType).toString() != QLatin1String("dept") || !chain.contains(deptno))
                 continue;
             item.insert(QStringLiteral("onlineusercount"), getCurOnlineCount(deptno));
             organisation->setData(index, item, TreeModel::ModelDataRole);
-            return;
         }
     }
 }

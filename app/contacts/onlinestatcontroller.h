@@ -94,6 +94,8 @@ private:
 
     static TreeModel *tree();
     static bool treeIsEmpty(TreeModel *tree);
+    static QStringList departmentTree(const QString &deptno);
+    static QStringList departmentChain(const QString &deptno);
     QString ownEkidText() const;
     // The colleague's row under a remembered department node (exact account number), and that
     // node; invalid indexes when he has none.

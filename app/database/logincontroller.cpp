@@ -7,6 +7,7 @@
 #include "datamanager.h"
 #include "dialpadcontroller.h"
 #include "ekglobal.h"
+#include "keyring.h"
 #include "settingscontroller.h"
 #include "shellplatform.h"
 #include "userpiccontroller.h"
@@ -159,6 +160,31 @@ void LoginController::delAccount(int id)
 {
     if (AccountTableModel *model = accountModel())
         model->delAccount(id);
+}
+
+const char *const LoginController::ResumeLoginOption = "--resume-login";
+
+bool LoginController::takeResumeLogin()
+{
+    static bool taken = false;
+    if (taken)
+        return false;
+    taken = true;
+    return QCoreApplication::arguments().contains(QLatin1String(ResumeLoginOption));
+}
+
+QStringList LoginController::restartArguments(bool resumeLogin)
+{
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    arguments.removeAll(QLatin1String(ResumeLoginOption));
+    if (resumeLogin)
+        arguments << QLatin1String(ResumeLoginOption);
+    return arguments;
+}
+
+QString LoginController::passwordNotKeptReason()
+{
+    return Keyring::unavailableReason();
 }
 
 bool LoginController::getRememberPassword()

@@ -47,6 +47,14 @@ public:
     Q_INVOKABLE void readPassword(int accountId);
     Q_INVOKABLE void delAccount(int id);
     Q_INVOKABLE bool getRememberPassword();
+    // Once, true when this copy was started by an interface switch of a logged-in user: the log-in
+    // window then logs in as the last account did, as its auto-login would.
+    Q_INVOKABLE bool takeResumeLogin();
+    // The arguments of the copy that takes over: this copy's own, with the resume flag when asked.
+    static QStringList restartArguments(bool resumeLogin);
+    static const char *const ResumeLoginOption;
+    // Why "记住密码" keeps nothing in this session (no keyring answered); empty when it works.
+    Q_INVOKABLE QString passwordNotKeptReason();
     Q_INVOKABLE bool getAutoLogin();
     // Forgets the remembered passwords and auto-login of the logged-in account.
     Q_INVOKABLE void cancelRememberPassword();

@@ -217,6 +217,9 @@ void FileShareController::slot_onRecvOrgFolderInfo(QVariant args)
 
 void FileShareController::slot_onRecvItemList(QVariant args)
 {
+    // No spaces shown: the window was closed before the answer came.
+    if (m_themeModel->rowCount() == 0)
+        return;
     const QJsonObject info = jsonOf(args.toMap().value(QStringLiteral("fileinfo")));
     const auto write = [this](int row, const QJsonObject &space) {
         if (row < 0 || row >= m_themeModel->rowCount())
@@ -336,8 +339,11 @@ void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
 {
     const QVariantMap answer = args.toMap();
     emit recvUploadOrgFolderInfoResult(answer);
-    if (answer.value(QStringLiteral("result")).toInt() != 0)
+    const int result = answer.value(QStringLiteral("result")).toInt();
+    if (result != 0) {
+        folderRecordAnswered(result, {});
         return;
+    }
     FolderShareTableModel *table = folderTable();
     using R = FolderShareTableModel;
     const QJsonArray entries = jsonOf(answer.value(QStringLiteral("folderinfo"))).value(QStringLiteral("data")).toArray();
@@ -362,6 +368,7 @@ void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
             table->storeFolder(row);
         }
     }
+    folderRecordAnswered(result, entries);
     emit reFreshCurrentModel();
 }
 

@@ -3,7 +3,10 @@
 #include "ekfiletransitem.h"
 #include "eksingleton.h"
 #include "pendingshareupload.h"
+#include "sharefolderplan.h"
 
+#include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -81,8 +84,16 @@ public:
     // Transfers and their records.
     Q_INVOKABLE void sendFile(QString strRoomId, QUrl fileUrl, QString strRemoteName, int sharetype,
         QVariantList shareuser, int edittype, QString sharepath, FSCategory category = FSOrg);
+    // A local folder among the URLs goes up as a folder (see sendFolder).
     Q_INVOKABLE void sendFiles(QString strRoomId, QList<QUrl> fileUrls, int sharetype, int edittype,
         QVariant shareuser = QString(), QString sharepath = QString(), FSCategory category = FSOrg);
+    // Uploads a local folder into the share folder sharepath: its folders are made in the share one
+    // after the other (a folder of the same name already there is used), then its files go into the
+    // upload queue, each into its folder. Folder uploads run one at a time, in the order asked.
+    void sendFolder(QString strRoomId, QUrl folderUrl, int sharetype, QVariantList sharelist, QString sharepath);
+    Q_INVOKABLE bool folderUploadRunning() const;
+    // Drops the folder uploads still making folders; files already queued go on.
+    Q_INVOKABLE void cancelFolderUploads();
     Q_INVOKABLE void downloadFile(QString strRoomId, int index, QUrl fileUrl, int sharetype, int downloadtype = 0,
         FSCategory category = FSOrg);
     Q_INVOKABLE void downloadFiles(QString strRoomid, QVariantList list, int sharetype, FSCategory category = FSOrg);
@@ -136,6 +147,10 @@ signals:
     void reFreshCurrentModel();
     void recvUploadOrgFolderInfoResult(QVariantMap args);
     void unUploadFileInfo(QString upfilename, QString existfilename);
+    // A folder upload is making its folders: made of total so far.
+    void folderUploadChanged(QString folderName, int made, int total);
+    // A folder upload has queued its files, or has failed making its folders.
+    void folderUploadEnded(QString folderName, bool succeeded);
 
 public slots:
     void slot_onTransStatusChanged(EKSDK_NAMESPACE::EkFileTransItem item);
@@ -207,6 +222,26 @@ private:
     void openDownloaded(const QString &path);
     bool transferPointsInto(FileListModel *list) const;
 
+    // Folder uploads.
+    struct FolderUpload
+    {
+        QString roomId; // names the upload list
+        QString space; // the room of the share space
+        int sharetype = 0;
+        QVariantList shareList;
+        QString parentId; // the share folder it goes into; empty: the top of the space
+        QString localParent;
+        ShareFolderPlan plan;
+        QHash<QString, QString> ids; // a folder of the plan -> its server id
+        int made = 0; // folders of the plan with their server id
+        bool waiting = false; // the record of the next folder is out
+    };
+    void continueFolderUploads();
+    void endFolderUpload(bool succeeded);
+    void folderRecordAnswered(int result, const QJsonArray &entries);
+    static QString parentIdIn(const FolderUpload &upload, const QString &relative);
+    static QString spaceRoom(int sharetype, const QVariantList &sharelist);
+
     // Request helpers.
     void sendFolderRecord(const QString &roomId, int sharetype, int edittype, const QString &folderName,
         const QString &shareId, const QString &parentId);
@@ -232,4 +267,5 @@ private:
     QMap<EKSDK_NAMESPACE::EkAsyncTask *, Merge> m_merges;
     QVariantList m_currentFiles;
     QVariantList m_currentFolders;
+    QList<FolderUpload> m_folderUploads; // the first one runs
 };

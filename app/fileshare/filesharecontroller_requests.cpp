@@ -35,17 +35,23 @@ double since(double cursor)
 
 } // namespace
 
+// The room of a share space: the organisation's, the own account's, or the one the share list names.
+QString FileShareController::spaceRoom(int sharetype, const QVariantList &sharelist)
+{
+    if (sharetype == 1)
+        return DataManager::getInstance()->orgId();
+    if (sharetype == 3 || sharetype == 5)
+        return ownText();
+    return firstUser(sharelist);
+}
+
 void FileShareController::uploadFileInfo(QString strShareEkid, QString strRemoteName, qlonglong filesize,
     QString strFileName, QString strCreateDate, int sharetype, QVariantList sharelist, int edittype,
     QString sharepath, FSCategory category)
 {
     const QString org = DataManager::getInstance()->orgId();
     if (edittype == 0) {
-        QString room = firstUser(sharelist);
-        if (sharetype == 1)
-            room = org;
-        else if (sharetype == 3 || sharetype == 5)
-            room = ownText();
+        const QString room = spaceRoom(sharetype, sharelist);
         using R = FileShareTableModel;
         const CSqlTableModel::RoleMap stored = fileTable()->selectOneRow({ R::FileNameRole },
             { { R::LoginEkidRole, QString::number(DataManager::getInstance()->getMyself()->ekid) }, { R::OrgIdRole, org },

@@ -266,8 +266,12 @@ void FileShareController::sendFiles(QString strRoomId, QList<QUrl> fileUrls, int
     QVariantList shareList;
     for (const QVariant &user : shareuser.toList())
         shareList << QVariantMap { { QStringLiteral("user"), user.toString() } };
-    for (const QUrl &url : fileUrls)
-        sendFile(strRoomId, url, QString(), sharetype, shareList, edittype, sharepath, category);
+    for (const QUrl &url : fileUrls) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
+            sendFolder(strRoomId, url, sharetype, shareList, sharepath);
+        else
+            sendFile(strRoomId, url, QString(), sharetype, shareList, edittype, sharepath, category);
+    }
 }
 
 // One listed file to target; the record, the item and the queue or transfer as for an upload.
@@ -403,6 +407,7 @@ void FileShareController::cancelFile(QString strRoomid, int index, int filetrans
 // gives its slot back.
 void FileShareController::cancelFiles(QString strRoomid)
 {
+    cancelFolderUploads();
     for (const int mode : { kUpload, kDownload }) {
         FileListModel *list = mode == kUpload ? m_orgUploadList : m_orgDownloadList;
         if (!list)

@@ -56,6 +56,7 @@ public:
     bool insertChildren(int position, int count);
     bool removeChildren(int position, int count);
     FileShareTreeModel *getModel(const QModelIndex &index) const;
+    using QAbstractListModel::itemData;
     QVariantMap itemData() const { return m_itemData; }
     int level() const { return m_level; }
 

@@ -128,12 +128,25 @@ QVariantList FolderShareTableModel::getFolderShareInfoByPath(QString user, int s
     return folders;
 }
 
+// The id and server id of the first folder of that name under parentid in a space; empty when none.
+QVariantMap FolderShareTableModel::namedFolder(
+    const QString &user, int sharetype, const QString &folderName, const QString &parentid)
+{
+    return firstRowByName(QStringLiteral("select id, shareid from foldershare where loginekid = ? and orgid = ? and "
+                                         "user = ? and sharetype = ? and parentid = ? and category = 1 and foldername = ? "
+                                         "order by id "),
+        { ownEkid(), organisation(), FileShareTableModel::nonNull(user), sharetype, FileShareTableModel::nonNull(parentid), folderName });
+}
+
 bool FolderShareTableModel::existFolder(QString user, int sharetype, QString folderName, QString parentid)
 {
-    return firstValue(QStringLiteral("select id from foldershare where loginekid = ? and orgid = ? and user = ? and "
-                                     "sharetype = ? and parentid = ? and category = 1 and foldername = ? "),
-        { ownEkid(), organisation(), FileShareTableModel::nonNull(user), sharetype, FileShareTableModel::nonNull(parentid), folderName })
-        .isValid();
+    return !namedFolder(user, sharetype, folderName, parentid).isEmpty();
+}
+
+QString FolderShareTableModel::shareIdOf(
+    const QString &user, int sharetype, const QString &folderName, const QString &parentid)
+{
+    return namedFolder(user, sharetype, folderName, parentid).value(QStringLiteral("shareid")).toString();
 }
 
 QVariantMap FolderShareTableModel::getFolderInfoById(int id)

@@ -42,6 +42,8 @@ public:
     // The folders directly under one folder (empty: the top) of one space, by name.
     QVariantList getFolderShareInfoByPath(QString user, int sharetype, QString parentid);
     bool existFolder(QString user, int sharetype, QString folderName, QString parentid);
+    // The server id of the folder of that name under parentid; empty when none is stored.
+    QString shareIdOf(const QString &user, int sharetype, const QString &folderName, const QString &parentid);
     // One folder of the account and organisation by its local id; empty when there is none.
     QVariantMap getFolderInfoById(int id);
     // "outer/inner" for the folder with that server id; empty when it is not stored. A parent
@@ -53,4 +55,5 @@ public:
 
 private:
     static QVariantMap folderMap(const QSqlQuery &query);
+    QVariantMap namedFolder(const QString &user, int sharetype, const QString &folderName, const QString &parentid);
 };

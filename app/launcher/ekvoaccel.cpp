@@ -1,4 +1,4 @@
-// ekvo-accel start|stop: records the hardware-acceleration choice in config.ini (read by the
+// ekvo-accel start|stop [ekvo's arguments]: records the hardware-acceleration choice in config.ini (read by the
 // library at start) and starts ekvo again once the old copy is gone.
 #include "ekpaths.h"
 #include "restartlauncher.h"
@@ -11,14 +11,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
-    if (arguments.size() != 1
+    if (arguments.isEmpty()
         || (arguments.first() != QLatin1String("start") && arguments.first() != QLatin1String("stop"))) {
-        std::fprintf(stderr, "usage: ekvo-accel start|stop\n");
+        std::fprintf(stderr, "usage: ekvo-accel start|stop [arguments of ekvo]\n");
         return 2;
     }
     {
         QSettings settings(EKSDK_NAMESPACE::EkPaths::writableConfigFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("hardware/accelerationHardWare"), arguments.first() == QLatin1String("start"));
     }
-    return RestartLauncher::restart();
+    return RestartLauncher::restart(arguments.mid(1));
 }

@@ -1,4 +1,5 @@
-// ekvo-launcher: started by ekvo when it restarts; starts ekvo again once the old copy is gone.
+// ekvo-launcher [ekvo's arguments]: started by ekvo when it restarts; starts ekvo again, with the
+// arguments given, once the old copy is gone.
 #include "restartlauncher.h"
 
 #include <QCoreApplication>
@@ -6,5 +7,5 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    return RestartLauncher::restart();
+    return RestartLauncher::restart(application.arguments().mid(1));
 }

@@ -21,7 +21,7 @@ bool RestartLauncher::ekvoRunning()
     return socket.waitForConnected(ConnectWaitMs);
 }
 
-int RestartLauncher::restart(int deadlineMs)
+int RestartLauncher::restart(const QStringList &arguments, int deadlineMs)
 {
     const QDeadlineTimer deadline(deadlineMs);
     while (ekvoRunning()) {
@@ -33,7 +33,7 @@ int RestartLauncher::restart(int deadlineMs)
         QTimer::singleShot(RetryMs, &pause, &QEventLoop::quit);
         pause.exec();
     }
-    if (!ShellPlatform::startBeside(QLatin1String(ShellPlatform::ProgramName))) {
+    if (!ShellPlatform::startBeside(QLatin1String(ShellPlatform::ProgramName), arguments)) {
         std::fprintf(stderr, "ekvo did not start\n");
         return 1;
     }

@@ -60,8 +60,10 @@ QString FaceController::replacement(int row, int iType, bool widget) const
     if (iType != 0)
         return QStringLiteral("[%1]").arg(m_model.data(index, FaceModel::FaceNameRole).toString());
     const QString id = m_model.data(index, FaceModel::FaceIdRole).toString();
+    // The QML views show styled text, which reads an attribute only with no blank around its "=":
+    // an absolute resource address there, so every delegate folder finds the picture.
     return widget ? QStringLiteral("<img src = \":/qml/ekvo/components/images/face/face_%1.png\">").arg(id)
-                  : QStringLiteral("<img src = \"../../components/images/face/face_%1.png\">").arg(id);
+                  : QStringLiteral("<img src=\"qrc:/qml/ekvo/components/images/face/face_%1.png\" width=\"25\" height=\"25\">").arg(id);
 }
 
 QString FaceController::parseFace(QString strMsg, int iType)

@@ -3,6 +3,7 @@
 
 #include "cdatabase.h"
 #include "circleauthmsg.h"
+#include "circlemention.h"
 #include "circlemsg.h"
 #include "colleaguerecommendmsg.h"
 #include "ekutils.h"
@@ -64,7 +65,7 @@ QString previewOf(int msgtype, const QString &content, bool circle)
 {
     switch (msgtype) {
     case 0:
-        return facesAsNames(content);
+        return facesAsNames(circle ? CircleMention::withoutInputMarkup(content) : content);
     case 1:
         return QStringLiteral("[语音]");
     case 2:
@@ -74,7 +75,7 @@ QString previewOf(int msgtype, const QString &content, bool circle)
     case 5:
         return QStringLiteral("[位置]");
     default:
-        return circle ? facesAsNames(content) : content;
+        return circle ? facesAsNames(CircleMention::withoutInputMarkup(content)) : content;
     }
 }
 

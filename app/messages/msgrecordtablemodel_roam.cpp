@@ -62,14 +62,21 @@ int MsgRecordTableModel::addRecvedRoamMsg(QMap<QString, QVariant> item)
         { UuidRole, item.value(QStringLiteral("uuid")).toString() }, { SignRole, roam.sign } });
 }
 
+// A stored record keeps its read state and time: the history only fills what is missing (a time,
+// a receipt that went further), so a message delivered unread stays unread.
 int MsgRecordTableModel::updateRecvedRoamMsg(QMap<QString, QVariant> item)
 {
     const RoamItem roam(item);
     const RoleMap match { { LoginEkidRole, ownEkid() }, { MsgIdRole, roam.msgid }, { OrgIdRole, orgId() },
         { SendRole, roam.sent }, { EkidRole, roam.peer }, { CategoryRole, 0 } };
-    if (selectOneRow({}, match).isEmpty())
+    QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
+    const RoleMap stored = selectOneRow({ DatetimeRole, SignRole }, match);
+    if (stored.isEmpty())
         return -1;
-    const RoleMap values { { MsgTypeRole, roam.msgtype }, { ReadRole, true }, { DatetimeRole, roam.datetime },
-        { SignRole, roam.sign }, { NameRole, roam.peerName }, { ContentRole, roam.content } };
+    RoleMap values { { MsgTypeRole, roam.msgtype }, { NameRole, roam.peerName }, { ContentRole, roam.content } };
+    if (stored.value(DatetimeRole).toString().isEmpty())
+        values.insert(DatetimeRole, roam.datetime);
+    if (roam.sign > stored.value(SignRole).toInt())
+        values.insert(SignRole, roam.sign);
     return updateOneRow(values, match) ? 0 : -1;
 }

@@ -109,10 +109,10 @@ public:
 
     // View requests.
     Q_INVOKABLE void openMyColoudDiskView(QString roomId, QString shareType);
-    void openGroupTransView();
+    Q_INVOKABLE void openGroupTransView();
     void openWebSettingView();
     void openRegisterView();
-    void openMyCardView(QString strEkid, QString strPhone);
+    Q_INVOKABLE void openMyCardView(QString strEkid, QString strPhone);
     void openChangeSkinWindow();
     void openImageDisplayWindow(QVariant variant, QList<QVariant> preList, QList<QVariant> nextList);
     Q_INVOKABLE void closeImageDisplayWindow();

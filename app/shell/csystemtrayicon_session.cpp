@@ -118,10 +118,13 @@ void CSystemTrayIcon::slot_onQuit()
     QCoreApplication::quit();
 }
 
+// The next copy gets this one's own arguments (its --profile above all); after an interface switch
+// of a logged-in user it logs in again as the last account did.
 void CSystemTrayIcon::slot_onReboot(bool isChangeModel)
 {
+    const bool resume = isChangeModel && _logined();
     _endSession(isChangeModel);
-    _handOver(ShellPlatform::LauncherName, QStringList());
+    _handOver(ShellPlatform::LauncherName, LoginController::restartArguments(resume));
 }
 
 void CSystemTrayIcon::onChangeModel()
@@ -144,6 +147,6 @@ void CSystemTrayIcon::onEnableHardwareAcceleration()
         != QMessageBox::Ok)
         return;
     _endSession(false);
-    _handOver(
-        ShellPlatform::AccelerationName, QStringList { enable ? QStringLiteral("start") : QStringLiteral("stop") });
+    _handOver(ShellPlatform::AccelerationName,
+        QStringList { enable ? QStringLiteral("start") : QStringLiteral("stop") } + LoginController::restartArguments(false));
 }

@@ -11,6 +11,8 @@ const int Keyring::AnswerWaitMs = 5000;
 
 namespace {
 
+QAtomicInt unavailable;
+
 Keyring::Result resultOf(QKeychain::Job *job, const char *operation)
 {
     switch (job->error()) {
@@ -36,6 +38,8 @@ void run(QKeychain::Job *job, const char *operation, QObject *context, const Key
         if (*answered)
             return;
         *answered = true;
+        if (result == Keyring::Unavailable)
+            unavailable.storeRelaxed(1);
         if (!done)
             return;
         if (!hasContext)
@@ -57,11 +61,28 @@ void run(QKeychain::Job *job, const char *operation, QObject *context, const Key
     });
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
+    if (unavailable.loadRelaxed()) {
+        QMetaObject::invokeMethod(job, [job, answer] {
+            answer(Keyring::Unavailable, QString());
+            job->deleteLater();
+        }, Qt::QueuedConnection);
+        return;
+    }
     deadline->start(Keyring::AnswerWaitMs);
     job->start();
 }
 
 } // namespace
+
+QString Keyring::unavailableReason()
+{
+    return unavailable.loadRelaxed() ? QStringLiteral("系统密钥环不可用，密码未保存") : QString();
+}
+
+void Keyring::forgetUnavailable()
+{
+    unavailable.storeRelaxed(0);
+}
 
 void Keyring::read(const QString &key, QObject *context, const Done &done)
 {

@@ -10,7 +10,9 @@ class QObject;
 // must remember: the proxy password, remembered log-in passwords. No call waits: each answers
 // later, on the thread of its context object, through its done function, once: with the
 // keyring's answer, or Unavailable when none came within AnswerWaitMs (a desktop without a
-// keyring, or one that asks its user first). Nothing is stored anywhere else.
+// keyring, or one that asks its user first). Nothing is stored anywhere else. After the first
+// Unavailable the keyring is not asked again for the rest of the session: every later call answers
+// Unavailable at once (a desktop without one would prompt its user at each call).
 class Keyring
 {
 public:
@@ -21,6 +23,12 @@ public:
     // Entries live under this service name; keys are the callers' own texts.
     static const char *const Service;
     static const int AnswerWaitMs;
+
+    // Why a password is not kept: the text the log-in windows show once a keyring call went
+    // unanswered in this session; empty while the keyring serves.
+    static QString unavailableReason();
+    // The keyring is asked again (a new session; tests).
+    static void forgetUnavailable();
 
     // done is not called when context is gone by then; an empty done only starts the job.
     static void read(const QString &key, QObject *context, const Done &done);

@@ -81,7 +81,8 @@ void ShellTestHook::onStarted()
     const bool widget = Utils::getInstance()->widgetInterface();
     record(QStringLiteral("started"),
         { { QStringLiteral("interface"), widget ? QStringLiteral("widget") : QStringLiteral("qml") },
-            { QStringLiteral("server"), m_application->serverName() } });
+            { QStringLiteral("server"), m_application->serverName() },
+            { QStringLiteral("arguments"), QJsonArray::fromStringList(QCoreApplication::arguments().mid(1)) } });
     if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
         connect(tray, &CSystemTrayIcon::warnStartAgain, this, [this] { record(QStringLiteral("warned")); });
 }

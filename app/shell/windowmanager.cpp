@@ -1,5 +1,6 @@
 #include "windowmanager.h"
 
+#include "datamanager.h"
 #include "ekglobal.h"
 #include "utils.h"
 
@@ -35,9 +36,11 @@ QString WindowManager::getKey(QVariant strKey)
     const QVariantMap peer = strKey.toMap();
     const QString ekid = peer.value(QStringLiteral("ekid")).toString();
     const QString uuid = peer.value(QStringLiteral("uuid")).toString();
-    // The own device keys like any peer; each other device of the user gets a key of its own. The
-    // texts themselves, not a hash of them, so two peers never share a key.
-    if (uuid.isEmpty() || uuid == EKSDK_NAMESPACE::EkGlobal::getInstance()->uuid())
+    // One conversation per colleague whatever device wrote; only each other device of the user's
+    // own gets a key of its own. The texts themselves, not a hash of them, so two peers never share
+    // a key.
+    if (uuid.isEmpty() || uuid == EKSDK_NAMESPACE::EkGlobal::getInstance()->uuid()
+        || ekid != DataManager::getInstance()->myselfText())
         return ekid;
     return ekid + QLatin1Char('/') + uuid;
 }

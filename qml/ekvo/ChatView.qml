@@ -15,6 +15,8 @@ Window {
     property string name: ""
     // The other device's identifier when the user chats with one of his own devices.
     property string deviceUuid: ""
+    // The logged-in organisation, for pictures.
+    property string orgid: ""
     property var records: chatcontroller.getModel(ekid)
     property bool moreRecords: false
     // The answer of the last remote-control request: its "key" ends it.
@@ -74,21 +76,32 @@ Window {
         chatcontroller.sendMsg(ekid, "抖动窗口", 7, [], noUuid, deviceUuid)
     }
 
-    // A colleague shook the window.
+    // A colleague shook the window: it swings about where it stands and comes back there. The
+    // place is taken before the animation starts, which reads its targets then; a shake during a
+    // shake keeps the first place.
     function shakeWindow() {
+        if (!shaking.running)
+            shaking.origin = chatView.x
         shaking.restart()
     }
 
     SequentialAnimation {
         id: shaking
         property int origin: 0
-        ScriptAction { script: shaking.origin = chatView.x }
         loops: 1
         NumberAnimation { target: chatView; property: "x"; to: shaking.origin + 12; duration: 40 }
         NumberAnimation { target: chatView; property: "x"; to: shaking.origin - 12; duration: 80 }
         NumberAnimation { target: chatView; property: "x"; to: shaking.origin + 8; duration: 80 }
         NumberAnimation { target: chatView; property: "x"; to: shaking.origin; duration: 40 }
     }
+
+    // What the user sees is read: the records of the conversation once the window is in front,
+    // not while it is minimised.
+    function readShown() {
+        if (visible && visibility !== Window.Minimized && typeof messagelistcontroller !== "undefined")
+            messagelistcontroller.readMsgRecord(ekid)
+    }
+    onActiveChanged: if (active) readShown()
 
     function showWarning(text) {
         warning.text = text
@@ -105,6 +118,41 @@ Window {
         list.positionViewAtBeginning()
     }
 
+    // The call with the colleague: one window at a time, made for each call.
+    property var callView: null
+    function openCall(incoming) {
+        if (callView && callView.visible) {
+            callView.raise()
+            callView.requestActivate()
+            return
+        }
+        if (!incoming && onlinestatcontroller.getOnlineStat() !== 0) {
+            showWarning("您已处于离线状态，无法发送信息，请上线后再次尝试")
+            return
+        }
+        if (callView)
+            callView.destroy()
+        callView = Qt.createComponent("CallView.qml").createObject(null, { "ekid": ekid, "name": title,
+                                                                            "orgid": chatView.orgid,
+                                                                            "incoming": incoming })
+        if (!callView)
+            return
+        callView.show()
+        callView.raise()
+        callView.requestActivate()
+    }
+
+    // The window's one history view, made on first use and gone with the window.
+    property var historyView: null
+    function openHistory() {
+        if (!historyView) {
+            historyView = Qt.createComponent("HistoryView.qml").createObject(null, { "ekid": ekid, "name": name })
+            if (!historyView)
+                return
+        }
+        historyView.open()
+    }
+
     function openPicture(recordId, thumbnail) {
         if (!pictureViewer)
             pictureViewer = Qt.createComponent("delegate/msgrecord/ChatPictureViewer.qml").createObject(null)
@@ -113,6 +161,14 @@ Window {
     Component.onDestruction: {
         if (pictureViewer)
             pictureViewer.destroy()
+        if (historyView) {
+            historyView.close()
+            historyView.destroy()
+        }
+        if (callView) {
+            callView.close()
+            callView.destroy()
+        }
     }
 
     Rectangle {
@@ -140,6 +196,28 @@ Window {
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#ffffff"
+            }
+            Text {
+                objectName: "peerCardButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#ffffff"
+                text: "名片"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: orgarchcontroller.openMyCardView(chatView.ekid, "")
+                }
+            }
+            Text {
+                objectName: "callButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#ffffff"
+                text: "通话"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: chatView.openCall(false)
+                }
             }
             Text {
                 objectName: "remoteControlButton"
@@ -253,6 +331,7 @@ Window {
             onReadAsked: chatcontroller.readMsgByMsgid(id)
             onMenuAsked: {
                 recordMenu.recordId = id
+                recordMenu.msgtype = model.msgtype || 0
                 recordMenu.popup()
             }
             onPictureAsked: chatView.openPicture(id, thumbnail)
@@ -263,6 +342,18 @@ Window {
         id: recordMenu
         objectName: "recordMenu"
         property int recordId: 0
+        property int msgtype: 0
+        readonly property bool copyable: msgtype === 0 || msgtype === 7 || msgtype === 2
+        MenuItem {
+            objectName: "copyRecord"
+            text: "复制"
+            visible: recordMenu.copyable
+            height: visible ? implicitHeight : 0
+            onTriggered: {
+                if (!chatcontroller.copyRecord(recordMenu.recordId))
+                    chatView.showWarning("该消息无法复制")
+            }
+        }
         MenuItem {
             objectName: "deleteRecord"
             text: "删除"
@@ -271,7 +362,7 @@ Window {
         MenuItem {
             objectName: "clearRecords"
             text: "清屏"
-            onTriggered: chatcontroller.cleanMsgRecord(chatView.ekid)
+            onTriggered: clearQuestion.open()
         }
         MenuItem {
             objectName: "fetchHistory"
@@ -294,6 +385,29 @@ Window {
             x: 10
             y: 6
             spacing: 14
+            FaceButton {
+                input: input
+                onRefused: chatView.showWarning(text)
+            }
+            ScreenShotButton {
+                refusal: onlinestatcontroller.getOnlineStat() !== 0 ? "您已处于离线状态，无法发送信息，请上线后再次尝试" : ""
+                onRefused: chatView.showWarning(text)
+                onCaptured: {
+                    chatcontroller.sendFiles(chatView.ekid, fileUrls, 2, 2, 0, receipt.checked ? 1 : 0)
+                    receipt.checked = false
+                }
+            }
+            Text {
+                objectName: "historyButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: "消息记录"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: chatView.openHistory()
+                }
+            }
             Text {
                 objectName: "shakeButton"
                 textFormat: Text.PlainText
@@ -369,6 +483,77 @@ Window {
             height: 28
             text: "发送"
             onClicked: chatView.send()
+        }
+    }
+
+    // "清屏" asks first; what it hides stays in "消息记录", which the notice after it opens.
+    Dialog {
+        id: clearQuestion
+        objectName: "clearQuestion"
+        anchors.centerIn: parent
+        modal: true
+        title: "清屏"
+        Label {
+            objectName: "clearQuestionText"
+            text: "确定清除窗口中的消息吗？\n清除的消息仍可在“消息记录”中查看。"
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "clearOk"
+                text: "确定"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                objectName: "clearCancel"
+                text: "取消"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: {
+            chatcontroller.cleanMsgRecord(chatView.ekid)
+            clearedBar.visible = true
+            clearedTimer.restart()
+        }
+    }
+
+    Rectangle {
+        id: clearedBar
+        objectName: "clearedBar"
+        visible: false
+        z: 2
+        anchors.bottom: bottomBar.top
+        width: parent.width
+        height: 26
+        color: "#eaf5fb"
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+            Text {
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#52636f"
+                text: "已清屏，清除的消息可在消息记录中查看"
+            }
+            Text {
+                objectName: "clearedHistoryLink"
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                font.underline: true
+                color: "#54b3e1"
+                text: "查看消息记录"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        clearedBar.visible = false
+                        chatView.openHistory()
+                    }
+                }
+            }
+        }
+        Timer {
+            id: clearedTimer
+            interval: 8000
+            onTriggered: clearedBar.visible = false
         }
     }
 

@@ -11,12 +11,26 @@ Rectangle {
     property string orgid: ""
 
     signal openChat(string ekid, string name)
+    signal callAsked(string ekid, string name)
     signal openCustomer(string id, string phone)
     signal notUser()
 
     color: "#ffffff"
     border.color: "#c8d6e0"
     height: Math.min(list.contentHeight + 2, 360)
+
+    // The search box's keys: the arrows walk the results, Return opens the one chosen.
+    function moveBy(step) {
+        if (list.count === 0)
+            return
+        list.currentIndex = Math.max(0, Math.min(list.count - 1, list.currentIndex + step))
+        list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+    }
+
+    function openCurrent() {
+        if (list.currentItem)
+            list.currentItem.open()
+    }
 
     ListView {
         id: list
@@ -31,7 +45,16 @@ Rectangle {
             objectName: "searchRow" + index
             width: ListView.view.width
             height: 52
-            color: rowArea.containsMouse ? "#e6f2fa" : "transparent"
+            color: rowArea.containsMouse || ListView.isCurrentItem ? "#e6f2fa" : "transparent"
+
+            function open() {
+                if (!model.contactekid)
+                    dropDown.notUser()
+                else if (model.contactnodetype === "crm")
+                    dropDown.openCustomer(model.contactekid, model.contactphone)
+                else if (model.contactnodetype === "emp")
+                    dropDown.openChat(model.contactekid, model.contactname)
+            }
 
             Image {
                 id: picture
@@ -76,28 +99,30 @@ Rectangle {
                 color: "#666666"
                 text: model.contactphone
             }
-            Text {
-                id: call
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                visible: rowArea.containsMouse && model.contactnodetype === "emp" && model.contactekid !== ""
-                textFormat: Text.PlainText
-                font.pixelSize: 12
-                color: "#54b3e1"
-                text: "通话"
-            }
             MouseArea {
                 id: rowArea
                 anchors.fill: parent
                 hoverEnabled: true
-                onDoubleClicked: {
-                    if (!model.contactekid)
-                        dropDown.notUser()
-                    else if (model.contactnodetype === "crm")
-                        dropDown.openCustomer(model.contactekid, model.contactphone)
-                    else if (model.contactnodetype === "emp")
-                        dropDown.openChat(model.contactekid, model.contactname)
+                onDoubleClicked: row.open()
+            }
+            // Calls the colleague: his chat window with the call.
+            Text {
+                id: call
+                objectName: "searchRowCall"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                visible: (rowArea.containsMouse || callArea.containsMouse) && model.contactnodetype === "emp"
+                         && model.contactekid !== ""
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#54b3e1"
+                text: "通话"
+                MouseArea {
+                    id: callArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: dropDown.callAsked(model.contactekid, model.contactname)
                 }
             }
         }

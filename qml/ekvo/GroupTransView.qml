@@ -374,6 +374,16 @@ Window {
             x: 10
             y: 5
             spacing: 14
+            FaceButton {
+                input: input
+                refusal: groupView.selected === 0 ? "请先选择需要群发的成员" : ""
+                onRefused: groupView.showWarning(text)
+            }
+            ScreenShotButton {
+                refusal: groupView.selected === 0 ? "请先选择需要群发的成员" : ""
+                onRefused: groupView.showWarning(text)
+                onCaptured: groupView.sendFiles(fileUrls, 2)
+            }
             Text {
                 objectName: "groupFileButton"
                 textFormat: Text.PlainText

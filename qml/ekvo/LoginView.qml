@@ -33,13 +33,35 @@ Item {
             loginController.readPassword(entry.id)
     }
 
+    // A row of the drop-down picked. Emptying the lists takes the row away, so the row's own
+    // handler does no more than call here.
+    function pickAccount(entry) {
+        fillFrom(entry)
+        accountList = []
+        enterpriseList = []
+    }
+
+    function forgetAccount(entry) {
+        loginController.delAccount(entry.id)
+        if (accountField.text === entry.userid)
+            accountField.text = ""
+        accountList = loginController.getAccountByInputContent(accountField.text)
+    }
+
+    function refreshKeyringNotice() {
+        keyringNotice.text = loginController.passwordNotKeptReason()
+    }
+
     // When the view opens: the newest remembered account, logged in at once when it asks so.
     function prepare(byLogout) {
+        refreshKeyringNotice()
         openedByLogout = byLogout
         logining = false
         var accounts = loginController.getAccount()
+        // An interface switch logs in again as the last account did.
+        var resume = loginController.takeResumeLogin()
         if (accountField.text === "" && accounts.length > 0)
-            fillFrom(accounts[0], accounts[0].autologin && !openedByLogout)
+            fillFrom(accounts[0], (accounts[0].autologin || resume) && !openedByLogout)
     }
 
     function showMessage(text) {
@@ -167,6 +189,7 @@ Item {
             clip: true
             model: view.accountList.concat(view.enterpriseList)
             delegate: Rectangle {
+                objectName: "accountRow" + index
                 width: accountDrop.width
                 height: 26
                 color: pick.containsMouse ? "#e0f0fa" : "#ffffff"
@@ -181,11 +204,7 @@ Item {
                     id: pick
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: {
-                        view.fillFrom(modelData)
-                        view.accountList = []
-                        view.enterpriseList = []
-                    }
+                    onClicked: view.pickAccount(modelData)
                 }
                 Text {
                     visible: modelData.id >= 0
@@ -195,12 +214,7 @@ Item {
                     text: "×"
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: {
-                            loginController.delAccount(modelData.id)
-                            if (accountField.text === modelData.userid)
-                                accountField.text = ""
-                            view.accountList = loginController.getAccountByInputContent(accountField.text)
-                        }
+                        onClicked: view.forgetAccount(modelData)
                     }
                 }
             }
@@ -221,7 +235,11 @@ Item {
                 id: rememberBox
                 objectName: "rememberBox"
                 text: "记住密码"
-                onToggled: if (!checked) autoLoginBox.checked = false
+                onToggled: {
+                    if (!checked)
+                        autoLoginBox.checked = false
+                    view.refreshKeyringNotice()
+                }
             }
             CheckBox {
                 id: autoLoginBox
@@ -229,6 +247,18 @@ Item {
                 text: "自动登录"
                 onToggled: if (checked) rememberBox.checked = true
             }
+        }
+
+        // Why the remembered password is not kept, once the keyring failed in this session.
+        Text {
+            id: keyringNotice
+            objectName: "keyringNotice"
+            visible: text !== ""
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            color: "#fff4b0"
+            font.pixelSize: 12
         }
 
         Button {

@@ -37,8 +37,9 @@ Window {
         return own.name ? own.name : ownEkid
     }
 
+    // The stored own card, with what it leaves empty from the directory.
     function refreshOwnCard() {
-        ownCard = cardcontroller.getCardInfo("", ownEkid, "")
+        ownCard = cardcontroller.ownCard()
         nameText.text = ownName()
     }
 
@@ -94,7 +95,7 @@ Window {
             objectName: "ownName"
             anchors.left: ownPicture.right
             anchors.leftMargin: 10
-            anchors.right: cardButton.left
+            anchors.right: headerButtons.left
             y: 12
             elide: Text.ElideRight
             textFormat: Text.PlainText
@@ -116,12 +117,49 @@ Window {
                 onClicked: stateMenu.popup(stateButton, 0, stateButton.height)
             }
         }
+        Column {
+            id: headerButtons
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.top: parent.top
+            anchors.topMargin: 12
+            spacing: 6
+            Row {
+                anchors.right: parent.right
+                spacing: 10
+                Text {
+                    objectName: "groupSendButton"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#ffffff"
+                    text: "群发"
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: orgarchcontroller.openGroupTransView()
+                    }
+                }
+                Text {
+                    id: menuButton
+                    objectName: "mainMenuButton"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#ffffff"
+                    text: "菜单 ▾"
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: mainMenu.popup(menuButton, 0, menuButton.height)
+                    }
+                }
+            }
+        }
+        MainMenu { id: mainMenu }
         Text {
             id: cardButton
             objectName: "ownCardButton"
             anchors.right: parent.right
             anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.top: headerButtons.bottom
+            anchors.topMargin: 6
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: "#ffffff"
@@ -164,6 +202,10 @@ Window {
         selectByMouse: true
         onTextChanged: mainView.search(text)
         Keys.onEscapePressed: text = ""
+        Keys.onDownPressed: dropDown.moveBy(1)
+        Keys.onUpPressed: dropDown.moveBy(-1)
+        Keys.onReturnPressed: dropDown.openCurrent()
+        Keys.onEnterPressed: dropDown.openCurrent()
     }
 
     TabBar {
@@ -260,6 +302,10 @@ Window {
             visible = false
             mainView.openChatView(ekid, name)
         }
+        onCallAsked: {
+            visible = false
+            core.openChatView(ekid, name, true, false, "")
+        }
         onOpenCustomer: mainView.openCustomerCard(id, phone)
         onNotUser: mainView.showNotice("该成员不是EK用户")
     }
@@ -282,8 +328,10 @@ Window {
             y: 8
             spacing: 4
             Repeater {
-                model: [["姓名", "name"], ["职位", "post"], ["公司", "company"], ["电话", "phone"], ["邮箱", "email"]]
+                model: [["姓名", "name"], ["部门", "deptname"], ["职位", "post"], ["公司", "company"], ["电话", "phone"],
+                        ["邮箱", "email"]]
                 Text {
+                    objectName: "ownCardField"
                     width: 184
                     elide: Text.ElideRight
                     textFormat: Text.PlainText

@@ -3,8 +3,8 @@ import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "delegate/message/entrypictures.js" as Pictures
 
-// The tray pop-up of unread entries: picture, caption, account or circle number and unread count
-// per row. A click opens the entry; "忽略全部" marks everything read, "查看全部" opens every entry.
+// The tray pop-up of unread entries: picture, caption, circle number and unread count per row.
+// A click opens the entry; "忽略全部" marks everything read, "查看全部" opens every entry.
 // The tray icon places and shows it; it hides whenever its row count changes.
 Window {
     id: tooltip
@@ -27,9 +27,8 @@ Window {
     height: list.height + 60
     color: "#ffffff"
 
+    // A colleague is known by his name alone; a circle by its number too.
     function idText(type, extra) {
-        if (type === 0)
-            return "(" + extra.ekid + ")"
         if (type === 1 || type === 2)
             return "(" + extra.circleid + ")"
         return ""

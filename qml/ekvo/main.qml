@@ -204,6 +204,10 @@ Item {
     function openChatView(ekid, name, uuid) {
         if (!ekid)
             return null
+        // A colleague is one conversation whichever device wrote; only the user's own other
+        // devices are told apart.
+        if (ekid !== root.loginekid)
+            uuid = ""
         var key = { "ekid": ekid }
         if (uuid)
             key.uuid = uuid
@@ -211,7 +215,8 @@ Item {
         if (!open) {
             if (!chatViewComponent)
                 chatViewComponent = Qt.createComponent("ChatView.qml")
-            open = chatViewComponent.createObject(root, { "ekid": ekid, "name": name || ekid, "deviceUuid": uuid || "" })
+            open = chatViewComponent.createObject(root, { "ekid": ekid, "name": name || ekid, "deviceUuid": uuid || "",
+                                                          "orgid": root.loginorgid })
             if (!open)
                 return null
             open.closing.connect(function() { open.destroy() })
@@ -297,6 +302,7 @@ Item {
     }
 
     function closeMainView() {
+        chatDoors.closeAll()
         if (circleWindows)
             circleWindows.closeAll()
         if (circleCreateView)
@@ -395,6 +401,8 @@ Item {
             }
         }
     }
+
+    ChatDoors { id: chatDoors; root: root }
 
     OfficeWindows { id: officeWindows; mainView: root.mainView; ownEkid: root.loginekid; orgid: root.loginorgid }
     CloudDiskDoor {

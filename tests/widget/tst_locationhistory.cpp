@@ -219,8 +219,7 @@ private slots:
 
         const QString second = bobSends(message(5, "北京站", { "39.9", "116.4" }));
         QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentMap>(second), kWaitMs);
-        QVERIFY(bubbleOf<RecordContentMap>(second)->mapLabel()->pixmap()
-            && !bubbleOf<RecordContentMap>(second)->mapLabel()->pixmap()->isNull());
+        QVERIFY(!bubbleOf<RecordContentMap>(second)->mapLabel()->pixmap(Qt::ReturnByValue).isNull());
         QCOMPARE(servedMaps(), 1);
         m_list->scrollToBottom();
         screenshot(&m_window, "locations");

@@ -15,6 +15,7 @@ public:
     explicit FileTransWidget(QWidget *parent = nullptr);
 
     // A null model is ignored.
+    using QListView::setModel;
     void setModel(FileListModel *model);
     // Conversation id and type (0 one-to-one, 1 circle).
     void initDelegete(QString id, int type);

@@ -32,6 +32,7 @@ Window {
     // The user agreed to end the running transfers, or the circle is gone: closing asks nothing.
     property bool closeAgreed: false
     property var pictureViewer: null
+    property var historyView: null
 
     signal closed(string circleid)
     // "文件共享": the circle's share in the cloud disk.
@@ -573,6 +574,24 @@ Window {
                 onRecorded: circlecontroller.sendFile(view.circleid, clip, 1, seconds)
                 onFailed: view.showNotice("无法录音，请检查麦克风")
             }
+            FaceButton {
+                input: input
+                onRefused: view.showNotice(text)
+            }
+            ScreenShotButton {
+                onCaptured: view.sendChosen(fileUrls, 2)
+            }
+            Text {
+                objectName: "historyButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: "消息记录"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: view.openHistory()
+                }
+            }
             Text {
                 objectName: "circleAtButton"
                 textFormat: Text.PlainText
@@ -981,10 +1000,27 @@ Window {
             circlecontroller.cancelFiles(circleid)
         if (pictureViewer)
             pictureViewer.destroy()
+        if (historyView)
+            historyView.close()
         view.closed(circleid)
     }
+    // "消息记录": the circle's history window, made on first use, when the service's history of the
+    // circle is asked for too.
+    function openHistory() {
+        if (!historyView) {
+            historyView = Qt.createComponent("../HistoryView.qml").createObject(null, { "circleid": circleid,
+                                                                                       "name": circlename })
+            if (!historyView)
+                return
+            circlecontroller.getCircelRoamMsg({ "roomid": Number(circleid), "count": 60 })
+        }
+        historyView.open()
+    }
+
     // Destroyed without closing (log-out, exit): the transfers end all the same.
     Component.onDestruction: {
+        if (historyView)
+            historyView.destroy()
         if (circlecontroller && circlecontroller.getFileCount(circleid) !== 0)
             circlecontroller.cancelFiles(circleid)
     }

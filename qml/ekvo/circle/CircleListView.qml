@@ -16,6 +16,19 @@ Item {
     signal createCircle()
     signal notice(string text)
 
+    // "申请加入" of a found circle, made on first use.
+    property var applyView: null
+    function openApply(circleid, name) {
+        if (!applyView) {
+            applyView = Qt.createComponent("CircleApplyView.qml").createObject(null)
+            if (!applyView)
+                return
+            applyView.sent.connect(function() { circlesView.notice("申请发送成功") })
+        }
+        applyView.open(circleid, name)
+    }
+    Component.onDestruction: if (applyView) applyView.destroy()
+
     function search() {
         var key = searchField.text.trim()
         if (key === "") {
@@ -122,12 +135,28 @@ Item {
             Text {
                 x: 8
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 16
+                width: parent.width - 16 - joinLink.width
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#333333"
                 text: modelData.circlename + "（" + modelData.circleid + "，" + modelData.usercount + "人）"
+            }
+            Text {
+                id: joinLink
+                objectName: "joinCircle_" + modelData.circleid
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                font.underline: true
+                color: "#54b3e1"
+                text: "加入"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: circlesView.openApply(String(modelData.circleid), modelData.circlename)
+                }
             }
         }
     }

@@ -1,12 +1,14 @@
 import QtQuick 2.15
 import QtQuick.Dialogs 1.3
 
-// Chooses files or pictures to send, starting in the folder of the last upload.
+// Chooses files, pictures or one folder to send, starting in the folder of the last upload.
 FileDialog {
     property bool pictures: false
+    property bool folders: false
 
-    title: pictures ? "选择图片" : "选择文件"
-    selectMultiple: true
+    title: folders ? "选择文件夹" : pictures ? "选择图片" : "选择文件"
+    selectMultiple: !folders
+    selectFolder: folders
     selectExisting: true
     nameFilters: pictures ? ["图片 (*.png *.jpg *.jpeg *.bmp *.gif)"] : ["所有文件 (*)"]
 

@@ -8,8 +8,9 @@ import "../delegate/fileshare"
 
 // The cloud disk: the share spaces on the left (my cloud disk, the organisation's share, the
 // department's, the circles', a search result), the files and folders of the folder shown on the
-// right. Files go up by the button, the menu or a drop, come down to a chosen folder or the default
-// one, open with a double click; folders are made, entered and left; names change and entries go
+// right. Files and folders go up by the buttons, the menu or a drop (a folder's own folders are made
+// under a busy mask, then its files queue), come down to a chosen folder or the default one, open
+// with a double click; folders are made, entered and left; names change and entries go
 // where the share's permissions allow. The transfer list "传输列表" shows what moves. The door
 // (CloudDiskDoor) makes it, brings it back with openSpace(), and destroys it on closed().
 FramelessWindow {
@@ -265,18 +266,20 @@ FramelessWindow {
 
     // ---- Actions ----
 
-    function askUpload() {
+    // The files' chooser, or the folder's with folders true.
+    function askUpload(folders) {
         if (inSearch() || offline())
             return
+        var dialog = folders ? folderChooser : chooser
         if (filesharecontroller.getNewFolderCount() > 0) {
             confirm(qsTr("新建的文件夹还没有命名，是否放弃新建？"), function() {
                 disk.editingName = false
                 filesharecontroller.cancelCreateFolder()
-                chooser.choose()
+                dialog.choose()
             })
             return
         }
-        chooser.choose()
+        dialog.choose()
     }
 
     function upload(urls) {
@@ -504,7 +507,8 @@ FramelessWindow {
     }
 
     function askClose() {
-        if (filesharecontroller.getFileCount("", 1) + filesharecontroller.getFileCount("", 2) > 0) {
+        if (filesharecontroller.getFileCount("", 1) + filesharecontroller.getFileCount("", 2) > 0
+            || filesharecontroller.folderUploadRunning()) {
             confirm(qsTr("您有文件正在传输，关闭窗口将取消传输，是否关闭？"), function() {
                 filesharecontroller.cancelFiles("")
                 finish()
@@ -652,6 +656,7 @@ FramelessWindow {
             Repeater {
                 model: [
                     { name: "cloudUpload", text: qsTr("上传") },
+                    { name: "cloudUploadFolder", text: qsTr("上传文件夹") },
                     { name: "cloudNewFolder", text: qsTr("新建文件夹") },
                     { name: "cloudDownload", text: qsTr("下载") },
                     { name: "cloudDelete", text: qsTr("删除") },
@@ -662,13 +667,15 @@ FramelessWindow {
                     objectName: modelData.name
                     height: 28
                     // Nothing goes into a search result.
-                    enabled: disk.shareType !== 6 || (modelData.name !== "cloudUpload" && modelData.name !== "cloudNewFolder")
+                    enabled: disk.shareType !== 6
+                        || ["cloudUpload", "cloudUploadFolder", "cloudNewFolder"].indexOf(modelData.name) < 0
                     text: modelData.text
                     background: MyButtonStyle { control: tool }
                     contentItem: MyButtonText { control: tool }
                     onClicked: {
                         switch (modelData.name) {
-                        case "cloudUpload": disk.askUpload(); break
+                        case "cloudUpload": disk.askUpload(false); break
+                        case "cloudUploadFolder": disk.askUpload(true); break
                         case "cloudNewFolder": disk.newFolder(); break
                         case "cloudDownload": disk.downloadTicked(); break
                         case "cloudDelete": disk.deleteTicked(); break
@@ -793,6 +800,8 @@ FramelessWindow {
         DropArea {
             objectName: "cloudDrop"
             anchors.fill: list
+            // Nothing is dropped under the busy mask.
+            enabled: !mask.visible
             onEntered: drag.accept(Qt.CopyAction)
             onDropped: {
                 if (drop.hasUrls)
@@ -805,6 +814,11 @@ FramelessWindow {
     UploadDialog {
         id: chooser
         onAccepted: disk.upload(fileUrls)
+    }
+    UploadDialog {
+        id: folderChooser
+        folders: true
+        onAccepted: disk.upload([fileUrl])
     }
 
     CustomMessageDialog {
@@ -822,7 +836,10 @@ FramelessWindow {
         id: mask
         objectName: "cloudMask"
         alert: notice
-        onTimedOut: disk.reload()
+        onTimedOut: {
+            filesharecontroller.cancelFolderUploads()
+            disk.reload()
+        }
     }
 
     Alert {
@@ -844,10 +861,27 @@ FramelessWindow {
         function onFileShareImageChanged() { disk.rows = filesharecontroller.getCurFileShareCount() }
         function onChangeFileShareType() { disk.selectSpace(0) }
         function onFileTransCountChanged(count) { disk.transferCount = count }
+        // Every folder made starts the mask's time-out again.
+        function onFolderUploadChanged(folderName, made, total) {
+            mask.infotext = qsTr("正在上传文件夹“%1”").arg(folderName)
+            mask.ticks = 0
+            mask.visible = true
+        }
+        function onFolderUploadEnded(folderName, succeeded) {
+            if (!succeeded)
+                disk.notify(qsTr("文件夹“%1”上传失败").arg(folderName))
+            else if (filesharecontroller.getFileCount("", 1) > 0)
+                disk.openTransfers(0)
+            if (!filesharecontroller.folderUploadRunning())
+                mask.visible = false
+        }
         function onUnUploadFileInfo(upfilename, existfilename) {
             disk.notify(qsTr("文件   %1   和文件    %2   相同，重复上传文件").arg(upfilename).arg(existfilename))
         }
         function onRecvUploadOrgFolderInfoResult(args) {
+            // A folder upload's answers are its own.
+            if (filesharecontroller.folderUploadRunning())
+                return
             mask.visible = false
             if (args.result !== 0) {
                 disk.notify(qsTr("操作失败"))
@@ -859,7 +893,7 @@ FramelessWindow {
     // The entries of the program's cloud-disk menus.
     Connections {
         target: core
-        function onUploadFileClicked() { disk.askUpload() }
+        function onUploadFileClicked() { disk.askUpload(false) }
         function onCreateDirClicked() { disk.newFolder() }
         function onRenameFileClicked(fileID) { disk.askRename("file", fileID) }
         function onDelFileClicked(fileID) { disk.deleteFile(fileID) }

@@ -8,7 +8,7 @@ EKSDK_BEGIN_NAMESPACE
 namespace {
 const QString kGetMd5 = QStringLiteral("getmd5");
 const QString kCopy = QStringLiteral("copy");
-const qint64 kBlockSize = 4096;
+const qint64 kBlockSize = 1 << 20;
 } // namespace
 
 EkFileUtils::EkFileUtils() = default;

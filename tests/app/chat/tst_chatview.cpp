@@ -1,6 +1,7 @@
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "core.h"
+#include "desktopcatcher.h"
 #include "ekenterprise.h"
 #include "ekvnc.h"
 #include "grouptranscontroller.h"
@@ -274,6 +275,16 @@ private:
         QTest::keyClick(group, Qt::Key_V, Qt::ControlModifier);
     }
 
+    // The history view a click on that item of the chat window opens; null when it does not show.
+    QQuickWindow *historyFrom(const char *item)
+    {
+        if (!EkTest::clickItem(chatWindow(), windowItem(chatWindow(), item)))
+            return nullptr;
+        QQuickWindow *history = nullptr;
+        QTest::qWaitFor([&] { return (history = EkTest::shownWindow("chatHistoryView")) && history->isExposed(); }, kWaitMs);
+        return history && history->isExposed() ? history : nullptr;
+    }
+
     // B's message to A, stored by A; its record.
     QVariantMap fromBob(const QJsonObject &sent)
     {
@@ -498,6 +509,11 @@ private slots:
         QVERIFY(m_harness.server().control("static-maps").value("served").toInt() >= 1);
         QVERIFY(picture.startsWith(ChatController::getInstance()->getMapImageDir()));
 
+        // The shaken window swings about where it stands and comes back there.
+        QVERIFY(chatWindow());
+        chatWindow()->setX(300);
+        QTRY_COMPARE(chatWindow()->x(), 300);
+        QSignalSpy moved(chatWindow(), &QWindow::xChanged);
         QSignalSpy shaken(ChatController::getInstance(), &ChatController::shakeWindow);
         const QVariantMap shake = fromBob(message(7, QStringLiteral("抖动窗口")));
         QCOMPARE(shake.value("content").toString(), QString("[王芳发来抖动窗口]"));
@@ -505,6 +521,7 @@ private slots:
         QCOMPARE(shaken.first().at(0).toString(), kBobText);
         QCOMPARE(shaken.first().at(1).toString(), QString("王芳"));
         QTRY_VERIFY(rowItem(shake.value("id").toInt()));
+        QTRY_VERIFY2(moved.size() >= 2 && chatWindow()->x() == 300, qPrintable(QString::number(chatWindow()->x())));
         screenshot(chatWindow(), "chatview-card-location-shake.png");
     }
 
@@ -522,11 +539,34 @@ private slots:
         QTRY_VERIFY(rowItem(shown));
         QVERIFY(EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton));
         QTRY_VERIFY(windowItem(chatWindow(), "clearRecords") && windowItem(chatWindow(), "clearRecords")->isVisible());
+        // "清屏" asks first: cancelled, nothing goes.
+        const int listed = windowItem(chatWindow(), "recordList")->property("count").toInt();
         click(chatWindow(), "clearRecords");
+        QTRY_VERIFY(itemShown(chatWindow(), "clearCancel"));
+        screenshot(chatWindow(), "chatview-clear-question.png");
+        click(chatWindow(), "clearCancel");
+        QTRY_VERIFY(!itemShown(chatWindow(), "clearCancel"));
+        QCOMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), listed);
+        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton));
+        QTRY_VERIFY(itemShown(chatWindow(), "clearRecords"));
+        click(chatWindow(), "clearRecords");
+        QTRY_VERIFY(itemShown(chatWindow(), "clearOk"));
+        click(chatWindow(), "clearOk");
         QTRY_COMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), 0);
         QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and nodesplay = 0"), 0);
         QCOMPARE(count("select nodesplay from msgrecord where id = ?", { id }), 2);
         screenshot(chatWindow(), "chatview-cleared.png");
+        // The way back: what was cleared is still in "消息记录", the deleted record is not.
+        QTRY_VERIFY(itemShown(chatWindow(), "clearedHistoryLink"));
+        QQuickWindow *historyView = historyFrom("clearedHistoryLink");
+        QVERIFY(historyView);
+        const int kept = count("select count(*) from msgrecord where ekid = '10002' and nodesplay = 1 and msgstate != -1 "
+                               "and category = 0");
+        QVERIFY(kept > 0);
+        QTRY_COMPARE(windowItem(historyView, "historyList")->property("count").toInt(), kept % 10 == 0 ? 10 : kept % 10);
+        QVERIFY(!windowItem(historyView, QStringLiteral("record_%1").arg(id)));
+        screenshot(historyView, "chatview-history-after-clear.png");
+        historyView->close();
 
         // Fetching the history twice stores nothing twice.
         const int before = count("select count(*) from msgrecord");
@@ -583,7 +623,76 @@ private slots:
         QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
         QTRY_COMPARE(rowText(fileId, "fileState"), QString("离线接收文件成功"));
         QCOMPARE(rowText(fileId, "fileName"), QString("[文件] 季度报告.txt"));
+        // The received file shows where it lies, and "打开" hands it to the desktop.
+        const QString path = ChatController::getInstance()->recordFilePath(fileId);
+        QVERIFY(path.endsWith("/季度报告.txt"));
+        QTRY_COMPARE(rowText(fileId, "filePath"), path);
+        QVERIFY(rowPartShown(fileId, "fileOpenFolder"));
         screenshot(chatWindow(), "chatview-file-received.png");
+        DesktopCatcher desktop;
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(fileId, "fileOpen")));
+        QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(path) });
+    }
+
+    // The capture view from the tool bar: a dragged rectangle of the frozen screen is sent as a
+    // picture, and the chat window, hidden meanwhile, comes back.
+    void captureIsSentAsAPicture()
+    {
+        const int before = count("select max(id) from msgrecord where ekid = '10002' and send = 1 and msgtype = 2");
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        click(chatWindow(), "screenshotButton");
+        QQuickWindow *capture = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((capture = EkTest::shownWindow("screenShotView")) && capture->isExposed(), kWaitMs);
+        QTRY_VERIFY(!chatWindow()->isVisible());
+        QTRY_COMPARE(windowItem(capture, "shotBackground")->property("status").toInt(), 1);
+        QTest::mousePress(capture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        QTest::mouseMove(capture, QPoint(200, 180));
+        QTest::mouseMove(capture, QPoint(300, 250));
+        QTest::mouseRelease(capture, Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+        QTRY_VERIFY(itemShown(capture, "shotSend"));
+        screenshot(capture, "chatview-capture.png");
+        click(capture, "shotSend");
+        QTRY_VERIFY(!capture->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isVisible(), kWaitMs);
+        int sent = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (sent = count("select max(id) from msgrecord where ekid = '10002' and send = 1 and msgtype = 2")) > before, kWaitMs);
+        const QString file = ChatController::getInstance()->getImageFileInfo(sent).toMap().value("filepath").toString();
+        const QImage picture(file.startsWith("file:") ? QUrl(file).toLocalFile() : file);
+        QCOMPARE(picture.size(), QSize(200, 150));
+        QTRY_VERIFY_WITH_TIMEOUT(rowPart(sent, "bubble"), kWaitMs);
+        screenshot(chatWindow(), "chatview-capture-sent.png");
+    }
+
+    // "消息记录": ten records a page, the newest page first, and a day narrows it.
+    void historyPagesAndDays()
+    {
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QQuickWindow *history = historyFrom("historyButton");
+        QVERIFY(history);
+        const int total = count("select count(*) from msgrecord where ekid = '10002' and msgstate != -1 and category = 0 "
+                                "and nodesplay != 2");
+        QVERIFY(total > 10);
+        const int pages = (total + 9) / 10;
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg(pages));
+        QCOMPARE(windowItem(history, "historyList")->property("count").toInt(), 10);
+        click(history, "historyFirst");
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
+        QCOMPARE(windowItem(history, "historyList")->property("count").toInt(), total % 10 == 0 ? 10 : total % 10);
+        click(history, "historyNext");
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("2 / %1").arg(pages));
+        screenshot(history, "chatview-history-pages.png");
+
+        QVERIFY(EkTest::retypeText(history, "historyDay", "2000-01-01"));
+        click(history, "historyDayPick");
+        QTRY_VERIFY(itemShown(history, "historyEmpty"));
+        QVERIFY(EkTest::retypeText(history, "historyDay", QDate::currentDate().toString("yyyy-MM-dd")));
+        click(history, "historyDayPick");
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
+        click(history, "historyAllDays");
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg(pages));
+        history->close();
+        QTRY_VERIFY(!EkTest::shownWindow("chatHistoryView"));
     }
 
     // B's pictures that do not come say why: one naming nothing stored cannot be received; one

@@ -565,6 +565,58 @@ private slots:
         screenshot(chatView(), "circle-chat-history.png");
     }
 
+    // "消息记录" of the circle: its records ten a page, the newest page first with the newest text,
+    // and a day narrows them; the service's history of the circle is fetched at the first opening;
+    // closing it leaves the chat as it was.
+    void historyWindowPagesTheCircle()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        const QRegularExpression asked("circle history ekid=10001 room=" + m_circleId + " ");
+        const int askedBefore = m_server.countLogLines(asked);
+        click(view, "historyButton");
+        // The service's history of the circle is asked for as the window opens the first time.
+        QVERIFY(m_server.waitForLog(asked, askedBefore + 1, kWaitMs));
+        QQuickWindow *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = EkTest::shownWindow("circleHistoryView")) && history->isExposed(), kWaitMs);
+        const int total = rows("select count(*) from circlemsg where circleid = ? and msgstate != -1 "
+                               "and (nodisplay is null or nodisplay != 2)",
+            { m_circleId });
+        QVERIFY(total > 10);
+        const int pages = (total + 9) / 10;
+        QTRY_COMPARE(EkTest::itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg(pages));
+        QCOMPARE(item(history, "historyList")->property("count").toInt(), 10);
+        QSqlQuery newest(CDatabase::getInstance()->connection());
+        QVERIFY(newest.prepare("select msg from circlemsg where circleid = ? and msgtype = 0 and msgstate != -1 "
+                               "order by datetime desc, id desc limit 1"));
+        newest.addBindValue(m_circleId);
+        QVERIFY(newest.exec() && newest.next());
+        const QString newestText = newest.value(0).toString();
+        // The page reads downwards, its newest record last (scrolled to again should the fetched
+        // history reload the page).
+        const auto endShows = [&] {
+            QMetaObject::invokeMethod(item(history, "historyList"), "positionViewAtEnd");
+            return EkTest::visibleTexts(history, "bubbleText").join('\n').contains(newestText);
+        };
+        QTRY_VERIFY2(endShows(), qPrintable(newestText));
+        screenshot(history, "circle-history-last-page.png");
+
+        click(history, "historyFirst");
+        QTRY_COMPARE(EkTest::itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
+        QCOMPARE(item(history, "historyList")->property("count").toInt(), total % 10 == 0 ? 10 : total % 10);
+        QVERIFY(!EkTest::visibleTexts(history, "bubbleText").join('\n').contains(newestText));
+
+        QVERIFY(EkTest::retypeText(history, "historyDay", "2000-01-01"));
+        click(history, "historyDayPick");
+        QTRY_VERIFY(EkTest::itemShown(history, "historyEmpty"));
+        click(history, "historyAllDays");
+        QTRY_COMPARE(EkTest::itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg(pages));
+        screenshot(history, "circle-history-all-days.png");
+        history->close();
+        QTRY_VERIFY(!EkTest::shownWindow("circleHistoryView"));
+        QVERIFY(rowWithText(newestText));
+    }
+
     void noticeShowsAtTheMembers()
     {
         QQuickWindow *view = chatView();

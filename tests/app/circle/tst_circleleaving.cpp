@@ -177,6 +177,9 @@ private:
         QVERIFY(m_circleId.toInt() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(aliceRows(), (QList<int> { 1, 3, 0 }), kWaitMs);
+        // The circle A made stands under "我的群组" as well as under "企业群组".
+        for (const char *section : { "ownCircle_", "orgCircle_" })
+            QTRY_VERIFY_WITH_TIMEOUT(EkTest::windowItem(mainWindow(), section + m_circleId), kWaitMs);
     }
 
 private slots:
@@ -283,7 +286,7 @@ private slots:
         bobCalls(
             QStringLiteral("Quick.type"), { bobsChat, QStringLiteral("chatInput"), QStringLiteral("下午三点开会") });
         bobCalls(QStringLiteral("Quick.click"), { bobsChat, QStringLiteral("sendButton") });
-        clickTrayRow(QStringLiteral("王芳 (10002)"), QStringLiteral("circleleaving-a-unread-chat.png"));
+        clickTrayRow(QStringLiteral("王芳"), QStringLiteral("circleleaving-a-unread-chat.png"));
         QQuickWindow *chat = waitForWindow(QStringLiteral("chatView_10002"));
         QVERIFY(chat);
         // Read once its chat shows.

@@ -160,16 +160,19 @@ private slots:
 
     void searchByPinyinAndCharacters()
     {
-        controller()->searchContactFormLocal("zw");
+        controller()->searchContactFormLocal("wf");
         QCOMPARE(controller()->model()->rowCount(), 455);
         // Sorted by pinyin, the customer behind the colleagues.
         QCOMPARE(controller()->model()->get(454)->NodeType(), QString("crm"));
-        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "张伟" });
-        QCOMPARE(column(results(), ContactListModel::HighlightNameRole), QStringList { marked("张") + marked("伟") });
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "王芳" });
+        QCOMPARE(column(results(), ContactListModel::HighlightNameRole), QStringList { marked("王") + marked("芳") });
         QCOMPARE(column(results(), ContactListModel::ContactCompanyRole), QStringList { "研发部" });
 
+        // The own account (张伟) is never a result.
         controller()->searchContact("张");
-        QCOMPARE(column(results(), ContactListModel::ContactNameRole), (QStringList { "张三", "张伟" }));
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "张三" });
+        controller()->searchContact("zw");
+        QCOMPARE(results()->rowCount(), 0);
 
         controller()->searchContact("zhaokh");
         QCOMPARE(column(results(), ContactListModel::ContactNodeTypeRole), QStringList { "crm" });
@@ -179,15 +182,19 @@ private slots:
     {
         controller()->searchContactFormLocal("1380001");
         // Equal weights keep the index's pinyin order.
-        QCOMPARE(column(results(), ContactListModel::ContactNameRole), (QStringList { "王芳", "张伟" }));
-        QCOMPARE(column(results(), ContactListModel::HighlightNameRole), (QStringList { "王芳", "张伟" }));
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "王芳" });
+        QCOMPARE(column(results(), ContactListModel::HighlightNameRole), QStringList { "王芳" });
         QCOMPARE(column(results(), ContactListModel::ContactPhoneRole).first(), marked("1380001") + "0002");
     }
 
     void peerNamesStayText()
     {
-        // 李 in the name, and 理 in the post 经理 of 张伟.
         controller()->searchContactFormLocal("li");
+        QCOMPARE(column(results(), ContactListModel::ContactEkidRole), QStringList { "1004" });
+        // 李 in the name, and 理 in the post 经理 of 张伟, searched by another user.
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(1099));
+        controller()->searchContact("li");
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(1001));
         QCOMPARE(column(results(), ContactListModel::ContactEkidRole), (QStringList { "1001", "1004" }));
         QCOMPARE(column(results(), ContactListModel::HighlightNameRole).last(),
             "&lt;b&gt;" + marked("李") + "&lt;/b&gt;&amp;amp;");

@@ -165,18 +165,23 @@ private slots:
 
     void searchBoxListsMarkedMatches()
     {
+        // The user (张伟) is never among the results.
         typeSearch("zw");
+        ContactListModel *results = ContactListController::getInstance()->searchmodel();
+        for (int row = 0; row < results->rowCount(); ++row)
+            QVERIFY(results->data(results->index(row, 0), ContactListModel::ContactEkidRole).toString() != "10001");
+
+        typeSearch("wf");
         QQuickItem *dropDown = windowItem(qmlMainWindow(), "searchDropDown");
         QTRY_VERIFY(dropDown->isVisible());
-        ContactListModel *results = ContactListController::getInstance()->searchmodel();
         QVERIFY(results->rowCount() >= 1);
-        const QString marked = ContactListController::MarkStart + "张" + ContactListController::MarkEnd
-            + ContactListController::MarkStart + "伟" + ContactListController::MarkEnd;
+        const QString marked = ContactListController::MarkStart + "王" + ContactListController::MarkEnd
+            + ContactListController::MarkStart + "芳" + ContactListController::MarkEnd;
         QCOMPARE(results->data(results->index(0, 0), ContactListModel::HighlightNameRole).toString(), marked);
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = windowItem(qmlMainWindow(), "searchRow0")) != nullptr);
         QCOMPARE(findItem(row, "searchRowName")->property("text").toString(), marked);
-        screenshot(qmlMainWindow(), "mainview-search-zw.png");
+        screenshot(qmlMainWindow(), "mainview-search-wf.png");
 
         // Every phone holds 138000: 200 rows at first, more while scrolling.
         typeSearch("138000");
@@ -217,6 +222,43 @@ private slots:
         QCOMPARE(shown, hostile.toHtmlEscaped());
         QVERIFY(findItem(row, "searchRowPhone")->property("text").toString().contains(ContactListController::MarkStart));
         screenshot(qmlMainWindow(), "mainview-search-hostile.png");
+        typeSearch("");
+    }
+
+    // "我的名片" before any card was stored: the directory's fields of the user.
+    void ownCardShowsTheDirectory()
+    {
+        QVERIFY(CardController::getInstance()->getCardInfo("", "10001").value("name").toString().isEmpty()
+            || CardController::getInstance()->getCardInfo("", "10001").value("phone").toString().isEmpty());
+        click(qmlMainWindow(), "ownCardButton");
+        QQuickItem *panel = windowItem(qmlMainWindow(), "ownCardPanel");
+        QTRY_VERIFY(panel->isVisible());
+        QStringList shown;
+        QTRY_VERIFY((shown = EkTest::visibleTexts(qmlMainWindow(), "ownCardField")).contains("姓名：张伟"));
+        QVERIFY2(shown.contains("电话：" + kPhone), qPrintable(shown.join(", ")));
+        screenshot(qmlMainWindow(), "mainview-owncard-directory.png");
+        click(qmlMainWindow(), "ownCardButton");
+        QTRY_VERIFY(!panel->isVisible());
+    }
+
+    // The arrows walk the search results and Return opens the chosen colleague's chat.
+    void searchKeysOpenTheChosenRow()
+    {
+        typeSearch("138000100");
+        QTRY_VERIFY(ContactListController::getInstance()->getSearchModelCount() >= 2);
+        QQuickItem *list = windowItem(qmlMainWindow(), "searchResultList");
+        QTRY_VERIFY(list->property("count").toInt() >= 2);
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Down);
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Down);
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Up);
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 1);
+        ContactListModel *results = ContactListController::getInstance()->searchmodel();
+        const QString chosen = results->data(results->index(1, 0), ContactListModel::ContactEkidRole).toString();
+        screenshot(qmlMainWindow(), "mainview-search-keys.png");
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Return);
+        QQuickWindow *chat = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("chatView_" + chosen)) != nullptr, kWaitMs);
+        chat->close();
         typeSearch("");
     }
 

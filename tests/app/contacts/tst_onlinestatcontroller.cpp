@@ -10,6 +10,7 @@
 #include <QAbstractItemModelTester>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 // Presence pushes written into the organisation tree: a department node with colleague rows in
 // the online block then the offline block, the department's online count, the kept states and the
@@ -280,6 +281,26 @@ private slots:
         QCOMPARE(presence()->getCurOnlineCount("2"), 0);
         QCOMPARE(presence()->setShieldUser(5), 0);
         presence()->setShieldUser(0);
+    }
+
+    // A department counts the colleagues of its sub-departments too, as its member count does.
+    void subDepartmentMembersCount()
+    {
+        QSqlQuery insert(CDatabase::getInstance()->connection());
+        QVERIFY(insert.exec(QString("insert into dept(loginekid, orgid, parentno, deptno, name, usercount) values "
+                                    "('1001', '%1', '2', '3', '测试组', 1), ('1001', '%1', '3', '4', '小组', 0)")
+                                .arg(OrgId)));
+        keep({ "12:1", "123:1", "20:1", "21:1" });
+        buildTree({ "12:1", "123:1", "20:1", "21:1" });
+        QCOMPARE(presence()->getCurOnlineCount("2"), 0);
+        push(pushOf(1, { "30:0" }));
+        QCOMPARE(presence()->getCurOnlineCount("3"), 1);
+        QCOMPARE(presence()->getCurOnlineCount("2"), 1);
+        QCOMPARE(presence()->getCurOnlineCount("4"), 0);
+        QCOMPARE(departmentCount(), 1);
+        push(pushOf(1, { "30:1" }));
+        QCOMPARE(departmentCount(), 0);
+        QVERIFY(QSqlQuery(CDatabase::getInstance()->connection()).exec("delete from dept"));
     }
 
     void networkReturnKeepsTheUsersChoice()

@@ -4,6 +4,7 @@
 #include "ekutils.h"
 #include "entrypointsteps.h"
 #include "filedialogsteps.h"
+#include "filesharecontroller.h"
 #include "mainwindowsteps.h"
 #include "programsteps.h"
 #include "pushbutton.h"
@@ -14,6 +15,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,7 +45,8 @@ QString md5Of(const QString &path)
 // interface in ekvo-qmlpeer) against the stand-in: A's own cloud disk keeps a 5 MB upload across a
 // new opening and gives it back unchanged; a file A drops into a circle's share reaches B through
 // B's circle window, which B may download but not delete; folders are made, entered, renamed and
-// deleted, and a second upload of the same content is refused with its notice.
+// deleted, and a second upload of the same content is refused with its notice; a dropped folder,
+// and one chosen with "上传文件夹", keep their tree, and links out of them stay behind.
 class TestCloudDiskWindow : public QmlPeerTest
 {
     Q_OBJECT
@@ -123,6 +126,36 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!window, kWaitMs);
     }
 
+    // Enters a folder of the listing with a double click.
+    static void enterFolder(const QString &name, const QString &path)
+    {
+        QQuickItem *folder = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(folder = row("cloudFolder_" + name), kWaitMs);
+        QVERIFY(EkTest::clickItem(disk(), folder, Qt::LeftButton, true));
+        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), path);
+    }
+
+    // "first:second" of two roles for each row of the model of a list of the window: the transfer
+    // records as "name:0" for an upload done, the upload rows as "name:speed text".
+    static QStringList modelRows(QQuickWindow *window, const QString &name, const QByteArray &first, const QByteArray &second)
+    {
+        QQuickItem *list = EkTest::windowItem(window, name);
+        auto *model = list ? list->property("model").value<QAbstractItemModel *>() : nullptr;
+        QStringList rows;
+        if (!model)
+            return rows;
+        const QHash<int, QByteArray> roles = model->roleNames();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex at = model->index(row, 0);
+            rows << at.data(roles.key(first)).toString() + ":" + at.data(roles.key(second)).toString();
+        }
+        return rows;
+    }
+    static QStringList records(QQuickWindow *transfers)
+    {
+        return modelRows(transfers, "recordList", "filename", "filestate");
+    }
+
     bool bobSeesRow(const QString &rowName)
     {
         return bobSees(kDisk, rowName, true, QStringLiteral("visible"));
@@ -175,7 +208,17 @@ private slots:
         QTRY_VERIFY(!EkTest::shownWindow("fileTransShareView"));
         openOwnDisk();
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_" + kReport), kWaitMs);
+        QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
         screenshot(disk(), "clouddisk-own-reopened.png");
+        // "传输列表" shows the records and hides them again.
+        click(disk(), "cloudTransfers");
+        QQuickWindow *kept = waitForWindow("fileTransShareView");
+        QVERIFY(kept);
+        QCOMPARE(kept->property("currentTab").toInt(), 2);
+        QVERIFY(records(kept).contains(kReport + ":0"));
+        screenshot(kept, "clouddisk-transfer-button.png");
+        click(disk(), "cloudTransfers");
+        QTRY_VERIFY(!EkTest::shownWindow("fileTransShareView"));
 
         // Downloaded into the folder chosen in the save dialog, byte for byte.
         const QString target = m_saved.filePath("下载的报告.pdf");
@@ -197,12 +240,19 @@ private slots:
     void circleShareReachesTheColleague()
     {
         const QString md5 = writeFile(m_files.filePath(kMinutes), 70000, 'm');
-        // A: the circle's pane, its "文件共享", a file dropped on the listing.
+        // A: the circle's pane, its "文件共享" brings the open window back on the circle's share;
+        // a file dropped on the listing.
+        openOwnDisk();
+        const QPointer<QQuickWindow> opened(disk());
         CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_circleId, kWaitMs);
         QVERIFY(pane);
         QTest::mouseClick(pane->titleBar()->button(QStringLiteral("文件共享")), Qt::LeftButton);
-        QVERIFY(waitForWindow(kDisk));
-        QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("项目群的分享"));
+        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("项目群的分享"));
+        QCOMPARE(disk(), opened.data());
+        int shown = 0;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            shown += window->objectName() == kDisk && window->isVisible();
+        QCOMPARE(shown, 1);
         dropFiles({ QUrl::fromLocalFile(m_files.filePath(kMinutes)) });
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_" + kMinutes), kWaitMs);
         screenshot(disk(), "clouddisk-circle-share.png");
@@ -303,6 +353,134 @@ private slots:
         QTRY_VERIFY(row("cloudFile_" + kReport));
         QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
         QTRY_VERIFY(!EkTest::itemShown(disk(), "shareSpace_6_10001"));
+        closeDisk();
+    }
+
+    void foldersGoUpWithTheirTree()
+    {
+        // 项目文档/{计划.txt, 子目录/{数据.bin, 空目录/}} with links out of it, 清单.txt beside it.
+        const QString folder = m_files.filePath("项目文档");
+        QVERIFY(QDir().mkpath(folder + "/子目录/空目录") && QDir().mkpath(m_files.filePath("私密目录")));
+        const QString plan = writeFile(folder + "/计划.txt", 3000, 'p');
+        const QString data = writeFile(folder + "/子目录/数据.bin", 200000, 'd');
+        const QString list = writeFile(m_files.filePath("清单.txt"), 1000, 'l');
+        QVERIFY(!writeFile(m_files.filePath("私密.txt"), 500, 's').isEmpty());
+        QVERIFY(!writeFile(m_files.filePath("私密目录/内.txt"), 600, 'i').isEmpty());
+        QVERIFY(QFile::link(m_files.filePath("私密.txt"), folder + "/外链.txt"));
+        QVERIFY(QFile::link(m_files.filePath("私密目录"), folder + "/外部"));
+        QVERIFY(!plan.isEmpty() && !data.isEmpty() && !list.isEmpty());
+
+        // While its folders are made the window is masked; the mask is looked at each time.
+        openOwnDisk();
+        QStringList masks;
+        const auto watch = connect(FileShareController::getInstance(), &FileShareController::folderUploadChanged, this,
+            [&masks] {
+                masks << (EkTest::itemShown(disk(), "cloudMask") ? EkTest::itemText(disk(), "maskText") : "no mask");
+                if (masks.size() == 1)
+                    EkTest::saveScreenshot(disk(), "clouddisk-folder-mask.png");
+            });
+        // Once they are made its files are listed for upload, waiting for the one upload slot.
+        // The transfer button counts them.
+        QStringList queued;
+        int queuedTab = -1;
+        QString counted;
+        bool ended = false;
+        const auto listed = connect(FileShareController::getInstance(), &FileShareController::folderUploadEnded, this,
+            [&queued, &queuedTab, &counted, &ended] {
+                ended = true;
+                QQuickWindow *transfers = EkTest::shownWindow("fileTransShareView");
+                queued = modelRows(transfers, "transferList1", "localname", "speed");
+                queuedTab = transfers ? transfers->property("currentTab").toInt() : -1;
+                counted = EkTest::itemShown(disk(), "cloudTransferBadge") ? EkTest::itemText(disk(), "cloudTransferCount")
+                                                                         : QString("no badge");
+                EkTest::saveScreenshot(transfers, "clouddisk-folder-queued.png");
+                EkTest::saveScreenshot(disk(), "clouddisk-folder-count.png");
+            });
+        const auto unwatch = qScopeGuard([watch, listed] {
+            disconnect(watch);
+            disconnect(listed);
+        });
+        dropFiles({ QUrl::fromLocalFile(folder), QUrl::fromLocalFile(m_files.filePath("清单.txt")) });
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_项目文档") && row("cloudFile_清单.txt"), kWaitMs);
+        QQuickWindow *transfers = waitForWindow("fileTransShareView");
+        QVERIFY(transfers);
+        // The loose file may be done before the folders are made.
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemShown(disk(), "cloudTransferBadge"), false, kWaitMs);
+        QVERIFY2(queued.contains("数据.bin:传输队列中..."), qPrintable(queued.join(' ')));
+        QCOMPARE(queuedTab, 0);
+        QCOMPARE(counted, QString::number(queued.size()));
+        const QString masked = "正在上传文件夹“项目文档”";
+        QCOMPARE(masks, (QStringList { masked, masked, masked }));
+        QVERIFY(!EkTest::itemShown(disk(), "cloudMask"));
+        // One record per file, each uploaded; none for the folder or the links.
+        QTRY_VERIFY(records(transfers).contains("清单.txt:0"));
+        QStringList mine;
+        for (const QString &record : records(transfers)) {
+            if (record.startsWith("清单") || record.startsWith("计划") || record.startsWith("数据")
+                || record.contains("项目文档") || record.contains("外") || record.contains("私密"))
+                mine << record;
+        }
+        mine.sort();
+        QCOMPARE(mine, (QStringList { "数据.bin:0", "清单.txt:0", "计划.txt:0" }));
+        QVERIFY(!EkTest::visibleTexts(transfers, "recordState").contains("上传失败"));
+        screenshot(transfers, "clouddisk-folder-records.png");
+        screenshot(disk(), "clouddisk-folder-dropped.png");
+
+        // "上传文件夹" puts a chosen folder into the folder shown.
+        const QString appendix = m_files.filePath("附录");
+        QVERIFY(QDir().mkpath(appendix));
+        const QString notes = writeFile(appendix + "/说明.txt", 1200, 'n');
+        QVERIFY(!notes.isEmpty());
+        enterFolder("项目文档", "我的云盘/项目文档");
+        click(disk(), "cloudUploadFolder");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), { "附录" }, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_附录"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemShown(disk(), "cloudTransferBadge"), false, kWaitMs);
+
+        // A new opening shows the same tree, without the links.
+        closeDisk();
+        openOwnDisk();
+        enterFolder("项目文档", "我的云盘/项目文档");
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_计划.txt") && row("cloudFolder_子目录") && row("cloudFolder_附录"), kWaitMs);
+        QCOMPARE(EkTest::visibleTexts(disk(), "cloudRowName"), (QStringList { "计划.txt", "子目录", "附录" }));
+        screenshot(disk(), "clouddisk-folder-reopened.png");
+        enterFolder("附录", "我的云盘/项目文档/附录");
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_说明.txt"), kWaitMs);
+        click(disk(), "cloudBack");
+        enterFolder("子目录", "我的云盘/项目文档/子目录");
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_数据.bin") && row("cloudFolder_空目录"), kWaitMs);
+        QCOMPARE(EkTest::visibleTexts(disk(), "cloudRowName"), (QStringList { "数据.bin", "空目录" }));
+        screenshot(disk(), "clouddisk-folder-inner.png");
+
+        // A file of it comes back byte for byte.
+        const QString target = m_saved.filePath("数据-回来.bin");
+        QTimer::singleShot(0, this, [this] { EkTest::answerFileDialog(m_saved.path(), { "数据-回来.bin" }, kWaitMs); });
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFile_数据.bin", "cloudRowDownload")));
+        QTRY_COMPARE_WITH_TIMEOUT(md5Of(target), data, kWaitMs);
+        enterFolder("空目录", "我的云盘/项目文档/子目录/空目录");
+        QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
+
+        // Ticked, "删除" and its question answered: the file and the empty folder are gone, also
+        // for a new opening.
+        click(disk(), "cloudBack");
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_数据.bin") && row("cloudFolder_空目录"), kWaitMs);
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFile_数据.bin", "cloudTick")));
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_空目录", "cloudTick")));
+        click(disk(), "cloudDelete");
+        QTRY_VERIFY(EkTest::itemShown(disk(), "cloudConfirm"));
+        QCOMPARE(EkTest::itemText(disk(), "messageDialogText"), QString("确定要删除选中的文件和文件夹吗？"));
+        screenshot(disk(), "clouddisk-delete-question.png");
+        click(disk(), "messageDialogAccept");
+        QTRY_VERIFY_WITH_TIMEOUT(!row("cloudFile_数据.bin") && !row("cloudFolder_空目录"), kWaitMs);
+        QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
+        closeDisk();
+        openOwnDisk();
+        enterFolder("项目文档", "我的云盘/项目文档");
+        enterFolder("子目录", "我的云盘/项目文档/子目录");
+        QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
+        QVERIFY(!row("cloudFile_数据.bin") && !row("cloudFolder_空目录"));
+        screenshot(disk(), "clouddisk-deleted-reopened.png");
         closeDisk();
     }
 };

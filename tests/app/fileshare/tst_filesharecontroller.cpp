@@ -10,9 +10,11 @@
 #include "filesharethememodel.h"
 #include "filesharetreemodel.h"
 #include "ftsharemsglistmodel.h"
+#include "sharefolderplan.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -61,6 +63,33 @@ private:
         for (const QVariant &value : values)
             query.addBindValue(value);
         return query.exec() && query.next() ? query.value(0).toInt() : -1;
+    }
+
+    // A file with that text, its folder made first.
+    static void writeText(const QString &path, const QByteArray &text)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // The service's answer to a new folder in my cloud disk.
+    static QVariant folderMade(const QString &name, const QString &id, const QString &parent)
+    {
+        const QJsonObject made { { "edittype", 0 }, { "path", name }, { "sharetype", 5 }, { "shareekid", "10001" },
+            { "sharelist", QJsonArray { QJsonObject { { "id", id }, { "parentid", parent }, { "user", "10001" } } } } };
+        return QVariantMap { { "result", 0 }, { "folderinfo", QJsonObject { { "data", QJsonArray { made } } } } };
+    }
+
+    static QStringList recordNames()
+    {
+        QStringList names;
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        query.exec("select filename from filesharemsg order by id");
+        while (query.next())
+            names << query.value(0).toString();
+        return names;
     }
 
     static QVariant answer(const QString &key, const QJsonArray &entries, int result = 0,
@@ -263,6 +292,21 @@ private slots:
         controller()->delAllThemeModel();
     }
 
+    // The sizes that come after the window gave its spaces back add no space: the next opening
+    // starts with my cloud disk and the organisation's share.
+    void lateSizesAfterClosingAddNoSpace()
+    {
+        controller()->slot_onRecvItemList(QVariantMap { { "result", 0 },
+            { "fileinfo", QJsonObject {
+                { "own", QJsonArray { QJsonObject { { "allsize", 2048 }, { "usesize", 1 }, { "filecount", 1 } } } },
+                { "room", QJsonArray { QJsonObject { { "roomid", 12 }, { "allsize", 100 }, { "usesize", 5 }, { "filecount", 4 } } } } } } });
+        QCOMPARE(spaces()->rowCount(), 0);
+        controller()->initFileShareThemeModel();
+        QCOMPARE(spaces()->rowOfType(5), 0);
+        QCOMPARE(spaces()->rowOfType(1), 1);
+        controller()->delAllThemeModel();
+    }
+
     void newFolderTakesAFreeName()
     {
         fillCaches({}, { folder("F1", "新建文件夹", "10001"), folder("F2", "新建文件夹(1)", "10001"),
@@ -356,6 +400,101 @@ private slots:
         foreign.status = EKSDK_NAMESPACE::StatusFinished;
         controller()->slot_onTransStatusChanged(foreign);
         QCOMPARE(counts.last().first().toInt(), 0);
+        controller()->delFTShareMsgModel();
+    }
+
+    // A local folder: its folders parents first, its files; links that lead out of it, hidden
+    // entries and pipes are not part of it.
+    void folderPlanTakesWhatTheFolderHolds()
+    {
+        QTemporaryDir dir;
+        writeText(dir.filePath("外面/secret.txt"), "outside");
+        writeText(dir.filePath("资料/b.txt"), "b");
+        writeText(dir.filePath("资料/a.txt"), "a");
+        writeText(dir.filePath("资料/子目录/c.txt"), "c");
+        writeText(dir.filePath("资料/.hidden"), "h");
+        QVERIFY(QDir().mkpath(dir.filePath("资料/子目录/空")));
+        QVERIFY(QDir().mkpath(dir.filePath("资料/乙")));
+        QVERIFY(QFile::link(dir.filePath("外面/secret.txt"), dir.filePath("资料/link.txt")));
+        QVERIFY(QFile::link(dir.filePath("外面"), dir.filePath("资料/子目录/outside")));
+        QVERIFY(QFile::link(dir.filePath("资料"), dir.filePath("资料/loop")));
+        QCOMPARE(QProcess::execute("mkfifo", { dir.filePath("资料/pipe") }), 0);
+        const ShareFolderPlan plan = ShareFolderPlan::of(dir.filePath("资料") + "/");
+        QCOMPARE(plan.folders, (QStringList { "资料", "资料/乙", "资料/子目录", "资料/子目录/空" }));
+        QStringList files;
+        for (const ShareFolderPlan::File &file : plan.files)
+            files << file.folder + ":" + QDir(dir.path()).relativeFilePath(file.path);
+        QCOMPARE(files, (QStringList { "资料:资料/a.txt", "资料:资料/b.txt", "资料/子目录:资料/子目录/c.txt" }));
+        QVERIFY(ShareFolderPlan::of(dir.filePath("资料/a.txt")).folders.isEmpty());
+        QCOMPARE(ShareFolderPlan::parentOf("资料/子目录/空"), QString("资料/子目录"));
+        QCOMPARE(ShareFolderPlan::parentOf("资料"), QString());
+        QCOMPARE(ShareFolderPlan::nameOf("资料/子目录/空"), QString("空"));
+    }
+
+    // A folder's own folders are made one after the other, each under the id the service gave its
+    // parent; then its files queue (here the library, not logged in, refuses them). A folder that is
+    // there already is used; a refusal ends the upload without its files.
+    void folderUploadMakesItsTreeThenQueuesItsFiles()
+    {
+        QTemporaryDir dir;
+        writeText(dir.filePath("A/a.txt"), "a");
+        writeText(dir.filePath("A/sub/b.txt"), "b");
+        writeText(dir.filePath("loose.txt"), "loose");
+        QSignalSpy changed(controller(), &FileShareController::folderUploadChanged);
+        QSignalSpy ended(controller(), &FileShareController::folderUploadEnded);
+        controller()->sendFiles("10001", { QUrl::fromLocalFile(dir.filePath("A")), QUrl::fromLocalFile(dir.filePath("loose.txt")) }, 5, 0);
+        QVERIFY(controller()->folderUploadRunning());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last(), (QVariantList { "A", 0, 2 }));
+        QCOMPARE(recordNames(), QStringList { "loose.txt" });
+        // Another folder's answer passes by.
+        controller()->slot_onUploadOrgFolderInfoResult(folderMade("其他", "S9", ""));
+        QCOMPARE(changed.count(), 1);
+        controller()->slot_onUploadOrgFolderInfoResult(folderMade("A", "S1", ""));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.last(), (QVariantList { "A", 1, 2 }));
+        QVERIFY(ended.isEmpty());
+        QCOMPARE(recordNames(), QStringList { "loose.txt" });
+        // The sub-folder's answer must name the new parent.
+        controller()->slot_onUploadOrgFolderInfoResult(folderMade("sub", "S2", ""));
+        QVERIFY(ended.isEmpty());
+        controller()->slot_onUploadOrgFolderInfoResult(folderMade("sub", "S2", "S1"));
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.last(), (QVariantList { "A", true }));
+        QVERIFY(!controller()->folderUploadRunning());
+        QCOMPARE(recordNames(), (QStringList { "loose.txt", "a.txt", "b.txt" }));
+        QCOMPARE(controller()->getFileCount("", 1), 0);
+
+        // Again into the same place: every folder is there, the files queue at once.
+        controller()->sendFiles("10001", { QUrl::fromLocalFile(dir.filePath("A")) }, 5, 0);
+        QCOMPARE(ended.count(), 2);
+        QCOMPARE(ended.last(), (QVariantList { "A", true }));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(recordNames().size(), 5);
+
+        // Two folders at once: the first refused, the second made after it.
+        writeText(dir.filePath("B/b.txt"), "b2");
+        QVERIFY(QDir().mkpath(dir.filePath("C")));
+        controller()->sendFiles("10001", { QUrl::fromLocalFile(dir.filePath("B")), QUrl::fromLocalFile(dir.filePath("C")) }, 5, 0, QVariant(), "S1");
+        QCOMPARE(changed.last(), (QVariantList { "B", 0, 1 }));
+        controller()->slot_onUploadOrgFolderInfoResult(QVariantMap { { "result", 1 } });
+        QCOMPARE(ended.count(), 3);
+        QCOMPARE(ended.last(), (QVariantList { "B", false }));
+        QVERIFY(controller()->folderUploadRunning());
+        QCOMPARE(changed.last(), (QVariantList { "C", 0, 1 }));
+        controller()->slot_onUploadOrgFolderInfoResult(folderMade("C", "S3", "S1"));
+        QCOMPARE(ended.last(), (QVariantList { "C", true }));
+        QCOMPARE(recordNames().size(), 5);
+        QCOMPARE(count("select count(*) from foldershare where shareid = 'S3' and parentid = 'S1'"), 1);
+
+        // Cancelling all transfers drops a folder upload that is still making folders.
+        controller()->sendFiles("10001", { QUrl::fromLocalFile(dir.filePath("B")) }, 5, 0, QVariant(), "S1");
+        QVERIFY(controller()->folderUploadRunning());
+        controller()->cancelFiles("");
+        QVERIFY(!controller()->folderUploadRunning());
+        controller()->slot_onUploadOrgFolderInfoResult(folderMade("B", "S4", "S1"));
+        QCOMPARE(ended.count(), 4);
+        QCOMPARE(recordNames().size(), 5);
         controller()->delFTShareMsgModel();
     }
 

@@ -5,6 +5,7 @@
 #include "filelistmodel.h"
 #include "filesharecontroller.h"
 #include "filesharemsgtablemodel.h"
+#include "ektimings.h"
 #include "harness.h"
 #include "programsteps.h"
 #include "sdkdatamanager.h"
@@ -16,6 +17,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -111,8 +113,12 @@ private slots:
 
     void tabsUploadsAndRecords()
     {
-        // The file server stays silent, so the first upload keeps its slot and the second waits.
+        // The file server stays silent, so the first upload keeps its slot and the second waits;
+        // the silence must not end the upload while a loaded machine goes through the steps.
         QVERIFY(!m_harness.server().control("file-silence on").isEmpty());
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        EKSDK_NAMESPACE::EkTimings::setScale(100);
+        const auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
         const QStringList names { "季度报告.pdf", "会议纪要.txt" };
         QList<QUrl> urls;
         for (const QString &name : names) {

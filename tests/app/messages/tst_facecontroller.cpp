@@ -82,10 +82,12 @@ private slots:
         QCOMPARE(faces()->parseFace(text, type), expected);
     }
 
-    void qmlPicturesAreRelative()
+    // Styled text reads an attribute only when no blank stands around its "=".
+    void qmlPicturesAreStyledTextAddresses()
     {
         setWidgetInterface(false);
-        QCOMPARE(faces()->parseFace("^hd^"), QString("<img src = \"../../components/images/face/face_78.png\">"));
+        QCOMPARE(faces()->parseFace("^hd^"),
+            QString("<img src=\"qrc:/qml/ekvo/components/images/face/face_78.png\" width=\"25\" height=\"25\">"));
         setWidgetInterface(true);
     }
 

@@ -2,6 +2,7 @@
 #include "facecontroller.h"
 #include "facewidget.h"
 #include "shellstartup.h"
+#include "utils.h"
 
 #include <QGridLayout>
 #include <QPointer>
@@ -124,6 +125,53 @@ private slots:
         chat.show();
         chat.requestActivate();
         QTRY_VERIFY(picker.isNull());
+    }
+
+    // A typed sign shows as its picture in the text bubbles of both QML chat views, whatever folder
+    // the bubble lives in, and nothing is read from a wrong address.
+    void qmlBubblesShowThePicture_data()
+    {
+        QTest::addColumn<QString>("bubble");
+        QTest::addColumn<QString>("property");
+        QTest::newRow("one-to-one") << "qrc:/qml/ekvo/delegate/msgrecord/TextMsgRecord.qml" << "record";
+        QTest::newRow("circle") << "qrc:/qml/ekvo/circle/CircleTextBubble.qml" << "content";
+    }
+
+    void qmlBubblesShowThePicture()
+    {
+        QFETCH(QString, bubble);
+        QFETCH(QString, property);
+        Utils::getInstance()->writeConfig(QStringLiteral("showwidget"), QStringLiteral("model"), false);
+        const QString text = FaceController::getInstance()->parseFace(QStringLiteral("ok ^wx^"));
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type != QtDebugMsg)
+                warnings << message;
+        });
+        QQmlEngine engine;
+        QQmlComponent component(&engine, QUrl(bubble));
+        QScopedPointer<QObject> made(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+        if (property == "record")
+            made->setProperty("record", QVariantMap { { "content", text } });
+        else
+            made->setProperty("content", text);
+        QQuickWindow window;
+        window.resize(200, 60);
+        qobject_cast<QQuickItem *>(made.data())->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *shown = qobject_cast<QQuickItem *>(made.data());
+        if (property == "content")
+            shown = shown->childItems().first();
+        QTRY_VERIFY(shown->property("implicitHeight").toReal() >= 25);
+        QVERIFY(shown->property("implicitWidth").toReal() >= 25);
+        const QImage grab = window.grabWindow();
+        qInstallMessageHandler(previous);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+        QVERIFY(grab.save(EkTest::screenshotPath(QStringLiteral("facebubble-%1.png").arg(QTest::currentDataTag()))));
+        Utils::getInstance()->writeConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true);
     }
 
     void widgetPickerOffersTheCatalogue()

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "circlemention.h"
 #include "datamanager.h"
 #include "ektest.h"
 #include "messagelistcontroller.h"
@@ -275,6 +276,18 @@ private slots:
 
         unread.updateOneIndexOfModel("88", 1, true);
         QCOMPARE(unread.rowCount(), 7);
+    }
+
+    // A mention typed in the circle input travels in its span; the one-line preview shows it plain.
+    void circleMentionPreviewIsPlain()
+    {
+        exec("insert into emp(loginekid, orgid, ekid, name) values(?, ?, '20002', '张三')",
+            { QString::number(Own), Org });
+        circle("77", "项目组", 1);
+        circleMessage("77", at(0, 9), CircleMention::inputMarkup("张伟 & <b>") + "早^wx^" + CircleMention::inputMarkup("李娜"), 0, false);
+        M all;
+        all.refreshMessage(false);
+        QCOMPARE(column(all, M::ContentRole), (QStringList { "张三 : @张伟 & <b> 早[微笑]@李娜 " }));
     }
 
     void unfetchedOfflineFiles()

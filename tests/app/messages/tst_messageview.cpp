@@ -290,7 +290,7 @@ private slots:
         auto *tooltip = qobject_cast<QQuickWindow *>(object.data());
         tooltip->show();
         QVERIFY(QTest::qWaitForWindowExposed(tooltip));
-        QTRY_COMPARE(texts(tooltip->contentItem(), "caption"), QStringList { text + " (20002)" });
+        QTRY_COMPARE(texts(tooltip->contentItem(), "caption"), QStringList { text });
         QVERIFY(tooltip->grabWindow().save(EkTest::screenshotPath(
             QString("tooltip-peertext-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'))));
 
@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(requests, QStringList { "GET /control.png HTTP/1.1" });
     }
 
-    // The tray pop-up lists the unread entries with their numbers and counts; a click opens one,
+    // The tray pop-up lists the unread entries with their counts; a click opens one,
     // "忽略全部" reads everything and the pop-up hides as its rows go.
     void tooltipListsUnreadEntries()
     {
@@ -335,7 +335,8 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
-        QTRY_COMPARE(texts(window->contentItem(), "caption"), (QStringList { "王五 (20004)", "张三 (20002)" }));
+        // A colleague by his name alone.
+        QTRY_COMPARE(texts(window->contentItem(), "caption"), (QStringList { "王五", "张三" }));
         QCOMPARE(texts(window->contentItem(), "unread"), (QStringList { "(1)", "(2)" }));
         QCOMPARE(window->height(), 2 * 32 + 60);
         QVERIFY(window->grabWindow().save(EkTest::screenshotPath("tooltipwindow.png")));

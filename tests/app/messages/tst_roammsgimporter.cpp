@@ -1,5 +1,6 @@
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
+#include "chatrecordrules.h"
 #include "datamanager.h"
 #include "ektest.h"
 #include "mapmsgtablemodel.h"
@@ -104,14 +105,62 @@ private slots:
         const int id = records()->addRecvedRoamMsg(entry);
         QSqlQuery(CDatabase::getInstance()->connection()).exec("update msgrecord set nodesplay = 2, msgstate = 7");
         entry.insert("msgtxt", "new");
-        entry.insert("read", false);
         QCOMPARE(records()->updateRecvedRoamMsg(entry), 0);
         const QVariantMap stored = row(id);
         QCOMPARE(stored.value("content").toString(), QString("new"));
-        QCOMPARE(stored.value("read").toInt(), 1);
         QCOMPARE(stored.value("nodesplay").toInt(), 2);
         QCOMPARE(stored.value("msgstate").toInt(), 7);
         QCOMPARE(records()->updateRecvedRoamMsg(item(0, "20002", "10001")), -1);
+    }
+
+    // A message and its copy in the server-side history, in either order, and the history fetched
+    // again at the next log-in: the record keeps the read state and time it was first stored with.
+    void importKeepsReadStateAndTime_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("importFirst");
+        for (const char *stored : { "unread", "read", "sent" }) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, import after delivery").arg(stored))) << QString(stored) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, import before delivery").arg(stored))) << QString(stored) << true;
+        }
+    }
+
+    void importKeepsReadStateAndTime()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, importFirst);
+        const bool sent = stored == "sent";
+        const bool read = stored != "unread";
+        QVariantMap entry = sent ? item(0, "10001", "20002", "hello") : item(0, "20002", "10001", "hello");
+        entry.insert("sendtime", "2017-01-18T10:00:05");
+        const QUuid uuid(entry.value("guid").toString());
+        const QDateTime delivered(QDate(2017, 1, 18), QTime(10, 0, 0));
+        auto deliver = [&] {
+            if (sent)
+                return ChatRecordRules::storeSent("hello", "20002", uuid, 0, 1, read, 0);
+            EKSDK_NAMESPACE::EkMessageArgs args;
+            args.contact.ekid = 20002;
+            args.type = 0;
+            args.msg = "hello";
+            args.uuid = uuid;
+            args.sendDate = delivered;
+            return ChatRecordRules::storeReceived(args, read);
+        };
+        RoamMsgImporter importer([read](const QString &, const QString &) { return read; });
+        if (importFirst) {
+            importer.manageRoamMsg({ entry });
+            QVERIFY(deliver() < 0);
+        } else {
+            QVERIFY(deliver() > 0);
+            importer.manageRoamMsg({ entry });
+        }
+        const QString firstTime = scalar("select datetime from msgrecord");
+        importer.manageRoamMsg({ entry });
+        QCOMPARE(scalar("select count(*) from msgrecord"), QString("1"));
+        QCOMPARE(scalar("select read from msgrecord").toInt(), int(read));
+        QCOMPARE(scalar("select datetime from msgrecord"), firstTime);
+        if (!importFirst && !sent)
+            QCOMPARE(QDateTime::fromString(firstTime, Qt::ISODate), delivered);
     }
 
     void importStoresWhatThePeerSees()

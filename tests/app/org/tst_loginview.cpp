@@ -3,6 +3,7 @@
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
 #include "ekqmlprogrammain.h"
+#include "keyring.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
 #include "programsteps.h"
@@ -172,6 +173,47 @@ private slots:
     {
         logOut();
         QCOMPARE(item(qmlLoginWindow(), "accountField")->property("text").toString(), kPhone + "@1001");
+    }
+
+    // Without a keyring "记住密码" keeps nothing: the log-in view says why, once the keyring has
+    // failed, and picking the remembered account from the drop-down fills it in without a fault.
+    void rememberedPasswordWithoutKeyring()
+    {
+        Keyring::forgetUnavailable();
+        QVERIFY(!item(qmlLoginWindow(), "keyringNotice")->isVisible());
+        type(qmlLoginWindow(), "accountField", kPhone + "@1001");
+        type(qmlLoginWindow(), "passwordField", kPassword);
+        if (!item(qmlLoginWindow(), "rememberBox")->property("checked").toBool())
+            click(qmlLoginWindow(), "rememberBox");
+        QTRY_VERIFY(item(qmlLoginWindow(), "rememberBox")->property("checked").toBool());
+        click(qmlLoginWindow(), "loginButton");
+        QTRY_VERIFY_WITH_TIMEOUT(LoginController::getInstance()->getLogined(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Keyring::unavailableReason().isEmpty(), kWaitMs);
+        logOut();
+        QTRY_COMPARE(item(qmlLoginWindow(), "keyringNotice")->property("text").toString(),
+            QString("系统密钥环不可用，密码未保存"));
+        QVERIFY(item(qmlLoginWindow(), "keyringNotice")->isVisible());
+        screenshot(qmlLoginWindow(), "loginview-no-keyring.png");
+
+        static QStringList faults;
+        faults.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && text.contains("Error"))
+                faults << text;
+        });
+        type(qmlLoginWindow(), "accountField", "");
+        QVERIFY(EkTest::typeText(qmlLoginWindow(), "accountField", "1380001"));
+        QQuickItem *drop = item(qmlLoginWindow(), "accountDrop");
+        QTRY_VERIFY(drop->property("count").toInt() >= 1);
+        QQuickItem *first = nullptr;
+        QTRY_VERIFY((first = EkTest::findItem(drop, "accountRow0")) && first->isVisible());
+        const QPointF centre = first->mapToScene(QPointF(20, first->height() / 2));
+        QTest::mouseClick(qmlLoginWindow(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTRY_COMPARE(drop->property("count").toInt(), 0);
+        qInstallMessageHandler(previous);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        QCOMPARE(item(qmlLoginWindow(), "accountField")->property("text").toString(), kPhone + "@1001");
+        Keyring::forgetUnavailable();
     }
 
     void passwordChangeLogsOut()

@@ -327,6 +327,8 @@ private slots:
             = folder.waitFor([&](const QJsonObject &e) { return e.value("event") == "started" && pidOf(e) != oldPid; });
         QVERIFY2(!restarted.isEmpty(), qPrintable(output(widget)));
         QCOMPARE(restarted.value("interface").toString(), QString("qml"));
+        // The restarted copy keeps its data folder; a user who was not logged in is not logged in.
+        QCOMPARE(restarted.value("arguments").toArray(), QJsonArray({ "--profile", folder.home() }));
         const qint64 newPid = pidOf(restarted);
         QVERIFY(!folder.waitFor([&](const QJsonObject &e) { return isShown(e, "loginView") && pidOf(e) == newPid; })
                      .isEmpty());

@@ -125,6 +125,27 @@ private slots:
         QVERIFY2(clock.elapsed() < 3 * Keyring::AnswerWaitMs + 5000, "each call answers within its time limit");
     }
 
+    // After the first failure the keyring is left alone for the session, and the log-in windows
+    // can say why nothing is kept.
+    void askedOnceASession()
+    {
+        using namespace KeyringAnswers;
+        Keyring::forgetUnavailable();
+        QVERIFY(Keyring::unavailableReason().isEmpty());
+        QCOMPARE(write("ekvo-test:a", "x"), Keyring::Unavailable);
+        QCOMPARE(Keyring::unavailableReason(), QString("系统密钥环不可用，密码未保存"));
+        QElapsedTimer clock;
+        clock.start();
+        QStringList order;
+        QObject context;
+        Keyring::read("ekvo-test:a", &context, [&](Keyring::Result r, const QString &) { order << QString("read %1").arg(r); });
+        Keyring::remove("ekvo-test:a", &context, [&](Keyring::Result r, const QString &) { order << QString("remove %1").arg(r); });
+        QVERIFY2(order.isEmpty(), "answers come later, never inside the call");
+        QTRY_COMPARE(order, (QStringList { "read 2", "remove 2" }));
+        QVERIFY(clock.elapsed() < Keyring::AnswerWaitMs);
+        Keyring::forgetUnavailable();
+    }
+
     void proxyPasswordNotRemembered()
     {
         setConfig({ { "proxy/enabled", "true" }, { "proxy/password", "s3cret-pw" } });

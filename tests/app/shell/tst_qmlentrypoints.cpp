@@ -62,8 +62,9 @@ void customerEntry(const QString &text)
     menuEntry("customerRow_" + kCustomer, text);
 }
 
-// The seeded circle's chat window from the circle tab, then its "文件共享".
-void circleFileShare()
+// Clicks the named item of the seeded circle's chat window, opened from the circle tab by a double
+// click on its row.
+void clickInCircleChat(const char *name)
 {
     clickInMainView({ "circleTab" });
     const QString row = "orgCircle_" + g_circleId;
@@ -72,7 +73,40 @@ void circleFileShare()
     QQuickWindow *chat = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("circleChatView")), kWaitMs);
     QVERIFY(EkTest::activateWindow(chat, kWaitMs));
-    EkTest::click(chat, "shareButton");
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(chat, name), name, kWaitMs);
+    EkTest::click(chat, name);
+}
+
+// The seeded circle's chat window, then its "文件共享".
+void circleFileShare()
+{
+    clickInCircleChat("shareButton");
+}
+
+// The group-sending view from the main view (still open after an earlier row, or opened) with
+// everyone ticked by "全选", then the named item of its tool bar.
+void clickInGroupSending(const char *name)
+{
+    clickInMainView({ "groupSendButton" });
+    QQuickWindow *group = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
+    QVERIFY(EkTest::activateWindow(group, kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!group->property("people").toList().isEmpty(), kWaitMs);
+    if (group->property("selected").toInt() == 0)
+        EkTest::click(group, "groupSelectAll");
+    QTRY_VERIFY(group->property("selected").toInt() > 0);
+    EkTest::click(group, name);
+}
+
+// 王芳 found by the main view's search box; her row's "通话", which shows while the pointer is on it.
+void callFromSearch()
+{
+    QVERIFY(EkTest::retypeText(mainView(), "searchField", QStringLiteral("王芳")));
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((row = EkTest::windowItem(mainView(), "searchRow0")) && row->isVisible(), kWaitMs);
+    QTest::mouseMove(mainView(), EkTest::centreOf(row));
+    QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "searchRowCall"), kWaitMs);
+    EkTest::click(mainView(), "searchRowCall");
 }
 
 // A customer added as a person adds one, for the rows of a customer's menu.
@@ -86,6 +120,55 @@ void addCustomer()
     EkTest::click(editor, "crmEditorSave");
     QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "customerRow_" + kCustomer), kWaitMs);
+}
+
+// The stand-in, for the state a door needs.
+DevServerProcess *s_server = nullptr;
+
+// The chat window with 王芳, opened by a double click on her in the directory tree when it is not
+// shown yet.
+QQuickWindow *chatWithWangFang()
+{
+    const QString chat = QStringLiteral("chatView_10002");
+    if (QQuickWindow *open = EkTest::shownWindow(chat))
+        return open;
+    QQuickWindow *main = mainView();
+    if (!EkTest::itemShown(main, "treeRow_10002")) {
+        showOrgTop();
+        for (const char *dept : { "treeRow_dept2", "treeRow_dept4" }) {
+            if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, dept) || EkTest::itemShown(main, "treeRow_10002"); }, kWaitMs))
+                return nullptr;
+            if (!EkTest::itemShown(main, "treeRow_10002"))
+                EkTest::click(main, dept);
+        }
+    }
+    if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, "treeRow_10002"); }, kWaitMs)
+        || !EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10002"), Qt::LeftButton, true))
+        return nullptr;
+    QQuickWindow *open = nullptr;
+    if (!QTest::qWaitFor([&] { return (open = EkTest::shownWindow(chat)) && open->isExposed(); }, kWaitMs))
+        return nullptr;
+    return open;
+}
+
+// Clicks the named item of the chat window with 王芳.
+void clickInChat(const char *name)
+{
+    QQuickWindow *chat = chatWithWangFang();
+    QVERIFY2(chat, "no chat window with 王芳");
+    QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(chat, name), name, kWaitMs);
+    EkTest::click(chat, name);
+}
+
+// A circle of 王芳's, found by its name in the circle tab's search, and its "加入".
+void askToJoinFoundCircle()
+{
+    static const int circle = s_server->control("circle-seed 10002 - 项目交流群").value("circleid").toInt();
+    QVERIFY(circle > 0);
+    clickInMainView({ "circleTab" });
+    QVERIFY(EkTest::retypeText(mainView(), "circleSearchField", QStringLiteral("项目")));
+    clickInMainView({ "circleSearchButton", QStringLiteral("joinCircle_%1").arg(circle) });
 }
 
 // The application tab, then the tile.
@@ -106,6 +189,15 @@ const Door kDoors[] = {
     { "circle tab: 新建群组", "circleCreateView", [] { clickInMainView({ "circleTab", "createCircleButton" }); } },
     { "tray: 设置", "settingView", [] { QVERIFY(clickTrayEntry(QStringLiteral("设置"))); } },
     { "tray: 关于", "aboutView", [] { QVERIFY(clickTrayEntry(QStringLiteral("关于"))); } },
+    { "chat: 表情", "facePicker", [] { clickInChat("faceButton"); } },
+    { "chat: 消息记录", "chatHistoryView", [] { clickInChat("historyButton"); } },
+    { "chat: 名片", "cardView", [] { clickInChat("peerCardButton"); } },
+    { "chat: 截图", "screenShotView", [] { clickInChat("screenshotButton"); } },
+    { "chat: 通话", "callView", [] { clickInChat("callButton"); } },
+    { "main view: 群发", "groupTransView", [] { clickInMainView({ "groupSendButton" }); } },
+    { "main view menu: 设置", "settingView", [] { clickInMainView({ "mainMenuButton", "mainMenuSettings" }); } },
+    { "main view menu: 关于", "aboutView", [] { clickInMainView({ "mainMenuButton", "mainMenuAbout" }); } },
+    { "circle search: 加入", "circleApplyView", askToJoinFoundCircle },
     { "circle chat: 文件共享", "myCloudDisk", circleFileShare },
     { "contacts: 我的云盘", "myCloudDisk",
         [] {
@@ -148,6 +240,12 @@ const Door kDoors[] = {
     { "应用: 更多应用", "appManagerView", [] { clickAppTile(QStringLiteral("更多应用")); } },
     { "应用: 更多应用 > 日历", "workCalendarFarm", [] { clickManagerEntry(QStringLiteral("日历")); } },
     { "tray: 工作看板", "workBoardWindow", [] { QVERIFY(clickTrayEntry(QStringLiteral("工作看板"))); } },
+    { "circle chat: 表情", "facePicker", [] { clickInCircleChat("faceButton"); } },
+    { "circle chat: 截图", "screenShotView", [] { clickInCircleChat("screenshotButton"); } },
+    { "群发: 表情", "facePicker", [] { clickInGroupSending("faceButton"); } },
+    { "群发: 截图", "screenShotView", [] { clickInGroupSending("screenshotButton"); } },
+    { "search: 通话", "callView", callFromSearch },
+    { "circle chat: 消息记录", "circleHistoryView", [] { clickInCircleChat("historyButton"); } },
 };
 
 } // namespace
@@ -173,6 +271,7 @@ private slots:
         QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         ProgramSteps::useServer(m_harness.server());
+        s_server = &m_harness.server();
         g_circleId = QString::number(
             m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
         QVERIFY(g_circleId != "0");

@@ -88,8 +88,13 @@ private slots:
         QCOMPARE(keyOf({ { "ekid", "10002" }, { "uuid", own } }), peer);
         QCOMPARE(keyOf({ { "ekid", "10002" }, { "uuid", "" } }), peer);
         const QString otherDevice = "{0b8e4a7c-2f1d-4c55-9a3e-7d6f5e4c3b2a}";
-        QCOMPARE(keyOf({ { "ekid", "10002" }, { "uuid", otherDevice } }), "10002/" + otherDevice);
-        QVERIFY(keyOf({ { "ekid", "10002" }, { "uuid", otherDevice } }) != peer);
+        // A colleague's conversation is one, whichever of his devices wrote.
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10001));
+        QCOMPARE(keyOf({ { "ekid", "10002" }, { "uuid", otherDevice } }), peer);
+        // Each other device of the user's own is a conversation of its own.
+        QCOMPARE(keyOf({ { "ekid", "10001" }, { "uuid", otherDevice } }), "10001/" + otherDevice);
+        QCOMPARE(keyOf({ { "ekid", "10001" }, { "uuid", own } }), QString("10001"));
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(0));
         QCOMPARE(keyOf({}), QString());
         // A number or a text of the same digits is the same peer.
         QCOMPARE(keyOf({ { "ekid", 10002 } }), peer);

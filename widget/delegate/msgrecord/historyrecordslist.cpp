@@ -23,9 +23,9 @@ HistoryRecordsList::HistoryRecordsList(QString id, int kind, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     connect(this, &QWidget::customContextMenuRequested, this, &HistoryRecordsList::slot_onCustomContextMenuRequested);
     if (oneToOne())
-        setModel(ChatControllerWidget::getInstance()->getModel(m_id, 1));
+        bindModel(ChatControllerWidget::getInstance()->getModel(m_id, 1));
     else if (m_kind == WIDGET_CIRCLE)
-        setModel(CircleControllerWidget::getInstance()->getMsgModel(m_id, 1));
+        bindModel(CircleControllerWidget::getInstance()->getMsgModel(m_id, 1));
 }
 
 HistoryRecordsList::~HistoryRecordsList()
@@ -33,7 +33,7 @@ HistoryRecordsList::~HistoryRecordsList()
     delete m_menu;
 }
 
-void HistoryRecordsList::setModel(MsgAbstractListModel *model)
+void HistoryRecordsList::bindModel(MsgAbstractListModel *model)
 {
     if (m_model)
         m_model->disconnect(this);

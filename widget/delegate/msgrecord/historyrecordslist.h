@@ -24,7 +24,7 @@ public:
     ~HistoryRecordsList() override;
 
     // The model whose page is shown: the history model of the conversation's controller unless set.
-    void setModel(MsgAbstractListModel *model);
+    void bindModel(MsgAbstractListModel *model);
     MsgAbstractListModel *model() const;
     void refreshListWidget();
     int itemKind(int row) const;

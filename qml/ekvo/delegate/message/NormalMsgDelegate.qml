@@ -1,8 +1,18 @@
 import QtQuick 2.15
 import "entrypictures.js" as Pictures
 
-// A one-to-one conversation: the colleague's picture and presence.
+// A one-to-one conversation: the colleague's picture and presence, read again whenever presence
+// changes.
 MessageRow {
+    id: normal
+    // Grows with each presence report, so that the presence is read anew.
+    property int presenceReports: 0
     picture: Pictures.pictureOf(0, model.extra, messageView.orgid)
-    presence: Pictures.presenceOf(model.extra.ekid)
+    presence: normal.presenceReports >= 0 ? Pictures.presenceOf(model.extra.ekid) : -1
+
+    Connections {
+        target: typeof onlinestatcontroller !== "undefined" ? onlinestatcontroller : null
+        function onUserOnlineStatusChange(strEkid, state) { normal.presenceReports++ }
+        function onOnlinestatchange() { normal.presenceReports++ }
+    }
 }

@@ -67,6 +67,53 @@ Column {
         color: bubble.filestate <= 1 ? "#4a9a4a" : "#e05050"
         text: bubble.stateText
     }
+    // A file that is here: where it lies, and the links that open it or its folder.
+    readonly property string path: record && !voice && filestate === 1 ? chatcontroller.recordFilePath(record.recordId) : ""
+    Text {
+        objectName: "filePath"
+        visible: bubble.path !== ""
+        width: parent.width
+        elide: Text.ElideMiddle
+        textFormat: Text.PlainText
+        font.pixelSize: 11
+        color: "#888888"
+        text: bubble.path
+    }
+    Row {
+        visible: bubble.path !== ""
+        spacing: 12
+        Text {
+            objectName: "fileOpen"
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            font.underline: true
+            color: "#54b3e1"
+            text: "打开"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    // 2: the file could not be opened (1: the user chose not to run it).
+                    if (chatcontroller.openRecordFile(bubble.record.recordId) === 2)
+                        chatcontroller.sysWarnDisplay(bubble.record.peer, "文件打开失败，格式不支持或文件不存在!")
+                }
+            }
+        }
+        Text {
+            objectName: "fileOpenFolder"
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            font.underline: true
+            color: "#54b3e1"
+            text: "打开文件夹"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    if (!chatcontroller.openRecordFolder(bubble.record.recordId))
+                        chatcontroller.sysWarnDisplay(bubble.record.peer, "文件不存在")
+                }
+            }
+        }
+    }
     Text {
         objectName: "fileRetry"
         visible: bubble.canRetry && !bubble.voice

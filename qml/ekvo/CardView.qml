@@ -1,0 +1,134 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import "delegate/message/entrypictures.js" as Pictures
+
+// A colleague's card from the directory: picture, name, department, post, phones and mail; offers
+// to chat with him and to send him the user's own card.
+Window {
+    id: cardView
+
+    property string ekid: ""
+    property string orgid: ""
+    // The colleague's row of the directory (getEmpByEkid).
+    property var emp: ({})
+    // The logged-in user: his own card offers nothing to send.
+    property string ownEkid: ""
+    readonly property bool own: ekid !== "" && ekid === ownEkid
+
+    signal chatAsked(string ekid, string name)
+
+    objectName: "cardView"
+    title: "名片 - " + (emp.name || ekid)
+    width: 320
+    height: 400
+    color: "#ffffff"
+
+    function showNotice(text) {
+        notice.text = text
+        noticeTimer.restart()
+    }
+
+    Rectangle {
+        id: header
+        width: parent.width
+        height: 120
+        color: "#54b3e1"
+        Image {
+            id: picture
+            objectName: "cardPicture"
+            x: 20
+            anchors.verticalCenter: parent.verticalCenter
+            width: 64
+            height: 64
+            sourceSize: Qt.size(128, 128)
+            source: Pictures.personPicture(cardView.ekid, cardView.orgid)
+        }
+        Column {
+            anchors.left: picture.right
+            anchors.leftMargin: 14
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Text {
+                objectName: "cardName"
+                width: parent.width
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                font.pixelSize: 18
+                color: "#ffffff"
+                text: cardView.emp.name || ""
+            }
+            Text {
+                objectName: "cardDept"
+                width: parent.width
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#ffffff"
+                text: cardView.emp.deptname || ""
+            }
+        }
+    }
+
+    Column {
+        id: fields
+        anchors.top: header.bottom
+        anchors.topMargin: 14
+        x: 20
+        width: parent.width - 40
+        spacing: 10
+        Repeater {
+            model: [["职位", "post"], ["手机", "phone"], ["电话", "tel"], ["邮箱", "email"]]
+            Text {
+                objectName: "cardField_" + modelData[1]
+                width: fields.width
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#333333"
+                text: modelData[0] + "：" + (cardView.emp[modelData[1]] || "")
+            }
+        }
+    }
+
+    Text {
+        id: notice
+        objectName: "cardNotice"
+        visible: noticeTimer.running
+        anchors.bottom: buttons.top
+        anchors.bottomMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        color: "#4a9a4a"
+        Timer { id: noticeTimer; interval: 3000 }
+    }
+
+    Row {
+        id: buttons
+        visible: !cardView.own
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 12
+        Button {
+            objectName: "cardChat"
+            text: "发送消息"
+            onClicked: cardView.chatAsked(cardView.ekid, cardView.emp.name || cardView.ekid)
+        }
+        Button {
+            objectName: "cardSendOwn"
+            text: "发送我的名片"
+            onClicked: {
+                if (onlinestatcontroller.getOnlineStat() !== 0) {
+                    cardView.showNotice("您已处于离线状态，无法发送信息，请上线后再次尝试")
+                    return
+                }
+                cardcontroller.sendOwnCard(cardView.ekid)
+                cardView.showNotice("名片已发送")
+            }
+        }
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick 2.15
+
+// Openers of the chat doors for the root view: colleagues' cards, the chat view asked for by the
+// shell (an incoming call, an unread entry). Made once by main.qml, which hands itself in.
+Item {
+    id: doors
+
+    // The root view: its openChatView, its create() and the logged-in answer.
+    property var root: null
+    // Open card windows by account.
+    property var cards: ({})
+
+    // "名片": opens the colleague's card, or closes it when it is open.
+    function toggleCard(ekid, phone) {
+        var open = cards[ekid]
+        if (open) {
+            open.close()
+            return
+        }
+        var orgid = root.loginorgid
+        var card = root.create("CardView.qml", { "ekid": ekid, "orgid": orgid, "ownEkid": root.loginekid,
+                                                 "emp": orgarchcontroller.getEmpByEkid(Number(orgid), ekid) })
+        if (!card)
+            return
+        var kept = cards
+        kept[ekid] = card
+        cards = kept
+        card.chatAsked.connect(function(who, name) { root.openChatView(who, name, "") })
+        card.closing.connect(function() {
+            var left = doors.cards
+            delete left[ekid]
+            doors.cards = left
+            card.destroy()
+        })
+        root.showWindow(card)
+    }
+
+    function closeAll() {
+        for (var ekid in cards)
+            cards[ekid].close()
+    }
+
+    Connections {
+        target: orgarchcontroller
+        // The widget main window shows cards in its own card page.
+        function onSignal_openMyCardView(strEkid, strPhone) {
+            if (!orgarchcontroller.getIsWidgetType())
+                doors.toggleCard(strEkid, strPhone)
+        }
+    }
+
+    // The shell's request for a chat view in the QML interface: an unread entry, or with its call
+    // (expand), incoming or placed.
+    Connections {
+        target: core
+        function onOpenChatView(strEkid, strName, expand, incoming, strUuid) {
+            if (orgarchcontroller.getIsWidgetType())
+                return
+            var view = doors.root.openChatView(strEkid, strName, strUuid)
+            if (view && expand)
+                view.openCall(incoming)
+        }
+    }
+}

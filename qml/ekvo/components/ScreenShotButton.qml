@@ -1,0 +1,58 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+
+// The chat tool bar's "截图": opens the capture view over a fresh picture of the screen, hiding
+// the chat window meanwhile when chat/hideWhenShot says so, and hands the finished capture on.
+Text {
+    id: shotButton
+
+    property var capture: null
+    // Why the capture may not start now; empty when it may.
+    property string refusal: ""
+
+    signal captured(var fileUrls)
+    signal refused(string text)
+
+    objectName: "screenshotButton"
+    textFormat: Text.PlainText
+    font.pixelSize: 13
+    color: "#54b3e1"
+    text: "截图"
+
+    function start() {
+        if (refusal !== "") {
+            refused(refusal)
+            return
+        }
+        var window = shotButton.Window.window
+        if (!capture) {
+            var component = Qt.createComponent("ScreenShot.qml")
+            capture = component.createObject(null)
+            if (!capture) {
+                console.warn(component.errorString())
+                return
+            }
+            capture.btnOkClicked.connect(shotButton.captured)
+            capture.visibleChanged.connect(function() {
+                if (!capture.visible && window && !window.visible)
+                    window.show()
+            })
+        }
+        if (String(settings.getValue("hideWhenShot", "chat", "true")) === "true" && window)
+            window.hide()
+        capture.source = "image://screen/" + Qt.formatDateTime(new Date(), "yyyyMMddhhmmsszzz")
+        capture.show()
+        capture.raise()
+        capture.requestActivate()
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: shotButton.start()
+    }
+
+    Component.onDestruction: {
+        if (capture)
+            capture.destroy()
+    }
+}

@@ -1,0 +1,455 @@
+#include "cdatabase.h"
+#include "chatcontroller.h"
+#include "core.h"
+#include "csystemtrayicon.h"
+#include "ekmessage.h"
+#include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
+#include "onlinestatcontroller.h"
+#include "programsteps.h"
+#include "qmlpeertest.h"
+#include "windowmanager.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSqlQuery>
+
+namespace {
+const QString kPassword = QStringLiteral("s3cret-seed");
+// B's chat window with A, and A's with B.
+const QString kBobsChat = QStringLiteral("chatView_10001");
+const QString kAlicesChat = QStringLiteral("chatView_10002");
+const QString kSmile = QStringLiteral("<img src=\"qrc:/qml/ekvo/components/images/face/face_1.png\"");
+
+// A's records from B, newest first: "id", "read" and "content".
+QList<QVariantMap> recordsFromBob()
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    QList<QVariantMap> rows;
+    if (!query.exec("select id, read, content from msgrecord where ekid = '10002' and send = 0 order by id desc"))
+        return rows;
+    while (query.next())
+        rows << QVariantMap { { "id", query.value(0) }, { "read", query.value(1).toInt() }, { "content", query.value(2) } };
+    return rows;
+}
+
+// Every item whose name begins so under the item, itself included.
+QList<QQuickItem *> itemsNamedLike(QQuickItem *item, const QString &start)
+{
+    QList<QQuickItem *> found;
+    if (!item)
+        return found;
+    if (item->objectName().startsWith(start))
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        found << itemsNamedLike(child, start);
+    return found;
+}
+
+// Every item of that name under the item, itself included.
+QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!item)
+        return found;
+    if (item->objectName() == name)
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        found << itemsNamed(child, name);
+    return found;
+}
+} // namespace
+
+// The QML chat doors between two QML clients on a real X server against the stand-in: 张伟 (A) in
+// this process, 王芳 (B) in ekvo-qmlpeer, both driven through their windows.
+class TestQmlChatPeers : public QmlPeerTest
+{
+    Q_OBJECT
+
+private:
+    static QQuickWindow *mainWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow()); }
+    static QQuickWindow *alicesChat() { return window(kAlicesChat); }
+
+    // A's chat window with B, opened by a double click on her in the directory tree.
+    void aliceOpensChat()
+    {
+        if (alicesChat())
+            return;
+        QQuickWindow *main = mainWindow();
+        QVERIFY(main);
+        click(main, "orgTab");
+        for (const QString &row : { QStringLiteral("treeRow_dept2"), QStringLiteral("treeRow_dept4") }) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown(main, row) || shown(main, "treeRow_10002"), kWaitMs);
+            if (!shown(main, "treeRow_10002"))
+                click(main, row);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown(main, "treeRow_10002"), kWaitMs);
+        QVERIFY(EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10002"), Qt::LeftButton, true));
+        QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
+    }
+
+    // The window a click on that item of A's chat window with B opens; null when none shows.
+    QQuickWindow *openFromAlicesChat(const char *item, const char *windowName)
+    {
+        aliceOpensChat();
+        if (!alicesChat() || !EkTest::activateWindow(alicesChat(), kWaitMs))
+            return nullptr;
+        click(alicesChat(), item);
+        return waitForWindow(windowName);
+    }
+
+    // B types a text into her chat window with A and sends it.
+    void bobSends(const QString &text)
+    {
+        bobCalls("Quick.type", { kBobsChat, "chatInput", text });
+        bobCalls("Quick.click", { kBobsChat, "sendButton" });
+    }
+
+    // A's conversation row of B in the conversation tab; null while there is none.
+    static QQuickItem *conversationRow()
+    {
+        QQuickWindow *main = mainWindow();
+        if (!main)
+            return nullptr;
+        for (QQuickItem *caption : itemsNamed(main->contentItem(), "caption")) {
+            if (caption->isVisible() && caption->property("text").toString() == QStringLiteral("王芳"))
+                return caption->parentItem();
+        }
+        return nullptr;
+    }
+
+    static QString badgeOf(QQuickItem *row)
+    {
+        QQuickItem *badge = row ? EkTest::findItem(row, "badge") : nullptr;
+        QQuickItem *text = row ? EkTest::findItem(row, "badgeText") : nullptr;
+        return badge && badge->isVisible() && text ? text->property("text").toString() : QString();
+    }
+
+    // The chat windows registered for B, by key.
+    static QStringList chatKeysOfBob()
+    {
+        QStringList keys;
+        for (const QString &key : WindowController::getInstance()->getChatWindowManager()->getKeys()) {
+            if (key.startsWith(QLatin1String("10002")))
+                keys << key;
+        }
+        return keys;
+    }
+
+    // The texts of the items of that name, for failure messages.
+    static QString textsOf(QQuickItem *under, const QString &name)
+    {
+        QStringList texts;
+        for (QQuickItem *item : itemsNamed(under, name))
+            texts << QStringLiteral("%1%2").arg(item->property("text").toString(), item->isVisible() ? "" : " (hidden)");
+        return texts.join(QLatin1String(", "));
+    }
+
+    // A's tray pop-up, shown as a hover on the tray icon shows it; its row of B clicked.
+    static void clickTrayRowOfBob()
+    {
+        auto *popup = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getTooltipWindow());
+        QVERIFY(popup);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                Core::getInstance()->getSystemTrayIcon()->setTooltipWindowGeometry(popup);
+                popup->show();
+                row = nullptr;
+                for (QQuickItem *caption : itemsNamed(popup->contentItem(), "caption")) {
+                    if (caption->isVisible() && caption->property("text").toString() == QStringLiteral("王芳"))
+                        row = caption;
+                }
+                return row && popup->isExposed();
+            }(),
+            qPrintable(textsOf(popup->contentItem(), "caption")),
+            kWaitMs);
+        screenshot(popup, "qmlchatpeers-tray-row.png");
+        QVERIFY(EkTest::clickItem(popup, row));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        logInBoth(kPassword, EKVO_QMLPEER, "10002");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            OnlineStatController::getInstance()->getOnlineStatEkid("10002"), int(OnlineStatController::OnLine), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        peerOpensChatWith(m_bob, { "dept1" }, "10001");
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed()) {
+            qInfo("%s", qPrintable(m_bob.log()));
+            qInfo("%s", qPrintable(m_server.log()));
+        }
+    }
+
+    void cleanupTestCase() { quitBob(); }
+
+    // A picks 微笑 in the picker and sends it with a word: both clients show the picture, and "复制"
+    // puts the text as typed on A's clipboard.
+    void emoticonFromThePickerShowsInBoth()
+    {
+        QQuickWindow *picker = openFromAlicesChat("faceButton", "facePicker");
+        QVERIFY(picker);
+        QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        QTRY_COMPARE(text(alicesChat(), "chatInput"), QString("^wx^"));
+        EkTest::windowItem(alicesChat(), "chatInput")->setProperty("text", "^wx^ 你好");
+        click(alicesChat(), "sendButton");
+
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::visibleTexts(alicesChat(), "textBubble").join("\n").contains(kSmile), kWaitMs);
+        const int sent = ProgramSteps::count("select max(id) from msgrecord where ekid = '10002' and send = 1");
+        // The bubble of the sent record, looked up afresh: a reload replaces the rows.
+        auto bubbleOf = [sent]() -> QQuickItem * {
+            QQuickItem *row = EkTest::windowItem(alicesChat(), QStringLiteral("record_%1").arg(sent));
+            return row ? EkTest::findItem(row, "textBubble") : nullptr;
+        };
+        QTRY_VERIFY(bubbleOf() && bubbleOf()->property("text").toString().contains(kSmile));
+        QQuickItem *bubble = bubbleOf();
+        // The picture is 25 pixels high, the text line less.
+        QTRY_VERIFY(bubble->property("implicitHeight").toReal() >= 25);
+        screenshot(alicesChat(), "qmlchatpeers-a-emoticon.png");
+
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QStringList texts = m_bob.invoke("Quick.texts", { kBobsChat, "textBubble" }).result.toVariant().toStringList();
+                return texts.join("\n").contains(kSmile);
+            },
+            kWaitMs));
+        int bobsRecord = 0;
+        for (const QJsonValue &record : m_bob.invoke("Quick.attachmentRecords", { "10001", 0 }).result.toArray())
+            bobsRecord = qMax(bobsRecord, record["id"].toInt());
+        QVERIFY(bobsRecord > 0);
+        const QString bobsBubble = QStringLiteral("record_%1/textBubble").arg(bobsRecord);
+        QVERIFY(QTest::qWaitFor([&] { return bob(kBobsChat, bobsBubble, "implicitHeight").toDouble() >= 25; }, kWaitMs));
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("qmlchatpeers-b-emoticon.png") });
+
+        // "复制" of the bubble: the text with its sign, as A typed it.
+        QGuiApplication::clipboard()->clear();
+        QTRY_VERIFY(EkTest::clickItem(alicesChat(), bubbleOf(), Qt::RightButton));
+        QTRY_VERIFY(shown(alicesChat(), "copyRecord"));
+        screenshot(alicesChat(), "qmlchatpeers-a-menu.png");
+        click(alicesChat(), "copyRecord");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("^wx^ 你好"));
+    }
+
+    // The window B's message opens from the tray pop-up is the one the conversation row opens,
+    // whatever device B wrote from; closing it leaves the conversation list and the next opening
+    // whole.
+    void trayAndConversationRowOpenOneWindow()
+    {
+        if (QQuickWindow *open = alicesChat()) {
+            open->close();
+            QTRY_VERIFY(!alicesChat());
+        }
+        const int before = recordsFromBob().size();
+        bobSends("托盘里的消息");
+        QTRY_VERIFY_WITH_TIMEOUT(recordsFromBob().size() == before + 1, kWaitMs);
+        QCOMPARE(recordsFromBob().first().value("read").toInt(), 0);
+
+        clickTrayRowOfBob();
+        QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
+        QPointer<QQuickWindow> fromTray = alicesChat();
+        QCOMPARE(chatKeysOfBob(), QStringList { "10002" });
+
+        QQuickWindow *main = mainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        click(main, "messageTab");
+        QTRY_VERIFY_WITH_TIMEOUT(conversationRow(), kWaitMs);
+        QVERIFY(EkTest::clickItem(main, conversationRow(), Qt::LeftButton, true));
+        QTRY_VERIFY(fromTray && fromTray->isActive());
+        QCOMPARE(chatKeysOfBob(), QStringList { "10002" });
+        int windows = 0;
+        for (QWindow *top : QGuiApplication::topLevelWindows())
+            windows += top->objectName() == kAlicesChat && top->isVisible();
+        QCOMPARE(windows, 1);
+
+        // While the window shows, B's next message arrives read: no badge.
+        bobSends("窗口开着");
+        QTRY_VERIFY_WITH_TIMEOUT(recordsFromBob().first().value("content").toString() == "窗口开着", kWaitMs);
+        QCOMPARE(recordsFromBob().first().value("read").toInt(), 1);
+        QTRY_COMPARE(badgeOf(conversationRow()), QString());
+        screenshot(fromTray, "qmlchatpeers-one-window.png");
+
+        fromTray->close();
+        QTRY_VERIFY(!alicesChat());
+        QTRY_VERIFY(conversationRow());
+        QVERIFY(EkTest::clickItem(main, conversationRow(), Qt::LeftButton, true));
+        QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
+        QTRY_VERIFY(EkTest::visibleTexts(alicesChat(), "textBubble").contains("窗口开着"));
+        screenshot(main, "qmlchatpeers-list-after-close.png");
+    }
+
+    // A's chat window shows B's card from its header; "发送我的名片" there puts A's card, filled from
+    // the directory, into B's chat.
+    void cardOfAColleagueAndOwnCardSent()
+    {
+        QQuickWindow *card = openFromAlicesChat("peerCardButton", "cardView");
+        QVERIFY(card);
+        QCOMPARE(text(card, "cardName"), QString("王芳"));
+        QCOMPARE(text(card, "cardField_phone"), QString("手机：13800010002"));
+        screenshot(card, "qmlchatpeers-card.png");
+        click(card, "cardSendOwn");
+        QTRY_VERIFY(shown(card, "cardNotice"));
+        QVERIFY(bobSees(kBobsChat, "cardName", "张伟"));
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("qmlchatpeers-b-card.png") });
+        // The same door closes it again.
+        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
+        click(alicesChat(), "peerCardButton");
+        QTRY_VERIFY(!window("cardView"));
+    }
+
+    // A asks to join the circle B made, found by search; B, its administrator, gets the request.
+    void joinRequestFromASearchResult()
+    {
+        // B makes the circle in her new-circle view, under its default name.
+        bobCalls("Quick.click", { "mainView", "circleTab" });
+        bobCalls("Quick.click", { "mainView", "createCircleButton" });
+        QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "circleCreateView" }).result.toBool(); }, kWaitMs));
+        QCOMPARE(bob("circleCreateView", "circleNameField").toString(), QStringLiteral("王芳的群组"));
+        bobCalls("Quick.click", { "circleCreateView", "createOk" });
+        QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "circleChatView" }).result.toBool(); }, kWaitMs));
+
+        QQuickWindow *main = mainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        click(main, "circleTab");
+        QVERIFY(EkTest::retypeText(main, "circleSearchField", QStringLiteral("王芳的")));
+        click(main, "circleSearchButton");
+        QQuickItem *join = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QList<QQuickItem *> links = itemsNamedLike(main->contentItem(), "joinCircle_");
+                join = links.isEmpty() ? nullptr : links.first();
+                return join && join->isVisible();
+            }(),
+            kWaitMs);
+        QVERIFY(EkTest::clickItem(main, join));
+        QQuickWindow *apply = waitForWindow("circleApplyView");
+        QVERIFY(apply);
+        QVERIFY(EkTest::typeText(apply, "applyInfo", QStringLiteral("我是张伟")));
+        screenshot(apply, "qmlchatpeers-join.png");
+        click(apply, "applySend");
+        QTRY_VERIFY_WITH_TIMEOUT(!window("circleApplyView"), kWaitMs);
+        QTRY_COMPARE(text(main, "mainNotice"), QString("申请发送成功"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QJsonArray entries = m_bob.invoke("Quick.conversations").result.toObject().value("unreadEntries").toArray();
+                for (const QJsonValue &entry : entries) {
+                    if (entry["caption"].toString() == QStringLiteral("验证消息"))
+                        return true;
+                }
+                return false;
+            },
+            kWaitMs));
+    }
+
+    // A minimised chat window leaves B's message unread; brought back, it reads it.
+    void minimisedWindowLeavesMessagesUnread()
+    {
+        aliceOpensChat();
+        alicesChat()->showMinimized();
+        QTRY_COMPARE(alicesChat()->visibility(), QWindow::Minimized);
+        bobSends("你在忙吗");
+        QTRY_VERIFY_WITH_TIMEOUT(recordsFromBob().first().value("content").toString() == "你在忙吗", kWaitMs);
+        QCOMPARE(recordsFromBob().first().value("read").toInt(), 0);
+        alicesChat()->showNormal();
+        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
+        QTRY_COMPARE(recordsFromBob().first().value("read").toInt(), 1);
+    }
+
+    // B going off line turns her picture's presence mark in A's conversation tab.
+    void conversationRowFollowsPresence()
+    {
+        QQuickWindow *main = mainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        click(main, "messageTab");
+        auto presence = [] {
+            QQuickItem *mark = conversationRow() ? EkTest::findItem(conversationRow(), "presence") : nullptr;
+            return mark ? mark->property("source").toUrl().fileName() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(presence(), QString("on_line.png"), kWaitMs);
+        bobCalls("Quick.click", { "mainView", "stateButton" });
+        QVERIFY(bobSees("mainView", "stateOffline", true, "visible"));
+        bobCalls("Quick.click", { "mainView", "stateOffline" });
+        QTRY_COMPARE_WITH_TIMEOUT(presence(), QString("not_on_line.png"), kWaitMs);
+        screenshot(main, "qmlchatpeers-presence-off.png");
+        bobCalls("Quick.click", { "mainView", "stateButton" });
+        QVERIFY(bobSees("mainView", "stateOnline", true, "visible"));
+        bobCalls("Quick.click", { "mainView", "stateOnline" });
+        QTRY_COMPARE_WITH_TIMEOUT(presence(), QString("on_line.png"), kWaitMs);
+    }
+
+    // A calls B from the chat header: B's chat window comes with the incoming call, B answers, the
+    // duration counts at A, and A's hang-up ends it on both sides with a call record each.
+    void callFromTheChatWindow()
+    {
+        aliceOpensChat();
+        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
+        const int records = ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11");
+        click(alicesChat(), "callButton");
+        QQuickWindow *call = waitForWindow("callView");
+        QVERIFY(call);
+        QCOMPARE(text(call, "callName"), QString("王芳"));
+        QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "callView" }).result.toBool(); }, kWaitMs));
+        QVERIFY(bobSees("callView", "callState", "来电中..."));
+        bobCalls("Quick.screenshot", { "callView", EkTest::screenshotPath("qmlchatpeers-b-incoming-call.png") });
+        bobCalls("Quick.click", { "callView", "callAgree" });
+        QTRY_VERIFY_WITH_TIMEOUT(text(call, "callState").startsWith("通话时间: "), kWaitMs);
+        screenshot(call, "qmlchatpeers-a-call.png");
+        click(call, "callHangup");
+        QTRY_VERIFY_WITH_TIMEOUT(!window("callView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11"), records + 1, kWaitMs);
+        QCOMPARE(ProgramSteps::count("select msgstate from msgrecord where ekid = '10002' and msgtype = 11 order by id desc limit 1"), 0);
+        QVERIFY(QTest::qWaitFor([&] { return !m_bob.invoke("Quick.shown", { "callView" }).result.toBool(); }, kWaitMs));
+    }
+
+    // B writes while A is logged out: after A's log-in the message is unread, with its badge, once
+    // the log-in's history fetch has come and gone.
+    void offlineMessageStaysUnread()
+    {
+        if (QQuickWindow *open = alicesChat()) {
+            open->close();
+            QTRY_VERIFY(!alicesChat());
+        }
+        QQuickWindow *main = mainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        click(main, "mainMenuButton");
+        QTRY_VERIFY(shown(main, "mainMenuLogout"));
+        click(main, "mainMenuLogout");
+        auto *login = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(login && login->isExposed() && !mainWindow(), kWaitMs);
+
+        bobSends("你不在的时候");
+
+        // The log-in's history import of B's conversation, observed on B's chat list.
+        auto *records = qobject_cast<QAbstractItemModel *>(ChatController::getInstance()->getModel("10002"));
+        QSignalSpy imported(records, SIGNAL(sigUpdateList()));
+        EkTest::windowItem(login, "accountField")->setProperty("text", "13800010001@1001");
+        EkTest::windowItem(login, "passwordField")->setProperty("text", kPassword);
+        click(login, "loginButton");
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!recordsFromBob().isEmpty()
+                && recordsFromBob().first().value("content").toString() == "你不在的时候",
+            kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(imported.size() >= 1, kWaitMs);
+        QCOMPARE(recordsFromBob().first().value("read").toInt(), 0);
+
+        click(mainWindow(), "messageTab");
+        QTRY_VERIFY2_WITH_TIMEOUT(!badgeOf(conversationRow()).isEmpty(),
+            qPrintable(textsOf(mainWindow()->contentItem(), "caption") + " / " + textsOf(mainWindow()->contentItem(), "badgeText")),
+            kWaitMs);
+        QVERIFY(badgeOf(conversationRow()).toInt() >= 1);
+        screenshot(mainWindow(), "qmlchatpeers-offline-badge.png");
+    }
+};
+
+EK_TEST_QML_PROGRAM_MAIN(TestQmlChatPeers)
+#include "tst_qmlchatpeers.moc"
