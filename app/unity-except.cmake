@@ -105,6 +105,7 @@ set(EXCEPT_ekvoapp
     orgcrm/orgcrmmsgrecordtablemodel.cpp
     orgcrm/orgcrmmsgreviewtablemodel.cpp
     orgcrm/orgcrmmsgwarntablemodel.cpp
+    orgcrm/orgcrmshareusertablemodel.cpp
     orgcrm/orgcrmrelatedcontroller.cpp
     orgcrm/orgcrmrelatedcontroller_attachments.cpp
     orgcrm/orgcrmrelatedcontroller_board.cpp

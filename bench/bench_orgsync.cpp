@@ -10,6 +10,7 @@
 #include "devserverprocess.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
+#include "shellteardown.h"
 #include "orgarchcontroller.h"
 #include "sdkdatamanager.h"
 
@@ -194,5 +195,7 @@ int main(int argc, char *argv[])
     EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext(QStringLiteral("bench"));
     out << employees << " employees, best of " << kRounds << " rounds\n";
     out << "| | ms | employees/s |\n|---|---|---|\n";
-    return measure(QStringLiteral("tcp"), employees, folder.path(), out) ? 0 : 1;
+    const bool measured = measure(QStringLiteral("tcp"), employees, folder.path(), out);
+    ShellTeardown::beforeApplicationEnds();
+    return measured ? 0 : 1;
 }

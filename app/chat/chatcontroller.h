@@ -5,6 +5,7 @@
 #include "ekmessageargs.h"
 #include "ekmessagestatusargs.h"
 #include "eksingleton.h"
+#include "runningtasks.h"
 #include "transowner.h"
 #include "transqueue.h"
 
@@ -260,6 +261,8 @@ private:
     QMap<QString, TransQueue> m_onlineQueue;
     QMap<QString, TransQueue> m_offlineImageQueue;
     QList<EkRoamMsgThread *> m_roamThreads;
+    // The same, for the application's end to wait for.
+    RunningTasks m_runningImports;
     MsgRecordTableModel *m_pRecords;
     FileMsgTableModel *m_pFiles;
     Question m_question;

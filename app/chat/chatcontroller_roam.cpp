@@ -67,6 +67,7 @@ void ChatController::slot_onGetRoamMessage(QVariantMap msg)
     auto *thread = new EkRoamMsgThread(
         [this](const QString &peer, const QString &device) { return _windowOpen(peer, device); });
     m_roamThreads.append(thread);
+    m_runningImports.add(thread);
     connect(thread, &QThread::finished, this, &ChatController::slot_onManageRoamMsgFinished);
     connect(thread, &EkRoamMsgThread::sig_getRoamFileMsg, this, &ChatController::slot_onGetRoamFileMsg);
     connect(thread, &EkRoamMsgThread::sig_updateRelatedModel, this, &ChatController::slot_onGetRoamMsgTreadFinished);

@@ -5,6 +5,7 @@
 #include "ekmessageargs.h"
 #include "ekmessagestatusargs.h"
 #include "eksingleton.h"
+#include "runningtasks.h"
 
 #include <QHash>
 #include <QList>
@@ -240,6 +241,8 @@ private:
     QHash<QString, MsgBaseListModel *> historyModels;
     OnlineStatController *onlineStat;
     QList<EkRoamMsgThreadWidget *> roamThreads;
+    // The same, for the application's end to wait for.
+    RunningTasks m_runningImports;
     FileMsgTableModel *fileMsgTable;
     MsgRecordTableModel *msgRecordTable;
     EKSDK_NAMESPACE::EKFileTransferManager *fileTransferManager = nullptr;

@@ -84,6 +84,7 @@ void ChatControllerWidget::_startImport(const QVariantMap &answer)
     auto *thread = new EkRoamMsgThreadWidget(
         [this](const QString &peer, const QString &device) { return isPaneShowing(peer, device); });
     roamThreads.append(thread);
+    m_runningImports.add(thread);
     connect(thread, &QThread::finished, this, &ChatControllerWidget::slot_onManageRoamMsgFinished);
     connect(thread, &EkRoamMsgThreadWidget::sig_updateRelatedModel, this,
         &ChatControllerWidget::slot_onGetRoamMsgTreadFinished);

@@ -3,6 +3,7 @@
 #include "ekcirclemessageargs.h"
 #include "ekfiletransitem.h"
 #include "eksingleton.h"
+#include "runningtasks.h"
 
 #include <QHash>
 #include <QList>
@@ -275,6 +276,8 @@ private:
     QMap<QString, TRANS_QUEUE_INFO> m_mapMediaQueue;
     QStringList m_listRefreshEkid;
     QList<EkCircleRoamMsgThread *> m_listRoamThread;
+    // The same, for the application's end to wait for.
+    RunningTasks m_runningImports;
     AuthMsgListModel *m_pAuthMsgModel = nullptr;
     // Answers to join requests awaiting the service: circle id ":" applicant -> authmsg row.
     QHash<QString, int> m_hashPendingReply;

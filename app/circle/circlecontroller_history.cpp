@@ -33,6 +33,7 @@ void CircleController::slot_onRecvCircleRoamMsg(QVariantMap variant)
     }
     auto *thread = new EkCircleRoamMsgThread(snapshot);
     m_listRoamThread.append(thread);
+    m_runningImports.add(thread);
     connect(thread, &QThread::finished, this, &CircleController::slot_onManageCircleRoamMsgFinished);
     connect(thread, &EkCircleRoamMsgThread::sig_updateRelatedModel, this,
         &CircleController::slot_onGetRoamMsgTreadFinished);

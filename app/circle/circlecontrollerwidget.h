@@ -3,6 +3,7 @@
 #include "ek_file_thransfer_item.h"
 #include "ekcirclemessageargs.h"
 #include "eksingleton.h"
+#include "runningtasks.h"
 
 #include <QHash>
 #include <QList>
@@ -243,6 +244,8 @@ private:
     CircleListModel *m_pEnCircleModel = nullptr;
     AuthMsgListModel *m_pAuthMsgModel = nullptr;
     QList<EkCircleRoamMsgThreadWidget *> m_listRoamMsgThread;
+    // The same, for the application's end to wait for.
+    RunningTasks m_runningImports;
     CircleMsgTableModel *m_pCircleMsgTable = nullptr;
     FileMsgTableModel *m_pFileMsgTable = nullptr;
     QList<FileListModel *> m_listFileModel;

@@ -53,6 +53,7 @@ void CircleControllerWidget::slot_onRecvCircleRoamMsg(QVariantMap variant)
     _rememberShowingWindows();
     auto *thread = new EkCircleRoamMsgThreadWidget;
     m_listRoamMsgThread.append(thread);
+    m_runningImports.add(thread);
     connect(thread, &QThread::finished, this, &CircleControllerWidget::slot_onManageCircleRoamMsgFinished);
     connect(thread, &EkCircleRoamMsgThreadWidget::sig_updateRelatedModel, this,
         &CircleControllerWidget::slot_onGetRoamMsgTreadFinished);

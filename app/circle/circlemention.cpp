@@ -7,8 +7,11 @@
 #include "datamanager.h"
 #include "utils.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,33 +53,47 @@ QString CircleMention::inputMarkup(const QString &name)
     return openTag(SentColour) + QLatin1Char('@') + name.toHtmlEscaped() + QLatin1Char(' ') + CloseTag;
 }
 
-// Plain pieces between the found texts are escaped (with links and emoticons when asked); at each
-// place the longest text found wins.
+// One pass over the text: plain pieces between the found texts are escaped (with links and
+// emoticons when asked); at each place the longest text found wins, and of texts of one length
+// the first in the list.
 QString CircleMention::markup(const QString &text, const QList<Replacement> &replacements, bool links)
 {
-    auto plain = [links](const QString &piece) {
-        return links ? Utils::getInstance()->messageMarkup(piece) : piece.toHtmlEscaped();
+    auto plain = [links](const QStringView piece) {
+        return links ? Utils::getInstance()->messageMarkup(piece.toString()) : piece.toString().toHtmlEscaped();
     };
+    // The replacements that may start at a character, longest first.
+    QHash<QChar, QList<const Replacement *>> byFirst;
+    for (const Replacement &replacement : replacements) {
+        if (!replacement.first.isEmpty())
+            byFirst[replacement.first.front()] << &replacement;
+    }
+    for (QList<const Replacement *> &candidates : byFirst) {
+        std::stable_sort(candidates.begin(), candidates.end(),
+            [](const Replacement *a, const Replacement *b) { return a->first.size() > b->first.size(); });
+    }
+    const QStringView whole(text);
     QString result;
     int from = 0;
-    while (from < text.size()) {
-        int at = -1;
+    for (int at = 0; at < whole.size();) {
         const Replacement *found = nullptr;
-        for (const Replacement &replacement : replacements) {
-            const int place = replacement.first.isEmpty() ? -1 : text.indexOf(replacement.first, from);
-            if (place < 0)
-                continue;
-            if (at < 0 || place < at || (place == at && replacement.first.size() > found->first.size())) {
-                at = place;
-                found = &replacement;
+        const auto candidates = byFirst.constFind(whole.at(at));
+        if (candidates != byFirst.constEnd()) {
+            for (const Replacement *candidate : *candidates) {
+                if (whole.mid(at).startsWith(candidate->first)) {
+                    found = candidate;
+                    break;
+                }
             }
         }
-        if (!found)
-            break;
-        result += plain(text.mid(from, at - from)) + found->second;
-        from = at + found->first.size();
+        if (!found) {
+            ++at;
+            continue;
+        }
+        result += plain(whole.mid(from, at - from)) + found->second;
+        at += found->first.size();
+        from = at;
     }
-    return result + plain(text.mid(from));
+    return result + plain(whole.mid(from));
 }
 
 QString CircleMention::displayMarkup(

@@ -3,6 +3,7 @@
 #include "cdatabase.h"
 #include "circleusertablemodel.h"
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
@@ -11,6 +12,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -82,7 +85,7 @@ void CircleTableModel::updateCircle(QString strOrgId, QVariant variant)
 void CircleTableModel::mergeEntry(const QString &orgid, const QVariantMap &entry)
 {
     const QString circleid = entry.value(QStringLiteral("circleid")).toString();
-    const int version = entry.value(QStringLiteral("circleversion")).toInt();
+    const int version = EkJsonNumber::toInt(entry.value(QStringLiteral("circleversion")));
     const QString own = ownEkid();
     const bool stored
         = firstValue(QStringLiteral("select id from circle where loginekid = ? and orgid = ? and circleid = ?"),
@@ -118,16 +121,16 @@ void CircleTableModel::purgeEarlyMessages(const QString &circleid, const QVarian
 {
     bool isNumber = false;
     const double days = createtime.toString().toDouble(&isNumber);
-    if (!isNumber)
+    const std::optional<qint64> created = EkJsonNumber::toInteger<qint64>(days * 24 * 3600 * 1000);
+    if (!isNumber || !created)
         return;
-    const qint64 created = qint64(days * 24 * 3600 * 1000);
     const QVariantList rows
         = rowsByName(QStringLiteral("select id, datetime from circlemsg where circleid = ? and loginekid = ?"),
             { circleid, ownEkid() });
     for (const QVariant &row : rows) {
         const QDateTime sent = row.toMap().value(QStringLiteral("datetime")).toDateTime();
         // A time that cannot be read keeps its row.
-        if (sent.isValid() && EKSDK_NAMESPACE::EkUtils::datetimeToInt64(sent) <= created)
+        if (sent.isValid() && EKSDK_NAMESPACE::EkUtils::datetimeToInt64(sent) <= *created)
             writeStatement(
                 QStringLiteral("delete from circlemsg where id = ?"), { row.toMap().value(QStringLiteral("id")) });
     }

@@ -7,6 +7,7 @@
 #include "datamanager.h"
 #include "depttablemodel.h"
 #include "ekenterprise.h"
+#include "ekjsonnumber.h"
 #include "emptablemodel.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
@@ -17,6 +18,8 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QNetworkConfigurationManager>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -56,13 +59,12 @@ int knownState(int state)
 
 QString ekidText(const QJsonObject &entry)
 {
-    const QJsonValue value = entry.value(QStringLiteral("ekid"));
-    return QString::number(value.isDouble() ? qint64(value.toDouble()) : 0);
+    return EkJsonNumber::idText(entry.value(QStringLiteral("ekid")));
 }
 
 int statusOf(const QJsonObject &entry)
 {
-    return knownState(entry.value(QStringLiteral("status")).toInt(0));
+    return knownState(EkJsonNumber::toInt(entry.value(QStringLiteral("status"))));
 }
 
 EmpTableModel *employees()
@@ -351,7 +353,7 @@ void OnlineStatController::slot_onRecvUserStatus(QVariant variant)
     if (type.isUndefined() || !json.contains(QStringLiteral("userlist")))
         return;
     const QJsonArray users = json.value(QStringLiteral("userlist")).toArray();
-    switch (type.isDouble() ? type.toInt(-1) : Reply) {
+    switch (type.isDouble() ? EkJsonNumber::toInt(type, -1) : Reply) {
     case Reply:
         handleReply(users);
         break;

@@ -1,9 +1,9 @@
 #include "cdatabase.h"
 
 #include "accounttablemodel.h"
+#include "authmsgtablemodel.h"
 #include "calendartablemodel.h"
 #include "cardmsgtablemodel.h"
-#include "authmsgtablemodel.h"
 #include "circlemsgtablemodel.h"
 #include "circletablemodel.h"
 #include "circleusertablemodel.h"
@@ -17,6 +17,7 @@
 #include "diarytablemodel.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
+#include "ekpaths.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "filemsgtablemodel.h"
@@ -30,24 +31,25 @@
 #include "mapmsgtablemodel.h"
 #include "msgrecordtablemodel.h"
 #include "notetablemodel.h"
+#include "notificationtablemodel.h"
+#include "orgcrmlabeltablemodel.h"
+#include "orgcrmlabelusertablemodel.h"
 #include "orgcrmmsgenclosuretablemodel.h"
 #include "orgcrmmsgrecordtablemodel.h"
 #include "orgcrmmsgreviewtablemodel.h"
 #include "orgcrmmsgwarntablemodel.h"
-#include "notificationtablemodel.h"
-#include "orgcrmlabeltablemodel.h"
-#include "orgcrmlabelusertablemodel.h"
 #include "orgcrmshareusertablemodel.h"
 #include "orgcrmusertablemodel.h"
-#include "systemnotificationtablemodel.h"
 #include "phonetablemodel.h"
 #include "plantablemodel.h"
 #include "scheduletablemodel.h"
 #include "sqlconnections.h"
+#include "systemnotificationtablemodel.h"
 #include "userpictablemodel.h"
 #include "workinfotablemodel.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
@@ -61,13 +63,19 @@ CDatabase::CDatabase(QObject *parent)
     EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
         QStringLiteral("eksdk.log"), { LogModule }, EKSDK_NAMESPACE::Trace);
     m_databaseFile = DataManager::getInstance()->getDatabaseFile();
+    SqlConnections::setRefusalListener([this](int code) {
+        QMetaObject::invokeMethod(this, [this, code] { emit writesRefused(code); }, Qt::QueuedConnection);
+    });
     EkLog_Trace(LogModule, QStringLiteral("CDatabase::CDatabase: %1").arg(m_databaseFile));
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_databaseFile);
+    makeFilesPrivate(m_databaseFile);
     if (!openFile(m_databaseFile)) {
         EkLog_Error(LogModule, QStringLiteral("open database failed!"));
     } else {
         EkLog_Trace(LogModule, QStringLiteral("open database success!"));
         m_open = updateDatabase();
+        if (m_open)
+            probeWrites();
     }
     if (!m_open) {
         // The file stays as it is for the next start; this session runs on a stand-in.
@@ -80,6 +88,15 @@ CDatabase::CDatabase(QObject *parent)
 }
 
 CDatabase::~CDatabase() = default;
+
+// Every message is in there: the file is the user's alone, created so; SQLite gives its journal,
+// WAL and shared-memory files the file's permissions, and those of an older version are tightened.
+void CDatabase::makeFilesPrivate(const QString &file)
+{
+    EKSDK_NAMESPACE::EkPaths::makePrivateFile(file, true);
+    for (const char *suffix : { "-wal", "-shm", "-journal" })
+        EKSDK_NAMESPACE::EkPaths::makePrivateFile(file + QLatin1String(suffix));
+}
 
 bool CDatabase::openFile(const QString &file)
 {
@@ -103,6 +120,13 @@ bool CDatabase::updateDatabase()
     }
     EkLog_Error(LogModule, QStringLiteral("upgrade database failed!"));
     return false;
+}
+
+void CDatabase::probeWrites()
+{
+    const int version = DatabaseSchema::version(connection());
+    QSqlQuery query(connection());
+    SqlConnections::exec(query, QStringLiteral("PRAGMA user_version = %1").arg(version), {}, m_openedFile, LogModule);
 }
 
 void CDatabase::createModels()

@@ -63,12 +63,22 @@ public:
     // The writer lock, recursive; bulk writers may hold it around transaction() ... commit().
     QRecursiveMutex &m_mutex;
 
+signals:
+    // The database refuses writes (SqlConnections::Refusal: full, read-only, I/O error): received
+    // messages are neither stored nor acknowledged until it takes writes again. Emitted on the GUI
+    // thread, once until writes succeed again (SqlConnections); also at start when the file takes
+    // no writes.
+    void writesRefused(int code);
+
 private:
     explicit CDatabase(QObject *parent = nullptr);
 
+    static void makeFilesPrivate(const QString &file);
     bool openFile(const QString &file);
     // Brings the open file to the current version; false when that failed.
     bool updateDatabase();
+    // Whether the open file takes a write (its version, written again as it is).
+    void probeWrites();
     void createModels();
 
     QString m_databaseFile;

@@ -8,11 +8,48 @@
 #include <QSqlQuery>
 #include <QThreadStorage>
 
+#include <atomic>
+#include <chrono>
+
 namespace {
 
 const QString LogModule = QStringLiteral("CDatabase");
 
 const int KeptStatements = 64;
+
+// Whether the files refuse writes: set by the first refusal (which tells the listener), cleared by
+// a write that succeeds once a minute has passed without a refusal (a full file still takes the
+// writes that fit its pages).
+std::atomic<bool> refusing { false };
+std::atomic<qint64> lastRefusalMs { 0 };
+const qint64 QuietMs = 60000;
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::function<void(int)> &refusalListener()
+{
+    static std::function<void(int)> listener;
+    return listener;
+}
+
+void noteOutcome(const QSqlError &error, bool ok, bool write)
+{
+    if (ok) {
+        if (write && refusing.load() && steadyMs() - lastRefusalMs.load() >= QuietMs)
+            refusing = false;
+        return;
+    }
+    const int code = SqlConnections::refusalOf(error);
+    if (code == 0)
+        return;
+    lastRefusalMs = steadyMs();
+    if (!refusing.exchange(true) && refusalListener())
+        refusalListener()(code);
+}
 
 struct ThreadConnection
 {
@@ -40,7 +77,9 @@ void runQuietly(QSqlDatabase &db, const QString &sql)
 bool runLogged(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
-    if (query.exec(sql))
+    const bool ok = query.exec(sql);
+    noteOutcome(query.lastError(), ok, sql == QLatin1String("COMMIT"));
+    if (ok)
         return true;
     EkLog_Error(LogModule, QStringLiteral("%1: %2").arg(sql, query.lastError().text()));
     return false;
@@ -185,6 +224,7 @@ namespace {
 
 bool failed(const QSqlQuery &query, const QString &sql, const QString &module, ThreadConnection *connection)
 {
+    noteOutcome(query.lastError(), false, true);
     EkLog_Error(module, QStringLiteral("%1: %2").arg(sql, query.lastError().text()));
     if (connection && connection->depth > 0)
         connection->failed = true;
@@ -219,6 +259,8 @@ bool runKept(QSqlQuery *query, ThreadConnection &connection, const QString &sql,
     const bool ok = query->exec();
     if (!ok)
         failed(*query, sql, module, &connection);
+    else
+        noteOutcome(QSqlError(), true, !query->isSelect());
     return ok;
 }
 
@@ -259,5 +301,22 @@ bool SqlConnections::exec(
             query.addBindValue(value);
         ok = query.exec();
     }
+    if (ok)
+        noteOutcome(QSqlError(), true, !query.isSelect());
     return ok || failed(query, sql, module, threadConnections().find(file));
+}
+
+void SqlConnections::setRefusalListener(std::function<void(int code)> listener)
+{
+    refusalListener() = std::move(listener);
+}
+
+int SqlConnections::refusalOf(const QSqlError &error)
+{
+    bool number = false;
+    // Extended codes keep the primary one in their low byte.
+    const int code = error.nativeErrorCode().toInt(&number) & 0xFF;
+    if (!number)
+        return 0;
+    return code == Full || code == ReadOnly || code == IoError ? code : 0;
 }

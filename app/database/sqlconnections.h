@@ -2,8 +2,11 @@
 
 #include <QRecursiveMutex>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariantList>
+
+#include <functional>
 
 class QSqlQuery;
 
@@ -55,4 +58,12 @@ public:
     // The first column of the first row of a query, prepared once per thread and kept; invalid when
     // there is no row or the query fails (logged as above).
     static QVariant firstValue(const QString &sql, const QVariantList &values, const QString &file, const QString &module);
+
+    // The SQLite codes of a file that refuses writes: full, read-only, I/O error.
+    enum Refusal { Full = 13, ReadOnly = 8, IoError = 10 };
+    // Called (on the failing thread) with the SQLite code when the files start refusing writes:
+    // once, until writes succeed again a minute after the last refusal.
+    static void setRefusalListener(std::function<void(int code)> listener);
+    // The SQLite code of a failed statement's error when it is one of the refusals, else 0.
+    static int refusalOf(const QSqlError &error);
 };

@@ -8,6 +8,7 @@
 #include "ekasynctaskmanager.h"
 #include "ekfileshare.h"
 #include "ekfiletrans.h"
+#include "ekjsonnumber.h"
 #include "ekutils.h"
 #include "enterprisetablemodel.h"
 #include "filelistmodel.h"
@@ -26,6 +27,7 @@ using EKSDK_NAMESPACE::EkAsyncTask;
 using EKSDK_NAMESPACE::EkFileShare;
 using EKSDK_NAMESPACE::EkFileTrans;
 using EKSDK_NAMESPACE::EkFileTransItem;
+using EKSDK_NAMESPACE::EkJsonNumber;
 using EKSDK_NAMESPACE::EkUtils;
 
 namespace {
@@ -223,25 +225,26 @@ void FileShareController::slot_onRecvItemList(QVariant args)
         if (row < 0 || row >= m_themeModel->rowCount())
             return;
         const QModelIndex index = m_themeModel->index(row);
-        m_themeModel->setData(index, EkUtils::getFileSize(qint64(space.value(QStringLiteral("allsize")).toDouble())),
+        m_themeModel->setData(index,
+            EkUtils::getFileSize(EkJsonNumber::toInt64(space.value(QStringLiteral("allsize")))),
             FileShareThemeModel::AllSizeRole);
         m_themeModel->setData(
-            index, space.value(QStringLiteral("filecount")).toInt(), FileShareThemeModel::ShareCountRole);
-        m_themeModel->setData(index, EkUtils::getFileSize(qint64(space.value(QStringLiteral("usesize")).toDouble())),
+            index, EkJsonNumber::toInt(space.value(QStringLiteral("filecount"))), FileShareThemeModel::ShareCountRole);
+        m_themeModel->setData(index,
+            EkUtils::getFileSize(EkJsonNumber::toInt64(space.value(QStringLiteral("usesize")))),
             FileShareThemeModel::UsedSizeRole);
     };
     for (const QJsonValue &own : info.value(QStringLiteral("own")).toArray())
         write(0, own.toObject());
     for (const QJsonValue &dept : info.value(QStringLiteral("dept")).toArray()) {
         const QJsonObject space = dept.toObject();
-        write(m_themeModel->rowOfSpace(QString::number(qint64(space.value(QStringLiteral("deptno")).toDouble())), 2),
-            space);
+        write(m_themeModel->rowOfSpace(EkJsonNumber::idText(space.value(QStringLiteral("deptno"))), 2), space);
     }
     for (const QJsonValue &org : info.value(QStringLiteral("org")).toArray())
         write(1, org.toObject());
     for (const QJsonValue &room : info.value(QStringLiteral("room")).toArray()) {
         const QJsonObject space = room.toObject();
-        const QString roomId = QString::number(qint64(space.value(QStringLiteral("roomid")).toDouble()));
+        const QString roomId = EkJsonNumber::idText(space.value(QStringLiteral("roomid")));
         if (m_themeModel->rowOfSpace(roomId, 4) < 0) {
             const QString name = circleTable()->getCircleNameById(roomId);
             appendCircleSpace(roomId, name.isEmpty() ? roomId : name);
@@ -255,7 +258,7 @@ void FileShareController::slot_onExistsResult(QVariant args)
     const QVariantMap answer = args.toMap();
     const QJsonObject info = jsonOf(answer.value(QStringLiteral("fileinfo")));
     const QString md5 = info.value(QStringLiteral("md5")).toString();
-    const qint64 size = qint64(info.value(QStringLiteral("filesize")).toDouble());
+    const qint64 size = EkJsonNumber::toInt64(info.value(QStringLiteral("filesize")));
     for (int i = 0; i < m_pendingUploads.size(); ++i) {
         const PendingShareUpload pending = m_pendingUploads.at(i);
         if (pending.remoteName != md5 || pending.fileSize != size)
@@ -284,7 +287,7 @@ void FileShareController::slot_onUploadOrgFileinfoResult(QVariant args)
     const QJsonArray entries = jsonOf(answer.value(QStringLiteral("fileinfo"))).value(QStringLiteral("data")).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
-        const int sharetype = entry.value(QStringLiteral("sharetype")).toInt();
+        const int sharetype = EkJsonNumber::toInt(entry.value(QStringLiteral("sharetype")));
         QString room = FileShareTableModel::textOf(
             entry.value(QStringLiteral("sharelist")).toArray().first().toObject().value(QStringLiteral("user")));
         if (sharetype == 1)
@@ -294,15 +297,17 @@ void FileShareController::slot_onUploadOrgFileinfoResult(QVariant args)
         using R = FileShareTableModel;
         const CSqlTableModel::RoleMap key { { R::LoginEkidRole, own },
             { R::OrgIdRole, DataManager::getInstance()->orgId() }, { R::RoomIdRole, room }, { R::UserRole, room },
-            { R::Md5Role, FileShareTableModel::textOf(entry.value(QStringLiteral("md5"))) }, { R::ShareTypeRole, sharetype },
-            { R::ShareEkidRole, qint64(entry.value(QStringLiteral("shareekid")).toDouble()) }, { R::CategoryRole, 1 } };
-        if (entry.value(QStringLiteral("edittype")).toInt() == 2) {
+            { R::Md5Role, FileShareTableModel::textOf(entry.value(QStringLiteral("md5"))) },
+            { R::ShareTypeRole, sharetype },
+            { R::ShareEkidRole, EkJsonNumber::toInt64(entry.value(QStringLiteral("shareekid"))) },
+            { R::CategoryRole, 1 } };
+        if (EkJsonNumber::toInt(entry.value(QStringLiteral("edittype"))) == 2) {
             table->deleteOneRow(key);
             continue;
         }
         const QString filename = FileShareTableModel::textOf(entry.value(QStringLiteral("filename")));
         CSqlTableModel::RoleMap row = key;
-        row.insert(R::FileSizeRole, qint64(entry.value(QStringLiteral("filesize")).toDouble()));
+        row.insert(R::FileSizeRole, EkJsonNumber::toInt64(entry.value(QStringLiteral("filesize"))));
         row.insert(R::FileNameRole, filename);
         row.insert(R::SuffixRole, FileShareTableModel::suffixOf(filename));
         row.insert(R::CreateDateRole, FileShareTableModel::textOf(entry.value(QStringLiteral("createdate"))));
@@ -344,7 +349,7 @@ void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
     const QJsonArray entries = jsonOf(answer.value(QStringLiteral("folderinfo"))).value(QStringLiteral("data")).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
-        const bool removed = entry.value(QStringLiteral("edittype")).toInt() == 2;
+        const bool removed = EkJsonNumber::toInt(entry.value(QStringLiteral("edittype"))) == 2;
         for (const QJsonValue &place : entry.value(QStringLiteral("sharelist")).toArray()) {
             const QJsonObject where = place.toObject();
             const CSqlTableModel::RoleMap key { { R::LoginEkidRole, QString::number(DataManager::getInstance()->getMyself()->ekid) },
@@ -357,7 +362,7 @@ void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)
             CSqlTableModel::RoleMap row = key;
             row.insert(R::ParentIdRole, FileShareTableModel::nonNull(where.value(QStringLiteral("parentid")).toVariant().toString()));
             row.insert(R::FolderNameRole, FileShareTableModel::textOf(entry.value(QStringLiteral("path"))));
-            row.insert(R::ShareTypeRole, entry.value(QStringLiteral("sharetype")).toInt());
+            row.insert(R::ShareTypeRole, EkJsonNumber::toInt(entry.value(QStringLiteral("sharetype"))));
             row.insert(R::ShareEkidRole, FileShareTableModel::nonNull(entry.value(QStringLiteral("shareekid")).toVariant().toString()));
             row.insert(R::UserRole, FileShareTableModel::nonNull(where.value(QStringLiteral("user")).toVariant().toString()));
             table->storeFolder(row);

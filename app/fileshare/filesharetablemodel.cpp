@@ -2,6 +2,7 @@
 
 #include "cdatabase.h"
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
 #include "sqltransaction.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 
+using EKSDK_NAMESPACE::EkJsonNumber;
 using EKSDK_NAMESPACE::EkUtils;
 
 namespace {
@@ -22,15 +24,6 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 QString organisation()
 {
     return DataManager::getInstance()->orgId();
-}
-
-// A JSON number that is a whole number, else 0.
-qint64 wholeNumber(const QJsonValue &value)
-{
-    const double number = value.toDouble();
-    if (!value.isDouble() || number != double(qint64(number)))
-        return 0;
-    return qint64(number);
 }
 
 } // namespace
@@ -98,19 +91,20 @@ bool FileShareTableModel::updateFileShare(QJsonObject object, QString roomid)
     const QJsonArray entries = object.value(QStringLiteral("data")).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
-        const int sharetype = int(wholeNumber(entry.value(QStringLiteral("sharetype"))));
+        const int sharetype = EkJsonNumber::toWhole<int>(entry.value(QStringLiteral("sharetype")));
         const QString entryRoom = textOf(entry.value(QStringLiteral("id")));
         const RoleMap filter { { LoginEkidRole, ownEkid() }, { OrgIdRole, organisation() },
             { RoomIdRole, roomOf(sharetype, entryRoom) }, { Md5Role, entry.value(QStringLiteral("md5")).toString() },
             { UserRole, entryRoom }, { ShareTypeRole, sharetype },
-            { ShareEkidRole, wholeNumber(entry.value(QStringLiteral("shareekid"))) }, { CategoryRole, 1 } };
-        if (wholeNumber(entry.value(QStringLiteral("edittype"))) == 2) {
+            { ShareEkidRole, EkJsonNumber::toWhole<qint64>(entry.value(QStringLiteral("shareekid"))) },
+            { CategoryRole, 1 } };
+        if (EkJsonNumber::toWhole<qint64>(entry.value(QStringLiteral("edittype"))) == 2) {
             deleteOneRow(filter);
             continue;
         }
         const QString filename = textOf(entry.value(QStringLiteral("filename")));
         RoleMap row = filter;
-        row.insert(FileSizeRole, wholeNumber(entry.value(QStringLiteral("filesize"))));
+        row.insert(FileSizeRole, EkJsonNumber::toWhole<qint64>(entry.value(QStringLiteral("filesize"))));
         row.insert(FileNameRole, filename);
         row.insert(SuffixRole, suffixOf(filename));
         row.insert(CreateDateRole, textOf(entry.value(QStringLiteral("createdate"))));

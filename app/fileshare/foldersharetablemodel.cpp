@@ -1,6 +1,7 @@
 #include "foldersharetablemodel.h"
 
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "filesharetablemodel.h"
 #include "sqltransaction.h"
@@ -10,6 +11,8 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -22,12 +25,6 @@ QString organisation()
 QVariant textOrNull(const QJsonValue &value)
 {
     return value.isString() ? QVariant(value.toString()) : QVariant(QVariant::String);
-}
-
-int wholeNumber(const QJsonValue &value)
-{
-    const double number = value.toDouble();
-    return value.isDouble() && number == double(int(number)) ? int(number) : 0;
 }
 
 } // namespace
@@ -66,7 +63,7 @@ bool FolderShareTableModel::updateFolderShare(QJsonObject object)
         const QJsonObject entry = value.toObject();
         const RoleMap key { { LoginEkidRole, ownEkid() }, { OrgIdRole, organisation() },
             { ShareIdRole, textOrNull(entry.value(QStringLiteral("id"))) } };
-        if (wholeNumber(entry.value(QStringLiteral("edittype"))) == 2) {
+        if (EkJsonNumber::toWhole<int>(entry.value(QStringLiteral("edittype"))) == 2) {
             deleteOneRow(key);
             continue;
         }
@@ -74,7 +71,7 @@ bool FolderShareTableModel::updateFolderShare(QJsonObject object)
         RoleMap row = key;
         row.insert(ParentIdRole, parent.isString() ? parent.toString() : QString(QLatin1String("")));
         row.insert(FolderNameRole, textOrNull(entry.value(QStringLiteral("path"))));
-        row.insert(ShareTypeRole, wholeNumber(entry.value(QStringLiteral("sharetype"))));
+        row.insert(ShareTypeRole, EkJsonNumber::toWhole<int>(entry.value(QStringLiteral("sharetype"))));
         row.insert(ShareEkidRole, textOrNull(entry.value(QStringLiteral("shareekid"))));
         row.insert(UserRole, textOrNull(entry.value(QStringLiteral("user"))));
         storeFolder(row);

@@ -1,11 +1,14 @@
 #include "functionenclosuretablemodel.h"
 
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "sqlconnections.h"
 #include "sqltransaction.h"
 
 #include <QMutexLocker>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -68,13 +71,13 @@ void FunctionEnClosureTableModel::updateFunctionEnClosureInfo(int funcType, QStr
         QString suffix = entry.value(QStringLiteral("suffix")).toString();
         if (suffix.isEmpty())
             suffix = suffixOf(name);
-        row.insert(EnclosureTypeRole, entry.value(QStringLiteral("enclosuretype")).toInt());
+        row.insert(EnclosureTypeRole, EkJsonNumber::toInt(entry.value(QStringLiteral("enclosuretype"))));
         row.insert(EnclosureNameRole, name);
         row.insert(EnclosurePathRole, entry.value(QStringLiteral("enclosurepath")).toString());
         row.insert(CreateDateRole, entry.value(QStringLiteral("createdate")).toString());
         row.insert(SuffixRole, suffix);
         row.insert(EnclosureSizeRole, entry.value(QStringLiteral("enclosuresize")).toString());
-        row.insert(UploadRole, entry.value(QStringLiteral("upload")).toInt());
+        row.insert(UploadRole, EkJsonNumber::toInt(entry.value(QStringLiteral("upload"))));
         row.insert(ExtraRole, QString(QLatin1String("")));
         replaceOneRow(row);
     }

@@ -17,7 +17,7 @@ QList<RunningTasks *> &lists()
 RunningTasks::RunningTasks()
 {
     static const bool hooked = [] {
-        EkSingletonRegistry::beforeTeardown(&RunningTasks::waitAtExit);
+        EkSingletonRegistry::beforeTeardown(&RunningTasks::waitForAll);
         return true;
     }();
     Q_UNUSED(hooked);
@@ -52,7 +52,7 @@ void RunningTasks::waitAll()
     }
 }
 
-void RunningTasks::waitAtExit()
+void RunningTasks::waitForAll()
 {
     for (RunningTasks *list : qAsConst(lists()))
         list->waitAll();

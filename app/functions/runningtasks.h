@@ -4,9 +4,10 @@
 #include <QPointer>
 #include <QThread>
 
-// The task threads a controller has started and that have not finished yet. At exit, before any
-// singleton is destroyed, every task still running is waited for, so that no merge works on a
-// table model that is going away.
+// The task threads a controller has started and that have not finished yet. Before the
+// application object ends (ShellTeardown), and at the latest before any singleton is destroyed,
+// every task still running is waited for, so that no merge works on a table model that is going
+// away.
 class RunningTasks
 {
 public:
@@ -20,9 +21,8 @@ public:
     // Tasks added that have not finished.
     int count() const;
     void waitAll();
-
-private:
-    static void waitAtExit();
+    // Every list's tasks.
+    static void waitForAll();
 
     QList<QPointer<QThread>> m_tasks;
 };

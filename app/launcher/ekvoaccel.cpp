@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     {
-        QSettings settings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat);
+        QSettings settings(EKSDK_NAMESPACE::EkPaths::writableConfigFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("hardware/accelerationHardWare"), arguments.first() == QLatin1String("start"));
     }
     return RestartLauncher::restart(arguments.mid(1));

@@ -1,12 +1,15 @@
 #include "calendartablemodel.h"
 
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "sqltransaction.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -18,8 +21,7 @@ QString text(const QJsonObject &entry, const char *key)
 
 int number(const QJsonObject &entry, const char *key)
 {
-    const QJsonValue value = entry.value(QLatin1String(key));
-    return value.isDouble() ? value.toInt() : 0;
+    return EkJsonNumber::toInt(entry.value(QLatin1String(key)));
 }
 
 // The "id" values of an array of objects joined by ";"; a value of another type gives fallback.
@@ -30,7 +32,7 @@ QString joinedIds(const QJsonObject &entry, const char *key, bool numeric)
     for (const QJsonValue &item : value.toArray()) {
         const QJsonValue id = item.toObject().value(QStringLiteral("id"));
         if (numeric)
-            ids << (id.isDouble() ? QString::number(static_cast<qint64>(id.toDouble())) : QStringLiteral("0"));
+            ids << EkJsonNumber::idText(id);
         else
             ids << (id.isString() ? id.toString() : QString());
     }
@@ -72,9 +74,7 @@ QHash<int, QByteArray> CalendarTableModel::roleNames() const
 
 QMap<int, QVariant> CalendarTableModel::entryRow(const QJsonObject &entry)
 {
-    const QJsonValue creator = entry.value(QStringLiteral("createekid"));
-    return { { CreateEkidRole,
-                 creator.isDouble() ? QString::number(static_cast<qint64>(creator.toDouble())) : QStringLiteral("0") },
+    return { { CreateEkidRole, EkJsonNumber::idText(entry.value(QStringLiteral("createekid"))) },
         { CreateDateRole, text(entry, "createdate") }, { StartDateRole, text(entry, "startdate") },
         { EndDateRole, text(entry, "enddate") }, { ContentRole, text(entry, "content") },
         { ShareTypeRole, number(entry, "sharetype") }, { ShareListRole, joinedIds(entry, "sharelist", false) },

@@ -2,12 +2,15 @@
 
 #include "cdatabase.h"
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
 #include "emptablemodel.h"
 #include "sqltransaction.h"
 
 #include <QDateTime>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -40,9 +43,9 @@ void DiaryReferTableModel::updateDiaryRefers(QVariant variant)
 {
     const QVariantMap reply = variant.toMap();
     QMap<int, QVariant> row { { LoginEkidRole, ownEkid() },
-        { OrgIdRole, QString::number(reply.value(key("orgid")).toInt()) },
-        { DiaryEkidRole, QString::number(reply.value(key("ekid")).toInt()) },
-        { DiaryIdRole, reply.value(key("diaryid")).toInt() } };
+        { OrgIdRole, EkJsonNumber::idText(reply.value(key("orgid"))) },
+        { DiaryEkidRole, EkJsonNumber::idText(reply.value(key("ekid"))) },
+        { DiaryIdRole, EkJsonNumber::toInt(reply.value(key("diaryid"))) } };
     SqlTransaction transaction(databaseFile());
     for (const QVariant &item : reply.value(key("referlist")).toList()) {
         const QVariantMap comment = item.toMap();

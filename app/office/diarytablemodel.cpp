@@ -2,6 +2,7 @@
 
 #include "cdatabase.h"
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
 #include "functionenclosuretablemodel.h"
@@ -11,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -98,7 +101,7 @@ void DiaryTableModel::updateDiary(int orgid, int datasrc, QVariant variant)
         const QString dailylogid = extra.value(QStringLiteral("dailylogid")).toString();
         const QMap<int, QVariant> where = keyOf(org, dailylogid, datasrc);
         const QMap<int, QVariant> stored = selectOneRow({ IdRole, UnUploadRole }, where);
-        if (entry.value(key("edittype")).toInt() == 2) {
+        if (EkJsonNumber::toInt(entry.value(key("edittype"))) == 2) {
             if (!stored.isEmpty())
                 deleteOneRow(where);
             continue;
@@ -114,7 +117,7 @@ void DiaryTableModel::updateDiary(int orgid, int datasrc, QVariant variant)
         for (const auto &column : copied)
             row.insert(column.first, entry.value(QLatin1String(column.second)));
         row.insert(PhoneRole, datasrc == Own ? ownPhone() : entry.value(key("phone")).toString());
-        row.insert(DailyLogTypeRole, extra.value(QStringLiteral("dailylogtype")).toInt());
+        row.insert(DailyLogTypeRole, EkJsonNumber::toInt(extra.value(QStringLiteral("dailylogtype"))));
         row.insert(LongitudeRole, extra.value(QStringLiteral("longitude")).toDouble());
         row.insert(LatitudeRole, extra.value(QStringLiteral("latitude")).toDouble());
         row.insert(HightRole, extra.value(QStringLiteral("hight")).toDouble());
@@ -135,7 +138,7 @@ void DiaryTableModel::updateOneDiary(int orgid, int datasrc, QVariant variant)
     const QMap<int, QVariant> where = keyOf(QString::number(orgid), dailylogid, datasrc);
     SqlTransaction transaction(databaseFile());
     if (!selectOneRow({ IdRole }, where).isEmpty()) {
-        if (answer.value(key("edittype")).toInt() == 2) {
+        if (EkJsonNumber::toInt(answer.value(key("edittype"))) == 2) {
             deleteOneRow(where);
         } else {
             updateOneRow(
@@ -183,12 +186,12 @@ void DiaryTableModel::saveMyDiaryInfo(QVariant diary, QVariant extra)
     row.insert(ContentRole, d.value(key("content")));
     row.insert(UserListRole, d.value(key("userlist")));
     row.insert(CircleListRole, d.value(key("circlelist")));
-    row.insert(DailyLogTypeRole, x.value(key("dailylogtype")).toInt());
+    row.insert(DailyLogTypeRole, EkJsonNumber::toInt(x.value(key("dailylogtype"))));
     row.insert(LongitudeRole, x.value(key("longitude")).toDouble());
     row.insert(LatitudeRole, x.value(key("latitude")).toDouble());
     row.insert(HightRole, x.value(key("hight")).toDouble());
     row.insert(AddrRole, x.value(key("addr")));
-    row.insert(EditTypeRole, d.value(key("edittype")).toInt());
+    row.insert(EditTypeRole, EkJsonNumber::toInt(d.value(key("edittype"))));
     row.insert(UnUploadRole, 1);
     replaceOneRow(row);
     transaction.commit();

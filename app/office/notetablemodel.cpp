@@ -1,11 +1,14 @@
 #include "notetablemodel.h"
 
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
 #include "sqltransaction.h"
 
 #include <QDateTime>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -62,7 +65,7 @@ void NoteTableModel::updateNote(QVariant list)
         const QMap<int, QVariant> key { { LoginEkidRole, ownEkid() },
             { MsgIdRole, note.value(QStringLiteral("msgid")) } };
         const QMap<int, QVariant> stored = selectOneRow({ IdRole, UnUploadRole }, key);
-        const int editType = note.value(QStringLiteral("edittype")).toInt();
+        const int editType = EkJsonNumber::toInt(note.value(QStringLiteral("edittype")));
         if (editType == 2) {
             if (!stored.isEmpty())
                 deleteOneRow(key);

@@ -1,14 +1,17 @@
 #include "notificationtablemodel.h"
 
 #include "datamanager.h"
-#include "ekloggermanager.h"
+#include "ekjsonnumber.h"
 #include "eklog.h"
+#include "ekloggermanager.h"
 #include "ekutils.h"
 #include "sqltransaction.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -70,7 +73,7 @@ double NotificationTableModel::getLastTime()
     const QVariant newest
         = firstValue(QStringLiteral("select max(lasttime) from notification where loginekid = ? and orgid = ?"),
             { ownEkid(), DataManager::getInstance()->orgId() });
-    return double(qint64(newest.toDouble()));
+    return double(EkJsonNumber::toInt64(newest));
 }
 
 void NotificationTableModel::updateNotifications(QVariant variant)
@@ -89,16 +92,16 @@ void NotificationTableModel::updateNotifications(QVariant variant, int pWindow)
     EkLog_Trace(logModule(), QStringLiteral("updatenotifacation"));
     for (const QVariant &item : entries) {
         const QVariantMap entry = item.toMap();
-        const int msgid = entry.value(key("txtid")).toInt();
+        const int msgid = EkJsonNumber::toInt(entry.value(key("txtid")));
         if (receivedExists(orgId, msgid))
             continue;
         QMap<int, QVariant> row = ownRow(orgId);
         row.insert(MsgIdRole, msgid);
-        row.insert(MsgTypeRole, entry.value(key("msgtype")).toInt());
+        row.insert(MsgTypeRole, EkJsonNumber::toInt(entry.value(key("msgtype"))));
         row.insert(EkidRole, entry.value(key("sendekid")).toString());
         row.insert(MsgRole, entry.value(key("msg")).toString().replace(key("\\r"), key("\n")));
         row.insert(SendRole, false);
-        row.insert(MsgStateRole, entry.value(key("status")).toInt());
+        row.insert(MsgStateRole, EkJsonNumber::toInt(entry.value(key("status"))));
         row.insert(DateTimeRole, entry.value(key("senddate")).toString());
         row.insert(LastTimeRole, lastTime);
         row.insert(ReadRole, pWindow != 0 ? 1 : 0);
@@ -119,8 +122,8 @@ bool NotificationTableModel::receivedExists(const QString &orgId, int msgid)
 bool NotificationTableModel::insertSent(const QVariantMap &pending)
 {
     QMap<int, QVariant> row = ownRow(pending.value(key("orgid")).toString());
-    row.insert(MsgIdRole, pending.value(key("msgid")).toInt());
-    row.insert(MsgTypeRole, pending.value(key("msgtype")).toInt());
+    row.insert(MsgIdRole, EkJsonNumber::toInt(pending.value(key("msgid"))));
+    row.insert(MsgTypeRole, EkJsonNumber::toInt(pending.value(key("msgtype"))));
     row.insert(EkidRole, ownEkid());
     row.insert(MsgRole, pending.value(key("msg")).toString());
     row.insert(UserListRole, pending.value(key("userlist")).toString());
@@ -134,7 +137,7 @@ bool NotificationTableModel::insertSent(const QVariantMap &pending)
 bool NotificationTableModel::insertPushed(const QVariantMap &push, bool read)
 {
     const QString orgId = push.value(key("orgid")).toString();
-    const int msgid = push.value(key("msgid")).toInt();
+    const int msgid = EkJsonNumber::toInt(push.value(key("msgid")));
     // Holding the writer's transaction over the look-up and the insert keeps a push and a merge
     // that bring the same notification from both storing it.
     SqlTransaction transaction(databaseFile());
@@ -142,7 +145,7 @@ bool NotificationTableModel::insertPushed(const QVariantMap &push, bool read)
         return false;
     QMap<int, QVariant> row = ownRow(orgId);
     row.insert(MsgIdRole, msgid);
-    row.insert(MsgTypeRole, push.value(key("msgtype")).toInt());
+    row.insert(MsgTypeRole, EkJsonNumber::toInt(push.value(key("msgtype"))));
     row.insert(EkidRole, push.value(key("sendekid")).toString());
     row.insert(MsgRole, push.value(key("msg")).toString());
     row.insert(SendRole, false);

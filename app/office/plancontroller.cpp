@@ -3,6 +3,7 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ekasynctaskmanager.h"
+#include "ekjsonnumber.h"
 #include "ekprojectplan.h"
 #include "officedateranges.h"
 #include "officedetails.h"
@@ -12,6 +13,8 @@
 #include "workboardfeed.h"
 
 #include <QDateTime>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -107,8 +110,8 @@ void PlanController::merge(const QVariantMap &reply, int datasrc, void (PlanCont
         return;
     }
     EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(plans,
-        key("updatePlan"), true, Q_ARG(int, *new int(reply.value(key("orgid")).toInt())), Q_ARG(int, *new int(datasrc)),
-        Q_ARG(QVariant, *new QVariant(reply.value(key("planlist")))));
+        key("updatePlan"), true, Q_ARG(int, *new int(EkJsonNumber::toInt(reply.value(key("orgid"))))),
+        Q_ARG(int, *new int(datasrc)), Q_ARG(QVariant, *new QVariant(reply.value(key("planlist")))));
     connect(task, &QThread::finished, this, finished);
     m_merges.add(task);
     task->start();
@@ -119,7 +122,7 @@ void PlanController::slot_onRecvPlans(QVariant variant)
     const QVariantMap reply = variant.toMap();
     if (reply.value(key("result")).toInt() != 0)
         return;
-    const QString orgId = QString::number(reply.value(key("orgid")).toInt());
+    const QString orgId = QString::number(EkJsonNumber::toInt(reply.value(key("orgid"))));
     for (PlanListModel *model : { m_planModel, m_finishedModel }) {
         model->setDataSrc(PlanTableModel::OwnPlans);
         model->setOrgId(orgId);

@@ -3,6 +3,7 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ekasynctaskmanager.h"
+#include "ekjsonnumber.h"
 #include "ekschedule.h"
 #include "officedateranges.h"
 #include "officedetails.h"
@@ -11,6 +12,8 @@
 #include "workboardfeed.h"
 
 #include <QDateTime>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -97,7 +100,7 @@ void ScheduleController::slot_onRecvSchedules(QVariant variant)
         return;
     }
     EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(
-        schedules, key("updateSchedule"), true, Q_ARG(int, *new int(reply.value(key("orgid")).toInt())),
+        schedules, key("updateSchedule"), true, Q_ARG(int, *new int(EkJsonNumber::toInt(reply.value(key("orgid"))))),
         Q_ARG(QVariant, *new QVariant(reply.value(key("schelist")))));
     connect(task, &QThread::finished, this, &ScheduleController::slot_onRecvSchedulesFinished);
     m_merges.add(task);

@@ -3,14 +3,17 @@
 #include "cdatabase.h"
 #include "core.h"
 #include "datamanager.h"
-#include "ekloggermanager.h"
+#include "ekjsonnumber.h"
 #include "eklog.h"
+#include "ekloggermanager.h"
 #include "funclisttablemodel.h"
 #include "sqltransaction.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonValue>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -30,12 +33,12 @@ QVariant textOf(const QJsonObject &notice, const char *name)
 
 int numberOf(const QJsonObject &notice, const char *name)
 {
-    return notice.value(key(name)).toInt();
+    return EkJsonNumber::toInt(notice.value(key(name)));
 }
 
 QString numberText(const QJsonObject &notice, const char *name)
 {
-    return QString::number(qint64(notice.value(key(name)).toDouble()));
+    return EkJsonNumber::idText(notice.value(key(name)));
 }
 
 QString functionName(int funcType)
@@ -69,7 +72,7 @@ QHash<int, QByteArray> SystemNotificationTableModel::roleNames() const
 void SystemNotificationTableModel::updateSystemNotification(QVariant variant)
 {
     const QJsonObject push = QJsonValue::fromVariant(variant.toMap().value(key("datajson"))).toObject();
-    const int category = push.value(key("type")).toInt();
+    const int category = numberOf(push, "type");
     const QJsonArray notices = push.value(key("data")).toArray();
     SqlTransaction transaction(databaseFile());
     EkLog_Trace(logModule(), QStringLiteral("updateSystemNotification"));

@@ -1,12 +1,15 @@
 #include "workinfotablemodel.h"
 
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
 #include "sqltransaction.h"
 #include "workboardfeed.h"
 
 #include <QDateTime>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 WorkInfoTableModel::WorkInfoTableModel(QSqlDatabase db, QObject *parent)
     : CSqlTableModel(QStringLiteral("workinformation"), db, parent)
@@ -29,8 +32,8 @@ QHash<int, QByteArray> WorkInfoTableModel::roleNames() const
 void WorkInfoTableModel::updateWorkInfo(QVariant variant)
 {
     const QVariantMap answer = variant.toMap();
-    const int orgid = answer.value(QStringLiteral("orgid")).toInt();
-    const int type = answer.value(QStringLiteral("type")).toInt();
+    const int orgid = EkJsonNumber::toInt(answer.value(QStringLiteral("orgid")));
+    const int type = EkJsonNumber::toInt(answer.value(QStringLiteral("type")));
     const QString msgid = answer.value(QStringLiteral("msgid")).toString();
     SqlTransaction transaction(databaseFile());
     delWorkInfo(orgid, type, msgid);
@@ -39,9 +42,10 @@ void WorkInfoTableModel::updateWorkInfo(QVariant variant)
         insertOneRow({ { LoginEkidRole, ownEkid() }, { OrgIdRole, QString::number(orgid) }, { TypeRole, type },
             { MsgIdRole, msgid }, { UserIdRole, entry.value(QStringLiteral("userid")).toString() },
             { ReferRole, entry.value(QStringLiteral("refer")).toString() },
-            { CompletionRateRole, entry.value(QStringLiteral("completionrate")).toInt() },
+            { CompletionRateRole, EkJsonNumber::toInt(entry.value(QStringLiteral("completionrate"))) },
             { ReferDateRole, entry.value(QStringLiteral("referdate")).toDouble() },
-            { IsDiaryRole, entry.value(QStringLiteral("isdiary")).toInt() }, { ExtraRole, QStringLiteral("") } });
+            { IsDiaryRole, EkJsonNumber::toInt(entry.value(QStringLiteral("isdiary"))) },
+            { ExtraRole, QStringLiteral("") } });
     }
     transaction.commit();
 }

@@ -1,15 +1,18 @@
 #include "depttablemodel.h"
 
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "eklog.h"
-#include "emptablemodel.h"
 #include "ekloggermanager.h"
+#include "emptablemodel.h"
 #include "sqltransaction.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -34,7 +37,7 @@ QString sortNumber(const QVariant &extra)
     if (plain)
         return QString::number(number);
     const QJsonObject object = QJsonDocument::fromJson(extra.toString().toUtf8()).object();
-    return QString::number(object.value(QStringLiteral("order")).toInt());
+    return QString::number(EkJsonNumber::toInt(object.value(QStringLiteral("order"))));
 }
 
 QVariantList sorted(QVariantList list)
@@ -88,7 +91,7 @@ void DeptTableModel::updateDept(int orgid, QVariant variant)
         if (deptNo.isEmpty())
             continue;
         const QMap<int, QVariant> where = key(orgId, deptNo);
-        if (entry.value(QStringLiteral("edittype")).toInt() == 2) {
+        if (EkJsonNumber::toInt(entry.value(QStringLiteral("edittype"))) == 2) {
             if (!selectOneRow({ IdRole }, where).isEmpty())
                 deleteOneRow(where);
             continue;
@@ -114,7 +117,7 @@ void DeptTableModel::updateDeptByServer_21(int orgid, QVariant variant)
     const QMap<int, QVariant> where = key(orgId, entry.value(kDeptNo).toString());
     SqlTransaction transaction(databaseFile());
     const QMap<int, QVariant> stored = selectOneRow({}, where);
-    if (entry.value(QStringLiteral("edittype")).toInt() == 2) {
+    if (EkJsonNumber::toInt(entry.value(QStringLiteral("edittype"))) == 2) {
         if (!stored.isEmpty())
             deleteOneRow(where);
     } else {

@@ -1,6 +1,7 @@
 #include "emptablemodel.h"
 
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
 #include "sqlconnections.h"
@@ -9,6 +10,8 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -107,7 +110,7 @@ void EmpTableModel::updateEmp(int orgid, QVariant variant)
         if (userId.isEmpty())
             continue;
         const QVariantList key { own, orgId, userId };
-        if (item.value(QStringLiteral("edittype")).toInt() == 2) {
+        if (EkJsonNumber::toInt(item.value(QStringLiteral("edittype"))) == 2) {
             SqlConnections::execWrite(remove, key, file, module);
             continue;
         }

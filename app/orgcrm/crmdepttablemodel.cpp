@@ -1,10 +1,13 @@
 #include "crmdepttablemodel.h"
 
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "sqltransaction.h"
 
 #include <algorithm>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -61,7 +64,7 @@ void CrmDeptTableModel::updateCrmDept(int orgid, QVariant variant)
             if (!value.isNull())
                 values.insert(column.first, value);
         }
-        if (entry.value(key("edittype")).toInt() == 2)
+        if (EkJsonNumber::toInt(entry.value(key("edittype"))) == 2)
             deleteOneRow(match);
         else if (!selectOneRow({ IdRole }, match).isEmpty())
             updateOneRow(values, match);
@@ -77,11 +80,11 @@ int CrmDeptTableModel::updateCrmDeptOperate(QVariant retVariant, QVariant tempVa
     const QVariantMap answer = retVariant.toMap();
     const QVariantMap request = tempVariant.toMap();
     const QVariantList list = answer.value(key("crmdeptlist")).toList();
-    const int editType = request.value(key("edittype")).toInt();
+    const int editType = EkJsonNumber::toInt(request.value(key("edittype")));
     // Checked before the transaction begins, so nothing has to be undone on these paths.
     if (list.isEmpty() || editType < 0 || editType > 2)
         return -1;
-    const QMap<int, QVariant> match { { IdRole, answer.value(key("id")).toInt() } };
+    const QMap<int, QVariant> match { { IdRole, EkJsonNumber::toInt(answer.value(key("id"))) } };
     SqlTransaction transaction(databaseFile());
     if (editType == 2) {
         deleteOneRow(match);

@@ -2,6 +2,7 @@
 
 #include "crmdepttablemodel.h"
 #include "datamanager.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
 #include "sqltransaction.h"
@@ -9,6 +10,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -73,7 +76,7 @@ void CrmEmpTableModel::updateCrmEmp(int orgid, QVariant variant)
             { AvailableRole, -1 } };
         for (const auto &column : columns)
             values.insert(column.first, entry.value(key(column.second)));
-        if (entry.value(key("edittype")).toInt() == 2)
+        if (EkJsonNumber::toInt(entry.value(key("edittype"))) == 2)
             deleteOneRow(match);
         else if (!selectOneRow({ IdRole }, match).isEmpty())
             updateOneRow(values, match);
@@ -92,14 +95,14 @@ int CrmEmpTableModel::updateCrmEmpOperate(QVariant reply, QVariant request, QStr
     const QVariantList list = answer.value(key("crmemplist")).toList();
     if (list.isEmpty())
         return -1;
-    const QMap<int, QVariant> match { { IdRole, answer.value(key("id")).toInt() } };
+    const QMap<int, QVariant> match { { IdRole, EkJsonNumber::toInt(answer.value(key("id"))) } };
     const QVariantMap first = list.first().toMap();
     const int resultCode = first.value(key("resultcode")).toInt();
     if (resultCode != 0) {
         deleteOneRow(match);
         return resultCode;
     }
-    const int edit = sent.value(key("edittype")).toInt();
+    const int edit = EkJsonNumber::toInt(sent.value(key("edittype")));
     if (edit == 2) {
         deleteOneRow(match);
     } else if (edit == 0 || edit == 1) {

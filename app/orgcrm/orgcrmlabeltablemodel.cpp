@@ -1,10 +1,13 @@
 #include "orgcrmlabeltablemodel.h"
 
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "sqltransaction.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -16,7 +19,7 @@ QString key(const char *name)
 // A JSON number or numeric text as decimal text.
 QString numberText(const QJsonValue &value)
 {
-    return value.isDouble() ? QString::number(qint64(value.toDouble())) : value.toString();
+    return value.isDouble() ? EkJsonNumber::idText(value) : value.toString();
 }
 
 } // namespace
@@ -117,13 +120,13 @@ void OrgCrmLabelTableModel::updateOrgCrmLabel(QVariant catalogue)
         const bool waiting = !stored.isEmpty() && stored.first().toMap().value(key("createtype")).toInt() != InStep;
         if (waiting)
             continue;
-        if (entry.value(key("ieditype")).toInt() == 2) {
+        if (EkJsonNumber::toInt(entry.value(key("ieditype"))) == 2) {
             deleteLabel(labelno);
             continue;
         }
         scopedWrite(QStringLiteral("insert or replace into orgcrmlabel (orgid, loginekid, labelno, labelname, orderid, "
                                    "createdate, editdate, createtype) values (?, ?, ?, ?, ?, ?, ?, 0)"),
-            { labelno, entry.value(key("lablename")).toString(), entry.value(key("orderid")).toInt(),
+            { labelno, entry.value(key("lablename")).toString(), EkJsonNumber::toInt(entry.value(key("orderid"))),
                 entry.value(key("createdate")).toString(), entry.value(key("editdate")).toString() });
     }
     transaction.commit();

@@ -1,10 +1,13 @@
 #include "orgcrmshareusertablemodel.h"
 
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "sqltransaction.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -108,8 +111,8 @@ void OrgCrmShareUserTableModel::updateOrgCrmShareUserInfo(QVariant list)
         const QJsonObject entry = value.toObject();
         scopedWrite(QStringLiteral("insert or ignore into orgcrmshareuser (orgid, loginekid, crmuserid, shareekid, "
                                    "sharetype, createtype) values (?, ?, ?, ?, ?, 0)"),
-            { crmuserid, QString::number(qint64(entry.value(key("ekid")).toDouble())),
-                entry.value(key("sharetype")).toInt() });
+            { crmuserid, EkJsonNumber::idText(entry.value(key("ekid"))),
+                EkJsonNumber::toInt(entry.value(key("sharetype"))) });
     }
     transaction.commit();
 }

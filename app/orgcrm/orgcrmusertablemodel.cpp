@@ -1,6 +1,7 @@
 #include "orgcrmusertablemodel.h"
 
 #include "cdatabase.h"
+#include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "orgcrmlabelusertablemodel.h"
 #include "orgcrmshareusertablemodel.h"
@@ -9,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+
+using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
 
@@ -166,10 +169,11 @@ void OrgCrmUserTableModel::updateCrmUserInfo(QVariant reply)
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
         const QString userId = entry.value(key("userid")).toString();
-        const QString creator = QString::number(qint64(entry.value(key("createekid")).toDouble()));
+        const QString creator = EkJsonNumber::idText(entry.value(key("createekid")));
         const QMap<int, QVariant> rowKey { { OrgIdRole, organisation() }, { LoginEkidRole, account() },
             { CreateEkidRole, creator }, { CrmUserIdRole, userId } };
-        const bool removed = entry.value(key("iedittype")).toInt() == 2 || entry.value(key("sedittype")).toInt() == 2;
+        const bool removed = EkJsonNumber::toInt(entry.value(key("iedittype"))) == 2
+            || EkJsonNumber::toInt(entry.value(key("sedittype"))) == 2;
         if (removed) {
             if (selectOneRow({ IdRole }, rowKey).isEmpty())
                 continue;
@@ -195,8 +199,8 @@ void OrgCrmUserTableModel::updateCrmUserInfo(QVariant reply)
         row.insert(GenderRole, entry.value(key("gender")).toString());
         row.insert(QqRole, entry.value(key("qq")).toString());
         row.insert(NotesRole, entry.value(key("notes")).toString());
-        row.insert(OrderIdRole, entry.value(key("orderid")).toInt());
-        row.insert(UserTypeRole, entry.value(key("usertype")).toInt());
+        row.insert(OrderIdRole, EkJsonNumber::toInt(entry.value(key("orderid"))));
+        row.insert(UserTypeRole, EkJsonNumber::toInt(entry.value(key("usertype"))));
         row.insert(CreateDateRole, entry.value(key("createdate")).toString());
         row.insert(EditDateRole, entry.value(key("editdate")).toString());
         row.insert(CreateTypeRole, 0);

@@ -11,6 +11,7 @@
 #include "circlecontroller.h"
 #include "circlecontrollerwidget.h"
 #include "circlelistmodel.h"
+#include "databasenotice.h"
 #include "contactlistcontroller.h"
 #include "contactlistmodel.h"
 #include "csystemtrayicon.h"
@@ -121,7 +122,8 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("uitls"), Utils::getInstance());
     _publish(QStringLiteral("loginController"), LoginController::getInstance());
     _setUpLibrary();
-    CDatabase::getInstance();
+    // Before anything is received: the user learns when messages cannot be kept.
+    connect(CDatabase::getInstance(), &CDatabase::writesRefused, this, &DatabaseNotice::show);
 
     SettingsController *settings = SettingsController::getInstance();
     _publish(QStringLiteral("settings"), settings);

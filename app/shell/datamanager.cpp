@@ -132,9 +132,7 @@ QString DataManager::getPathAutoCreate(QString path)
 {
     if (path.isEmpty())
         return QString();
-    if (QDir(path).exists() || QDir().mkpath(path))
-        return path;
-    return QString();
+    return EkPaths::makeFolder(path) ? path : QString();
 }
 
 QString DataManager::getEkvoDir()

@@ -1,6 +1,7 @@
 #include "shellstartup.h"
 
 #include "clipboard.h"
+#include "ekpaths.h"
 #include "exiteventprocesser.h"
 #include "profileoption.h"
 #include "shelltesthook.h"
@@ -62,6 +63,8 @@ bool ShellStartup::installQtTranslations()
 
 void ShellStartup::prepare(SingleApplication &application)
 {
+    // Before anything is read or written there.
+    EKSDK_NAMESPACE::EkPaths::tightenAppFolder();
     registerResources();
     installQtTranslations();
     QFont font;

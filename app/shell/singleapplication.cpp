@@ -4,6 +4,7 @@
 #include "csystemtrayicon.h"
 #include "eklog.h"
 #include "shellplatform.h"
+#include "shellteardown.h"
 #include "utils.h"
 
 #include <QFileInfo>
@@ -28,8 +29,10 @@ SingleApplication::SingleApplication(int &argc, char **argv)
 SingleApplication::~SingleApplication()
 {
     // Windows and the tray belong to the GUI, which ends with this object.
-    if (!m_running)
+    if (!m_running) {
         Core::getInstance()->tearDown();
+        ShellTeardown::beforeApplicationEnds();
+    }
 }
 
 bool SingleApplication::isRunning()

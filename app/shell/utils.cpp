@@ -42,7 +42,7 @@ QVariant Utils::readConfig(const QString &key, const QString &group, const QVari
 
 void Utils::writeConfig(const QString &key, const QString &group, const QVariant &value)
 {
-    QSettings settings(DataManager::getInstance()->getConfigFile(), QSettings::IniFormat);
+    QSettings settings(EKSDK_NAMESPACE::EkPaths::writableConfigFile(), QSettings::IniFormat);
     settings.beginGroup(group);
     settings.setValue(key, value);
     settings.endGroup();

@@ -59,6 +59,9 @@ public:
     // One line of plain text for a preview: emoticon signs between links become "[name]", links
     // stay as typed. Shown as plain text.
     Q_INVOKABLE QString previewText(const QString &text);
+    // A tooltip showing text exactly as it is: Qt renders a tooltip that looks like mark-up as
+    // rich text, so text from a peer or the server goes in escaped, as one paragraph.
+    static QString plainToolTip(const QString &text);
 
     // Gives a picture file the suffix of its real type; the new file URL text, or the
     // failed-picture path.

@@ -5,6 +5,7 @@
 
 #include <QRegExp>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace {
@@ -115,6 +116,11 @@ QString Utils::previewText(const QString &text)
     return splitAtLinks(
         text, [faces](const QString &plain) { return faces->parseFace(plain, 1); },
         [](const QString &address, const QString &) { return address; });
+}
+
+QString Utils::plainToolTip(const QString &text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 bool Utils::regExpForEmail(QString email)

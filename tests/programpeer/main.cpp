@@ -1,14 +1,17 @@
 #include "calendarcontroller.h"
 #include "cdatabase.h"
+#include "chatcontrollerwidget.h"
 #include "core.h"
 #include "datamanager.h"
 #include "diarycontroller.h"
 #include "ekglobal.h"
+#include "ekmessage.h"
 #include "filelistmodel.h"
 #include "filesharecontroller.h"
 #include "filesharetreemodel.h"
 #include "orgarchcontroller.h"
 #include "peerdispatcher.h"
+#include "shellteardown.h"
 #include "sdkdatamanager.h"
 #include "stdiochannel.h"
 #include "urlcatcher.h"
@@ -17,7 +20,9 @@
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 
 // A second client running the program's own controllers (ekvoapp) in a process of its own,
@@ -65,6 +70,25 @@ QJsonArray records()
     return rows;
 }
 
+// A statement on the main thread's connection (the one the chat controller stores through): its
+// rows as arrays of texts.
+QJsonValue runSql(const QString &sql, QString &error)
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    if (!query.exec(sql)) {
+        error = query.lastError().text();
+        return QJsonValue();
+    }
+    QJsonArray rows;
+    while (query.next()) {
+        QJsonArray row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row.append(query.value(i).toString());
+        rows.append(row);
+    }
+    return rows;
+}
+
 void registerCalls(PeerDispatcher &dispatcher)
 {
     // What the program opens is noted, never handed to the desktop.
@@ -95,6 +119,17 @@ void registerCalls(PeerDispatcher &dispatcher)
         QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);
         return QJsonValue(true);
     });
+    dispatcher.registerFunction("Program.sql", [](const QJsonArray &args, QString &error) {
+        if (!PeerDispatcher::expectArguments(args, 1, error))
+            return QJsonValue();
+        return runSql(args.at(0).toString(), error);
+    });
+    // Each message the library hands the chat controller, once the controller has handled it.
+    QObject::connect(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::onGetMessage, qApp,
+        [](const EKSDK_NAMESPACE::EkMessageArgs &args) {
+            StdioChannel::writeLine(
+                { { "signal", "Program.received" }, { "args", QJsonArray { args.uuid.toString(), args.msg } } });
+        });
     dispatcher.registerFunction("Program.listing", [](const QJsonArray &, QString &) { return QJsonValue(listing()); });
     dispatcher.registerFunction("Program.records", [](const QJsonArray &, QString &) { return QJsonValue(records()); });
     dispatcher.registerFunction("Program.transfers", [](const QJsonArray &args, QString &) {
@@ -123,12 +158,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("ekvo-programpeer"));
     EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext(QStringLiteral("programpeer"));
     CDatabase::getInstance();
+    // The widget interface's chat controller stores and acknowledges what arrives.
+    ChatControllerWidget::getInstance();
 
     PeerDispatcher dispatcher([](const QJsonObject &line) { StdioChannel::writeLine(line); });
     dispatcher.registerObject(QStringLiteral("FileShareController"), fileShare());
     dispatcher.registerObject(QStringLiteral("OrgArchController"), OrgArchController::getInstance());
     dispatcher.registerObject(QStringLiteral("DiaryController"), DiaryController::getInstance());
     dispatcher.registerObject(QStringLiteral("CalendarController"), CalendarController::getInstance());
+    dispatcher.registerObject(QStringLiteral("CDatabase"), CDatabase::getInstance());
     dispatcher.converters().registerRecord<QUrl>([](const QUrl &url) { return QJsonValue(url.toString()); },
         [](const QJsonValue &json) { return QUrl(json.toString()); });
     registerCalls(dispatcher);
@@ -137,5 +175,7 @@ int main(int argc, char *argv[])
     QObject::connect(&channel, &StdioChannel::lineReceived, &app,
         [&dispatcher](const QByteArray &line) { StdioChannel::writeLine(dispatcher.handleLine(line)); });
     QObject::connect(&channel, &StdioChannel::closed, &app, [] { QApplication::exit(0); });
-    return app.exec();
+    const int status = app.exec();
+    ShellTeardown::beforeApplicationEnds();
+    return status;
 }

@@ -4,7 +4,22 @@
 #include "virtualdisplay.h"
 
 #include <QApplication>
+#include <QTextDocument>
 #include <cstdio>
+
+namespace EkTest {
+
+// What a person reads in a tooltip: Qt renders one that looks like mark-up as rich text.
+inline QString shownToolTip(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+} // namespace EkTest
 
 // Main of a test that needs a GUI application: offscreen, with the temporary HOME of ektest.h.
 #define EK_TEST_MAIN(TestObject)                                                                                       \

@@ -2,10 +2,12 @@
 #include "appmanagewidget.h"
 #include "cdatabase.h"
 #include "contactlistdelegate.h"
+#include "elidedlabel.h"
 #include "datamanager.h"
 #include "functioncontroller.h"
 #include "homepagefunclistmodel.h"
 #include "imagenumbutton.h"
+#include "mainuserinfo.h"
 #include "mainselecttab.h"
 #include "maintabitem.h"
 #include "mainwindow.h"
@@ -92,6 +94,46 @@ private slots:
         MessageItemDelegate delegate;
         const int width = 240 + extraChars * metrics.horizontalAdvance(QStringLiteral("字"));
         QCOMPARE(delegate._getShowCaption(width, caption, metrics), shown);
+    }
+
+    // Names from peers and the server shown in a tooltip read as typed: a received file's name,
+    // an application's caption and the organisation's short name.
+    void toolTipsShowNamesAsTyped_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("name");
+        const QStringList names { "<b>加粗</b>的名字", "<img src=\"http://127.0.0.1:1/x.png\">图", "a &lt; b & \"c\"",
+            "<a href=\"http://127.0.0.1:1/\">链接</a>" };
+        for (const char *place : { "file", "application", "organisation" }) {
+            for (const QString &name : names)
+                QTest::addRow("%s: %s", place, qPrintable(name)) << QString(place) << name;
+        }
+    }
+
+    void toolTipsShowNamesAsTyped()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, name);
+        // Long enough to be cut, so that the full name goes to the tooltip.
+        const QString longName = name + QString(60, QChar(0x5b57));
+        QString tip;
+        if (place == "file") {
+            ElidedLabel label(longName);
+            label.resize(80, 20);
+            label.grab();
+            tip = label.toolTip();
+        } else if (place == "application") {
+            addApplications(1, { { { "caption", longName } } });
+            AppManageWidget page;
+            tip = page.tiles().first()->nameLabel()->toolTip();
+        } else {
+            MainUserInfo info;
+            QVERIFY(info.initUI());
+            info.setUserInfo({ "10001", "张伟", "1001", longName, "13800010001" });
+            tip = info.orgLabel()->toolTip();
+        }
+        QVERIFY(!tip.isEmpty());
+        QCOMPARE(EkTest::shownToolTip(tip), longName);
     }
 
     void badgeText_data()

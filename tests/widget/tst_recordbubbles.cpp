@@ -393,7 +393,7 @@ private slots:
         label.resize(full - 1, 20);
         label.grab();
         QVERIFY(label.text() != label.fullText());
-        QCOMPARE(label.toolTip(), label.fullText());
+        QCOMPARE(EkTest::shownToolTip(label.toolTip()), label.fullText());
     }
 
     void warnStripLeavesHidingToItsOwner()

@@ -192,6 +192,15 @@ QMessageBox::StandardButton MyMessageBox::critical(QWidget *parent, const QStrin
     return run(CriticalIcon, parent, title, text, buttons, defaultButton);
 }
 
+MyMessageBox *MyMessageBox::showCritical(const QString &title, const QString &text)
+{
+    auto *box = new MyMessageBox(nullptr, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    box->setIcon(CriticalIcon);
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    box->show();
+    return box;
+}
+
 QMessageBox::StandardButton MyMessageBox::information(QWidget *parent, const QString &title, const QString &text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {

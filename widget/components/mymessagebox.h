@@ -42,6 +42,9 @@ public:
     static QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
+    // The critical box with its OK button, shown without waiting; it deletes itself once answered
+    // or closed.
+    static MyMessageBox *showCritical(const QString &title, const QString &text);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

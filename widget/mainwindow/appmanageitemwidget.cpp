@@ -2,6 +2,7 @@
 
 #include "funclisttablemodel.h"
 #include "homepagefunclistmodel.h"
+#include "utils.h"
 
 #include <QDir>
 #include <QLabel>
@@ -58,7 +59,7 @@ void AppManageItemWidget::InitAppData(QModelIndex index)
     }
     m_icon->setAlignment(Qt::AlignCenter);
     m_name->setText(fontMetrics().elidedText(m_caption, Qt::ElideRight, width()));
-    m_name->setToolTip(m_caption);
+    m_name->setToolTip(Utils::plainToolTip(m_caption));
 }
 
 void AppManageItemWidget::initLeftButtonPressEvent()

@@ -106,7 +106,7 @@ void MainUserInfo::setUserInfo(const USER_INFO_DATA &data)
         m_name->setText(data.loginName);
     if (!data.shortName.isEmpty()) {
         m_org->setText(m_org->fontMetrics().elidedText(data.shortName, Qt::ElideRight, m_org->maximumWidth()));
-        m_org->setToolTip(data.shortName);
+        m_org->setToolTip(Utils::plainToolTip(data.shortName));
     }
     if (!data.ekid.isEmpty() && !data.orgId.isEmpty())
         _setUserIcon();

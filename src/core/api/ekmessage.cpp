@@ -18,7 +18,9 @@ EKSDK_BEGIN_NAMESPACE
 namespace {
 const int kMaxResends = 3;
 const int kChecksPerResend = 5;
-const int kSeenLimit = 10000;
+const int kRemembered = 10000;
+const int kStatusPassedOn = 2;
+const int kStatusKept = 4;
 const int kStatusNotSent = 6;
 
 // Looked up at each call: nothing happens while command 87 has no handler.
@@ -59,6 +61,14 @@ EkMessagePrivate::~EkMessagePrivate() = default;
 
 void EkMessagePrivate::_reportStatus(int status, const EkContact &contact, const QUuid &uuid, double time)
 {
+    const QString key = keyOf(uuid);
+    const bool serviceReceipt = status == kStatusKept || status == kStatusPassedOn;
+    if (m_givenUp.contains(key) || (m_accepted.contains(key) && (serviceReceipt || status == kStatusNotSent)))
+        return;
+    if (status == kStatusNotSent)
+        _remember(key, m_givenUp, m_givenUpOrder);
+    else if (serviceReceipt)
+        _remember(key, m_accepted, m_acceptedOrder);
     EkMessageStatusArgs args;
     args.sender = q;
     args.status = status;
@@ -75,12 +85,18 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
     Protocol_Enterprise *handler = enterprise();
     if (!handler)
         return;
+    // Counted before it is queued: what the link does from then on.
+    LastCopy copy { 0, -1, CTcpSocket::subConnectionsMade(), CTcpSocket::subPacketsRead() };
     const bool queued = handler->sendMsg(
         args.contact.ekid, args.uuid, args.msg, quint8(args.type), args.extraList, args.uuidList, args.sign);
+    copy.ticket = CTcpSocket::lastQueuedTicket();
     if (!first) {
-        lastCopies[keyOf(args.uuid)] = { CTcpSocket::lastQueuedTicket(), -1 };
+        lastCopies[keyOf(args.uuid)] = copy;
         return;
     }
+    // Sent anew (the user's resend keeps the uuid): its earlier end no longer counts.
+    m_givenUp.remove(keyOf(args.uuid));
+    m_accepted.remove(keyOf(args.uuid));
     // A request that cannot be built is reported as not sent and is not kept.
     if (!queued) {
         _reportStatus(6, args.contact, args.uuid, now());
@@ -90,16 +106,15 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
     if (!autoResend)
         return;
     pendingMessages.insert(keyOf(args.uuid), args);
-    lastCopies.insert(keyOf(args.uuid), { CTcpSocket::lastQueuedTicket(), -1 });
+    lastCopies.insert(keyOf(args.uuid), copy);
     if (!resendTimer.isActive())
         resendTimer.start();
 }
 
 void EkMessagePrivate::sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid)
 {
-    const QString key = QString::number(toEkid) + keyOf(uuid);
-    if (type == 0 && m_seen.contains(key))
-        m_acknowledged.insert(key);
+    if (type == 0 && !uuid.isNull())
+        _remember(QString::number(toEkid) + keyOf(uuid), m_acknowledged, m_acknowledgedOrder);
     if (Protocol_Enterprise *handler = enterprise())
         handler->sendCCReply(toEkid, type, uuid, msgid);
 }
@@ -124,6 +139,21 @@ void EkMessagePrivate::setIsAutoResend(bool on)
     pendingMessages.clear();
     lastCopies.clear();
     resendTimer.stop();
+}
+
+void EkMessagePrivate::_remember(const QString &key, QSet<QString> &set, QQueue<QString> &order)
+{
+    if (set.contains(key))
+        return;
+    set.insert(key);
+    order.enqueue(key);
+    if (order.size() > kRemembered)
+        set.remove(order.dequeue());
+}
+
+bool EkMessagePrivate::_mayBeLost(const LastCopy &copy)
+{
+    return CTcpSocket::subConnectionsMade() != copy.connections || CTcpSocket::subPacketsRead() == copy.packetsRead;
 }
 
 void EkMessagePrivate::_forget(const QString &key)
@@ -162,7 +192,8 @@ void EkMessagePrivate::slot_onTimer()
             continue;
         if (copy.leftAtMs < 0)
             copy.leftAtMs = nowMs;
-        if (nowMs - copy.leftAtMs < wait)
+        // The connection that took it is up and answering: its receipt is on the way.
+        if (nowMs - copy.leftAtMs < wait || !_mayBeLost(copy))
             continue;
         if (entry->getTag() >= kMaxResends) {
             spent << *entry;
@@ -202,35 +233,16 @@ void EkMessagePrivate::slot_onGetCCReply(QVariant variant)
         map.value(QStringLiteral("senddate")).toDouble());
 }
 
-bool EkMessagePrivate::_firstArrival(const QVariantMap &message)
-{
-    const QUuid uuid = message.value(QStringLiteral("msgid")).toUuid();
-    if (uuid.isNull())
-        return true;
-    const QString key = message.value(QStringLiteral("ekid")).toString() + keyOf(uuid);
-    if (m_seen.contains(key))
-        return false;
-    m_seen.insert(key);
-    m_seenOrder.enqueue(key);
-    if (m_seenOrder.size() > kSeenLimit) {
-        const QString oldest = m_seenOrder.dequeue();
-        m_seen.remove(oldest);
-        m_acknowledged.remove(oldest);
-    }
-    return true;
-}
-
 void EkMessagePrivate::slot_onGetMessage(QVariant variant)
 {
     const QVariantMap map = variant.toMap();
-    // The service passes a message on again when its earlier relay may have been lost.
-    if (!_firstArrival(map)) {
-        const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
-        const uint from = map.value(QStringLiteral("ekid")).toUInt();
-        if (m_acknowledged.contains(QString::number(from) + keyOf(uuid)))
-            sendCCReply(from, 0, uuid, map.value(QStringLiteral("uuid")).toString());
-        EkLog_Debug(QStringLiteral("eksdk"), QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again, dropped")
-                                                 .arg(map.value(QStringLiteral("msgid")).toUuid().toString()));
+    const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
+    const uint from = map.value(QStringLiteral("ekid")).toUInt();
+    // The service passes a message on again when it did not get its acknowledgement.
+    if (!uuid.isNull() && m_acknowledged.contains(QString::number(from) + keyOf(uuid))) {
+        sendCCReply(from, 0, uuid, map.value(QStringLiteral("uuid")).toString());
+        EkLog_Debug(QStringLiteral("eksdk"),
+            QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again, acknowledged again").arg(uuid.toString()));
         return;
     }
     EkMessageArgs args(q, EkContact(map.value(QStringLiteral("ekid")).toUInt()),

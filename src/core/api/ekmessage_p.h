@@ -20,10 +20,13 @@ EKSDK_BEGIN_NAMESPACE
 class EkMessage;
 
 // The private half of EkMessage: the messages sent and not yet acknowledged, keyed by the braced
-// text of their uuid. A message is resent once its last copy has left the client and the resend
-// interval has passed since, while its tag (the resend count) is below 3; after the third resend's
-// wait it is dropped with status 6. A message that arrives again (same sender and uuid) is handed
-// on once.
+// text of their uuid. Once a message's last copy has left the client and the resend interval has
+// passed since, it is resent (while its tag, the resend count, is below 3) or dropped with status
+// 6, but only when that copy may be lost: the sub connection it left on was replaced, or nothing
+// was read on the link since. While the link that took the copy is up and answering, the message
+// waits for its receipt. One message ends once: after status 6 nothing more is reported for it,
+// and a second service receipt is not reported. A message that arrives again (same sender and
+// uuid) is handed on again unless the program acknowledged it.
 class EKSDK_PRIVATE_EXPORT EkMessagePrivate : public QObject
 {
     Q_OBJECT
@@ -49,6 +52,9 @@ public:
     {
         quint64 ticket = 0;
         qint64 leftAtMs = -1;
+        // When it was queued: the sub connections made and the packets read so far.
+        quint64 connections = 0;
+        quint64 packetsRead = 0;
     };
 
     bool autoResend = true;
@@ -68,17 +74,25 @@ public slots:
     void slot_onTimer();
 
 private:
+    // Reports a state of an own message unless the message already ended (see the class).
     void _reportStatus(int status, const EkContact &contact, const QUuid &uuid, double time);
     void _forget(const QString &key);
-    // True the first time a sender's message uuid is seen (remembered for the last kSeenLimit).
-    bool _firstArrival(const QVariantMap &message);
+    // Whether the copy may be lost: a new sub connection since it was queued, or nothing read.
+    static bool _mayBeLost(const LastCopy &copy);
+    // Remembers a key in a set bounded to the last kRemembered keys.
+    static void _remember(const QString &key, QSet<QString> &set, QQueue<QString> &order);
 
     QElapsedTimer m_clock;
-    QSet<QString> m_seen;
-    // Messages (keys as m_seen) the program acknowledged as received: a repeat is acknowledged
-    // again, since the service repeats a message whose acknowledgement it did not get.
+    // Received messages (sender and uuid) the program acknowledged: a repeat is acknowledged
+    // again and not handed on, since the service repeats a message whose acknowledgement it did
+    // not get. One not acknowledged (not stored) is handed on again.
     QSet<QString> m_acknowledged;
-    QQueue<QString> m_seenOrder;
+    QQueue<QString> m_acknowledgedOrder;
+    // Own messages (uuid keys) that ended: with a service receipt, or given up (status 6).
+    QSet<QString> m_accepted;
+    QQueue<QString> m_acceptedOrder;
+    QSet<QString> m_givenUp;
+    QQueue<QString> m_givenUpOrder;
 
     EkMessage *q;
 };

@@ -28,6 +28,9 @@ public:
     virtual void retire() {}
     // Packets waiting in the send queue.
     virtual int queueSize() const = 0;
+    // Whether a send tick is due: only while something waits to be sent (or the connections are
+    // to be closed) does the socket's thread wake for it.
+    virtual bool sendTickDue() const = 0;
 
 signals:
     // Emitted by the core when it retires the object: its connections and timers go.

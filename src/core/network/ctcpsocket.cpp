@@ -3,6 +3,7 @@
 #include "eklog.h"
 #include "ekpackager.h"
 #include "ekpacketorigin.h"
+#include "eksendpacer.h"
 #include "ektimings.h"
 #include "ekutils.h"
 #include "ekwirewriter.h"
@@ -51,6 +52,8 @@ quint8 enterpriseSubCommandOf(const QByteArray &packet)
 
 std::atomic<quint64> lastQueued { 0 };
 std::atomic<quint64> lastLeft { 0 };
+std::atomic<quint64> subConnections { 0 };
+std::atomic<quint64> subPackets { 0 };
 
 } // namespace
 
@@ -75,6 +78,8 @@ void CTcpSocket::sendData(const QByteArray &packet, const QString &, quint16)
         return;
     QMutexLocker locker(&m_queueMutex);
     m_queue.append({ packet, ++lastQueued });
+    if (m_pacer)
+        m_pacer->wake();
 }
 
 void CTcpSocket::close()
@@ -84,6 +89,7 @@ void CTcpSocket::close()
     // The connections belong to the socket thread: its next tick closes them.
     m_closeRequested = true;
     _emptyQueue();
+    _wakePacer();
 }
 
 void CTcpSocket::retire()
@@ -97,6 +103,13 @@ int CTcpSocket::queueSize() const
     return m_queue.size();
 }
 
+bool CTcpSocket::sendTickDue() const
+{
+    QMutexLocker locker(&m_queueMutex);
+    // Before the thread has its pacer, run() wakes it for what is queued.
+    return m_pacer ? !m_pacer->idle() : !m_queue.isEmpty();
+}
+
 quint64 CTcpSocket::lastQueuedTicket()
 {
     return lastQueued.load();
@@ -105,6 +118,16 @@ quint64 CTcpSocket::lastQueuedTicket()
 bool CTcpSocket::hasLeft(quint64 ticket)
 {
     return lastLeft.load() >= ticket;
+}
+
+quint64 CTcpSocket::subConnectionsMade()
+{
+    return subConnections.load();
+}
+
+quint64 CTcpSocket::subPacketsRead()
+{
+    return subPackets.load();
 }
 
 void CTcpSocket::_markLeft(quint64 ticket)
@@ -153,19 +176,51 @@ void CTcpSocket::run()
     m_waitTimer = new QTimer;
     m_waitTimer->setSingleShot(true);
     connect(m_waitTimer, &QTimer::timeout, m_waitTimer, [this] { _failWait(); });
-    m_timer = new QTimer;
-    m_timer->setInterval(EkTimings::ms(EkTimings::SendTick));
-    connect(m_timer, &QTimer::timeout, this, &CTcpSocket::slot_onSend, Qt::DirectConnection);
-    connect(this, &CSocket::deleted, m_timer, &QObject::deleteLater);
-    m_timer->start();
+    auto *pacer = new EkSendPacer([this] { _tick(); });
+    connect(this, &CSocket::deleted, pacer, [this] {
+        if (EkSendPacer *retired = _takePacer())
+            retired->deleteLater();
+    });
+    {
+        QMutexLocker locker(&m_queueMutex);
+        m_pacer = pacer;
+        if (!m_queue.isEmpty())
+            m_pacer->wake();
+    }
 
     exec();
 
-    delete m_timer;
+    delete _takePacer();
     delete m_waitTimer;
     _deleteConnections();
     delete m_mainPackager;
     m_mainPackager = nullptr;
+}
+
+void CTcpSocket::_tick()
+{
+    slot_onSend();
+    QMutexLocker locker(&m_queueMutex);
+    if (m_pacer)
+        m_pacer->tickDone(_moreToSend());
+}
+
+bool CTcpSocket::_moreToSend() const
+{
+    return !m_queue.isEmpty() && m_wait == Wait::None && m_main && m_sub;
+}
+
+void CTcpSocket::_wakePacer()
+{
+    QMutexLocker locker(&m_queueMutex);
+    if (m_pacer && (m_closeRequested || !m_queue.isEmpty()))
+        m_pacer->wake();
+}
+
+EkSendPacer *CTcpSocket::_takePacer()
+{
+    QMutexLocker locker(&m_queueMutex);
+    return std::exchange(m_pacer, nullptr);
 }
 
 void CTcpSocket::_createConnections()
@@ -344,6 +399,7 @@ void CTcpSocket::_onMainLost()
 
 void CTcpSocket::_onSubConnected()
 {
+    ++subConnections;
     if (m_wait != Wait::SubConnect)
         return;
     const QByteArray packet = m_waitingPacket;
@@ -370,6 +426,8 @@ void CTcpSocket::_endWait()
     m_waitingPacket.clear();
     if (m_waitTimer)
         m_waitTimer->stop();
+    // What queued up behind the wait goes now.
+    _wakePacer();
 }
 
 // A connect or a look-up failed or timed out: the whole queue goes.
@@ -483,7 +541,7 @@ void CTcpSocket::slot_onSubReceive()
         return;
     m_packager->appendData(m_sub->readAll());
     const EkPacketOrigin::Scope origin(this);
-    parseBuffer(m_packager);
+    subPackets += quint64(parseBuffer(m_packager));
 }
 
 void CTcpSocket::slot_onDisconnected()

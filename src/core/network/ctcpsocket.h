@@ -14,6 +14,7 @@ class QTimer;
 
 EKSDK_BEGIN_NAMESPACE
 
+class EkSendPacer;
 class TcpSocket;
 
 // The TCP connection pair on a thread of its own: the main connection to the log-in server for
@@ -22,6 +23,7 @@ class TcpSocket;
 // demand, and the look-up and organisation log-in that a packet needs are put in front of it: a
 // new sub connection of a session logs in before any other packet goes out on it. A connect or a
 // look-up pauses the ticks until it ends; it never holds the queue, so sendData() returns at once.
+// The ticks run only while something waits to be sent (EkSendPacer).
 class EKSDK_PRIVATE_EXPORT CTcpSocket : public CSocket
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ public:
     void close() override;
     void retire() override;
     int queueSize() const override;
+    bool sendTickDue() const override;
 
     // Bytes one send tick writes at most (a packet that starts below it goes whole).
     static constexpr int kTickBytes = 64 * 1024;
@@ -41,6 +44,11 @@ public:
     // the client (written, or dropped with its queue) once hasLeft() holds for its ticket.
     static quint64 lastQueuedTicket();
     static bool hasLeft(quint64 ticket);
+    // Counts, over every TCP pair of the process, of sub connections made and of packets read on
+    // them: a copy that left before a new connection may be lost with the old one, and a link that
+    // read something since a copy left is alive.
+    static quint64 subConnectionsMade();
+    static quint64 subPacketsRead();
 
     // The sub-server look-up: [102][0 as i32].
     static QByteArray subServerRequest();
@@ -70,6 +78,12 @@ private:
         quint64 ticket = 0; // 0: put in front by this class
     };
 
+    void _tick();
+    // More for the next tick: something queued, no wait, connections there. Queue lock held.
+    bool _moreToSend() const;
+    void _wakePacer();
+    // Nothing wakes it any more: what is queued later stays queued.
+    EkSendPacer *_takePacer();
     void _createConnections();
     void _deleteConnections();
     bool _takeFirst(Queued &entry);
@@ -96,7 +110,6 @@ private:
     int parseBuffer(EkPackager *packager);
 
     // Socket thread only, from run() on.
-    QPointer<QTimer> m_timer;
     QPointer<QTimer> m_waitTimer;
     QPointer<TcpSocket> m_main;
     QPointer<TcpSocket> m_sub;
@@ -108,6 +121,7 @@ private:
 
     mutable QMutex m_queueMutex;
     QList<Queued> m_queue;
+    EkSendPacer *m_pacer = nullptr; // lives on the socket thread; the pointer is guarded by the lock
     std::atomic<bool> m_closeRequested{false};
     std::atomic<bool> m_retired{false};
 };

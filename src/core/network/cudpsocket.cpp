@@ -2,7 +2,7 @@
 
 #include "eklog.h"
 #include "ekpackager.h"
-#include "ektimings.h"
+#include "eksendpacer.h"
 #include "i_network.h"
 #include "protocol.h"
 #include "sdkdatamanager.h"
@@ -10,7 +10,6 @@
 
 #include <QMutexLocker>
 #include <QNetworkDatagram>
-#include <QTimer>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -27,7 +26,7 @@ CUdpSocket::CUdpSocket(I_Network *network)
 CUdpSocket::~CUdpSocket()
 {
     // Normally gone already after deleted(); both live on this object's thread.
-    delete m_timer;
+    delete _takePacer();
     delete m_socket;
 }
 
@@ -40,11 +39,27 @@ void CUdpSocket::run()
     connect(this, &CSocket::deleted, m_socket, &UdpSocket::slot_onDeleted);
     m_socket->bind(0);
 
-    m_timer = new QTimer;
-    m_timer->setInterval(EkTimings::ms(EkTimings::SendTick));
-    connect(m_timer, &QTimer::timeout, this, &CUdpSocket::slot_onSend, Qt::DirectConnection);
-    connect(this, &CSocket::deleted, m_timer, &QObject::deleteLater);
-    m_timer->start();
+    auto *pacer = new EkSendPacer([this] { _tick(); });
+    connect(this, &CSocket::deleted, pacer, [this] {
+        if (EkSendPacer *retired = _takePacer())
+            retired->deleteLater();
+    });
+    QMutexLocker locker(&m_queueMutex);
+    m_pacer = pacer;
+}
+
+void CUdpSocket::_tick()
+{
+    slot_onSend();
+    QMutexLocker locker(&m_queueMutex);
+    if (m_pacer)
+        m_pacer->tickDone(!m_queue.isEmpty() && m_socket);
+}
+
+EkSendPacer *CUdpSocket::_takePacer()
+{
+    QMutexLocker locker(&m_queueMutex);
+    return std::exchange(m_pacer, nullptr);
 }
 
 void CUdpSocket::sendData(const QByteArray &packet, const QString &host, quint16 port)
@@ -53,6 +68,8 @@ void CUdpSocket::sendData(const QByteArray &packet, const QString &host, quint16
         return;
     QMutexLocker locker(&m_queueMutex);
     m_queue.append(UdpBuff{packet, host, port});
+    if (m_pacer)
+        m_pacer->wake();
 }
 
 void CUdpSocket::close()
@@ -68,6 +85,12 @@ int CUdpSocket::queueSize() const
 {
     QMutexLocker locker(&m_queueMutex);
     return m_queue.size();
+}
+
+bool CUdpSocket::sendTickDue() const
+{
+    QMutexLocker locker(&m_queueMutex);
+    return m_pacer && !m_pacer->idle();
 }
 
 quint16 CUdpSocket::localPort() const

@@ -8,15 +8,15 @@
 #include <QMutex>
 #include <QPointer>
 
-class QTimer;
-
 EKSDK_BEGIN_NAMESPACE
 
+class EkSendPacer;
 class UdpSocket;
 
 // The service's datagram socket. It has no thread of its own: the socket and the send timer work
 // on the thread that creates the object. One queued datagram leaves per send tick, to the
-// sub-server unless the packet names its own destination. Only datagrams from the sub-server's
+// sub-server unless the packet names its own destination; the ticks run only while something
+// waits to be sent (EkSendPacer). Only datagrams from the sub-server's
 // address and port are taken in, each unframed on its own.
 class EKSDK_PRIVATE_EXPORT CUdpSocket : public CSocket
 {
@@ -36,12 +36,13 @@ public:
     void sendData(const QByteArray &packet, const QString &host, quint16 port) override;
     void close() override;
     int queueSize() const override;
+    bool sendTickDue() const override;
 
     // The bound local port (0 when the socket is gone).
     quint16 localPort() const;
 
 protected:
-    // Sets the socket and the timer up on the calling thread; called by the constructor.
+    // Sets the socket and the send pacer up on the calling thread; called by the constructor.
     void run() override;
 
 private slots:
@@ -50,13 +51,16 @@ private slots:
     void slot_onError(QAbstractSocket::SocketError error);
 
 private:
+    void _tick();
+    // Nothing wakes it any more: what is queued later stays queued.
+    EkSendPacer *_takePacer();
     void _unpackDatagram(const QByteArray &datagram);
     static bool _fromSubServer(const QHostAddress &sender, quint16 senderPort);
 
-    QPointer<QTimer> m_timer;
     QPointer<UdpSocket> m_socket;
     mutable QMutex m_queueMutex;
     QList<UdpBuff> m_queue;
+    EkSendPacer *m_pacer = nullptr; // the pointer is guarded by the lock
 };
 
 EKSDK_END_NAMESPACE

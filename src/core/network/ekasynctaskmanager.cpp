@@ -12,7 +12,25 @@ EkAsyncTaskManager::EkAsyncTaskManager()
     if (QCoreApplication *app = QCoreApplication::instance()) {
         if (thread() != app->thread())
             moveToThread(app->thread());
+        // Run while the application object still stands, before its event dispatcher goes.
+        qAddPostRoutine(&EkAsyncTaskManager::waitForTasksAtExit);
     }
+}
+
+void EkAsyncTaskManager::waitForTasks()
+{
+    QList<EkAsyncTask *> tasks;
+    {
+        QMutexLocker locker(&m_tasksMutex);
+        tasks = m_tasks.values();
+    }
+    for (EkAsyncTask *task : qAsConst(tasks))
+        task->wait();
+}
+
+void EkAsyncTaskManager::waitForTasksAtExit()
+{
+    getInstance()->waitForTasks();
 }
 
 EkAsyncTask *EkAsyncTaskManager::getEkAsyncTask(QObject *target, const QString &method, bool ownsArguments,
@@ -38,6 +56,15 @@ EkAsyncTask *EkAsyncTaskManager::createEkAsyncTask(QObject *target, const QStrin
                                                    QGenericArgument a5)
 {
     auto *task = new EkAsyncTask(target, method, ownsArguments, ret, a1, a2, a3, a4, a5);
+    {
+        QMutexLocker locker(&m_tasksMutex);
+        m_tasks.insert(task);
+    }
+    // Also a task its caller deleted unstarted.
+    connect(task, &QObject::destroyed, this, [this, task] {
+        QMutexLocker locker(&m_tasksMutex);
+        m_tasks.remove(task);
+    }, Qt::DirectConnection);
     // Automatic: finished() comes from the task thread, so the deletion is queued to this object's thread.
     connect(task, &QThread::finished, this, &EkAsyncTaskManager::slot_onFinished);
     return task;

@@ -6,7 +6,9 @@
 
 #include <QGenericArgument>
 #include <QGenericReturnArgument>
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 EKSDK_BEGIN_NAMESPACE
@@ -24,6 +26,10 @@ EKSDK_BEGIN_NAMESPACE
 //   task that is never started is never deleted by the manager: start it or delete it yourself.
 //
 // See EkAsyncTask for the arguments, their ownership and the types allowed for owned values.
+//
+// A task thread must not outlive the application object: its call uses the database and Qt's
+// plug-ins. waitForTasks() lets every running task end; the manager also does so when the
+// application object ends.
 class EKSDK_EXPORT EkAsyncTaskManager : public QObject, public EkSingleton<EkAsyncTaskManager>
 {
     Q_OBJECT
@@ -48,12 +54,19 @@ public:
                                    QGenericArgument a3 = QGenericArgument(), QGenericArgument a4 = QGenericArgument(),
                                    QGenericArgument a5 = QGenericArgument());
 
+    // Waits until every task made here that was started has finished.
+    void waitForTasks();
+
 private slots:
     void slot_onFinished();
 
 private:
     friend class EkSingleton<EkAsyncTaskManager>;
     EkAsyncTaskManager();
+    static void waitForTasksAtExit();
+
+    QMutex m_tasksMutex;
+    QSet<EkAsyncTask *> m_tasks;
 };
 
 EKSDK_END_NAMESPACE

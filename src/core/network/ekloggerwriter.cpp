@@ -58,8 +58,11 @@ void EkLoggerWriter::write(const QString &module, const QString &text, const Log
     const QString rotated = rotateIfFull(folder, path);
 
     QFile file(path);
+    const bool fresh = !file.exists();
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text))
         return;
+    if (fresh)
+        EkPaths::makePrivateFile(path);
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
     QTextStream stream(&file);
     stream.setCodec(QTextCodec::codecForName("UTF-8"));

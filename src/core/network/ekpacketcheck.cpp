@@ -1,11 +1,15 @@
 #include "ekpacketcheck.h"
 
 #include "eklog.h"
+#include "ektimings.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTimer>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -42,6 +46,14 @@ struct Window
 QMutex windowsMutex;
 QHash<int, Window> windows;
 
+void writeSuppressedLine(int key, int count)
+{
+    EkLog_Warning(kModule,
+        key == kFrameKey
+            ? QStringLiteral("EkPacketCheck: %1 more frames dropped and not logged").arg(count)
+            : QStringLiteral("EkPacketCheck: %1 more packets of protocol:%2 not logged").arg(count).arg(key));
+}
+
 qint64 nowMs()
 {
     static QElapsedTimer clock = [] {
@@ -64,17 +76,18 @@ EkPacketCheck::Scope::Scope(const QByteArray &packet)
 EkPacketCheck::Scope::~Scope()
 {
     current = m_previous;
-    if (m_offset < 0 || m_packet.isEmpty())
+    if (m_offset >= 0 && !m_packet.isEmpty())
+        write(m_kind, m_packet, m_offset);
+}
+
+void EkPacketCheck::write(Kind kind, const QByteArray &packet, int offset)
+{
+    if (!mayWrite(quint8(packet.at(0))))
         return;
-    int suppressed = 0;
-    if (!mayWrite(quint8(m_packet.at(0)), &suppressed))
-        return;
-    QString line = QStringLiteral("EkPacketCheck: packet %1 %2")
-                       .arg(describe(m_packet, m_offset),
-                           m_kind == Refused ? QStringLiteral("refused") : QStringLiteral("read with defaults"));
-    if (suppressed > 0)
-        line += QStringLiteral(" (%1 more of this command not logged)").arg(suppressed);
-    EkLog_Warning(kModule, line);
+    EkLog_Warning(kModule,
+        QStringLiteral("EkPacketCheck: packet %1 %2")
+            .arg(describe(packet, offset),
+                kind == Refused ? QStringLiteral("refused") : QStringLiteral("read with defaults")));
 }
 
 bool EkPacketCheck::note(Kind kind, int offset)
@@ -89,15 +102,25 @@ bool EkPacketCheck::note(Kind kind, int offset)
     return true;
 }
 
+void EkPacketCheck::noteOrLog(Kind kind, const QByteArray &packet, int offset)
+{
+    if (!note(kind, offset) && !packet.isEmpty())
+        write(kind, packet, qMax(0, offset));
+}
+
+QJsonObject EkPacketCheck::receivedObject(const QByteArray &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (!document.isObject() && !text.trimmed().isEmpty())
+        note(Defaulted, -1);
+    return document.object();
+}
+
 void EkPacketCheck::frameRefused(const QString &why, int length)
 {
-    int suppressed = 0;
-    if (!mayWrite(kFrameKey, &suppressed))
-        return;
-    QString line = QStringLiteral("EkPacketCheck: frame dropped with %1 bytes buffered: %2").arg(length).arg(why);
-    if (suppressed > 0)
-        line += QStringLiteral(" (%1 more frames not logged)").arg(suppressed);
-    EkLog_Warning(kModule, line);
+    if (mayWrite(kFrameKey))
+        EkLog_Warning(
+            kModule, QStringLiteral("EkPacketCheck: frame dropped with %1 bytes buffered: %2").arg(length).arg(why));
 }
 
 QString EkPacketCheck::describe(const QByteArray &packet, int offset)
@@ -109,23 +132,47 @@ QString EkPacketCheck::describe(const QByteArray &packet, int offset)
     return QStringLiteral("protocol:%1 length:%2 offset:%3 sub:%4").arg(command).arg(packet.size()).arg(offset).arg(sub);
 }
 
-bool EkPacketCheck::mayWrite(int key, int *suppressed)
+bool EkPacketCheck::mayWrite(int key)
 {
     QMutexLocker locker(&windowsMutex);
     Window &window = windows[key];
     const qint64 now = nowMs();
-    if (window.written == 0 || now - window.startMs >= kWindowMs) {
-        *suppressed = window.suppressed;
+    if (window.written == 0 || now - window.startMs >= EkTimings::ms(EkTimings::LogRateWindow)) {
+        // A count the window's end did not write (no event loop to run it): it goes first.
+        if (window.suppressed > 0)
+            writeSuppressedLine(key, window.suppressed);
         window = Window { now, 1, 0 };
         return true;
     }
-    if (window.written >= kLinesPerWindow) {
-        ++window.suppressed;
-        return false;
+    if (window.written < kLinesPerWindow) {
+        ++window.written;
+        return true;
     }
-    ++window.written;
-    *suppressed = 0;
-    return true;
+    if (window.suppressed++ == 0) {
+        const qint64 start = window.startMs;
+        const int remaining = int(qMax<qint64>(0, window.startMs + EkTimings::ms(EkTimings::LogRateWindow) - now));
+        // Written at the window's end by the main thread, whichever thread read the packets.
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                application,
+                [key, start, remaining] {
+                    QTimer::singleShot(
+                        remaining, QCoreApplication::instance(), [key, start] { writeSuppressed(key, start); });
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return false;
+}
+
+void EkPacketCheck::writeSuppressed(int key, qint64 windowStart)
+{
+    QMutexLocker locker(&windowsMutex);
+    const auto window = windows.find(key);
+    if (window == windows.end() || window->startMs != windowStart || window->suppressed == 0)
+        return;
+    writeSuppressedLine(key, window->suppressed);
+    window->suppressed = 0;
 }
 
 EKSDK_END_NAMESPACE

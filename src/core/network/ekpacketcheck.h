@@ -3,20 +3,21 @@
 #include "eksdk_global.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 EKSDK_BEGIN_NAMESPACE
 
 // One Warning for each received packet that a reader refused or filled with defaults, naming the
 // command, the sub-command, the length and the offset, never the bytes. At most kLinesPerWindow
-// lines per command in kWindowMs; what a flood leaves out is counted in the next line.
+// lines per command in a window of EkTimings::LogRateWindow (a minute); what a flood leaves out
+// is counted in a line of its own when the window ends.
 class EKSDK_PRIVATE_EXPORT EkPacketCheck
 {
 public:
     enum Kind { Defaulted, Refused };
 
     static constexpr int kLinesPerWindow = 10;
-    static constexpr int kWindowMs = 60000;
 
     // Collects what the readers note on this thread while the packet is handed to its handler;
     // writes the packet's line at its end.
@@ -39,6 +40,12 @@ public:
     // Called by the readers; a refusal outranks a default, otherwise the first note counts.
     // False outside a scope: the caller logs on its own then.
     static bool note(Kind kind, int offset);
+    // A packet that no reader takes whole (a sub-command without a handler, a body that is no
+    // JSON object, a count beyond its bytes): noted in a scope, else logged as a scope would.
+    static void noteOrLog(Kind kind, const QByteArray &packet, int offset);
+    // Received JSON text as an object: a text that is there but no JSON object reads as the empty
+    // object and is noted (read with defaults).
+    static QJsonObject receivedObject(const QByteArray &text);
     // A frame the unpacker dropped.
     static void frameRefused(const QString &why, int length);
 
@@ -47,8 +54,12 @@ public:
     static QString describe(const QByteArray &packet, int offset);
 
 private:
-    // Whether a line for that key may be written now; suppressed counts what was left out before.
-    static bool mayWrite(int key, int *suppressed);
+    // The line of one packet, when the rate limit lets it through.
+    static void write(Kind kind, const QByteArray &packet, int offset);
+    // Whether a line for that key may be written now. The first line left out of a window has the
+    // count written when the window ends.
+    static bool mayWrite(int key);
+    static void writeSuppressed(int key, qint64 windowStart);
 };
 
 EKSDK_END_NAMESPACE

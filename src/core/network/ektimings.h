@@ -11,33 +11,34 @@ class EKSDK_EXPORT EkTimings
 {
 public:
     enum Nominal : int {
-        SendTick = 50,          // the TCP pair sends up to 64 KiB of its queue, the UDP socket one datagram
-        HeartbeatTick = 1000,   // heartbeat timer tick
-        ConnectWait = 20000,    // connect or sub-server look-up before the send queue is dropped
-        MessageResend = 5000,   // chat message resend interval
-        ArchiveWait = 30000,    // log archiver run
+        SendTick = 50, // the TCP pair sends up to 64 KiB of its queue, the UDP socket one datagram
+        HeartbeatTick = 1000, // heartbeat timer tick
+        ConnectWait = 20000, // connect or sub-server look-up before the send queue is dropped
+        MessageResend = 5000, // chat message resend interval
+        ArchiveWait = 30000, // log archiver run
         SocketRetirement = 5500, // a replaced socket object serves this long, then is deleted
-        FileSendStep = 1,              // a message queued on an idle file-server connection
-        FileReceiveTimeout = 5000,     // silence after a send on a file-server connection
+        FileSendStep = 1, // a message queued on an idle file-server connection
+        FileReceiveTimeout = 5000, // silence after a send on a file-server connection
         FileServerConnectWait = 20000, // connecting to the file server when a log-in goes out
-        FileConnectTimer = 5000,       // a transfer's wait for the next answer or chunk
-        FileOnlineTimer = 15000,       // an online transfer's wait for the peer
-        DirectLinkStartDelay = 1000,   // the sending side's delay before its direct-link attempt
-        DirectLinkConnectWait = 5000,  // one outgoing direct-link connect attempt
-        DirectLinkVerifyWait = 5000,   // the peer's greeting on a new direct link
-        DirectLinkDrainWait = 5000,    // the server link stays readable this long after the switch
-        PooledReceiveTimeout = 12000,  // pooled transfer stack: silence on a server link or direct link
-        PooledHeartbeat = 2000,        // pooled transfer stack: an idle link's heartbeat
-        PooledWriteWait = 20000,       // pooled transfer stack: a frame on the direct link goes out
-        TransferProgressTick = 1000,   // pooled transfer stack: progress report while transferring
-        TransferPoolQuitWait = 5000,   // the transfer manager's wait for its workers at quit
+        FileConnectTimer = 5000, // a transfer's wait for the next answer or chunk
+        FileOnlineTimer = 15000, // an online transfer's wait for the peer
+        DirectLinkStartDelay = 1000, // the sending side's delay before its direct-link attempt
+        DirectLinkConnectWait = 5000, // one outgoing direct-link connect attempt
+        DirectLinkVerifyWait = 5000, // the peer's greeting on a new direct link
+        DirectLinkDrainWait = 5000, // the server link stays readable this long after the switch
+        PooledReceiveTimeout = 12000, // pooled transfer stack: silence on a server link or direct link
+        PooledHeartbeat = 2000, // pooled transfer stack: an idle link's heartbeat
+        PooledWriteWait = 20000, // pooled transfer stack: a frame on the direct link goes out
+        TransferProgressTick = 1000, // pooled transfer stack: progress report while transferring
+        TransferPoolQuitWait = 5000, // the transfer manager's wait for its workers at quit
         CallInviteResend = 1000, // a call invitation is resent while unanswered
-        CallHangupResend = 500,  // a hang-up is resent until acknowledged
-        CallTimeout = 50000,     // a ringing outgoing call nobody answers is hung up
-        RelayWait = 30000,       // connection to the remote-desktop relay, then its answer
-        ProcessWait = 30000,     // an outside helper program's start, then its end
-        VncConnectDelay = 2000,  // a freshly started remote-control server before it connects out
+        CallHangupResend = 500, // a hang-up is resent until acknowledged
+        CallTimeout = 50000, // a ringing outgoing call nobody answers is hung up
+        RelayWait = 30000, // connection to the remote-desktop relay, then its answer
+        ProcessWait = 30000, // an outside helper program's start, then its end
+        VncConnectDelay = 2000, // a freshly started remote-control server before it connects out
         CallSilencePacket = 1000, // one empty G.729A packet per this much full silence in a call
+        LogRateWindow = 60000, // the log writes at most 10 warnings of one command in this window
     };
 
     // Counts of heartbeat ticks; the tick itself is scaled, so these shorten with it.

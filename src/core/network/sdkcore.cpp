@@ -283,6 +283,8 @@ void Core::onReceive(QByteArray packet)
     const EkPacketCheck::Scope check(packet);
     if (Protocol *handler = m_protocols.value(command, nullptr))
         handler->parse(packet);
+    else
+        EkPacketCheck::note(EkPacketCheck::Refused, 0);
 }
 
 bool Core::receivedOnSubConnection() const

@@ -19,6 +19,7 @@
 #include "utils.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -183,6 +184,97 @@ private slots:
             own + "&lt;b&gt;x&lt;/b&gt; <span style=\"font-weight:600; color:#7ae6f5;\">@Li&lt;b&gt; </span>and " + own);
         const int plain = addMessage(2, "10002", "plain text");
         QCOMPARE(controller()->getCircleChatMsgRichText(plain, "plain text"), QString("plain text"));
+    }
+
+    // The mark-up of mentions, bubble and alert alike: escaped text, each mention of the list
+    // recoloured, the longest name at a place winning over a shorter one that starts it.
+    void mentionMarkup_data()
+    {
+        QTest::addColumn<bool>("alert"); // alert mark-up, else the bubble's
+        QTest::addColumn<bool>("links");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("atuserlist");
+        QTest::addColumn<QString>("expected");
+        const auto sent = [](const QString &name) { return CircleMention::inputMarkup(name); };
+        const auto span = [](const char *colour, const QString &inner) {
+            return QStringLiteral("<span style=\"font-weight:600; color:%1;\">%2</span>").arg(QLatin1String(colour), inner);
+        };
+        QTest::newRow("no mention") << false << false << "a <b>b</b> & c" << "" << "a &lt;b&gt;b&lt;/b&gt; &amp; c";
+        QTest::newRow("own and other") << false << false << "hi " + sent("Zhang") + "and " + sent("Wang") + "!"
+                                       << "10001:10002"
+                                       << "hi " + span("#a6e6a1", "@Zhang ") + "and " + span("#7ae6f5", "@Wang ") + "!";
+        QTest::newRow("side by side, twice") << false << false << sent("Wang") + sent("Wang") + sent("Zhang")
+                                             << ":10002::10001:"
+                                             << span("#7ae6f5", "@Wang ") + span("#7ae6f5", "@Wang ")
+                + span("#a6e6a1", "@Zhang ");
+        QTest::newRow("hostile name") << false << false << "x" + sent("Li<b>") + "<i>" << "10003"
+                                      << "x" + span("#7ae6f5", "@Li&lt;b&gt; ") + "&lt;i&gt;";
+        QTest::newRow("span of someone not listed") << false << false << sent("Wang") << "10001"
+                                                    << "&lt;span style=&quot;font-weight:600; color:#63b3ed;&quot;&gt;@Wang "
+                                                       "&lt;/span&gt;";
+        QTest::newRow("links around a mention") << false << true << "www.ekvo.example " + sent("Wang") + "<b>" << "10002"
+                                                << "<a href=\"http://www.ekvo.example\">www.ekvo.example</a> "
+                + span("#7ae6f5", "@Wang ") + "&lt;b&gt;";
+        QTest::newRow("alert, bare and in a span") << true << false << "@Zhang and " + sent("Zhang") + "end" << "10001"
+                                                   << span("#0f76bd", "@Zhang") + " and " + span("#0f76bd", "@Zhang")
+                + " end";
+        QTest::newRow("alert, longest name wins") << true << false << "@Wang @Wang2 <" << "10002:10004"
+                                                  << span("#0f76bd", "@Wang") + " " + span("#0f76bd", "@Wang2") + " &lt;";
+        QTest::newRow("alert, nameless skipped") << true << false << "@ and @Wang" << "10009:10002"
+                                                 << "@ and " + span("#0f76bd", "@Wang");
+    }
+
+    void mentionMarkup()
+    {
+        QFETCH(bool, alert);
+        QFETCH(bool, links);
+        QFETCH(QString, text);
+        QFETCH(QString, atuserlist);
+        QFETCH(QString, expected);
+        const QMap<QString, QString> names { { "10001", "Zhang" }, { "10002", "Wang" }, { "10003", "Li<b>" },
+            { "10004", "Wang2" } };
+        const auto nameOf = [&names](const QString &ekid) { return names.value(ekid); };
+        const QString shown = alert ? CircleMention::alertMarkup(text, atuserlist, nameOf)
+                                    : CircleMention::displayMarkup(text, atuserlist, "10001", nameOf, links);
+        QCOMPARE(shown, expected);
+    }
+
+    // A peer writes the text and picks the ids: 40,000 characters with 200 ids take one pass over
+    // the text, not one per mention and id.
+    void mentionMarkupOfALongTextIsQuick_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("atuserlist");
+        QStringList ids;
+        QString mentions;
+        for (int i = 0; i < 200; ++i) {
+            ids << QString::number(20000 + i);
+            mentions += CircleMention::inputMarkup(QStringLiteral("成员%1").arg(i)) + QStringLiteral("看这里 ");
+        }
+        QString text;
+        while (text.size() < 40000)
+            text += mentions;
+        QTest::newRow("every id mentioned, over and over") << text.left(40000) << ids.join(':');
+        const QString one = CircleMention::inputMarkup(QStringLiteral("成员0")) + QStringLiteral("看");
+        QTest::newRow("one id over and over, 199 never") << one.repeated(40000 / one.size()) << ids.join(':');
+        QTest::newRow("one bare mention over and over") << QStringLiteral("@成员0 ").repeated(8000) << ids.join(':');
+        QTest::newRow("opening tags only") << CircleMention::openTag("#63b3ed").repeated(1000).left(40000)
+                                           << ids.join(':');
+    }
+
+    void mentionMarkupOfALongTextIsQuick()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, atuserlist);
+        const auto nameOf = [](const QString &ekid) { return QStringLiteral("成员%1").arg(ekid.toInt() - 20000); };
+        QElapsedTimer clock;
+        clock.start();
+        const QString shown = CircleMention::displayMarkup(text, atuserlist, "10001", nameOf, true);
+        const QString alert = CircleMention::alertMarkup(text, atuserlist, nameOf);
+        // Well under a second on an idle machine; rescanning the text per id and mention took 50 s.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!shown.contains("<span style=\"font-weight:600; color:#63b3ed;\">"));
+        QVERIFY(!alert.contains("<span style=\"font-weight:600; color:#63b3ed;\">"));
     }
 
     // Two recent writers first (a former member never), then members in member order; five at most.

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -188,6 +189,57 @@ private slots:
         QVERIFY(output(ekvo).startsWith("argc:3\n"));
         QCOMPARE(folder.waitForEvent("exit", pid).value("status").toInt(-1), 0);
         QVERIFY(!QFile::exists(server));
+    }
+
+    void dataFolderIsTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("older"); // folders and files an older version left readable by all
+        QTest::newRow("first start") << false;
+        QTest::newRow("older folder, readable by all") << true;
+    }
+
+    // Every message, the settings and the log: folders 0700 and files 0600, made so at the first
+    // start and tightened at a later one.
+    void dataFolderIsTheUsersAlone()
+    {
+        QFETCH(bool, older);
+        const mode_t umaskBefore = ::umask(022);
+        EkvoHome folder;
+        const QStringList folders { "", "/data", "/config", "/log", "/file", "/image", "/cache", "/map" };
+        const QStringList files { "/data/ekvo.db", "/config/config.ini", "/log/eksdk.log" };
+        if (older) {
+            for (const QString &name : folders)
+                QVERIFY(QDir().mkpath(folder.root() + name));
+            folder.setConfig("Settings/autoUpdate", false);
+            for (const QString &name : { files.at(0), files.at(2) })
+                QVERIFY(QFile(folder.root() + name).open(QIODevice::WriteOnly));
+        }
+        QProcess *ekvo = folder.start();
+        QVERIFY(ekvo->waitForStarted());
+        QVERIFY2(!folder.waitForEvent("started", ekvo->processId(), ekvo).isEmpty(), qPrintable(output(ekvo)));
+        QVERIFY(!folder.waitFor([](const QJsonObject &e) { return isShown(e, "loginWindow"); }).isEmpty());
+        const auto mode = [&folder](const QString &name) {
+            struct stat status;
+            return ::stat(QFile::encodeName(folder.root() + name).constData(), &status) == 0
+                ? int(status.st_mode & 0777)
+                : -1;
+        };
+        QCOMPARE(mode(""), 0700);
+        // Each folder there is (a first start makes some only when first used).
+        for (const QString &name : QDir(folder.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QVERIFY2(mode("/" + name) == 0700, qPrintable(QString("%1: %2").arg(name).arg(mode("/" + name), 0, 8)));
+        QVERIFY(
+            !older || QDir(folder.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() >= folders.size() - 1);
+        // The database runs in WAL mode: its two companions are there while it is open. A first
+        // start need not have logged anything yet.
+        for (const QString &name : files + QStringList { "/data/ekvo.db-wal", "/data/ekvo.db-shm" }) {
+            if (!older && name == files.at(2) && mode(name) == -1)
+                continue;
+            QVERIFY2(mode(name) == 0600, qPrintable(QString("%1: %2").arg(name).arg(mode(name), 0, 8)));
+        }
+        QCOMPARE(folder.control("quit").value("ok").toBool(), true);
+        QVERIFY(ekvo->waitForFinished(StartMs));
+        ::umask(umaskBefore);
     }
 
     void secondStartWakesTheFirst()

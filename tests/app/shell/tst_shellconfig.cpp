@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 // config.ini access, the start-up proxy (here without any keyring), the device identifier, the
 // font family, the QML settings facade, the log-in file and the version file.
 class TestShellConfig : public QObject
@@ -57,7 +59,11 @@ private slots:
     {
         QCOMPARE(utils()->readConfig("port", "login", 4666), QVariant(4666));
         QVERIFY(!QFile::exists(configFile()));
+        const mode_t umaskBefore = ::umask(022);
         utils()->writeConfig("port", "login", QStringLiteral("4667"));
+        ::umask(umaskBefore);
+        // The user's alone from the first write on.
+        QCOMPARE(QFile::permissions(configFile()) & 0x0FFF, QFile::ReadUser | QFile::WriteUser);
         QCOMPARE(utils()->readConfig("port", "login", 4666), QVariant(QStringLiteral("4667")));
         utils()->writeConfig("showwidget", "model", false);
         QCOMPARE(utils()->readConfig("showwidget", "model", true).toBool(), false);

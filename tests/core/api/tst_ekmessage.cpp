@@ -13,6 +13,9 @@
 #include "sdkdatamanager.h"
 
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -92,6 +95,12 @@ QByteArray serviceReceipt(const SentMessage &sent, quint8 type, quint8 subtype)
         .packet();
 }
 
+// Anything the far end writes: the link is alive.
+QByteArray heartbeatAnswer()
+{
+    return EkWireWriter().u8(44).u32(kOwnAccount).packet();
+}
+
 QByteArray peerReceipt(const SentMessage &sent, quint8 type)
 {
     return EkWireWriter()
@@ -128,8 +137,11 @@ private slots:
     void sameUuidTwiceKeepsTheSecond();
     void extraMapWinsOverTheList();
     void requestThatCannotBeBuiltIsNotSent();
+    void aSlowLinkThatAnswersKeepsTheMessage();
+    void aMessageEndsOnce_data();
+    void aMessageEndsOnce();
     void receivedMessage();
-    void messageReceivedTwiceIsHandedOnOnce();
+    void aRepeatIsHandedOnUntilAcknowledged();
     void receiptToThePeerAndHistory();
 
 private:
@@ -394,6 +406,98 @@ void TestEkMessage::requestThatCannotBeBuiltIsNotSent()
     QCOMPARE(requests(20).size(), 0);
 }
 
+// Under load the service answers late: while the link that took the message is up and answering,
+// the message is neither resent nor given up, and its receipt ends it once.
+void TestEkMessage::aSlowLinkThatAnswersKeepsTheMessage()
+{
+    QTimer alive;
+    int beats = 0;
+    const int answerAfterBeats = 4 * 8; // four resend intervals
+    SentMessage *sent = nullptr;
+    connect(&alive, &QTimer::timeout, this, [&] {
+        if (!m_connection)
+            return;
+        m_sub->writeFrame(m_connection, heartbeatAnswer());
+        if (++beats == answerAfterBeats && sent)
+            m_sub->writeFrame(m_connection, serviceReceipt(*sent, 0, 1));
+    });
+    std::unique_ptr<SentMessage> first;
+    m_sub->setAnswerer([&](LoopbackServer &, const QByteArray &packet, QTcpSocket *connection) {
+        if (connection)
+            m_connection = connection;
+        if (subCommandOf(packet) == 20 && !first) {
+            first.reset(new SentMessage(packet));
+            sent = first.get();
+            alive.start(resendInterval() / 8);
+        }
+    });
+    // The session's connection is up, as after a log-in.
+    QVERIFY(flush());
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    facade()->sendMessage(message());
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 2, 20 * resendInterval());
+    QCOMPARE(statuses.at(1).at(0).value<EkMessageStatusArgs>().status, 2);
+    QVERIFY(beats >= answerAfterBeats);
+    QVERIFY(flush());
+    QCOMPARE(requests(20).size(), 1);
+    QCOMPARE(statuses.count(), 2);
+}
+
+void TestEkMessage::aMessageEndsOnce_data()
+{
+    QTest::addColumn<bool>("givenUp"); // no answer: resent three times, then not sent (6)
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("receipt after giving up") << true << QList<int> { 0, 6 };
+    QTest::newRow("service receipt twice") << false << QList<int> { 0, 2, 1 };
+}
+
+// Once a message ended (given up, or taken by the service), a later service receipt reports
+// nothing; the peer's receipt still follows a taken message.
+void TestEkMessage::aMessageEndsOnce()
+{
+    QFETCH(bool, givenUp);
+    QFETCH(QList<int>, expected);
+    QList<SentMessage> sent;
+    const bool answer = !givenUp;
+    m_sub->setAnswerer([&](LoopbackServer &server, const QByteArray &packet, QTcpSocket *connection) {
+        if (connection)
+            m_connection = connection;
+        if (subCommandOf(packet) != 20)
+            return;
+        sent << SentMessage(packet);
+        if (answer)
+            server.writeFrame(connection, serviceReceipt(sent.last(), 0, 1));
+    });
+    if (answer)
+        EkTimings::setScale(1.0);
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    const EkMessageArgs args = message();
+    facade()->sendMessage(args);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 2, 20 * resendInterval());
+    QVERIFY(!sent.isEmpty());
+    // Late or repeated: the service's receipt, then the peer's.
+    m_sub->writeFrame(m_connection, serviceReceipt(sent.first(), 0, 0));
+    m_sub->writeFrame(m_connection, peerReceipt(sent.first(), 0));
+    // A second message's receipt behind them shows they were read.
+    QSignalSpy later(facade(), &EkMessage::onGetMessageStatus);
+    const EkMessageArgs marker = message();
+    facade()->setIsAutoResend(false);
+    facade()->sendMessage(marker);
+    QTRY_VERIFY(sent.size() >= 2 && sent.last().uuid == marker.uuid);
+    m_sub->writeFrame(m_connection, serviceReceipt(sent.last(), 0, 0));
+    QTRY_VERIFY(std::any_of(later.cbegin(), later.cend(), [&](const QList<QVariant> &signal) {
+        const EkMessageStatusArgs status = signal.at(0).value<EkMessageStatusArgs>();
+        return status.uuid == marker.uuid && (status.status == 2 || status.status == 4);
+    }));
+    QList<int> reported;
+    for (const QList<QVariant> &signal : statuses) {
+        const EkMessageStatusArgs status = signal.at(0).value<EkMessageStatusArgs>();
+        if (status.uuid == args.uuid)
+            reported << status.status;
+    }
+    QCOMPARE(reported, expected);
+}
+
 void TestEkMessage::receivedMessage()
 {
     QVERIFY(flush()); // opens the sub connection the far end pushes on
@@ -436,7 +540,10 @@ void TestEkMessage::receivedMessage()
     QCOMPARE(received.extraMap, map);
 }
 
-void TestEkMessage::messageReceivedTwiceIsHandedOnOnce()
+// The service passes a message on again when it did not get the acknowledgement: until the
+// program acknowledged it (it stored it), the repeat is handed on again, so that a message the
+// program could not store is not lost; after that, it is acknowledged again and not handed on.
+void TestEkMessage::aRepeatIsHandedOnUntilAcknowledged()
 {
     QVERIFY(flush());
     QVERIFY(m_connection);
@@ -459,15 +566,26 @@ void TestEkMessage::messageReceivedTwiceIsHandedOnOnce()
     };
     const QUuid uuid = QUuid::createUuid();
     m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first"));
-    m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first again"));
+    m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first, not stored"));
+    QTRY_COMPARE(messages.count(), 2);
+    const int receipts = requests(18).size();
+    facade()->sendCCReply(kPeer, 0, uuid, QStringLiteral("dev-1"));
+    m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first, stored"));
     // The same uuid from another sender is another message.
     m_sub->writeFrame(m_connection, pushed(kPeer + 1, uuid, "other sender"));
-    m_sub->writeFrame(m_connection, pushed(kPeer, QUuid::createUuid(), "second"));
     QTRY_COMPARE(messages.count(), 3);
     QStringList texts;
     for (const QList<QVariant> &signal : messages)
         texts << signal.at(0).value<EkMessageArgs>().msg;
-    QCOMPARE(texts, QStringList({ "first", "other sender", "second" }));
+    QCOMPARE(texts, QStringList({ "first", "first, not stored", "other sender" }));
+    // The program's acknowledgement, and the library's own for the repeat.
+    QTRY_COMPARE(requests(18).size(), receipts + 2);
+    for (const QByteArray &packet : requests(18).mid(receipts)) {
+        EkWireReader receipt(packet, 14);
+        QCOMPARE(receipt.u32(), kPeer);
+        QCOMPARE(receipt.u8(), quint8(0));
+        QCOMPARE(receipt.uuid(), uuid);
+    }
 }
 
 void TestEkMessage::receiptToThePeerAndHistory()

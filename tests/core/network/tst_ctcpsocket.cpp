@@ -102,6 +102,7 @@ private slots:
     void organisationRequestOnANewConnectionLogsInFirst_data();
     void organisationRequestOnANewConnectionLogsInFirst();
     void oneTickSendsWhatIsQueuedUpTo64KiB();
+    void ticksOnlyWhileSomethingIsQueued();
 
 private:
     void sendAll(const QList<QByteArray> &packets);
@@ -372,13 +373,42 @@ void TestCTcpSocket::oneTickSendsWhatIsQueuedUpTo64KiB()
         m_socket->sendData(packets.last(), QString(), 0);
         tickets << CTcpSocket::lastQueuedTicket();
     }
-    QVERIFY(!CTcpSocket::hasLeft(tickets.first()));
     // The first tick opens the connection with the first packet; the next takes eight.
     QTRY_VERIFY_WITH_TIMEOUT(CTcpSocket::hasLeft(tickets.at(8)), 10000);
     QVERIFY(!CTcpSocket::hasLeft(tickets.at(9)));
     QTRY_COMPARE_WITH_TIMEOUT(m_sub->tcpPackets.size(), 20, 10000);
     QCOMPARE(m_sub->tcpPackets, packets);
     QVERIFY(CTcpSocket::hasLeft(tickets.last()));
+}
+
+// An idle socket thread does not wake: a tick is due only while something is queued, and ticks
+// stay a tick's time apart while it is.
+void TestCTcpSocket::ticksOnlyWhileSomethingIsQueued()
+{
+    m_socket.reset();
+    EkTimings::setScale(1.0);
+    m_socket.reset(new CTcpSocket(m_receiver.get()));
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    data()->loginState = 2;
+    QTRY_VERIFY(!m_socket->sendTickDue());
+    // Two fill a tick: the first opens the connection, then two ticks take two each.
+    const QByteArray packet = request(14, QByteArray(CTcpSocket::kTickBytes / 2, 'p'));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 5; ++i)
+        m_socket->sendData(packet, QString(), 0);
+    QVERIFY(m_socket->sendTickDue());
+    QTRY_COMPARE_WITH_TIMEOUT(m_sub->tcpPackets.size(), 5, 10000);
+    const int tick = EkTimings::ms(EkTimings::SendTick);
+    QVERIFY2(clock.elapsed() >= 2 * tick * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY(!m_socket->sendTickDue());
+    QCOMPARE(m_socket->queueSize(), 0);
+    // Idle again, the next packet wakes it.
+    m_socket->sendData(request(14), QString(), 0);
+    QVERIFY(m_socket->sendTickDue());
+    QTRY_COMPARE(m_sub->tcpPackets.size(), 6);
+    QTRY_VERIFY(!m_socket->sendTickDue());
 }
 
 EK_TEST_GUILESS_MAIN(TestCTcpSocket)

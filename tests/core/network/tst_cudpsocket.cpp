@@ -5,6 +5,7 @@
 #include "loopbackserver.h"
 #include "sdkdatamanager.h"
 
+#include <QElapsedTimer>
 #include <QUdpSocket>
 
 #include <memory>
@@ -44,6 +45,7 @@ private slots:
     void eachDatagramIsUnpackedOnItsOwn();
     void twoFramesInOneDatagram();
     void emptyDatagramIsDropped();
+    void ticksOnlyWhileSomethingWaits();
 
 private:
     void fromSubServer(const QByteArray &bytes);
@@ -70,6 +72,7 @@ void TestCUdpSocket::init()
 
 void TestCUdpSocket::cleanup()
 {
+    EkTimings::setScale(0.1);
     m_socket.reset();
     m_receiver.reset();
     m_sub.reset();
@@ -137,6 +140,30 @@ void TestCUdpSocket::emptyDatagramIsDropped()
     fromSubServer(QByteArray());
     fromSubServer(LoopbackServer::frame("\x13" "after"));
     QTRY_COMPARE(m_receiver->packets, QList<QByteArray>({QByteArray("\x13" "after")}));
+}
+
+// An idle socket does not wake its thread: a tick is due only while a datagram waits, one datagram
+// per tick.
+void TestCUdpSocket::ticksOnlyWhileSomethingWaits()
+{
+    EkTimings::setScale(1.0);
+    QTRY_VERIFY(!m_socket->sendTickDue());
+    QElapsedTimer clock;
+    clock.start();
+    for (const char *text : { "\x2c"
+                              "one",
+             "\x2c"
+             "two",
+             "\x2c"
+             "three",
+             "\x2c"
+             "four" })
+        m_socket->sendData(QByteArray(text), QString(), 0);
+    QVERIFY(m_socket->sendTickDue());
+    QTRY_COMPARE_WITH_TIMEOUT(m_sub->udpPackets.size(), 4, 10000);
+    const int tick = EkTimings::ms(EkTimings::SendTick);
+    QVERIFY2(clock.elapsed() >= 3 * tick * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY(!m_socket->sendTickDue());
 }
 
 EK_TEST_GUILESS_MAIN(TestCUdpSocket)

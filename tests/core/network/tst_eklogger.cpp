@@ -11,6 +11,8 @@
 #include <QTextCodec>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace EKSDK_NAMESPACE;
 
 namespace {
@@ -29,6 +31,12 @@ QByteArray readLog(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
 }
 
 void writeFileOfSize(const QString &path, qint64 size)
@@ -105,6 +113,7 @@ private slots:
 
 void TestEkLogger::init()
 {
+    ::umask(022);
     QDir(logDir()).removeRecursively();
 }
 
@@ -151,6 +160,9 @@ void TestEkLogger::writtenLevels()
     const QRegularExpression line(QStringLiteral("^\\[%1\\] \\[%2\\] \\{%3\\} something failed\\n$")
                                       .arg(QLatin1String(kTimePattern), levelText, module));
     QVERIFY2(line.match(content).hasMatch(), qPrintable(content));
+    // The user's alone, whatever the process's file-creation mask lets others have.
+    QCOMPARE(modeOf(logDir()), 0700);
+    QCOMPARE(modeOf(logDir() + QStringLiteral("/eksdk.log")), 0600);
 }
 
 void TestEkLogger::belowModuleMinimumIsDropped()

@@ -6,6 +6,7 @@
 #include "sdkcore.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -37,8 +38,8 @@ private slots:
     void registryHoldsTheHandlersBuiltSoFar_data();
     void registryHoldsTheHandlersBuiltSoFar();
     void registeredByteReachesItsHandler();
-    void unknownBytesAreDroppedSilently_data();
-    void unknownBytesAreDroppedSilently();
+    void unknownBytesAreDroppedWithAWarning_data();
+    void unknownBytesAreDroppedWithAWarning();
     void recreateTcpOnly();
     void retiredSocketsGoAtTheFirstCleanUp();
     void exitStopsTheSocketsBeforeAnySingletonGoes();
@@ -82,21 +83,28 @@ void TestSdkCore::registeredByteReachesItsHandler()
     QCOMPARE(spy.at(0).at(0).value<quint32>(), quint32(42));
 }
 
-void TestSdkCore::unknownBytesAreDroppedSilently_data()
+// A command without a handler is dropped and leaves one warning line; an empty packet leaves none.
+void TestSdkCore::unknownBytesAreDroppedWithAWarning_data()
 {
     QTest::addColumn<QByteArray>("packet");
-    QTest::newRow("0") << QByteArray::fromHex("00010203");
-    QTest::newRow("22") << QByteArray::fromHex("16010203");
-    QTest::newRow("200") << QByteArray::fromHex("c8");
-    QTest::newRow("empty") << QByteArray();
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("0") << QByteArray::fromHex("00010203") << true;
+    QTest::newRow("22") << QByteArray::fromHex("16010203") << true;
+    QTest::newRow("200") << QByteArray::fromHex("c8") << true;
+    QTest::newRow("empty") << QByteArray() << false;
 }
 
-void TestSdkCore::unknownBytesAreDroppedSilently()
+void TestSdkCore::unknownBytesAreDroppedWithAWarning()
 {
     QFETCH(QByteArray, packet);
+    QFETCH(bool, warned);
+    QFile log(EkPaths::logFolder() + QStringLiteral("/eksdk.log"));
     const qint64 before = logSize();
     core()->onReceive(packet);
-    QCOMPARE(logSize(), before);
+    QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(before));
+    const QByteArray added = log.readAll();
+    QCOMPARE(added.count('\n'), warned ? 1 : 0);
+    QCOMPARE(added.contains("Warning"), warned);
 }
 
 void TestSdkCore::recreateTcpOnly()

@@ -1,5 +1,7 @@
 #include "elidedlabel.h"
 
+#include "utils.h"
+
 namespace {
 const int MaxToolTip = 1024;
 } // namespace
@@ -55,7 +57,7 @@ void ElidedLabel::elideText()
     if (width() < metrics.horizontalAdvance(m_fullText)) {
         shown = metrics.elidedText(m_fullText, Qt::ElideRight, width());
         if (shown != m_fullText)
-            tip = m_fullText.left(MaxToolTip);
+            tip = Utils::plainToolTip(m_fullText.left(MaxToolTip));
     }
     setToolTip(tip);
     if (shown != QLabel::text())

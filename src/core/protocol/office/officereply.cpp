@@ -20,6 +20,12 @@ bool OfficeReply::subCommand(const QByteArray &packet, Protocol::ProtocolDefine 
     return reply.byte(out);
 }
 
+bool OfficeReply::unhandled(const QByteArray &packet, int offset)
+{
+    EkPacketCheck::noteOrLog(EkPacketCheck::Refused, packet, offset);
+    return true;
+}
+
 bool OfficeReply::refuse(int offset)
 {
     if (!m_refused) {
@@ -112,7 +118,7 @@ bool OfficeReply::text32(QString &out)
 
 QJsonObject OfficeReply::json16()
 {
-    return QJsonDocument::fromJson(textBytes(uint16())).object();
+    return EkPacketCheck::receivedObject(textBytes(uint16()));
 }
 
 bool OfficeReply::json32(QJsonObject &out)
@@ -120,7 +126,7 @@ bool OfficeReply::json32(QJsonObject &out)
     int length = 0;
     if (!length32(length))
         return false;
-    out = QJsonDocument::fromJson(textBytes(length)).object();
+    out = EkPacketCheck::receivedObject(textBytes(length));
     return true;
 }
 

@@ -23,6 +23,8 @@ public:
 
     // The sub-command byte at that offset; false (one error line) when the packet ends before it.
     static bool subCommand(const QByteArray &packet, Protocol::ProtocolDefine command, int offset, int &out);
+    // A sub-command no reader takes: noted as refused (one warning line), otherwise ignored; true.
+    static bool unhandled(const QByteArray &packet, int offset);
 
     bool byte(int &out);
     int uint16();

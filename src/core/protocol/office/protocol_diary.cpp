@@ -221,7 +221,7 @@ bool Protocol_Diary::parse(QByteArray packet)
         return false;
     EkLog_Trace(kClass, QStringLiteral("%1::parse: sub-command %2").arg(kClass).arg(subCommand));
     if (subCommand > Details)
-        return true;
+        return OfficeReply::unhandled(packet, kSubCommandOffset);
     OfficeReply reply(packet, Diary, kOrgOffset);
     const quint32 organisation = reply.uint32();
     const quint32 account = reply.uint32();

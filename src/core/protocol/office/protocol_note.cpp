@@ -107,7 +107,7 @@ bool Protocol_Note::parse(QByteArray packet)
         return false;
     EkLog_Trace(kClass, QStringLiteral("%1::parse: sub-command %2").arg(kClass).arg(subCommand));
     if (subCommand > kList)
-        return true;
+        return OfficeReply::unhandled(packet, kSubCommandOffset);
     OfficeReply reply(packet, Note, kFieldsOffset);
     QVariantMap map;
     if (subCommand == kManage) {

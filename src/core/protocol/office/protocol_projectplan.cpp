@@ -153,7 +153,7 @@ bool Protocol_ProjectPlan::parse(QByteArray packet)
         return false;
     EkLog_Trace(kClass, QStringLiteral("%1::parse: sub-command %2").arg(kClass).arg(subCommand));
     if (subCommand > Read)
-        return true;
+        return OfficeReply::unhandled(packet, kSubCommandOffset);
     OfficeReply reply(packet, ProjectPlan, kOrgOffset);
     QVariantMap map { { QStringLiteral("orgid"), reply.int32() } };
     // The account number and the sub-command.

@@ -139,7 +139,7 @@ bool Protocol_Schedule::parse(QByteArray packet)
         return false;
     EkLog_Trace(kClass, QStringLiteral("%1::parse: sub-command %2").arg(kClass).arg(subCommand));
     if (subCommand > Read)
-        return true;
+        return OfficeReply::unhandled(packet, kSubCommandOffset);
     OfficeReply reply(packet, Schedule, kOrgOffset);
     QVariantMap map { { QStringLiteral("orgid"), reply.int32() } };
     // The account number and the sub-command.

@@ -62,8 +62,7 @@ QByteArray EnterprisePacket::jsonText(const QJsonObject &object)
 
 QJsonObject EnterprisePacket::jsonObject(const QByteArray &text)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text);
-    return document.isObject() ? document.object() : QJsonObject();
+    return EkPacketCheck::receivedObject(text);
 }
 
 QString EnterprisePacket::text(EkWireReader &reader, int count)

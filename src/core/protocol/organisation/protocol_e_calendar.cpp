@@ -1,5 +1,6 @@
 #include "protocol_e_calendar.h"
 
+#include "ekpacketcheck.h"
 #include "ekutils.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
@@ -105,7 +106,11 @@ bool Protocol_E_calendar::parse(QByteArray packet)
     if (!EkUtils::getOnebyte(packet, kResultOffset, result, Enterprise)
         || !EkUtils::getOnebyte(packet, 5, subCommand, Enterprise))
         return false;
-    if (result != 0 || (subCommand != kGet && subCommand != kManage))
+    if (subCommand != kGet && subCommand != kManage) {
+        EkPacketCheck::noteOrLog(EkPacketCheck::Refused, packet, 5);
+        return true;
+    }
+    if (result != 0)
         return true;
     EkWireReader reader(packet, 6);
     QVariantMap map;

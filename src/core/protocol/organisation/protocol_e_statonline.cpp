@@ -1,5 +1,6 @@
 #include "protocol_e_statonline.h"
 
+#include "ekpacketcheck.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 #include "enterprisefields.h"
@@ -56,7 +57,10 @@ bool Protocol_E_StatOnline::parse(QByteArray packet)
         return false;
     QVariantMap map;
     map.insert(QStringLiteral("orgid"), int(orgId));
-    map.insert(QStringLiteral("json"), reader.bytesCut(reader.u16Padded()));
+    const QByteArray json = reader.bytesCut(reader.u16Padded());
+    // The program reads the list; a body that is no JSON object is noted here.
+    EkPacketCheck::receivedObject(json);
+    map.insert(QStringLiteral("json"), json);
     emit statOnlineResult(QVariant(map));
     return true;
 }

@@ -1,8 +1,11 @@
 #include "protocol_enterprise.h"
 
+#include "ekpacketcheck.h"
 #include "ekwirereader.h"
 #include "protocol_e_calendar.h"
+#include "protocol_e_ccreply.h"
 #include "protocol_e_changepassword.h"
+#include "protocol_e_circleroammsg.h"
 #include "protocol_e_editdept.h"
 #include "protocol_e_editemp.h"
 #include "protocol_e_editemppic.h"
@@ -19,11 +22,6 @@
 #include "protocol_e_getenterprise.h"
 #include "protocol_e_getentype.h"
 #include "protocol_e_login.h"
-#include "protocol_e_register.h"
-#include "protocol_e_searchenterpriseinfo.h"
-#include "protocol_e_statonline.h"
-#include "protocol_e_ccreply.h"
-#include "protocol_e_circleroammsg.h"
 #include "protocol_e_message.h"
 #include "protocol_e_orgcrmlabel.h"
 #include "protocol_e_orgcrmmsg.h"
@@ -31,9 +29,12 @@
 #include "protocol_e_orgcrmshareuser.h"
 #include "protocol_e_orgcrmuser.h"
 #include "protocol_e_otherloading.h"
+#include "protocol_e_register.h"
 #include "protocol_e_reply.h"
 #include "protocol_e_roammessage.h"
+#include "protocol_e_searchenterpriseinfo.h"
 #include "protocol_e_signed.h"
+#include "protocol_e_statonline.h"
 #include "protocol_e_systemnotification.h"
 
 EKSDK_BEGIN_NAMESPACE
@@ -88,6 +89,8 @@ bool Protocol_Enterprise::parse(QByteArray packet)
     const auto found = m_routes.constFind(subCommand);
     if (found != m_routes.constEnd())
         found->parse(packet);
+    else
+        EkPacketCheck::noteOrLog(EkPacketCheck::Refused, packet, kSubCommandOffset);
     return true;
 }
 

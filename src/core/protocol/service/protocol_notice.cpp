@@ -1,5 +1,6 @@
 #include "protocol_notice.h"
 
+#include "ekpacketcheck.h"
 #include "ekutils.h"
 #include "servicejson.h"
 #include "servicereply.h"
@@ -93,8 +94,10 @@ bool Protocol_Notice::parse(QByteArray packet)
     int kind = 0;
     if (!reply.byte(kind))
         return false;
-    if (kind > CircleNotice)
+    if (kind > CircleNotice) {
+        EkPacketCheck::noteOrLog(EkPacketCheck::Refused, packet, reply.pos() - 1);
         return true;
+    }
     QVariantMap map;
     map.insert(QStringLiteral("ekid"), ekid);
     map.insert(kind <= OrgNotice ? QStringLiteral("orgid") : QStringLiteral("circleid"), QString::number(scope));

@@ -2,6 +2,7 @@
 
 #include "ekjsonnumber.h"
 #include "eklog.h"
+#include "ekpacketcheck.h"
 #include "sdkcore.h"
 #include "sdkdatamanager.h"
 #include "servicereply.h"
@@ -14,6 +15,7 @@ EKSDK_BEGIN_NAMESPACE
 namespace {
 
 const quint16 kLowestPort = 1001;
+const int kBodyOffset = 5; // [126][4 not read][json32]
 
 // "ftpport" as a JSON number or a text of decimal digits; 0 for anything else.
 qint64 portNumber(const QJsonValue &value)
@@ -51,6 +53,8 @@ bool Protocol_ServerInfo::parse(QByteArray packet)
     if (!reply.block32(text))
         return false;
     const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (!document.isObject())
+        EkPacketCheck::noteOrLog(EkPacketCheck::Defaulted, packet, kBodyOffset);
     const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
     DataManager *data = DataManager::getInstance();
     if (object.isEmpty()) {

@@ -14,7 +14,7 @@ QJsonObject ServiceJson::objectOf(const QVariant &value)
     if (type == QMetaType::QJsonDocument)
         return value.toJsonDocument().object();
     if (type == QMetaType::QString || type == QMetaType::QByteArray)
-        return parse(value.toByteArray());
+        return QJsonDocument::fromJson(value.toByteArray()).object();
     return QJsonObject::fromVariantMap(value.toMap());
 }
 

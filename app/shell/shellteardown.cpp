@@ -1,0 +1,18 @@
+#include "shellteardown.h"
+
+#include "ekasynctaskmanager.h"
+#include "mergetask.h"
+#include "runningtasks.h"
+
+#include <QCoreApplication>
+
+void ShellTeardown::beforeApplicationEnds()
+{
+    MergeTask::stopThread();
+    EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->waitForTasks();
+    RunningTasks::waitForAll();
+    // What the threads queued for the controllers, and what is to be deleted, while the
+    // application can still deliver it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -1,0 +1,46 @@
+#include "eksendpacer.h"
+
+#include "ektimings.h"
+
+EKSDK_BEGIN_NAMESPACE
+
+EkSendPacer::EkSendPacer(std::function<void()> tick)
+    : m_tick(std::move(tick))
+    , m_timer(this)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &EkSendPacer::_tick);
+}
+
+void EkSendPacer::wake()
+{
+    if (!m_idle)
+        return;
+    m_idle = false;
+    QMetaObject::invokeMethod(this, &EkSendPacer::_arm, Qt::QueuedConnection);
+}
+
+void EkSendPacer::tickDone(bool more)
+{
+    if (more)
+        m_timer.start(EkTimings::ms(EkTimings::SendTick));
+    else
+        m_idle = true;
+}
+
+void EkSendPacer::_arm()
+{
+    if (m_timer.isActive())
+        return;
+    const int interval = EkTimings::ms(EkTimings::SendTick);
+    const qint64 since = m_sinceTick.isValid() ? m_sinceTick.elapsed() : interval;
+    m_timer.start(int(qMax<qint64>(0, interval - since)));
+}
+
+void EkSendPacer::_tick()
+{
+    m_sinceTick.start();
+    m_tick();
+}
+
+EKSDK_END_NAMESPACE

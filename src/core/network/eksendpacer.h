@@ -1,0 +1,41 @@
+#pragma once
+
+#include "eksdk_global.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+EKSDK_BEGIN_NAMESPACE
+
+// Paces a socket's send ticks: at most one per SendTick, and none while nothing waits to be sent,
+// so that an idle client does not wake. It lives on the socket's thread; the socket queues from any
+// thread and wakes it under the queue's lock, and ends each tick saying whether more is waiting.
+class EKSDK_PRIVATE_EXPORT EkSendPacer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EkSendPacer(std::function<void()> tick);
+
+    // Any thread, with the queue's lock held, after something was queued: an idle pacer ticks
+    // again, once a tick's time has passed since the last one.
+    void wake();
+    // The socket's thread, at the end of a tick, with the queue's lock held: more is waiting (a
+    // tick follows), or the pacer goes idle until the next wake().
+    void tickDone(bool more);
+    bool idle() const { return m_idle; }
+
+private:
+    void _arm();
+    void _tick();
+
+    std::function<void()> m_tick;
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    // Guarded by the socket's queue lock.
+    bool m_idle = true;
+};
+
+EKSDK_END_NAMESPACE

@@ -1,0 +1,235 @@
+#include "ektest.h"
+#include "harness.h"
+#include "orgsteps.h"
+#include "sqlconnections.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const quint32 kAlice = 10001; // ekvo-programpeer, the program whose database refuses writes
+const quint32 kBob = 10002;   // ekvo-testpeer
+const int kWaitMs = 30000;
+// Longer than a database page: storing it needs pages of its own.
+const QString kLongText = QStringLiteral("一条较长的消息。").repeated(400);
+
+QString databaseOf(const QString &home)
+{
+    return home + QStringLiteral("/Documents/Ekvo Enterprise/data/ekvo.db");
+}
+
+// Byte 18 of an SQLite file: the format version a writer must know (1, or 2 in WAL mode). A newer
+// one than SQLite knows (3) leaves the file to be read only, whoever the user is. The file leaves
+// WAL mode first, so that its first page is in the file itself.
+bool setWriteVersion(const QString &file, char version)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("patch"));
+        db.setDatabaseName(file);
+        const bool ok = db.open() && QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        db.close();
+        if (!ok)
+            return false;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("patch"));
+    QFile database(file);
+    if (QFile::exists(file + QStringLiteral("-wal")) || !database.open(QIODevice::ReadWrite) || !database.seek(18))
+        return false;
+    return database.write(&version, 1) == 1;
+}
+
+std::function<bool(const QJsonArray &)> receivedWith(const QString &uuid)
+{
+    return [uuid](const QJsonArray &args) { return args.at(0).toString() == uuid; };
+}
+
+} // namespace
+
+// Messages that arrive while the program's database refuses writes (read-only from the start, or
+// full in the middle of a session) are neither stored nor acknowledged, and the user is told once;
+// when the database takes writes again and the service passes them on again, each is stored once
+// and acknowledged.
+class TestChatWriteRefusal : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_bob = nullptr;
+
+    PeerProcess *startProgram(const QString &home)
+    {
+        PeerOptions options;
+        options.program = QStringLiteral(EKVO_PROGRAMPEER);
+        options.home = home;
+        options.timingScale = 0.1;
+        return m_harness.addPeer(options);
+    }
+
+    bool logIn(PeerProcess &program)
+    {
+        return program
+                   .invoke(QStringLiteral("Program.logIn"),
+                       { m_harness.server().loginPort(), m_harness.server().port(QStringLiteral("file")),
+                           QStringLiteral("zhangwei"), kPassword })
+                   .ok()
+            && program.waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, kWaitMs);
+    }
+
+    // Quits it; its log goes to the test's output when it does not end cleanly.
+    static bool stop(PeerProcess &program)
+    {
+        if (program.stop())
+            return true;
+        program.dumpLog();
+        qWarning("exit status %d, code %d", int(program.process().exitStatus()), program.process().exitCode());
+        return false;
+    }
+
+    static int sql(PeerProcess &program, const QString &statement)
+    {
+        const PeerReply reply = program.invoke(QStringLiteral("Program.sql"), { statement });
+        return reply.ok() && !reply.result.toArray().isEmpty()
+            ? reply.result.toArray().first().toArray().first().toString().toInt()
+            : -1;
+    }
+
+    // A row of filler (removed when the fault clears); false when the file has no room for it.
+    static bool fill(PeerProcess &program, int bytes)
+    {
+        return program
+            .invoke(QStringLiteral("Program.sql"),
+                { QStringLiteral("insert into msgrecord (loginekid, msgid, content) values ('filler', 'filler', "
+                                 "randomblob(%1))")
+                        .arg(bytes) })
+            .ok();
+    }
+
+    static int storedOf(PeerProcess &program, const QStringList &uuids)
+    {
+        return sql(program, QStringLiteral("select count(*) from msgrecord where msgid in ('%1')").arg(uuids.join("','")));
+    }
+
+    static int refusals(const PeerProcess &program)
+    {
+        int count = 0;
+        for (const QJsonObject &line : program.lines())
+            count += line.value("signal").toString() == QLatin1String("CDatabase.writesRefused") ? 1 : 0;
+        return count;
+    }
+
+    QString send(const QString &text)
+    {
+        const QString uuid = QUuid::createUuid().toString();
+        const QJsonObject message { { "contact", QJsonObject { { "ekid", double(kAlice) }, { "status", 2 } } },
+            { "uuid", uuid }, { "msg", text }, { "type", 0 }, { "sign", 0 }, { "extraList", QJsonArray() } };
+        return OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { message }).isEmpty() ? uuid : QString();
+    }
+
+    // Sessions the stand-in passed Bob's message on to.
+    int redeliver(const QString &uuid)
+    {
+        return m_harness.server()
+            .control(QStringLiteral("redeliver %1 %2").arg(kBob).arg(uuid))
+            .value("sessions")
+            .toInt();
+    }
+
+    int receipts()
+    {
+        return m_harness.server().countLogLines(QRegularExpression(
+            QStringLiteral("^organisation receipt ekid=%1 to=%2 type=0 ").arg(kAlice).arg(kBob)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_harness.start(1, { "--seed-password", kPassword }, Harness::realTimings()),
+            qPrintable(m_harness.errorText()));
+        m_bob = &m_harness.peer(0);
+        QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
+    }
+
+    void receivedWhileWritesAreRefused_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("read-only at start") << int(SqlConnections::ReadOnly);
+        QTest::newRow("full in the middle") << int(SqlConnections::Full);
+    }
+
+    void receivedWhileWritesAreRefused()
+    {
+        QFETCH(int, refusal);
+        QTemporaryDir home;
+        PeerProcess *alice = startProgram(home.path());
+        QVERIFY(alice);
+        QVERIFY(logIn(*alice));
+        if (refusal == SqlConnections::ReadOnly) {
+            // The database of an earlier run, which a newer SQLite then marked as one to read only.
+            QVERIFY(stop(*alice));
+            QVERIFY(setWriteVersion(databaseOf(home.path()), 3));
+            alice = startProgram(home.path());
+            QVERIFY(alice);
+            // Said at start, before anything arrived.
+            QVERIFY(alice->waitForSignal(QStringLiteral("CDatabase.writesRefused"),
+                [](const QJsonArray &args) { return args.at(0).toInt() == SqlConnections::ReadOnly; }, kWaitMs));
+            QVERIFY(logIn(*alice));
+        } else {
+            // No room for another page: the file may not grow past its size (a cap below it
+            // gives its size), and rows of shrinking size fill its free pages.
+            QVERIFY(sql(*alice, "PRAGMA max_page_count = 1") > 1);
+            for (int size = sql(*alice, "PRAGMA page_size"); size >= 64;) {
+                if (!fill(*alice, size))
+                    size /= 2;
+            }
+            QCOMPARE(sql(*alice, "PRAGMA freelist_count"), 0);
+        }
+
+        const int receiptsBefore = receipts();
+        const QStringList uuids { send(kLongText + "一"), send(kLongText + "二") };
+        for (const QString &uuid : uuids) {
+            QVERIFY(!uuid.isEmpty());
+            QVERIFY(alice->waitForSignal(QStringLiteral("Program.received"), receivedWith(uuid), kWaitMs));
+        }
+        QCOMPARE(storedOf(*alice, uuids), 0);
+        QCOMPARE(refusals(*alice), 1);
+        QCOMPARE(receipts(), receiptsBefore);
+
+        // The fault clears, and the service passes them on again: the messages left unconfirmed
+        // when the program ended wait for its next log-in; a session that stays gets them again.
+        if (refusal == SqlConnections::ReadOnly) {
+            QVERIFY(stop(*alice));
+            QVERIFY(setWriteVersion(databaseOf(home.path()), 1));
+            alice = startProgram(home.path());
+            QVERIFY(alice);
+            QVERIFY(logIn(*alice));
+        } else {
+            QVERIFY(alice->invoke("Program.sql", { "PRAGMA max_page_count = 1073741823" }).ok());
+            QVERIFY(alice->invoke("Program.sql", { "delete from msgrecord where loginekid = 'filler'" }).ok());
+            for (const QString &uuid : uuids)
+                QCOMPARE(redeliver(uuid), 1);
+        }
+        // Each is handed to the program, stored once and acknowledged.
+        for (const QString &uuid : uuids)
+            QVERIFY(alice->waitForSignal(QStringLiteral("Program.received"), receivedWith(uuid), kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(receipts(), receiptsBefore + 2, kWaitMs);
+        QCOMPARE(storedOf(*alice, uuids), 2);
+        // Once more: the library acknowledges them again without handing them on.
+        for (const QString &uuid : uuids)
+            QCOMPARE(redeliver(uuid), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(receipts(), receiptsBefore + 4, kWaitMs);
+        QCOMPARE(storedOf(*alice, uuids), 2);
+        QVERIFY(!alice->waitForSignal(QStringLiteral("Program.received"), {}, 0));
+        QVERIFY(refusal == SqlConnections::ReadOnly ? refusals(*alice) == 0 : refusals(*alice) == 1);
+        QVERIFY(stop(*alice));
+    }
+};
+
+EK_TEST_GUILESS_MAIN(TestChatWriteRefusal)
+#include "tst_chatwriterefusal.moc"
