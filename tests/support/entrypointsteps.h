@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
 #include <QWidget>
@@ -74,7 +75,10 @@ inline QAction *menuEntry(QMenu *menu, const QString &text)
 inline bool clickMenuEntry(QMenu *menu, const QString &text)
 {
     QAction *action = menu ? menuEntry(menu, text) : nullptr;
-    if (!action || !QTest::qWaitForWindowExposed(menu, 20000))
+    // A menu closes (and is deleted) when something takes the focus from it.
+    const QPointer<QMenu> shown(menu);
+    const auto exposed = [shown] { return shown && shown->windowHandle() && shown->windowHandle()->isExposed(); };
+    if (!action || !QTest::qWaitFor([&] { return !shown || exposed(); }, 20000) || !exposed())
         return false;
     const QPoint at = menu->actionGeometry(action).center();
     QTest::mouseMove(menu, at);

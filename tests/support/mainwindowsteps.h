@@ -76,6 +76,18 @@ inline bool logInThroughTheWindow(const QString &account, const QString &passwor
         && QTest::qWaitForWindowExposed(mainWindow(), timeoutMs);
 }
 
+// Makes the main window the active one once the log-in window has gone, as a desktop's window
+// manager does (the tests' X server has none): a menu popped up while the hidden log-in window
+// still held the focus closes when the focus goes.
+inline bool activateMainWindow(int timeoutMs)
+{
+    QWidget *login = WindowController::getInstance()->getWidgetLoginWindow();
+    if (login && !QTest::qWaitFor([login] { return !login->isVisible(); }, timeoutMs))
+        return false;
+    mainWindow()->activateWindow();
+    return QTest::qWaitForWindowActive(mainWindow(), timeoutMs);
+}
+
 // Types text as key presses carrying it (QTest::keyClicks passes Latin-1 only).
 inline void typeText(QWidget *widget, const QString &text)
 {

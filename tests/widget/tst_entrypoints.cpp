@@ -296,6 +296,7 @@ private slots:
         QCOMPARE(Utils::getInstance()->readConfig(QStringLiteral("port"), QStringLiteral("login")).toInt(),
             int(m_harness.server().loginPort()));
         QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
         addCustomer();
     }
 
