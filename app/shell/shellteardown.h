@@ -1,11 +1,12 @@
 #pragma once
 
 // What must end before the application object does: the merge, task and history threads that
-// still write the tables (they need the application's plug-ins), and what those threads queued
-// for the controllers (a finished thread object left to be deleted later breaks the controller
-// that still holds it when the controllers end after the application). The program's application
-// object calls it as it ends; a program that runs the controllers with an application object of
-// its own calls it before that object ends.
+// still write the tables (they need the application's plug-ins), what those threads queued for
+// the controllers (a finished thread object left to be deleted later breaks the controller that
+// still holds it when the controllers end after the application), and the widget windows, whose
+// views show the controllers' models. The program's application object calls it as it ends; a
+// program that runs the controllers with an application object of its own calls it before that
+// object ends.
 class ShellTeardown
 {
 public:

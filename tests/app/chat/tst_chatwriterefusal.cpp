@@ -82,10 +82,12 @@ private:
             && program.waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, kWaitMs);
     }
 
-    // Quits it; its log goes to the test's output when it does not end cleanly.
+    // Quits it; its log goes to the test's output when it does not end cleanly: a crash, an exit
+    // code other than 0, or a window left to its views' models after the application object
+    // ended (a view then starts a timer with no event dispatcher).
     static bool stop(PeerProcess &program)
     {
-        if (program.stop())
+        if (program.stop() && !program.log().contains(QLatin1String("QBasicTimer")))
             return true;
         program.dumpLog();
         qWarning("exit status %d, code %d", int(program.process().exitStatus()), program.process().exitCode());
