@@ -310,6 +310,13 @@ QWidget *WindowController::getWidgetLoginWindow()
     return logIfNull(m_pWidgetLoginWindow.data(), "m_pWidgetLoginWindow is null");
 }
 
+void WindowController::deleteWidgetWindows()
+{
+    delete m_pWidgetLoginWindow.data();
+    delete m_pWidgetMainWindow.data();
+    delete m_pWidgetTooltipWindow.data();
+}
+
 QWidget *WindowController::getWidgetMainWindow()
 {
     return logIfNull(m_pWidgetMainWindow.data(), "m_pMainWindow is null");

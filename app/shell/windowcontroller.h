@@ -45,6 +45,9 @@ public:
     Q_INVOKABLE void destroyCircleAuthWindow();
     Q_INVOKABLE void destroyWorkAlertWindow();
     Q_INVOKABLE void destroyOrgCrmAlertWindow();
+    // The widget interface's log-in, main and pop-up windows, deleted now: their views show the
+    // controllers' models, which must not end under them.
+    void deleteWidgetWindows();
 
     QWindow *getLoginWindow();
     QWindow *getMainWindow();
