@@ -29,7 +29,7 @@ EkSendPacer *CSocket::_newPacer(std::function<void()> tick, std::function<EkSend
     auto *pacer = new EkSendPacer(std::move(tick));
     connect(this, &CSocket::deleted, pacer, [take] {
         if (EkSendPacer *retired = take())
-            retired->deleteLater();
+            retired->retire();
     });
     return pacer;
 }

@@ -574,11 +574,15 @@ private slots:
         QVERIFY(EkTest::activateWindow(view, kWaitMs));
         const QRegularExpression asked("circle history ekid=10001 room=" + m_circleId + " ");
         const int askedBefore = m_server.countLogLines(asked);
+        QSignalSpy imported(circles()->getMsgModel(m_circleId), SIGNAL(sigUpdateList()));
         click(view, "historyButton");
         // The service's history of the circle is asked for as the window opens the first time.
         QVERIFY(m_server.waitForLog(asked, askedBefore + 1, kWaitMs));
         QQuickWindow *history = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((history = EkTest::shownWindow("circleHistoryView")) && history->isExposed(), kWaitMs);
+        // The fetched history is stored and the pages read again (at the newest) before they are
+        // counted and turned.
+        QTRY_VERIFY_WITH_TIMEOUT(imported.count() >= 1, kWaitMs);
         const int total = rows("select count(*) from circlemsg where circleid = ? and msgstate != -1 "
                                "and (nodisplay is null or nodisplay != 2)",
             { m_circleId });
@@ -1053,8 +1057,11 @@ private slots:
         const int agreed = rows("select id from authmsg where ekid = '10004' and authstate = 0");
         QSignalSpy answered(circles(), &CircleController::applyReplyResult);
         emit Core::getInstance()->openCircleAuthView();
-        QQuickItem *agree = nullptr;
-        QTRY_VERIFY((agree = item(auth, "authAgree_" + QString::number(agreed))) != nullptr && agree->isVisible());
+        // The view reads the requests again as it shows (they are marked read then): the button is
+        // looked up by name as it is clicked, not kept from a list that may be made again.
+        QTRY_COMPARE(circles()->getCircleAuthMsgUnRead(), 0);
+        const QString agree = "authAgree_" + QString::number(agreed);
+        QTRY_VERIFY(item(auth, agree) != nullptr && item(auth, agree)->isVisible());
         click(auth, agree);
         QVERIFY(answered.wait(kWaitMs));
         QCOMPARE(rows("select authstate from authmsg where id = " + QString::number(agreed)), 1);
