@@ -485,6 +485,11 @@ private slots:
             EK_CALL(*m_c, "EkCircle.sendCircleMsg", { fromC });
             guids << fromB.value("uuid").toString() << fromC.value("uuid").toString();
         }
+        // Both senders' last messages are with the stand-in before A comes back: one still on its way
+        // would reach A live, not in the history answer.
+        const QString lastOfB = guids.at(guids.size() - 2);
+        QVERIFY(m_b->waitForSignal("EkCircle.sigSendStatusChanged",
+            [&lastOfB](const QJsonArray &args) { return first(args).value("uuid").toString() == lastOfB; }, kWaitMs));
         QVERIFY(m_c->waitForSignal("EkCircle.sigSendStatusChanged",
             [&guids](const QJsonArray &args) { return first(args).value("uuid").toString() == guids.last(); }, kWaitMs));
         QSignalSpy answers(EKSDK_NAMESPACE::EkCircle::getInstance(), &EKSDK_NAMESPACE::EkCircle::recvCircleRoamMsg);
