@@ -5,7 +5,7 @@ PeerCaptureSink::PeerCaptureSink(QObject *parent)
 {
 }
 
-void PeerCaptureSink::reset(qint64 notifyBytes)
+void PeerCaptureSink::restart(qint64 notifyBytes)
 {
     m_captured.clear();
     m_notifyBytes = notifyBytes;

@@ -15,7 +15,7 @@ public:
 
     const QByteArray &captured() const { return m_captured; }
     // Forgets what came; reached() fires again when notifyBytes (0: never) have come.
-    void reset(qint64 notifyBytes);
+    void restart(qint64 notifyBytes);
 
 signals:
     void reached(qint64 bytes);

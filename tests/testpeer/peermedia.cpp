@@ -65,7 +65,7 @@ bool PeerMedia::injectTone(double hz, double seconds)
 
 bool PeerMedia::captureSink(int notifyBytes)
 {
-    m_sink->reset(notifyBytes);
+    m_sink->restart(notifyBytes);
     CAudioDevices::setOutput(m_sink);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "csocket.h"
 
 #include "ekpackager.h"
+#include "eksendpacer.h"
 
 #include <QAbstractSocket>
 #include <QMetaType>
@@ -21,6 +22,16 @@ CSocket::CSocket(I_Network *network)
 CSocket::~CSocket()
 {
     delete m_packager;
+}
+
+EkSendPacer *CSocket::_newPacer(std::function<void()> tick, std::function<EkSendPacer *()> take)
+{
+    auto *pacer = new EkSendPacer(std::move(tick));
+    connect(this, &CSocket::deleted, pacer, [take] {
+        if (EkSendPacer *retired = take())
+            retired->retire();
+    });
+    return pacer;
 }
 
 EKSDK_END_NAMESPACE

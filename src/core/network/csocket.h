@@ -6,9 +6,12 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
+
 EKSDK_BEGIN_NAMESPACE
 
 class EkPackager;
+class EkSendPacer;
 class I_Network;
 
 // Base of the TCP pair and the UDP socket: queues unframed packets with sendData() and hands
@@ -37,6 +40,10 @@ signals:
     void deleted();
 
 protected:
+    // A send pacer made on the calling thread that the socket's retirement frees: take() hands
+    // over the socket's pointer to it (under the socket's lock), once.
+    EkSendPacer *_newPacer(std::function<void()> tick, std::function<EkSendPacer *()> take);
+
     I_Network *m_network;
     EkPackager *m_packager;
 };

@@ -176,11 +176,7 @@ void CTcpSocket::run()
     m_waitTimer = new QTimer;
     m_waitTimer->setSingleShot(true);
     connect(m_waitTimer, &QTimer::timeout, m_waitTimer, [this] { _failWait(); });
-    auto *pacer = new EkSendPacer([this] { _tick(); });
-    connect(this, &CSocket::deleted, pacer, [this] {
-        if (EkSendPacer *retired = _takePacer())
-            retired->deleteLater();
-    });
+    auto *pacer = _newPacer([this] { _tick(); }, [this] { return _takePacer(); });
     {
         QMutexLocker locker(&m_queueMutex);
         m_pacer = pacer;

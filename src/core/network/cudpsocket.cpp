@@ -39,11 +39,7 @@ void CUdpSocket::run()
     connect(this, &CSocket::deleted, m_socket, &UdpSocket::slot_onDeleted);
     m_socket->bind(0);
 
-    auto *pacer = new EkSendPacer([this] { _tick(); });
-    connect(this, &CSocket::deleted, pacer, [this] {
-        if (EkSendPacer *retired = _takePacer())
-            retired->deleteLater();
-    });
+    auto *pacer = _newPacer([this] { _tick(); }, [this] { return _takePacer(); });
     QMutexLocker locker(&m_queueMutex);
     m_pacer = pacer;
 }

@@ -28,9 +28,16 @@ void EkSendPacer::tickDone(bool more)
         m_idle = true;
 }
 
+void EkSendPacer::retire()
+{
+    m_timer.stop();
+    m_tick = nullptr;
+    deleteLater();
+}
+
 void EkSendPacer::_arm()
 {
-    if (m_timer.isActive())
+    if (!m_tick || m_timer.isActive())
         return;
     const int interval = EkTimings::ms(EkTimings::SendTick);
     const qint64 since = m_sinceTick.isValid() ? m_sinceTick.elapsed() : interval;
@@ -40,7 +47,8 @@ void EkSendPacer::_arm()
 void EkSendPacer::_tick()
 {
     m_sinceTick.start();
-    m_tick();
+    if (m_tick)
+        m_tick();
 }
 
 EKSDK_END_NAMESPACE

@@ -26,6 +26,11 @@ public:
     // tick follows), or the pacer goes idle until the next wake().
     void tickDone(bool more);
     bool idle() const { return m_idle; }
+    // A tick is timed to come.
+    bool ticking() const { return m_timer.isActive(); }
+    // The socket's thread, once its socket has handed it over for good: no tick runs any more
+    // (the socket may be gone before the deferred deletion comes), and the pacer is freed later.
+    void retire();
 
 private:
     void _arm();

@@ -1,11 +1,13 @@
 #include "cudpsocket.h"
 #include "ektest.h"
+#include "eksendpacer.h"
 #include "ektimings.h"
 #include "i_network.h"
 #include "loopbackserver.h"
 #include "sdkdatamanager.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QUdpSocket>
 
 #include <memory>
@@ -46,6 +48,7 @@ private slots:
     void twoFramesInOneDatagram();
     void emptyDatagramIsDropped();
     void ticksOnlyWhileSomethingWaits();
+    void retiredPacerTicksNoMore();
 
 private:
     void fromSubServer(const QByteArray &bytes);
@@ -164,6 +167,27 @@ void TestCUdpSocket::ticksOnlyWhileSomethingWaits()
     const int tick = EkTimings::ms(EkTimings::SendTick);
     QVERIFY2(clock.elapsed() >= 3 * tick * 9 / 10, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY(!m_socket->sendTickDue());
+}
+
+// A socket hands its pacer over when it is retired; the socket may be freed before the pacer's
+// deferred deletion comes (a nested event loop puts it off), so the tick timed before must not come.
+void TestCUdpSocket::retiredPacerTicksNoMore()
+{
+    int ticks = 0;
+    auto *pacer = new EkSendPacer([&ticks] { ++ticks; });
+    const QPointer<EkSendPacer> alive(pacer);
+    pacer->wake();
+    QCoreApplication::sendPostedEvents(pacer, QEvent::MetaCall);
+    QVERIFY(pacer->ticking());
+    pacer->retire();
+    QVERIFY(!pacer->ticking());
+    pacer->wake();
+    QCoreApplication::sendPostedEvents(pacer, QEvent::MetaCall);
+    QVERIFY(!pacer->ticking());
+    QCoreApplication::processEvents();
+    QCOMPARE(ticks, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!alive);
 }
 
 EK_TEST_GUILESS_MAIN(TestCUdpSocket)

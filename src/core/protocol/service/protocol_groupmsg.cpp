@@ -12,7 +12,6 @@ namespace {
 
 const QString kClass = QStringLiteral("Protocol_groupMsg");
 const int kPicture = 2;
-const int kVoice = 1;
 
 // A recipient's account text as a number; 0 when it is not one.
 quint32 accountOf(const QString &text)
