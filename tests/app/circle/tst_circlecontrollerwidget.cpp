@@ -159,11 +159,13 @@ private slots:
         QCOMPARE(OrgSteps::logIn(*m_c, "lina", kPassword).value("result").toInt(-1), 0);
         for (PeerProcess *peer : { m_b, m_c })
             EK_CALL(*peer, "DataManager.setFileServer", { "127.0.0.1", server().port("file") });
+        // 闲聊组 is whole before A logs in: A reads a circle's members only when the circle is new to
+        // its list, and a listing between its creation and B's addition would leave A one member.
+        m_chat = OrgSteps::createCircle(*m_c, "闲聊组", { 10002 });
         circles();
         logInA();
         m_weekly = OrgSteps::createCircle(*m_b, "周会群", { 10001, 10003 });
         m_reading = OrgSteps::createCircle(*m_c, "读书会", { 10001 });
-        m_chat = OrgSteps::createCircle(*m_c, "闲聊组", { 10002 });
         QVERIFY(!m_weekly.isEmpty() && !m_reading.isEmpty() && !m_chat.isEmpty());
     }
 
@@ -182,6 +184,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 3, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from circleuser where circleid = ?", { m_weekly }), 3, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from circleuser where circleid = ?", { m_reading }), 2, kWaitMs);
+        // Before the lists fail: a member read still under way would be refused for good.
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from circleuser where circleid = ?", { m_chat }), 2, kWaitMs);
         auto *members = qobject_cast<QAbstractItemModel *>(circles()->getUserModel(m_weekly));
         QCOMPARE(members->rowCount(), 3);
         QCOMPARE(circles()->getCircleFromLocal(m_weekly).value("circlename").toString(), QString("周会群"));
@@ -481,6 +485,11 @@ private slots:
             EK_CALL(*m_c, "EkCircle.sendCircleMsg", { fromC });
             guids << fromB.value("uuid").toString() << fromC.value("uuid").toString();
         }
+        // Both senders' last messages are with the stand-in before A comes back: one still on its way
+        // would reach A live, not in the history answer.
+        const QString lastOfB = guids.at(guids.size() - 2);
+        QVERIFY(m_b->waitForSignal("EkCircle.sigSendStatusChanged",
+            [&lastOfB](const QJsonArray &args) { return first(args).value("uuid").toString() == lastOfB; }, kWaitMs));
         QVERIFY(m_c->waitForSignal("EkCircle.sigSendStatusChanged",
             [&guids](const QJsonArray &args) { return first(args).value("uuid").toString() == guids.last(); }, kWaitMs));
         QSignalSpy answers(EKSDK_NAMESPACE::EkCircle::getInstance(), &EKSDK_NAMESPACE::EkCircle::recvCircleRoamMsg);
