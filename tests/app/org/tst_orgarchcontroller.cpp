@@ -373,8 +373,10 @@ private slots:
             // The library logs in again at the next request, or once heartbeats go unanswered.
             controller()->getEnType();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(cursor() > 0, kWaitMs);
-        QCOMPARE(employees(), complete);
+        // The download from the beginning ends by replacing the stored rows and storing its cursor
+        // in one transaction.
+        QTRY_COMPARE_WITH_TIMEOUT(employees(), complete, kWaitMs);
+        QVERIFY(cursor() > 0);
         QCOMPARE(departments(), completeDepartments);
         for (const auto &page : qAsConst(seen))
             QVERIFY(page.second);
