@@ -53,8 +53,8 @@ int main(int argc, char *argv[])
     BenchSupport::useTemporaryHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const int pages = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 2000;
+    const int rows = BenchSupport::intArgument(argc, argv, 1, 100000);
+    const int pages = BenchSupport::intArgument(argc, argv, 2, 2000);
     QTextStream out(stdout);
     DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(Own.toUInt()));
     DataManager::getInstance()->setOrgId(Org);

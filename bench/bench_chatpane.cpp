@@ -72,8 +72,8 @@ int main(int argc, char *argv[])
     BenchSupport::useTemporaryHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const int wanted = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
+    const int records = BenchSupport::intArgument(argc, argv, 1, 100000);
+    const int wanted = BenchSupport::intArgument(argc, argv, 2, 1000);
     QTextStream out(stdout);
     DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(Own.toUInt()));
     DataManager::getInstance()->setOrgId(Org);

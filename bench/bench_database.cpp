@@ -3,6 +3,7 @@
 // page, then the window grown by 50, twenty times, for each of ten peers), beside the same
 // statements run as a plain prepared QSqlQuery loop on a second file with the same settings and
 // the same indexes as the program's database, in the same run. Usage: bench_database [rows].
+#include "benchsupport.h"
 #include "databaseschema.h"
 #include "datamanager.h"
 #include "msgrecordtablemodel.h"
@@ -68,7 +69,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral(".local/share")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral(".cache")).toLocal8Bit());
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int rows = BenchSupport::intArgument(argc, argv, 1, 100000);
     QTextStream out(stdout);
     DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(Own.toUInt()));
     DataManager::getInstance()->setOrgId(Org);

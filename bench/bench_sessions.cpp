@@ -126,7 +126,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
+    const int count = BenchSupport::intArgument(argc, argv, 1, 500);
     const int alone = 10;
     DevServerProcess standIn;
     const QStringList arguments { QStringLiteral("--employees"), QString::number(DevSeed::kAccountCount + count + alone) };

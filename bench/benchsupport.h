@@ -70,6 +70,12 @@ inline void useTemporaryHome(const QString &home)
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
 }
 
+// The whole number given as the program's argument at that index, else the fallback.
+inline int intArgument(int argc, char *argv[], int index, int fallback)
+{
+    return argc > index ? QString::fromLocal8Bit(argv[index]).toInt() : fallback;
+}
+
 // User and system CPU time of a process so far, in milliseconds (0 when it cannot be read).
 inline double cpuMs(qint64 pid)
 {
