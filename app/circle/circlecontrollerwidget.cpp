@@ -13,6 +13,7 @@
 #include "circleusertablemodel.h"
 #include "ekasynctask.h"
 #include "ekcircle.h"
+#include "ekcircleroammsgthreadwidget.h"
 #include "ekenterprise.h"
 #include "ekfiletransfermanager.h"
 #include "filelistmodel.h"
@@ -86,7 +87,9 @@ CircleControllerWidget::~CircleControllerWidget()
     m_hashMsgModel.clear();
     qDeleteAll(m_hashUserModel);
     m_hashUserModel.clear();
-    // Each waits for its import to end.
+    // Each waits for its import to end and drops its connections to this object; deleted as an
+    // incomplete type, a thread would only be freed, its connections left dangling.
+    static_assert(sizeof(EkCircleRoamMsgThreadWidget) > 0, "deleted as a complete type");
     qDeleteAll(m_listRoamMsgThread);
 }
 

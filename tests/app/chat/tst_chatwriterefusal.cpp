@@ -82,20 +82,16 @@ private:
             && program.waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, kWaitMs);
     }
 
-    // Quits it: false when it did not end, or left a window to its views' models after the
-    // application object ended (a view then starts a timer with no event dispatcher). A crash at
-    // exit right after a log-in, seen now and then under load, is written to the test's output
-    // and not counted here: it is an open fault of its own, apart from what this test shows.
+    // Quits it; its log goes to the test's output when it does not end cleanly: a crash, an exit
+    // code other than 0, or a window left to its views' models after the application object
+    // ended (a view then starts a timer with no event dispatcher).
     static bool stop(PeerProcess &program)
     {
-        const bool clean = program.stop();
-        if (program.isRunning())
-            return false;
-        if (clean && !program.log().contains(QLatin1String("QBasicTimer")))
+        if (program.stop() && !program.log().contains(QLatin1String("QBasicTimer")))
             return true;
         program.dumpLog();
         qWarning("exit status %d, code %d", int(program.process().exitStatus()), program.process().exitCode());
-        return !program.log().contains(QLatin1String("QBasicTimer"));
+        return false;
     }
 
     static int sql(PeerProcess &program, const QString &statement)
