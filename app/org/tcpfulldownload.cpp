@@ -36,19 +36,23 @@ bool storeCursor(EnterpriseTableModel *model, quint32 ownEkid, const QString &or
 void TcpFullDownload::start()
 {
     const int earlierMarkers = m_markersToCome;
-    *this = TcpFullDownload();
+    reset();
     m_running = true;
     m_markersToCome = earlierMarkers + 1;
 }
 
 void TcpFullDownload::reset()
 {
+    const int carriedMarkers = m_carriedMarkers;
     *this = TcpFullDownload();
+    m_carriedMarkers = carriedMarkers;
 }
 
 void TcpFullDownload::cutOff()
 {
+    const int carriedMarkers = m_carriedMarkers + m_markersToCome;
     reset();
+    m_carriedMarkers = carriedMarkers;
     m_cutOff = true;
 }
 
@@ -64,11 +68,13 @@ bool TcpFullDownload::wasCutOff() const
 
 void TcpFullDownload::noteDepartments(const QVariantList &departments)
 {
+    m_carriedMarkers = 0;
     collect(departments, QStringLiteral("deptno"), m_deptNos);
 }
 
 void TcpFullDownload::noteEmployees(const QVariantList &employees, bool moveCursor, double lastDate)
 {
+    m_carriedMarkers = 0;
     collect(employees, QStringLiteral("userid"), m_userIds);
     if (moveCursor) {
         m_hasDate = true;
@@ -78,6 +84,10 @@ void TcpFullDownload::noteEmployees(const QVariantList &employees, bool moveCurs
 
 void TcpFullDownload::markerAnswered()
 {
+    if (m_carriedMarkers > 0) {
+        --m_carriedMarkers;
+        return;
+    }
     if (m_markersToCome > 0)
         --m_markersToCome;
 }

@@ -14,7 +14,9 @@ class EnterpriseTableModel;
 // one connection's requests in order. Only then, with every page merged, are the rows it did not
 // bring removed and its date stored as the cursor, in one transaction. A download cut off by a
 // log-out or a lost connection leaves the stored rows and a cursor of 0 (or none), so the next
-// download starts from the beginning again.
+// download starts from the beginning again. The library sends what was still queued when a
+// connection went on the next one, ahead of what is asked after the log-in: so the markers of a
+// cut-off download may yet be answered there, before the first page of the next download.
 class TcpFullDownload
 {
 public:
@@ -24,7 +26,8 @@ public:
     // A download from a stored date: nothing to wait for.
     void reset();
     // The connection that would bring the rest is gone (a log-out, a lost connection): pages and
-    // answers of it that still come in are stored but end nothing and move no cursor.
+    // answers of it that still come in are stored but end nothing and move no cursor. Its markers
+    // still to come may come on the next connection.
     void cutOff();
     bool isRunning() const;
     bool wasCutOff() const;
@@ -45,6 +48,8 @@ private:
     bool m_running = false;
     bool m_cutOff = false;
     int m_markersToCome = 0;
+    // Markers of cut-off downloads that may come before the next page.
+    int m_carriedMarkers = 0;
     bool m_hasDate = false;
     double m_lastDate = 0.0;
     QSet<QString> m_deptNos;

@@ -276,7 +276,11 @@ void TestSession::requestWhileDisconnectedFollowsLookupAndOrganisationLogin()
 void TestSession::mutedHeartbeatsAreReportedLost()
 {
     Harness harness;
-    QVERIFY2(harness.start(1, serverArguments()), qPrintable(harness.errorText()));
+    // The loss starts the re-login countdown, whose end replaces the sockets: the last heartbeat must
+    // leave over TCP before that, which at the harness's scale (600 ms) a starved machine missed.
+    PeerOptions options;
+    options.timingScale = 0.1;
+    QVERIFY2(harness.start(1, serverArguments(), options), qPrintable(harness.errorText()));
     DevServerProcess &server = harness.server();
     PeerProcess &peer = harness.peer(0);
     QCOMPARE(
@@ -292,8 +296,8 @@ void TestSession::mutedHeartbeatsAreReportedLost()
 
     QCOMPARE(server.control(QStringLiteral("mute-heartbeat")).value(QStringLiteral("heartbeatMuted")).toBool(), true);
     const int mark = server.logLines().size();
-    // Three periods of 7 ticks of 20 ms, then one more tick; the deadline leaves room for slow runs.
-    QVERIFY(peer.waitForSignal(QStringLiteral("EkGlobal.onHeartbeatTimeout"), {}, 5000));
+    // Three periods of 7 ticks of 100 ms, then one more tick; the deadline leaves room for slow runs.
+    QVERIFY(peer.waitForSignal(QStringLiteral("EkGlobal.onHeartbeatTimeout"), {}, 10000));
     QVERIFY(peer.waitForSignal(QStringLiteral("Protocol_heart.heartTimeout"), {}, 0));
     QVERIFY2(server.waitForReceived(tcp, 44, 3, mark), qPrintable(server.log()));
     // Re-login mode: the session counts as lost.

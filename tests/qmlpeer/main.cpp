@@ -65,8 +65,11 @@ QQuickItem *visibleItem(const QJsonArray &args, QString &error, QQuickWindow **w
         error = QStringLiteral("no window %1").arg(args.at(0).toString());
         return nullptr;
     }
-    if (window)
+    if (window) {
         *window = found;
+        // To be clicked: where the window lays it out.
+        EkTest::waitForLayout(found);
+    }
     QQuickItem *item = itemAt(found, args.at(1).toString());
     if (!item)
         error = QStringLiteral("no item %1 in %2").arg(args.at(1).toString(), args.at(0).toString());
@@ -218,7 +221,7 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
         Utils::getInstance()->writeConfig(QStringLiteral("port"), QStringLiteral("orghttp"), args.at(1).toInt());
         EkTest::windowItem(login, QStringLiteral("accountField"))->setProperty("text", args.at(2).toString());
         EkTest::windowItem(login, QStringLiteral("passwordField"))->setProperty("text", args.at(3).toString());
-        return QJsonValue(EkTest::clickItem(login, EkTest::windowItem(login, QStringLiteral("loginButton"))));
+        return QJsonValue(EkTest::clickNamed(login, QStringLiteral("loginButton")));
     });
     // [function type]: as a click on the application.
     dispatcher.registerFunction("Quick.openFunction", [](const QJsonArray &args, QString &) {

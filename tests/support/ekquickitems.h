@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 
@@ -97,7 +98,18 @@ inline bool centreShown(QQuickWindow *window, QQuickItem *control)
     return true;
 }
 
-// False when the control is missing, hidden or scrolled out of sight.
+// Lets the window lay out what changed: positioners and layouts place items (a list's new rows, a
+// grid's tiles after its model was reset) at the next frame's polish, and till then new items sit
+// at the origin, where a click computed from them lands on something else.
+inline void waitForLayout(QQuickWindow *window)
+{
+    QSignalSpy framed(window, &QQuickWindow::afterAnimating);
+    window->update();
+    framed.wait(1000);
+}
+
+// False when the control is missing, hidden or scrolled out of sight. The caller holds the control:
+// clickNamed() lets the window lay out first.
 inline bool clickItem(
     QQuickWindow *window, QQuickItem *control, Qt::MouseButton button = Qt::LeftButton, bool twice = false)
 {
@@ -109,6 +121,17 @@ inline bool clickItem(
     else
         QTest::mouseClick(window, button, Qt::NoModifier, centre);
     return true;
+}
+
+// Clicks the named item once the window is laid out. It is looked up after that wait, in which a
+// model's answer may have made it anew.
+inline bool clickNamed(
+    QQuickWindow *window, const QString &name, Qt::MouseButton button = Qt::LeftButton, bool twice = false)
+{
+    if (!window)
+        return false;
+    waitForLayout(window);
+    return clickItem(window, windowItem(window, name), button, twice);
 }
 
 // Whether the window itself has the focus (isActive() holds for a dialog while its parent has it).
@@ -204,7 +227,7 @@ inline bool saveScreenshot(QQuickWindow *window, const QString &name)
 // Clicks the middle of a named item as a test step: a failure when it is missing or hidden.
 inline void click(QQuickWindow *window, const QString &name, Qt::MouseButton button = Qt::LeftButton)
 {
-    QVERIFY2(clickItem(window, windowItem(window, name), button), qPrintable(name));
+    QVERIFY2(clickNamed(window, name, button), qPrintable(name));
 }
 
 // Saves the window as a test step: a failure when it could not be saved.

@@ -473,6 +473,28 @@ private slots:
         screenshot("grown");
     }
 
+    // The current row (the newest, scrolled to) is only where the list stands: no selection frame or
+    // fill around its bubble, whether the window is active or not.
+    void currentRowShowsNoSelection()
+    {
+        const QJsonObject sent = message("看这一行");
+        EK_CALL(*m_bob, "EkMessage.sendMessage", { sent });
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf(sent.value("uuid").toString()), kWaitMs);
+        QListWidgetItem *row = m_list->item(m_list->rowOfMsgId(sent.value("uuid").toString()));
+        QVERIFY(row && row->isSelected());
+        m_list->scrollToBottom();
+        m_list->doItemsLayout();
+        const QRect rect = m_list->visualItemRect(row);
+        const QImage shown = m_list->viewport()->grab().toImage();
+        const QList<QColor> selectionColours { QColor(218, 232, 242), QColor(0x6a, 0x6e, 0xa9) };
+        for (const QPoint &at : { QPoint(rect.left(), rect.center().y()), QPoint(rect.left() + 3, rect.center().y()),
+                 QPoint(rect.center().x(), rect.top()) }) {
+            const QColor colour = shown.pixelColor(at);
+            QVERIFY2(!selectionColours.contains(colour), qPrintable(colour.name()));
+        }
+        screenshot("current-row");
+    }
+
     void promptStripShowsOverTheTop()
     {
         m_list->showPromptText("您已离线，请上线后重试！");

@@ -10,11 +10,14 @@
 
 #include <QMutexLocker>
 #include <QNetworkDatagram>
+#include <QSignalBlocker>
 
 EKSDK_BEGIN_NAMESPACE
 
 namespace {
 const QString kModule = QStringLiteral("CUdpSocket");
+// Beyond the largest UDP payload.
+constexpr qint64 kLargestDatagram = 65536;
 } // namespace
 
 CUdpSocket::CUdpSocket(I_Network *network)
@@ -127,15 +130,39 @@ void CUdpSocket::slot_onSend()
 void CUdpSocket::slot_onReceive()
 {
     EkLog_Trace(kModule, QStringLiteral("slot_onReceive"));
+    bool tookAny = false;
     while (m_socket && m_socket->hasPendingDatagrams()) {
         // Takes every datagram off the socket, also an empty or unreadable one.
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!datagram.isValid())
             break;
-        if (datagram.data().isEmpty() || !_fromSubServer(datagram.senderAddress(), quint16(datagram.senderPort())))
-            continue;
-        _unpackDatagram(datagram.data());
+        tookAny = true;
+        _takeDatagram(datagram);
     }
+    if (!tookAny && m_socket)
+        _listenAgain();
+}
+
+// Qt's unbuffered socket watches for datagrams again only after a read. A readiness that finds
+// nothing (a local event loop run by an earlier handler has taken the datagram) would leave it deaf
+// for good; a read of a given size re-arms it, and takes a datagram that has come meanwhile.
+void CUdpSocket::_listenAgain()
+{
+    QNetworkDatagram late;
+    {
+        // Reading nothing reports an unknown socket error.
+        const QSignalBlocker quiet(m_socket.data());
+        late = m_socket->receiveDatagram(kLargestDatagram);
+    }
+    if (late.isValid())
+        _takeDatagram(late);
+}
+
+void CUdpSocket::_takeDatagram(const QNetworkDatagram &datagram)
+{
+    if (datagram.data().isEmpty() || !_fromSubServer(datagram.senderAddress(), quint16(datagram.senderPort())))
+        return;
+    _unpackDatagram(datagram.data());
 }
 
 // Each datagram on its own: what is left of a truncated frame goes with it.

@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QPointer>
 
+class QNetworkDatagram;
+
 EKSDK_BEGIN_NAMESPACE
 
 class EkSendPacer;
@@ -54,6 +56,8 @@ private:
     void _tick();
     // Nothing wakes it any more: what is queued later stays queued.
     EkSendPacer *_takePacer();
+    void _listenAgain();
+    void _takeDatagram(const QNetworkDatagram &datagram);
     void _unpackDatagram(const QByteArray &datagram);
     static bool _fromSubServer(const QHostAddress &sender, quint16 senderPort);
 

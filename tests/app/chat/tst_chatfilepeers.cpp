@@ -137,7 +137,7 @@ private slots:
             click(main, row);
         }
         QTRY_VERIFY_WITH_TIMEOUT(shown(main, "treeRow_10002"), kWaitMs);
-        QVERIFY(EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10002"), Qt::LeftButton, true));
+        QVERIFY(EkTest::clickNamed(main, "treeRow_10002", Qt::LeftButton, true));
         QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
         peerOpensChatWith(m_bob, { "dept1" }, "10001");
     }

@@ -278,7 +278,7 @@ private:
     // The history view a click on that item of the chat window opens; null when it does not show.
     QQuickWindow *historyFrom(const char *item)
     {
-        if (!EkTest::clickItem(chatWindow(), windowItem(chatWindow(), item)))
+        if (!EkTest::clickNamed(chatWindow(), item))
             return nullptr;
         QQuickWindow *history = nullptr;
         (void)QTest::qWaitFor([&] { return (history = EkTest::shownWindow("chatHistoryView")) && history->isExposed(); }, kWaitMs);
@@ -888,7 +888,7 @@ private:
         const QRegularExpression login(QStringLiteral("file recv tcp/file \\S+ action=0 "));
         DevServerProcess &server = m_harness.server();
         const int before = server.countLogLines(login);
-        if (!EkTest::clickItem(chatWindow(), windowItem(chatWindow(), "fileButton")) || !answerFileDialog(m_stubs.path(), names)
+        if (!EkTest::clickNamed(chatWindow(), "fileButton") || !answerFileDialog(m_stubs.path(), names)
             || !server.waitForLog(login, before + started, kWaitMs))
             return false;
         for (const QString &name : names) {

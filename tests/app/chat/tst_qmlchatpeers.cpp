@@ -19,6 +19,8 @@
 #include <QQuickWindow>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
 // B's chat window with A, and A's with B.
@@ -89,7 +91,7 @@ private:
                 click(main, row);
         }
         QTRY_VERIFY_WITH_TIMEOUT(shown(main, "treeRow_10002"), kWaitMs);
-        QVERIFY(EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10002"), Qt::LeftButton, true));
+        QVERIFY(EkTest::clickNamed(main, "treeRow_10002", Qt::LeftButton, true));
         QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
     }
 
@@ -148,6 +150,14 @@ private:
         for (QQuickItem *item : itemsNamed(under, name))
             texts << QStringLiteral("%1%2").arg(item->property("text").toString(), item->isVisible() ? "" : " (hidden)");
         return texts.join(QLatin1String(", "));
+    }
+
+    bool bobHasDatagramEndpoint()
+    {
+        const QJsonArray logins = m_server.control("logins").value("logins").toArray();
+        return std::any_of(logins.begin(), logins.end(), [](const QJsonValue &login) {
+            return login["ekid"].toDouble() == 10002 && !login["udp"].toString().isEmpty();
+        });
     }
 
     // A's tray pop-up, shown as a hover on the tray icon shows it; its row of B clicked.
@@ -390,6 +400,9 @@ private slots:
     // duration counts at A, and A's hang-up ends it on both sides with a call record each.
     void callFromTheChatWindow()
     {
+        // B takes calls once the stand-in knows where his datagrams come from: his first heartbeat
+        // after a log-in, which may still be on its way after his presence has reached A.
+        QTRY_VERIFY_WITH_TIMEOUT(bobHasDatagramEndpoint(), kWaitMs);
         aliceOpensChat();
         QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
         const int records = ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11");
@@ -401,7 +414,7 @@ private slots:
         QVERIFY(bobSees("callView", "callState", "来电中..."));
         bobCalls("Quick.screenshot", { "callView", EkTest::screenshotPath("qmlchatpeers-b-incoming-call.png") });
         bobCalls("Quick.click", { "callView", "callAgree" });
-        QTRY_VERIFY_WITH_TIMEOUT(text(call, "callState").startsWith("通话时间: "), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(text(call, "callState").startsWith("通话时间: "), qPrintable(text(call, "callState")), kWaitMs);
         screenshot(call, "qmlchatpeers-a-call.png");
         click(call, "callHangup");
         QTRY_VERIFY_WITH_TIMEOUT(!window("callView"), kWaitMs);

@@ -36,7 +36,7 @@ protected:
 
     static void click(QQuickWindow *window, const QString &name)
     {
-        QVERIFY2(EkTest::clickItem(window, EkTest::windowItem(window, name)), qPrintable(name));
+        QVERIFY2(EkTest::clickNamed(window, name), qPrintable(name));
     }
 
     static QVariant property(QQuickWindow *window, const QString &name, const char *property)

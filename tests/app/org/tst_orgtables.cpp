@@ -3,6 +3,7 @@
 #include "depttablemodel.h"
 #include "ekasynctask.h"
 #include "ektest.h"
+#include "tcpfulldownload.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "tablefixture.h"
@@ -186,6 +187,54 @@ private slots:
             numbers << row.toMap().value("deptno").toString();
         QCOMPARE(numbers, (QStringList { "2", "3", "1" }));
         QCOMPARE(depts()->getAllDept("1001").size(), 4);
+    }
+
+    // Events of a download from the beginning, as the controller hands them on: "start" (request
+    // and marker sent), "page" (an employee page of the whole directory), "marker" (an answer to a
+    // marker), "cut" (the connection went). `endsAt`: the events after which every page is in
+    // (0: never).
+    void fullDownloadEndsWithItsOwnMarker_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("endsAt");
+        QTest::newRow("its marker after its pages") << QStringList { "start", "page", "marker" } << 3;
+        QTest::newRow("an earlier download's marker on the connection")
+            << QStringList { "start", "page", "start", "marker", "page", "marker" } << 6;
+        // The marker was still queued when the connection went; the library sends it first on the
+        // next one.
+        QTest::newRow("a cut-off download's marker sent on the next connection")
+            << QStringList { "start", "cut", "start", "marker", "page", "marker" } << 6;
+        QTest::newRow("a cut-off download's marker lost with its connection")
+            << QStringList { "start", "cut", "start", "page", "marker" } << 5;
+        QTest::newRow("cut off before its marker") << QStringList { "start", "page", "cut", "marker" } << 0;
+    }
+
+    void fullDownloadEndsWithItsOwnMarker()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(int, endsAt);
+        emps()->updateEmp(1001, QVariantList { employee("u1", "20001", "stays", "7"),
+                                    employee("left", "20002", "gone from the service", "7") });
+        TcpFullDownload download;
+        int endedAt = 0;
+        for (int i = 0; i < events.size() && endedAt == 0; ++i) {
+            const QString &event = events.at(i);
+            if (event == "start")
+                download.start();
+            else if (event == "cut")
+                download.cutOff();
+            else if (event == "page")
+                download.noteEmployees({ employee("u1", "20001", "stays", "7") }, true, 45000.5);
+            else if (event == "marker" && download.isRunning())
+                download.markerAnswered();
+            if (download.hasAllPages())
+                endedAt = i + 1;
+        }
+        QCOMPARE(endedAt, endsAt);
+        // Only a download with every page replaces the stored rows.
+        QCOMPARE(download.commit(10001, "1001", depts(), emps(), orgs()), endsAt > 0);
+        const QStringList kept = endsAt > 0 ? QStringList { "u1" } : QStringList { "left", "u1" };
+        QCOMPARE(column("select userid from emp order by userid"), kept);
     }
 
     void organisationRowsAndCursors()

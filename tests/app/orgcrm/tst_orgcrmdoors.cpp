@@ -167,7 +167,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             !(local = OrgCrmRelatedController::getInstance()->getOrgCrmEnClosureLocalFile(packid, md5)).isEmpty(), kWaitMs);
         QCOMPARE(EKSDK_NAMESPACE::EkUtils::getFileMd5(local), md5);
-        QVERIFY(EkTest::clickItem(record, EkTest::windowItem(record, "attachmentName"), Qt::LeftButton, true));
+        QVERIFY(EkTest::clickNamed(record, "attachmentName", Qt::LeftButton, true));
         QTRY_COMPARE(m_desktop->opened().size(), 1);
         QCOMPARE(m_desktop->opened().first().toLocalFile(), local);
         screenshot(record, "orgcrm-doors-widget-record.png");

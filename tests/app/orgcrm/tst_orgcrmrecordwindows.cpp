@@ -215,7 +215,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(property(alerts, "orgCrmAlertRow0", "sentence").toString(),
             QString("王芳点评了你的拜访记录"), kWaitMs);
         screenshot(alerts, "orgcrm-alert-view.png");
-        QVERIFY(EkTest::clickItem(alerts, EkTest::windowItem(alerts, "orgCrmAlertRow0"), Qt::LeftButton, true));
+        QVERIFY(EkTest::clickNamed(alerts, "orgCrmAlertRow0", Qt::LeftButton, true));
         QQuickWindow *opened = waitForWindow(kRecordWindow);
         QVERIFY(opened);
         QTRY_COMPARE_WITH_TIMEOUT(text(opened, "commentText"), kComment, kWaitMs);

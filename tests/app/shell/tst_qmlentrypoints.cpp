@@ -69,7 +69,7 @@ void clickInCircleChat(const char *name)
     clickInMainView({ "circleTab" });
     const QString row = "orgCircle_" + g_circleId;
     QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), row), qPrintable(row), kWaitMs);
-    QVERIFY(EkTest::clickItem(mainView(), EkTest::windowItem(mainView(), row), Qt::LeftButton, true));
+    QVERIFY(EkTest::clickNamed(mainView(), row, Qt::LeftButton, true));
     QQuickWindow *chat = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("circleChatView")), kWaitMs);
     QVERIFY(EkTest::activateWindow(chat, kWaitMs));
@@ -143,7 +143,7 @@ QQuickWindow *chatWithWangFang()
         }
     }
     if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, "treeRow_10002"); }, kWaitMs)
-        || !EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10002"), Qt::LeftButton, true))
+        || !EkTest::clickNamed(main, "treeRow_10002", Qt::LeftButton, true))
         return nullptr;
     QQuickWindow *open = nullptr;
     if (!QTest::qWaitFor([&] { return (open = EkTest::shownWindow(chat)) && open->isExposed(); }, kWaitMs))
@@ -202,7 +202,7 @@ const Door kDoors[] = {
     { "contacts: 我的云盘", "myCloudDisk",
         [] {
             showOrgTop();
-            QVERIFY(EkTest::clickItem(mainView(), EkTest::windowItem(mainView(), "treeRow_cloudDisk"), Qt::LeftButton, true));
+            QVERIFY(EkTest::clickNamed(mainView(), "treeRow_cloudDisk", Qt::LeftButton, true));
         } },
     { "我的客户 > 添加客户", "newOrgCrmUserView",
         [] {

@@ -7,6 +7,7 @@
 #include "sdkdatamanager.h"
 
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
 #include <QPointer>
 #include <QUdpSocket>
 
@@ -47,6 +48,7 @@ private slots:
     void eachDatagramIsUnpackedOnItsOwn();
     void twoFramesInOneDatagram();
     void emptyDatagramIsDropped();
+    void keepsListeningAfterAStaleReadiness();
     void ticksOnlyWhileSomethingWaits();
     void retiredPacerTicksNoMore();
 
@@ -143,6 +145,28 @@ void TestCUdpSocket::emptyDatagramIsDropped()
     fromSubServer(QByteArray());
     fromSubServer(LoopbackServer::frame("\x13" "after"));
     QTRY_COMPARE(m_receiver->packets, QList<QByteArray>({QByteArray("\x13" "after")}));
+}
+
+// A handler of another socket that runs a local event loop (a dialog, a waiting upload) may take
+// this socket's datagram in that loop; the readiness its caller had already seen then reaches the
+// socket with nothing left to read. The socket must go on listening.
+void TestCUdpSocket::keepsListeningAfterAStaleReadiness()
+{
+    // Registered before the socket under test, so its readiness is handled first.
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    connect(&other, &QUdpSocket::readyRead, this, [&other] {
+        while (other.hasPendingDatagrams())
+            other.receiveDatagram();
+        QCoreApplication::processEvents();
+    });
+    m_socket.reset(new CUdpSocket(m_receiver.get()));
+
+    fromSubServer(LoopbackServer::frame("\x13" "first"));
+    m_sub->sendDatagram("wake", other.localPort());
+    QTRY_COMPARE(m_receiver->packets.size(), 1);
+    fromSubServer(LoopbackServer::frame("\x13" "second"));
+    QTRY_COMPARE(m_receiver->packets, QList<QByteArray>({QByteArray("\x13" "first"), QByteArray("\x13" "second")}));
 }
 
 // An idle socket does not wake its thread: a tick is due only while a datagram waits, one datagram
