@@ -318,20 +318,29 @@ void TestEkMessage::receiptsSetTheStatus()
     QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
     const EkMessageArgs args = message();
     facade()->sendMessage(args);
+    // This message's: an earlier test's message may still end meanwhile.
+    const auto statusesOfThis = [&] {
+        QList<EkMessageStatusArgs> found;
+        for (const QList<QVariant> &emitted : qAsConst(statuses)) {
+            const auto reported = emitted.at(0).value<EkMessageStatusArgs>();
+            if (reported.uuid == args.uuid)
+                found << reported;
+        }
+        return found;
+    };
 
     if (status < 0) {
         // No status, still pending: it goes out again.
         QTRY_COMPARE_WITH_TIMEOUT(requests(20).size(), 2, 4 * resendInterval());
-        QCOMPARE(statuses.count(), 1);
+        QCOMPARE(statusesOfThis().size(), 1);
         QVERIFY(d()->pendingMessages.contains(args.uuid.toString()));
         return;
     }
-    QTRY_COMPARE(statuses.count(), 2);
-    const EkMessageStatusArgs reported = statuses.at(1).at(0).value<EkMessageStatusArgs>();
+    QTRY_COMPARE(statusesOfThis().size(), 2);
+    const EkMessageStatusArgs reported = statusesOfThis().at(1);
     QCOMPARE(reported.status, status);
     QCOMPARE(reported.contact.ekid, kPeer);
     QCOMPARE(reported.contact.status, 2);
-    QCOMPARE(reported.uuid, args.uuid);
     QCOMPARE(reported.time, time);
     QVERIFY(d()->pendingMessages.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!d()->resendTimer.isActive(), 3 * resendInterval());
