@@ -3,6 +3,7 @@
 #include "ekasynctaskmanager.h"
 #include "mergetask.h"
 #include "runningtasks.h"
+#include "threadsingleton.h"
 #include "windowcontroller.h"
 
 #include <QCoreApplication>
@@ -20,4 +21,7 @@ void ShellTeardown::beforeApplicationEnds()
     // lays out with no application.
     WindowController::getInstance()->deleteWidgetWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Their database connections are per thread and close as the thread ends, which after the
+    // application would be too late.
+    ThreadSingleton::stopRunning();
 }

@@ -1,14 +1,30 @@
 #include "threadsingleton.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<ThreadSingleton *> running { nullptr };
+} // namespace
+
 ThreadSingleton::ThreadSingleton()
 {
     initThreads();
+    running = this;
 }
 
 ThreadSingleton::~ThreadSingleton()
 {
+    running = nullptr;
     stopThread(m_pDataBaseQThread);
     stopThread(m_pSettingQThread);
+}
+
+void ThreadSingleton::stopRunning()
+{
+    if (ThreadSingleton *threads = running.exchange(nullptr)) {
+        stopThread(threads->m_pDataBaseQThread);
+        stopThread(threads->m_pSettingQThread);
+    }
 }
 
 void ThreadSingleton::initThreads()

@@ -17,6 +17,10 @@ class ThreadSingleton : public EkSingleton<ThreadSingleton>
 public:
     ~ThreadSingleton() override;
 
+    // Ends both threads when they run, letting each finish what it does: at exit, before the
+    // application object ends, so that each closes its database connections while it can.
+    static void stopRunning();
+
     DataBaseThread m_dataBaseThread;
     SettingThread m_settingThread;
 

@@ -2,6 +2,8 @@
 #include "datamanager.h"
 #include "ektestgui.h"
 #include "shellstartup.h"
+#include "shellteardown.h"
+#include "threadsingleton.h"
 #include "userpicimageprovider.h"
 #include "utils.h"
 
@@ -448,6 +450,18 @@ private slots:
         QFile sheet(":/qss/ekvowidget.qss");
         QVERIFY(sheet.open(QIODevice::ReadOnly));
         QVERIFY(ShellStartup::styleSheetText(sheet.readAll()).contains("myMessageBox"));
+    }
+
+    // Last: the end of the program. The database and settings threads end before the application
+    // object does, so that their per-thread database connections close while they can.
+    void teardownEndsTheWorkerThreads()
+    {
+        ThreadSingleton *threads = ThreadSingleton::getInstance();
+        const QPointer<QThread> database = threads->m_dataBaseThread.thread();
+        const QPointer<QThread> settings = threads->m_settingThread.thread();
+        QVERIFY(database && database->isRunning() && settings && settings->isRunning());
+        ShellTeardown::beforeApplicationEnds();
+        QVERIFY(!database && !settings);
     }
 };
 
