@@ -52,7 +52,12 @@ void AppManageItemWidget::InitAppData(QModelIndex index)
         static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{3,8}$"));
         const QString background = hex.match(colour).hasMatch() ? QLatin1Char('#') + colour : QStringLiteral("#e8e9e9");
         m_icon->setStyleSheet(QStringLiteral("border-radius:6px;padding:2px 4px;background-color:%1;").arg(background));
-        m_icon->setPixmap(QPixmap(path).scaled(40, 40, Qt::KeepAspectRatio, Qt::FastTransformation));
+        // Until its icon has been downloaded, the tile shows its colour alone.
+        const QPixmap icon(path);
+        if (icon.isNull())
+            m_icon->clear();
+        else
+            m_icon->setPixmap(icon.scaled(40, 40, Qt::KeepAspectRatio, Qt::FastTransformation));
     } else {
         m_icon->setPixmap(QPixmap(QStringLiteral(":/widget/components/images/more-normal.png"))
                               .scaled(60, 60, Qt::KeepAspectRatio, Qt::FastTransformation));
