@@ -5,6 +5,9 @@
 
 #include <QAbstractSocket>
 #include <QMetaType>
+#include <QMutexLocker>
+
+#include <utility>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -24,14 +27,20 @@ CSocket::~CSocket()
     delete m_packager;
 }
 
-EkSendPacer *CSocket::_newPacer(std::function<void()> tick, std::function<EkSendPacer *()> take)
+EkSendPacer *CSocket::_newPacer(std::function<void()> tick)
 {
     auto *pacer = new EkSendPacer(std::move(tick));
-    connect(this, &CSocket::deleted, pacer, [take] {
-        if (EkSendPacer *retired = take())
+    connect(this, &CSocket::deleted, pacer, [this] {
+        if (EkSendPacer *retired = _takePacer())
             retired->retire();
     });
     return pacer;
+}
+
+EkSendPacer *CSocket::_takePacer()
+{
+    QMutexLocker locker(&m_queueMutex);
+    return std::exchange(m_pacer, nullptr);
 }
 
 EKSDK_END_NAMESPACE

@@ -3,6 +3,7 @@
 #include "eksdk_global.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 #include <QThread>
 
@@ -40,12 +41,18 @@ signals:
     void deleted();
 
 protected:
-    // A send pacer made on the calling thread that the socket's retirement frees: take() hands
-    // over the socket's pointer to it (under the socket's lock), once.
-    EkSendPacer *_newPacer(std::function<void()> tick, std::function<EkSendPacer *()> take);
+    // A send pacer made on the calling thread, which the socket's retirement frees (after
+    // _takePacer()); the caller stores it in m_pacer.
+    EkSendPacer *_newPacer(std::function<void()> tick);
+    // Nothing wakes it any more: what is queued later stays queued.
+    EkSendPacer *_takePacer();
 
     I_Network *m_network;
     EkPackager *m_packager;
+    // Guards the subclass's send queue and the pacer pointer.
+    mutable QMutex m_queueMutex;
+    // Lives on the socket's thread.
+    EkSendPacer *m_pacer = nullptr;
 };
 
 EKSDK_END_NAMESPACE

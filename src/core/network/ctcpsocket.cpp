@@ -176,7 +176,7 @@ void CTcpSocket::run()
     m_waitTimer = new QTimer;
     m_waitTimer->setSingleShot(true);
     connect(m_waitTimer, &QTimer::timeout, m_waitTimer, [this] { _failWait(); });
-    auto *pacer = _newPacer([this] { _tick(); }, [this] { return _takePacer(); });
+    auto *pacer = _newPacer([this] { _tick(); });
     {
         QMutexLocker locker(&m_queueMutex);
         m_pacer = pacer;
@@ -211,12 +211,6 @@ void CTcpSocket::_wakePacer()
     QMutexLocker locker(&m_queueMutex);
     if (m_pacer && (m_closeRequested || !m_queue.isEmpty()))
         m_pacer->wake();
-}
-
-EkSendPacer *CTcpSocket::_takePacer()
-{
-    QMutexLocker locker(&m_queueMutex);
-    return std::exchange(m_pacer, nullptr);
 }
 
 void CTcpSocket::_createConnections()

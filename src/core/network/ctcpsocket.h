@@ -82,8 +82,6 @@ private:
     // More for the next tick: something queued, no wait, connections there. Queue lock held.
     bool _moreToSend() const;
     void _wakePacer();
-    // Nothing wakes it any more: what is queued later stays queued.
-    EkSendPacer *_takePacer();
     void _createConnections();
     void _deleteConnections();
     bool _takeFirst(Queued &entry);
@@ -119,9 +117,7 @@ private:
     Queued m_current; // taken by the tick, not yet written or put back
     bool m_nullLogged = false;
 
-    mutable QMutex m_queueMutex;
-    QList<Queued> m_queue;
-    EkSendPacer *m_pacer = nullptr; // lives on the socket thread; the pointer is guarded by the lock
+    QList<Queued> m_queue; // guarded by m_queueMutex
     std::atomic<bool> m_closeRequested{false};
     std::atomic<bool> m_retired{false};
 };

@@ -42,7 +42,7 @@ void CUdpSocket::run()
     connect(this, &CSocket::deleted, m_socket, &UdpSocket::slot_onDeleted);
     m_socket->bind(0);
 
-    auto *pacer = _newPacer([this] { _tick(); }, [this] { return _takePacer(); });
+    auto *pacer = _newPacer([this] { _tick(); });
     QMutexLocker locker(&m_queueMutex);
     m_pacer = pacer;
 }
@@ -53,12 +53,6 @@ void CUdpSocket::_tick()
     QMutexLocker locker(&m_queueMutex);
     if (m_pacer)
         m_pacer->tickDone(!m_queue.isEmpty() && m_socket);
-}
-
-EkSendPacer *CUdpSocket::_takePacer()
-{
-    QMutexLocker locker(&m_queueMutex);
-    return std::exchange(m_pacer, nullptr);
 }
 
 void CUdpSocket::sendData(const QByteArray &packet, const QString &host, quint16 port)

@@ -54,17 +54,13 @@ private slots:
 
 private:
     void _tick();
-    // Nothing wakes it any more: what is queued later stays queued.
-    EkSendPacer *_takePacer();
     void _listenAgain();
     void _takeDatagram(const QNetworkDatagram &datagram);
     void _unpackDatagram(const QByteArray &datagram);
     static bool _fromSubServer(const QHostAddress &sender, quint16 senderPort);
 
     QPointer<UdpSocket> m_socket;
-    mutable QMutex m_queueMutex;
-    QList<UdpBuff> m_queue;
-    EkSendPacer *m_pacer = nullptr; // the pointer is guarded by the lock
+    QList<UdpBuff> m_queue; // guarded by m_queueMutex
 };
 
 EKSDK_END_NAMESPACE
