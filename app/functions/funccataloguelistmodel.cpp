@@ -5,6 +5,7 @@
 #include "funcicontablemodel.h"
 #include "funclisttablemodel.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QUrl>
 
@@ -35,8 +36,11 @@ QVariant FuncCatalogueListModel::tableData(int row, int role) const
     if (row < 0 || row >= tableRows())
         return QVariant();
     const QModelIndex cell = m_table->index(row, 0);
-    if (role == JpgNameRole)
-        return FuncListTableModel::iconUrl(m_table->data(cell, FuncListTableModel::JpgNameRole).toString());
+    if (role == JpgNameRole) {
+        // None until the icon is downloaded: the tile shows its colour meanwhile.
+        const QUrl icon = FuncListTableModel::iconUrl(m_table->data(cell, FuncListTableModel::JpgNameRole).toString());
+        return QFileInfo::exists(icon.toLocalFile()) ? icon : QUrl();
+    }
     if (role == FuncColorRole) {
         auto *icons
             = qobject_cast<FuncIconTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("funcicon")));

@@ -38,6 +38,9 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 1
         clip: true
+        // Rows beyond the visible ones would be made asynchronously; a search that empties the
+        // model before they are done makes the view cancel a row that is no longer there.
+        cacheBuffer: 0
         model: typeof selectedcontactlistmodel !== "undefined" ? selectedcontactlistmodel : null
         ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {

@@ -143,17 +143,23 @@ Window {
     Component {
         id: colleagueRow
         MsgRecordRow {
-            readonly property var rec: parent && parent.record ? parent.record : ({})
+            // A field of the row's record; the fallback once the model has let the row go (its
+            // record then reads null).
+            function field(name, fallback) {
+                var record = parent ? parent.record : null
+                var value = record ? record[name] : undefined
+                return value === undefined || value === null ? fallback : value
+            }
             width: parent ? parent.width : 0
             peer: historyView.ekid
-            recordId: rec.id || 0
-            msgtype: rec.msgtype || 0
-            send: rec.send === true
-            senderName: rec.msgname || ""
-            content: rec.content
-            datetime: rec.datetime || ""
-            msgstate: rec.msgstate !== undefined ? rec.msgstate : 1
-            sign: rec.sign || 0
+            recordId: field("id", 0)
+            msgtype: field("msgtype", 0)
+            send: field("send", false) === true
+            senderName: field("msgname", "")
+            content: field("content", undefined)
+            datetime: field("datetime", "")
+            msgstate: field("msgstate", 1)
+            sign: field("sign", 0)
             onMenuAsked: {
                 historyMenu.recordId = id
                 historyMenu.popup()
@@ -166,7 +172,7 @@ Window {
         CircleMessageRow {
             objectName: "circleHistoryRow"
             rowWidth: parent ? parent.width : 0
-            message: parent && parent.record ? parent.record : ({})
+            message: parent ? parent.record : null
         }
     }
 

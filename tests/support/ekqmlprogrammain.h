@@ -8,7 +8,8 @@
 
 #include <QSettings>
 
-// The program's start-up as main does it, then the test object; after EK_TEST_START_DISPLAY().
+// The program's start-up as main does it, then the test object, failing on any QML warning; after
+// EK_TEST_START_DISPLAY().
 #define EK_TEST_RUN_PROGRAM(TestObject)                                                                                \
     ShellStartup::prepareWebEngine();                                                                                  \
     SingleApplication application(argc, argv);                                                                         \
@@ -17,7 +18,7 @@
     ShellStartup::prepare(application);                                                                                \
     TestObject tc;                                                                                                     \
     QTEST_SET_MAIN_SOURCE_PATH                                                                                         \
-    return QTest::qExec(&tc, argc, argv);
+    return EkTest::execFailingOnQmlWarnings(&tc, argc, argv);
 
 // Main of a window test of the widget interface run in the test process: its own X server, then
 // the program's start-up as main does it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ektest.h"
+#include "qmlwarnings.h"
 #include "virtualdisplay.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ inline QString shownToolTip(const QString &tip)
         QApplication app(argc, argv);                                                                                  \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return EkTest::execFailingOnQmlWarnings(&tc, argc, argv);                                                      \
     }
 
 // The start of a window test's main: the temporary HOME of ektest.h and a real X server of its own
@@ -50,5 +51,5 @@ inline QString shownToolTip(const QString &tip)
         QApplication app(argc, argv);                                                                                  \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return EkTest::execFailingOnQmlWarnings(&tc, argc, argv);                                                      \
     }

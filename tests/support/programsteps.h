@@ -190,7 +190,7 @@ inline int logInThroughView(const QString &account, const QString &password, int
     QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
     accountField->setProperty("text", account);
     passwordField->setProperty("text", password);
-    if (!EkTest::clickNamed(window, QStringLiteral("loginButton")) || !answers.wait(timeoutMs))
+    if (!EkTest::clickNamed(window, QStringLiteral("loginButton")) || !(answers.count() || answers.wait(timeoutMs)))
         return -1;
     return answers.first().first().toMap().value(QStringLiteral("result")).toInt();
 }

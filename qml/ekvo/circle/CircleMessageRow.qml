@@ -5,6 +5,8 @@ import QtQuick 2.15
 Item {
     id: row
 
+    // The row's record (a model row); it reads null once the model has let the row go, so the row
+    // reads it through field().
     property var message: ({})
     property int rowWidth: 400
     // Set to flash the row twice (a mention brought into view); flashed() when done.
@@ -22,10 +24,17 @@ Item {
     // A sent text still sending after 20 s: the view marks it timed out.
     signal sendingTimedOut(int rowId)
 
-    readonly property bool sent: message.send === true
-    readonly property int msgState: message.msgstate !== undefined ? message.msgstate : 1
+    readonly property bool sent: field("send", false) === true
+    readonly property int msgState: field("msgstate", 1)
+    readonly property int msgType: field("msgtype", -1)
     readonly property bool failed: sent && [-1, 0, 1, 2, 4, 9, 10].indexOf(msgState) < 0
-    readonly property bool attachment: [1, 2, 3].indexOf(message.msgtype) >= 0
+    readonly property bool attachment: [1, 2, 3].indexOf(msgType) >= 0
+
+    // A field of the message; the fallback when it has none or the row is gone.
+    function field(name, fallback) {
+        var value = row.message ? row.message[name] : undefined
+        return value === undefined || value === null ? fallback : value
+    }
 
     width: rowWidth
     height: header.height + loader.height + 14
@@ -59,7 +68,7 @@ Item {
         textFormat: Text.PlainText
         font.pixelSize: 11
         color: "#7a8a96"
-        text: (row.message.msgname || "") + "  " + (row.message.datetime || "")
+        text: field("msgname", "") + "  " + field("datetime", "")
     }
 
     Loader {
@@ -67,7 +76,7 @@ Item {
         x: row.sent ? row.width - width - 12 : 12
         y: header.height + 8
         sourceComponent: {
-            switch (row.message.msgtype) {
+            switch (row.msgType) {
             case 0: return textBubble
             case 5: return locationBubble
             case 6: return cardBubble
@@ -92,24 +101,24 @@ Item {
             enabled: row.failed
             onClicked: {
                 if (row.attachment)
-                    row.resendFile(row.message.content.id, row.message.id, row.message.msgtype)
+                    row.resendFile(field("content", {}).id, field("id", 0), row.msgType)
                 else
-                    row.resend(row.message.id)
+                    row.resend(field("id", 0))
             }
         }
     }
 
     Timer {
         interval: 20000
-        running: row.sent && row.msgState === 0 && row.message.msgtype === 0
-        onTriggered: row.sendingTimedOut(row.message.id)
+        running: row.sent && row.msgState === 0 && row.msgType === 0
+        onTriggered: row.sendingTimedOut(field("id", 0))
     }
 
     Component {
         id: textBubble
         CircleTextBubble {
             objectName: "textBubble"
-            content: row.message.msgtype === 0 ? (row.message.content || "") : "[不支持的消息]"
+            content: row.msgType === 0 ? field("content", "") : "[不支持的消息]"
             sent: row.sent
             maxWidth: row.rowWidth * 0.6
         }
@@ -118,7 +127,7 @@ Item {
         id: locationBubble
         CircleLocationBubble {
             objectName: "locationBubble"
-            location: row.message.content || ({})
+            location: row.field("content", {})
             maxWidth: row.rowWidth * 0.6
         }
     }
@@ -126,17 +135,17 @@ Item {
         id: cardBubble
         CircleCardBubble {
             objectName: "cardBubble"
-            card: row.message.content || ({})
+            card: row.field("content", {})
         }
     }
     Component {
         id: fileBubble
         CircleFileBubble {
             objectName: "fileBubble"
-            file: row.message.content || ({})
-            msgtype: row.message.msgtype
+            file: row.field("content", {})
+            msgtype: row.msgType
             sent: row.sent
-            onReceiveAgain: row.receiveAgain(file.id, row.message.id, row.message.msgtype)
+            onReceiveAgain: row.receiveAgain(file.id, row.field("id", 0), row.msgType)
             onOpenPicture: row.openPicture(file)
         }
     }

@@ -20,12 +20,21 @@ Rectangle {
         objectName: "bubbleText"
         x: 10
         y: 8
-        width: Math.min(implicitWidth, bubble.maxWidth)
+        // The unwrapped width, from a copy that never wraps: a wrapped text's own implicit width
+        // changes with its width.
+        width: Math.min(unwrapped.implicitWidth, bubble.maxWidth)
         wrapMode: Text.Wrap
         textFormat: Text.StyledText
         font.pixelSize: 13
         color: "#333333"
         text: bubble.content
         onLinkActivated: Qt.openUrlExternally(link)
+    }
+    Text {
+        id: unwrapped
+        visible: false
+        textFormat: body.textFormat
+        font: body.font
+        text: body.text
     }
 }

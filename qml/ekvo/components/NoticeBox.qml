@@ -16,7 +16,7 @@ Rectangle {
     visible: false
     z: 10
     anchors.centerIn: parent
-    width: Math.min(notice.implicitWidth, parent.width - 40) + 24
+    width: Math.min(unwrapped.implicitWidth, parent.width - 40) + 24
     height: notice.height + 16
     radius: 4
     color: "#cc333333"
@@ -25,12 +25,21 @@ Rectangle {
         id: notice
         objectName: "noticeText"
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, box.parent.width - 40)
+        // The unwrapped width, from a copy that never wraps: a wrapped text's own implicit width
+        // changes with its width.
+        width: Math.min(unwrapped.implicitWidth, box.parent.width - 40)
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         textFormat: Text.PlainText
         font.pixelSize: 13
         color: "#ffffff"
+    }
+    Text {
+        id: unwrapped
+        visible: false
+        textFormat: notice.textFormat
+        font: notice.font
+        text: notice.text
     }
     Timer {
         id: timer

@@ -1063,7 +1063,7 @@ private slots:
         const QString agree = "authAgree_" + QString::number(agreed);
         QTRY_VERIFY(item(auth, agree) != nullptr && item(auth, agree)->isVisible());
         click(auth, agree);
-        QVERIFY(answered.wait(kWaitMs));
+        QVERIFY(answered.count() || answered.wait(kWaitMs));
         QCOMPARE(rows("select authstate from authmsg where id = " + QString::number(agreed)), 1);
         QTRY_COMPARE(item(auth, "authNotice")->property("text").toString(), QString("处理成功"));
         screenshot(auth, "circle-join-agreed.png");
@@ -1126,7 +1126,7 @@ private slots:
         MessageBoxCloser agree(true);
         dissolve->trigger();
         closeMenu();
-        QVERIFY(dissolved.wait(kWaitMs));
+        QVERIFY(dissolved.count() || dissolved.wait(kWaitMs));
         QCOMPARE(agree.seen.size(), 1);
         QCOMPARE(agree.seen.first().text, QString("确定要解散此群组吗？"));
         QTRY_COMPARE(item(mainWindow(), "mainNotice")->property("text").toString(), QString("解散成功"));

@@ -4,6 +4,7 @@
 #include "ektestgui.h"
 #include "keyringanswers.h"
 #include "logincontroller.h"
+#include "orgarchcontroller.h"
 #include "shellstartup.h"
 #include "sqlconnections.h"
 
@@ -184,7 +185,7 @@ private slots:
         QQmlEngine engine;
         QObject standIn;
         engine.rootContext()->setContextProperty("loginController", LoginController::getInstance());
-        engine.rootContext()->setContextProperty("orgarchcontroller", &standIn);
+        engine.rootContext()->setContextProperty("orgarchcontroller", OrgArchController::getInstance());
         engine.rootContext()->setContextProperty("systemtrayicon", &standIn);
         QQmlComponent component(&engine, QUrl("qrc:/qml/ekvo/LoginView.qml"));
         QScopedPointer<QObject> view(component.create());

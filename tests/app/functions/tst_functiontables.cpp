@@ -12,6 +12,8 @@
 #include "sqltransaction.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -269,6 +271,11 @@ private slots:
         QCOMPARE(app.data(app.index(1), FuncListTableModel::FuncIdRole).toInt(), 3);
         QCOMPARE(home.rowCount(), 3);
         QCOMPARE(home.data(home.index(2), FuncListTableModel::CaptionRole).toString(), QString("更多应用"));
+        // No icon until its file is downloaded (the tile shows its colour), then the file.
+        QVERIFY(app.data(app.index(0), FuncCatalogueListModel::JpgNameRole).toUrl().isEmpty());
+        const QString downloaded = FuncListTableModel::iconUrl("b").toLocalFile();
+        QVERIFY(QDir().mkpath(QFileInfo(downloaded).path()));
+        QVERIFY(EkTest::writeSeededFile(downloaded, 64, 'b'));
         const QUrl icon = app.data(app.index(0), FuncCatalogueListModel::JpgNameRole).toUrl();
         QVERIFY(icon.isLocalFile());
         QCOMPARE(QFileInfo(icon.toLocalFile()).fileName(), QString("b.png"));

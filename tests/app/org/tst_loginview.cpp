@@ -154,7 +154,7 @@ private slots:
         QSignalSpy loaded(org(), &OrgArchController::loadCompleteResult);
         screenshot(qmlLoginWindow(), "loginview.png");
         QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
-        QVERIFY(loaded.wait(kWaitMs) || !loaded.isEmpty());
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(employeeRows() >= 300, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!qmlLoginWindow()->isVisible(), kWaitMs);
         QVERIFY(LoginController::getInstance()->getLogined());

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "core.h"
 #include "desktopcatcher.h"
 #include "ekquickitems.h"
 #include "ektestgui.h"
@@ -54,6 +55,7 @@ private slots:
         Q_INIT_RESOURCE(applications);
         m_engine.rootContext()->setContextProperty("orgcrmrelatedcontroller", crm());
         m_engine.rootContext()->setContextProperty("uitls", Utils::getInstance());
+        m_engine.rootContext()->setContextProperty("core", Core::getInstance());
     }
 
     void init()
