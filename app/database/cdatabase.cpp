@@ -78,11 +78,14 @@ CDatabase::CDatabase(QObject *parent)
             probeWrites();
     }
     if (!m_open) {
-        // The file stays as it is for the next start; this session runs on a stand-in.
+        // The file stays as it is for the next start; this session runs on a stand-in, and the
+        // user is told why the history is missing.
+        const int refusal = refusalOfFile(m_databaseFile);
         m_standIn = std::make_unique<QTemporaryDir>();
         if (openFile(m_standIn->filePath(QStringLiteral("ekvo.db"))))
             updateDatabase();
         EkLog_Error(LogModule, QStringLiteral("running on a temporary database: %1").arg(m_openedFile));
+        SqlConnections::noteRefusal(refusal);
     }
     createModels();
 }
@@ -109,6 +112,29 @@ bool CDatabase::openFile(const QString &file)
         return false;
     }
     return true;
+}
+
+int CDatabase::refusalOfFile(const QString &file)
+{
+    const QString name = QStringLiteral("%1#check").arg(file);
+    int refusal = SqlConnections::IoError;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        // Read only: a damaged file is never written to.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA quick_check(1)"))) {
+                const int code = SqlConnections::refusalOf(query.lastError());
+                refusal = code != 0 ? code : int(SqlConnections::IoError);
+            } else if (!query.next() || query.value(0).toString() != QLatin1String("ok"))
+                refusal = SqlConnections::Corrupt;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return refusal;
 }
 
 bool CDatabase::updateDatabase()

@@ -29,8 +29,9 @@ class QTemporaryDir;
 // never take their own lock around a statement. A bulk writer on another thread changes only the
 // file; a model a view shows is selected again on the GUI thread (CSqlTableModel::refreshLater).
 //
-// When the file cannot be opened or upgraded it is left as it is, the error is logged, and the
-// program runs on a temporary database for this session, so no model is ever missing.
+// When the file cannot be opened or upgraded it is left as it is, the error is logged, the user is
+// told (writesRefused: damaged, or an I/O error), and the program runs on a temporary database for
+// this session, so no model is ever missing.
 class CDatabase : public QObject, public EkSingleton<CDatabase>
 {
     Q_OBJECT
@@ -64,7 +65,7 @@ public:
     QRecursiveMutex &m_mutex;
 
 signals:
-    // The database refuses writes (SqlConnections::Refusal: full, read-only, I/O error): received
+    // The database refuses writes (SqlConnections::Refusal: full, read-only, I/O error, damaged): received
     // messages are neither stored nor acknowledged until it takes writes again. Emitted on the GUI
     // thread, once until writes succeed again (SqlConnections); also at start when the file takes
     // no writes.
@@ -75,6 +76,9 @@ private:
 
     static void makeFilesPrivate(const QString &file);
     bool openFile(const QString &file);
+    // Why a file could not be taken into use (SqlConnections::Refusal): damaged when SQLite finds
+    // it so, else an I/O error. Looked at read-only.
+    static int refusalOfFile(const QString &file);
     // Brings the open file to the current version; false when that failed.
     bool updateDatabase();
     // Whether the open file takes a write (its version, written again as it is).

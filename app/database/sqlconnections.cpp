@@ -44,11 +44,8 @@ void noteOutcome(const QSqlError &error, bool ok, bool write)
         return;
     }
     const int code = SqlConnections::refusalOf(error);
-    if (code == 0)
-        return;
-    lastRefusalMs = steadyMs();
-    if (!refusing.exchange(true) && refusalListener())
-        refusalListener()(code);
+    if (code != 0)
+        SqlConnections::noteRefusal(code);
 }
 
 struct ThreadConnection
@@ -311,6 +308,13 @@ void SqlConnections::setRefusalListener(std::function<void(int code)> listener)
     refusalListener() = std::move(listener);
 }
 
+void SqlConnections::noteRefusal(int code)
+{
+    lastRefusalMs = steadyMs();
+    if (!refusing.exchange(true) && refusalListener())
+        refusalListener()(code);
+}
+
 int SqlConnections::refusalOf(const QSqlError &error)
 {
     bool number = false;
@@ -318,5 +322,5 @@ int SqlConnections::refusalOf(const QSqlError &error)
     const int code = error.nativeErrorCode().toInt(&number) & 0xFF;
     if (!number)
         return 0;
-    return code == Full || code == ReadOnly || code == IoError ? code : 0;
+    return code == Full || code == ReadOnly || code == IoError || code == Corrupt || code == NotADatabase ? code : 0;
 }

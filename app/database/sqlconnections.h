@@ -59,11 +59,15 @@ public:
     // there is no row or the query fails (logged as above).
     static QVariant firstValue(const QString &sql, const QVariantList &values, const QString &file, const QString &module);
 
-    // The SQLite codes of a file that refuses writes: full, read-only, I/O error.
-    enum Refusal { Full = 13, ReadOnly = 8, IoError = 10 };
+    // The SQLite codes of a file that refuses writes: full, read-only, I/O error, damaged (a
+    // malformed page, or no database at all).
+    enum Refusal { Full = 13, ReadOnly = 8, IoError = 10, Corrupt = 11, NotADatabase = 26 };
     // Called (on the failing thread) with the SQLite code when the files start refusing writes:
     // once, until writes succeed again a minute after the last refusal.
     static void setRefusalListener(std::function<void(int code)> listener);
     // The SQLite code of a failed statement's error when it is one of the refusals, else 0.
     static int refusalOf(const QSqlError &error);
+    // A refusal found other than by a failing statement (a file that could not be opened at all):
+    // told to the listener like one.
+    static void noteRefusal(int code);
 };

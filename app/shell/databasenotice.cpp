@@ -1,11 +1,19 @@
 #include "databasenotice.h"
 
+#include "cdatabase.h"
 #include "mymessagebox.h"
 #include "sqlconnections.h"
 
-QString DatabaseNotice::text(int code)
+#include <QDir>
+
+QString DatabaseNotice::text(int code, const QString &file)
 {
     switch (code) {
+    case SqlConnections::Corrupt:
+    case SqlConnections::NotADatabase:
+        return QStringLiteral("本地数据库文件已损坏，历史消息无法打开，收到的消息也无法保存到本地。损坏的文件保留在“%1”，"
+                              "未作改动。")
+            .arg(QDir::toNativeSeparators(file));
     case SqlConnections::Full:
         return QStringLiteral("磁盘空间已满，收到的消息无法保存到本地。请释放磁盘空间，未保存的消息会再次收取。");
     case SqlConnections::ReadOnly:
@@ -18,5 +26,5 @@ QString DatabaseNotice::text(int code)
 
 void DatabaseNotice::show(int code)
 {
-    MyMessageBox::showCritical(QStringLiteral("提示"), text(code))->setObjectName(QStringLiteral("databaseNotice"));
+    MyMessageBox::showCritical(QStringLiteral("提示"), text(code, CDatabase::getInstance()->databaseFile()))->setObjectName(QStringLiteral("databaseNotice"));
 }

@@ -1,10 +1,13 @@
+#include "databasenotice.h"
 #include "ektest.h"
 #include "harness.h"
 #include "orgsteps.h"
 #include "sqlconnections.h"
 
 #include <QFile>
+#include <QDir>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -42,6 +45,57 @@ bool setWriteVersion(const QString &file, char version)
     if (QFile::exists(file + QStringLiteral("-wal")) || !database.open(QIODevice::ReadWrite) || !database.seek(18))
         return false;
     return database.write(&version, 1) == 1;
+}
+
+QByteArray contentsOf(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// Damages a program's database as a crash or a bad disk does: random bytes over its head, the file
+// cut to 40 %, or 8 KB of random bytes over the history table's first pages. Its WAL is moved
+// into the file first, so the file alone holds the database.
+bool damage(const QString &file, const QString &how)
+{
+    int pageSize = 0;
+    int historyPage = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(file);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && query.exec("PRAGMA page_size")
+            && query.next())
+            pageSize = query.value(0).toInt();
+        if (query.exec(QStringLiteral("select rootpage from sqlite_master where name = 'msgrecord'")) && query.next())
+            historyPage = query.value(0).toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    QFile database(file);
+    if (pageSize == 0 || historyPage == 0 || QFile::exists(file + QStringLiteral("-wal"))
+        || !database.open(QIODevice::ReadWrite))
+        return false;
+    if (how == QLatin1String("head"))
+        return database.write(randomBytes(100, 1)) == 100;
+    if (how == QLatin1String("cut"))
+        return database.resize(database.size() * 2 / 5);
+    return database.seek(qint64(historyPage - 1) * pageSize) && database.write(randomBytes(8192, 2)) == 8192;
+}
+
+bool isDamage(const QJsonArray &args)
+{
+    const int code = args.at(0).toInt();
+    return code == SqlConnections::Corrupt || code == SqlConnections::NotADatabase;
 }
 
 std::function<bool(const QJsonArray &)> receivedWith(const QString &uuid)
@@ -230,6 +284,50 @@ private slots:
         QVERIFY(!alice->waitForSignal(QStringLiteral("Program.received"), {}, 0));
         QVERIFY(refusal == SqlConnections::ReadOnly ? refusals(*alice) == 0 : refusals(*alice) == 1);
         QVERIFY(stop(*alice));
+    }
+
+    void damagedDatabaseIsReported_data()
+    {
+        QTest::addColumn<QString>("how");
+        // The file cannot be taken into use: the program runs on a temporary one.
+        QTest::newRow("random head") << "head";
+        QTest::newRow("cut to 40 %") << "cut";
+        // The file opens; the history table's pages are garbage, so storing a message fails.
+        QTest::newRow("random pages inside") << "inside";
+    }
+
+    // A damaged database is reported once, as damaged, with the path of the file, which stays as
+    // the damage left it where the program could not take it into use.
+    void damagedDatabaseIsReported()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir home;
+        PeerProcess *alice = startProgram(home.path());
+        QVERIFY(alice);
+        QVERIFY(logIn(*alice));
+        const QString before = send(QStringLiteral("损坏之前"));
+        QVERIFY(alice->waitForSignal(QStringLiteral("Program.received"), receivedWith(before), kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(storedOf(*alice, { before }), 1, kWaitMs);
+        QVERIFY(stop(*alice));
+        const QString file = databaseOf(home.path());
+        QVERIFY(damage(file, how));
+        const QByteArray damaged = contentsOf(file);
+
+        alice = startProgram(home.path());
+        QVERIFY(alice);
+        QVERIFY(logIn(*alice));
+        const QString after = send(QStringLiteral("损坏之后"));
+        QVERIFY(!after.isEmpty());
+        QVERIFY(alice->waitForSignal(QStringLiteral("CDatabase.writesRefused"), isDamage, kWaitMs));
+        QCOMPARE(refusals(*alice), 1);
+        QVERIFY(stop(*alice));
+        if (how != QLatin1String("inside"))
+            QCOMPARE(contentsOf(file), damaged);
+        else
+            QVERIFY(QFile::exists(file));
+        const QString notice = DatabaseNotice::text(SqlConnections::Corrupt, file);
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(file)) && notice.contains(QStringLiteral("损坏")),
+            qPrintable(notice));
     }
 };
 
