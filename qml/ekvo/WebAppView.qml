@@ -30,13 +30,10 @@ FramelessWindow {
     onBtnMaxClicked: webApp.visibility === Window.Maximized ? webApp.showNormal() : webApp.showMaximized()
     onBtnCloseClicked: webApp.destroy()
 
-    function isWebAddress(address) {
-        return /^https?:\/\/[^\s]+$/i.test(address)
-    }
-
     function load(address) {
-        if (!isWebAddress(address)) {
-            problem = "无法打开此地址：" + address
+        var refused = functioncontroller.webLoadProblem(address)
+        if (refused !== "") {
+            problem = refused
             return
         }
         problem = ""
@@ -87,12 +84,20 @@ FramelessWindow {
         id: pageLoader
         anchors { left: parent.left; right: parent.right; top: tools.bottom; bottom: parent.bottom; topMargin: 6 }
         visible: webApp.problem === ""
+        active: false
         source: "views/WebPage.qml"
         onStatusChanged: {
             if (status === Loader.Error)
                 webApp.problem = "本机无法显示网页：缺少网页组件（Qt WebEngine）"
         }
         onLoaded: webApp.load(webApp.url)
+    }
+    // The page is made between the two calls (a Loader makes its item at once), the only time the
+    // web engine may need its sandbox switch.
+    Component.onCompleted: {
+        functioncontroller.webEngineStarting(true)
+        pageLoader.active = true
+        functioncontroller.webEngineStarting(false)
     }
     Connections {
         target: webApp.page
