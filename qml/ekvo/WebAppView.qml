@@ -102,6 +102,7 @@ FramelessWindow {
     Connections {
         target: webApp.page
         function onFailed(text) { webApp.problem = text }
+        function onPageRequested(address) { webApp.load(address) }
     }
     Text {
         objectName: "webProblem"
