@@ -16,6 +16,8 @@ FramelessWindow {
     property int itype: 0
     property string editurl: ""
     property string problem: ""
+    // The account's web profile (cookies, local storage); null for the engine's own.
+    property var profile: null
     readonly property var page: pageLoader.item
 
     objectName: "webAppView"
@@ -84,8 +86,6 @@ FramelessWindow {
         id: pageLoader
         anchors { left: parent.left; right: parent.right; top: tools.bottom; bottom: parent.bottom; topMargin: 6 }
         visible: webApp.problem === ""
-        active: false
-        source: "views/WebPage.qml"
         onStatusChanged: {
             if (status === Loader.Error)
                 webApp.problem = "本机无法显示网页：缺少网页组件（Qt WebEngine）"
@@ -96,7 +96,7 @@ FramelessWindow {
     // web engine may need its sandbox switch.
     Component.onCompleted: {
         functioncontroller.webEngineStarting(true)
-        pageLoader.active = true
+        pageLoader.setSource("views/WebPage.qml", profile ? { "profile": profile } : {})
         functioncontroller.webEngineStarting(false)
     }
     Connections {

@@ -407,7 +407,7 @@ private slots:
     }
 
     // A page keeps to its entry: a new window it asks for goes through the window's address check
-    // (a data page is refused).
+    // (a data page is refused). Its cookies and storage are the account's own.
     void webPagesKeepToTheirEntry()
     {
         PageServer site({
@@ -434,6 +434,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             text(web, "webProblem"), QString("无法打开此地址：data:text/html,%3Ctitle%3E数据页%3C/title%3E"), kWaitMs);
         screenshot(web, "office-web-popup-refused.png");
+        // The page's web data lives in the account's own folder.
+        auto *profile = qvariant_cast<QObject *>(property(web, "webView", "profile"));
+        QVERIFY(profile);
+        QCOMPARE(profile->property("offTheRecord").toBool(), false);
+        QCOMPARE(QDir::cleanPath(profile->property("persistentStoragePath").toString()),
+            QDir::cleanPath(EKSDK_NAMESPACE::EkPaths::appRoot() + "/web/"
+                + ::DataManager::getInstance()->orgId() + "-10001"));
         web->close();
         QTRY_VERIFY(!window("webAppView"));
 
