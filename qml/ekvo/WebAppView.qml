@@ -4,7 +4,8 @@ import QtQuick.Window 2.15
 import "components"
 
 // The window of a web application of the catalogue, titled with its caption: its page (web
-// addresses only) with back, forward and reload, and "编辑" for its edit address when it has one.
+// addresses only, within the entry's own sites; others open in the desktop's browser) with back,
+// forward and reload, and "编辑" for its edit address when it has one.
 // When the page cannot be shown (no web view on this computer, a failed load, an ended page
 // process) the window says so instead of staying blank.
 FramelessWindow {
@@ -41,6 +42,13 @@ FramelessWindow {
         problem = ""
         if (page)
             page.url = address
+    }
+
+    // A page's request for a new window: a page of the entry's own site loads here like any
+    // address, one of another site goes to the desktop's browser.
+    function follow(address) {
+        if (functioncontroller.webStaysInWindow(page.entryAddresses, address) || !functioncontroller.openInBrowser(address))
+            load(address)
     }
 
     Row {
@@ -93,16 +101,20 @@ FramelessWindow {
         onLoaded: webApp.load(webApp.url)
     }
     // The page is made between the two calls (a Loader makes its item at once), the only time the
-    // web engine may need its sandbox switch.
+    // web engine may need its sandbox switch. It stays within the origins of its entry.
     Component.onCompleted: {
+        var properties = { "entryAddresses": editurl !== "" ? [url, editurl] : [url] }
+        if (profile)
+            properties["profile"] = profile
         functioncontroller.webEngineStarting(true)
-        pageLoader.setSource("views/WebPage.qml", profile ? { "profile": profile } : {})
+        pageLoader.setSource("views/WebPage.qml", properties)
         functioncontroller.webEngineStarting(false)
     }
     Connections {
         target: webApp.page
         function onFailed(text) { webApp.problem = text }
-        function onPageRequested(address) { webApp.load(address) }
+        function onPageRequested(address) { webApp.follow(address) }
+        function onLeftSite(address) { functioncontroller.openInBrowser(address) }
     }
     Text {
         objectName: "webProblem"

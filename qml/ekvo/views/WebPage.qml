@@ -3,12 +3,17 @@ import QtWebEngine 1.10
 
 // The web view of a web application window: loads `url`; failed(text) when a page cannot be
 // shown (the load failed, or the page's process ended). A page's request for a new window comes
-// out as pageRequested(address), for the window to check like any address it loads.
+// out as pageRequested(address), for the window to check like any address it loads; the page
+// itself stays within the origins of `entryAddresses`, and leftSite(address) names a page of
+// another site it was kept from.
 WebEngineView {
     id: view
 
+    property var entryAddresses: []
+
     signal failed(string text)
     signal pageRequested(string address)
+    signal leftSite(string address)
 
     objectName: "webView"
 
@@ -22,5 +27,14 @@ WebEngineView {
     }
     onNewViewRequested: function(request) {
         view.pageRequested(request.requestedUrl.toString())
+    }
+    onNavigationRequested: function(request) {
+        if (!request.isMainFrame)
+            return
+        var address = request.url.toString()
+        if (functioncontroller.webStaysInWindow(view.entryAddresses, address))
+            return
+        request.action = WebEngineView.IgnoreRequest
+        view.leftSite(address)
     }
 }

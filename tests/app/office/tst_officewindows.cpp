@@ -407,26 +407,33 @@ private slots:
     }
 
     // A page keeps to its entry: a new window it asks for goes through the window's address check
-    // (a data page is refused). Its cookies and storage are the account's own.
+    // (a data page is refused), its own site's pages load in the window, another site opens in
+    // the desktop's browser. Its cookies and storage are the account's own.
     void webPagesKeepToTheirEntry()
     {
         PageServer site({
             { "/popup", { "弹出测试", "window.open('data:text/html,<title>数据页</title>')" } },
+            { "/inside", { "站内页", QString() } },
+            { "/samesite", { "同站弹出", "window.open('/inside')" } },
+            { "/away", { "离站测试", "location.href = 'http://localhost:' + location.port + '/other'" } },
+            { "/other", { "别处", QString() } },
         });
         const QString base = QString("http://127.0.0.1:%1").arg(site.port());
-        const QList<QPair<QString, QString>> entries { { "弹出测试", base + "/popup" } };
+        const QList<QPair<QString, QString>> entries {
+            { "弹出测试", base + "/popup" }, { "同站弹出", base + "/samesite" }, { "离站测试", base + "/away" } };
         int id = 40;
         for (const auto &entry : entries)
             QCOMPARE(m_server.control(QString(R"(catalogue {"op":"add","id":%1,"caption":"%2","icon":"web%1","mode":1,"url":"%3"})")
                                           .arg(id++).arg(entry.first, entry.second))
                          .value("catalogue").toString(),
                 QString("add"));
+        DesktopCatcher desktop(false, { "http", "https", "data" });
         QQuickWindow *manager = openApplication("更多应用", "appManagerView");
         QVERIFY(manager);
         click(manager, "appManagerRefresh");
         QTRY_VERIFY_WITH_TIMEOUT(property(manager, "appManagerRefresh", "enabled").toBool(), kWaitMs);
         click(manager, "appCategory_应用");
-        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "appEntry_弹出测试"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "appEntry_离站测试"), kWaitMs);
 
         click(manager, "appEntry_弹出测试");
         QQuickWindow *web = waitForWindow("webAppView");
@@ -444,6 +451,24 @@ private slots:
         web->close();
         QTRY_VERIFY(!window("webAppView"));
 
+        QVERIFY(EkTest::activateWindow(manager, kWaitMs));
+        click(manager, "appEntry_同站弹出");
+        QVERIFY((web = waitForWindow("webAppView")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("站内页"), kWaitMs);
+        // One profile for all the account's windows.
+        QCOMPARE(qvariant_cast<QObject *>(property(web, "webView", "profile")), profile);
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+
+        QVERIFY(EkTest::activateWindow(manager, kWaitMs));
+        click(manager, "appEntry_离站测试");
+        QVERIFY((web = waitForWindow("webAppView")));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QList<QUrl>({ QUrl(QString("http://localhost:%1/other").arg(site.port())) }), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("离站测试"), kWaitMs);
+        QVERIFY(!shown(web, "webProblem"));
+        QVERIFY(!site.asked.contains("/other"));
+        screenshot(web, "office-web-other-site.png");
+        web->close();
         manager->close();
     }
 
