@@ -104,8 +104,8 @@ bool ring(Harness &harness, int count, QTextStream &out)
     const int total = kRingPeers * count;
     const qint64 ms = qMax<qint64>(1, qint64(arrived - started));
     const int resent = harness.server().countLogLines(again) - againBefore;
-    out << kRingPeers << " peers x " << count << " messages, receipts on, first send to last arrival: " << ms
-        << " ms (" << qint64(total) * 1000 / ms << " messages/s), copies sent again: " << resent << " ("
+    out << kRingPeers << " peers x " << count << " messages, receipts on, first send to last arrival: " << ms << " ms ("
+        << qint64(total) * 1000 / ms << " messages/s), copies sent again: " << resent << " ("
         << QString::number(double(resent) / total, 'f', 3) << " per message)" << Qt::endl;
     return true;
 }

@@ -7,17 +7,17 @@
 #include "ekasynctaskmanager.h"
 #include "ekfunclist.h"
 #include "eklog.h"
+#include "ekpaths.h"
 #include "ektimings.h"
 #include "funcicontablemodel.h"
 #include "funclistmodel.h"
 #include "funclisttablemodel.h"
 #include "functypetablemodel.h"
 #include "homepagefunclistmodel.h"
-#include "ekpaths.h"
-#include "shellstartup.h"
-#include "webapppolicy.h"
 #include "mediamsgcontent.h"
+#include "shellstartup.h"
 #include "sqltransaction.h"
+#include "webapppolicy.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -182,8 +182,8 @@ bool FunctionController::openInBrowser(const QString &address) const
 QString FunctionController::webStorageFolder() const
 {
     DataManager *session = DataManager::getInstance();
-    const QString folder = WebAppPolicy::storageFolder(
-        EKSDK_NAMESPACE::EkPaths::appRoot(), session->orgId(), session->myselfText());
+    const QString folder
+        = WebAppPolicy::storageFolder(EKSDK_NAMESPACE::EkPaths::appRoot(), session->orgId(), session->myselfText());
     return !folder.isEmpty() && EKSDK_NAMESPACE::EkPaths::makeFolder(folder) ? folder : QString();
 }
 

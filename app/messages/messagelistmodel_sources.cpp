@@ -180,8 +180,8 @@ void MessageListModel::getNormalMsg(bool bUnread)
     QSqlQuery query = runQuery(QStringLiteral("select * from (select *, row_number() over (partition by ekid ")
             + LatestFirst + QStringLiteral(") as place from msgrecord where loginekid = ?")
             + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and orgid = ? and")
-            + NotDeleted + QStringLiteral("and") + NotGroupSend
-            + QStringLiteral("and ekid != '800') where place = 1 ") + LatestFirst,
+            + NotDeleted + QStringLiteral("and") + NotGroupSend + QStringLiteral("and ekid != '800') where place = 1 ")
+            + LatestFirst,
         { ownEkid(), orgId() });
     while (query.isActive() && query.next())
         m_entries.append(normalMsgFromRow(query, true));
@@ -280,7 +280,8 @@ NormalMsg *MessageListModel::getLastMsgByEkid(QString ekid, bool bUnread)
 {
     QSqlQuery query = runQuery(QStringLiteral("select * from msgrecord where loginekid = ?")
             + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and orgid = ? and")
-            + NotDeleted + QStringLiteral("and") + NotGroupSend + QStringLiteral("and ekid = ? ") + LatestFirst + QStringLiteral(" limit 1"),
+            + NotDeleted + QStringLiteral("and") + NotGroupSend + QStringLiteral("and ekid = ? ") + LatestFirst
+            + QStringLiteral(" limit 1"),
         { ownEkid(), orgId(), ekid });
     return query.isActive() && query.next() ? normalMsgFromRow(query, false) : nullptr;
 }

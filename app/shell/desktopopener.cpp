@@ -20,11 +20,12 @@ const QSet<QString> &runnableSuffixes()
         QStringLiteral("fish"), QStringLiteral("command"), QStringLiteral("run"), QStringLiteral("bin"),
         QStringLiteral("appimage"), QStringLiteral("py"), QStringLiteral("pyw"), QStringLiteral("pyc"),
         QStringLiteral("pl"), QStringLiteral("rb"), QStringLiteral("php"), QStringLiteral("lua"), QStringLiteral("tcl"),
-        QStringLiteral("js"), QStringLiteral("jse"), QStringLiteral("jar"), QStringLiteral("exe"), QStringLiteral("com"),
-        QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("msi"), QStringLiteral("scr"), QStringLiteral("pif"),
-        QStringLiteral("ps1"), QStringLiteral("vbs"), QStringLiteral("vbe"), QStringLiteral("wsf"), QStringLiteral("hta"),
-        QStringLiteral("lnk"), QStringLiteral("reg"), QStringLiteral("jnlp"), QStringLiteral("flatpakref"),
-        QStringLiteral("deb"), QStringLiteral("pyz"), QStringLiteral("msp"), QStringLiteral("html"), QStringLiteral("htm"),
+        QStringLiteral("js"), QStringLiteral("jse"), QStringLiteral("jar"), QStringLiteral("exe"),
+        QStringLiteral("com"), QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("msi"),
+        QStringLiteral("scr"), QStringLiteral("pif"), QStringLiteral("ps1"), QStringLiteral("vbs"),
+        QStringLiteral("vbe"), QStringLiteral("wsf"), QStringLiteral("hta"), QStringLiteral("lnk"),
+        QStringLiteral("reg"), QStringLiteral("jnlp"), QStringLiteral("flatpakref"), QStringLiteral("deb"),
+        QStringLiteral("pyz"), QStringLiteral("msp"), QStringLiteral("html"), QStringLiteral("htm"),
         QStringLiteral("xhtml"), QStringLiteral("svg"), QStringLiteral("svgz") };
     return suffixes;
 }
@@ -33,12 +34,12 @@ bool runnableKind(const QMimeType &type)
 {
     static const char *const kinds[] = { "application/x-executable", "application/x-pie-executable",
         "application/x-sharedlib", "application/x-shellscript", "application/x-desktop",
-        "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi",
-        "application/x-ms-shortcut", "application/x-java-archive", "application/java-archive", "text/x-python",
-        "text/x-python3", "application/x-perl", "application/x-ruby", "application/x-php",
-        "application/vnd.appimage", "application/x-appimage", "application/x-java-jnlp-file",
-        "application/vnd.flatpak.ref", "application/vnd.debian.binary-package", "application/x-ms-patch",
-        "text/html", "application/xhtml+xml", "image/svg+xml" };
+        "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi", "application/x-ms-shortcut",
+        "application/x-java-archive", "application/java-archive", "text/x-python", "text/x-python3",
+        "application/x-perl", "application/x-ruby", "application/x-php", "application/vnd.appimage",
+        "application/x-appimage", "application/x-java-jnlp-file", "application/vnd.flatpak.ref",
+        "application/vnd.debian.binary-package", "application/x-ms-patch", "text/html", "application/xhtml+xml",
+        "image/svg+xml" };
     for (const char *kind : kinds) {
         if (type.inherits(QLatin1String(kind)))
             return true;

@@ -359,8 +359,10 @@ void TestReliability::largeBurstsWithReceiptsEndWithoutResends()
                 return true;
             },
             kDeliveryWaitMs);
-        const QJsonObject received = summaryOf(harness.peer((i + 1) % peers)).value(QStringLiteral("received")).toObject();
-        QVERIFY2(receipted, qPrintable(QStringLiteral("peer %1: %2 sent, %3 received").arg(i).arg(sent.size()).arg(received.size())));
+        const QJsonObject received
+            = summaryOf(harness.peer((i + 1) % peers)).value(QStringLiteral("received")).toObject();
+        QVERIFY2(receipted,
+            qPrintable(QStringLiteral("peer %1: %2 sent, %3 received").arg(i).arg(sent.size()).arg(received.size())));
         QCOMPARE(received.size(), count);
         for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
             QVERIFY(!statusesOf(entry.value()).contains(kNotSent));

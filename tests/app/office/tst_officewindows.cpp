@@ -52,10 +52,11 @@ private:
         m_requests.remove(connection);
         asked << path;
         const auto page = m_pages.value(path, { QStringLiteral("没有此页"), QString() });
-        const QByteArray body = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-                                               "<body><p>%1</p><script>%2</script></body></html>")
-                                    .arg(page.first, page.second)
-                                    .toUtf8();
+        const QByteArray body
+            = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                             "<body><p>%1</p><script>%2</script></body></html>")
+                  .arg(page.first, page.second)
+                  .toUtf8();
         connection->write(QByteArray(m_pages.contains(path) ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
             + "Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: "
             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -419,14 +420,15 @@ private slots:
             { "/other", { "别处", QString() } },
         });
         const QString base = QString("http://127.0.0.1:%1").arg(site.port());
-        const QList<QPair<QString, QString>> entries {
-            { "弹出测试", base + "/popup" }, { "同站弹出", base + "/samesite" }, { "离站测试", base + "/away" } };
+        const QList<QPair<QString, QString>> entries { { "弹出测试", base + "/popup" },
+            { "同站弹出", base + "/samesite" }, { "离站测试", base + "/away" } };
         int id = 40;
-        for (const auto &entry : entries)
-            QCOMPARE(m_server.control(QString(R"(catalogue {"op":"add","id":%1,"caption":"%2","icon":"web%1","mode":1,"url":"%3"})")
-                                          .arg(id++).arg(entry.first, entry.second))
-                         .value("catalogue").toString(),
-                QString("add"));
+        for (const auto &entry : entries) {
+            const QString added = QString(R"({"op":"add","id":%1,"caption":"%2","icon":"web%1","mode":1,"url":"%3"})")
+                                      .arg(id++)
+                                      .arg(entry.first, entry.second);
+            QCOMPARE(m_server.control("catalogue " + added).value("catalogue").toString(), QString("add"));
+        }
         DesktopCatcher desktop(false, { "http", "https", "data" });
         QQuickWindow *manager = openApplication("更多应用", "appManagerView");
         QVERIFY(manager);
@@ -446,8 +448,8 @@ private slots:
         QVERIFY(profile);
         QCOMPARE(profile->property("offTheRecord").toBool(), false);
         QCOMPARE(QDir::cleanPath(profile->property("persistentStoragePath").toString()),
-            QDir::cleanPath(EKSDK_NAMESPACE::EkPaths::appRoot() + "/web/"
-                + ::DataManager::getInstance()->orgId() + "-10001"));
+            QDir::cleanPath(
+                EKSDK_NAMESPACE::EkPaths::appRoot() + "/web/" + ::DataManager::getInstance()->orgId() + "-10001"));
         web->close();
         QTRY_VERIFY(!window("webAppView"));
 
@@ -463,7 +465,8 @@ private slots:
         QVERIFY(EkTest::activateWindow(manager, kWaitMs));
         click(manager, "appEntry_离站测试");
         QVERIFY((web = waitForWindow("webAppView")));
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QList<QUrl>({ QUrl(QString("http://localhost:%1/other").arg(site.port())) }), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            desktop.opened(), QList<QUrl>({ QUrl(QString("http://localhost:%1/other").arg(site.port())) }), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("离站测试"), kWaitMs);
         QVERIFY(!shown(web, "webProblem"));
         QVERIFY(!site.asked.contains("/other"));

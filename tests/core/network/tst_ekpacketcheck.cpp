@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace EKSDK_NAMESPACE;
@@ -55,11 +56,26 @@ EkWireWriter answer(quint8 subCommand)
     return EkWireWriter().u8(87).u32(kOwnAccount).u8(subCommand);
 }
 
-// The accepted organisation log-in answer up to its extra text's length.
+// The accepted organisation log-in answer up to its server address.
+EkWireWriter logInUpToAddress()
+{
+    return answer(12).u8(0).u8(1).i32(kOrganisation).i32(3).text8("组织").text8("组").u8(0).text8("127.0.0.1");
+}
+
+// The same up to its extra text's length.
 EkWireWriter acceptedLogIn()
 {
-    return answer(12).u8(0).u8(1).i32(kOrganisation).i32(3).text8("组织").text8("组").u8(0).text8("127.0.0.1").i32(4667)
-        .text16("");
+    return logInUpToAddress().i32(4667).text16("");
+}
+
+// A department batch: the header with its extra text's length, then one department whose extra
+// text has the given length (none when there is no record).
+QByteArray departments(qint32 headerExtra, std::optional<qint32> recordExtra = std::nullopt)
+{
+    EkWireWriter writer = answer(14).u8(0).i32(kOrganisation).i32(3).f64(0).i32(headerExtra).u32(0);
+    if (!recordExtra)
+        return writer.u8(0).packet();
+    return writer.u8(1).text8("0").text8("1").text8("研发部").i32(3).u8(0).i32(*recordExtra).packet();
 }
 
 // The same bytes in every run.
@@ -153,32 +169,27 @@ private slots:
         QTest::addColumn<QByteArray>("packet");
         const QByteArray json = "{\"phone\":\"13800010001\"}";
         QTest::newRow("log-in: extra length -1") << acceptedLogIn().i32(-1).packet();
-        QTest::newRow("log-in: extra length -5, then a JSON text")
-            << acceptedLogIn().i32(-5).text16(json).packet();
+        QTest::newRow("log-in: extra length -5, then a JSON text") << acceptedLogIn().i32(-5).text16(json).packet();
         QTest::newRow("log-in: all 0xff") << answer(12).packet() + QByteArray(40, '\xff');
-        QTest::newRow("log-in: cut inside the name") << answer(12).u8(0).u8(1).i32(kOrganisation).i32(3).u8(20).packet() + "组";
-        QTest::newRow("log-in: cut before the port") << answer(12).u8(0).u8(1).i32(kOrganisation).i32(3).text8("组织")
-                                                       .text8("组").u8(0).text8("127.0.0.1").packet();
+        QTest::newRow("log-in: cut inside the name")
+            << answer(12).u8(0).u8(1).i32(kOrganisation).i32(3).u8(20).packet() + "组";
+        QTest::newRow("log-in: cut before the port") << logInUpToAddress().packet();
         QTest::newRow("log-in: extra beyond the packet") << acceptedLogIn().i32(5000).text16(json).packet();
         QTest::newRow("log-in: refusal with a tail") << answer(12).u8(3).packet() + noise(24, 1);
         QTest::newRow("organisation log-in: random body") << answer(3).packet() + noise(48, 2);
         QTest::newRow("organisation log-in: random accepted body") << answer(3).u8(0).packet() + noise(48, 3);
         QTest::newRow("directory count: cut short") << answer(40).u8(0).packet() + QByteArray(2, '\0');
-        QTest::newRow("directory count: JSON beyond the packet") << answer(40).u8(0).i32(kOrganisation).u16(300).packet() + "{}";
-        QTest::newRow("departments: extra length -5")
-            << answer(14).u8(0).i32(kOrganisation).i32(3).f64(0).i32(-5).u32(0).u8(0).packet();
-        QTest::newRow("departments: extra length 65535")
-            << answer(14).u8(0).i32(kOrganisation).i32(3).f64(0).i32(65535).u32(0).u8(0).packet();
-        QTest::newRow("departments: record extra length -5")
-            << answer(14).u8(0).i32(kOrganisation).i32(3).f64(0).i32(0).u32(0).u8(1).text8("0").text8("1").text8("研发部")
-                   .i32(3).u8(0).i32(-5).packet();
-        QTest::newRow("departments: record extra length 65535")
-            << answer(14).u8(0).i32(kOrganisation).i32(3).f64(0).i32(0).u32(0).u8(1).text8("0").text8("1").text8("研发部")
-                   .i32(3).u8(0).i32(65535).packet();
-        QTest::newRow("notes: 0xff tail") << EkWireWriter().u8(122).u32(kOwnAccount).u8(1).packet() + QByteArray(30, '\xff');
+        QTest::newRow("directory count: JSON beyond the packet")
+            << answer(40).u8(0).i32(kOrganisation).u16(300).packet() + "{}";
+        QTest::newRow("departments: extra length -5") << departments(-5);
+        QTest::newRow("departments: extra length 65535") << departments(65535);
+        QTest::newRow("departments: record extra length -5") << departments(0, -5);
+        QTest::newRow("departments: record extra length 65535") << departments(0, 65535);
+        const EkWireWriter noteList = EkWireWriter().u8(122).u32(kOwnAccount).u8(1);
+        QTest::newRow("notes: 0xff tail") << noteList.packet() + QByteArray(30, '\xff');
+        const EkWireWriter oneNote = EkWireWriter(noteList).f64(0).u16(0).u16(1).i32(7).f64(0).f64(0).u8(0).u8(0);
         QTest::newRow("notes: length 0x7fffffff")
-            << EkWireWriter().u8(122).u32(kOwnAccount).u8(1).f64(0).u16(0).u16(1).i32(7).f64(0).f64(0).u8(0).u8(0)
-                   .text8("标题").i32(0x7fffffff).packet() + "正文";
+            << EkWireWriter(oneNote).text8("标题").i32(0x7fffffff).packet() + "正文";
         QTest::newRow("notes: random tail") << EkWireWriter().u8(122).u32(kOwnAccount).u8(0).packet() + noise(3, 4);
         QTest::newRow("diaries: 0xff tail") << officeReply(123, 1) + QByteArray(30, '\xff');
         QTest::newRow("diaries: random tail") << officeReply(123, 0) + noise(40, 5);
