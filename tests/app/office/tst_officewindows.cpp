@@ -7,6 +7,7 @@
 #include "functioncontroller.h"
 #include "homepagefunclistmodel.h"
 #include "programsteps.h"
+#include "webapppolicy.h"
 #include "qmlpeertest.h"
 
 #include <QCryptographicHash>
@@ -472,6 +473,32 @@ private slots:
         QVERIFY(!site.asked.contains("/other"));
         screenshot(web, "office-web-other-site.png");
         web->close();
+        manager->close();
+    }
+
+    // As root the page would run without Chromium's sandbox: a plain-http page from the network
+    // is not loaded, the window says why.
+    void plainHttpFromTheNetworkIsRefusedToRoot()
+    {
+        if (!WebAppPolicy::runningAsRoot())
+            QSKIP("the program runs as root only there");
+        const QString address = "http://192.0.2.1/home";
+        const QString added = QString(R"({"op":"add","id":50,"caption":"网络页面","icon":"web50","mode":1,"url":"%1"})")
+                                  .arg(address);
+        QCOMPARE(m_server.control("catalogue " + added).value("catalogue").toString(), QString("add"));
+        QQuickWindow *manager = openApplication("更多应用", "appManagerView");
+        QVERIFY(manager);
+        click(manager, "appManagerRefresh");
+        QTRY_VERIFY_WITH_TIMEOUT(property(manager, "appManagerRefresh", "enabled").toBool(), kWaitMs);
+        click(manager, "appCategory_应用");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "appEntry_网络页面"), kWaitMs);
+        click(manager, "appEntry_网络页面");
+        QQuickWindow *web = waitForWindow("webAppView");
+        QVERIFY(web);
+        QTRY_COMPARE(text(web, "webProblem"), "以 root 身份运行时网页没有沙箱保护，只打开 https 网页：" + address);
+        screenshot(web, "office-web-root-refused.png");
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
         manager->close();
     }
 
