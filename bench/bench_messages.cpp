@@ -1,6 +1,8 @@
 // Chat messages from one client to another through the stand-in: a burst of 1,000, first send to
 // last arrival, beside one message alone (the round trip every message pays at least) measured in
-// the same run. Both clients are test peers (one library session per process).
+// the same run. Then four clients at once, each answering what it gets with its receipt, each
+// sending 6,000 to the next: messages per second and copies sent again per message. The clients
+// are test peers (one library session per process).
 #include "ektest.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -8,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -20,6 +23,10 @@ const quint32 kReceiver = 10002;
 const int kBurst = 1000;
 const int kAloneRounds = 20;
 const int kWaitMs = 120000;
+const int kRingPeers = 4;
+const int kRingBurst = 6000;
+const QStringList kUserNumbers
+    = { QStringLiteral("zhangwei"), QStringLiteral("wangfang"), QStringLiteral("lina"), QStringLiteral("liuyang") };
 
 QJsonObject summaryOf(PeerProcess &peer)
 {
@@ -47,6 +54,62 @@ qint64 burst(PeerProcess &sender, PeerProcess &receiver, int count)
     return qint64(arrived - started);
 }
 
+// Every message of the sender has a status after 0 (sending).
+bool allEnded(PeerProcess &sender, int count)
+{
+    const QJsonObject sent = summaryOf(sender).value(QStringLiteral("sent")).toObject();
+    if (sent.size() < count)
+        return false;
+    for (const QJsonValue &statuses : sent) {
+        const QJsonArray list = statuses.toArray();
+        if (list.isEmpty() || list.last().toInt() == 0)
+            return false;
+    }
+    return true;
+}
+
+// Each of the peers sends count messages to the next at once, receipts on; writes messages per
+// second (first send to last arrival) and the copies the stand-in got again per message.
+bool ring(Harness &harness, int count, QTextStream &out)
+{
+    QList<int> before;
+    for (int i = 0; i < kRingPeers; ++i) {
+        before << receivedCount(harness.peer(i));
+        if (!OrgSteps::callFails(harness.peer(i), QStringLiteral("PeerMessages.setAutoReceipt"), { true }).isEmpty())
+            return false;
+    }
+    const QRegularExpression again(QStringLiteral("^organisation message .* again"));
+    const int againBefore = harness.server().countLogLines(again);
+    for (int i = 0; i < kRingPeers; ++i) {
+        const double next = 10001 + (i + 1) % kRingPeers;
+        if (!OrgSteps::callFails(harness.peer(i), QStringLiteral("PeerMessages.sendBurst"),
+                { next, count, QStringLiteral("ring %1").arg(i), 0 })
+                 .isEmpty())
+            return false;
+    }
+    double started = 0;
+    double arrived = 0;
+    for (int i = 0; i < kRingPeers; ++i) {
+        PeerProcess &receiver = harness.peer((i + 1) % kRingPeers);
+        const int expected = before.at((i + 1) % kRingPeers) + count;
+        if (!EkTest::waitUntil([&] { return receivedCount(receiver) >= expected; }, kWaitMs)
+            || !EkTest::waitUntil([&] { return allEnded(harness.peer(i), count); }, kWaitMs)) {
+            out << "peer " << i << ": messages did not all arrive or end" << Qt::endl;
+            return false;
+        }
+        const double sentAt = summaryOf(harness.peer(i)).value(QStringLiteral("burstStartedMs")).toDouble();
+        started = i == 0 ? sentAt : qMin(started, sentAt);
+        arrived = qMax(arrived, summaryOf(receiver).value(QStringLiteral("lastReceivedMs")).toDouble());
+    }
+    const int total = kRingPeers * count;
+    const qint64 ms = qMax<qint64>(1, qint64(arrived - started));
+    const int resent = harness.server().countLogLines(again) - againBefore;
+    out << kRingPeers << " peers x " << count << " messages, receipts on, first send to last arrival: " << ms << " ms ("
+        << qint64(total) * 1000 / ms << " messages/s), copies sent again: " << resent << " ("
+        << QString::number(double(resent) / total, 'f', 3) << " per message)" << Qt::endl;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -59,20 +122,23 @@ int main(int argc, char *argv[])
     Harness harness;
     PeerOptions options;
     options.timingScale = 1.0; // real timings: a resend only after 5 s
-    if (!harness.server().start({ QStringLiteral("--seed-password"), kPassword }, 1.0) || !harness.addPeer(options)
-        || !harness.addPeer(options)) {
-        out << "cannot start: " << harness.errorText() << harness.server().errorText() << Qt::endl;
+    if (!harness.server().start({ QStringLiteral("--seed-password"), kPassword }, 1.0)) {
+        out << "cannot start: " << harness.server().errorText() << Qt::endl;
         return 1;
     }
-    PeerProcess &sender = harness.peer(0);
-    PeerProcess &receiver = harness.peer(1);
-    for (const auto &[peer, userNo] : { std::make_pair(&sender, "zhangwei"), std::make_pair(&receiver, "wangfang") }) {
-        if (OrgSteps::logIn(*peer, QString::fromLatin1(userNo), kPassword).value(QStringLiteral("result")).toInt(-1)
+    for (int i = 0; i < kRingPeers; ++i) {
+        if (!harness.addPeer(options)) {
+            out << "cannot start: " << harness.errorText() << Qt::endl;
+            return 1;
+        }
+        if (OrgSteps::logIn(harness.peer(i), kUserNumbers.at(i), kPassword).value(QStringLiteral("result")).toInt(-1)
             != 0) {
-            out << "log-in of " << userNo << " refused" << Qt::endl;
+            out << "log-in of " << kUserNumbers.at(i) << " refused" << Qt::endl;
             return 1;
         }
     }
+    PeerProcess &sender = harness.peer(0);
+    PeerProcess &receiver = harness.peer(1);
 
     QList<qint64> alone;
     for (int i = 0; i < kAloneRounds; ++i)
@@ -90,6 +156,9 @@ int main(int argc, char *argv[])
         << QString::number(double(burstMs) / double(qMax<qint64>(1, median)), 'f', 1)
         << " times one message alone" << Qt::endl;
     out << "one packet per 50 ms send tick would need at least " << kBurst * 50 << " ms" << Qt::endl;
+    const int ringCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : kRingBurst;
+    if (!ring(harness, ringCount > 0 ? ringCount : kRingBurst, out))
+        return 1;
     harness.stop();
     return 0;
 }

@@ -3,9 +3,11 @@
 #include "appfunclistmodel.h"
 #include "cdatabase.h"
 #include "datamanager.h"
+#include "desktopopener.h"
 #include "ekasynctaskmanager.h"
 #include "ekfunclist.h"
 #include "eklog.h"
+#include "ekpaths.h"
 #include "ektimings.h"
 #include "funcicontablemodel.h"
 #include "funclistmodel.h"
@@ -13,7 +15,9 @@
 #include "functypetablemodel.h"
 #include "homepagefunclistmodel.h"
 #include "mediamsgcontent.h"
+#include "shellstartup.h"
 #include "sqltransaction.h"
+#include "webapppolicy.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -158,6 +162,34 @@ void FunctionController::openFunction(int funcType, QString caption)
 void FunctionController::openWebkit(QString caption, QString url, int mode, int itype, QString editurl)
 {
     emit signal_openWebKit(caption, url, mode, itype, editurl);
+}
+
+QString FunctionController::webLoadProblem(const QString &address) const
+{
+    return WebAppPolicy::loadProblem(address, WebAppPolicy::runningAsRoot());
+}
+
+bool FunctionController::webStaysInWindow(const QStringList &entryAddresses, const QString &target) const
+{
+    return WebAppPolicy::staysInWindow(entryAddresses, target);
+}
+
+bool FunctionController::openInBrowser(const QString &address) const
+{
+    return DesktopOpener::openWeb(QUrl(address, QUrl::StrictMode));
+}
+
+QString FunctionController::webStorageFolder() const
+{
+    DataManager *session = DataManager::getInstance();
+    const QString folder
+        = WebAppPolicy::storageFolder(EKSDK_NAMESPACE::EkPaths::appRoot(), session->orgId(), session->myselfText());
+    return !folder.isEmpty() && EKSDK_NAMESPACE::EkPaths::makeFolder(folder) ? folder : QString();
+}
+
+void FunctionController::webEngineStarting(bool starting) const
+{
+    ShellStartup::webEngineStarting(starting, WebAppPolicy::runningAsRoot());
 }
 
 bool FunctionController::isBareIconName(const QString &name)

@@ -67,6 +67,16 @@ public:
     Q_INVOKABLE void openFunction(int funcType, QString caption);
     Q_INVOKABLE void openWebkit(QString caption, QString url, int mode, int itype, QString editurl);
 
+    // The web window's rules (WebAppPolicy): the notice shown instead of a page, empty when it may
+    // load; whether a page of the entry may go to target in the window; a page of another site in
+    // the desktop's browser; the folder of the logged-in account's web data (made when missing).
+    Q_INVOKABLE QString webLoadProblem(const QString &address) const;
+    Q_INVOKABLE bool webStaysInWindow(const QStringList &entryAddresses, const QString &target) const;
+    Q_INVOKABLE bool openInBrowser(const QString &address) const;
+    Q_INVOKABLE QString webStorageFolder() const;
+    // Around the making of a web page or profile (ShellStartup::webEngineStarting).
+    Q_INVOKABLE void webEngineStarting(bool starting) const;
+
     void setLoginUserNo(const QString &userNo);
     void getEnterpriseFuncIcon(const QString &jpgname);
     FuncListModel *funcListModel() const { return m_funcListModel; }

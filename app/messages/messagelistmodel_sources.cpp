@@ -27,6 +27,8 @@ const QString NoticeDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // nodesplay / nodisplay NULL means shown, like 0.
 const QString NotDeleted = QStringLiteral(" ifnull(nodesplay, 0) != 2 ");
 const QString CircleNotDeleted = QStringLiteral(" ifnull(nodisplay, 0) != 2 ");
+// Newest first; of rows of one millisecond, the one stored last.
+const QString LatestFirst = QStringLiteral(" order by datetime desc, id desc ");
 // A group send's own record (category 2) is no conversation.
 const QString NotGroupSend = QStringLiteral(" ifnull(category, 0) != 2 ");
 const QString TeamAccount = QStringLiteral("400");
@@ -174,12 +176,12 @@ CircleMsg *MessageListModel::circleMsgFromRow(const QSqlQuery &query)
 
 void MessageListModel::getNormalMsg(bool bUnread)
 {
-    // Bare columns of a group come from its row holding max(datetime): each row is a peer's newest.
-    QSqlQuery query = runQuery(QStringLiteral("select *, max(datetime) as lastdatetime from msgrecord "
-                                              "where loginekid = ?")
+    // Each peer's newest row; of rows of one millisecond the one stored last.
+    QSqlQuery query = runQuery(QStringLiteral("select * from (select *, row_number() over (partition by ekid ")
+            + LatestFirst + QStringLiteral(") as place from msgrecord where loginekid = ?")
             + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and orgid = ? and")
-            + NotDeleted + QStringLiteral("and") + NotGroupSend
-            + QStringLiteral("and ekid != '800' group by ekid order by lastdatetime desc"),
+            + NotDeleted + QStringLiteral("and") + NotGroupSend + QStringLiteral("and ekid != '800') where place = 1 ")
+            + LatestFirst,
         { ownEkid(), orgId() });
     while (query.isActive() && query.next())
         m_entries.append(normalMsgFromRow(query, true));
@@ -187,10 +189,10 @@ void MessageListModel::getNormalMsg(bool bUnread)
 
 void MessageListModel::getCircleMsg(bool bUnread)
 {
-    QSqlQuery query = runQuery(QStringLiteral("select *, max(datetime) as lastdatetime from circlemsg "
-                                              "where loginekid = ? and orgid = ?")
+    QSqlQuery query = runQuery(QStringLiteral("select * from (select *, row_number() over (partition by circleid ")
+            + LatestFirst + QStringLiteral(") as place from circlemsg where loginekid = ? and orgid = ?")
             + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and") + CircleNotDeleted
-            + QStringLiteral("group by circleid order by lastdatetime desc"),
+            + QStringLiteral(") where place = 1 ") + LatestFirst,
         { ownEkid(), orgId() });
     while (query.isActive() && query.next()) {
         if (CircleMsg *entry = circleMsgFromRow(query))
@@ -278,7 +280,8 @@ NormalMsg *MessageListModel::getLastMsgByEkid(QString ekid, bool bUnread)
 {
     QSqlQuery query = runQuery(QStringLiteral("select * from msgrecord where loginekid = ?")
             + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and orgid = ? and")
-            + NotDeleted + QStringLiteral("and") + NotGroupSend + QStringLiteral("and ekid = ? order by datetime desc limit 1"),
+            + NotDeleted + QStringLiteral("and") + NotGroupSend + QStringLiteral("and ekid = ? ") + LatestFirst
+            + QStringLiteral(" limit 1"),
         { ownEkid(), orgId(), ekid });
     return query.isActive() && query.next() ? normalMsgFromRow(query, false) : nullptr;
 }
@@ -287,7 +290,7 @@ CircleMsg *MessageListModel::getLastCircleMsgByCircleId(QString circleid, bool b
 {
     QSqlQuery query = runQuery(QStringLiteral("select * from circlemsg where loginekid = ? and orgid = ?")
             + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and") + CircleNotDeleted
-            + QStringLiteral("and circleid = ? order by datetime desc limit 1"),
+            + QStringLiteral("and circleid = ? ") + LatestFirst + QStringLiteral(" limit 1"),
         { ownEkid(), orgId(), circleid });
     return query.isActive() && query.next() ? circleMsgFromRow(query) : nullptr;
 }

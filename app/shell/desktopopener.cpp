@@ -11,7 +11,8 @@
 namespace {
 
 // Suffixes of what desktops start instead of showing: entries, scripts and programs of every
-// platform a colleague may send from.
+// platform a colleague may send from, packages and launch files that install or start programs,
+// and pages whose scripts run in a browser with access to local files.
 const QSet<QString> &runnableSuffixes()
 {
     static const QSet<QString> suffixes { QStringLiteral("desktop"), QStringLiteral("sh"), QStringLiteral("bash"),
@@ -19,10 +20,13 @@ const QSet<QString> &runnableSuffixes()
         QStringLiteral("fish"), QStringLiteral("command"), QStringLiteral("run"), QStringLiteral("bin"),
         QStringLiteral("appimage"), QStringLiteral("py"), QStringLiteral("pyw"), QStringLiteral("pyc"),
         QStringLiteral("pl"), QStringLiteral("rb"), QStringLiteral("php"), QStringLiteral("lua"), QStringLiteral("tcl"),
-        QStringLiteral("js"), QStringLiteral("jse"), QStringLiteral("jar"), QStringLiteral("exe"), QStringLiteral("com"),
-        QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("msi"), QStringLiteral("scr"), QStringLiteral("pif"),
-        QStringLiteral("ps1"), QStringLiteral("vbs"), QStringLiteral("vbe"), QStringLiteral("wsf"), QStringLiteral("hta"),
-        QStringLiteral("lnk"), QStringLiteral("reg") };
+        QStringLiteral("js"), QStringLiteral("jse"), QStringLiteral("jar"), QStringLiteral("exe"),
+        QStringLiteral("com"), QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("msi"),
+        QStringLiteral("scr"), QStringLiteral("pif"), QStringLiteral("ps1"), QStringLiteral("vbs"),
+        QStringLiteral("vbe"), QStringLiteral("wsf"), QStringLiteral("hta"), QStringLiteral("lnk"),
+        QStringLiteral("reg"), QStringLiteral("jnlp"), QStringLiteral("flatpakref"), QStringLiteral("deb"),
+        QStringLiteral("pyz"), QStringLiteral("msp"), QStringLiteral("html"), QStringLiteral("htm"),
+        QStringLiteral("xhtml"), QStringLiteral("svg"), QStringLiteral("svgz") };
     return suffixes;
 }
 
@@ -30,10 +34,12 @@ bool runnableKind(const QMimeType &type)
 {
     static const char *const kinds[] = { "application/x-executable", "application/x-pie-executable",
         "application/x-sharedlib", "application/x-shellscript", "application/x-desktop",
-        "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi",
-        "application/x-ms-shortcut", "application/x-java-archive", "application/java-archive", "text/x-python",
-        "text/x-python3", "application/x-perl", "application/x-ruby", "application/x-php",
-        "application/vnd.appimage", "application/x-appimage" };
+        "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi", "application/x-ms-shortcut",
+        "application/x-java-archive", "application/java-archive", "text/x-python", "text/x-python3",
+        "application/x-perl", "application/x-ruby", "application/x-php", "application/vnd.appimage",
+        "application/x-appimage", "application/x-java-jnlp-file", "application/vnd.flatpak.ref",
+        "application/vnd.debian.binary-package", "application/x-ms-patch", "text/html", "application/xhtml+xml",
+        "image/svg+xml" };
     for (const char *kind : kinds) {
         if (type.inherits(QLatin1String(kind)))
             return true;

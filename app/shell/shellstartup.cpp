@@ -17,10 +17,6 @@
 #include <cstdio>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 const char *const ShellStartup::ApplicationName = "Ekvo";
 const char *const ShellStartup::ApplicationVersion = "5.6.20170118";
 
@@ -88,11 +84,24 @@ void ShellStartup::prepareWebEngine()
 {
     // The web view draws in a context shared with the windows'.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-#ifdef Q_OS_UNIX
-    // Chromium refuses its sandbox to root and ends the whole program the moment a page opens.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
+}
+
+namespace {
+const char *const DisableSandbox = "QTWEBENGINE_DISABLE_SANDBOX";
+bool sandboxSwitchIsOurs = false;
+} // namespace
+
+void ShellStartup::webEngineStarting(bool starting, bool asRoot)
+{
+    if (starting) {
+        if (asRoot && !qEnvironmentVariableIsSet(DisableSandbox)) {
+            qputenv(DisableSandbox, "1");
+            sandboxSwitchIsOurs = true;
+        }
+    } else if (sandboxSwitchIsOurs) {
+        qunsetenv(DisableSandbox);
+        sandboxSwitchIsOurs = false;
+    }
 }
 
 int ShellStartup::run(int argc, char *argv[])

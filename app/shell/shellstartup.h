@@ -14,6 +14,12 @@ public:
     static int run(int argc, char *argv[]);
     // What the web view of the web applications needs before the application object exists.
     static void prepareWebEngine();
+    // Around the making of a web page or profile. Chromium refuses its sandbox to root and ends the
+    // whole program when its first page or profile is made; it reads the switch that turns the
+    // sandbox off only then. As root the switch is in the environment between starting(true) and
+    // starting(false) alone, so no program started later (the desktop's opener, a restart, what
+    // they start) runs without the sandbox. A switch the user set is left alone.
+    static void webEngineStarting(bool starting, bool asRoot);
     // What follows the single-instance decision: resources, font, name and version, style sheet,
     // the Clipboard QML type, the queued global initialisation and the render loop.
     static void prepare(SingleApplication &application);

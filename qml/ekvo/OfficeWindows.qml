@@ -16,6 +16,9 @@ Item {
     // Open windows by feature, and web windows by caption.
     property var windows: ({})
     property var webWindows: ({})
+    // One web profile per account, by its folder: kept for the program's life, so a later log-in
+    // of the account finds its web sessions and no other account ever sees them.
+    property var webProfiles: ({})
 
     // The catalogue's cloud disk is served by the program's own cloud-disk window.
     readonly property string cloudDiskCaption: "企业网盘"
@@ -77,13 +80,34 @@ Item {
         }
     }
 
+    // The logged-in account's web profile, made on first use; null without the web engine. Off
+    // the record (and made anew) when the account's folder cannot be made.
+    function webProfile() {
+        var folder = functioncontroller.webStorageFolder()
+        if (folder !== "" && webProfiles[folder])
+            return webProfiles[folder]
+        var component = Qt.createComponent("views/WebProfile.qml")
+        if (component.status !== Component.Ready)
+            return null
+        var place = folder !== "" ? { "storageName": folder.split("/").pop(), "offTheRecord": false,
+                                      "persistentStoragePath": folder, "cachePath": folder + "/cache" }
+                                  : { "offTheRecord": true }
+        functioncontroller.webEngineStarting(true)
+        var profile = component.createObject(office, place)
+        functioncontroller.webEngineStarting(false)
+        if (profile && folder !== "")
+            webProfiles[folder] = profile
+        return profile
+    }
+
     function openWebKit(caption, url, mode, itype, editurl) {
         if (caption === cloudDiskCaption) {
             orgarchcontroller.openMyColoudDiskView(ownEkid, "5")
             return
         }
-        var window = windowOf(webWindows, caption, "WebAppView.qml",
-                              { "caption": caption, "url": url, "mode": mode, "itype": itype, "editurl": editurl })
+        var window = webWindows[caption] || windowOf(webWindows, caption, "WebAppView.qml",
+                              { "caption": caption, "url": url, "mode": mode, "itype": itype, "editurl": editurl,
+                                "profile": webProfile() })
         if (window)
             bringUp(window)
     }

@@ -4,7 +4,8 @@ import QtQuick.Window 2.15
 import "components"
 
 // The window of a web application of the catalogue, titled with its caption: its page (web
-// addresses only) with back, forward and reload, and "编辑" for its edit address when it has one.
+// addresses only, within the entry's own sites; others open in the desktop's browser) with back,
+// forward and reload, and "编辑" for its edit address when it has one.
 // When the page cannot be shown (no web view on this computer, a failed load, an ended page
 // process) the window says so instead of staying blank.
 FramelessWindow {
@@ -16,6 +17,8 @@ FramelessWindow {
     property int itype: 0
     property string editurl: ""
     property string problem: ""
+    // The account's web profile (cookies, local storage); null for the engine's own.
+    property var profile: null
     readonly property var page: pageLoader.item
 
     objectName: "webAppView"
@@ -30,18 +33,22 @@ FramelessWindow {
     onBtnMaxClicked: webApp.visibility === Window.Maximized ? webApp.showNormal() : webApp.showMaximized()
     onBtnCloseClicked: webApp.destroy()
 
-    function isWebAddress(address) {
-        return /^https?:\/\/[^\s]+$/i.test(address)
-    }
-
     function load(address) {
-        if (!isWebAddress(address)) {
-            problem = "无法打开此地址：" + address
+        var refused = functioncontroller.webLoadProblem(address)
+        if (refused !== "") {
+            problem = refused
             return
         }
         problem = ""
         if (page)
             page.url = address
+    }
+
+    // A page's request for a new window: a page of the entry's own site loads here like any
+    // address, one of another site goes to the desktop's browser.
+    function follow(address) {
+        if (functioncontroller.webStaysInWindow(page.entryAddresses, address) || !functioncontroller.openInBrowser(address))
+            load(address)
     }
 
     Row {
@@ -87,16 +94,27 @@ FramelessWindow {
         id: pageLoader
         anchors { left: parent.left; right: parent.right; top: tools.bottom; bottom: parent.bottom; topMargin: 6 }
         visible: webApp.problem === ""
-        source: "views/WebPage.qml"
         onStatusChanged: {
             if (status === Loader.Error)
                 webApp.problem = "本机无法显示网页：缺少网页组件（Qt WebEngine）"
         }
         onLoaded: webApp.load(webApp.url)
     }
+    // The page is made between the two calls (a Loader makes its item at once), the only time the
+    // web engine may need its sandbox switch. It stays within the origins of its entry.
+    Component.onCompleted: {
+        var properties = { "entryAddresses": editurl !== "" ? [url, editurl] : [url] }
+        if (profile)
+            properties["profile"] = profile
+        functioncontroller.webEngineStarting(true)
+        pageLoader.setSource("views/WebPage.qml", properties)
+        functioncontroller.webEngineStarting(false)
+    }
     Connections {
         target: webApp.page
         function onFailed(text) { webApp.problem = text }
+        function onPageRequested(address) { webApp.follow(address) }
+        function onLeftSite(address) { functioncontroller.openInBrowser(address) }
     }
     Text {
         objectName: "webProblem"

@@ -132,6 +132,7 @@ private slots:
     void burstsFromFourPeersArriveWithoutResends();
     void reloginFromTheSameDeviceLeavesOneConnection();
     void floodOfMalformedPushesIsLoggedWithoutBytes();
+    void largeBurstsWithReceiptsEndWithoutResends();
 };
 
 void TestReliability::messagesCrossAFaultExactlyOnce_data()
@@ -325,6 +326,54 @@ void TestReliability::floodOfMalformedPushesIsLoggedWithoutBytes()
     // No other line per packet: the flood did not fill the log.
     QVERIFY2(log.count(QStringLiteral("protocol:")) <= 10 * packets.size(), qPrintable(log.right(4000)));
     QCOMPARE(log.count(QStringLiteral("The number of bytes is not enough")), 0);
+}
+
+// Four peers at real timings, each answering what it gets with its receipt, each send 6,000
+// messages to the next as fast as the library takes them: every message arrives once and ends with
+// the receiving client's receipt, none ends as not sent, the stand-in gets no copy twice, and no
+// session is lost on the way.
+void TestReliability::largeBurstsWithReceiptsEndWithoutResends()
+{
+    const int peers = 4;
+    const int count = 6000;
+    Harness harness;
+    const QString failure = startSignedIn(harness, QVector<double>(peers, 1.0).toList());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    for (int i = 0; i < peers; ++i)
+        EK_CALL(harness.peer(i), "PeerMessages.setAutoReceipt", { true });
+    for (int i = 0; i < peers; ++i) {
+        const double next = kFirstAccount + quint32((i + 1) % peers);
+        EK_CALL(harness.peer(i), "PeerMessages.sendBurst", { next, count, QStringLiteral("large %1").arg(i), 0 });
+    }
+    for (int i = 0; i < peers; ++i) {
+        QJsonObject sent;
+        const bool receipted = EkTest::waitUntil(
+            [&] {
+                sent = summaryOf(harness.peer(i)).value(QStringLiteral("sent")).toObject();
+                if (sent.size() < count)
+                    return false;
+                for (const QJsonValue &value : qAsConst(sent)) {
+                    if (!statusesOf(value).contains(kArrived))
+                        return false;
+                }
+                return true;
+            },
+            kDeliveryWaitMs);
+        const QJsonObject received
+            = summaryOf(harness.peer((i + 1) % peers)).value(QStringLiteral("received")).toObject();
+        QVERIFY2(receipted,
+            qPrintable(QStringLiteral("peer %1: %2 sent, %3 received").arg(i).arg(sent.size()).arg(received.size())));
+        QCOMPARE(received.size(), count);
+        for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
+            QVERIFY(!statusesOf(entry.value()).contains(kNotSent));
+            QCOMPARE(received.value(entry.key()).toInt(), 1);
+        }
+        QCOMPARE(harness.peer(i).invoke(QStringLiteral("EkGlobal.getLoginStatus")).result.toInt(-1), 1);
+    }
+    DevServerProcess &server = harness.server();
+    QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("^organisation message .* again"))), 0);
+    QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("^replace session"))), 0);
+    QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("passed on again$"))), 0);
 }
 
 EK_TEST_GUILESS_MAIN(TestReliability)

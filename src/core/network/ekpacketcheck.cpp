@@ -102,6 +102,21 @@ bool EkPacketCheck::note(Kind kind, int offset)
     return true;
 }
 
+bool EkPacketCheck::refuseNoted()
+{
+    Scope *scope = current;
+    if (!scope || scope->m_offset < 0)
+        return false;
+    scope->m_kind = Refused;
+    return true;
+}
+
+void EkPacketCheck::startNewWindows()
+{
+    QMutexLocker locker(&windowsMutex);
+    windows.clear();
+}
+
 void EkPacketCheck::noteOrLog(Kind kind, const QByteArray &packet, int offset)
 {
     if (!note(kind, offset) && !packet.isEmpty())

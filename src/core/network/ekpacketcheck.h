@@ -40,6 +40,12 @@ public:
     // Called by the readers; a refusal outranks a default, otherwise the first note counts.
     // False outside a scope: the caller logs on its own then.
     static bool note(Kind kind, int offset);
+    // For handlers that act on no packet read with defaults: true when a reader noted the packet in
+    // hand (a field past its end, a negative length, a body that is no JSON object), which then
+    // counts as refused. False outside a scope.
+    static bool refuseNoted();
+    // Every command's rate window starts afresh (tests).
+    static void startNewWindows();
     // A packet that no reader takes whole (a sub-command without a handler, a body that is no
     // JSON object, a count beyond its bytes): noted in a scope, else logged as a scope would.
     static void noteOrLog(Kind kind, const QByteArray &packet, int offset);

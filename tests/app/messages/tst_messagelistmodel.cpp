@@ -76,6 +76,12 @@ private:
         return values;
     }
 
+    static QStringList sorted(QStringList values)
+    {
+        values.sort();
+        return values;
+    }
+
     static QVariantList zeroCounts()
     {
         QVariantList counts;
@@ -249,6 +255,27 @@ private slots:
         QCOMPARE(column(model, M::ContentRole), QStringList { "电脑上的消息" });
         model.updateOneIndexOfModel(own, 0, false);
         QCOMPARE(column(model, M::ContentRole), QStringList { "电脑上的消息" });
+    }
+
+    // Several messages of one millisecond: the one stored last is the conversation's latest, in
+    // the rebuild and in a single refresh, for colleagues and circles.
+    void sameMillisecondLatestStoredWins()
+    {
+        circle("77", "项目组", 1);
+        const QString time = at(0, 9);
+        for (const QString text : { "第一条", "第二条", "第三条" }) {
+            record("20002", time, text);
+            circleMessage("77", time, text, 0, true);
+        }
+        M model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.refreshMessage(false);
+        QCOMPARE(sorted(column(model, M::ContentRole)), (QStringList { " : 第三条", "第三条" }));
+        record("20002", time, "第四条");
+        circleMessage("77", time, "第四条", 0, true);
+        model.updateOneIndexOfModel("20002", 0, false);
+        model.updateOneIndexOfModel("77", 1, false);
+        QCOMPARE(sorted(column(model, M::ContentRole)), (QStringList { " : 第四条", "第四条" }));
     }
 
     void rebuildCirclesAndNotices()

@@ -1,9 +1,13 @@
+#include "datamanager.h"
+#include "desktopcatcher.h"
+#include "ekpaths.h"
 #include "ekqmlprogrammain.h"
 #include "entrypointsteps.h"
 #include "filedialogsteps.h"
 #include "functioncontroller.h"
 #include "homepagefunclistmodel.h"
 #include "programsteps.h"
+#include "webapppolicy.h"
 #include "qmlpeertest.h"
 
 #include <QCryptographicHash>
@@ -13,11 +17,57 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
 const QString kAccount = QStringLiteral("13800010001@1001");
+
+// Web pages on 127.0.0.1 by path, each a title and a script; notes every path asked for.
+class PageServer : public QObject
+{
+public:
+    explicit PageServer(const QMap<QString, QPair<QString, QString>> &pages)
+        : m_pages(pages)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *connection = m_server.nextPendingConnection())
+                connect(connection, &QTcpSocket::readyRead, this, [this, connection] { answer(connection); });
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    QStringList asked;
+
+private:
+    void answer(QTcpSocket *connection)
+    {
+        QByteArray &request = m_requests[connection];
+        request += connection->readAll();
+        if (!request.contains("\r\n\r\n"))
+            return;
+        const QString path = QString::fromLatin1(request.split(' ').value(1));
+        m_requests.remove(connection);
+        asked << path;
+        const auto page = m_pages.value(path, { QStringLiteral("没有此页"), QString() });
+        const QByteArray body
+            = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                             "<body><p>%1</p><script>%2</script></body></html>")
+                  .arg(page.first, page.second)
+                  .toUtf8();
+        connection->write(QByteArray(m_pages.contains(path) ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
+            + "Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        connection->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QMap<QString, QPair<QString, QString>> m_pages;
+    QHash<QTcpSocket *, QByteArray> m_requests;
+};
 } // namespace
 
 // The office applications reached from the application page of the QML interface, on a real X
@@ -356,6 +406,100 @@ private slots:
         QVERIFY(bobSees("officeNotice", "officeNoticeText", "非管理员没有操作权限！"));
         QCOMPARE(m_bob.invoke(QStringLiteral("Quick.shown"), { "orgMaintenanceView" }).result.toBool(), false);
         bobCalls("Quick.screenshot", { "officeNotice", EkTest::screenshotPath("office-maintenance-refused.png") });
+    }
+
+    // A page keeps to its entry: a new window it asks for goes through the window's address check
+    // (a data page is refused), its own site's pages load in the window, another site opens in
+    // the desktop's browser. Its cookies and storage are the account's own.
+    void webPagesKeepToTheirEntry()
+    {
+        PageServer site({
+            { "/popup", { "弹出测试", "window.open('data:text/html,<title>数据页</title>')" } },
+            { "/inside", { "站内页", QString() } },
+            { "/samesite", { "同站弹出", "window.open('/inside')" } },
+            { "/away", { "离站测试", "location.href = 'http://localhost:' + location.port + '/other'" } },
+            { "/other", { "别处", QString() } },
+        });
+        const QString base = QString("http://127.0.0.1:%1").arg(site.port());
+        const QList<QPair<QString, QString>> entries { { "弹出测试", base + "/popup" },
+            { "同站弹出", base + "/samesite" }, { "离站测试", base + "/away" } };
+        int id = 40;
+        for (const auto &entry : entries) {
+            const QString added = QString(R"({"op":"add","id":%1,"caption":"%2","icon":"web%1","mode":1,"url":"%3"})")
+                                      .arg(id++)
+                                      .arg(entry.first, entry.second);
+            QCOMPARE(m_server.control("catalogue " + added).value("catalogue").toString(), QString("add"));
+        }
+        DesktopCatcher desktop(false, { "http", "https", "data" });
+        QQuickWindow *manager = openApplication("更多应用", "appManagerView");
+        QVERIFY(manager);
+        click(manager, "appManagerRefresh");
+        QTRY_VERIFY_WITH_TIMEOUT(property(manager, "appManagerRefresh", "enabled").toBool(), kWaitMs);
+        click(manager, "appCategory_应用");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "appEntry_离站测试"), kWaitMs);
+
+        click(manager, "appEntry_弹出测试");
+        QQuickWindow *web = waitForWindow("webAppView");
+        QVERIFY(web);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            text(web, "webProblem"), QString("无法打开此地址：data:text/html,%3Ctitle%3E数据页%3C/title%3E"), kWaitMs);
+        screenshot(web, "office-web-popup-refused.png");
+        // The page's web data lives in the account's own folder.
+        auto *profile = qvariant_cast<QObject *>(property(web, "webView", "profile"));
+        QVERIFY(profile);
+        QCOMPARE(profile->property("offTheRecord").toBool(), false);
+        QCOMPARE(QDir::cleanPath(profile->property("persistentStoragePath").toString()),
+            QDir::cleanPath(
+                EKSDK_NAMESPACE::EkPaths::appRoot() + "/web/" + ::DataManager::getInstance()->orgId() + "-10001"));
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+
+        QVERIFY(EkTest::activateWindow(manager, kWaitMs));
+        click(manager, "appEntry_同站弹出");
+        QVERIFY((web = waitForWindow("webAppView")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("站内页"), kWaitMs);
+        // One profile for all the account's windows.
+        QCOMPARE(qvariant_cast<QObject *>(property(web, "webView", "profile")), profile);
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+
+        QVERIFY(EkTest::activateWindow(manager, kWaitMs));
+        click(manager, "appEntry_离站测试");
+        QVERIFY((web = waitForWindow("webAppView")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            desktop.opened(), QList<QUrl>({ QUrl(QString("http://localhost:%1/other").arg(site.port())) }), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("离站测试"), kWaitMs);
+        QVERIFY(!shown(web, "webProblem"));
+        QVERIFY(!site.asked.contains("/other"));
+        screenshot(web, "office-web-other-site.png");
+        web->close();
+        manager->close();
+    }
+
+    // As root the page would run without Chromium's sandbox: a plain-http page from the network
+    // is not loaded, the window says why.
+    void plainHttpFromTheNetworkIsRefusedToRoot()
+    {
+        if (!WebAppPolicy::runningAsRoot())
+            QSKIP("the program runs as root only there");
+        const QString address = "http://192.0.2.1/home";
+        const QString added = QString(R"({"op":"add","id":50,"caption":"网络页面","icon":"web50","mode":1,"url":"%1"})")
+                                  .arg(address);
+        QCOMPARE(m_server.control("catalogue " + added).value("catalogue").toString(), QString("add"));
+        QQuickWindow *manager = openApplication("更多应用", "appManagerView");
+        QVERIFY(manager);
+        click(manager, "appManagerRefresh");
+        QTRY_VERIFY_WITH_TIMEOUT(property(manager, "appManagerRefresh", "enabled").toBool(), kWaitMs);
+        click(manager, "appCategory_应用");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "appEntry_网络页面"), kWaitMs);
+        click(manager, "appEntry_网络页面");
+        QQuickWindow *web = waitForWindow("webAppView");
+        QVERIFY(web);
+        QTRY_COMPARE(text(web, "webProblem"), "以 root 身份运行时网页没有沙箱保护，只打开 https 网页：" + address);
+        screenshot(web, "office-web-root-refused.png");
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+        manager->close();
     }
 
     // A writes a diary to B with an attachment; B reads it in the colleagues' diaries, fetches the

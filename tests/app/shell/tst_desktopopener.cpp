@@ -34,6 +34,15 @@ private slots:
         QTest::newRow("windows program") << "setup.exe" << QByteArray("MZ") << false << true;
         QTest::newRow("java archive") << "app.jar" << QByteArray("PK\x03\x04", 4) << false << true;
         QTest::newRow("appimage") << "tool.AppImage" << QByteArray("x") << false << true;
+        QTest::newRow("java web start") << "launch.jnlp" << QByteArray("<?xml version=\"1.0\"?><jnlp/>") << false << true;
+        QTest::newRow("flatpak reference") << "app.flatpakref" << QByteArray("[Flatpak Ref]\n") << false << true;
+        QTest::newRow("debian package") << "tool.deb" << QByteArray("!<arch>\n") << false << true;
+        QTest::newRow("python zip application") << "tool.pyz" << QByteArray("PK\x03\x04", 4) << false << true;
+        QTest::newRow("windows installer patch") << "fix.msp" << QByteArray("\xd0\xcf\x11\xe0", 4) << false << true;
+        QTest::newRow("web page") << "报告.html" << QByteArray("<script>fetch('file:///etc/passwd')</script>") << false << true;
+        QTest::newRow("web page, short suffix") << "page.HTM" << QByteArray("<p>x</p>") << false << true;
+        QTest::newRow("drawing with a script") << "logo.svg" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><script>x()</script></svg>") << false << true;
+        QTest::newRow("web page under a plain name") << "notes" << QByteArray("<!DOCTYPE html><html><script>x()</script></html>") << false << true;
         QTest::newRow("script under a harmless name") << "notes.txt" << QByteArray("#!/bin/sh\nrm -rf ~\n") << false << true;
         QTest::newRow("program without a suffix") << "update" << QByteArray("\x7f" "ELF\x02\x01\x01", 7) << false << true;
         QTest::newRow("executable bit") << "plain.txt" << text << true << true;

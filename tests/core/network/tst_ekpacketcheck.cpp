@@ -8,7 +8,14 @@
 #include "sdkdatamanager.h"
 
 #include <QFile>
+#include <QMetaMethod>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 using namespace EKSDK_NAMESPACE;
 
@@ -41,6 +48,66 @@ void receive(const QByteArray &packet)
 QByteArray officeReply(quint8 command, quint8 subCommand)
 {
     return EkWireWriter().u8(command).i32(kOrganisation).u32(kOwnAccount).u8(subCommand).u32(0).packet();
+}
+
+// [87][ekid][sub-command], the start of every organisation answer.
+EkWireWriter answer(quint8 subCommand)
+{
+    return EkWireWriter().u8(87).u32(kOwnAccount).u8(subCommand);
+}
+
+// The accepted organisation log-in answer up to its server address.
+EkWireWriter logInUpToAddress()
+{
+    return answer(12).u8(0).u8(1).i32(kOrganisation).i32(3).text8("组织").text8("组").u8(0).text8("127.0.0.1");
+}
+
+// The same up to its extra text's length.
+EkWireWriter acceptedLogIn()
+{
+    return logInUpToAddress().i32(4667).text16("");
+}
+
+// A department batch: the header with its extra text's length, then one department whose extra
+// text has the given length (none when there is no record).
+QByteArray departments(qint32 headerExtra, std::optional<qint32> recordExtra = std::nullopt)
+{
+    EkWireWriter writer = answer(14).u8(0).i32(kOrganisation).i32(3).f64(0).i32(headerExtra).u32(0);
+    if (!recordExtra)
+        return writer.u8(0).packet();
+    return writer.u8(1).text8("0").text8("1").text8("研发部").i32(3).u8(0).i32(*recordExtra).packet();
+}
+
+// The same bytes in every run.
+QByteArray noise(int count, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(count, '\0');
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// Spies on every signal a handler declares.
+std::vector<std::unique_ptr<QSignalSpy>> spiesOn(QObject *handler)
+{
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    const QMetaObject *meta = handler->metaObject();
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        if (meta->method(i).methodType() == QMetaMethod::Signal)
+            spies.emplace_back(new QSignalSpy(handler, meta->method(i)));
+    }
+    return spies;
+}
+
+QStringList emitted(const std::vector<std::unique_ptr<QSignalSpy>> &spies)
+{
+    QStringList names;
+    for (const auto &spy : spies) {
+        if (spy->count() > 0)
+            names << QString::fromLatin1(spy->signal());
+    }
+    return names;
 }
 
 } // namespace
@@ -93,6 +160,69 @@ private slots:
         const int before = warnings(command);
         receive(packet);
         QCOMPARE(warnings(command), before + 1);
+    }
+
+    // Answers and pushes whose fields do not hold together are refused: no handler signal, one
+    // warning line.
+    void malformedAnswersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        const QByteArray json = "{\"phone\":\"13800010001\"}";
+        QTest::newRow("log-in: extra length -1") << acceptedLogIn().i32(-1).packet();
+        QTest::newRow("log-in: extra length -5, then a JSON text") << acceptedLogIn().i32(-5).text16(json).packet();
+        QTest::newRow("log-in: all 0xff") << answer(12).packet() + QByteArray(40, '\xff');
+        QTest::newRow("log-in: cut inside the name")
+            << answer(12).u8(0).u8(1).i32(kOrganisation).i32(3).u8(20).packet() + "组";
+        QTest::newRow("log-in: cut before the port") << logInUpToAddress().packet();
+        QTest::newRow("log-in: extra beyond the packet") << acceptedLogIn().i32(5000).text16(json).packet();
+        QTest::newRow("log-in: refusal with a tail") << answer(12).u8(3).packet() + noise(24, 1);
+        QTest::newRow("organisation log-in: random body") << answer(3).packet() + noise(48, 2);
+        QTest::newRow("organisation log-in: random accepted body") << answer(3).u8(0).packet() + noise(48, 3);
+        QTest::newRow("directory count: cut short") << answer(40).u8(0).packet() + QByteArray(2, '\0');
+        QTest::newRow("directory count: JSON beyond the packet")
+            << answer(40).u8(0).i32(kOrganisation).u16(300).packet() + "{}";
+        QTest::newRow("departments: extra length -5") << departments(-5);
+        QTest::newRow("departments: extra length 65535") << departments(65535);
+        QTest::newRow("departments: record extra length -5") << departments(0, -5);
+        QTest::newRow("departments: record extra length 65535") << departments(0, 65535);
+        const EkWireWriter noteList = EkWireWriter().u8(122).u32(kOwnAccount).u8(1);
+        QTest::newRow("notes: 0xff tail") << noteList.packet() + QByteArray(30, '\xff');
+        const EkWireWriter oneNote = EkWireWriter(noteList).f64(0).u16(0).u16(1).i32(7).f64(0).f64(0).u8(0).u8(0);
+        QTest::newRow("notes: length 0x7fffffff")
+            << EkWireWriter(oneNote).text8("标题").i32(0x7fffffff).packet() + "正文";
+        QTest::newRow("notes: random tail") << EkWireWriter().u8(122).u32(kOwnAccount).u8(0).packet() + noise(3, 4);
+        QTest::newRow("diaries: 0xff tail") << officeReply(123, 1) + QByteArray(30, '\xff');
+        QTest::newRow("diaries: random tail") << officeReply(123, 0) + noise(40, 5);
+        QTest::newRow("plans: 0xff tail") << officeReply(124, 1) + QByteArray(30, '\xff');
+        QTest::newRow("plans: random tail") << officeReply(124, 0) + noise(40, 6);
+        QTest::newRow("schedules: 0xff tail") << officeReply(125, 1) + QByteArray(30, '\xff');
+        QTest::newRow("schedules: random tail") << officeReply(125, 0) + noise(40, 7);
+        QTest::newRow("work notice: an array") << answer(58).i32(kOrganisation).text16("[1,2]").packet();
+        QTest::newRow("work notice: a text") << answer(58).i32(kOrganisation).text16("\"x\"").packet();
+        QTest::newRow("server information: host a number")
+            << EkWireWriter().u8(126).u32(0).text32("{\"ftpip\":5,\"ftpport\":6000}").packet();
+        QTest::newRow("server information: host empty")
+            << EkWireWriter().u8(126).u32(0).text32("{\"ftpip\":\"\",\"ftpport\":6000}").packet();
+        QTest::newRow("server information: no host")
+            << EkWireWriter().u8(126).u32(0).text32("{\"ftpport\":6000}").packet();
+        QTest::newRow("server information: port an array")
+            << EkWireWriter().u8(126).u32(0).text32("{\"ftpip\":\"10.0.0.5\",\"ftpport\":[6000]}").packet();
+    }
+
+    void malformedAnswersAreRefused()
+    {
+        QFETCH(QByteArray, packet);
+        const auto command = Protocol::ProtocolDefine(quint8(packet.at(0)));
+        auto *handler = dynamic_cast<QObject *>(Core::getInstance()->getProtocol(command));
+        QVERIFY(handler);
+        const auto spies = spiesOn(handler);
+        const int before = warnings(command);
+        const QString fileServer = DataManager::getInstance()->fileServerHost.get();
+        EkPacketCheck::startNewWindows();
+        receive(packet);
+        QCOMPARE(emitted(spies), QStringList());
+        QCOMPARE(warnings(command), before + 1);
+        QCOMPARE(DataManager::getInstance()->fileServerHost.get(), fileServer);
     }
 
     // A minute of three seconds here: fifteen bad packets of one command, ten lines, then

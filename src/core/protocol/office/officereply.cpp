@@ -38,6 +38,14 @@ bool OfficeReply::refuse(int offset)
     return false;
 }
 
+bool OfficeReply::whole()
+{
+    if (m_refused || EkPacketCheck::refuseNoted())
+        return false;
+    // Bytes after the last field: the reply is not the one its fields describe.
+    return m_reader.atEnd() || refuse(m_reader.pos());
+}
+
 bool OfficeReply::byte(int &out)
 {
     if (m_refused)

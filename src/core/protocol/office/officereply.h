@@ -64,6 +64,10 @@ public:
     bool progressReports(const QString &idKey, QVariantMap &map);
 
     bool refused() const { return m_refused; }
+    // Whether the reply was read whole: nothing refused, no field past the packet's end (noted by
+    // the reads; the reply then counts as refused) and no bytes after the last field (refused).
+    // Replies are acted on only when whole.
+    bool whole();
 
 private:
     QByteArray textBytes(int length);

@@ -111,11 +111,11 @@ bool Protocol_Note::parse(QByteArray packet)
     OfficeReply reply(packet, Note, kFieldsOffset);
     QVariantMap map;
     if (subCommand == kManage) {
-        if (!readManageResult(reply, map))
+        if (!readManageResult(reply, map) || !reply.whole())
             return false;
         emit manageResult(map);
     } else {
-        if (!readNoteList(reply, map))
+        if (!readNoteList(reply, map) || !reply.whole())
             return false;
         emit recvNotes(map);
     }

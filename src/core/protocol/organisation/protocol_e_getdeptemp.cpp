@@ -1,6 +1,7 @@
 #include "protocol_e_getdeptemp.h"
 
 #include "directoryrecords.h"
+#include "ekpacketcheck.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 #include "enterprisefields.h"
@@ -79,6 +80,9 @@ bool Protocol_E_getDeptEmp::parse(QByteArray packet)
                 return false;
             records.append(record);
         }
+        // Texts or numbers past the packet's end are noted by the reads.
+        if (EkPacketCheck::refuseNoted())
+            return false;
         map.insert(QStringLiteral("count"), int(count));
         map.insert(employees ? QStringLiteral("emplist") : QStringLiteral("deptlist"), records);
     }

@@ -1,6 +1,7 @@
 #include "protocol_e_getdeptempcount.h"
 
 #include "directoryrecords.h"
+#include "ekpacketcheck.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 #include "enterprisefields.h"
@@ -51,6 +52,9 @@ bool Protocol_E_getDeptEmpCount::parse(QByteArray packet)
             map.insert(QStringLiteral("getguid"), DirectoryRecords::jsonInt(json, QStringLiteral("getguid")));
             map.insert(QStringLiteral("gettype"), DirectoryRecords::jsonInt(json, QStringLiteral("gettype")));
         }
+        // Fields past the packet's end are noted by the reads.
+        if (EkPacketCheck::refuseNoted())
+            return false;
     }
     map.insert(QStringLiteral("result"), int(result));
     emit recvDeptEmpCount(QVariant(map));

@@ -1,5 +1,6 @@
 #include "protocol_e_login.h"
 
+#include "ekpacketcheck.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 #include "enterprisefields.h"
@@ -47,7 +48,7 @@ bool readAccepted(EkWireReader &reader, const QByteArray &packet, QVariantMap &m
     // The JSON text is optional: its length needs two bytes.
     if (!reader.failed() && reader.remaining() >= 2)
         map.insert(QStringLiteral("json"), reader.bytesCut(reader.u16Padded()));
-    if (reader.failed()) {
+    if (reader.failed() || EkPacketCheck::refuseNoted()) {
         EnterprisePacket::logMalformed(packet, reader.pos());
         return false;
     }
@@ -104,6 +105,11 @@ bool Protocol_E_login::parse(QByteArray packet)
     uchar result = 0;
     if (!EnterprisePacket::byte(reader, packet, result))
         return false;
+    // A refusal is the result byte alone.
+    if (result != 0 && !reader.atEnd()) {
+        EnterprisePacket::logMalformed(packet, reader.pos());
+        return false;
+    }
     QVariantMap map;
     if (result == 0 && !readAccepted(reader, packet, map))
         return false;

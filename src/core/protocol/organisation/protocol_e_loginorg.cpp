@@ -1,5 +1,6 @@
 #include "protocol_e_loginorg.h"
 
+#include "ekpacketcheck.h"
 #include "ekutils.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
@@ -64,10 +65,11 @@ bool readAcceptedAnswer(const QByteArray &packet, EkWireReader &reader, QVariant
     map.insert(QStringLiteral("port"), int(reader.i32Padded()));
     map.insert(QStringLiteral("keyurl"), EnterprisePacket::text(reader, reader.u16Padded()));
     map.insert(QStringLiteral("extra"), EnterprisePacket::text(reader, reader.i32Padded()));
-    const QByteArray json = reader.textUntilZero(reader.u16Padded());
+    // The JSON text is optional: its length needs two bytes.
+    const QByteArray json = reader.remaining() >= 2 ? reader.textUntilZero(reader.u16Padded()) : QByteArray();
     map.insert(QStringLiteral("json"), EnterprisePacket::jsonObject(json));
-    // Only a negative length fails the lenient reads.
-    if (reader.failed()) {
+    // A negative length fails the lenient reads; a field past the packet's end is noted by them.
+    if (reader.failed() || EkPacketCheck::refuseNoted()) {
         EnterprisePacket::logMalformed(packet, reader.pos());
         return false;
     }
@@ -143,6 +145,11 @@ bool Protocol_E_loginOrg::parse(QByteArray packet)
     uchar result = 0;
     if (!EnterprisePacket::byte(reader, packet, result))
         return false;
+    // A refusal is the result byte alone.
+    if (result != 0 && !reader.atEnd()) {
+        EnterprisePacket::logMalformed(packet, reader.pos());
+        return false;
+    }
     if (result == 0) {
         if (!readAcceptedAnswer(packet, reader, map))
             return false;

@@ -1,5 +1,6 @@
 #include "protocol_e_systemnotification.h"
 
+#include "ekpacketcheck.h"
 #include "ekwirereader.h"
 #include "enterprisepacket.h"
 #include "orgcrmpacket.h"
@@ -27,8 +28,12 @@ bool Protocol_E_SystemNotification::parse(QByteArray packet)
         OrgCrmPacket::logRefused(packet, qMax(kShortest, kJsonOffset + length));
         map.insert(QStringLiteral("result"), 1);
     } else {
+        // A body that is no JSON object is noted by the read and refused.
+        const QJsonObject json = EkPacketCheck::receivedObject(packet.mid(kJsonOffset, length));
+        if (EkPacketCheck::refuseNoted())
+            return false;
         map.insert(QStringLiteral("result"), 0);
-        map.insert(QStringLiteral("datajson"), EnterprisePacket::jsonObject(packet.mid(kJsonOffset, length)));
+        map.insert(QStringLiteral("datajson"), json);
     }
     emit recvPushSystemNotifications(map);
     return true;

@@ -37,7 +37,8 @@ Protocol_ServerInfo::Protocol_ServerInfo(QObject *parent)
 }
 
 // [126][4 not read][json32]. An empty or unreadable object names the log-in server's host and the
-// default port; a port of 1000 or less (or one no port can be) gives the default port too.
+// default port; a port of 1000 or less (or one no port can be) gives the default port too. An
+// object without a host text, or with a port that is neither number nor text, is refused.
 bool Protocol_ServerInfo::parse(QByteArray packet)
 {
     if (!Protocol::parse(packet))
@@ -61,8 +62,17 @@ bool Protocol_ServerInfo::parse(QByteArray packet)
         data->fileServerHost = data->loginHost.get();
         data->fileServerPort = kDefaultFilePort;
     } else {
-        const qint64 port = portNumber(object.value(QStringLiteral("ftpport")));
-        data->fileServerHost = object.value(QStringLiteral("ftpip")).toString();
+        // A host that is no text (or none) would leave every upload without a server: the last
+        // good address stays.
+        const QJsonValue host = object.value(QStringLiteral("ftpip"));
+        const QJsonValue portValue = object.value(QStringLiteral("ftpport"));
+        if (!host.isString() || host.toString().trimmed().isEmpty()
+            || !(portValue.isDouble() || portValue.isString() || portValue.isUndefined())) {
+            EkPacketCheck::noteOrLog(EkPacketCheck::Refused, packet, kBodyOffset);
+            return false;
+        }
+        const qint64 port = portNumber(portValue);
+        data->fileServerHost = host.toString();
         data->fileServerPort = port >= kLowestPort && port <= 65535 ? quint16(port) : kDefaultFilePort;
     }
     emit recvServerInfo(QVariant::fromValue(document));

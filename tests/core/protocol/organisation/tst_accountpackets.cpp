@@ -186,8 +186,8 @@ void TestAccountPackets::loginAnswer_data()
     QByteArray two = acceptedLogin(QByteArray());
     two[5] = 2;
     QTest::newRow("sub-command 2") << two << accepted;
-    QTest::newRow("refused, however long")
-        << hex("57 e9030000 03 01") + QByteArray(40, 'x') << QVariantMap { { QStringLiteral("result"), 1 } };
+    // A refusal is its result byte alone; one followed by more bytes is malformed (refused, no signal).
+    QTest::newRow("refused") << hex("57 e9030000 03 01") << QVariantMap { { QStringLiteral("result"), 1 } };
 }
 
 void TestAccountPackets::loginAnswer()

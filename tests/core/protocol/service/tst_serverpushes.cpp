@@ -99,8 +99,8 @@ private slots:
 
     void fileServerAddress_data();
     void fileServerAddress();
-    void unreadableLengthChangesNothing_data();
-    void unreadableLengthChangesNothing();
+    void refusedInformationChangesNothing_data();
+    void refusedInformationChangesNothing();
     void onlyTheCurrentSubConnectionCounts();
     void reLoginSendsTheOrganisationLogInAgain();
     void pushesOverTheSocketsFromElsewhereAreIgnored();
@@ -134,7 +134,6 @@ void TestServerPushes::fileServerAddress_data()
     QTest::newRow("port 1001") << serverInfoOf("h", 1001) << "h" << 1001;
     QTest::newRow("no port can be 70000") << serverInfoOf("h", 70000) << "h" << 4667;
     QTest::newRow("port text not all digits") << serverInfo(R"({"ftpip":"h","ftpport":"60x0"})") << "h" << 4667;
-    QTest::newRow("no host") << serverInfo(R"({"ftpport":6000})") << "" << 6000;
     // Numbers no port can be, some beyond every integer type: the default port.
     for (const char *number : { "1e190", "1e300", "-1e300", "9223372036854775808", "-1", "65536", "\"NaN\"" })
         QTest::addRow("ftpport %s", number) << serverInfo(QByteArray(R"({"ftpip":"h","ftpport":)") + number + "}")
@@ -163,14 +162,21 @@ void TestServerPushes::fileServerAddress()
     QCOMPARE(spy.at(0).at(0).value<QJsonDocument>(), QJsonDocument::fromJson(packet.mid(9)));
 }
 
-void TestServerPushes::unreadableLengthChangesNothing_data()
+void TestServerPushes::refusedInformationChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("packet");
     QTest::newRow("negative") << QByteArray::fromHex("7e11270000ffffffff7b7d");
     QTest::newRow("beyond the packet") << QByteArray::fromHex("7e11270000100000007b7d");
+    // A host that is no text, or none, would leave uploads without a server: the last good stays.
+    QTest::newRow("no host") << serverInfo(R"({"ftpport":6000})");
+    QTest::newRow("empty host") << serverInfo(R"({"ftpip":" ","ftpport":6000})");
+    QTest::newRow("host a number") << serverInfo(R"({"ftpip":10,"ftpport":6000})");
+    QTest::newRow("host an object") << serverInfo(R"({"ftpip":{"a":1},"ftpport":6000})");
+    QTest::newRow("port an array") << serverInfo(R"({"ftpip":"10.0.0.5","ftpport":[6000]})");
+    QTest::newRow("port true") << serverInfo(R"({"ftpip":"10.0.0.5","ftpport":true})");
 }
 
-void TestServerPushes::unreadableLengthChangesNothing()
+void TestServerPushes::refusedInformationChangesNothing()
 {
     QFETCH(QByteArray, packet);
     auto *handler = core()->protocol<Protocol_ServerInfo>(Protocol::ServerInfo);

@@ -1,0 +1,133 @@
+#include "ektest.h"
+#include "shellstartup.h"
+#include "webapppolicy.h"
+
+#include <QDir>
+
+// The web window's rules: which addresses load (and which only over https when the program runs
+// as root, without Chromium's sandbox), where a page may go, where an account's web data lives,
+// and that the switch turning the sandbox off never outlives the making of a page.
+class TestWebAppPolicy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loading_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("asRoot");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("https") << "https://apps.example.com/home?a=1#top" << false << true;
+        QTest::newRow("http") << "http://apps.example.com/" << false << true;
+        QTest::newRow("capital scheme") << "HTTPS://apps.example.com/" << false << true;
+        QTest::newRow("data page") << "data:text/html,<script>alert(1)</script>" << false << false;
+        QTest::newRow("program resource") << "qrc:/qml/ekvo/main.qml" << false << false;
+        QTest::newRow("local file") << "file:///etc/passwd" << false << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false << false;
+        QTest::newRow("no host") << "http:///etc/passwd" << false << false;
+        QTest::newRow("blank") << "" << false << false;
+        QTest::newRow("ftp") << "ftp://example.com/x" << false << false;
+        QTest::newRow("root: https") << "https://apps.example.com/" << true << true;
+        QTest::newRow("root: plain http from the network") << "http://apps.example.com/" << true << false;
+        QTest::newRow("root: http on loopback") << "http://127.0.0.1:7080/site/home" << true << true;
+        QTest::newRow("root: http on localhost") << "http://localhost/" << true << true;
+        QTest::newRow("root: http on IPv6 loopback") << "http://[::1]:8080/" << true << true;
+        QTest::newRow("root: a host named like loopback") << "http://127.0.0.1.example.com/" << true << false;
+        QTest::newRow("root: data page") << "data:text/html,x" << true << false;
+    }
+
+    void loading()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, asRoot);
+        QFETCH(bool, loads);
+        const QString problem = WebAppPolicy::loadProblem(address, asRoot);
+        QCOMPARE(problem.isEmpty(), loads);
+        if (!loads)
+            QVERIFY2(problem.endsWith(address), qPrintable(problem));
+    }
+
+    void staying_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("same page") << "http://apps.example.com:8080/home" << true;
+        QTest::newRow("other path") << "http://apps.example.com:8080/list?id=3" << true;
+        QTest::newRow("host in capitals") << "http://APPS.example.com:8080/" << true;
+        QTest::newRow("edit address's origin") << "https://edit.example.com/form" << true;
+        QTest::newRow("other host") << "http://evil.example.net:8080/home" << false;
+        QTest::newRow("sub-domain") << "http://x.apps.example.com:8080/" << false;
+        QTest::newRow("other port") << "http://apps.example.com:8081/" << false;
+        QTest::newRow("other scheme") << "https://apps.example.com:8080/" << false;
+        QTest::newRow("data page") << "data:text/html,x" << false;
+        QTest::newRow("program resource") << "qrc:/qml/ekvo/main.qml" << false;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("user part") << "http://apps.example.com:8080@evil.example.net/" << false;
+    }
+
+    void staying()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, stays);
+        const QStringList entry { "http://apps.example.com:8080/home", "https://edit.example.com/edit" };
+        QCOMPARE(WebAppPolicy::staysInWindow(entry, target), stays);
+    }
+
+    // Default ports count as written: an entry without a port and a page on port 443 are one site.
+    void defaultPorts()
+    {
+        QVERIFY(WebAppPolicy::staysInWindow({ "https://apps.example.com/" }, "https://apps.example.com:443/x"));
+        QVERIFY(WebAppPolicy::staysInWindow({ "http://apps.example.com/" }, "http://apps.example.com:80/x"));
+        QVERIFY(!WebAppPolicy::staysInWindow({ "data:text/html,x" }, "data:text/html,x"));
+    }
+
+    void storageFolders_data()
+    {
+        QTest::addColumn<QString>("orgid");
+        QTest::addColumn<QString>("ekid");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("account") << "5" << "10001" << "/data/root/web/5-10001";
+        QTest::newRow("other account") << "5" << "10002" << "/data/root/web/5-10002";
+        QTest::newRow("logged out") << "" << "" << "";
+        QTest::newRow("climbing organisation") << "../.." << "10001" << "";
+        QTest::newRow("climbing account") << "5" << "../../x" << "";
+        QTest::newRow("separator") << "5" << "1/2" << "";
+    }
+
+    void storageFolders()
+    {
+        QFETCH(QString, orgid);
+        QFETCH(QString, ekid);
+        QFETCH(QString, folder);
+        QCOMPARE(WebAppPolicy::storageFolder("/data/root", orgid, ekid), folder);
+    }
+
+    // The start-up leaves the environment alone; as root the switch is there only while a page is
+    // made, so a program started afterwards (the desktop's opener, a restart) keeps its sandbox.
+    // A switch the user set stays.
+    void sandboxSwitch()
+    {
+        const char *const name = "QTWEBENGINE_DISABLE_SANDBOX";
+        qunsetenv(name);
+        ShellStartup::prepareWebEngine();
+        QVERIFY(!qEnvironmentVariableIsSet(name));
+
+        ShellStartup::webEngineStarting(true, false);
+        QVERIFY(!qEnvironmentVariableIsSet(name));
+        ShellStartup::webEngineStarting(false, false);
+
+        ShellStartup::webEngineStarting(true, true);
+        QCOMPARE(qgetenv(name), QByteArray("1"));
+        ShellStartup::webEngineStarting(false, true);
+        QVERIFY(!qEnvironmentVariableIsSet(name));
+
+        qputenv(name, "1");
+        ShellStartup::webEngineStarting(true, true);
+        ShellStartup::webEngineStarting(false, true);
+        QCOMPARE(qgetenv(name), QByteArray("1"));
+        qunsetenv(name);
+    }
+};
+
+EK_TEST_GUILESS_MAIN(TestWebAppPolicy)
+#include "tst_webapppolicy.moc"
