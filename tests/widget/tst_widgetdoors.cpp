@@ -11,7 +11,9 @@
 #include "filelistmodel.h"
 #include "filetransitemdelegate.h"
 #include "filetranswidget.h"
+#include "ekutils.h"
 #include "harness.h"
+#include "imagenumbutton.h"
 #include "logincontroller.h"
 #include "mainwindowsteps.h"
 #include "memberhistoryrecordwidget.h"
@@ -320,6 +322,43 @@ private slots:
         screenshot(auth, "join-request");
         closeWindow(auth);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("circleAuthView"), kWaitMs);
+    }
+
+    // A plan 王芳 assigns reaches "工作提醒"; its row opens the plan in a window of its own, which
+    // stays open when the alerts close.
+    void planOpenedFromTheAlertsOutlivesThem()
+    {
+        const double today = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+        EK_CALL(*m_wang, "EkProjectPlan.managePlans",
+            { QJsonObject { { "orgid", 1001 }, { "edittype", 0 }, { "planid", 0 }, { "plantype", 2 },
+                { "caption", QStringLiteral("季度总结") }, { "content", QStringLiteral("整理本季度的工作") },
+                { "startdate", today }, { "enddate", today + 7 }, { "srclist", "2:wangfang" },
+                { "userlist", "zhangwei" }, { "referlist", "" }, { "extra", "" }, { "msgtype", 1 } } });
+        clickTab(1);
+        auto *button = mainWindow()->findChild<ImageNumButton *>("workalertButton");
+        QVERIFY(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->count() >= 1, kWaitMs);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<QQuickWindow> alerts;
+        QTRY_VERIFY_WITH_TIMEOUT((alerts = quickWindow("workAlertView")) != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(alerts, "workAlertRow0"), kWaitMs);
+        // The view asks for the plans again; once they are in, the item window shows the plan.
+        QQuickWindow *plan = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                EkTest::clickNamed(alerts, "workAlertRow0", Qt::LeftButton, true);
+                plan = quickWindow("viewFrame");
+                return plan && EkTest::itemText(plan, "planShownContent") == QString("整理本季度的工作");
+            },
+            kWaitMs));
+        screenshot(plan, "alert-plan");
+        const QPointer<QQuickWindow> planWindow(plan);
+        EkTest::click(alerts, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts, kWaitMs);
+        QVERIFY(planWindow && planWindow->isVisible());
+        QCOMPARE(EkTest::itemText(planWindow, "planShownContent"), QString("整理本季度的工作"));
+        closeWindow(planWindow);
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("viewFrame"), kWaitMs);
     }
 
     // A picture of a conversation opens full size from a double click and from the menu's "打开",
