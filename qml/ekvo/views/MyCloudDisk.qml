@@ -132,6 +132,19 @@ FramelessWindow {
         rows = filesharecontroller.getCurFileShareCount()
     }
 
+    // A new listing of the folder shown keeps the ticks of the rows still in it.
+    function relist() {
+        var kept = ticked
+        reload()
+        var next = ({})
+        for (var row = 0; row < rows; ++row) {
+            var key = tickKey(rowData(row))
+            if (kept[key])
+                next[key] = true
+        }
+        ticked = next
+    }
+
     function enterFolder(shareid, name) {
         var next = trail.slice()
         next.push({ "shareid": shareid, "name": name })
@@ -436,15 +449,18 @@ FramelessWindow {
         openTransfers(1)
     }
 
+    // Ticked files, and ticked folders with their trees.
     function downloadTicked() {
         var files = tickedIds("file")
-        if (files.length === 0) {
+        var folders = tickedIds("folder")
+        if (files.length === 0 && folders.length === 0) {
             notify(qsTr("请先选择要下载的文件"))
             return
         }
         if (offline())
             return
         filesharecontroller.downloadFiles(ownEkid, files, spaceType())
+        filesharecontroller.downloadFolders(spaceRoom(), folders, spaceType())
         openTransfers(1)
     }
 
@@ -856,7 +872,7 @@ FramelessWindow {
             if (disk.editingName)
                 disk.refreshWanted = true
             else
-                disk.reload()
+                disk.relist()
         }
         function onFileShareImageChanged() { disk.rows = filesharecontroller.getCurFileShareCount() }
         function onChangeFileShareType() { disk.selectSpace(0) }

@@ -445,6 +445,23 @@ private slots:
         // A new opening shows the same tree, without the links.
         closeDisk();
         openOwnDisk();
+
+        // Ticked and "下载": the folder comes down with its tree into the download folder.
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_项目文档"), kWaitMs);
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_项目文档", "cloudTick")));
+        QVERIFY(inRow("cloudFolder_项目文档", "cloudTick")->property("checked").toBool());
+        click(disk(), "cloudDownload");
+        const QDir downloaded(Core::getInstance()->getDefaultDir() + "/项目文档");
+        QTRY_COMPARE_WITH_TIMEOUT(md5Of(downloaded.filePath("子目录/数据.bin")), data, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(md5Of(downloaded.filePath("计划.txt")), plan, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(md5Of(downloaded.filePath("附录/说明.txt")), notes, kWaitMs);
+        QVERIFY(downloaded.exists("子目录/空目录"));
+        QVERIFY(!downloaded.exists("外链.txt") && !downloaded.exists("外部"));
+        QQuickWindow *downloads = waitForWindow("fileTransShareView");
+        QVERIFY(downloads);
+        screenshot(downloads, "clouddisk-folder-downloaded.png");
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_项目文档", "cloudTick")));
+
         enterFolder("项目文档", "我的云盘/项目文档");
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_计划.txt") && row("cloudFolder_子目录") && row("cloudFolder_附录"), kWaitMs);
         QCOMPARE(EkTest::visibleTexts(disk(), "cloudRowName"), (QStringList { "计划.txt", "子目录", "附录" }));
