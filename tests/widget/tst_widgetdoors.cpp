@@ -32,12 +32,15 @@
 #include "treemodel.h"
 
 #include <QBuffer>
+#include <QCalendarWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -516,6 +519,57 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "file-and-picture-sent");
+    }
+
+    // The history's date picker names the month and the weekdays in Chinese whatever the locale,
+    // draws its title, and is as large as its content asks, inside the page.
+    void historyCalendarIsChineseAndWhole()
+    {
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        auto *records = pane->findChild<QPushButton *>("msgRecordBtn");
+        if (pane->findChild<MsgRecordWidget *>()) {
+            QTest::mouseClick(records, Qt::LeftButton);
+            QTRY_VERIFY(!pane->findChild<MsgRecordWidget *>());
+        }
+        QTest::mouseClick(records, Qt::LeftButton);
+        MsgRecordWidget *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
+        QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
+        QCalendarWidget *calendar = history->calendar();
+        QVERIFY(calendar && calendar->isVisible());
+        screenshot(mainWindow(), "history-calendar");
+
+        auto *month = calendar->findChild<QToolButton *>("qt_calendar_monthbutton");
+        QVERIFY(month);
+        const QStringList months { "一月", "二月", "三月", "四月", "五月", "六月", "七月", "八月", "九月", "十月",
+            "十一月", "十二月" };
+        QCOMPARE(month->text(), months.at(calendar->monthShown() - 1));
+        // Its text is drawn: the button shows more than its background.
+        const QImage title = month->grab().toImage();
+        int inked = 0;
+        for (int y = 0; y < title.height(); ++y) {
+            for (int x = 0; x < title.width(); ++x)
+                inked += qAbs(qGray(title.pixel(x, y)) - qGray(title.pixel(0, 0))) > 60;
+        }
+        QVERIFY2(inked > 10, qPrintable(QString::number(inked)));
+
+        auto *days = calendar->findChild<QTableView *>("qt_calendar_calendarview");
+        QVERIFY(days);
+        QStringList names;
+        for (int column = 0; column < days->model()->columnCount(); ++column) {
+            const QString name = days->model()->index(0, column).data().toString();
+            if (name.isEmpty())
+                continue;
+            names << name;
+            QVERIFY2(days->fontMetrics().horizontalAdvance(name) < days->columnWidth(column), qPrintable(name));
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList { "周一", "周三", "周二", "周五", "周六", "周四", "周日" }));
+        QVERIFY(calendar->width() >= calendar->sizeHint().width() && calendar->height() >= calendar->sizeHint().height());
+        QVERIFY(history->rect().contains(calendar->geometry()));
+        QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
+        QTRY_VERIFY(!history->calendar());
     }
 
     // A circle's picture opens in the viewer too, which fetches its full picture.
