@@ -17,7 +17,7 @@ Item {
     property var windows: ({})
     property var webWindows: ({})
 
-    // The catalogue's cloud disk is served by the program's own cloud-disk window.
+    // The catalogue's enterprise disk is the organisation's share in the program's cloud-disk window.
     readonly property string cloudDiskCaption: "企业网盘"
 
     function bringUp(window) {
@@ -79,7 +79,7 @@ Item {
 
     function openWebKit(caption, url, mode, itype, editurl) {
         if (caption === cloudDiskCaption) {
-            orgarchcontroller.openMyColoudDiskView(ownEkid, "5")
+            orgarchcontroller.openMyColoudDiskView(orgid, "1")
             return
         }
         var window = windowOf(webWindows, caption, "WebAppView.qml",

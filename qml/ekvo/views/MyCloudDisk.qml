@@ -82,8 +82,8 @@ FramelessWindow {
         return -1
     }
 
-    // Shown for that room and kind (4 a circle's share, anything else my cloud disk); the first
-    // request builds the spaces and asks the service for the lists.
+    // Shown for that room and kind (4 a circle's share, 1 the organisation's, anything else my
+    // cloud disk); the first request builds the spaces and asks the service for the lists.
     function openSpace(room, type) {
         if (!started) {
             started = true
@@ -94,7 +94,10 @@ FramelessWindow {
             transferCount = filesharecontroller.getFileCount("", 1) + filesharecontroller.getFileCount("", 2)
         }
         filesharecontroller.delThemeRelatedModel(ownEkid, 6)
-        selectSpace(type === 4 ? filesharecontroller.addThemeItemModel(room, 4) : 0)
+        if (type === 4)
+            selectSpace(filesharecontroller.addThemeItemModel(room, 4))
+        else
+            selectSpace(type === 1 ? spaceRowOf(room, 1) : 0)
         show()
         raise()
         requestActivate()

@@ -1,3 +1,4 @@
+#include "appmanageitemwidget.h"
 #include "core.h"
 #include "desktopcatcher.h"
 #include "ekqmlprogrammain.h"
@@ -5,6 +6,7 @@
 #include "entrypointsteps.h"
 #include "filedialogsteps.h"
 #include "filesharecontroller.h"
+#include "mainselecttab.h"
 #include "mainwindowsteps.h"
 #include "programsteps.h"
 #include "pushbutton.h"
@@ -358,6 +360,27 @@ private slots:
         QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
         QTRY_VERIFY(!EkTest::itemShown(disk(), "shareSpace_6_10001"));
         closeDisk();
+    }
+
+    // The application page's "企业网盘" opens the organisation's share, not the own disk.
+    void enterpriseDiskTileOpensTheOrganisationShare()
+    {
+        MainWindowSteps::clickTab(MainSelectTab::Tab_Application);
+        AppManageItemWidget *tile = nullptr;
+        const auto found = [&tile] {
+            for (auto *each : mainWindow()->findChildren<AppManageItemWidget *>()) {
+                if (each->hasApplication() && each->caption() == QString("企业网盘") && each->isVisible())
+                    tile = each;
+            }
+            return tile != nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(found(), kWaitMs);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QVERIFY(waitForWindow(kDisk));
+        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("组织共享"));
+        screenshot(disk(), "clouddisk-enterprise-disk.png");
+        closeDisk();
+        MainWindowSteps::clickTab(MainSelectTab::Tab_Message);
     }
 
     void foldersGoUpWithTheirTree()
