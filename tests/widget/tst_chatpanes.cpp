@@ -625,7 +625,11 @@ private slots:
         AtUserItemWidget *lina = nullptr;
         for (int row = 0; row < picker->count(); ++row) {
             auto *item = qobject_cast<AtUserItemWidget *>(picker->itemWidget(picker->item(row)));
-            if (item && item->ekid() == kC)
+            QVERIFY(item);
+            // Never the user, and no empty brackets for a member without a phone.
+            QVERIFY2(item->ekid() != "10001", qPrintable(item->text()));
+            QVERIFY2(!item->text().endsWith("()"), qPrintable(item->text()));
+            if (item->ekid() == kC)
                 lina = item;
         }
         QVERIFY(lina);
