@@ -373,6 +373,26 @@ private slots:
             int(MainSelectTab::Tab_Circle), kWaitMs);
         QVERIFY(saveScreenshot(MainWindowSteps::mainWindow(), QStringLiteral("entrypoints-widget-workgroups.png")));
     }
+
+    // Quitting ends the tray before the windows: a window opened once reads nothing of it then.
+    // Last, since it ends the tray as the quit does.
+    void quitAfterTheMobileDownloadWindowWarnsNothing()
+    {
+        clickSettingsMenuEntry(QStringLiteral("移动端下载"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("mobileDownloadView")), kWaitMs);
+        closeWindow(shownWindow(QStringLiteral("mobileDownloadView")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(QStringLiteral("mobileDownloadView")), kWaitMs);
+        static QStringList qmlWarnings;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &context, const QString &text) {
+                if (QString::fromUtf8(context.file).endsWith(QLatin1String(".qml")) || text.contains(QLatin1String(".qml:")))
+                    qmlWarnings << text;
+            });
+        Core::getInstance()->tearDown();
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
 };
 
 EK_TEST_PROGRAM_MAIN(TestEntryPoints)
