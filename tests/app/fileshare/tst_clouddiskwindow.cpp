@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -362,19 +363,31 @@ private slots:
         closeDisk();
     }
 
-    // The application page's "企业网盘" opens the organisation's share, not the own disk.
+    // The application page's "企业网盘" opens the organisation's share, not the own disk. Its icon,
+    // as the service's others, is a picture (a glyph and a character), not a square of one colour.
     void enterpriseDiskTileOpensTheOrganisationShare()
     {
         MainWindowSteps::clickTab(MainSelectTab::Tab_Application);
         AppManageItemWidget *tile = nullptr;
         const auto found = [&tile] {
+            tile = nullptr;
             for (auto *each : mainWindow()->findChildren<AppManageItemWidget *>()) {
                 if (each->hasApplication() && each->caption() == QString("企业网盘") && each->isVisible())
                     tile = each;
             }
             return tile != nullptr;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(found(), kWaitMs);
+        const auto colours = [&tile] {
+            QSet<QRgb> seen;
+            const QImage picture = tile ? tile->iconLabel()->pixmap(Qt::ReturnByValue).toImage() : QImage();
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x)
+                    seen.insert(picture.pixel(x, y));
+            }
+            return seen.size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(found() && colours() > 8, kWaitMs);
+        QVERIFY(mainWindow()->grab().save(EkTest::screenshotPath("clouddisk-application-page.png")));
         QTest::mouseClick(tile, Qt::LeftButton);
         QVERIFY(waitForWindow(kDisk));
         QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("组织共享"));
