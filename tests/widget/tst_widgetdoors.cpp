@@ -322,6 +322,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((auth = quickWindow("circleAuthView")) != nullptr, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(auth, "authList"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(auth->findChild<QQuickItem *>("authList")->property("count").toInt(), 1, kWaitMs);
+        // The request names the circle it is for.
+        QTRY_COMPARE(EkTest::visibleTexts(auth, "authCircle"), QStringList { "群组: 张伟的群" });
         screenshot(auth, "join-request");
         closeWindow(auth);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("circleAuthView"), kWaitMs);
