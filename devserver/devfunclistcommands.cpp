@@ -1,5 +1,6 @@
 #include "devfunclistcommands.h"
 
+#include "devappicon.h"
 #include "devcommandregistry.h"
 #include "devfunccatalogue.h"
 #include "devlog.h"
@@ -10,11 +11,8 @@
 #include "ekwirewriter.h"
 #include "protocol.h"
 
-#include <QBuffer>
-#include <QColor>
 #include <QDate>
 #include <QDateTime>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -76,13 +74,7 @@ void writeEntry(EkWireWriter &writer, const DevFuncEntry &entry, int index)
 
 QByteArray pictureOf(const DevFuncEntry &entry)
 {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(QColor(QString::fromLatin1(entry.color)));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return DevAppIcon::png(entry.caption, entry.icon, entry.color);
 }
 
 } // namespace

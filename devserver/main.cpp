@@ -5,13 +5,15 @@
 #include "ektimings.h"
 #include "stdiochannel.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // A GUI application for the fonts of the application icons it draws; it shows no window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ekvo-devserver"));
 
     DevServerSettings settings;

@@ -2,12 +2,14 @@
 
 #include "authmsgtablemodel.h"
 #include "cdatabase.h"
+#include "circletablemodel.h"
 
 #include <QDateTime>
 
 AuthMsgListModel::AuthMsgListModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_table(static_cast<AuthMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("authmsg"))))
+    , m_circles(static_cast<CircleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circle"))))
 {
 }
 
@@ -28,12 +30,20 @@ QVariant AuthMsgListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> AuthMsgListModel::roleNames() const
 {
-    return m_table ? m_table->roleNames() : QHash<int, QByteArray>();
+    QHash<int, QByteArray> names = m_table ? m_table->roleNames() : QHash<int, QByteArray>();
+    names.insert(CircleNameRole, QByteArrayLiteral("circlename"));
+    return names;
 }
 
 void AuthMsgListModel::refresh()
 {
     beginResetModel();
     m_rows = m_table ? m_table->getAuthMsgs() : QVariantList();
+    for (QVariant &row : m_rows) {
+        QVariantMap named = row.toMap();
+        const QString circle = named.value(QStringLiteral("circleid")).toString();
+        named.insert(QStringLiteral("circlename"), m_circles ? m_circles->getCircleNameById(circle) : QString());
+        row = named;
+    }
     endResetModel();
 }

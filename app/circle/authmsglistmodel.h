@@ -4,13 +4,17 @@
 #include <QVariantList>
 
 class AuthMsgTableModel;
+class CircleTableModel;
 
-// The join requests and circle information rows of the current organisation, newest first.
+// The join requests and circle information rows of the current organisation, newest first; each
+// row also names its circle ("circlename", empty for a circle not kept here).
 class AuthMsgListModel : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
+    enum ExtraRoles { CircleNameRole = Qt::UserRole + 400 };
+
     explicit AuthMsgListModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -22,5 +26,6 @@ public:
 
 private:
     AuthMsgTableModel *m_table;
+    CircleTableModel *m_circles;
     QVariantList m_rows;
 };

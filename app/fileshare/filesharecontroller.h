@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
@@ -97,6 +98,8 @@ public:
     Q_INVOKABLE void downloadFile(QString strRoomId, int index, QUrl fileUrl, int sharetype, int downloadtype = 0,
         FSCategory category = FSOrg);
     Q_INVOKABLE void downloadFiles(QString strRoomid, QVariantList list, int sharetype, FSCategory category = FSOrg);
+    // Each folder (by row id) with its tree, into a free folder of its name in the download folder.
+    Q_INVOKABLE void downloadFolders(QString strRoomid, QVariantList list, int sharetype);
     Q_INVOKABLE void cancelFile(QString strRoomid, int index, int filetransmode, FSCategory category = FSOrg);
     Q_INVOKABLE void cancelFiles(QString strRoomid);
     Q_INVOKABLE QObject *getFileModel(QString strRoomId, int filetransmode, FSCategory category = FSOrg);
@@ -213,6 +216,8 @@ private:
     void refreshRecords();
     // A free name in folder for the listed file's name (its MD5 when the name leaves nothing).
     static QUrl freeTarget(const QString &folder, const QVariantMap &row);
+    void queueFolderTree(const QString &roomid, int sharetype, const QString &shareid, const QString &folder,
+        QSet<QString> &visited);
     void queueDownload(const QString &roomid, const QVariantMap &row, const QUrl &target, int sharetype,
         FSCategory listCategory, const QString &sharePath, int downloadtype);
     void finishTransfer(const EKSDK_NAMESPACE::EkFileTransItem &item, FSCategory category, FileListModel *list);

@@ -168,6 +168,8 @@ void CSystemTrayIcon::setAction()
 
 void CSystemTrayIcon::openMenuFromMainWindow()
 {
+    // The management pages are for the organisation's administrators.
+    m_webManageAction->setVisible(DataManager::getInstance()->Administrator());
     int height;
     if (!m_mainWindowMenu) {
         m_mainWindowMenu = new QMenu;

@@ -2,7 +2,8 @@ import QtQuick 2.15
 
 // The one cloud-disk window of both interfaces: made on the first request, brought back with the
 // space asked for on later ones, destroyed when it closes and at log-out. A request names a room
-// and a kind: "circle" opens that circle's share, anything else the own cloud disk.
+// and a kind: "circle" opens that circle's share, "1" the organisation's share, anything else the
+// own cloud disk.
 Item {
     id: door
 
@@ -26,7 +27,7 @@ Item {
                 made.destroy()
             })
         }
-        window.openSpace(String(roomId), shareType === "circle" ? 4 : 5)
+        window.openSpace(String(roomId), shareType === "circle" ? 4 : (String(shareType) === "1" ? 1 : 5))
     }
 
     function openOwn() {

@@ -19,7 +19,10 @@ FramelessWindow {
     btnMax: false
     stretchable: false
 
-    readonly property string address: systemtrayicon.mobileDownloadUrl()
+    // Read once: the tray ends before the windows at quit.
+    property string address: ""
+
+    Component.onCompleted: address = systemtrayicon.mobileDownloadUrl()
 
     onBtnCloseClicked: view.hide()
 

@@ -20,7 +20,7 @@ Item {
     // of the account finds its web sessions and no other account ever sees them.
     property var webProfiles: ({})
 
-    // The catalogue's cloud disk is served by the program's own cloud-disk window.
+    // The catalogue's enterprise disk is the organisation's share in the program's cloud-disk window.
     readonly property string cloudDiskCaption: "企业网盘"
 
     function bringUp(window) {
@@ -102,7 +102,7 @@ Item {
 
     function openWebKit(caption, url, mode, itype, editurl) {
         if (caption === cloudDiskCaption) {
-            orgarchcontroller.openMyColoudDiskView(ownEkid, "5")
+            orgarchcontroller.openMyColoudDiskView(orgid, "1")
             return
         }
         var window = webWindows[caption] || windowOf(webWindows, caption, "WebAppView.qml",

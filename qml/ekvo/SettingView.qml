@@ -57,11 +57,11 @@ FramelessWindow {
             id: tabs
             objectName: "settingTabs"
             Layout.fillWidth: true
-            TabButton {
+            BarTabButton {
                 objectName: "basicTab"
                 text: "基本设置"
             }
-            TabButton {
+            BarTabButton {
                 objectName: "updateTab"
                 text: "软件更新"
             }

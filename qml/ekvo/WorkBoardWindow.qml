@@ -89,11 +89,11 @@ FramelessWindow {
             id: tabs
             objectName: "workBoardTabs"
             width: 200
-            TabButton {
+            BarTabButton {
                 objectName: "workBoardOpenTab"
                 text: "未处理"
             }
-            TabButton {
+            BarTabButton {
                 objectName: "workBoardDoneTab"
                 text: "已处理"
             }

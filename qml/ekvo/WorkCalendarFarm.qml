@@ -63,10 +63,10 @@ FramelessWindow {
 
     function openItem(type, id) {
         if (!itemWindow) {
-            itemWindow = Qt.createComponent("ViewFrame.qml").createObject(farm, { "orgid": orgid, "ownEkid": ownEkid })
+            itemWindow = root.create("ViewFrame.qml", { "orgid": orgid, "ownEkid": ownEkid })
             if (!itemWindow)
                 return
-            itemWindow.Component.destruction.connect(function() { farm.itemWindow = null })
+            itemWindow.Component.destruction.connect(farm, function() { farm.itemWindow = null })
         }
         itemWindow.showViewByType(type, id)
         itemWindow.show()

@@ -140,6 +140,19 @@ void chooseInNextMenu(QMenu *menu, QAction *action)
     });
 }
 
+// Reads the first entry of the next menu shown (it runs its own event loop), then closes it.
+void readNextMenu(QString *entry)
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) {
+        QTimer::singleShot(10, [entry] { readNextMenu(entry); });
+        return;
+    }
+    if (!menu->actions().isEmpty())
+        *entry = menu->actions().first()->text();
+    menu->close();
+}
+
 } // namespace
 
 // The chat panes in the logged-in widget main window (张伟, A), against the stand-in, with 王芳 (B)
@@ -427,6 +440,26 @@ private slots:
         QVERIFY(!shot->isVisible());
     }
 
+    // The key the capture menu names opens the capture tool.
+    void captureKeyIsTheOneTheMenuNames()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        auto *shot = pane->toolBar()->findChild<ScreenShotWidget *>();
+        QVERIFY2(shot && !shot->isVisible(), "made and closed by captureArrivesAsPicture");
+        QString entry;
+        QTimer::singleShot(0, [&entry] { readNextMenu(&entry); });
+        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("screenShotMenuBtn"), Qt::LeftButton);
+        const QRegularExpressionMatch named = QRegularExpression("^屏幕截图\\(热键(.+)\\)$").match(entry);
+        QVERIFY2(named.hasMatch(), qPrintable(entry));
+        mainWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
+        QTest::keySequence(mainWindow(), QKeySequence(named.captured(1)));
+        QTRY_VERIFY2(shot->isVisible(), qPrintable(named.captured(1)));
+        QTest::keyClick(shot, Qt::Key_Escape);
+        QTRY_VERIFY(!shot->isVisible());
+    }
+
     void recordedClipArrivesAsVoice()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
@@ -592,7 +625,11 @@ private slots:
         AtUserItemWidget *lina = nullptr;
         for (int row = 0; row < picker->count(); ++row) {
             auto *item = qobject_cast<AtUserItemWidget *>(picker->itemWidget(picker->item(row)));
-            if (item && item->ekid() == kC)
+            QVERIFY(item);
+            // Never the user, and no empty brackets for a member without a phone.
+            QVERIFY2(item->ekid() != "10001", qPrintable(item->text()));
+            QVERIFY2(!item->text().endsWith("()"), qPrintable(item->text()));
+            if (item->ekid() == kC)
                 lina = item;
         }
         QVERIFY(lina);

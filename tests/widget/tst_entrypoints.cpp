@@ -373,6 +373,67 @@ private slots:
             int(MainSelectTab::Tab_Circle), kWaitMs);
         QVERIFY(saveScreenshot(MainWindowSteps::mainWindow(), QStringLiteral("entrypoints-widget-workgroups.png")));
     }
+
+    // Tab bars mark the chosen tab as the calendar marks its chosen day: darker, on the skin's blue.
+    void tabBarsMarkTheChosenTab_data()
+    {
+        QTest::addColumn<int>("door");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const auto row = [](const char *name, const QString &first, const QString &second) {
+            const auto found = std::find_if(std::begin(kDoors), std::end(kDoors),
+                [name](const Door &each) { return qstrcmp(each.name, name) == 0; });
+            QTest::newRow(name) << int(found - std::begin(kDoors)) << first << second;
+        };
+        row("main window: 工作看板", "workBoardOpenTab", "workBoardDoneTab");
+        row("main window: 设置 > 设置", "basicTab", "updateTab");
+    }
+
+    void tabBarsMarkTheChosenTab()
+    {
+        QFETCH(int, door);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const Door &row = kDoors[door];
+        row.open();
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow *window = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((window = qobject_cast<QQuickWindow *>(shownWindow(row.window))), kWaitMs);
+        const auto lightness = [window](const QString &tab) {
+            QQuickItem *button = EkTest::windowItem(window, tab);
+            auto *background = button ? button->property("background").value<QQuickItem *>() : nullptr;
+            return background ? background->property("color").value<QColor>().lightness() : -1;
+        };
+        QVERIFY(lightness(first) >= 0 && lightness(second) >= 0);
+        QVERIFY2(lightness(first) < lightness(second), qPrintable(first));
+        EkTest::click(window, second);
+        QTRY_VERIFY2(lightness(second) < lightness(first), qPrintable(second));
+        QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-widget-tabs-%1.png").arg(door)));
+        closeWindow(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
+        MainWindowSteps::mainWindow()->activateWindow();
+    }
+
+    // Quitting ends the tray before the windows: a window opened once reads nothing of it then.
+    // Last, since it ends the tray as the quit does.
+    void quitAfterTheMobileDownloadWindowWarnsNothing()
+    {
+        clickSettingsMenuEntry(QStringLiteral("移动端下载"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("mobileDownloadView")), kWaitMs);
+        closeWindow(shownWindow(QStringLiteral("mobileDownloadView")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(QStringLiteral("mobileDownloadView")), kWaitMs);
+        static QStringList qmlWarnings;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &context, const QString &text) {
+                if (QString::fromUtf8(context.file).endsWith(QLatin1String(".qml")) || text.contains(QLatin1String(".qml:")))
+                    qmlWarnings << text;
+            });
+        Core::getInstance()->tearDown();
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
 };
 
 EK_TEST_PROGRAM_MAIN(TestEntryPoints)

@@ -11,7 +11,9 @@
 #include "filelistmodel.h"
 #include "filetransitemdelegate.h"
 #include "filetranswidget.h"
+#include "ekutils.h"
 #include "harness.h"
+#include "imagenumbutton.h"
 #include "logincontroller.h"
 #include "mainwindowsteps.h"
 #include "memberhistoryrecordwidget.h"
@@ -30,12 +32,15 @@
 #include "treemodel.h"
 
 #include <QBuffer>
+#include <QCalendarWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -317,9 +322,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((auth = quickWindow("circleAuthView")) != nullptr, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(auth, "authList"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(auth->findChild<QQuickItem *>("authList")->property("count").toInt(), 1, kWaitMs);
+        // The request names the circle it is for.
+        QTRY_COMPARE(EkTest::visibleTexts(auth, "authCircle"), QStringList { "群组: 张伟的群" });
         screenshot(auth, "join-request");
         closeWindow(auth);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("circleAuthView"), kWaitMs);
+    }
+
+    // A plan 王芳 assigns reaches "工作提醒"; its row opens the plan in a window of its own, which
+    // stays open when the alerts close.
+    void planOpenedFromTheAlertsOutlivesThem()
+    {
+        const double today = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+        EK_CALL(*m_wang, "EkProjectPlan.managePlans",
+            { QJsonObject { { "orgid", 1001 }, { "edittype", 0 }, { "planid", 0 }, { "plantype", 2 },
+                { "caption", QStringLiteral("季度总结") }, { "content", QStringLiteral("整理本季度的工作") },
+                { "startdate", today }, { "enddate", today + 7 }, { "srclist", "2:wangfang" },
+                { "userlist", "zhangwei" }, { "referlist", "" }, { "extra", "" }, { "msgtype", 1 } } });
+        clickTab(1);
+        auto *button = mainWindow()->findChild<ImageNumButton *>("workalertButton");
+        QVERIFY(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->count() >= 1, kWaitMs);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<QQuickWindow> alerts;
+        QTRY_VERIFY_WITH_TIMEOUT((alerts = quickWindow("workAlertView")) != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(alerts, "workAlertRow0"), kWaitMs);
+        // The view asks for the plans again; once they are in, the item window shows the plan.
+        QQuickWindow *plan = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                EkTest::clickNamed(alerts, "workAlertRow0", Qt::LeftButton, true);
+                plan = quickWindow("viewFrame");
+                return plan && EkTest::itemText(plan, "planShownContent") == QString("整理本季度的工作");
+            },
+            kWaitMs));
+        screenshot(plan, "alert-plan");
+        const QPointer<QQuickWindow> planWindow(plan);
+        EkTest::click(alerts, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts, kWaitMs);
+        QVERIFY(planWindow && planWindow->isVisible());
+        QCOMPARE(EkTest::itemText(planWindow, "planShownContent"), QString("整理本季度的工作"));
+        closeWindow(planWindow);
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("viewFrame"), kWaitMs);
     }
 
     // A picture of a conversation opens full size from a double click and from the menu's "打开",
@@ -477,6 +521,57 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "file-and-picture-sent");
+    }
+
+    // The history's date picker names the month and the weekdays in Chinese whatever the locale,
+    // draws its title, and is as large as its content asks, inside the page.
+    void historyCalendarIsChineseAndWhole()
+    {
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        auto *records = pane->findChild<QPushButton *>("msgRecordBtn");
+        if (pane->findChild<MsgRecordWidget *>()) {
+            QTest::mouseClick(records, Qt::LeftButton);
+            QTRY_VERIFY(!pane->findChild<MsgRecordWidget *>());
+        }
+        QTest::mouseClick(records, Qt::LeftButton);
+        MsgRecordWidget *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
+        QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
+        QCalendarWidget *calendar = history->calendar();
+        QVERIFY(calendar && calendar->isVisible());
+        screenshot(mainWindow(), "history-calendar");
+
+        auto *month = calendar->findChild<QToolButton *>("qt_calendar_monthbutton");
+        QVERIFY(month);
+        const QStringList months { "一月", "二月", "三月", "四月", "五月", "六月", "七月", "八月", "九月", "十月",
+            "十一月", "十二月" };
+        QCOMPARE(month->text(), months.at(calendar->monthShown() - 1));
+        // Its text is drawn: the button shows more than its background.
+        const QImage title = month->grab().toImage();
+        int inked = 0;
+        for (int y = 0; y < title.height(); ++y) {
+            for (int x = 0; x < title.width(); ++x)
+                inked += qAbs(qGray(title.pixel(x, y)) - qGray(title.pixel(0, 0))) > 60;
+        }
+        QVERIFY2(inked > 10, qPrintable(QString::number(inked)));
+
+        auto *days = calendar->findChild<QTableView *>("qt_calendar_calendarview");
+        QVERIFY(days);
+        QStringList names;
+        for (int column = 0; column < days->model()->columnCount(); ++column) {
+            const QString name = days->model()->index(0, column).data().toString();
+            if (name.isEmpty())
+                continue;
+            names << name;
+            QVERIFY2(days->fontMetrics().horizontalAdvance(name) < days->columnWidth(column), qPrintable(name));
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList { "周一", "周三", "周二", "周五", "周六", "周四", "周日" }));
+        QVERIFY(calendar->width() >= calendar->sizeHint().width() && calendar->height() >= calendar->sizeHint().height());
+        QVERIFY(history->rect().contains(calendar->geometry()));
+        QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
+        QTRY_VERIFY(!history->calendar());
     }
 
     // A circle's picture opens in the viewer too, which fetches its full picture.

@@ -23,7 +23,7 @@ void AtUserItemWidget::initUi()
 {
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setText(m_name + QStringLiteral("(") + m_phone + QStringLiteral(")"));
+    m_label->setText(m_phone.isEmpty() ? m_name : m_name + QStringLiteral("(") + m_phone + QStringLiteral(")"));
     m_label->setContentsMargins(4, 4, 4, 4);
     m_label->setAlignment(Qt::AlignVCenter);
     auto *layout = new QHBoxLayout(this);

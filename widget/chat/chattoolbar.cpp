@@ -104,6 +104,7 @@ void ChatToolBar::buildButtonRow(QBoxLayout *layout)
     auto *shot = tool(QStringLiteral("screenshotbtn-normal.png"), tr("截图"), &ChatToolBar::slot_onOpenScreenShotWidget);
     shot->setObjectName(QStringLiteral("screenShotBtn"));
     auto *shotMenu = tool(QStringLiteral("arrow_down.png"), QString(), &ChatToolBar::slot_onOpenScreenShotMenu);
+    shotMenu->setObjectName(QStringLiteral("screenShotMenuBtn"));
     auto *picture = tool(QStringLiteral("picbtn-normal.png"), tr("图片"), &ChatToolBar::slot_onOpenPicFileDialog);
     m_recordButton = tool(QStringLiteral("recordbtn-normal.png"), tr("语音"), &ChatToolBar::onRecordAudio);
     m_recordButton->setObjectName(QStringLiteral("recordBtn"));
@@ -338,7 +339,7 @@ void ChatToolBar::slot_onOpenScreenShotMenu()
 {
     const QPoint at = QCursor::pos();
     QMenu menu;
-    menu.addAction(tr("屏幕截图(热键Ctrl+Alt+Q)"), this, &ChatToolBar::slot_onOpenScreenShotWidget);
+    menu.addAction(tr("屏幕截图(热键Alt+A)"), this, &ChatToolBar::slot_onOpenScreenShotWidget);
     QAction *hide = menu.addAction(tr("截图时隐藏当前窗口"), this, &ChatToolBar::slot_onActionScreenShotSet);
     hide->setCheckable(true);
     hide->setChecked(chatSetting(QStringLiteral("hideWhenShot"), QStringLiteral("false")) == QLatin1String("true"));

@@ -46,30 +46,44 @@ Window {
         delegate: Rectangle {
             objectName: "authRow_" + model.id
             width: ListView.view.width
-            height: 64
+            height: lines.implicitHeight + 16
             color: "#ffffff"
             border.color: "#dde6ec"
-            Text {
-                objectName: "authName"
+            Column {
+                id: lines
                 x: 10
                 y: 8
                 width: parent.width - 200
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-                font.pixelSize: 13
-                color: "#333333"
-                text: String(model.extrainfo || "").split(":")[0] + "  " + (model.senddate || "")
-            }
-            Text {
-                objectName: "authInfo"
-                x: 10
-                y: 34
-                width: parent.width - 200
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-                font.pixelSize: 12
-                color: "#666666"
-                text: "验证消息:" + (model.authinfo || "")
+                spacing: 6
+                Text {
+                    objectName: "authName"
+                    width: parent.width
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: "#333333"
+                    text: String(model.extrainfo || "").split(":")[0] + "  " + (model.senddate || "")
+                }
+                // The circle the request is for.
+                Text {
+                    objectName: "authCircle"
+                    width: parent.width
+                    visible: text !== ""
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#3a8ee6"
+                    text: model.circlename ? "群组: " + model.circlename : ""
+                }
+                Text {
+                    objectName: "authInfo"
+                    width: parent.width
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#666666"
+                    text: "验证消息:" + (model.authinfo || "")
+                }
             }
             Row {
                 anchors.right: parent.right

@@ -82,8 +82,8 @@ FramelessWindow {
         return -1
     }
 
-    // Shown for that room and kind (4 a circle's share, anything else my cloud disk); the first
-    // request builds the spaces and asks the service for the lists.
+    // Shown for that room and kind (4 a circle's share, 1 the organisation's, anything else my
+    // cloud disk); the first request builds the spaces and asks the service for the lists.
     function openSpace(room, type) {
         if (!started) {
             started = true
@@ -94,7 +94,10 @@ FramelessWindow {
             transferCount = filesharecontroller.getFileCount("", 1) + filesharecontroller.getFileCount("", 2)
         }
         filesharecontroller.delThemeRelatedModel(ownEkid, 6)
-        selectSpace(type === 4 ? filesharecontroller.addThemeItemModel(room, 4) : 0)
+        if (type === 4)
+            selectSpace(filesharecontroller.addThemeItemModel(room, 4))
+        else
+            selectSpace(type === 1 ? spaceRowOf(room, 1) : 0)
         show()
         raise()
         requestActivate()
@@ -130,6 +133,19 @@ FramelessWindow {
         else
             filesharecontroller.setCurrentShareModel(roomId, shareType, folderId)
         rows = filesharecontroller.getCurFileShareCount()
+    }
+
+    // A new listing of the folder shown keeps the ticks of the rows still in it.
+    function relist() {
+        var kept = ticked
+        reload()
+        var next = ({})
+        for (var row = 0; row < rows; ++row) {
+            var key = tickKey(rowData(row))
+            if (kept[key])
+                next[key] = true
+        }
+        ticked = next
     }
 
     function enterFolder(shareid, name) {
@@ -436,15 +452,18 @@ FramelessWindow {
         openTransfers(1)
     }
 
+    // Ticked files, and ticked folders with their trees.
     function downloadTicked() {
         var files = tickedIds("file")
-        if (files.length === 0) {
+        var folders = tickedIds("folder")
+        if (files.length === 0 && folders.length === 0) {
             notify(qsTr("请先选择要下载的文件"))
             return
         }
         if (offline())
             return
         filesharecontroller.downloadFiles(ownEkid, files, spaceType())
+        filesharecontroller.downloadFolders(spaceRoom(), folders, spaceType())
         openTransfers(1)
     }
 
@@ -856,7 +875,7 @@ FramelessWindow {
             if (disk.editingName)
                 disk.refreshWanted = true
             else
-                disk.reload()
+                disk.relist()
         }
         function onFileShareImageChanged() { disk.rows = filesharecontroller.getCurFileShareCount() }
         function onChangeFileShareType() { disk.selectSpace(0) }

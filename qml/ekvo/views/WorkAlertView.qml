@@ -34,10 +34,13 @@ AlertView {
     }
 
     function openItem(category, objectid) {
-        if (!editview)
-            editview = Qt.createComponent("../ViewFrame.qml").createObject(view)
-        if (!editview)
-            return
+        // The item window lives on its own: closing the alerts leaves it open.
+        if (!editview) {
+            editview = root.create("ViewFrame.qml")
+            if (!editview)
+                return
+            editview.Component.destruction.connect(view, function() { view.editview = null })
+        }
         editview.showViewByType(["calendar", "plan", "schedule"][category], objectid)
         editview.visibility = Window.AutomaticVisibility
         editview.requestActivate()

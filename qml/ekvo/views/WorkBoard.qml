@@ -49,10 +49,10 @@ Item {
 
     function openItemWindow(type, id) {
         if (!itemWindow) {
-            itemWindow = Qt.createComponent("../ViewFrame.qml").createObject(board, { "orgid": orgid, "ownEkid": ownEkid })
+            itemWindow = root.create("ViewFrame.qml", { "orgid": orgid, "ownEkid": ownEkid })
             if (!itemWindow)
                 return
-            itemWindow.Component.destruction.connect(function() { board.itemWindow = null })
+            itemWindow.Component.destruction.connect(board, function() { board.itemWindow = null })
         }
         itemWindow.showViewByType(type, id)
         itemWindow.show()

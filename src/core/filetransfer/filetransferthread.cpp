@@ -258,9 +258,14 @@ void FileTransferThread::_onUploadAction(const QJsonObject &json)
     }
     _startProgress();
     m_transferItem.nTransferredSize = quint64(qMax<qint64>(0, answer.decimal(QStringLiteral("startPos"))));
-    logError(QStringLiteral("Receive Server Start Position is: %1; total size is: %2")
-                 .arg(m_transferItem.nTransferredSize)
-                 .arg(m_transferItem.nTotalSize));
+    const QString position = QStringLiteral("Receive Server Start Position is: %1; total size is: %2")
+                                 .arg(m_transferItem.nTransferredSize)
+                                 .arg(m_transferItem.nTotalSize);
+    // Only a resumed upload is worth an error line; a fresh one starts at 0.
+    if (m_transferItem.nTransferredSize > 0)
+        logError(position);
+    else
+        EkLog_Debug(kModule, position);
     _sendFileBytes(m_transferItem.nTransferredSize);
 }
 

@@ -277,16 +277,18 @@ private slots:
         QVERIFY(!alert.contains("<span style=\"font-weight:600; color:#63b3ed;\">"));
     }
 
-    // Two recent writers first (a former member never), then members in member order; five at most.
+    // Two recent writers first (a former member never), then members in member order; five at most;
+    // never the user (10001), however recently they wrote.
     void pickerOffersRecentWritersThenMembers()
     {
-        addMembers({ "10001", "10002", "10003", "10004", "10005", "10006" });
+        addMembers({ "10001", "10002", "10003", "10004", "10005", "10006", "10007" });
         addMessage(1, "10004");
         addMessage(2, "10009");
-        addMessage(3, "10003");
-        addMessage(4, "10004");
+        addMessage(3, "10001");
+        addMessage(4, "10003");
+        addMessage(5, "10004");
         QCOMPARE(ekidsOf(controller()->getCircleChatUserLately("7")),
-            (QStringList { "10004", "10003", "10001", "10002", "10005" }));
+            (QStringList { "10004", "10003", "10002", "10005", "10006" }));
         const QVariantMap entry = controller()->getCircleChatUserLately("7").first().toMap();
         QCOMPARE(entry.value("name").toString(), QString("n10004"));
         QCOMPARE(entry.value("phone").toString(), QString("138010004"));
@@ -301,6 +303,7 @@ private slots:
         QTest::newRow("percent") << "%" << QStringList { "10003" };
         QTest::newRow("underscore") << "_" << QStringList();
         QTest::newRow("quote") << "'" << QStringList();
+        QTest::newRow("the user's own name") << "Me" << QStringList();
     }
 
     void pickerFilterMatchesTypedTextLiterally()
@@ -310,7 +313,8 @@ private slots:
         members()->updateCircleUser("7",
             QVariantList { QVariantMap { { "userekid", "10002" }, { "usertype", 0 },
                                { "username", "Wang:0:post:Ekvo::138010002" } },
-                QVariantMap { { "userekid", "10003" }, { "usertype", 0 }, { "username", "50%:0:post:Ekvo::138010003" } } });
+                QVariantMap { { "userekid", "10003" }, { "usertype", 0 }, { "username", "50%:0:post:Ekvo::138010003" } },
+                QVariantMap { { "userekid", "10001" }, { "usertype", 0 }, { "username", "Me 50%:0:post:Ekvo::138010001" } } });
         QCOMPARE(ekidsOf(controller()->getCircleChatUserByInputed("7", typed)), found);
     }
 

@@ -1,3 +1,4 @@
+#include "appmanageitemwidget.h"
 #include "core.h"
 #include "desktopcatcher.h"
 #include "ekqmlprogrammain.h"
@@ -5,6 +6,7 @@
 #include "entrypointsteps.h"
 #include "filedialogsteps.h"
 #include "filesharecontroller.h"
+#include "mainselecttab.h"
 #include "mainwindowsteps.h"
 #include "programsteps.h"
 #include "pushbutton.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -360,6 +363,39 @@ private slots:
         closeDisk();
     }
 
+    // The application page's "企业网盘" opens the organisation's share, not the own disk. Its icon,
+    // as the service's others, is a picture (a glyph and a character), not a square of one colour.
+    void enterpriseDiskTileOpensTheOrganisationShare()
+    {
+        MainWindowSteps::clickTab(MainSelectTab::Tab_Application);
+        AppManageItemWidget *tile = nullptr;
+        const auto found = [&tile] {
+            tile = nullptr;
+            for (auto *each : mainWindow()->findChildren<AppManageItemWidget *>()) {
+                if (each->hasApplication() && each->caption() == QString("企业网盘") && each->isVisible())
+                    tile = each;
+            }
+            return tile != nullptr;
+        };
+        const auto colours = [&tile] {
+            QSet<QRgb> seen;
+            const QImage picture = tile ? tile->iconLabel()->pixmap(Qt::ReturnByValue).toImage() : QImage();
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x)
+                    seen.insert(picture.pixel(x, y));
+            }
+            return seen.size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(found() && colours() > 8, kWaitMs);
+        QVERIFY(mainWindow()->grab().save(EkTest::screenshotPath("clouddisk-application-page.png")));
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QVERIFY(waitForWindow(kDisk));
+        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("组织共享"));
+        screenshot(disk(), "clouddisk-enterprise-disk.png");
+        closeDisk();
+        MainWindowSteps::clickTab(MainSelectTab::Tab_Message);
+    }
+
     void foldersGoUpWithTheirTree()
     {
         // 项目文档/{计划.txt, 子目录/{数据.bin, 空目录/}} with links out of it, 清单.txt beside it.
@@ -445,6 +481,23 @@ private slots:
         // A new opening shows the same tree, without the links.
         closeDisk();
         openOwnDisk();
+
+        // Ticked and "下载": the folder comes down with its tree into the download folder.
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_项目文档"), kWaitMs);
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_项目文档", "cloudTick")));
+        QVERIFY(inRow("cloudFolder_项目文档", "cloudTick")->property("checked").toBool());
+        click(disk(), "cloudDownload");
+        const QDir downloaded(Core::getInstance()->getDefaultDir() + "/项目文档");
+        QTRY_COMPARE_WITH_TIMEOUT(md5Of(downloaded.filePath("子目录/数据.bin")), data, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(md5Of(downloaded.filePath("计划.txt")), plan, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(md5Of(downloaded.filePath("附录/说明.txt")), notes, kWaitMs);
+        QVERIFY(downloaded.exists("子目录/空目录"));
+        QVERIFY(!downloaded.exists("外链.txt") && !downloaded.exists("外部"));
+        QQuickWindow *downloads = waitForWindow("fileTransShareView");
+        QVERIFY(downloads);
+        screenshot(downloads, "clouddisk-folder-downloaded.png");
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_项目文档", "cloudTick")));
+
         enterFolder("项目文档", "我的云盘/项目文档");
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_计划.txt") && row("cloudFolder_子目录") && row("cloudFolder_附录"), kWaitMs);
         QCOMPARE(EkTest::visibleTexts(disk(), "cloudRowName"), (QStringList { "计划.txt", "子目录", "附录" }));

@@ -540,6 +540,47 @@ private slots:
         controller()->delFTShareMsgModel();
     }
 
+    // A ticked folder downloads with its tree into a folder of its name in the download folder;
+    // names from the server stay inside their folder, a loop in the listing is walked once.
+    void folderDownloadKeepsItsTreeInside_data()
+    {
+        QTest::addColumn<QString>("outer");
+        QTest::addColumn<QString>("inner");
+        QTest::addColumn<QString>("outerParent");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("plain") << "项目" << "子目录" << "" << QStringList { "项目/子目录/数据.bin", "项目/计划.txt" };
+        QTest::newRow("climbing names") << "../../逃" << "..\\x/../y" << ""
+                                        << QStringList { "逃/y/数据.bin", "逃/计划.txt" };
+        QTest::newRow("dots only") << ".." << "." << "" << QStringList { "folder/folder/数据.bin", "folder/计划.txt" };
+        QTest::newRow("loop") << "项目" << "子目录" << "F2" << QStringList { "项目/子目录/数据.bin", "项目/计划.txt" };
+    }
+
+    void folderDownloadKeepsItsTreeInside()
+    {
+        QFETCH(QString, outer);
+        QFETCH(QString, inner);
+        QFETCH(QString, outerParent);
+        QFETCH(QStringList, saved);
+        const QString downloads = Core::getInstance()->getDefaultDir();
+        QDir(downloads).removeRecursively();
+        fillCaches({ file("m1", "计划.txt", 10001, "F1"), file("m2", "数据.bin", 10001, "F2") },
+            { folder("F1", outer, "10001", outerParent), folder("F2", inner, "10001", "F1") });
+        controller()->downloadFolders("1001", { folderId("F1") }, 1);
+        QStringList paths;
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("select filepath from filesharemsg order by filepath"));
+        while (query.next())
+            paths << QDir(downloads).relativeFilePath(QUrl(query.value(0).toString()).toLocalFile());
+        paths.sort();
+        QCOMPARE(paths, saved);
+        for (const QString &path : saved)
+            QVERIFY2(QFileInfo(downloads + "/" + path).dir().exists(), qPrintable(path));
+        // Again: a second folder beside the first.
+        controller()->downloadFolders("1001", { folderId("F1") }, 1);
+        QVERIFY(QFileInfo(downloads + "/" + QString(saved.last()).replace(QRegularExpression("/.*"), "(1)")).isDir());
+        controller()->delFTShareMsgModel();
+    }
+
     void progressOfEmptyFileIsZero()
     {
         QCOMPARE(FileShareController::progressText(0, 0), QString("0.000"));

@@ -314,8 +314,9 @@ private slots:
         board->close();
     }
 
-    // The catalogue's cloud disk is the program's own: its tile opens the own cloud disk.
-    void cloudDiskTileAsksForTheOwnCloudDisk()
+    // The catalogue's enterprise disk is the program's own cloud-disk window on the organisation's
+    // share.
+    void cloudDiskTileAsksForTheOrganisationShare()
     {
         QSignalSpy asked(OrgArchController::getInstance(), &OrgArchController::signal_openMyCloudDiskView);
         QVERIFY(EkTest::activateWindow(mainView(), kWaitMs));
@@ -323,9 +324,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(mainView(), "appTile_企业网盘"), kWaitMs);
         click(mainView(), "appTile_企业网盘");
         QTRY_COMPARE(asked.count(), 1);
-        QCOMPARE(asked.first(), QVariantList({ "10001", "5" }));
+        QCOMPARE(asked.first(), QVariantList({ "1001", "1" }));
         QQuickWindow *disk = waitForWindow("myCloudDisk");
         QVERIFY(disk);
+        QTRY_COMPARE(EkTest::itemText(disk, "cloudPath"), QString("组织共享"));
         QVERIFY(!window("webAppView"));
         disk->close();
         QTRY_VERIFY(!window("myCloudDisk"));

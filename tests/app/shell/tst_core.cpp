@@ -71,11 +71,14 @@ private:
     QTimer m_poll;
 };
 
+// The captions a menu shows, "-" for a separator.
 QStringList entries(QMenu *menu)
 {
     QStringList captions;
-    for (QAction *action : menu->actions())
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    for (QAction *action : menu->actions()) {
+        if (action->isVisible())
+            captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
     return captions;
 }
 
@@ -589,10 +592,17 @@ private slots:
         QCOMPARE(captions(),
             (QStringList { "在线", "离线", "-", "打开主面板", "工作看板", "-", "切换到聊天模式", "-", "-", "设置",
                 "关于", "-", "注销", "退出" }));
+        DataManager::getInstance()->setAdministrator(true);
         tray.openMenuFromMainWindow();
         QCOMPARE(entries(tray.mainWindowMenu()),
             (QStringList {
                 "web后台管理", "移动端下载", "-", "切换到聊天模式", "-", "设置", "关于", "-", "注销", "退出" }));
+        tray.mainWindowMenu()->hide();
+        // Offered to administrators only.
+        DataManager::getInstance()->setAdministrator(false);
+        tray.openMenuFromMainWindow();
+        QCOMPARE(entries(tray.mainWindowMenu()),
+            (QStringList { "移动端下载", "-", "切换到聊天模式", "-", "设置", "关于", "-", "注销", "退出" }));
         tray.mainWindowMenu()->hide();
         QCOMPARE(tray.toolTip(), QCoreApplication::applicationName());
     }

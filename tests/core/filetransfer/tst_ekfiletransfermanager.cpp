@@ -2,6 +2,8 @@
 #include "ekdownloadresume.h"
 #include "ekfiletransfermanager.h"
 #include "eklockedfile.h"
+#include "ekloggermanager.h"
+#include "ekpaths.h"
 #include "ektest.h"
 #include "ektimings.h"
 #include "fakefileserver.h"
@@ -148,10 +150,14 @@ void TestEKFileTransferManager::initTestCase()
     const QString path = source.filePath(QStringLiteral("stored.bin"));
     QVERIFY(writeFile(path, m_stored));
     TransferSession::useFileServer(m_server.port(QStringLiteral("file")));
+    EkLoggerManager::getInstance()->addDestination(QStringLiteral("upload-errors.log"), { QStringLiteral("eksdk") }, Error);
     EKFileTransferManager manager;
     Reports reports(&manager);
     const uint id = manager.uploadFile(path, newUuid(), TransferOffline);
     QCOMPARE(reports.end(id).eStatus, StatusFinished);
+    // An upload from its first byte is no error.
+    QFile errors(EkPaths::logFolder() + QStringLiteral("/upload-errors.log"));
+    QVERIFY(!errors.open(QIODevice::ReadOnly) || !errors.readAll().contains("Start Position"));
 }
 
 void TestEKFileTransferManager::init()

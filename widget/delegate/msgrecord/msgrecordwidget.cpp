@@ -5,12 +5,20 @@
 #include "pushbutton.h"
 
 #include <QCalendarWidget>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 
 namespace {
 const QString Images = QStringLiteral(":/widget/components/images/");
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+
+QString calendarStyleSheet()
+{
+    QFile sheet(QStringLiteral(":/qss/historycalendar.qss"));
+    return sheet.open(QIODevice::ReadOnly) ? QString::fromUtf8(sheet.readAll()) : QString();
+}
 } // namespace
 
 MsgRecordWidget::MsgRecordWidget(QString id, int kind, QWidget *parent)
@@ -151,8 +159,15 @@ void MsgRecordWidget::slot_btnCalendarClicked()
     }
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("historyCalendar"));
+    // Month and weekday names in Chinese whatever the system's locale.
+    m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    m_calendar->setStyleSheet(calendarStyleSheet());
+    // As large as its content asks, its bottom just above the button, kept inside the page.
+    const QSize size = m_calendar->sizeHint();
     const QRect button = m_btnCalendar->geometry();
-    m_calendar->setGeometry(button.left(), button.top() - 1 - 200, 260, 200);
+    const int left = qBound(0, button.left(), qMax(0, width() - size.width()));
+    const int top = qMax(0, button.top() - 1 - size.height());
+    m_calendar->setGeometry(left, top, size.width(), size.height());
     connect(m_calendar, &QCalendarWidget::clicked, this, &MsgRecordWidget::slot_onCalendarWidgetClicked);
     m_calendar->show();
     m_calendar->raise();
