@@ -310,6 +310,9 @@ private slots:
         QTRY_VERIFY(shown(card, "cardNotice"));
         QVERIFY(bobSees(kBobsChat, "cardName", "张伟"));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("qmlchatpeers-b-card.png") });
+        // The sender's chat shows the card too.
+        QTRY_VERIFY(EkTest::visibleTexts(alicesChat(), "cardName").contains("张伟"));
+        screenshot(alicesChat(), "qmlchatpeers-a-card.png");
         // The same door closes it again.
         QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
         click(alicesChat(), "peerCardButton");
