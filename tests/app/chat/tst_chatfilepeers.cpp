@@ -1,8 +1,11 @@
 #include "cdatabase.h"
+#include "chatcontroller.h"
 #include "datamanager.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "filedialogsteps.h"
+#include "logincontroller.h"
+#include "messageboxcloser.h"
 #include "onlinestatcontroller.h"
 #include "injectedtone.h"
 #include "programsteps.h"
@@ -317,6 +320,44 @@ private slots:
         QVERIFY2(heard["bytes"].toInt() > 8000, qPrintable(QString::number(heard["bytes"].toInt())));
         QVERIFY2(std::abs(heard["dominantHz"].toDouble() - 700) <= 15, qPrintable(QString::number(heard["dominantHz"].toDouble())));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-clip.png") });
+    }
+
+    // Log-out and quit from the main view's menu ask first while a file waits for B; any answer but
+    // OK keeps the session and the file, OK cancels it and logs out. Last: it ends the session.
+    void logOutAndQuitAskWhileAFileWaits()
+    {
+        aliceSends("待收.txt", 20000);
+        const int record = recordOfFile("待收.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(transferItem(record, "cancelLink"), kWaitMs);
+        QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
+        QQuickWindow *main = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        const auto menuEntry = [main](const QString &entry) {
+            click(main, "mainMenuButton");
+            QTRY_VERIFY(shown(main, entry));
+            click(main, entry);
+        };
+        const QString question = QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？");
+        {
+            MessageBoxCloser declines;
+            menuEntry("mainMenuLogout");
+            QTRY_COMPARE(declines.seen.size(), 1);
+            QCOMPARE(declines.seen.first().text, question);
+            QVERIFY(LoginController::getInstance()->getLogined());
+            menuEntry("mainMenuQuit");
+            QTRY_COMPARE(declines.seen.size(), 2);
+        }
+        QVERIFY(LoginController::getInstance()->getLogined());
+        QVERIFY(transferItem(record, "cancelLink"));
+        screenshot(alicesChat(), "chatfilepeers-a-kept-on-quit.png");
+
+        MessageBoxCloser agrees(true);
+        menuEntry("mainMenuLogout");
+        QTRY_COMPARE(agrees.seen.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        QVERIFY(!ChatController::getInstance()->isTransferingFile());
+        // B hears the file is given up.
+        QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
     }
 };
 
