@@ -161,6 +161,25 @@ private:
     // The text of a named item in a record's row, empty when there is none.
     QString rowText(int id, const QString &name) { return rowProperty(id, name, "text").toString(); }
 
+    // "群发" of the main view; the group-sending window it shows.
+    QQuickWindow *openGroupSending()
+    {
+        auto *main = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
+        if (!main || !EkTest::activateWindow(main, kWaitMs) || !EkTest::clickNamed(main, "groupSendButton"))
+            return nullptr;
+        QQuickWindow *group = nullptr;
+        QTest::qWaitFor([&group] { return (group = EkTest::shownWindow("groupTransView")) && group->isExposed(); }, kWaitMs);
+        return group;
+    }
+
+    static int groupSendingWindows()
+    {
+        int windows = 0;
+        for (QWindow *top : QGuiApplication::topLevelWindows())
+            windows += top->objectName() == "groupTransView" && top->isVisible();
+        return windows;
+    }
+
     // The state text under a record's bubble in the chat view.
     QString shownState(int id) { return rowPartShown(id, "recordState") ? rowText(id, "recordState") : QString(); }
 
@@ -1206,9 +1225,11 @@ private slots:
     // dialog and uploading when the window closes still reach the colleagues ticked for them.
     void groupSendingWindow()
     {
-        OrgArchController::getInstance()->openGroupTransView();
-        QQuickWindow *group = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        QQuickWindow *group = openGroupSending();
+        QVERIFY(group);
+        // A second click brings the same window back, no second one.
+        QCOMPARE(openGroupSending(), group);
+        QCOMPARE(groupSendingWindows(), 1);
         group->requestActivate();
         QTRY_VERIFY(group->isActive());
         // 王芳 comes with her department, 客户端组, which she alone is in.
@@ -1383,8 +1404,9 @@ private slots:
         // Sent again from the reopened window's records: to the colleague each was for, nobody
         // ticked; a file gone from its folder is refused.
         m_harness.server().control("file-silence off");
-        OrgArchController::getInstance()->openGroupTransView();
-        QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        group = openGroupSending();
+        QVERIFY(group);
+        QCOMPARE(groupSendingWindows(), 1);
         const auto recordOf = [](const QString &name) {
             return count("select max(msgid) from filemsg where category = 2 and localname = ?", { name });
         };
