@@ -12,6 +12,8 @@
 #include "qmlpeertest.h"
 
 #include <QCryptographicHash>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -320,6 +322,46 @@ private slots:
         QVERIFY2(heard["bytes"].toInt() > 8000, qPrintable(QString::number(heard["bytes"].toInt())));
         QVERIFY2(std::abs(heard["dominantHz"].toDouble() - 700) <= 15, qPrintable(QString::number(heard["dominantHz"].toDouble())));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-clip.png") });
+    }
+
+    // "文件夹" sends a folder chosen in the folder dialog; B takes it whole.
+    void folderFromTheFolderButton()
+    {
+        QDir folder(m_files.filePath("资料"));
+        QVERIFY(folder.mkpath("图"));
+        for (const QString &name : { QStringLiteral("甲.txt"), QStringLiteral("图/乙.txt") }) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8().repeated(1000));
+        }
+        click(alicesChat(), "folderButton");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), { "资料" }, kWaitMs));
+        QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
+        screenshot(alicesChat(), "chatfilepeers-a-folder.png");
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-offered.png") });
+        QCOMPARE(bob(kBobsChat, "transName").toString(), QString("接收: 资料"));
+        bobCalls("Quick.click", { kBobsChat, "receiveLink" });
+        const QString received = m_bob.invoke("Quick.defaultDir").result.toString() + "/资料";
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(received + "/图/乙.txt").size(), qint64(QByteArray("图/乙.txt").size() * 1000), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(received + "/甲.txt").size(), qint64(QByteArray("甲.txt").size() * 1000), kWaitMs);
+
+        // A folder dropped on the chat window goes the same way.
+        QVERIFY(folder.mkpath("../拖入"));
+        QFile dropped(m_files.filePath("拖入/丙.txt"));
+        QVERIFY(dropped.open(QIODevice::WriteOnly));
+        dropped.write(QByteArray(5000, 'c'));
+        dropped.close();
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(m_files.filePath("拖入")) });
+        const QPoint at(alicesChat()->width() / 2, alicesChat()->height() / 3);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(alicesChat(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(alicesChat(), &drop);
+        QVERIFY(bobSees(kBobsChat, "transName", "接收: 拖入"));
+        bobCalls("Quick.click", { kBobsChat, "receiveLink" });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QFileInfo(m_bob.invoke("Quick.defaultDir").result.toString() + "/拖入/丙.txt").size(), qint64(5000), kWaitMs);
     }
 
     // Log-out and quit from the main view's menu ask first while a file waits for B; any answer but
