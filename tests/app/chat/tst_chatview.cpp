@@ -1488,6 +1488,19 @@ private slots:
         click(qmlMainWindow(), "dialTab");
         QQuickItem *input = nullptr;
         QTRY_VERIFY((input = windowItem(qmlMainWindow(), "dialInput")) && input->isVisible());
+        // Quick taps, a double click each second one, all count: six on "1", then four on "←".
+        const auto tapTwice = [](const QString &key) {
+            QQuickItem *button = windowItem(qmlMainWindow(), key);
+            const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            QTest::mouseDClick(qmlMainWindow(), Qt::LeftButton, Qt::NoModifier, centre);
+        };
+        for (int i = 0; i < 3; ++i)
+            tapTwice("dialKey_0");
+        QTRY_COMPARE(input->property("text").toString(), QString("111111"));
+        for (int i = 0; i < 2; ++i)
+            tapTwice("dialKey_11");
+        QTRY_COMPARE(input->property("text").toString(), QString("11"));
+        input->setProperty("text", QString());
         click(qmlMainWindow(), "dialMessageButton");
         QTRY_COMPARE(windowItem(qmlMainWindow(), "mainNotice")->property("text").toString(), QString("号码不能为空"));
         input->setProperty("text", "123");
