@@ -421,6 +421,7 @@ void LoginWidget::fillAccount(const ACCOUNT_INFO &account, bool logInAutomatical
     m_autoLogin->setChecked(account.autologin);
     m_fillingId = account.id;
     m_fillingLogsIn = logInAutomatically && (account.autologin || resume);
+    m_fillingResumes = logInAutomatically && resume;
     requestRememberedPassword(account);
 }
 
@@ -438,7 +439,7 @@ void LoginWidget::onRememberedPassword(int accountId, const QString &password)
     m_fillingId = -1;
     m_password->setText(password);
     m_rememberPassword->setChecked(!password.isEmpty());
-    if (m_fillingLogsIn && m_autoLogin->isChecked())
+    if (m_fillingLogsIn && (m_autoLogin->isChecked() || (m_fillingResumes && !password.isEmpty())))
         _onLogin();
 }
 

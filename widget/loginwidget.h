@@ -103,4 +103,6 @@ private:
     // The account whose remembered password is awaited, and whether it then logs in.
     int m_fillingId = -1;
     bool m_fillingLogsIn = false;
+    // An interface switch logs in again with the remembered password, ticked for auto-login or not.
+    bool m_fillingResumes = false;
 };

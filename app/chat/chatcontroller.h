@@ -143,6 +143,9 @@ public:
     void offlineDownloadFile(bool resumable, QString peerEkid, int index, QUrl fileUrl);
     Q_INVOKABLE void cancelFile(QString peerEkid, int index);
     Q_INVOKABLE void cancelFiles(QString peerEkid);
+    // Any file waiting or moving in a transfer list; log-out and quit ask first then.
+    bool isTransferingFile() const;
+    void cancelAllFiles();
     Q_INVOKABLE bool hasRecvFile(QString peerEkid);
     void cancelFileTrans(FileListModel *model, QList<QModelIndex> indexes, int kind);
     Q_INVOKABLE void downloadImageFile(int msgid);

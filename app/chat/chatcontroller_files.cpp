@@ -410,6 +410,24 @@ void ChatController::cancelFiles(QString peerEkid)
         cancelFile(peerEkid, row);
 }
 
+bool ChatController::isTransferingFile() const
+{
+    for (FileListModel *list : m_fileListModels) {
+        if (list->rowCount() > 0)
+            return true;
+    }
+    return false;
+}
+
+void ChatController::cancelAllFiles()
+{
+    const QList<FileListModel *> lists = m_fileListModels;
+    for (FileListModel *list : lists) {
+        if (list->rowCount() > 0)
+            cancelFiles(list->id());
+    }
+}
+
 void ChatController::cancelFileTrans(FileListModel *model, QList<QModelIndex> indexes, int kind)
 {
     if (!model || indexes.isEmpty() || !m_pRecords || !m_pFiles)

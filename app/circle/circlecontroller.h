@@ -123,6 +123,9 @@ public:
     Q_INVOKABLE int getFileCount(QString strCircleId);
     Q_INVOKABLE void cancelFile(QString strCircleId, int index);
     Q_INVOKABLE void cancelFiles(QString strCircleId);
+    // Any file waiting or moving in a circle's transfer list; log-out and quit ask first then.
+    bool isTransferingFile() const;
+    void cancelAllFiles();
     // 1 record not found, 2 already listed, 3 local file gone, else 0.
     Q_INVOKABLE int reSendFile(int fileID, int msgID, int msgtype = 3);
     Q_INVOKABLE void refreshRecvFailedFile(QString strCircleId);

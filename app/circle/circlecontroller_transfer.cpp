@@ -368,6 +368,24 @@ void CircleController::cancelFiles(QString strCircleId)
         cancelFile(strCircleId, index);
 }
 
+bool CircleController::isTransferingFile() const
+{
+    for (FileListModel *list : m_listFileModel) {
+        if (list->rowCount() > 0)
+            return true;
+    }
+    return false;
+}
+
+void CircleController::cancelAllFiles()
+{
+    const QList<FileListModel *> lists = m_listFileModel;
+    for (FileListModel *list : lists) {
+        if (list->rowCount() > 0)
+            cancelFiles(list->id());
+    }
+}
+
 // The old rows go only once the new message is written.
 int CircleController::reSendFile(int fileID, int msgID, int msgtype)
 {

@@ -241,6 +241,8 @@ void CardController::sendCard(const QString &strEkid, const QVariantMap &stored)
         { MsgRecordTableModel::EkidRole, strEkid }, { MsgRecordTableModel::NameRole, name },
         { MsgRecordTableModel::ContentRole, QStringLiteral("[%1的名片]").arg(card.name) },
         { MsgRecordTableModel::DatetimeRole, QDateTime::currentDateTime() },
+        // No report follows a card: stored as done, since the chat and history views hide state -1.
+        { MsgRecordTableModel::MsgStateRole, 1 },
         { MsgRecordTableModel::OrgIdRole, DataManager::getInstance()->orgId() } });
     // A record that could not be stored gets no card row: it would belong to the next one.
     if (id >= 0)

@@ -295,6 +295,19 @@ int OnlineStatController::getCurOnlineCount(QString deptno)
     return online;
 }
 
+int OnlineStatController::getDeptMemberCount(const QString &deptno)
+{
+    auto *departments = qobject_cast<DeptTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("dept")));
+    EmpTableModel *stored = employees();
+    int members = 0;
+    for (const QString &dept : departmentTree(deptno)) {
+        // The department's own count, but never fewer than the colleagues stored under it.
+        const int counted = departments ? departments->getTotalCount(dept).value(QStringLiteral("usercount")).toInt() : 0;
+        members += qMax(counted, stored ? stored->getEmpCount(dept) : 0);
+    }
+    return members;
+}
+
 // The department and every department below it, each once.
 QStringList OnlineStatController::departmentTree(const QString &deptno)
 {

@@ -67,6 +67,8 @@ public:
     void clearOnlineStatus();
     // The department's stored employees whose kept state is exactly 0; -1 without the table.
     int getCurOnlineCount(QString deptno);
+    // The members of the department and of every department below it, as stored.
+    int getDeptMemberCount(const QString &deptno);
 
     // The tree updates of one colleague; each holds the tree lock while it runs.
     void changeTreeModel(QString ekid, int state);

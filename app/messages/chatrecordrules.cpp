@@ -175,6 +175,9 @@ QVariantMap ChatRecordRules::prepareResend(int id)
     MsgRecordTableModel *records = MessageStore::recordModel();
     if (!records)
         return {};
+    // A call record is no message: its state holds the call's kind.
+    if (records->getMsgRecordById(id).value(QStringLiteral("msgtype")).toInt() == ChatMsgType::CallRecord)
+        return {};
     records->updateOneRow(
         { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 0 } }, { { R::IdRole, id } });
     return records->getMsgRecordById(id);

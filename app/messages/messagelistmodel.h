@@ -93,7 +93,7 @@ private:
 
     NormalMsg *normalMsgFromRow(const QSqlQuery &query, bool teamCaption);
     CircleMsg *circleMsgFromRow(const QSqlQuery &query);
-    int appendNotice(const QString &sql, int type);
+    int appendNotice(const QString &categories, int type, bool unreadOnly);
 
     QList<Message *> m_entries;
 };

@@ -33,6 +33,11 @@ const QString LatestFirst = QStringLiteral(" order by datetime desc, id desc ");
 const QString NotGroupSend = QStringLiteral(" ifnull(category, 0) != 2 ");
 const QString TeamAccount = QStringLiteral("400");
 
+QString readFilter(bool unreadOnly)
+{
+    return unreadOnly ? QStringLiteral(" and read = 0") : QString();
+}
+
 using MessageStore::orgId;
 using MessageStore::ownEkid;
 using MessageStore::empModel;
@@ -131,13 +136,14 @@ QVariantList MessageListModel::refreshMessage(bool bUnread)
     clearEntries();
     getNormalMsg(bUnread);
     getCircleMsg(bUnread);
+    // Both lists hold the notice kinds: the unread list their unread items, the all list their newest.
+    const int requests = getCircleAuthMsg(bUnread);
+    const int notifications = getNotificationMsg(bUnread);
+    const int work = getWorkAlertMsg(bUnread);
+    const int customers = getOrgCrmUserAlertMsg(bUnread);
+    getColleagueRecommendMsg(bUnread);
     QVariantList counts;
     if (bUnread) {
-        const int requests = getCircleAuthMsg(true);
-        const int notifications = getNotificationMsg(true);
-        const int work = getWorkAlertMsg(true);
-        const int customers = getOrgCrmUserAlertMsg(true);
-        getColleagueRecommendMsg(true);
         const int perType[] = { requests, notifications, work, customers };
         for (int i = 0; i < 4; ++i)
             counts.append(QVariantMap { { QStringLiteral("type"), i + 2 }, { QStringLiteral("count"), perType[i] } });
@@ -202,9 +208,9 @@ void MessageListModel::getCircleMsg(bool bUnread)
 
 int MessageListModel::getCircleAuthMsg(bool bUnread)
 {
-    Q_UNUSED(bUnread)
     QSqlQuery query = runQuery(QStringLiteral("select circleid, authinfo, senddate from authmsg "
-                                              "where loginekid = ? and orgid = ? and read = 0 order by senddate desc"),
+                                              "where loginekid = ? and orgid = ?")
+            + readFilter(bUnread) + QStringLiteral(" order by senddate desc"),
         { ownEkid(), orgId() });
     if (!query.isActive() || !query.next())
         return 0;
@@ -218,9 +224,9 @@ int MessageListModel::getCircleAuthMsg(bool bUnread)
 
 int MessageListModel::getNotificationMsg(bool bUnread)
 {
-    Q_UNUSED(bUnread)
     QSqlQuery query = runQuery(QStringLiteral("select msg, max(datetime) from notification "
-                                              "where loginekid = ? and orgid = ? and read = 0 group by loginekid"),
+                                              "where loginekid = ? and orgid = ?")
+            + readFilter(bUnread) + QStringLiteral(" group by loginekid"),
         { ownEkid(), orgId() });
     if (!query.isActive() || !query.next())
         return 0;
@@ -232,11 +238,11 @@ int MessageListModel::getNotificationMsg(bool bUnread)
     return unread;
 }
 
-int MessageListModel::appendNotice(const QString &categories, int type)
+int MessageListModel::appendNotice(const QString &categories, int type, bool unreadOnly)
 {
     QSqlQuery query = runQuery(QStringLiteral("select content, max(editdate) from systemnotification "
-                                              "where loginekid = ? and orgid = ? and read = 0 and ")
-            + categories + QStringLiteral(" group by loginekid"),
+                                              "where loginekid = ? and orgid = ?")
+            + readFilter(unreadOnly) + QStringLiteral(" and ") + categories + QStringLiteral(" group by loginekid"),
         { ownEkid(), orgId() });
     if (!query.isActive() || !query.next())
         return 0;
@@ -260,20 +266,17 @@ int MessageListModel::appendNotice(const QString &categories, int type)
 
 int MessageListModel::getWorkAlertMsg(bool bUnread)
 {
-    Q_UNUSED(bUnread)
-    return appendNotice(QStringLiteral("(category = 0 or category = 1 or category = 2)"), 4);
+    return appendNotice(QStringLiteral("(category = 0 or category = 1 or category = 2)"), 4, bUnread);
 }
 
 int MessageListModel::getOrgCrmUserAlertMsg(bool bUnread)
 {
-    Q_UNUSED(bUnread)
-    return appendNotice(QStringLiteral("category = 4"), 5);
+    return appendNotice(QStringLiteral("category = 4"), 5, bUnread);
 }
 
 int MessageListModel::getColleagueRecommendMsg(bool bUnread)
 {
-    Q_UNUSED(bUnread)
-    return appendNotice(QStringLiteral("category = 3"), 6);
+    return appendNotice(QStringLiteral("category = 3"), 6, bUnread);
 }
 
 NormalMsg *MessageListModel::getLastMsgByEkid(QString ekid, bool bUnread)

@@ -49,7 +49,7 @@ void SystemNotifyPushController::slot_onFreshPushNotifications()
     }
     if (!m_pending.isEmpty())
         return;
-    MessageListController::getInstance()->refreshUnredModel();
+    MessageListController::getInstance()->refreshModel();
     WindowController *windows = WindowController::getInstance();
     alertGroup(windows->getWorkAlertWindowManager(), 0, [] { emit Core::getInstance()->openWorkAlertView(); });
     alertGroup(windows->getOrgCrmAlertWindowManager(), 2, [] { emit Core::getInstance()->openOrgCrmAlertView(); });
@@ -78,7 +78,7 @@ void SystemNotifyPushController::readSysNotifyMsgRecord(int type)
 {
     if (SystemNotificationTableModel *notices = table())
         notices->readSysNotifyMsgRecord(type);
-    MessageListController::getInstance()->refreshUnredModel();
+    MessageListController::getInstance()->refreshModel();
 }
 
 QVariantList SystemNotifyPushController::getSysNotifyList(int type)
@@ -103,19 +103,19 @@ void SystemNotifyPushController::delSysNotifyMsgById(int id)
 {
     if (SystemNotificationTableModel *notices = table())
         notices->delSysNotifyMsgById(id);
-    MessageListController::getInstance()->refreshUnredModel();
+    MessageListController::getInstance()->refreshModel();
 }
 
 void SystemNotifyPushController::delSysNotifyMsgByType(int type)
 {
     if (SystemNotificationTableModel *notices = table())
         notices->delSysNotifyMsgByType(type);
-    MessageListController::getInstance()->refreshUnredModel();
+    MessageListController::getInstance()->refreshModel();
 }
 
 void SystemNotifyPushController::delMultiSysNotifyMsgById(QString packid, int type)
 {
     if (SystemNotificationTableModel *notices = table())
         notices->delMultiSysNotifyMsgById(packid, type);
-    MessageListController::getInstance()->refreshUnredModel();
+    MessageListController::getInstance()->refreshModel();
 }

@@ -195,6 +195,8 @@ void OrgArchController::buildTreeModel(QString parentno, QModelIndex parent, int
             continue;
         dept.insert(kItemType, kOrg);
         dept.insert(QStringLiteral("onlineusercount"), presence->getCurOnlineCount(deptno));
+        // Both counts take the departments below in, as the online count does.
+        dept.insert(QStringLiteral("usercount"), presence->getDeptMemberCount(deptno));
         dept.insert(QStringLiteral("onlinepc"), false);
         dept.insert(QStringLiteral("onlinephone"), false);
         appendRow(tree, parent, dept);

@@ -1,6 +1,8 @@
 #include "csystemtrayicon.h"
 
+#include "chatcontroller.h"
 #include "chatcontrollerwidget.h"
+#include "circlecontroller.h"
 #include "circlecontrollerwidget.h"
 #include "ekglobal.h"
 #include "ekvnc.h"
@@ -50,12 +52,12 @@ void CSystemTrayIcon::_hidePopup(bool widgetInterface)
     }
 }
 
-bool CSystemTrayIcon::_transfersMayEnd()
+namespace {
+
+// Both interfaces ask before files in transfer are given up, and cancel them on consent.
+template<typename Chat, typename Circles>
+bool askAndCancelTransfers(Chat *chat, Circles *circles)
 {
-    if (!_widgetInterface())
-        return true;
-    ChatControllerWidget *chat = ChatControllerWidget::getInstance();
-    CircleControllerWidget *circles = CircleControllerWidget::getInstance();
     if (!chat->isTransferingFile() && !circles->isTransferingFile())
         return true;
     if (MyMessageBox::question(nullptr, QStringLiteral("提示"),
@@ -66,6 +68,15 @@ bool CSystemTrayIcon::_transfersMayEnd()
     chat->cancelAllFiles();
     circles->cancelAllFiles();
     return true;
+}
+
+} // namespace
+
+bool CSystemTrayIcon::_transfersMayEnd()
+{
+    if (_widgetInterface())
+        return askAndCancelTransfers(ChatControllerWidget::getInstance(), CircleControllerWidget::getInstance());
+    return askAndCancelTransfers(ChatController::getInstance(), CircleController::getInstance());
 }
 
 void CSystemTrayIcon::_endSession(bool isChangeModel)

@@ -431,6 +431,17 @@ Window {
                 }
             }
             Text {
+                objectName: "folderButton"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#54b3e1"
+                text: "文件夹"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: folderChooser.choose()
+                }
+            }
+            Text {
                 objectName: "pictureButton"
                 textFormat: Text.PlainText
                 font.pixelSize: 13
@@ -561,6 +572,26 @@ Window {
         id: fileChooser
         objectName: "chatFileChooser"
         onAccepted: chatcontroller.sendFiles(chatView.ekid, fileUrls, 2)
+    }
+    UploadDialog {
+        id: folderChooser
+        objectName: "chatFolderChooser"
+        folders: true
+        onAccepted: chatcontroller.sendFiles(chatView.ekid, [fileUrl], 2)
+    }
+    // Files and folders dropped on the window go as files do.
+    DropArea {
+        objectName: "chatDropArea"
+        anchors.fill: parent
+        onDropped: {
+            var urls = []
+            for (var i = 0; i < drop.urls.length; ++i) {
+                if (String(drop.urls[i]).indexOf("file:///") === 0)
+                    urls.push(drop.urls[i])
+            }
+            if (urls.length > 0)
+                chatcontroller.sendFiles(chatView.ekid, urls, 2)
+        }
     }
     UploadDialog {
         id: pictureChooser

@@ -76,12 +76,15 @@ Item {
                     height: 40
                     font.pixelSize: 16
                     text: modelData
-                    onClicked: {
+                    function tap() {
                         if (modelData === "←")
                             dialInput.text = dialInput.text.slice(0, -1)
                         else
                             dialInput.text += modelData
                     }
+                    // The second of two quick taps comes as a double click, with no click of its own.
+                    onClicked: tap()
+                    onDoubleClicked: tap()
                 }
             }
         }

@@ -109,8 +109,13 @@ Item {
         }
     }
 
+    // The new account's password is typed, never the previous account's remembered one.
     function registered(orgid, orgname, phone) {
+        passwordOf = -1
+        loginWhenRead = false
         accountField.text = phone + "@" + orgid
+        passwordField.text = ""
+        passwordField.forceActiveFocus()
         showMessage("注册\"%1\"组织成功，组织号%2，请登录后添加成员、移动办公".arg(orgname).arg(orgid))
     }
 

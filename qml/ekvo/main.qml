@@ -22,6 +22,7 @@ Item {
     property var circleWindows: null
     property var circleCreateView: null
     property var circleAuthView: null
+    property var groupTransView: null
     // The notepad window, made when the function is opened and gone when it is closed.
     property var noteView: null
     // The plan and schedule windows, alike.
@@ -160,11 +161,16 @@ Item {
         showWindow(circleCreateView)
     }
 
-    // The group-sending window, made anew for each opening (its ticks go when it closes).
+    // The group-sending window, one at a time: an open one is brought back; made anew after it
+    // closed (its ticks go with it).
     function openGroupTransView() {
-        var view = create("GroupTransView.qml", { "ownEkid": String(loginAnswer.ekid || ""), "orgId": root.loginorgid })
-        if (view)
-            showWindow(view)
+        if (!groupTransView) {
+            groupTransView = create("GroupTransView.qml", { "ownEkid": String(loginAnswer.ekid || ""), "orgId": root.loginorgid })
+            if (!groupTransView)
+                return
+            groupTransView.Component.destruction.connect(function() { root.groupTransView = null })
+        }
+        showWindow(groupTransView)
     }
 
     // A built-in feature asked for by the function catalogue (FunctionController::openFunction).

@@ -206,7 +206,10 @@ void MainWindow::onSwitchChatWidget(QModelIndex index)
         onOpenCircleChatWidget(extra.value(QStringLiteral("circleid")).toString(), caption,
             extra.value(QStringLiteral("circletype")).toInt(), extra.value(QStringLiteral("isadmin")).toBool());
         break;
+    case 2: emit Core::getInstance()->openCircleAuthView(); break;
     case 3: emit Core::getInstance()->openNotificationView(false); break;
+    case 4: emit Core::getInstance()->openWorkAlertView(); break;
+    case 5: emit Core::getInstance()->openOrgCrmAlertView(); break;
     default: break;
     }
 }

@@ -55,10 +55,15 @@ void MessageListWidget::InitMsgListModel()
         slot_onUnreadMessage(unread);
     });
     m_listView->setModel(model);
-    if (model->rowCount() > 0) {
-        const QModelIndex first = model->index(0, 0);
-        m_listView->setCurrentIndex(first);
-        emit currentIndexChanged(first);
+    // The first conversation opens; a notice row opens its window only when clicked.
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const int type = index.data(MessageListModel::TypeRole).toInt();
+        if (type != 0 && type != 1)
+            continue;
+        m_listView->setCurrentIndex(index);
+        emit currentIndexChanged(index);
+        break;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "callcontroller.h"
 #include "cdatabase.h"
 #include "chatcontrollerwidget.h"
+#include "chatrecordrules.h"
 #include "core.h"
 #include "datamanager.h"
 #include "ekcall.h"
@@ -116,6 +117,10 @@ private slots:
             qPrintable(row.value("datetime").toString()));
         QCOMPARE(added.size(), 1);
         QCOMPARE(added.first().first().toString(), row.value("msgid").toString());
+
+        // A call record is never resent as a message: the resend leaves it as it is.
+        QVERIFY(ChatRecordRules::prepareResend(calls()->lastRecordId()).isEmpty());
+        QCOMPARE(recordRow(calls()->lastRecordId()), row);
     }
 
     // The configuration is read for every command: the signals follow the interface at once.

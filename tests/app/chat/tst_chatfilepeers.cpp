@@ -1,14 +1,19 @@
 #include "cdatabase.h"
+#include "chatcontroller.h"
 #include "datamanager.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "filedialogsteps.h"
+#include "logincontroller.h"
+#include "messageboxcloser.h"
 #include "onlinestatcontroller.h"
 #include "injectedtone.h"
 #include "programsteps.h"
 #include "qmlpeertest.h"
 
 #include <QCryptographicHash>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -317,6 +322,84 @@ private slots:
         QVERIFY2(heard["bytes"].toInt() > 8000, qPrintable(QString::number(heard["bytes"].toInt())));
         QVERIFY2(std::abs(heard["dominantHz"].toDouble() - 700) <= 15, qPrintable(QString::number(heard["dominantHz"].toDouble())));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-clip.png") });
+    }
+
+    // "文件夹" sends a folder chosen in the folder dialog; B takes it whole.
+    void folderFromTheFolderButton()
+    {
+        QDir folder(m_files.filePath("资料"));
+        QVERIFY(folder.mkpath("图"));
+        for (const QString &name : { QStringLiteral("甲.txt"), QStringLiteral("图/乙.txt") }) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8().repeated(1000));
+        }
+        click(alicesChat(), "folderButton");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), { "资料" }, kWaitMs));
+        QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
+        screenshot(alicesChat(), "chatfilepeers-a-folder.png");
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-offered.png") });
+        QCOMPARE(bob(kBobsChat, "transName").toString(), QString("接收: 资料"));
+        bobCalls("Quick.click", { kBobsChat, "receiveLink" });
+        const QString received = m_bob.invoke("Quick.defaultDir").result.toString() + "/资料";
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(received + "/图/乙.txt").size(), qint64(QByteArray("图/乙.txt").size() * 1000), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(received + "/甲.txt").size(), qint64(QByteArray("甲.txt").size() * 1000), kWaitMs);
+
+        // A folder dropped on the chat window goes the same way.
+        QVERIFY(folder.mkpath("../拖入"));
+        QFile dropped(m_files.filePath("拖入/丙.txt"));
+        QVERIFY(dropped.open(QIODevice::WriteOnly));
+        dropped.write(QByteArray(5000, 'c'));
+        dropped.close();
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(m_files.filePath("拖入")) });
+        const QPoint at(alicesChat()->width() / 2, alicesChat()->height() / 3);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(alicesChat(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(alicesChat(), &drop);
+        QVERIFY(bobSees(kBobsChat, "transName", "接收: 拖入"));
+        bobCalls("Quick.click", { kBobsChat, "receiveLink" });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QFileInfo(m_bob.invoke("Quick.defaultDir").result.toString() + "/拖入/丙.txt").size(), qint64(5000), kWaitMs);
+    }
+
+    // Log-out and quit from the main view's menu ask first while a file waits for B; any answer but
+    // OK keeps the session and the file, OK cancels it and logs out. Last: it ends the session.
+    void logOutAndQuitAskWhileAFileWaits()
+    {
+        aliceSends("待收.txt", 20000);
+        const int record = recordOfFile("待收.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(transferItem(record, "cancelLink"), kWaitMs);
+        QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
+        QQuickWindow *main = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        const auto menuEntry = [main](const QString &entry) {
+            click(main, "mainMenuButton");
+            QTRY_VERIFY(shown(main, entry));
+            click(main, entry);
+        };
+        const QString question = QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？");
+        {
+            MessageBoxCloser declines;
+            menuEntry("mainMenuLogout");
+            QTRY_COMPARE(declines.seen.size(), 1);
+            QCOMPARE(declines.seen.first().text, question);
+            QVERIFY(LoginController::getInstance()->getLogined());
+            menuEntry("mainMenuQuit");
+            QTRY_COMPARE(declines.seen.size(), 2);
+        }
+        QVERIFY(LoginController::getInstance()->getLogined());
+        QVERIFY(transferItem(record, "cancelLink"));
+        screenshot(alicesChat(), "chatfilepeers-a-kept-on-quit.png");
+
+        MessageBoxCloser agrees(true);
+        menuEntry("mainMenuLogout");
+        QTRY_COMPARE(agrees.seen.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        QVERIFY(!ChatController::getInstance()->isTransferingFile());
+        // B hears the file is given up.
+        QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
     }
 };
 

@@ -161,6 +161,25 @@ private:
     // The text of a named item in a record's row, empty when there is none.
     QString rowText(int id, const QString &name) { return rowProperty(id, name, "text").toString(); }
 
+    // "群发" of the main view; the group-sending window it shows.
+    QQuickWindow *openGroupSending()
+    {
+        auto *main = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
+        if (!main || !EkTest::activateWindow(main, kWaitMs) || !EkTest::clickNamed(main, "groupSendButton"))
+            return nullptr;
+        QQuickWindow *group = nullptr;
+        QTest::qWaitFor([&group] { return (group = EkTest::shownWindow("groupTransView")) && group->isExposed(); }, kWaitMs);
+        return group;
+    }
+
+    static int groupSendingWindows()
+    {
+        int windows = 0;
+        for (QWindow *top : QGuiApplication::topLevelWindows())
+            windows += top->objectName() == "groupTransView" && top->isVisible();
+        return windows;
+    }
+
     // The state text under a record's bubble in the chat view.
     QString shownState(int id) { return rowPartShown(id, "recordState") ? rowText(id, "recordState") : QString(); }
 
@@ -1206,9 +1225,11 @@ private slots:
     // dialog and uploading when the window closes still reach the colleagues ticked for them.
     void groupSendingWindow()
     {
-        OrgArchController::getInstance()->openGroupTransView();
-        QQuickWindow *group = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        QQuickWindow *group = openGroupSending();
+        QVERIFY(group);
+        // A second click brings the same window back, no second one.
+        QCOMPARE(openGroupSending(), group);
+        QCOMPARE(groupSendingWindows(), 1);
         group->requestActivate();
         QTRY_VERIFY(group->isActive());
         // 王芳 comes with her department, 客户端组, which she alone is in.
@@ -1383,8 +1404,9 @@ private slots:
         // Sent again from the reopened window's records: to the colleague each was for, nobody
         // ticked; a file gone from its folder is refused.
         m_harness.server().control("file-silence off");
-        OrgArchController::getInstance()->openGroupTransView();
-        QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        group = openGroupSending();
+        QVERIFY(group);
+        QCOMPARE(groupSendingWindows(), 1);
         const auto recordOf = [](const QString &name) {
             return count("select max(msgid) from filemsg where category = 2 and localname = ?", { name });
         };
@@ -1466,6 +1488,19 @@ private slots:
         click(qmlMainWindow(), "dialTab");
         QQuickItem *input = nullptr;
         QTRY_VERIFY((input = windowItem(qmlMainWindow(), "dialInput")) && input->isVisible());
+        // Quick taps, a double click each second one, all count: six on "1", then four on "←".
+        const auto tapTwice = [](const QString &key) {
+            QQuickItem *button = windowItem(qmlMainWindow(), key);
+            const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            QTest::mouseDClick(qmlMainWindow(), Qt::LeftButton, Qt::NoModifier, centre);
+        };
+        for (int i = 0; i < 3; ++i)
+            tapTwice("dialKey_0");
+        QTRY_COMPARE(input->property("text").toString(), QString("111111"));
+        for (int i = 0; i < 2; ++i)
+            tapTwice("dialKey_11");
+        QTRY_COMPARE(input->property("text").toString(), QString("11"));
+        input->setProperty("text", QString());
         click(qmlMainWindow(), "dialMessageButton");
         QTRY_COMPARE(windowItem(qmlMainWindow(), "mainNotice")->property("text").toString(), QString("号码不能为空"));
         input->setProperty("text", "123");

@@ -310,6 +310,9 @@ private slots:
         QTRY_VERIFY(shown(card, "cardNotice"));
         QVERIFY(bobSees(kBobsChat, "cardName", "张伟"));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("qmlchatpeers-b-card.png") });
+        // The sender's chat shows the card too.
+        QTRY_VERIFY(EkTest::visibleTexts(alicesChat(), "cardName").contains("张伟"));
+        screenshot(alicesChat(), "qmlchatpeers-a-card.png");
         // The same door closes it again.
         QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
         click(alicesChat(), "peerCardButton");
@@ -421,6 +424,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11"), records + 1, kWaitMs);
         QCOMPARE(ProgramSteps::count("select msgstate from msgrecord where ekid = '10002' and msgtype = 11 order by id desc limit 1"), 0);
+        // A's record of the call is no message: no sending state, no resend link.
+        const int record = ProgramSteps::count("select max(id) from msgrecord where ekid = '10002' and msgtype = 11");
+        auto rowPart = [record](const char *name) -> QQuickItem * {
+            QQuickItem *row = EkTest::windowItem(alicesChat(), QStringLiteral("record_%1").arg(record));
+            return row ? EkTest::findItem(row, name) : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowPart("recordState"), kWaitMs);
+        QVERIFY2(!rowPart("recordState")->isVisible(), qPrintable(rowPart("recordState")->property("text").toString()));
+        QVERIFY(!rowPart("resendLink")->isVisible());
+        screenshot(alicesChat(), "qmlchatpeers-a-call-record.png");
         QVERIFY(QTest::qWaitFor([&] { return !m_bob.invoke("Quick.shown", { "callView" }).result.toBool(); }, kWaitMs));
     }
 

@@ -124,6 +124,15 @@ private slots:
     void colleagueComingOnLineMovesItsRow()
     {
         click(qmlMainWindow(), "orgTab");
+        // 研发部 counts the colleagues of the groups below it too (none of them on line).
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(qmlMainWindow(), "treeRow_dept2"), kWaitMs);
+        const int members = ProgramSteps::count(
+            "with recursive below(deptno) as (select '2' union select dept.deptno from dept, below "
+            "where dept.parentno = below.deptno and dept.orgid = '1001') "
+            "select count(distinct ekid) from emp where orgid = '1001' and deptno in (select deptno from below)");
+        QVERIFY(members > ProgramSteps::count("select count(*) from emp where orgid = '1001' and deptno = '2'"));
+        QTRY_COMPARE(findItem(windowItem(qmlMainWindow(), "treeRow_dept2"), "rowState")->property("text").toString(),
+            QString("[0/%1]").arg(members));
         QTRY_VERIFY_WITH_TIMEOUT(windowItem(qmlMainWindow(), "treeRow_dept3"), kWaitMs);
         click(qmlMainWindow(), "treeRow_dept3");
         QTRY_VERIFY_WITH_TIMEOUT(colleagues("3").contains(kLina + ":1"), kWaitMs);

@@ -304,8 +304,10 @@ private slots:
 
         M all;
         QCOMPARE(all.refreshMessage(false), QVariantList());
-        QCOMPARE(column(all, M::TypeRole), (QStringList { "0", "1" }));
-        QCOMPARE(column(all, M::ContentRole), (QStringList { "same time[微笑]", "张三 : [位置]" }));
+        // The conversation tab lists the notice kinds too, each with its unread count.
+        QCOMPARE(column(all, M::TypeRole), (QStringList { "0", "1", "2", "4", "5", "6", "3" }));
+        QCOMPARE(column(all, M::ContentRole).mid(0, 2), (QStringList { "same time[微笑]", "张三 : [位置]" }));
+        QCOMPARE(column(all, M::UnreadRole).mid(2), (QStringList { "1", "2", "1", "0", "1" }));
         QCOMPARE(all.data(all.index(1, 0), M::ExtraRole).toMap(),
             (QVariantMap { { "circleid", "77" }, { "circletype", 5 }, { "isadmin", true } }));
         QCOMPARE(all.data(all.index(1, 0), M::UnreadRole).toInt(), 2);
@@ -330,6 +332,14 @@ private slots:
 
         unread.updateOneIndexOfModel("88", 1, true);
         QCOMPARE(unread.rowCount(), 7);
+
+        // Read notices leave the unread list; the conversation tab keeps their row without a badge.
+        exec("update systemnotification set read = 1");
+        unread.refreshMessage(true);
+        QCOMPARE(column(unread, M::TypeRole), (QStringList { "0", "1", "2", "3" }));
+        all.refreshMessage(false);
+        QCOMPARE(column(all, M::TypeRole), (QStringList { "0", "1", "2", "4", "5", "6", "3" }));
+        QCOMPARE(column(all, M::UnreadRole).mid(3, 3), (QStringList { "0", "0", "0" }));
     }
 
     // A mention typed in the circle input travels in its span; the one-line preview shows it plain.
@@ -389,25 +399,27 @@ private slots:
         notice(0, "开会", QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"));
         QSignalSpy counts(controller, &MessageListController::sig_unreadMsgCountChanged);
         controller->refreshModel();
-        QCOMPARE(controller->model()->rowCount(), 2);
+        QCOMPARE(controller->model()->rowCount(), 3);
         QCOMPARE(controller->unReadModel()->rowCount(), 3);
         QCOMPARE(counts.size(), 1);
 
         controller->refreshSpecifiedMessage("nobody", 0);
-        QCOMPARE(controller->model()->rowCount(), 2);
+        QCOMPARE(controller->model()->rowCount(), 3);
 
         controller->delMessageItem("20002", 0, false);
-        QCOMPARE(controller->model()->rowCount(), 1);
+        QCOMPARE(controller->model()->rowCount(), 2);
         QCOMPARE(controller->unReadModel()->rowCount(), 3);
 
         controller->readMsgRecord();
         QCOMPARE(column(*controller->unReadModel(), M::TypeRole), QStringList { "4" });
-        QCOMPARE(controller->model()->rowCount(), 2);
+        QCOMPARE(controller->model()->rowCount(), 3);
         QCOMPARE(counts.size(), 2);
         QCOMPARE(counts.last().first().toList().size(), 4);
 
         controller->delMsgRecord("20003");
-        QCOMPARE(column(*controller->model(), M::CaptionRole).size(), 1);
+        QStringList kinds = column(*controller->model(), M::TypeRole);
+        kinds.sort();
+        QCOMPARE(kinds, (QStringList { "0", "4" }));
         QVERIFY(!controller->openFileDir("file:///nonexistent/folder/x.txt"));
         QVERIFY(!controller->openFileDir());
     }

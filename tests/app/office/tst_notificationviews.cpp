@@ -83,6 +83,8 @@ private slots:
         // B: the conversation entry with one unread notification, the tray blinking.
         QVERIFY2(QTest::qWaitFor([this] { return bobConversations("组织通知", "unreadEntries") == qMakePair(1, true); }, kWaitMs),
             QJsonDocument(m_bob.invoke("Quick.conversations", {}).result.toObject()).toJson().constData());
+        // The conversation tab lists it too.
+        QCOMPARE(bobConversations("组织通知").first, 1);
         bobCalls("Quick.openFunction", { 5 });
         QVERIFY(bobSees("notificationView", "leftBarTab1", true, "visible"));
         bobCalls("Quick.click", { "notificationView", "leftBarTab1" });
@@ -154,6 +156,7 @@ private slots:
         const QString sentence = QString("张伟指派一个%1给你").arg(FunctionController::getInstance()->getFunctionName(1));
         QVERIFY(QTest::qWaitFor(
             [this] { return bobConversations("工作提醒", "unreadEntries") == qMakePair(1, true); }, kWaitMs));
+        QCOMPARE(bobConversations("工作提醒").first, 1);
         bobCalls("Quick.openAlertView", { 0 });
         QVERIFY(bobSees("workAlertView", "alertRowSentence", sentence));
         QCOMPARE(bob("workAlertView", "alertRowDetail").toString(), QString("季度总结"));
@@ -177,6 +180,7 @@ private slots:
                      .isEmpty());
         QVERIFY(QTest::qWaitFor(
             [this] { return bobConversations("客户提醒", "unreadEntries") == qMakePair(1, true); }, kWaitMs));
+        QCOMPARE(bobConversations("客户提醒").first, 1);
         bobCalls("Quick.openAlertView", { 2 });
         QVERIFY(bobSees("orgCrmAlertView", "alertRowSentence", "张伟更新了<b>客户甲</b>的信息"));
         QCOMPARE(bob("orgCrmAlertView", "alertRowDetail").toString(), QString("[<b>客户甲</b>]"));

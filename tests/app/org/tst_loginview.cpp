@@ -264,6 +264,8 @@ private slots:
 
     void registeringAnOrganisation()
     {
+        // The previous account's password, as remembered, stands in the field.
+        type(qmlLoginWindow(), "passwordField", kPassword);
         QQuickWindow *registration = openFromRoot("openRegisterWindow", "registerWindow");
         QVERIFY(registration);
         type(registration, "orgNameField", "测试注册组织有限公司");
@@ -283,7 +285,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!registration->isVisible(), kWaitMs);
         QVERIFY(message().startsWith("注册\"测试注册组织有限公司\"组织成功，组织号"));
         QVERIFY(item(qmlLoginWindow(), "accountField")->property("text").toString().startsWith("13711112222@"));
+        QCOMPARE(item(qmlLoginWindow(), "passwordField")->property("text").toString(), QString());
+        QTRY_VERIFY(item(qmlLoginWindow(), "passwordField")->hasActiveFocus());
         screenshot(qmlLoginWindow(), "loginview-registered.png");
+        // The founder logs in with what he types next.
+        for (const char key : QByteArray("found3r-pass"))
+            QTest::keyClick(qmlLoginWindow(), key);
+        click(qmlLoginWindow(), "loginButton");
+        QTRY_VERIFY_WITH_TIMEOUT(LoginController::getInstance()->getLogined(), kWaitMs);
+        logOut();
     }
 };
 

@@ -166,6 +166,22 @@ private:
         QSqlDatabase::removeDatabase("run-db");
     }
 
+    // The remembered account's "自动登录", as the log-in form stores it.
+    static void setAutoLogin(const ScriptRun &run, bool autoLogin)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "run-db");
+            db.setDatabaseName(run.client + "/home/Documents/Ekvo Enterprise/data/ekvo.db");
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            query.prepare("update account set autologin = ?");
+            query.addBindValue(autoLogin);
+            QVERIFY(query.exec());
+            QVERIFY(query.numRowsAffected() > 0);
+        }
+        QSqlDatabase::removeDatabase("run-db");
+    }
+
     // Starts the run's client once to make its folders and database, quits it, and remembers the
     // account for its next start.
     void prepareClient(ScriptRun &run, const QStringList &arguments, const QString &userId, const QString &ekid)
@@ -213,6 +229,30 @@ private slots:
         // So does the restarted client, to the stand-in that stayed.
         QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2, qPrintable(output(m_first)), StartMs);
         QCOMPARE(m_first.process.state(), QProcess::Running);
+        quitClient(m_first);
+        endedCleanly(m_first, runMark());
+    }
+
+    // "记住密码" without "自动登录": each switch logs in again all the same, to the widget
+    // interface as to the QML one.
+    void switchWithoutAutoLoginLogsInAgain()
+    {
+        prepareClient(m_first, {}, "13800010001@1001", "10001");
+        endedCleanly(m_first, runMark());
+
+        startRun(m_first);
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), QStringList { "widget" }, StartMs);
+        const QString loggedIn = QStringLiteral("orglogin ekid=10001 result=0");
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1, qPrintable(output(m_first)), StartMs);
+        // The user unticks "自动登录" and keeps "记住密码".
+        setAutoLogin(m_first, false);
+        QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml" }), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2, qPrintable(output(m_first)), StartMs);
+        setAutoLogin(m_first, false);
+        QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml", "widget" }), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 3, qPrintable(output(m_first)), StartMs);
         quitClient(m_first);
         endedCleanly(m_first, runMark());
     }

@@ -36,11 +36,13 @@ Item {
         }
     }
 
+    // A call record keeps its kind in msgstate: it has no delivery state, no resend, no timer.
+    readonly property bool delivered: send && msgtype !== 10 && msgtype !== 3 && msgtype !== 11
     // What a sent record's state shows; a failure offers the resend link.
-    readonly property bool failed: send && msgtype !== 7 && msgtype !== 9 && msgtype !== 3
+    readonly property bool failed: delivered && msgtype !== 7 && msgtype !== 9
                                    && [0, 4, 1, -1, 2, 9, 10].indexOf(msgstate) < 0
     readonly property string stateText: {
-        if (!send || msgtype === 10 || msgtype === 3)
+        if (!delivered)
             return ""
         switch (msgstate) {
         case 0: return "发送中"
@@ -56,7 +58,7 @@ Item {
 
     // A text still sending after 20 s has timed out.
     Timer {
-        running: row.send && row.msgstate === 0
+        running: row.delivered && row.msgstate === 0
         interval: 20000
         onTriggered: row.timedOut(row.recordId)
     }
