@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 import CustomControls 1.0
 import "../components"
 import "../delegate/message/entrypictures.js" as Pictures
+import "../delegate/msgrecord/recordfiles.js" as RecordFiles
 
 // The chat window of one circle: its notice, the messages (newest at the bottom, older ones on
 // "查看更多消息"), the member panel and the input bar with its tool bar (files, pictures, voice
@@ -172,6 +173,23 @@ Window {
         if (msgtype === 3)
             showTransfers()
         circlecontroller.reDownFile(fileId, rowId, msgtype)
+    }
+
+    // The record a menu was last asked for here: Core's menu answers with its key.
+    property var menuRecord: ({})
+    function askRecordMenu(id, msgtype, picture, content) {
+        menuRecord = { "key": "circle/" + circleid + "/" + id, "id": id, "msgtype": msgtype,
+                       "picture": String(picture || ""), "content": content }
+        core.onMsgRecordMenu(msgtype, menuRecord.key, false, menuRecord.picture !== "")
+    }
+    function menuRecordOf(key) {
+        return menuRecord.key === key ? menuRecord : null
+    }
+    function copyRecord(record) {
+        if (record.msgtype === 0)
+            clipboard.setText(String(record.content || ""))
+        else if (record.picture === "" || !clipboard.setImage(record.picture))
+            showNotice("该消息无法复制")
     }
 
     function openPicture(rowId, sent, file) {
@@ -507,6 +525,8 @@ Window {
             onReceiveAgain: view.receiveAgain(fileId, rowId, msgtype)
             onOpenPicture: view.openPicture(model.id, model.send === true, file)
             onSendingTimedOut: circlecontroller.updateMsgState(view.circleid, rowId, 7)
+            onMenuAsked: view.askRecordMenu(model.id, model.msgtype, picturePath, model.content)
+            onNotice: view.showNotice(text)
         }
         footer: Item {
             width: ListView.view.width
@@ -910,6 +930,42 @@ Window {
         }
     }
 
+    Connections {
+        target: core
+        function onOpenMsgRecordClicked(key) {
+            var record = view.menuRecordOf(key)
+            if (record)
+                view.openPicture(record.id, true, {})
+        }
+        function onOpenDirClicked(key) {
+            var record = view.menuRecordOf(key)
+            if (record && !circlecontroller.openRecordFolder(record.id))
+                view.showNotice("文件不存在")
+        }
+        function onCopyMsgRecordClicked(key) {
+            var record = view.menuRecordOf(key)
+            if (record)
+                view.copyRecord(record)
+        }
+        function onSaveasMsgRecordClicked(key) {
+            var record = view.menuRecordOf(key)
+            if (record && !RecordFiles.saveAs(circlecontroller.recordFilePath(record.id)))
+                view.showNotice("文件保存失败")
+        }
+        function onDelMsgRecordClicked(key) {
+            var record = view.menuRecordOf(key)
+            if (record)
+                circlecontroller.delCircleMsgById(view.circleid, record.id)
+        }
+        function onClearMsgRecordClicked(key) {
+            if (view.menuRecordOf(key))
+                circlecontroller.cleanCircleMsg(view.circleid)
+        }
+        function onGetRoamMsgClicked(key) {
+            if (view.menuRecordOf(key))
+                circlecontroller.getCircelRoamMsg({ "roomid": Number(view.circleid), "count": 60 })
+        }
+    }
     Connections {
         target: circlecontroller
         function onRecvNotice(args) {

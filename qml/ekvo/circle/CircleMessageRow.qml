@@ -21,11 +21,19 @@ Item {
     signal openPicture(var file)
     // A sent text still sending after 20 s: the view marks it timed out.
     signal sendingTimedOut(int rowId)
+    // A right click on the bubble: the view asks Core for the record's menu.
+    signal menuAsked()
+    // Something the user should read (a file that does not open).
+    signal notice(string text)
 
     readonly property bool sent: message.send === true
     readonly property int msgState: message.msgstate !== undefined ? message.msgstate : 1
     readonly property bool failed: sent && [-1, 0, 1, 2, 4, 9, 10].indexOf(msgState) < 0
     readonly property bool attachment: [1, 2, 3].indexOf(message.msgtype) >= 0
+    // A picture whose file is here; empty otherwise.
+    readonly property string picturePath: message.msgtype === 2 && message.content && message.content.filepath
+                                          && [0, 1].indexOf(Number(message.content.filestate)) >= 0
+                                          ? String(message.content.filepath) : ""
 
     width: rowWidth
     height: header.height + loader.height + 14
@@ -75,6 +83,13 @@ Item {
             default: return textBubble
             }
         }
+    }
+
+    MouseArea {
+        objectName: "bubbleMenuArea"
+        anchors.fill: loader
+        acceptedButtons: Qt.RightButton
+        onClicked: row.menuAsked()
     }
 
     Text {
@@ -135,9 +150,11 @@ Item {
             objectName: "fileBubble"
             file: row.message.content || ({})
             msgtype: row.message.msgtype
+            recordId: row.message.id || 0
             sent: row.sent
             onReceiveAgain: row.receiveAgain(file.id, row.message.id, row.message.msgtype)
             onOpenPicture: row.openPicture(file)
+            onFailed: row.notice(text)
         }
     }
 }
