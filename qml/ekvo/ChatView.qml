@@ -364,6 +364,7 @@ Window {
                 onRefused: chatView.showWarning(text)
             }
             ScreenShotButton {
+                owner: "chat/" + chatView.ekid
                 refusal: onlinestatcontroller.getOnlineStat() !== 0 ? "您已处于离线状态，无法发送信息，请上线后再次尝试" : ""
                 onRefused: chatView.showWarning(text)
                 onCaptured: {
@@ -446,6 +447,10 @@ Window {
                 focus: true
                 Keys.onReturnPressed: chatView.returnPressed(event)
                 Keys.onEnterPressed: chatView.returnPressed(event)
+                EditMenuArea {
+                    edit: input
+                    owner: chatView.ekid
+                }
             }
         }
         Button {

@@ -496,6 +496,15 @@ Window {
                     color: "#888888"
                     text: model.username.phone || ""
                 }
+                // Core's member menu: 查看名片 and @TA here, editing for the circle's administrator.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: core.onCircleUserClickedMenu({ "circleid": view.circleid, "usertype": view.admin ? 1 : 0,
+                                                              "userekid": String(model.userekid),
+                                                              "username": model.username.name || String(model.userekid),
+                                                              "menutype": 1 })
+                }
             }
         }
     }
@@ -599,6 +608,7 @@ Window {
                 onRefused: view.showNotice(text)
             }
             ScreenShotButton {
+                owner: "circle/" + view.circleid
                 onCaptured: view.sendChosen(fileUrls, 2)
             }
             Text {
@@ -649,6 +659,12 @@ Window {
                         view.send()
                 }
                 Keys.onEnterPressed: view.send()
+                EditMenuArea {
+                    edit: input
+                    areaName: "textedit"
+                    owner: view.circleid
+                    paste: function() { if (!view.paste()) input.paste() }
+                }
             }
         }
         Button {
@@ -932,6 +948,16 @@ Window {
 
     Connections {
         target: core
+        function onOpenCircleUserClicked(member) {
+            if (member.circleid === view.circleid)
+                orgarchcontroller.openMyCardView(member.userekid, "")
+        }
+        function onAtCircleUserClicked(member) {
+            if (member.circleid !== view.circleid)
+                return
+            view.pickerFromButton = true
+            view.pickMember(member.userekid, member.username)
+        }
         function onOpenMsgRecordClicked(key) {
             var record = view.menuRecordOf(key)
             if (record)

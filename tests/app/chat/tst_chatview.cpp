@@ -698,6 +698,50 @@ private slots:
         screenshot(chatWindow(), "chatview-capture-sent.png");
     }
 
+    // The input box's menu (Core's) cuts, copies, pastes and selects; the capture button's menu
+    // starts a capture and turns chat/hideWhenShot on and off.
+    void inputAndCaptureMenus()
+    {
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        QQuickItem *input = windowItem(chat, "chatInput");
+        QVERIFY(EkTest::retypeText(chat, "chatInput", "剪下来再贴回去", kWaitMs));
+        QGuiApplication::clipboard()->setText("板上的字");
+        QVERIFY(EkTest::clickItem(chat, input, Qt::RightButton));
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()),
+            (QStringList { "[复制]", "[剪切]", "粘贴", "-", "全选" }));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("全选"));
+        QTRY_COMPARE(input->property("selectedText").toString(), QString("剪下来再贴回去"));
+        QVERIFY(EkTest::clickItem(chat, input, Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("剪切"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("剪下来再贴回去"));
+        QCOMPARE(input->property("text").toString(), QString());
+        QVERIFY(EkTest::clickItem(chat, input, Qt::RightButton));
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()),
+            (QStringList { "[复制]", "[剪切]", "粘贴", "-", "[全选]" }));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("粘贴"));
+        QTRY_COMPARE(input->property("text").toString(), QString("剪下来再贴回去"));
+        input->setProperty("text", QString());
+
+        const auto hideWhenShot = [] { return Utils::getInstance()->readConfig("hideWhenShot", "chat").toString(); };
+        for (const QString &stored : { QStringLiteral("true"), QStringLiteral("false") }) {
+            QVERIFY(EkTest::clickNamed(chat, "screenshotButton", Qt::RightButton));
+            QMenu *menu = EntryPointSteps::poppedUpMenu();
+            QCOMPARE(EntryPointSteps::menuCaptions(menu), (QStringList { "屏幕截图Alt+A", "截图时隐藏当前窗口" }));
+            QCOMPARE(EntryPointSteps::menuEntry(menu, "截图时隐藏当前窗口")->isChecked(), stored == "false");
+            QVERIFY(EntryPointSteps::clickPoppedUpEntry("截图时隐藏当前窗口"));
+            QTRY_COMPARE(hideWhenShot(), stored);
+        }
+        QVERIFY(EkTest::clickNamed(chat, "screenshotButton", Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("屏幕截图Alt+A"));
+        QQuickWindow *capture = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((capture = EkTest::shownWindow("screenShotView")) && capture->isExposed(), kWaitMs);
+        // chat/hideWhenShot is off: the chat window stays.
+        QVERIFY(chat->isVisible());
+        capture->close();
+        QTRY_VERIFY(!EkTest::shownWindow("screenShotView"));
+    }
+
     // "消息记录": ten records a page, the newest page first, and a day narrows it.
     void historyPagesAndDays()
     {
