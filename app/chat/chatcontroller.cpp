@@ -1,7 +1,6 @@
 #include "chatcontroller.h"
 
 #include "cdatabase.h"
-#include "desktopopener.h"
 #include "chatmsgtype.h"
 #include "ekaudiotools.h"
 #include "ekenterprise.h"
@@ -17,7 +16,7 @@
 #include "msgrecordtablemodel.h"
 #include "mymessagebox.h"
 #include "onlinestatcontroller.h"
-#include "shellplatform.h"
+#include "recordfile.h"
 #include "threadsingleton.h"
 
 #include <QClipboard>
@@ -65,6 +64,8 @@ ChatController::ChatController(QObject *parent)
     connect(vnc, &EkVnc::onFinished, this, &ChatController::slot_onProcessFinished);
     connect(this, &ChatController::sig_DelSpecifiedMsg, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onDelSpecifiedMsg);
+    connect(&ThreadSingleton::getInstance()->m_dataBaseThread, &DataBaseThread::specifiedMsgDeleted, this,
+        [this](const QString &peer) { _onRecordDeleted(peer); });
     m_pRecords = MessageStore::recordModel();
     m_pFiles = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filemsg")));
 }
@@ -137,20 +138,32 @@ bool ChatController::updateTimeById(int id, QDateTime datetime)
                 { R::LoginEkidRole, MessageStore::ownEkid() } });
 }
 
+// The views read again once the worker has marked the record: read before, they showed it still.
 void ChatController::delMsgRecord(QString strEkid, int id)
 {
-    _reloadViews(strEkid);
+    if (strEkid.isEmpty())
+        return;
     emit sig_DelSpecifiedMsg(strEkid, id, 0);
+}
+
+void ChatController::_onRecordDeleted(const QString &peer)
+{
+    updateModel(peer, 0);
+    if (MsgHistoryListModel *history = m_historyModelHash.value(peer))
+        history->refreshKeepingPage();
     MessageListController::getInstance()->refreshModel();
 }
 
+// "删除全部" of the history: every record of the peer is marked deleted, gone from the history and
+// the chat window alike.
 void ChatController::delAllMsgRecord(QString peerEkid)
 {
-    MsgRecordListModel *model = m_chatModelHash.value(peerEkid);
-    if (!model)
+    if (peerEkid.isEmpty() || !m_pRecords)
         return;
+    m_pRecords->delAllMsgRecord(peerEkid, 0);
     _reloadViews(peerEkid);
-    emit model->sigClearList();
+    if (MsgRecordListModel *model = m_chatModelHash.value(peerEkid))
+        emit model->sigClearList();
     MessageListController::getInstance()->refreshModel();
 }
 
@@ -173,7 +186,8 @@ bool ChatController::copyRecord(int id)
         QGuiApplication::clipboard()->setText(record.value(QStringLiteral("content")).toString());
         return true;
     }
-    const QImage picture(recordFilePath(id));
+    // The full picture once fetched, else the thumbnail the bubble shows.
+    const QImage picture(RecordFile::existing(getImageFileInfo(id).toMap().value(QStringLiteral("filepath")).toString()));
     if (type != ChatMsgType::Picture || picture.isNull())
         return false;
     QGuiApplication::clipboard()->setImage(picture);
@@ -182,20 +196,19 @@ bool ChatController::copyRecord(int id)
 
 QString ChatController::recordFilePath(int id)
 {
-    const QString path = m_pRecords ? m_pRecords->getFileInfoById(id).value(QStringLiteral("filepath")).toString() : QString();
-    const QFileInfo file(path.startsWith(QLatin1String("file:")) ? QUrl(path).toLocalFile() : path);
-    return !path.isEmpty() && file.isFile() ? file.absoluteFilePath() : QString();
+    return m_pRecords ? RecordFile::existing(m_pRecords->getFileInfoById(id).value(QStringLiteral("filepath")).toString())
+                      : QString();
 }
 
 int ChatController::openRecordFile(int id)
 {
     const QString path = recordFilePath(id);
-    return path.isEmpty() ? DesktopOpener::Failed : DesktopOpener::openFile(path);
+    return RecordFile::open(path);
 }
 
 bool ChatController::openRecordFolder(int id)
 {
-    return ShellPlatform::showInFolder(recordFilePath(id));
+    return RecordFile::showFolder(recordFilePath(id));
 }
 
 QString ChatController::getDateTimeByMsgid(int msgid)

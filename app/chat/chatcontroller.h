@@ -205,6 +205,7 @@ private:
     // Announces a new record to the peer's chat view, on the GUI thread.
     void _announceNewRecord(const QString &peer, const QString &msgid);
     void _reloadViews(const QString &peer);
+    void _onRecordDeleted(const QString &peer);
 
     // Receiving.
     static QWindow *_window(const QString &key);

@@ -153,6 +153,9 @@ void CircleController::delCircleMsgById(QString strCircleId, int id)
 {
     if (CircleMsgTableModel *table = messages())
         table->delCircleMsgById(id, false);
-    _updateBothModels(strCircleId);
+    updateMsgModel(strCircleId, 0);
+    // The history stays on the page the record was deleted from.
+    if (CircleMsgBaseListModel *history = m_hashHistoryModel.value(strCircleId))
+        history->refreshKeepingPage();
     _refreshRecentList();
 }

@@ -16,6 +16,7 @@
 #include "filemsgtablemodel.h"
 #include "mediamsgcontent.h"
 #include "mediareceiverule.h"
+#include "recordfile.h"
 #include "settingscontroller.h"
 
 #include <QDir>
@@ -523,6 +524,22 @@ QVariantMap CircleController::getImageFileInfo(int msgid)
 {
     FileMsgTableModel *files = attachmentTable();
     return files ? files->getImageFileMsg(msgid, false, CircleCategory) : QVariantMap();
+}
+
+QString CircleController::recordFilePath(int id)
+{
+    CircleMsgTableModel *table = _messageTable();
+    return table ? RecordFile::existing(table->getFileInfoById(id).value(QStringLiteral("filepath")).toString()) : QString();
+}
+
+int CircleController::openRecordFile(int id)
+{
+    return RecordFile::open(recordFilePath(id));
+}
+
+bool CircleController::openRecordFolder(int id)
+{
+    return RecordFile::showFolder(recordFilePath(id));
 }
 
 // A stored received attachment goes back into its list: a file waits there for "接收", a

@@ -65,6 +65,14 @@ int MsgAbstractListModel::init(const int &count)
 {
     m_totalCount = count;
     m_totalPage = count < 1 ? 0 : (count - 1) / m_pageSize + 1;
-    m_currentPage = m_totalPage;
+    m_currentPage = m_keptPage > 0 ? qMin(m_keptPage, m_totalPage) : m_totalPage;
+    m_keptPage = 0;
     return m_totalPage;
+}
+
+void MsgAbstractListModel::refreshKeepingPage()
+{
+    m_keptPage = m_currentPage;
+    refresh();
+    m_keptPage = 0;
 }

@@ -29,6 +29,9 @@ public:
     int init(const int &count);
 
     virtual void refresh() = 0;
+    // Counts again but stays on the page shown (the last one when that page is gone): a record
+    // deleted from the page leaves the reader where he was.
+    void refreshKeepingPage();
     virtual QModelIndex mapToSource(const QModelIndex &index) const = 0;
 
 protected:
@@ -47,5 +50,7 @@ private:
     int m_totalCount = 0;
     int m_currentPage = 0;
     int m_totalPage = 0;
+    // The page the next init() keeps; 0 for the last page.
+    int m_keptPage = 0;
     QString m_date;
 };

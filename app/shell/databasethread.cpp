@@ -45,12 +45,13 @@ void DataBaseThread::slot_onReadMsgRecord(QString strId, int type)
     }
 }
 
-void DataBaseThread::slot_onDelSpecifiedMsg(QString, int msgId, int type)
+void DataBaseThread::slot_onDelSpecifiedMsg(QString ekid, int msgId, int type)
 {
     if (type != OneToOne)
         return;
     if (MsgRecordTableModel *model = recordModel())
         model->delMsgRecordById(msgId, false);
+    emit specifiedMsgDeleted(ekid, msgId);
 }
 
 void DataBaseThread::slot_onChangeSendingToFailed(QString strId, int type)

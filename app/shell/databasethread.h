@@ -21,4 +21,8 @@ public slots:
     void slot_onDelSpecifiedMsg(QString ekid, int msgId, int type);
     // The conversation's records still marked sending become failed ones.
     void slot_onChangeSendingToFailed(QString strId, int type);
+
+signals:
+    // A one-to-one record is marked deleted: what shows it may read again.
+    void specifiedMsgDeleted(QString ekid, int msgId);
 };

@@ -3,6 +3,7 @@ import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "delegate/msgrecord"
 import "components"
+import "delegate/msgrecord/recordfiles.js" as RecordFiles
 
 // The chat window with one colleague (or another device of the user's own): the records, older
 // ones on request, the remote-desktop buttons with their state, and the bottom bar that sends
@@ -151,6 +152,16 @@ Window {
                 return
         }
         historyView.open()
+    }
+
+    // The record a menu was last asked for here: Core's menu answers with its key.
+    property var menuRecord: ({})
+    function askRecordMenu(id, msgtype, picture) {
+        menuRecord = { "key": "chat/" + ekid + "/" + id, "id": id, "picture": String(picture || "") }
+        core.onMsgRecordMenu(msgtype, menuRecord.key, false, menuRecord.picture !== "")
+    }
+    function menuRecordOf(key) {
+        return menuRecord.key === key ? menuRecord : null
     }
 
     function openPicture(recordId, thumbnail) {
@@ -329,45 +340,8 @@ Window {
             onResend: chatcontroller.reSendMsg(id)
             onTimedOut: chatcontroller.updateMsgState(chatView.ekid, id, 7)
             onReadAsked: chatcontroller.readMsgByMsgid(id)
-            onMenuAsked: {
-                recordMenu.recordId = id
-                recordMenu.msgtype = model.msgtype || 0
-                recordMenu.popup()
-            }
+            onMenuAsked: chatView.askRecordMenu(id, msgtype, pictureAtHand ? content.filepath : "")
             onPictureAsked: chatView.openPicture(id, thumbnail)
-        }
-    }
-
-    Menu {
-        id: recordMenu
-        objectName: "recordMenu"
-        property int recordId: 0
-        property int msgtype: 0
-        readonly property bool copyable: msgtype === 0 || msgtype === 7 || msgtype === 2
-        MenuItem {
-            objectName: "copyRecord"
-            text: "复制"
-            visible: recordMenu.copyable
-            height: visible ? implicitHeight : 0
-            onTriggered: {
-                if (!chatcontroller.copyRecord(recordMenu.recordId))
-                    chatView.showWarning("该消息无法复制")
-            }
-        }
-        MenuItem {
-            objectName: "deleteRecord"
-            text: "删除"
-            onTriggered: chatcontroller.delMsgRecord(chatView.ekid, recordMenu.recordId)
-        }
-        MenuItem {
-            objectName: "clearRecords"
-            text: "清屏"
-            onTriggered: clearQuestion.open()
-        }
-        MenuItem {
-            objectName: "fetchHistory"
-            text: "获取历史消息"
-            onTriggered: chatcontroller.getRoamMessage({ "toekid": chatView.ekid, "count": 60 })
         }
     }
 
@@ -390,6 +364,7 @@ Window {
                 onRefused: chatView.showWarning(text)
             }
             ScreenShotButton {
+                owner: "chat/" + chatView.ekid
                 refusal: onlinestatcontroller.getOnlineStat() !== 0 ? "您已处于离线状态，无法发送信息，请上线后再次尝试" : ""
                 onRefused: chatView.showWarning(text)
                 onCaptured: {
@@ -483,6 +458,10 @@ Window {
                 focus: true
                 Keys.onReturnPressed: chatView.returnPressed(event)
                 Keys.onEnterPressed: chatView.returnPressed(event)
+                EditMenuArea {
+                    edit: input
+                    owner: chatView.ekid
+                }
             }
         }
         Button {
@@ -607,6 +586,42 @@ Window {
         function onModelReset() {
             chatView.checkMore()
             chatView.toEnd()
+        }
+    }
+    Connections {
+        target: core
+        function onOpenMsgRecordClicked(key) {
+            var record = chatView.menuRecordOf(key)
+            if (record)
+                chatView.openPicture(record.id, record.picture)
+        }
+        function onOpenDirClicked(key) {
+            var record = chatView.menuRecordOf(key)
+            if (record && !chatcontroller.openRecordFolder(record.id))
+                chatView.showWarning("文件不存在")
+        }
+        function onCopyMsgRecordClicked(key) {
+            var record = chatView.menuRecordOf(key)
+            if (record && !chatcontroller.copyRecord(record.id))
+                chatView.showWarning("该消息无法复制")
+        }
+        function onSaveasMsgRecordClicked(key) {
+            var record = chatView.menuRecordOf(key)
+            if (record && !RecordFiles.saveAs(chatcontroller.recordFilePath(record.id)))
+                chatView.showWarning("文件保存失败")
+        }
+        function onDelMsgRecordClicked(key) {
+            var record = chatView.menuRecordOf(key)
+            if (record)
+                chatcontroller.delMsgRecord(chatView.ekid, record.id)
+        }
+        function onClearMsgRecordClicked(key) {
+            if (chatView.menuRecordOf(key))
+                clearQuestion.open()
+        }
+        function onGetRoamMsgClicked(key) {
+            if (chatView.menuRecordOf(key))
+                chatcontroller.getRoamMessage({ "toekid": chatView.ekid, "count": 60 })
         }
     }
     Connections {

@@ -385,6 +385,7 @@ FramelessWindow {
                 onRefused: groupView.showWarning(text)
             }
             ScreenShotButton {
+                owner: "group"
                 refusal: groupView.selected === 0 ? "请先选择需要群发的成员" : ""
                 onRefused: groupView.showWarning(text)
                 onCaptured: groupView.sendFiles(fileUrls, 2)
@@ -447,6 +448,11 @@ FramelessWindow {
                 Keys.onPressed: {
                     if (event.matches(StandardKey.Paste))
                         event.accepted = groupView.paste()
+                }
+                EditMenuArea {
+                    edit: input
+                    owner: "group"
+                    paste: function() { if (!groupView.paste()) input.paste() }
                 }
             }
         }

@@ -3,11 +3,13 @@ import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "delegate/msgrecord"
 import "circle"
+import "delegate/msgrecord/recordfiles.js" as RecordFiles
+import CustomControls 1.0
 
 // "消息记录" of one colleague, or of one circle when circleid is set: every kept record of the
 // conversation, ten to a page, oldest first, opening on the newest page; a day (yyyy-MM-dd) narrows
-// it to that day. Records cleared from the chat window still show here. A colleague's record has a
-// menu that deletes it or the whole history.
+// it to that day. Records cleared from the chat window still show here. A record's menu (Core's)
+// copies it, opens or saves a picture, and deletes it or the whole history.
 Window {
     id: historyView
 
@@ -53,6 +55,46 @@ Window {
         }
         dayNotice.text = ""
         reloads++
+    }
+
+    // The record a menu was last asked for here: Core's menu answers with its key.
+    property var menuRecord: ({})
+    property var pictureViewer: null
+    function askRecordMenu(id, msgtype, picture, content) {
+        menuRecord = { "key": (ofCircle ? "circleHistory/" + circleid : "chatHistory/" + ekid) + "/" + id, "id": id,
+                       "msgtype": msgtype, "picture": String(picture || ""), "content": content }
+        core.onMsgRecordMenu(msgtype, menuRecord.key, true, menuRecord.picture !== "")
+    }
+    function menuRecordOf(key) {
+        return menuRecord.key === key ? menuRecord : null
+    }
+    function copyRecord(record) {
+        if (!ofCircle)
+            return chatcontroller.copyRecord(record.id)
+        if (record.msgtype === 0) {
+            clipboard.setText(String(record.content || ""))
+            return true
+        }
+        return record.picture !== "" && clipboard.setImage(record.picture)
+    }
+    function openPicture(record) {
+        if (!pictureViewer)
+            pictureViewer = Qt.createComponent(ofCircle ? "circle/CirclePictureViewer.qml"
+                                                        : "delegate/msgrecord/ChatPictureViewer.qml").createObject(null)
+        if (ofCircle)
+            pictureViewer.openOn(circleid, record.id)
+        else
+            pictureViewer.openOn(record.id, record.picture)
+    }
+    function deleteRecord(record) {
+        if (ofCircle)
+            circlecontroller.delCircleMsgById(circleid, record.id)
+        else
+            chatcontroller.delMsgRecord(ekid, record.id)
+    }
+    Component.onDestruction: {
+        if (pictureViewer)
+            pictureViewer.destroy()
     }
 
     function turn(step) {
@@ -160,10 +202,7 @@ Window {
             datetime: field("datetime", "")
             msgstate: field("msgstate", 1)
             sign: field("sign", 0)
-            onMenuAsked: {
-                historyMenu.recordId = id
-                historyMenu.popup()
-            }
+            onMenuAsked: historyView.askRecordMenu(id, msgtype, pictureAtHand ? content.filepath : "", content)
         }
     }
 
@@ -173,6 +212,7 @@ Window {
             objectName: "circleHistoryRow"
             rowWidth: parent ? parent.width : 0
             message: parent ? parent.record : null
+            onMenuAsked: historyView.askRecordMenu(field("id", 0), msgType, picturePath, field("content", undefined))
         }
     }
 
@@ -230,42 +270,47 @@ Window {
         }
     }
 
-    Menu {
-        id: historyMenu
-        objectName: "historyMenu"
-        property int recordId: 0
-        MenuItem {
-            objectName: "historyDelete"
-            text: "删除"
-            onTriggered: chatcontroller.delMsgRecord(historyView.ekid, historyMenu.recordId)
-        }
-        MenuItem {
-            objectName: "historyDeleteAll"
-            text: "删除全部"
-            onTriggered: deleteAllQuestion.open()
-        }
+    Clipboard {
+        id: clipboard
     }
 
-    Dialog {
-        id: deleteAllQuestion
-        objectName: "historyDeleteAllQuestion"
-        anchors.centerIn: parent
-        modal: true
-        title: "删除全部"
-        Label { text: "确定删除与该联系人的全部消息记录吗？删除后无法恢复。" }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "historyDeleteAllOk"
-                text: "确定"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            Button {
-                objectName: "historyDeleteAllCancel"
-                text: "取消"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
+    Connections {
+        target: core
+        function onOpenMsgRecordClicked(key) {
+            var record = historyView.menuRecordOf(key)
+            if (record)
+                historyView.openPicture(record)
         }
-        onAccepted: chatcontroller.delAllMsgRecord(historyView.ekid)
+        function onOpenDirClicked(key) {
+            var record = historyView.menuRecordOf(key)
+            if (record && historyView.ofCircle)
+                circlecontroller.openRecordFolder(record.id)
+            else if (record)
+                chatcontroller.openRecordFolder(record.id)
+        }
+        function onCopyMsgRecordClicked(key) {
+            var record = historyView.menuRecordOf(key)
+            if (record)
+                historyView.copyRecord(record)
+        }
+        function onSaveasMsgRecordClicked(key) {
+            var record = historyView.menuRecordOf(key)
+            if (record)
+                RecordFiles.saveAs(historyView.ofCircle ? circlecontroller.recordFilePath(record.id) : chatcontroller.recordFilePath(record.id))
+        }
+        function onDelMsgRecordClicked(key) {
+            var record = historyView.menuRecordOf(key)
+            if (record)
+                historyView.deleteRecord(record)
+        }
+        function onDelAllMsgRecordClicked(key) {
+            if (!historyView.menuRecordOf(key))
+                return
+            if (historyView.ofCircle)
+                circlecontroller.delCircleMsg(historyView.circleid)
+            else
+                chatcontroller.delAllMsgRecord(historyView.ekid)
+        }
     }
 
     Connections {

@@ -23,6 +23,12 @@ Item {
     readonly property var current: levels.length > 0 ? levels[levels.length - 1] : undefined
     readonly property bool customers: current !== undefined && current.crm === true
 
+    // Whether the user edits the organisation (its administrator, or a demo that asks for a real
+    // account at each editing entry).
+    function manages() {
+        return treeView.experience || orgarchcontroller.getUserType() === 0
+    }
+
     function reset() {
         levels = [{ "name": "", "deptno": "" }]
     }
@@ -162,6 +168,11 @@ Item {
                         if (row.customer)
                             core.onEmpArchMenu(true, treeView.experience, "crm", "", String(model.userid),
                                 String(model.contactphone || ""), Number(model.usertype || 0))
+                        else if (row.colleague)
+                            core.onEmpArchMenu(treeView.manages(), treeView.experience, "org", String(model.deptno || ""),
+                                String(model.contactekid), String(model.contactphone || ""), Number(model.usertype || 0))
+                        else if (model.nodetype === "dept")
+                            core.onDeptArchMenu(treeView.manages(), treeView.experience, "org", String(model.deptno))
                     } else if (row.customer) {
                         core.openCrmEmpCardClicked(String(model.userid), String(model.contactphone || ""))
                     } else if (model.nodetype === "dept") {
@@ -307,6 +318,17 @@ Item {
                 height: 1
                 color: "#e0e6eb"
             }
+        }
+    }
+
+    // Beside the rows of the organisation's first level: the organisation's own menu.
+    MouseArea {
+        objectName: "treeOrgArea"
+        anchors.fill: list
+        acceptedButtons: Qt.RightButton
+        onClicked: {
+            if (treeView.levels.length === 1)
+                core.onOrgArchMenu(treeView.manages(), treeView.experience)
         }
     }
 

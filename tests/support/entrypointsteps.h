@@ -87,6 +87,41 @@ inline bool clickMenuEntry(QMenu *menu, const QString &text)
     return true;
 }
 
+// The menu a right click popped up (Core builds them for the QML views); null when none shows
+// within the time.
+inline QMenu *poppedUpMenu(int timeoutMs = 20000)
+{
+    QMenu *menu = nullptr;
+    (void)QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; },
+        timeoutMs);
+    return menu;
+}
+
+// The captions of a menu's entries in order, a separator as "-" and a disabled entry in brackets.
+inline QStringList menuCaptions(QMenu *menu)
+{
+    QStringList captions;
+    for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+        captions << (action->isSeparator() ? QStringLiteral("-")
+                : action->isEnabled()      ? action->text()
+                                           : QLatin1Char('[') + action->text() + QLatin1Char(']'));
+    return captions;
+}
+
+// Clicks that entry of the menu a right click popped up; false when no menu or no such entry.
+inline bool clickPoppedUpEntry(const QString &text, int timeoutMs = 20000)
+{
+    return clickMenuEntry(poppedUpMenu(timeoutMs), text);
+}
+
+// Closes the popped-up menu as Escape does; true once none shows.
+inline bool closePoppedUpMenu(int timeoutMs = 20000)
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        QTest::keyClick(popup, Qt::Key_Escape);
+    return QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, timeoutMs);
+}
+
 // The tray's menu, popped up as a right click on the tray icon shows it.
 inline QMenu *popUpTrayMenu()
 {

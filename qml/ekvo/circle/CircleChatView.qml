@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 import CustomControls 1.0
 import "../components"
 import "../delegate/message/entrypictures.js" as Pictures
+import "../delegate/msgrecord/recordfiles.js" as RecordFiles
 
 // The chat window of one circle: its notice, the messages (newest at the bottom, older ones on
 // "查看更多消息"), the member panel and the input bar with its tool bar (files, pictures, voice
@@ -172,6 +173,23 @@ Window {
         if (msgtype === 3)
             showTransfers()
         circlecontroller.reDownFile(fileId, rowId, msgtype)
+    }
+
+    // The record a menu was last asked for here: Core's menu answers with its key.
+    property var menuRecord: ({})
+    function askRecordMenu(id, msgtype, picture, content) {
+        menuRecord = { "key": "circle/" + circleid + "/" + id, "id": id, "msgtype": msgtype,
+                       "picture": String(picture || ""), "content": content }
+        core.onMsgRecordMenu(msgtype, menuRecord.key, false, menuRecord.picture !== "")
+    }
+    function menuRecordOf(key) {
+        return menuRecord.key === key ? menuRecord : null
+    }
+    function copyRecord(record) {
+        if (record.msgtype === 0)
+            clipboard.setText(String(record.content || ""))
+        else if (record.picture === "" || !clipboard.setImage(record.picture))
+            showNotice("该消息无法复制")
     }
 
     function openPicture(rowId, sent, file) {
@@ -478,6 +496,15 @@ Window {
                     color: "#888888"
                     text: model.username.phone || ""
                 }
+                // Core's member menu: 查看名片 and @TA here, editing for the circle's administrator.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: core.onCircleUserClickedMenu({ "circleid": view.circleid, "usertype": view.admin ? 1 : 0,
+                                                              "userekid": String(model.userekid),
+                                                              "username": model.username.name || String(model.userekid),
+                                                              "menutype": 1 })
+                }
             }
         }
     }
@@ -507,6 +534,8 @@ Window {
             onReceiveAgain: view.receiveAgain(fileId, rowId, msgtype)
             onOpenPicture: view.openPicture(model.id, model.send === true, file)
             onSendingTimedOut: circlecontroller.updateMsgState(view.circleid, rowId, 7)
+            onMenuAsked: view.askRecordMenu(model.id, model.msgtype, picturePath, model.content)
+            onNotice: view.showNotice(text)
         }
         footer: Item {
             width: ListView.view.width
@@ -579,6 +608,7 @@ Window {
                 onRefused: view.showNotice(text)
             }
             ScreenShotButton {
+                owner: "circle/" + view.circleid
                 onCaptured: view.sendChosen(fileUrls, 2)
             }
             Text {
@@ -629,6 +659,12 @@ Window {
                         view.send()
                 }
                 Keys.onEnterPressed: view.send()
+                EditMenuArea {
+                    edit: input
+                    areaName: "textedit"
+                    owner: view.circleid
+                    paste: function() { if (!view.paste()) input.paste() }
+                }
             }
         }
         Button {
@@ -910,6 +946,52 @@ Window {
         }
     }
 
+    Connections {
+        target: core
+        function onOpenCircleUserClicked(member) {
+            if (member.circleid === view.circleid)
+                orgarchcontroller.openMyCardView(member.userekid, "")
+        }
+        function onAtCircleUserClicked(member) {
+            if (member.circleid !== view.circleid)
+                return
+            view.pickerFromButton = true
+            view.pickMember(member.userekid, member.username)
+        }
+        function onOpenMsgRecordClicked(key) {
+            var record = view.menuRecordOf(key)
+            if (record)
+                view.openPicture(record.id, true, {})
+        }
+        function onOpenDirClicked(key) {
+            var record = view.menuRecordOf(key)
+            if (record && !circlecontroller.openRecordFolder(record.id))
+                view.showNotice("文件不存在")
+        }
+        function onCopyMsgRecordClicked(key) {
+            var record = view.menuRecordOf(key)
+            if (record)
+                view.copyRecord(record)
+        }
+        function onSaveasMsgRecordClicked(key) {
+            var record = view.menuRecordOf(key)
+            if (record && !RecordFiles.saveAs(circlecontroller.recordFilePath(record.id)))
+                view.showNotice("文件保存失败")
+        }
+        function onDelMsgRecordClicked(key) {
+            var record = view.menuRecordOf(key)
+            if (record)
+                circlecontroller.delCircleMsgById(view.circleid, record.id)
+        }
+        function onClearMsgRecordClicked(key) {
+            if (view.menuRecordOf(key))
+                circlecontroller.cleanCircleMsg(view.circleid)
+        }
+        function onGetRoamMsgClicked(key) {
+            if (view.menuRecordOf(key))
+                circlecontroller.getCircelRoamMsg({ "roomid": Number(view.circleid), "count": 60 })
+        }
+    }
     Connections {
         target: circlecontroller
         function onRecvNotice(args) {

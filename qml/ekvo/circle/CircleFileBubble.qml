@@ -2,16 +2,19 @@ import QtQuick 2.15
 
 // A picture, voice clip or file of the circle: the picture at hand (its thumbnail while the full
 // one is not), else the file's name and size as plain text, with the state of its transfer and
-// the link that fetches a failed received one again.
+// the link that fetches a failed received one again; a file that is here opens, or its folder.
 Rectangle {
     id: bubble
 
     property var file: ({})
     property int msgtype: 3
+    property int recordId: 0
     property bool sent: false
 
     signal receiveAgain()
     signal openPicture()
+    // What went wrong with a click, for the window to tell.
+    signal failed(string text)
 
     readonly property string path: file.filepath ? String(file.filepath) : ""
     readonly property int fileState: file.filestate !== undefined && file.filestate !== null ? Number(file.filestate) : -1
@@ -85,6 +88,36 @@ Rectangle {
             font.pixelSize: 11
             color: "#888888"
             text: bubble.file.totalsize || ""
+        }
+        Row {
+            readonly property bool atHand: bubble.msgtype === 3 && [0, 1].indexOf(bubble.fileState) >= 0 && bubble.path !== ""
+            visible: atHand
+            spacing: 12
+            Text {
+                objectName: "fileOpen"
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                font.underline: true
+                color: "#54b3e1"
+                text: "打开"
+                MouseArea {
+                    anchors.fill: parent
+                    // 2: the file could not be opened (1: the user chose not to run it).
+                    onClicked: if (circlecontroller.openRecordFile(bubble.recordId) === 2) bubble.failed("文件打开失败，格式不支持或文件不存在!")
+                }
+            }
+            Text {
+                objectName: "fileOpenFolder"
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                font.underline: true
+                color: "#54b3e1"
+                text: "打开文件夹"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: if (!circlecontroller.openRecordFolder(bubble.recordId)) bubble.failed("文件不存在")
+                }
+            }
         }
         Row {
             spacing: 8

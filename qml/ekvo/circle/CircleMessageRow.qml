@@ -23,12 +23,22 @@ Item {
     signal openPicture(var file)
     // A sent text still sending after 20 s: the view marks it timed out.
     signal sendingTimedOut(int rowId)
+    // A right click on the bubble: the view asks Core for the record's menu.
+    signal menuAsked()
+    // Something the user should read (a file that does not open).
+    signal notice(string text)
 
     readonly property bool sent: field("send", false) === true
     readonly property int msgState: field("msgstate", 1)
     readonly property int msgType: field("msgtype", -1)
     readonly property bool failed: sent && [-1, 0, 1, 2, 4, 9, 10].indexOf(msgState) < 0
     readonly property bool attachment: [1, 2, 3].indexOf(msgType) >= 0
+    // A picture whose file is here; empty otherwise.
+    readonly property string picturePath: {
+        var content = field("content", null)
+        return msgType === 2 && content && content.filepath && [0, 1].indexOf(Number(content.filestate)) >= 0
+               ? String(content.filepath) : ""
+    }
 
     // A field of the message; the fallback when it has none or the row is gone.
     function field(name, fallback) {
@@ -84,6 +94,13 @@ Item {
             default: return textBubble
             }
         }
+    }
+
+    MouseArea {
+        objectName: "bubbleMenuArea"
+        anchors.fill: loader
+        acceptedButtons: Qt.RightButton
+        onClicked: row.menuAsked()
     }
 
     Text {
@@ -144,9 +161,11 @@ Item {
             objectName: "fileBubble"
             file: row.field("content", {})
             msgtype: row.msgType
+            recordId: row.field("id", 0)
             sent: row.sent
             onReceiveAgain: row.receiveAgain(file.id, row.field("id", 0), row.msgType)
             onOpenPicture: row.openPicture(file)
+            onFailed: row.notice(text)
         }
     }
 }

@@ -2,13 +2,16 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 
 // The chat tool bar's "截图": opens the capture view over a fresh picture of the screen, hiding
-// the chat window meanwhile when chat/hideWhenShot says so, and hands the finished capture on.
+// the chat window meanwhile when chat/hideWhenShot says so, and hands the finished capture on. A
+// right click opens Core's menu of the capture (its "截图时隐藏当前窗口" is chat/hideWhenShot).
 Text {
     id: shotButton
 
     property var capture: null
     // Why the capture may not start now; empty when it may.
     property string refusal: ""
+    // Whose tool bar it is: Core's menu names it when its capture entry is picked.
+    property string owner: ""
 
     signal captured(var fileUrls)
     signal refused(string text)
@@ -48,7 +51,21 @@ Text {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: shotButton.start()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: {
+            if (mouse.button === Qt.RightButton)
+                core.onScreenShot(shotButton.owner)
+            else
+                shotButton.start()
+        }
+    }
+
+    Connections {
+        target: core
+        function onScreenShot(ekid) {
+            if (ekid === shotButton.owner)
+                shotButton.start()
+        }
     }
 
     Component.onDestruction: {

@@ -118,6 +118,19 @@ Item {
 
     Component.onCompleted: reload()
 
+    // "删除" of Core's menu on a row.
+    Connections {
+        target: core
+        function onDelWorkItemClicked(type, msgid) {
+            for (var i = 0; i < board.items.length; ++i) {
+                if (board.items[i].type === type && String(board.items[i].msgid) === msgid) {
+                    board.deleteItem(i)
+                    return
+                }
+            }
+        }
+    }
+
     Connections {
         target: orgcrmrelatedcontroller
         function onRecvOrgCrmMsgInfo() { board.reload() }
@@ -186,7 +199,15 @@ Item {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: board.showItem(index)
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: {
+                    if (mouse.button === Qt.RightButton) {
+                        if (board.deletable(modelData))
+                            core.onWorkBoardListMenu(modelData.type, String(modelData.msgid))
+                    } else {
+                        board.showItem(index)
+                    }
+                }
             }
             Button {
                 id: removeButton

@@ -2,6 +2,8 @@
 #include "chatcontroller.h"
 #include "core.h"
 #include "desktopcatcher.h"
+#include "messageboxcloser.h"
+#include "entrypointsteps.h"
 #include "ekenterprise.h"
 #include "ekvnc.h"
 #include "grouptranscontroller.h"
@@ -549,26 +551,25 @@ private slots:
         const int id = newest(false).value("id").toInt();
         QTRY_VERIFY(rowItem(id));
         QVERIFY(EkTest::clickItem(chatWindow(), rowPart(id, "bubble"), Qt::RightButton));
-        QTRY_VERIFY(windowItem(chatWindow(), "deleteRecord") && windowItem(chatWindow(), "deleteRecord")->isVisible());
-        screenshot(chatWindow(), "chatview-menu.png");
-        click(chatWindow(), "deleteRecord");
+        QVERIFY(EntryPointSteps::poppedUpMenu());
+        QVERIFY(EntryPointSteps::poppedUpMenu()->grab().save(EkTest::screenshotPath("chatview-menu.png")));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("删除"));
         QTRY_COMPARE_WITH_TIMEOUT(count("select nodesplay from msgrecord where id = ?", { id }), 2, kWaitMs);
+        QTRY_VERIFY(!rowItem(id));
 
         const int shown = newest(true).value("id").toInt();
         QTRY_VERIFY(rowItem(shown));
         QVERIFY(EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton));
-        QTRY_VERIFY(windowItem(chatWindow(), "clearRecords") && windowItem(chatWindow(), "clearRecords")->isVisible());
         // "清屏" asks first: cancelled, nothing goes.
         const int listed = windowItem(chatWindow(), "recordList")->property("count").toInt();
-        click(chatWindow(), "clearRecords");
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("清屏"));
         QTRY_VERIFY(itemShown(chatWindow(), "clearCancel"));
         screenshot(chatWindow(), "chatview-clear-question.png");
         click(chatWindow(), "clearCancel");
         QTRY_VERIFY(!itemShown(chatWindow(), "clearCancel"));
         QCOMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), listed);
         QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton));
-        QTRY_VERIFY(itemShown(chatWindow(), "clearRecords"));
-        click(chatWindow(), "clearRecords");
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("清屏"));
         QTRY_VERIFY(itemShown(chatWindow(), "clearOk"));
         click(chatWindow(), "clearOk");
         QTRY_COMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), 0);
@@ -653,6 +654,39 @@ private slots:
         QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(path) });
     }
 
+    // The menu of a picture that is here offers to open, copy and save it: "打开" shows it in the
+    // window's viewer, "复制" puts the picture on the clipboard. A text's menu copies the text.
+    void recordMenuOpensAndCopies()
+    {
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        const int picture = count("select max(id) from msgrecord where ekid = '10002' and send = 0 and msgtype = 2");
+        QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(picture, "bubblePicture"), kWaitMs);
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QMenu *menu = EntryPointSteps::poppedUpMenu();
+        QCOMPARE(EntryPointSteps::menuCaptions(menu),
+            (QStringList { "打开", "打开文件夹", "-", "复制", "另存为", "-", "删除", "清屏", "-", "获取漫游消息" }));
+        QVERIFY(menu->grab().save(EkTest::screenshotPath("chatview-picture-menu.png")));
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
+        QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
+
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("打开"));
+        QQuickWindow *viewer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((viewer = EkTest::shownWindow("pictureViewer")) && viewer->isExposed(), kWaitMs);
+        QCOMPARE(viewer->property("recordId").toInt(), picture);
+        viewer->close();
+
+        typeAndSend("复制这一句");
+        const int text = newest(true).value("id").toInt();
+        QTRY_VERIFY(rowItem(text));
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(text, "bubble"), Qt::RightButton));
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()),
+            (QStringList { "复制", "删除", "清屏", "-", "获取漫游消息" }));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("复制这一句"));
+    }
+
     // The capture view from the tool bar: a dragged rectangle of the frozen screen is sent as a
     // picture, and the chat window, hidden meanwhile, comes back.
     void captureIsSentAsAPicture()
@@ -681,6 +715,50 @@ private slots:
         QCOMPARE(picture.size(), QSize(200, 150));
         QTRY_VERIFY_WITH_TIMEOUT(rowPart(sent, "bubble"), kWaitMs);
         screenshot(chatWindow(), "chatview-capture-sent.png");
+    }
+
+    // The input box's menu (Core's) cuts, copies, pastes and selects; the capture button's menu
+    // starts a capture and turns chat/hideWhenShot on and off.
+    void inputAndCaptureMenus()
+    {
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        QQuickItem *input = windowItem(chat, "chatInput");
+        QVERIFY(EkTest::retypeText(chat, "chatInput", "剪下来再贴回去", kWaitMs));
+        QGuiApplication::clipboard()->setText("板上的字");
+        QVERIFY(EkTest::clickItem(chat, input, Qt::RightButton));
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()),
+            (QStringList { "[复制]", "[剪切]", "粘贴", "-", "全选" }));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("全选"));
+        QTRY_COMPARE(input->property("selectedText").toString(), QString("剪下来再贴回去"));
+        QVERIFY(EkTest::clickItem(chat, input, Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("剪切"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("剪下来再贴回去"));
+        QCOMPARE(input->property("text").toString(), QString());
+        QVERIFY(EkTest::clickItem(chat, input, Qt::RightButton));
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()),
+            (QStringList { "[复制]", "[剪切]", "粘贴", "-", "[全选]" }));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("粘贴"));
+        QTRY_COMPARE(input->property("text").toString(), QString("剪下来再贴回去"));
+        input->setProperty("text", QString());
+
+        const auto hideWhenShot = [] { return Utils::getInstance()->readConfig("hideWhenShot", "chat").toString(); };
+        for (const QString &stored : { QStringLiteral("true"), QStringLiteral("false") }) {
+            QVERIFY(EkTest::clickNamed(chat, "screenshotButton", Qt::RightButton));
+            QMenu *menu = EntryPointSteps::poppedUpMenu();
+            QCOMPARE(EntryPointSteps::menuCaptions(menu), (QStringList { "屏幕截图Alt+A", "截图时隐藏当前窗口" }));
+            QCOMPARE(EntryPointSteps::menuEntry(menu, "截图时隐藏当前窗口")->isChecked(), stored == "false");
+            QVERIFY(EntryPointSteps::clickPoppedUpEntry("截图时隐藏当前窗口"));
+            QTRY_COMPARE(hideWhenShot(), stored);
+        }
+        QVERIFY(EkTest::clickNamed(chat, "screenshotButton", Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("屏幕截图Alt+A"));
+        QQuickWindow *capture = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((capture = EkTest::shownWindow("screenShotView")) && capture->isExposed(), kWaitMs);
+        // chat/hideWhenShot is off: the chat window stays.
+        QVERIFY(chat->isVisible());
+        capture->close();
+        QTRY_VERIFY(!EkTest::shownWindow("screenShotView"));
     }
 
     // "消息记录": ten records a page, the newest page first, and a day narrows it.
@@ -944,9 +1022,8 @@ private:
         if (!QTest::qWaitFor([&] { return rowItem(id) != nullptr; }, kWaitMs)
             || !EkTest::clickItem(chatWindow(), rowPart(id, "bubble"), Qt::RightButton))
             return false;
-        if (!QTest::qWaitFor([&] { return itemShown(chatWindow(), "deleteRecord"); }, kWaitMs))
+        if (!EntryPointSteps::clickPoppedUpEntry(QStringLiteral("删除"), kWaitMs))
             return false;
-        click(chatWindow(), "deleteRecord");
         if (!QTest::qWaitFor([&] { return count("select nodesplay from msgrecord where id = ?", { id }) == 2; }, kWaitMs))
             return false;
         QSqlQuery query(CDatabase::getInstance()->connection());
@@ -959,7 +1036,7 @@ private:
         return true;
     }
 
-    // "获取历史消息" from the menu of the newest record shown; true once the answer is stored and
+    // "获取漫游消息" from the menu of the newest record shown; true once the answer is stored and
     // the conversation's records read again.
     bool fetchHistoryFromTheMenu()
     {
@@ -974,9 +1051,8 @@ private:
             [&answered, &reloaded] { reloaded = reloaded || answered; });
         if (!QTest::qWaitFor([&] { return rowItem(shown) != nullptr; }, kWaitMs)
             || !EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton)
-            || !QTest::qWaitFor([&] { return itemShown(chatWindow(), "fetchHistory"); }, kWaitMs))
+            || !EntryPointSteps::clickPoppedUpEntry(QStringLiteral("获取漫游消息"), kWaitMs))
             return false;
-        click(chatWindow(), "fetchHistory");
         return QTest::qWaitFor([&reloaded] { return reloaded; }, kWaitMs);
     }
 
@@ -1513,6 +1589,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
         QCOMPARE(chatWindow()->title(), QString("王芳"));
         screenshot(chatWindow(), "dialpad-opened-chat.png");
+    }
+
+    // "删除" in "消息记录" deletes: the record leaves the page the user is on, which stays, and the
+    // database; "删除全部", agreed to, empties the history and the chat window.
+    void historyDeletesOneThenAll()
+    {
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QQuickWindow *history = historyFrom("historyButton");
+        QVERIFY(history);
+        const QString inHistory = "select %1 from msgrecord where ekid = '10002' and msgstate != -1 and category = 0 "
+                                  "and (nodesplay is null or nodesplay != 2)";
+        const int total = count(inHistory.arg("count(*)"));
+        QVERIFY(total > 20);
+        const int pages = (total + 9) / 10;
+        click(history, "historyFirst");
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
+        const int oldest = count(inHistory.arg("id") + " order by datetime, id limit 1");
+        const QString row = QStringLiteral("record_%1").arg(oldest);
+        QTRY_VERIFY(windowItem(history, row));
+        QVERIFY(EkTest::clickItem(history, findItem(windowItem(history, row), "bubble"), Qt::RightButton));
+        const QStringList captions = EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu());
+        const QStringList historyEntries { "删除", "删除全部" };
+        QVERIFY2(captions.mid(captions.size() - 2) == historyEntries && !captions.contains("清屏"), qPrintable(captions.join(',')));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("删除"));
+        QTRY_COMPARE_WITH_TIMEOUT(count("select nodesplay from msgrecord where id = ?", { oldest }), 2, kWaitMs);
+        QTRY_VERIFY(!windowItem(history, row));
+        QCOMPARE(count(inHistory.arg("count(*)")), total - 1);
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("1 / %1").arg((total + 8) / 10));
+        screenshot(history, "chatview-history-deleted.png");
+
+        MessageBoxCloser agree(true);
+        click(history, "historyLast");
+        QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg((total + 8) / 10));
+        // Any row of the last page whose bubble shows.
+        QQuickItem *bubble = nullptr;
+        QTRY_VERIFY([&] {
+            auto *rows = windowItem(history, "historyList")->property("contentItem").value<QQuickItem *>();
+            for (QQuickItem *loader : rows->childItems()) {
+                for (QQuickItem *row : loader->childItems()) {
+                    QQuickItem *part = row->objectName().startsWith("record_") ? findItem(row, "bubble") : nullptr;
+                    if (part && part->isVisible() && EkTest::centreShown(history, part))
+                        return (bubble = part) != nullptr;
+                }
+            }
+            return false;
+        }());
+        QVERIFY(EkTest::clickItem(history, bubble, Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("删除全部"));
+        QTRY_VERIFY_WITH_TIMEOUT(itemShown(history, "historyEmpty"), kWaitMs);
+        QCOMPARE(agree.seen.size(), 1);
+        QCOMPARE(agree.seen.first().text, QString("确定要删除全部消息吗？"));
+        QCOMPARE(count(inHistory.arg("count(*)")), 0);
+        QTRY_COMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), 0);
+        screenshot(history, "chatview-history-all-deleted.png");
+        history->close();
     }
 };
 

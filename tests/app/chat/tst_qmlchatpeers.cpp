@@ -6,6 +6,7 @@
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "onlinestatcontroller.h"
+#include "entrypointsteps.h"
 #include "programsteps.h"
 #include "qmlpeertest.h"
 #include "windowmanager.h"
@@ -244,9 +245,9 @@ private slots:
         // "复制" of the bubble: the text with its sign, as A typed it.
         QGuiApplication::clipboard()->clear();
         QTRY_VERIFY(EkTest::clickItem(alicesChat(), bubbleOf(), Qt::RightButton));
-        QTRY_VERIFY(shown(alicesChat(), "copyRecord"));
-        screenshot(alicesChat(), "qmlchatpeers-a-menu.png");
-        click(alicesChat(), "copyRecord");
+        QVERIFY(EntryPointSteps::poppedUpMenu());
+        QVERIFY(EntryPointSteps::poppedUpMenu()->grab().save(EkTest::screenshotPath("qmlchatpeers-a-menu.png")));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("^wx^ 你好"));
     }
 

@@ -27,6 +27,8 @@
 #include "utils.h"
 #include "windowcontroller.h"
 #include "messageboxcloser.h"
+#include "desktopcatcher.h"
+#include "entrypointsteps.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -220,10 +222,37 @@ private:
         return row ? find(row, wanted) : nullptr;
     }
 
+    // The model row of the chat whose message (its text, or a field of its attachment) holds that
+    // text; -1 when none.
+    int modelRowWith(const QString &text)
+    {
+        auto *model = qobject_cast<QAbstractItemModel *>(circles()->getMsgModel(m_circleId));
+        const QList<int> roles = model ? model->roleNames().keys() : QList<int>();
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            for (int role : roles) {
+                const QVariant value = model->data(model->index(row, 0), role);
+                const QVariantList parts = value.type() == QVariant::Map ? value.toMap().values() : QVariantList { value };
+                for (const QVariant &part : parts) {
+                    if (part.toString().contains(text))
+                        return row;
+                }
+            }
+        }
+        return -1;
+    }
+
     // As inRowOf(), the row scrolled into view first; null while it is not in view.
     QQuickItem *shownInRowOf(const QString &name, const QString &text, const QString &wanted)
     {
         QQuickItem *found = inRowOf(name, text, wanted);
+        if (!found) {
+            // Its delegate is not made while the row is far out of view.
+            const int row = modelRowWith(text);
+            if (row >= 0)
+                QMetaObject::invokeMethod(item(chatView(), "circleMessageList"), "positionViewAtIndex", Q_ARG(int, row),
+                    Q_ARG(int, kListContain));
+            found = inRowOf(name, text, wanted);
+        }
         if (!found || EkTest::centreShown(chatView(), found))
             return found;
         const int index = rowOf(name, text)->objectName().mid(kRowPrefix.size()).toInt();
@@ -395,6 +424,63 @@ private slots:
                 rows("select count(*) from circlemsg where send = 1") - before, length == 1800 ? 2 : 3, kWaitMs);
         }
         QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where send = 1 and msgstate != 2"), 0, kWaitMs);
+    }
+
+    // A right click on a member row: Core's member menu. "查看名片" shows the member's card, "@TA"
+    // puts the mention into the input box; the own row offers neither deleting nor mentioning.
+    void memberMenuShowsTheCardAndMentions()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        QTRY_VERIFY(item(view, "memberRow_10002"));
+        click(view, item(view, "memberRow_10002"), Qt::RightButton);
+        QMenu *menu = EntryPointSteps::poppedUpMenu();
+        QCOMPARE(EntryPointSteps::menuCaptions(menu), (QStringList { "编辑成员", "删除成员", "-", "查看名片", "@TA" }));
+        QVERIFY(menu->grab().save(EkTest::screenshotPath("circle-member-menu.png")));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("查看名片"));
+        QQuickWindow *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = window("cardView")) && card->isExposed(), kWaitMs);
+        screenshot(card, "circle-member-card.png");
+        card->close();
+        QTRY_VERIFY(!window("cardView"));
+
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        item(view, "circleInput")->setProperty("text", QString());
+        click(view, item(view, "memberRow_10002"), Qt::RightButton);
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("@TA"));
+        QTRY_COMPARE(item(view, "circleInput")->property("text").toString(), QString("@王芳 "));
+        item(view, "circleInput")->setProperty("text", QString());
+
+        click(view, item(view, "memberRow_10001"), Qt::RightButton);
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()), (QStringList { "编辑成员", "-", "查看名片" }));
+        QVERIFY(EntryPointSteps::closePoppedUpMenu());
+    }
+
+    // A message's menu is Core's: "复制" puts the text on the clipboard, "删除" takes the message
+    // from the database and the view.
+    void messageMenuCopiesAndDeletes()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        QVERIFY(EkTest::retypeText(view, "circleInput", "菜单里的话", kWaitMs));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where send = 1 and msg = '菜单里的话'"), 2, kWaitMs);
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = shownInRowOf("bubbleText", "菜单里的话", "bubbleText")) != nullptr);
+        click(view, text, Qt::RightButton);
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()),
+            (QStringList { "复制", "删除", "清屏", "-", "获取漫游消息" }));
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("菜单里的话"));
+
+        const int id = rows("select id from circlemsg where send = 1 and msg = '菜单里的话'");
+        QTRY_VERIFY((text = shownInRowOf("bubbleText", "菜单里的话", "bubbleText")) != nullptr);
+        click(view, text, Qt::RightButton);
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("删除"));
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select nodisplay from circlemsg where id = ?", { id }), 2, kWaitMs);
+        QTRY_VERIFY(!rowWithText("菜单里的话"));
+        screenshot(view, "circle-message-deleted.png");
     }
 
     void receivedMessagesShowAsTheirKind()
@@ -616,6 +702,26 @@ private slots:
         click(history, "historyAllDays");
         QTRY_COMPARE(EkTest::itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg(pages));
         screenshot(history, "circle-history-all-days.png");
+
+        // "删除" from a record's menu on the first page: the record leaves the page, which stays.
+        click(history, "historyFirst");
+        QTRY_COMPARE(EkTest::itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
+        const auto idOf = [](QQuickItem *row) {
+            QObject *message = row ? row->property("message").value<QObject *>() : nullptr;
+            return message ? message->property("id").toInt() : -1;
+        };
+        QQuickItem *oldest = nullptr;
+        QTRY_VERIFY((oldest = item(history, "circleHistoryRow")) != nullptr && oldest->isVisible());
+        const int deleted = idOf(oldest);
+        QVERIFY(deleted > 0);
+        click(history, find(oldest, "bubbleMenuArea"), Qt::RightButton);
+        const QStringList captions = EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu());
+        QVERIFY2(captions.contains("删除全部") && !captions.contains("清屏"), qPrintable(captions.join(',')));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("删除"));
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select nodisplay from circlemsg where id = ?", { deleted }), 2, kWaitMs);
+        QTRY_COMPARE(EkTest::itemText(history, "historyPage"), QStringLiteral("1 / %1").arg((total + 8) / 10));
+        QTRY_VERIFY(item(history, "circleHistoryRow") && idOf(item(history, "circleHistoryRow")) != deleted);
+        screenshot(history, "circle-history-deleted.png");
         history->close();
         QTRY_VERIFY(!EkTest::shownWindow("circleHistoryView"));
         QVERIFY(rowWithText(newestText));
@@ -836,6 +942,15 @@ private slots:
         QCOMPARE(QFileInfo(folder + "/a(2).txt").size(), 40000);
         QCOMPARE(QFileInfo(folder + "/a.txt").size(), 4);
         QTRY_COMPARE(circles()->getFileCount(m_circleId), 0);
+
+        // The received file's bubble opens it.
+        QQuickItem *open = nullptr;
+        QTRY_VERIFY((open = shownInRowOf("fileName", "a(2).txt", "fileOpen")) != nullptr && open->isVisible());
+        QVERIFY(inRowOf("fileName", "a(2).txt", "fileOpenFolder")->isVisible());
+        screenshot(chatView(), "circle-file-received.png");
+        DesktopCatcher desktop;
+        click(chatView(), open);
+        QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(QFileInfo(folder + "/a(2).txt").absoluteFilePath()) });
     }
 
     // The tool bar's dialogs refuse more than 5 pictures or 10 files; one picture goes out, a

@@ -274,9 +274,16 @@ private slots:
     }
 
     // The work board's 新建便签 writes a note, which the board lists among the day's handled
-    // items, opens for editing, and deletes.
+    // items, opens for editing, and deletes: by the row's button, or by "删除" of its right-click menu.
+    void workBoardWritesAndDeletesANote_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("button") << false;
+        QTest::newRow("menu") << true;
+    }
     void workBoardWritesAndDeletesANote()
     {
+        QFETCH(bool, byMenu);
         QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
         QQuickWindow *board = waitForWindow("workBoardWindow");
         QVERIFY(board);
@@ -289,7 +296,9 @@ private slots:
         QVERIFY(EkTest::typeText(create, "noteContentBox", "讨论下周排期"));
         screenshot(create, "office-board-new-note.png");
         click(create, "createNoteSave");
-        QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")));
+        // The second row writes the second note.
+        const int round = byMenu ? 2 : 1;
+        QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0"), round));
         QTRY_VERIFY_WITH_TIMEOUT(!window("workPanelCreateFrame"), kWaitMs);
 
         click(board, "workBoardDoneTab");
@@ -308,9 +317,15 @@ private slots:
         QTRY_VERIFY(shown(board, "editNoteView"));
         QCOMPARE(text(board, "noteTitleField"), QString("周会纪要"));
         screenshot(board, "office-board-note.png");
-        click(board, QString("workBoardDelete_%1").arg(noteRow()));
+        if (byMenu) {
+            QVERIFY(EkTest::clickNamed(board, QString("workBoardItem_note_%1").arg(noteRow()), Qt::RightButton));
+            QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()), QStringList { "删除" });
+            QVERIFY(EntryPointSteps::clickPoppedUpEntry(QStringLiteral("删除")));
+        } else {
+            click(board, QString("workBoardDelete_%1").arg(noteRow()));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(noteRow() < 0, kWaitMs);
-        QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=2 msgid=\\d+ result=0")));
+        QVERIFY(m_server.waitForLog(QRegularExpression("note ekid=10001 edit=2 msgid=\\d+ result=0"), round));
         board->close();
     }
 

@@ -3,6 +3,7 @@
 #include "harness.h"
 #include "orgarchcontroller.h"
 #include "programsteps.h"
+#include "qmldoorsteps.h"
 
 namespace {
 
@@ -10,35 +11,12 @@ const QString kPassword = QStringLiteral("s3cret-seed");
 const int kWaitMs = 20000;
 
 using namespace EntryPointSteps;
-
-QQuickWindow *mainView()
-{
-    return ProgramSteps::qmlMainWindow();
-}
-
-// Clicks the named items of the main view in turn, each once it shows.
-void clickInMainView(const QStringList &names)
-{
-    for (const QString &name : names) {
-        QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), name), qPrintable(name), kWaitMs);
-        EkTest::click(mainView(), name);
-        if (QTest::currentTestFailed())
-            return;
-    }
-}
+using namespace QmlDoorSteps;
 
 // The circle the stand-in seeds with the logged-in user as a member, and the customer the user
 // adds through the tree before the rows run.
 QString g_circleId;
 const QString kCustomer = QStringLiteral("陈客户");
-
-// The organisation tab at its first level, where "我的云盘" and "我的客户" stand.
-void showOrgTop()
-{
-    clickInMainView({ "orgTab" });
-    while (EkTest::itemShown(mainView(), "treeBack") && !QTest::currentTestFailed())
-        EkTest::click(mainView(), "treeBack");
-}
 
 // The customers' level of the organisation tab.
 void showCustomers()
@@ -56,25 +34,36 @@ void menuEntry(const QString &item, const QString &text)
     QVERIFY2(clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
 }
 
+// The organisation's own menu: a right click on the tree's first level below its rows.
+void organisationEntry(const QString &text)
+{
+    showOrgTop();
+    QQuickItem *area = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((area = EkTest::windowItem(mainView(), "treeOrgArea")) && area->isVisible(), kWaitMs);
+    EkTest::waitForLayout(mainView());
+    const QPoint below = area->mapToScene(QPointF(area->width() / 2, area->height() - 6)).toPoint();
+    QTest::mouseClick(mainView(), Qt::RightButton, Qt::NoModifier, below);
+    QVERIFY2(clickPoppedUpEntry(text), qPrintable(text));
+}
+
+// A colleague's menu in the directory tree (王芳, two levels down).
+void colleagueEntry(const QString &text)
+{
+    showOrgTop();
+    clickInMainView({ "treeRow_dept2", "treeRow_dept4" });
+    menuEntry("treeRow_10002", text);
+}
+
 void customerEntry(const QString &text)
 {
     showCustomers();
     menuEntry("customerRow_" + kCustomer, text);
 }
 
-// Clicks the named item of the seeded circle's chat window, opened from the circle tab by a double
-// click on its row.
+// Clicks the named item of the seeded circle's chat window.
 void clickInCircleChat(const char *name)
 {
-    clickInMainView({ "circleTab" });
-    const QString row = "orgCircle_" + g_circleId;
-    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), row), qPrintable(row), kWaitMs);
-    QVERIFY(EkTest::clickNamed(mainView(), row, Qt::LeftButton, true));
-    QQuickWindow *chat = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("circleChatView")), kWaitMs);
-    QVERIFY(EkTest::activateWindow(chat, kWaitMs));
-    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(chat, name), name, kWaitMs);
-    EkTest::click(chat, name);
+    QmlDoorSteps::clickInCircleChat(g_circleId, name);
 }
 
 // The seeded circle's chat window, then its "文件共享".
@@ -125,42 +114,6 @@ void addCustomer()
 // The stand-in, for the state a door needs.
 DevServerProcess *s_server = nullptr;
 
-// The chat window with 王芳, opened by a double click on her in the directory tree when it is not
-// shown yet.
-QQuickWindow *chatWithWangFang()
-{
-    const QString chat = QStringLiteral("chatView_10002");
-    if (QQuickWindow *open = EkTest::shownWindow(chat))
-        return open;
-    QQuickWindow *main = mainView();
-    if (!EkTest::itemShown(main, "treeRow_10002")) {
-        showOrgTop();
-        for (const char *dept : { "treeRow_dept2", "treeRow_dept4" }) {
-            if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, dept) || EkTest::itemShown(main, "treeRow_10002"); }, kWaitMs))
-                return nullptr;
-            if (!EkTest::itemShown(main, "treeRow_10002"))
-                EkTest::click(main, dept);
-        }
-    }
-    if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, "treeRow_10002"); }, kWaitMs)
-        || !EkTest::clickNamed(main, "treeRow_10002", Qt::LeftButton, true))
-        return nullptr;
-    QQuickWindow *open = nullptr;
-    if (!QTest::qWaitFor([&] { return (open = EkTest::shownWindow(chat)) && open->isExposed(); }, kWaitMs))
-        return nullptr;
-    return open;
-}
-
-// Clicks the named item of the chat window with 王芳.
-void clickInChat(const char *name)
-{
-    QQuickWindow *chat = chatWithWangFang();
-    QVERIFY2(chat, "no chat window with 王芳");
-    QVERIFY(EkTest::activateWindow(chat, kWaitMs));
-    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(chat, name), name, kWaitMs);
-    EkTest::click(chat, name);
-}
-
 // A circle of 王芳's, found by its name in the circle tab's search, and its "加入".
 void askToJoinFoundCircle()
 {
@@ -204,6 +157,15 @@ const Door kDoors[] = {
             showOrgTop();
             QVERIFY(EkTest::clickNamed(mainView(), "treeRow_cloudDisk", Qt::LeftButton, true));
         } },
+    { "通讯录 > 新增部门", "deptEditView", [] { organisationEntry(QStringLiteral("新增部门")); } },
+    { "通讯录 > 添加成员", "empEditView", [] { organisationEntry(QStringLiteral("添加成员")); } },
+    { "department > 编辑部门", "deptEditView",
+        [] {
+            showOrgTop();
+            menuEntry("treeRow_dept2", QStringLiteral("编辑部门"));
+        } },
+    { "colleague > 编辑成员", "empEditView", [] { colleagueEntry(QStringLiteral("编辑成员")); } },
+    { "colleague > 查看名片", "cardView", [] { colleagueEntry(QStringLiteral("查看名片")); } },
     { "我的客户 > 添加客户", "newOrgCrmUserView",
         [] {
             showOrgTop();

@@ -5,14 +5,19 @@
 #include "harness.h"
 #include "orgarchcontroller.h"
 #include "programsteps.h"
-#ifndef VIEW_REQUESTS_QML
 #include "entrypointsteps.h"
+#include "qmldoorsteps.h"
+#ifdef VIEW_REQUESTS_QML
+#include <QDirIterator>
+#include <QRegularExpression>
+#else
 #include "mainwindowsteps.h"
 #include "messagelistwidget.h"
 #include "systemalertwidget.h"
 #endif
 
 #include <QMetaMethod>
+#include <QSet>
 
 namespace {
 
@@ -115,7 +120,80 @@ const Request kRequests[] = {
     { CoreObject, "quitCircleClicked(QString)", Qml },
     // The skin chooser's colour, for the widget main window (only its skin button opens it).
     { CoreObject, "sig_changeSkinColor(QColor)", Widget },
+    // The dial pad's presence question (its tab is in the QML main view).
+    { CoreObject, "recvUserState(QVariant)", Qml },
 };
+
+// Core's signals that no menu or button emits.
+const char *const kNoDoor[] = {
+    "delDeptClicked(QString)",
+    "delEmpClicked(QString,QString)",
+    "screenShotSet(QString)",
+    // The member menu's 编辑成员 and 删除成员: their receivers come with the circle member editor.
+    "editCircleUserClicked(QVariant)",
+};
+
+// Signals answered by a window that only lives while it is open: the window is opened through its
+// door, then each of them must have a receiver.
+struct WindowRequests {
+    const char *name;
+    int interfaces;
+    QStringList signatures;
+    // The window's object name and the clicks that open it (the widget rows: reminderMenusReceived).
+    const char *window = nullptr;
+    void (*open)() = nullptr;
+};
+
+// The circle the stand-in seeds with the logged-in user as a member.
+QString g_circleId;
+
+void openChat()
+{
+    QVERIFY(QmlDoorSteps::chatWithWangFang());
+}
+
+const WindowRequests kWindowRequests[] = {
+    { "chat with 王芳", Qml,
+        { "openMsgRecordClicked(QString)", "copyMsgRecordClicked(QString)", "saveasMsgRecordClicked(QString)",
+            "delMsgRecordClicked(QString)", "clearMsgRecordClicked(QString)", "getRoamMsgClicked(QString)",
+            "openDirClicked(QString)", "cutClicked(QString,QString)", "copyClicked(QString,QString)",
+            "pasteClicked(QString,QString)", "selectAllClicked(QString,QString)", "screenShot(QString)" },
+        "chatView_10002", openChat },
+    { "chat: 消息记录", Qml, { "delAllMsgRecordClicked(QString)" }, "chatHistoryView",
+        [] { QmlDoorSteps::clickInChat("historyButton"); } },
+    { "circle chat", Qml, { "openCircleUserClicked(QVariant)", "atCircleUserClicked(QVariant)" }, "circleChatView",
+        [] { QmlDoorSteps::clickInCircleChat(g_circleId, "circleTitle"); } },
+    { "tray: 工作看板", Qml, { "delWorkItemClicked(QString,QString)" }, "workBoardWindow",
+        [] { QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板"))); } },
+    { "contacts: 我的云盘", Qml,
+        { "uploadFileClicked()", "createDirClicked()", "renameFileClicked(QString)", "delFileClicked(QString)",
+            "renameDirClicked(QString)", "delDirClicked(QString)" },
+        "myCloudDisk",
+        [] {
+            QmlDoorSteps::showOrgTop();
+            QVERIFY(EkTest::clickNamed(QmlDoorSteps::mainView(), "treeRow_cloudDisk", Qt::LeftButton, true));
+        } },
+    // The reminder windows of the widget alert bar (reminderMenusReceived).
+    { "工作提醒", Widget, { "delWorkAlertMsg(int)", "clearWorkAlertMsg()" } },
+    { "客户提醒", Widget, { "delOrgCrmAlertMsg(int)", "clearOrgCrmAlertMsg()" } },
+};
+
+// Every signal of Core the tables name.
+QSet<QByteArray> namedCoreSignals()
+{
+    QSet<QByteArray> named;
+    for (const Request &request : kRequests) {
+        if (request.sender == CoreObject)
+            named << QMetaObject::normalizedSignature(request.signature);
+    }
+    for (const char *signature : kNoDoor)
+        named << QMetaObject::normalizedSignature(signature);
+    for (const WindowRequests &window : kWindowRequests) {
+        for (const QString &signature : window.signatures)
+            named << QMetaObject::normalizedSignature(signature.toLatin1().constData());
+    }
+    return named;
+}
 
 
 bool hasReceiver(Sender sender, const char *signature, QString *problem)
@@ -156,6 +234,8 @@ private slots:
         QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         ProgramSteps::useServer(m_harness.server());
+        g_circleId = QString::number(m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
+        QVERIFY(g_circleId != "0");
 #ifdef VIEW_REQUESTS_QML
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
         QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
@@ -181,7 +261,74 @@ private slots:
         QVERIFY2(hasReceiver(kRequests[request].sender, kRequests[request].signature, &problem), qPrintable(problem));
     }
 
-#ifndef VIEW_REQUESTS_QML
+    // A new signal of Core gets a row: where its menu or button is, or why none emits it.
+    void everyCoreSignalHasARow()
+    {
+        const QSet<QByteArray> named = namedCoreSignals();
+        const QMetaObject *meta = Core::getInstance()->metaObject();
+        QStringList missing;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal && !named.contains(method.methodSignature()))
+                missing << QString::fromLatin1(method.methodSignature());
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable("no row: " + missing.join(", ")));
+    }
+
+#ifdef VIEW_REQUESTS_QML
+    // A menu method of Core that no QML view calls is a menu nobody sees.
+    void menuMethodsAreCalledFromTheViews()
+    {
+        QString sources;
+        QDirIterator files(QStringLiteral(EKVO_QML_SOURCE_DIR), { "*.qml", "*.js" }, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                sources += QString::fromUtf8(file.readAll());
+        }
+        QVERIFY(sources.contains("core.onMessageListViewMenu("));
+        const QRegularExpression menuMethod(QStringLiteral("^on[A-Z]"));
+        const QMetaObject *meta = Core::getInstance()->metaObject();
+        QStringList uncalled;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            const QString name = QString::fromLatin1(method.name());
+            if (method.methodType() == QMetaMethod::Method && menuMethod.match(name).hasMatch()
+                && !sources.contains("core." + name + "("))
+                uncalled << name;
+        }
+        uncalled.removeDuplicates();
+        QVERIFY2(uncalled.isEmpty(), qPrintable("no view calls " + uncalled.join(", ")));
+    }
+
+    // While each window is open (through its door), what its menus emit has a receiver.
+    void windowRequestsReceived_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(std::size(kWindowRequests)); ++i) {
+            if (kWindowRequests[i].interfaces & kInterface)
+                QTest::newRow(kWindowRequests[i].name) << i;
+        }
+    }
+    void windowRequestsReceived()
+    {
+        QFETCH(int, row);
+        const WindowRequests &requests = kWindowRequests[row];
+        QVERIFY(EkTest::activateWindow(QmlDoorSteps::mainView(), kWaitMs));
+        requests.open();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(EntryPointSteps::shownWindow(requests.window), kWaitMs);
+        QStringList dead;
+        for (const QString &signature : requests.signatures) {
+            QString problem;
+            if (!hasReceiver(CoreObject, signature.toLatin1().constData(), &problem))
+                dead << signature + ": " + problem;
+        }
+        EntryPointSteps::closeWindow(EntryPointSteps::shownWindow(requests.window));
+        QVERIFY2(dead.isEmpty(), qPrintable(dead.join("; ")));
+    }
+#else
     // The reminder windows' "清空消息", while each window is open (by its button of the alert bar).
     void reminderMenusReceived_data()
     {

@@ -22,6 +22,10 @@ Item {
     signal menuAsked(int id)
     signal pictureAsked(int id, string thumbnail)
 
+    // A picture whose file is here: its menu offers to open, copy and save it.
+    readonly property bool pictureAtHand: msgtype === 2 && !!content && content.filepath !== undefined
+                                          && [0, 1].indexOf(Number(content.filestate)) >= 0
+
     objectName: "record_" + recordId
     height: column.height + 12
 

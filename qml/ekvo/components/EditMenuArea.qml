@@ -1,0 +1,35 @@
+import QtQuick 2.15
+
+// A right click on a text box: Core's menu of 复制, 剪切, 粘贴 and 全选, whose entries come back
+// here when the area name and the owner are this box's.
+MouseArea {
+    id: area
+
+    property var edit: null
+    property string areaName: "textArea"
+    property string owner: ""
+    // Pastes into the box; a window that sends what the clipboard holds replaces it.
+    property var paste: function() { edit.paste() }
+
+    objectName: "editMenuArea"
+    anchors.fill: edit
+    acceptedButtons: Qt.RightButton
+    cursorShape: Qt.IBeamCursor
+
+    function mine(name, user) {
+        return edit && name === areaName && user === owner
+    }
+
+    onClicked: {
+        edit.forceActiveFocus()
+        core.onSendMsgAreaMenu(edit.length > 0, edit.canPaste, edit.selectedText !== "", areaName, owner, edit.readOnly)
+    }
+
+    Connections {
+        target: core
+        function onCopyClicked(name, user) { if (area.mine(name, user)) area.edit.copy() }
+        function onCutClicked(name, user) { if (area.mine(name, user)) area.edit.cut() }
+        function onPasteClicked(name, user) { if (area.mine(name, user)) area.paste() }
+        function onSelectAllClicked(name, user) { if (area.mine(name, user)) area.edit.selectAll() }
+    }
+}

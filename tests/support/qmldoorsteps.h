@@ -1,0 +1,92 @@
+#pragma once
+
+// The doors of the QML interface that several window tests walk through: from the logged-in main
+// view to the organisation tree, the chat with 王芳 and the chat of a circle.
+
+#include "ekquickitems.h"
+#include "programsteps.h"
+
+#include <QQuickWindow>
+#include <QTest>
+
+namespace QmlDoorSteps {
+
+const int kDoorWaitMs = 20000;
+
+inline QQuickWindow *mainView()
+{
+    return ProgramSteps::qmlMainWindow();
+}
+
+// Clicks the named items of the main view in turn, each once it shows.
+inline void clickInMainView(const QStringList &names)
+{
+    for (const QString &name : names) {
+        QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), name), qPrintable(name), kDoorWaitMs);
+        EkTest::click(mainView(), name);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// The organisation tab at its first level, where "我的云盘" and "我的客户" stand.
+inline void showOrgTop()
+{
+    clickInMainView({ "orgTab" });
+    while (EkTest::itemShown(mainView(), "treeBack") && !QTest::currentTestFailed())
+        EkTest::click(mainView(), "treeBack");
+}
+
+// The chat window with 王芳, opened by a double click on her in the directory tree when it is not
+// shown yet; null when it does not show.
+inline QQuickWindow *chatWithWangFang()
+{
+    const QString chat = QStringLiteral("chatView_10002");
+    if (QQuickWindow *open = EkTest::shownWindow(chat))
+        return open;
+    QQuickWindow *main = mainView();
+    if (!EkTest::itemShown(main, "treeRow_10002")) {
+        showOrgTop();
+        for (const char *dept : { "treeRow_dept2", "treeRow_dept4" }) {
+            if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, dept) || EkTest::itemShown(main, "treeRow_10002"); },
+                    kDoorWaitMs))
+                return nullptr;
+            if (!EkTest::itemShown(main, "treeRow_10002"))
+                EkTest::click(main, dept);
+        }
+    }
+    if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, "treeRow_10002"); }, kDoorWaitMs)
+        || !EkTest::clickNamed(main, "treeRow_10002", Qt::LeftButton, true))
+        return nullptr;
+    QQuickWindow *open = nullptr;
+    if (!QTest::qWaitFor([&] { return (open = EkTest::shownWindow(chat)) && open->isExposed(); }, kDoorWaitMs))
+        return nullptr;
+    return open;
+}
+
+// Clicks the named item of the chat window with 王芳.
+inline void clickInChat(const char *name)
+{
+    QQuickWindow *chat = chatWithWangFang();
+    QVERIFY2(chat, "no chat window with 王芳");
+    QVERIFY(EkTest::activateWindow(chat, kDoorWaitMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(chat, name), name, kDoorWaitMs);
+    EkTest::click(chat, name);
+}
+
+// Clicks the named item of a circle's chat window, opened from the circle tab by a double click
+// on its row.
+inline void clickInCircleChat(const QString &circleId, const char *name)
+{
+    clickInMainView({ "circleTab" });
+    const QString row = "orgCircle_" + circleId;
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), row), qPrintable(row), kDoorWaitMs);
+    QVERIFY(EkTest::clickNamed(mainView(), row, Qt::LeftButton, true));
+    QQuickWindow *chat = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("circleChatView")), kDoorWaitMs);
+    QVERIFY(EkTest::activateWindow(chat, kDoorWaitMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(chat, name), name, kDoorWaitMs);
+    EkTest::click(chat, name);
+}
+
+} // namespace QmlDoorSteps
