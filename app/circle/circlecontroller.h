@@ -1,5 +1,6 @@
 #pragma once
 
+#include "circlereplyqueue.h"
 #include "ekcirclemessageargs.h"
 #include "ekfiletransitem.h"
 #include "eksingleton.h"
@@ -280,5 +281,5 @@ private:
     RunningTasks m_runningImports;
     AuthMsgListModel *m_pAuthMsgModel = nullptr;
     // Answers to join requests awaiting the service: circle id ":" applicant -> authmsg row.
-    QHash<QString, int> m_hashPendingReply;
+    CircleReplyQueue m_replies;
 };

@@ -50,6 +50,12 @@ public:
     static bool storeJoinRequest(const QVariantMap &push);
     // Whether a dissolve push names the circle's stored creator.
     static bool fromStoredCreator(const QVariantMap &push);
+    // The circle whose members are read again after an answer to a member change: a notice that
+    // they changed, or this user's own add, edit or removal that the service did; empty otherwise.
+    static QString membersToReread(const QVariantMap &answer);
+    // A push that the administrator removed somebody else: that member's row goes, found by
+    // account number, or by the phone when the push names no account.
+    static void removePushedMember(const QString &circleid, const QVariantMap &push);
     // Brings the join-request window up when it exists and unread rows wait; false otherwise, so
     // that the caller blinks the tray.
     static bool raiseAuthWindow(int unread);

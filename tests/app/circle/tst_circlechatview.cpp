@@ -327,12 +327,12 @@ private slots:
             EK_CALL(*peer, "EkCircle.getEnCircle", { QJsonObject { { "orgid", 1001 } } });
             QVERIFY(peer->waitForSignal("EkCircle.recvEnCircle", listing(m_circleId, "项目讨论组")));
         }
-        // One member and one notice request for the new circle.
         QTRY_COMPARE_WITH_TIMEOUT(
             rows("select count(*) from circleuser where circleid = ?", { m_circleId }), 3, kWaitMs);
-        // The new circle's notice is asked once by the merge and once by its chat window.
+        // The new circle's notice is asked once by the merge and once by its chat window; its
+        // members once by the merge and once after the service's answer to A's adding them.
         QTRY_COMPARE_WITH_TIMEOUT(received(138, mark), 2, kWaitMs);
-        QCOMPARE(received(94, mark), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received(94, mark), 2, kWaitMs);
         screenshot(mainWindow(), "circle-list-created.png");
     }
 
@@ -1030,7 +1030,7 @@ private slots:
     }
 
     // X asks to join: A refuses in "验证信息" (X hears it), X asks again, A agrees and X becomes a
-    // member.
+    // member in A's list.
     void joinRequestsAreAnswered()
     {
         const QJsonObject apply { { "circleid", m_circleId }, { "authinfo", "我是刘洋<b>" } };
@@ -1068,8 +1068,10 @@ private slots:
         QTRY_COMPARE(item(auth, "authNotice")->property("text").toString(), QString("处理成功"));
         screenshot(auth, "circle-join-agreed.png");
         auth->close();
-        circles()->slot_onGetCircleUser(m_circleId);
+        // The service tells the other members, not A's session: A reads the members itself.
         QTRY_VERIFY_WITH_TIMEOUT(item(chatView(), "memberRow_10004"), kWaitMs);
+        QTRY_COMPARE(item(chatView(), "memberTitle")->property("text").toString(), QString("群组成员:4"));
+        QCOMPARE(rows("select count(*) from circleuser where circleid = ? and userekid = '10004'", { m_circleId }), 1);
     }
 
     // Closing the view while a file waits asks first; agreeing ends the transfers. The circle
