@@ -238,6 +238,35 @@ Window {
         admin = own.usertype === 1
     }
 
+    // The stored member of that account: {userekid, name, phone, username (the card), usertype}.
+    function memberOf(ekid) {
+        var members = circlecontroller.getCircleUserFromLocal(circleid)
+        for (var i = 0; i < members.length; ++i) {
+            if (String(members[i].userekid) === ekid)
+                return members[i]
+        }
+        return null
+    }
+
+    // "编辑成员" (edittype 1) and "删除成员" (2) of Core's member menu; both need the service.
+    function editMember(map) {
+        if (offline())
+            return
+        var member = memberOf(String(map.userekid))
+        if (!member)
+            return
+        if (map.edittype === 1)
+            memberEditor.edit(member)
+        else if (map.edittype === 2)
+            changeMember(2, member, member.username)
+    }
+
+    function changeMember(type, member, card) {
+        circlecontroller.manageCircleUser({ "type": type, "circleid": Number(circleid),
+                                            "userlist": [{ "userekid": Number(member.userekid),
+                                                           "usertype": Number(member.usertype), "name": card }] })
+    }
+
     function open() {
         chatModel = circlecontroller.getMsgModel(circleid)
         circlecontroller.readCircleMsg(circleid)
@@ -430,6 +459,25 @@ Window {
             color: "#333333"
             text: "群组成员:" + (memberList.count)
         }
+        Button {
+            id: memberAdd
+            objectName: "memberAddButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: memberTitle.verticalCenter
+            width: 24
+            height: 22
+            visible: view.admin && !view.transferShown
+            text: "+"
+            font.pixelSize: 14
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: "添加成员"
+            onClicked: {
+                if (!view.offline())
+                    orgarchcontroller.openAddCircleUserView(view.circleid)
+            }
+        }
         ListView {
             id: memberList
             objectName: "memberList"
@@ -477,6 +525,13 @@ Window {
                     font.pixelSize: 11
                     color: "#888888"
                     text: model.username.phone || ""
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: core.onCircleUserClickedMenu({ "circleid": view.circleid, "usertype": view.admin ? 1 : 0,
+                                                              "userekid": String(model.userekid),
+                                                              "username": model.username.name || "", "menutype": 1 })
                 }
             }
         }
@@ -886,6 +941,91 @@ Window {
         }
     }
 
+    // "编辑成员": the member's name, its phone shown only; "确定" sends the card with the new name.
+    Popup {
+        id: memberEditor
+        objectName: "memberEditor"
+        property var member: null
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        padding: 16
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+        function edit(person) {
+            member = person
+            memberNameField.text = person.name || ""
+            open()
+            memberNameField.forceActiveFocus()
+        }
+
+        function accept() {
+            var name = memberNameField.text.trim()
+            if (name === "")
+                return
+            var fields = String(member.username).split(":")
+            fields[0] = name
+            view.changeMember(1, member, fields.join(":"))
+            close()
+        }
+
+        Column {
+            spacing: 10
+            Text {
+                textFormat: Text.PlainText
+                font.pixelSize: 15
+                color: "#333333"
+                text: "编辑成员"
+            }
+            Row {
+                spacing: 8
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    text: "姓名:"
+                }
+                TextField {
+                    id: memberNameField
+                    objectName: "memberNameField"
+                    width: 200
+                    font.pixelSize: 13
+                    selectByMouse: true
+                    onAccepted: memberEditor.accept()
+                }
+            }
+            Row {
+                spacing: 8
+                Text {
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    text: "电话:"
+                }
+                Text {
+                    objectName: "memberPhoneText"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: "#666666"
+                    text: memberEditor.member ? String(memberEditor.member.username).split(":")[5] || "" : ""
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                Button {
+                    objectName: "memberEditOk"
+                    text: "确定"
+                    highlighted: true
+                    onClicked: memberEditor.accept()
+                }
+                Button {
+                    text: "取消"
+                    onClicked: memberEditor.close()
+                }
+            }
+        }
+    }
+
     Rectangle {
         id: noticeBox
         visible: false
@@ -952,6 +1092,11 @@ Window {
         function onCloseCircleChatView(id, type) {
             if (id === view.circleid)
                 view.closeWith(type === 1 ? "该群组已经解散" : "您已经被移除该群组")
+        }
+        function onManageCircleUserResult(result) {
+            if (String(result.circleid) !== view.circleid || result.type === 0)
+                return
+            view.showNotice((result.type === 2 ? "删除" : "编辑") + (result.result === 0 ? "人员成功" : "人员失败"))
         }
         function onSendNoticeResult(args) {
             if (args.packid !== view.noticePackId)
