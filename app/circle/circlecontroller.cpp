@@ -186,6 +186,11 @@ QVariantMap CircleController::getCircleFromLocal(QString strCircleId)
     return _circleTable() ? _circleTable()->getCircleFromLocal(strCircleId) : QVariantMap();
 }
 
+bool CircleController::isCircleStored(QString strCircleId)
+{
+    return CircleSync::isStored(strCircleId);
+}
+
 void CircleController::saveCircle(QVariant circleInfo)
 {
     EkCircle::getInstance()->saveCircle(circleInfo);

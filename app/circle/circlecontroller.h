@@ -78,6 +78,8 @@ public:
 
     // ---- circle lists ----
     Q_INVOKABLE QVariantMap getCircleFromLocal(QString strCircleId);
+    // False once the user left the circle, was removed from it or it was dissolved.
+    Q_INVOKABLE bool isCircleStored(QString strCircleId);
     Q_INVOKABLE void saveCircle(QVariant circleInfo);
     Q_INVOKABLE void manageCircle(QVariant variant);
     Q_INVOKABLE void searchCircle(QString where);

@@ -73,6 +73,12 @@ bool CircleSync::storeJoinRequest(const QVariantMap &push)
     return true;
 }
 
+bool CircleSync::isStored(const QString &circleid)
+{
+    auto *circles = static_cast<CircleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circle")));
+    return circles && !circles->getCircleFromLocal(circleid).isEmpty();
+}
+
 QString CircleSync::membersToReread(const QVariantMap &answer)
 {
     const int membersChanged = 4;

@@ -33,6 +33,8 @@ Window {
     property bool closeAgreed: false
     property var pictureViewer: null
     property var historyView: null
+    // The user has left the circle, was removed or it was dissolved: nothing can be written.
+    property bool gone: false
 
     signal closed(string circleid)
     // "文件共享": the circle's share in the cloud disk.
@@ -60,7 +62,7 @@ Window {
 
     function send() {
         var text = input.text
-        if (text.trim() === "" || offline())
+        if (text.trim() === "" || gone || offline())
             return
         var kept = []
         var names = []
@@ -228,6 +230,7 @@ Window {
 
     function closeWith(text) {
         closeAgreed = true
+        gone = true
         closedText.text = text
         closedPanel.visible = true
     }
@@ -236,6 +239,7 @@ Window {
         memberModel = circlecontroller.getUserModel(circleid)
         var own = circlecontroller.getCircleFromLocal(circleid)
         admin = own.usertype === 1
+        gone = !circlecontroller.isCircleStored(circleid)
     }
 
     // The stored member of that account: {userekid, name, phone, username (the card), usertype}.
@@ -595,6 +599,17 @@ Window {
         height: 146
         color: "#ffffff"
         border.color: "#dde6ec"
+        enabled: !view.gone
+        Text {
+            objectName: "circleGoneText"
+            z: 2
+            anchors.centerIn: parent
+            visible: view.gone
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#c0392b"
+            text: "您已不在此群组中，无法发送消息"
+        }
         Row {
             id: tools
             x: 10
@@ -1117,6 +1132,7 @@ Window {
         function onModelReset() {
             var circle = circlecontroller.getCircleFromLocal(view.circleid)
             view.admin = circle.usertype === 1
+            view.gone = !circlecontroller.isCircleStored(view.circleid)
             if (circle.circlename)
                 view.circlename = circle.circlename
         }
