@@ -186,6 +186,11 @@ QVariantMap CircleController::getCircleFromLocal(QString strCircleId)
     return _circleTable() ? _circleTable()->getCircleFromLocal(strCircleId) : QVariantMap();
 }
 
+bool CircleController::isCircleStored(QString strCircleId)
+{
+    return CircleSync::isStored(strCircleId);
+}
+
 void CircleController::saveCircle(QVariant circleInfo)
 {
     EkCircle::getInstance()->saveCircle(circleInfo);
@@ -323,11 +328,12 @@ void CircleController::slot_onRecvCircleUserFinish()
 void CircleController::slot_onManageCircleUserResult(QVariant variant)
 {
     const QVariantMap answer = variant.toMap();
-    if (answer.value(QStringLiteral("type")).toInt() == 4) {
-        slot_onGetCircleUser(answer.value(QStringLiteral("circleid")).toString());
-        return;
-    }
-    emit manageCircleUserResult(variant);
+    // The service tells the other members of a change, not the session that made it.
+    const QString reread = CircleSync::membersToReread(answer);
+    if (!reread.isEmpty())
+        slot_onGetCircleUser(reread);
+    if (answer.value(QStringLiteral("type")).toInt() != 4)
+        emit manageCircleUserResult(variant);
 }
 
 // Notices.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "circlereplyqueue.h"
 #include "ekcirclemessageargs.h"
 #include "ekfiletransitem.h"
 #include "eksingleton.h"
@@ -77,6 +78,8 @@ public:
 
     // ---- circle lists ----
     Q_INVOKABLE QVariantMap getCircleFromLocal(QString strCircleId);
+    // False once the user left the circle, was removed from it or it was dissolved.
+    Q_INVOKABLE bool isCircleStored(QString strCircleId);
     Q_INVOKABLE void saveCircle(QVariant circleInfo);
     Q_INVOKABLE void manageCircle(QVariant variant);
     Q_INVOKABLE void searchCircle(QString where);
@@ -288,5 +291,5 @@ private:
     RunningTasks m_runningImports;
     AuthMsgListModel *m_pAuthMsgModel = nullptr;
     // Answers to join requests awaiting the service: circle id ":" applicant -> authmsg row.
-    QHash<QString, int> m_hashPendingReply;
+    CircleReplyQueue m_replies;
 };

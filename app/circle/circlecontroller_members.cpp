@@ -91,11 +91,6 @@ QString ownEkidText()
     return own == 0 ? QString() : QString::number(own);
 }
 
-QString replyKey(const QString &circleid, const QString &ekid)
-{
-    return circleid + QLatin1Char(':') + ekid;
-}
-
 void blinkTray()
 {
     if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
@@ -125,27 +120,16 @@ void CircleController::applyCircle(QVariant map)
 // The row turns agreed or refused at once; a refusal by the service makes it pending again.
 void CircleController::applyCircleReply(QVariant map)
 {
-    const QVariantMap reply = map.toMap();
-    const int id = reply.value(QStringLiteral("id")).toInt();
-    AuthMsgTableModel *table = _authTable();
-    if (table && table->setAuthState(id, reply.value(QStringLiteral("reply")).toInt() + 1))
-        m_hashPendingReply.insert(replyKey(reply.value(QStringLiteral("circleid")).toString(),
-                                      reply.value(QStringLiteral("toekid")).toString()),
-            id);
+    m_replies.record(map.toMap());
     EkCircle::getInstance()->applyCircleReply(map);
 }
 
 void CircleController::slot_onApplyReplyResult(QVariant variant)
 {
     const QVariantMap result = variant.toMap();
-    const int id = m_hashPendingReply.take(replyKey(
-        result.value(QStringLiteral("circleid")).toString(), result.value(QStringLiteral("recvekid")).toString()));
-    bool isNumber = false;
-    const int code = result.value(QStringLiteral("result")).toInt(&isNumber);
-    if (id > 0 && (!isNumber || code != 0)) {
-        if (AuthMsgTableModel *table = _authTable())
-            table->setAuthState(id, AuthMsgTableModel::Waiting);
-    }
+    // The service adds the applicant without telling the administrator's own session.
+    if (m_replies.settle(result))
+        slot_onGetCircleUser(result.value(QStringLiteral("circleid")).toString());
     emit applyReplyResult(variant);
 }
 
@@ -271,13 +255,14 @@ void CircleController::slot_onQuitResult(QVariant variant)
         emit closeCircleChatView(circleid, 0);
         deleteFileShareItem(circleid);
     } else if (type == 2 && edittype == 2) {
-        if (members)
-            members->deleteCircleUserByPhone(circleid, answer.value(QStringLiteral("phone")).toString());
+        CircleSync::removePushedMember(circleid, answer);
         _refreshMembers(circleid);
         deleteFileShareItem(circleid);
     } else if (type == 2 && edittype == 0) {
         getEnCircle(DataManager::getInstance()->orgId());
         // The list asks for the members of new circles only; this one may be listed already.
+        slot_onGetCircleUser(circleid);
+    } else if (type == 2 && edittype == 1) {
         slot_onGetCircleUser(circleid);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ek_file_thransfer_item.h"
+#include "circlereplyqueue.h"
 #include "ekcirclemessageargs.h"
 #include "eksingleton.h"
 #include "runningtasks.h"
@@ -253,7 +254,7 @@ private:
     QList<FileListModel *> m_listAudioModel;
 
     // Join requests answered but not yet confirmed by the service: authmsg row ids per circle.
-    QHash<QString, QList<int>> m_pendingReplies;
+    CircleReplyQueue m_replies;
     // Registry keys of the circle chat windows open, active and visible when the GUI thread last looked.
     mutable QMutex m_showingMutex;
     QSet<QString> m_showingCircles;

@@ -24,7 +24,7 @@ using EKSDK_NAMESPACE::EkCircle;
 namespace {
 
 enum { OwnAnswer = 0, MemberLeft = 1, MembershipChanged = 2 };
-enum { MemberAdded = 0, MemberRemoved = 2 };
+enum { MemberAdded = 0, MemberEdited = 1, MemberRemoved = 2 };
 const int CircleShare = 4;
 const int MembersChanged = 4;
 
@@ -93,26 +93,16 @@ void CircleControllerWidget::applyCircle(QVariant variant)
 // The row shows the answer at once; a refusal by the service puts it back (slot_onApplyReplyResult).
 void CircleControllerWidget::applyCircleReply(QVariant variant)
 {
-    const QVariantMap map = variant.toMap();
-    const int id = map.value(QStringLiteral("id")).toInt();
-    if (auto *requests = table<AuthMsgTableModel>("authmsg")) {
-        requests->setAuthState(id, map.value(QStringLiteral("reply")).toInt() + 1);
-        m_pendingReplies[map.value(QStringLiteral("circleid")).toString()].append(id);
-    }
+    m_replies.record(variant.toMap());
     EkCircle::getInstance()->applyCircleReply(variant);
 }
 
 void CircleControllerWidget::slot_onApplyReplyResult(QVariant variant)
 {
     const QVariantMap answer = variant.toMap();
-    const QString circleid = answer.value(QStringLiteral("circleid")).toString();
-    QList<int> &pending = m_pendingReplies[circleid];
-    const int id = pending.isEmpty() ? -1 : pending.takeFirst();
-    if (pending.isEmpty())
-        m_pendingReplies.remove(circleid);
-    auto *requests = table<AuthMsgTableModel>("authmsg");
-    if (id > 0 && requests && !succeeded(answer))
-        requests->setAuthState(id, AuthMsgTableModel::Waiting);
+    // The service adds the applicant without telling the administrator's own session.
+    if (m_replies.settle(answer))
+        slot_onGetCircleUser(answer.value(QStringLiteral("circleid")).toString());
     emit applyReplyResult(variant);
 }
 
@@ -179,15 +169,12 @@ void CircleControllerWidget::setCircleAuthMsg(QVariantMap map)
 void CircleControllerWidget::slot_onManageCircleUserResult(QVariant variant)
 {
     const QVariantMap answer = variant.toMap();
-    const int type = answer.value(QStringLiteral("type")).toInt();
-    if (type == MembersChanged) {
-        slot_onGetCircleUser(answer.value(QStringLiteral("circleid")).toString());
-        return;
-    }
-    // Members this user added or removed: the member lists read the circle again.
-    if ((type == MemberAdded || type == MemberRemoved) && CircleSync::succeeded(answer))
-        slot_onGetCircleUser(answer.value(QStringLiteral("circleid")).toString());
-    emit manageCircleUserResult(variant);
+    // The service tells the other members of a change, not the session that made it.
+    const QString reread = CircleSync::membersToReread(answer);
+    if (!reread.isEmpty())
+        slot_onGetCircleUser(reread);
+    if (answer.value(QStringLiteral("type")).toInt() != MembersChanged)
+        emit manageCircleUserResult(variant);
 }
 
 void CircleControllerWidget::slot_onSearchCircleResult(QVariant variant)
@@ -242,13 +229,11 @@ void CircleControllerWidget::slot_onQuitResult(QVariant variant)
             setCircleAuthMsg(map);
             emit closeCircleChatView(circleid, 0);
             deleteFileShareItem(circleid);
-        } else if (change == MemberRemoved && members) {
-            // By account number; only a notice without one falls back on the whole phone field.
-            if (!ekid.isEmpty() && ekid != QLatin1String("0"))
-                members->deleteCircleUserByEkid(circleid, ekid);
-            else
-                members->deleteCircleUserByPhone(circleid, map.value(QStringLiteral("phone")).toString());
+        } else if (change == MemberRemoved) {
+            CircleSync::removePushedMember(circleid, map);
             refreshModel(circleid);
+        } else if (change == MemberEdited) {
+            slot_onGetCircleUser(circleid);
         }
     }
 }

@@ -73,6 +73,34 @@ bool CircleSync::storeJoinRequest(const QVariantMap &push)
     return true;
 }
 
+bool CircleSync::isStored(const QString &circleid)
+{
+    auto *circles = static_cast<CircleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circle")));
+    return circles && !circles->getCircleFromLocal(circleid).isEmpty();
+}
+
+QString CircleSync::membersToReread(const QVariantMap &answer)
+{
+    const int membersChanged = 4;
+    const int type = answer.value(QStringLiteral("type")).toInt();
+    if (type != membersChanged && !succeeded(answer))
+        return QString();
+    return answer.value(QStringLiteral("circleid")).toString();
+}
+
+void CircleSync::removePushedMember(const QString &circleid, const QVariantMap &push)
+{
+    auto *members
+        = static_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
+    if (!members)
+        return;
+    const QString ekid = push.value(QStringLiteral("ekid")).toString();
+    if (!ekid.isEmpty() && ekid != QLatin1String("0"))
+        members->deleteCircleUserByEkid(circleid, ekid);
+    else
+        members->deleteCircleUserByPhone(circleid, push.value(QStringLiteral("phone")).toString());
+}
+
 bool CircleSync::fromStoredCreator(const QVariantMap &push)
 {
     const QString circleid = QString::number(push.value(QStringLiteral("circleid")).toULongLong());

@@ -50,6 +50,15 @@ public:
     static bool storeJoinRequest(const QVariantMap &push);
     // Whether a dissolve push names the circle's stored creator.
     static bool fromStoredCreator(const QVariantMap &push);
+    // Whether the circle is stored for the user in the current organisation: false once the user
+    // left it, was removed from it or it was dissolved, so that nothing is written to it.
+    static bool isStored(const QString &circleid);
+    // The circle whose members are read again after an answer to a member change: a notice that
+    // they changed, or this user's own add, edit or removal that the service did; empty otherwise.
+    static QString membersToReread(const QVariantMap &answer);
+    // A push that the administrator removed somebody else: that member's row goes, found by
+    // account number, or by the phone when the push names no account.
+    static void removePushedMember(const QString &circleid, const QVariantMap &push);
     // Brings the join-request window up when it exists and unread rows wait; false otherwise, so
     // that the caller blinks the tray.
     static bool raiseAuthWindow(int unread);

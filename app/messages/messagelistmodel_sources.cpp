@@ -304,9 +304,12 @@ void MessageListModel::updateOneIndexOfModel(const QString &id, int type, bool b
         const QModelIndex row = indexById(id, type);
         Message *fresh = type == 0 ? static_cast<Message *>(getLastMsgByEkid(id, bUnread))
                                    : static_cast<Message *>(getLastCircleMsgByCircleId(id, bUnread));
-        if (!fresh)
-            return;
-        if (!row.isValid()) {
+        if (!fresh) {
+            // A circle with nothing left to show (left, removed from or dissolved) leaves the list.
+            if (type != 1 || !row.isValid())
+                return;
+            removeRow(row.row(), QModelIndex());
+        } else if (!row.isValid()) {
             appendEntry(fresh);
         } else {
             setData(row, fresh->Caption(), CaptionRole);

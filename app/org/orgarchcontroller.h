@@ -117,7 +117,7 @@ public:
     void openImageDisplayWindow(QVariant variant, QList<QVariant> preList, QList<QVariant> nextList);
     Q_INVOKABLE void closeImageDisplayWindow();
     void openCreateCircleView();
-    void openAddCircleUserView(QString strCircleId);
+    Q_INVOKABLE void openAddCircleUserView(QString strCircleId);
     void openMyPhoneView();
 
     // ---- tree and selection tree (orgarchcontroller_tree.cpp) ----

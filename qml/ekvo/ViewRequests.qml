@@ -137,6 +137,11 @@ Item {
                 requests.toggleCardView(empNo)
         }
         function onExperienceTrigger() { requests.openDemoPrompt() }
+        // "编辑成员" and "删除成员" of a member row in a circle chat window.
+        function onEditCircleUserClicked(variant) {
+            if (root.circleWindows)
+                root.circleWindows.editMember(variant)
+        }
         // Entries of the QML conversation list's menu.
         function onSendMsgClicked(ekid) {
             if (!requests.widgetInterface)
@@ -151,6 +156,11 @@ Item {
     Connections {
         target: root
         function onExperienceTrigger() { requests.openDemoPrompt() }
+        // "编辑成员" and "删除成员" of a member row in a circle chat window.
+        function onEditCircleUserClicked(variant) {
+            if (root.circleWindows)
+                root.circleWindows.editMember(variant)
+        }
     }
 
     Connections {

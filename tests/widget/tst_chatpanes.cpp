@@ -679,16 +679,22 @@ private slots:
         QVERIFY(CircleControllerWidget::getInstance()->getAtMsgAlert(m_weekly).isEmpty());
     }
 
+    // Leaving closes the pane, and the conversation leaves the 消息 list: nothing reopens it.
     void leavingClosesThePane()
     {
         CircleChatWidget *pane = shownPane<CircleChatWidget>();
         QVERIFY(pane);
+        MessageListModel *conversations = MessageListController::getInstance()->model();
+        QVERIFY(conversations->indexById(m_weekly, 1).isValid());
         QPointer<CircleChatWidget> watched = pane;
         answerNextQuestion(QMessageBox::Ok);
         QTest::mouseClick(pane->titleBar()->button("离开群组"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!watched, kWaitMs);
         const QString key = WindowController::getInstance()->getCircleChatWindowManager()->getKey(QVariantMap { { "ekid", m_weekly } });
         QVERIFY(!WindowController::getInstance()->getCircleChatWindowManager()->contains(key));
+        QTRY_VERIFY(!conversations->indexById(m_weekly, 1).isValid());
+        clickTab(1);
+        screenshot(mainWindow(), "circle-left-list");
     }
 
     // 张伟's own circle: he publishes the notice and removes a member after the question.

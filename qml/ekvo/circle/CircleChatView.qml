@@ -34,6 +34,8 @@ Window {
     property bool closeAgreed: false
     property var pictureViewer: null
     property var historyView: null
+    // The user has left the circle, was removed or it was dissolved: nothing can be written.
+    property bool gone: false
 
     signal closed(string circleid)
     // "文件共享": the circle's share in the cloud disk.
@@ -61,7 +63,7 @@ Window {
 
     function send() {
         var text = input.text
-        if (text.trim() === "" || offline())
+        if (text.trim() === "" || gone || offline())
             return
         var kept = []
         var names = []
@@ -246,6 +248,7 @@ Window {
 
     function closeWith(text) {
         closeAgreed = true
+        gone = true
         closedText.text = text
         closedPanel.visible = true
     }
@@ -254,6 +257,36 @@ Window {
         memberModel = circlecontroller.getUserModel(circleid)
         var own = circlecontroller.getCircleFromLocal(circleid)
         admin = own.usertype === 1
+        gone = !circlecontroller.isCircleStored(circleid)
+    }
+
+    // The stored member of that account: {userekid, name, phone, username (the card), usertype}.
+    function memberOf(ekid) {
+        var members = circlecontroller.getCircleUserFromLocal(circleid)
+        for (var i = 0; i < members.length; ++i) {
+            if (String(members[i].userekid) === ekid)
+                return members[i]
+        }
+        return null
+    }
+
+    // "编辑成员" (edittype 1) and "删除成员" (2) of Core's member menu; both need the service.
+    function editMember(map) {
+        if (offline())
+            return
+        var member = memberOf(String(map.userekid))
+        if (!member)
+            return
+        if (map.edittype === 1)
+            memberEditor.edit(member)
+        else if (map.edittype === 2)
+            changeMember(2, member, member.username)
+    }
+
+    function changeMember(type, member, card) {
+        circlecontroller.manageCircleUser({ "type": type, "circleid": Number(circleid),
+                                            "userlist": [{ "userekid": Number(member.userekid),
+                                                           "usertype": Number(member.usertype), "name": card }] })
     }
 
     function open() {
@@ -448,6 +481,25 @@ Window {
             color: "#333333"
             text: "群组成员:" + (memberList.count)
         }
+        Button {
+            id: memberAdd
+            objectName: "memberAddButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: memberTitle.verticalCenter
+            width: 24
+            height: 22
+            visible: view.admin && !view.transferShown
+            text: "+"
+            font.pixelSize: 14
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: "添加成员"
+            onClicked: {
+                if (!view.offline())
+                    orgarchcontroller.openAddCircleUserView(view.circleid)
+            }
+        }
         ListView {
             id: memberList
             objectName: "memberList"
@@ -569,6 +621,17 @@ Window {
         height: 146
         color: "#ffffff"
         border.color: "#dde6ec"
+        enabled: !view.gone
+        Text {
+            objectName: "circleGoneText"
+            z: 2
+            anchors.centerIn: parent
+            visible: view.gone
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#c0392b"
+            text: "您已不在此群组中，无法发送消息"
+        }
         Row {
             id: tools
             x: 10
@@ -922,6 +985,91 @@ Window {
         }
     }
 
+    // "编辑成员": the member's name, its phone shown only; "确定" sends the card with the new name.
+    Popup {
+        id: memberEditor
+        objectName: "memberEditor"
+        property var member: null
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        padding: 16
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+        function edit(person) {
+            member = person
+            memberNameField.text = person.name || ""
+            open()
+            memberNameField.forceActiveFocus()
+        }
+
+        function accept() {
+            var name = memberNameField.text.trim()
+            if (name === "")
+                return
+            var fields = String(member.username).split(":")
+            fields[0] = name
+            view.changeMember(1, member, fields.join(":"))
+            close()
+        }
+
+        Column {
+            spacing: 10
+            Text {
+                textFormat: Text.PlainText
+                font.pixelSize: 15
+                color: "#333333"
+                text: "编辑成员"
+            }
+            Row {
+                spacing: 8
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    text: "姓名:"
+                }
+                TextField {
+                    id: memberNameField
+                    objectName: "memberNameField"
+                    width: 200
+                    font.pixelSize: 13
+                    selectByMouse: true
+                    onAccepted: memberEditor.accept()
+                }
+            }
+            Row {
+                spacing: 8
+                Text {
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    text: "电话:"
+                }
+                Text {
+                    objectName: "memberPhoneText"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: "#666666"
+                    text: memberEditor.member ? String(memberEditor.member.username).split(":")[5] || "" : ""
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                Button {
+                    objectName: "memberEditOk"
+                    text: "确定"
+                    highlighted: true
+                    onClicked: memberEditor.accept()
+                }
+                Button {
+                    text: "取消"
+                    onClicked: memberEditor.close()
+                }
+            }
+        }
+    }
+
     Rectangle {
         id: noticeBox
         visible: false
@@ -1035,6 +1183,11 @@ Window {
             if (id === view.circleid)
                 view.closeWith(type === 1 ? "该群组已经解散" : "您已经被移除该群组")
         }
+        function onManageCircleUserResult(result) {
+            if (String(result.circleid) !== view.circleid || result.type === 0)
+                return
+            view.showNotice((result.type === 2 ? "删除" : "编辑") + (result.result === 0 ? "人员成功" : "人员失败"))
+        }
         function onSendNoticeResult(args) {
             if (args.packid !== view.noticePackId)
                 return
@@ -1054,6 +1207,7 @@ Window {
         function onModelReset() {
             var circle = circlecontroller.getCircleFromLocal(view.circleid)
             view.admin = circle.usertype === 1
+            view.gone = !circlecontroller.isCircleStored(view.circleid)
             if (circle.circlename)
                 view.circlename = circle.circlename
         }

@@ -18,6 +18,8 @@ Window {
     property bool waiting: false
     // The circle that the picked colleagues join; empty when a new circle is made.
     property string addTo: ""
+    // Adding: the circle's stored members come first in chosen; so many of them.
+    property int existing: 0
 
     signal created(string circleid, string name)
 
@@ -45,6 +47,19 @@ Window {
         return [person.name, "0", person.post || "", view.orgname, "", person.phone || "", ""].join(":")
     }
 
+    // Adding to a circle starts from its stored members, which keep their card and role.
+    onAddToChanged: {
+        var list = []
+        var members = addTo === "" ? [] : circlecontroller.getCircleUserFromLocal(addTo)
+        for (var i = 0; i < members.length; ++i) {
+            list.push({ "ekid": String(members[i].userekid), "name": members[i].name || String(members[i].userekid),
+                        "phone": members[i].phone || "", "usertype": Number(members[i].usertype) || 0,
+                        "card": members[i].username })
+        }
+        chosen = list
+        existing = list.length
+    }
+
     function choose(person) {
         for (var i = 0; i < chosen.length; ++i) {
             if (chosen[i].ekid === person.ekid)
@@ -69,7 +84,8 @@ Window {
     function sendMembers() {
         var list = []
         for (var i = 0; i < chosen.length; ++i)
-            list.push({ "userekid": Number(chosen[i].ekid), "usertype": 0, "name": cardOf(chosen[i]) })
+            list.push({ "userekid": Number(chosen[i].ekid), "usertype": chosen[i].usertype || 0,
+                        "name": chosen[i].card || cardOf(chosen[i]) })
         circlecontroller.manageCircleUser({ "type": 0, "circleid": Number(newCircleId), "userlist": list })
     }
 
@@ -188,8 +204,9 @@ Window {
             enabled: !view.waiting
             onClicked: {
                 if (view.addTo !== "") {
-                    if (view.chosen.length === 0) {
-                        view.showNotice("请选择成员")
+                    // Nobody new: nothing to ask the service.
+                    if (view.chosen.length <= view.existing) {
+                        view.close()
                         return
                     }
                     view.newCircleId = view.addTo
@@ -269,10 +286,10 @@ Window {
             if (result.type !== 0 || String(result.circleid) !== view.newCircleId)
                 return
             if (result.result === 0) {
-                view.finish(view.addTo !== "" ? "添加成员成功!" : "提交成员列表,成功创建群组!")
+                view.finish(view.addTo !== "" ? "添加人员成功" : "提交成员列表,成功创建群组!")
             } else {
                 view.stopWaiting()
-                view.showNotice("提交成员列表失败!")
+                view.showNotice(view.addTo !== "" ? "添加人员失败" : "提交成员列表失败!")
             }
         }
     }

@@ -29,11 +29,19 @@ QtObject {
             opened[circleid] = window
             circlechatwindowmanager.insert(keyOf(circleid), window)
             window.open()
+            circlecontroller.getCircelRoamMsg({ "roomid": Number(circleid), "count": 60 })
         }
         window.show()
         window.raise()
         window.requestActivate()
         return window
+    }
+
+    // An entry of Core's member menu, for the open window of the member's circle.
+    function editMember(map) {
+        var window = opened[String(map.circleid)]
+        if (window)
+            window.editMember(map)
     }
 
     function close(circleid) {

@@ -281,6 +281,22 @@ private:
         return nullptr;
     }
 
+    // The entry of Core's menu on a member row of the chat view, the menu shown; null when none.
+    QAction *memberMenuEntry(const QString &ekid, const QString &caption)
+    {
+        QQuickItem *row = item(chatView(), "memberRow_" + ekid);
+        if (!row || !EkTest::clickItem(chatView(), row, Qt::RightButton))
+            return nullptr;
+        QMenu *menu = nullptr;
+        if (!QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }))
+            return nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == caption)
+                return action;
+        }
+        return nullptr;
+    }
+
     static void closeMenu()
     {
         if (QWidget *menu = QApplication::activePopupWidget())
@@ -352,16 +368,18 @@ private slots:
         // A's organisation list shows it and its chat opens; B and C find it in their lists.
         QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "orgCircle_" + m_circleId), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
+        // The window made by the main view asks for the circle's history.
+        QVERIFY(m_server.waitForLog(QRegularExpression("circle history ekid=10001 room=" + m_circleId + " "), 1, kWaitMs));
         for (PeerProcess *peer : { &m_b, &m_c }) {
             EK_CALL(*peer, "EkCircle.getEnCircle", { QJsonObject { { "orgid", 1001 } } });
             QVERIFY(peer->waitForSignal("EkCircle.recvEnCircle", listing(m_circleId, "项目讨论组")));
         }
-        // One member and one notice request for the new circle.
         QTRY_COMPARE_WITH_TIMEOUT(
             rows("select count(*) from circleuser where circleid = ?", { m_circleId }), 3, kWaitMs);
-        // The new circle's notice is asked once by the merge and once by its chat window.
+        // The new circle's notice is asked once by the merge and once by its chat window; its
+        // members once by the merge and once after the service's answer to A's adding them.
         QTRY_COMPARE_WITH_TIMEOUT(received(138, mark), 2, kWaitMs);
-        QCOMPARE(received(94, mark), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received(94, mark), 2, kWaitMs);
         screenshot(mainWindow(), "circle-list-created.png");
     }
 
@@ -774,6 +792,25 @@ private slots:
             QTRY_VERIFY((state = rowStateOf("while away")) != nullptr && state->isVisible());
             QCOMPARE(state->property("text").toString(), QString("(重新发送)"));
             screenshot(chatView(), "circle-chat-resend.png");
+            // Off line, the member panel adds, edits and removes nothing.
+            const int mark = m_server.logLines().size();
+            click(chatView(), "memberAddButton");
+            QTRY_COMPARE(EkTest::itemText(chatView(), "circleChatNotice"),
+                QString("您已处于离线状态，无法发送信息，请上线后再次尝试"));
+            QVERIFY(!window("circleCreateView"));
+            for (const QString &caption : { QStringLiteral("编辑成员"), QStringLiteral("删除成员") }) {
+                item(chatView(), "circleChatNotice")->setProperty("text", QString());
+                QAction *entry = memberMenuEntry("10002", caption);
+                QVERIFY(entry);
+                MessageBoxCloser agree(true);
+                entry->trigger();
+                closeMenu();
+                QTRY_COMPARE(EkTest::itemText(chatView(), "circleChatNotice"),
+                    QString("您已处于离线状态，无法发送信息，请上线后再次尝试"));
+                QVERIFY(!EkTest::itemShown(chatView(), "memberNameField"));
+            }
+            screenshot(chatView(), "circle-members-offline.png");
+            QCOMPARE(received(92, mark), 0);
             m_server.control("unmute-heartbeat");
             QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
         }
@@ -1145,7 +1182,7 @@ private slots:
     }
 
     // X asks to join: A refuses in "验证信息" (X hears it), X asks again, A agrees and X becomes a
-    // member.
+    // member in A's list.
     void joinRequestsAreAnswered()
     {
         const QJsonObject apply { { "circleid", m_circleId }, { "authinfo", "我是刘洋<b>" } };
@@ -1183,8 +1220,62 @@ private slots:
         QTRY_COMPARE(item(auth, "authNotice")->property("text").toString(), QString("处理成功"));
         screenshot(auth, "circle-join-agreed.png");
         auth->close();
-        circles()->slot_onGetCircleUser(m_circleId);
+        // The service tells the other members, not A's session: A reads the members itself.
         QTRY_VERIFY_WITH_TIMEOUT(item(chatView(), "memberRow_10004"), kWaitMs);
+        QTRY_COMPARE(item(chatView(), "memberTitle")->property("text").toString(), QString("群组成员:4"));
+        QCOMPARE(rows("select count(*) from circleuser where circleid = ? and userekid = '10004'", { m_circleId }), 1);
+    }
+
+    // A edits C's name and removes X through the member row's menu (X hears it), then adds X again
+    // with the panel's add button: A's list follows each answer.
+    void membersAreEditedRemovedAndAdded()
+    {
+        QVERIFY(EkTest::activateWindow(chatView(), kWaitMs));
+        QAction *edit = memberMenuEntry("10003", "编辑成员");
+        QVERIFY(edit);
+        edit->trigger();
+        closeMenu();
+        QTRY_VERIFY(EkTest::itemShown(chatView(), "memberNameField"));
+        QCOMPARE(EkTest::itemText(chatView(), "memberPhoneText"), QString("13800010003"));
+        item(chatView(), "memberNameField")->setProperty("text", "李娜<b>");
+        screenshot(chatView(), "circle-member-edit.png");
+        click(chatView(), "memberEditOk");
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(chatView(), "circleChatNotice"), QString("编辑人员成功"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(find(item(chatView(), "memberRow_10003"), "memberName")
+                                     ->property("text").toString().startsWith("李娜<b>"),
+            kWaitMs);
+        QCOMPARE(circles()->getCircleUserInfoByEkid(m_circleId, "10003").value("phone").toString(), QString("13800010003"));
+        screenshot(chatView(), "circle-member-edited.png");
+
+        QAction *remove = memberMenuEntry("10004", "删除成员");
+        QVERIFY(remove);
+        MessageBoxCloser agree(true);
+        remove->trigger();
+        closeMenu();
+        QCOMPARE(agree.seen.size(), 1);
+        QCOMPARE(agree.seen.first().text, QString("确定要删除该成员吗？"));
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(chatView(), "circleChatNotice"), QString("删除人员成功"), kWaitMs);
+        QVERIFY(m_x.waitForSignal("EkCircle.quitResult", OrgSteps::with({ { "type", 2 }, { "edittype", 2 } })));
+        QTRY_VERIFY_WITH_TIMEOUT(!item(chatView(), "memberRow_10004"), kWaitMs);
+        QTRY_COMPARE(EkTest::itemText(chatView(), "memberTitle"), QString("群组成员:3"));
+        screenshot(chatView(), "circle-member-removed.png");
+
+        click(chatView(), "memberAddButton");
+        QQuickWindow *add = nullptr;
+        QTRY_VERIFY((add = window("circleCreateView")) != nullptr && add->isExposed());
+        QCOMPARE(add->title(), QString("添加群组成员"));
+        // The circle's members are picked already.
+        QCOMPARE(add->property("chosen").toList().size(), 3);
+        QVERIFY(EkTest::retypeText(add, "memberSearchField", "liuyang", kWaitMs));
+        QQuickItem *result = nullptr;
+        QTRY_VERIFY((result = item(add, "memberResult0")) != nullptr && result->isVisible());
+        click(add, result);
+        QCOMPARE(add->property("chosen").toList().size(), 4);
+        screenshot(add, "circle-member-add.png");
+        click(add, "createOk");
+        QTRY_VERIFY_WITH_TIMEOUT(!add->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item(chatView(), "memberRow_10004"), kWaitMs);
+        QTRY_COMPARE(EkTest::itemText(chatView(), "memberTitle"), QString("群组成员:4"));
     }
 
     // Closing the view while a file waits asks first; agreeing ends the transfers. The circle

@@ -630,6 +630,57 @@ private slots:
             count("select count(*) from circleuser where circleid = ? and userekid = '10001'", { m_chat }), 1, kWaitMs);
         QCOMPARE(count("select count(*) from circleuser where circleid = ?", { m_chat }), 3);
     }
+
+    // A's own circle with C: B's join request agreed, B leaving, A's edit of C and A's removal of
+    // C. The service tells the other members of each change, never A's own session: A's member
+    // rows and list follow all the same.
+    void ownCircleMembersFollowEveryChange()
+    {
+        QSignalSpy saved(circles(), &CircleControllerWidget::saveCircleResult);
+        circles()->saveCircle(QVariantMap { { "type", 1 }, { "name", "张伟的群组" }, { "roomtype", 5 },
+            { "property", 1 }, { "orgid", 1001 } });
+        QVERIFY(saved.count() || saved.wait(kWaitMs));
+        const QString circle = QString::number(saved.first().first().toMap().value("circleid").toInt());
+        QVERIFY(circle.toInt() > 0);
+        auto members = [&circle] { return count("select count(*) from circleuser where circleid = ?", { circle }); };
+        auto has = [&circle](const char *ekid) {
+            return count("select count(*) from circleuser where circleid = ? and userekid = ?", { circle, ekid });
+        };
+        auto change = [&circle](int type, int ekid, const QString &card) {
+            circles()->manageCircleUser(QVariantMap { { "type", type }, { "circleid", circle },
+                { "userlist", QVariantList { QVariantMap { { "userekid", ekid }, { "usertype", 0 }, { "name", card } } } } });
+        };
+        change(0, 10003, "李娜");
+        QTRY_COMPARE_WITH_TIMEOUT(members(), 2, kWaitMs);
+        QCOMPARE(circles()->getCircleUserFromLocal(circle).size(), 2);
+        auto *list = qobject_cast<QAbstractItemModel *>(circles()->getUserModel(circle));
+        QCOMPARE(list->rowCount(), 2);
+
+        EK_CALL(*m_b, "EkCircle.applyCircle", { QJsonObject { { "circleid", circle }, { "authinfo", "我是王芳" } } });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            count("select count(*) from authmsg where circleid = ? and ekid = '10002' and authstate = 0", { circle }), 1,
+            kWaitMs);
+        const int request = count("select id from authmsg where circleid = ? and ekid = '10002'", { circle });
+        QSignalSpy replied(circles(), &CircleControllerWidget::applyReplyResult);
+        circles()->applyCircleReply(
+            QVariantMap { { "id", request }, { "circleid", circle }, { "toekid", "10002" }, { "reply", 0 } });
+        QVERIFY(replied.count() || replied.wait(kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(has("10002"), 1, kWaitMs);
+        QTRY_COMPARE(list->rowCount(), 3);
+
+        EK_CALL(*m_b, "EkCircle.quitCircle", { QJsonObject { { "circleid", circle.toInt() } } });
+        QTRY_COMPARE_WITH_TIMEOUT(has("10002"), 0, kWaitMs);
+        QCOMPARE(members(), 2);
+        QTRY_COMPARE(list->rowCount(), 2);
+
+        change(1, 10003, "李娜娜:::::13800010003");
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getCircleUserInfoByEkid(circle, "10003").value("name").toString(),
+            QString("李娜娜"), kWaitMs);
+        change(2, 10003, "李娜娜");
+        QTRY_COMPARE_WITH_TIMEOUT(has("10003"), 0, kWaitMs);
+        QCOMPARE(has("10001"), 1);
+        QTRY_COMPARE(list->rowCount(), 1);
+    }
 };
 
 EK_TEST_MAIN(TestCircleControllerWidget)

@@ -268,6 +268,9 @@ private slots:
         QVERIFY(peerSees(m_carol, kChatView, QStringLiteral("closedPanel"), true, QStringLiteral("visible")));
         QCOMPARE(
             peerValue(m_carol, kChatView, QStringLiteral("closedText")).toString(), QStringLiteral("该群组已经解散"));
+        // Behind the notice the view takes no more input.
+        QCOMPARE(peerValue(m_carol, kChatView, QStringLiteral("circleInput"), QStringLiteral("enabled")).toBool(), false);
+        QCOMPARE(peerValue(m_carol, kChatView, QStringLiteral("circleGoneText"), QStringLiteral("visible")).toBool(), true);
         peerScreenshot(m_carol, kChatView, QStringLiteral("circleleaving-c-dissolved.png"));
         peerCalls(m_carol, QStringLiteral("Quick.click"), { kChatView, QStringLiteral("closedOk") });
         peerHasLost(m_carol);

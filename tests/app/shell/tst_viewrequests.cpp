@@ -118,6 +118,8 @@ const Request kRequests[] = {
     { CoreObject, "circleErr(QString)", Qml },
     { CoreObject, "delCircleClicked(QString)", Qml },
     { CoreObject, "quitCircleClicked(QString)", Qml },
+    // Core's menu of a member row in the QML circle chat window.
+    { CoreObject, "editCircleUserClicked(QVariant)", Qml },
     // The skin chooser's colour, for the widget main window (only its skin button opens it).
     { CoreObject, "sig_changeSkinColor(QColor)", Widget },
     // The dial pad's presence question (its tab is in the QML main view).
