@@ -385,7 +385,7 @@ void TestDevDirectory::seedGrowsDeterministically()
     QCOMPARE(phones.size(), 1000);
     QCOMPARE(userNos.size(), 1000);
     QCOMPARE(orders.size(), 1000);
-    QCOMPARE(DevDirectory::departments(*organisation).size(), 4 + (996 + 49) / 50);
+    QCOMPARE(DevDirectory::departments(*organisation).size(), 4 + (995 + 49) / 50);
     // The same count gives the same directory; the named employees stay first.
     const DevState again = directory(1000);
     const QList<const DevAccount *> second = DevDirectory::employees(*again.findOrganisation(DevSeed::kOrgId));
@@ -396,7 +396,7 @@ void TestDevDirectory::seedGrowsDeterministically()
     }
     QCOMPARE(employees.first()->userNo, QStringLiteral("zhangwei"));
     // A small count keeps the named ones.
-    QCOMPARE(DevDirectory::employees(*directory(0).findOrganisation(DevSeed::kOrgId)).size(), DevSeed::kAccountCount);
+    QCOMPARE(DevDirectory::employees(*directory(0).findOrganisation(DevSeed::kOrgId)).size(), DevSeed::kNamedCount);
 }
 
 void TestDevDirectory::fullDownloadsComeInPiecesThatJoin()

@@ -286,6 +286,43 @@ private slots:
         QCOMPARE(ProgramSteps::row("select address, email from emp where ekid = '10003'", {}), before);
     }
 
+    // "设置成员密码" of the member form: the administrator sets a member's password without the
+    // old one; the local checks send nothing, the service's agreement shows in the form.
+    void memberPasswordFromTheMemberForm()
+    {
+        clickTab(2);
+        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(market).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs));
+        QModelIndex lina;
+        QTRY_VERIFY((lina = MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003"))
+                        .isValid());
+        MainWindowSteps::rightClickTreeRow(lina);
+        QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
+        QQuickWindow *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
+        EkTest::click(form, "memberPasswordButton");
+        QQuickWindow *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = quickWindow("changePassWordDialog")) && dialog->isExposed(), kWaitMs);
+
+        const QRegularExpression sent("password change ekid=10001 of 10003");
+        for (const auto &[typed, shown] : { std::pair { "", "请输入新密码" }, std::pair { "12345", "新密码长度为6-16位" } }) {
+            QVERIFY(EkTest::retypeText(dialog, "memberPasswordField", QString::fromUtf8(typed), kWaitMs));
+            EkTest::click(dialog, "memberPasswordOk");
+            QTRY_COMPARE(EkTest::itemText(dialog, "memberPasswordAlert"), QString::fromUtf8(shown));
+        }
+        QCOMPARE(m_harness.server().countLogLines(sent), 0);
+        QVERIFY(EkTest::retypeText(dialog, "memberPasswordField", "lin4new8", kWaitMs));
+        QVERIFY(EkTest::saveScreenshot(dialog, "member-password-dialog.png"));
+        EkTest::click(dialog, "memberPasswordOk");
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kWaitMs);
+        QTRY_COMPARE(EkTest::itemText(form, "noticeText"), QString("修改成功"));
+        QVERIFY(EkTest::saveScreenshot(form, "member-password-changed.png"));
+        QCOMPARE(m_harness.server().countLogLines(QRegularExpression("password change ekid=10001 of 10003 done")), 1);
+        closeWindow(form);
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
+    }
+
     // "web后台管理" opens the deployment's management pages in the browser.
     void webManagementOpensTheSite()
     {

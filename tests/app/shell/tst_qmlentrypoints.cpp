@@ -301,8 +301,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
         QObject *window = shownWindow(row.window);
         QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-qml-%1.png").arg(door, 2, 10, QLatin1Char('0'))));
-        closeWindow(window);
+        closeDoorWindows(row);
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
+        if (row.through)
+            QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.through), kWaitMs);
     }
 };
 
