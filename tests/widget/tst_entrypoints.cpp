@@ -237,6 +237,16 @@ const Door kDoors[] = {
             clickTab(2);
             clickButton<QPushButton>("createEmpBtn");
         } },
+    { "contacts: 组织信息", "organizationView",
+        [] {
+            clickTab(2);
+            clickButton<QPushButton>("organizationBtn");
+        } },
+    { "contacts: 创建组织", "newOrganizationView",
+        [] {
+            clickTab(2);
+            clickButton<QPushButton>("newOrganizationBtn");
+        } },
     { "department > 新增部门", "deptEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("新增部门")); } },
     { "department > 编辑部门", "deptEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("编辑部门")); } },
     { "department > 添加成员", "empEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("添加成员")); } },

@@ -308,6 +308,38 @@ private slots:
         logOut();
     }
 
+    // "组织信息" under the organisation tab, for an employee: the own telephone, which the
+    // stand-in and the stored directory keep; the organisation's fields are not editable.
+    void organisationWindowEditsTheOwnTelephone()
+    {
+        QSignalSpy loaded(org(), &OrgArchController::loadCompleteResult);
+        QCOMPARE(logInThroughView("13800010002@1001", kPassword), 0);
+        QVERIFY(loaded.wait(kWaitMs) || !loaded.isEmpty());
+        // The whole directory stored first: the edit's refresh is a download of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from emp where loginekid = '10002'") >= 300, kWaitMs);
+        QQuickWindow *main = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((main = ProgramSteps::qmlMainWindow()) && main->isExposed(), kWaitMs);
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        EkTest::click(main, "orgTab");
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "organizationButton"), kWaitMs);
+        EkTest::click(main, "organizationButton");
+        QQuickWindow *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = EkTest::shownWindow("organizationView")) && view->isExposed(), kWaitMs);
+        QVERIFY(!item(view, "orgNameField")->isEnabled());
+        QCOMPARE(EkTest::itemText(view, "ownTelField"), QString("010-62800002"));
+        QVERIFY(EkTest::retypeText(view, "ownTelField", "010-88886666", kWaitMs));
+        EkTest::click(view, "orgSaveButton");
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, "noticeText"), QString("编辑成功"), kWaitMs);
+        screenshot(view, "organization-own-telephone.png");
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.countLogLines(QRegularExpression("employee edit .*10002")) >= 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::row("select tel from emp where loginekid = '10002' and ekid = '10002'", {}).value("tel").toString(),
+            QString("010-88886666"), kWaitMs);
+        view->close();
+        QTRY_VERIFY(!EkTest::shownWindow("organizationView"));
+        logOut();
+    }
+
     void demoAccountLogsIn()
     {
         QSignalSpy answers(org(), &OrgArchController::loginOrgResult);

@@ -204,6 +204,8 @@ const Door kDoors[] = {
             showOrgTop();
             QVERIFY(EkTest::clickNamed(mainView(), "treeRow_cloudDisk", Qt::LeftButton, true));
         } },
+    { "contacts: 组织信息", "organizationView", [] { showOrgTop(); clickInMainView({ "organizationButton" }); } },
+    { "contacts: 创建组织", "newOrganizationView", [] { showOrgTop(); clickInMainView({ "newOrganizationButton" }); } },
     { "我的客户 > 添加客户", "newOrgCrmUserView",
         [] {
             showOrgTop();
