@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
     const int count = BenchSupport::intArgument(argc, argv, 1, 500);
     const int alone = 10;
     DevServerProcess standIn;
-    const QStringList arguments { QStringLiteral("--employees"), QString::number(DevSeed::kAccountCount + count + alone) };
+    const QStringList arguments { QStringLiteral("--employees"), QString::number(DevSeed::kNamedCount + count + alone) };
     if (!standIn.start(arguments, 1.0, 60000)) {
         out << "stand-in: " << standIn.errorText() << Qt::endl;
         return 1;

@@ -272,6 +272,20 @@ quint8 changeEmployee(DevOrganisation &organisation, const EmployeeEdit &edit, q
     return Result::Ok;
 }
 
+// A member's edit of its own row: only the telephone number is taken.
+quint8 changeOwnTelephone(DevOrganisation &organisation, const EmployeeEdit &edit, quint32 self, quint32 &ekid)
+{
+    DevAccount *account = editedEmployee(organisation, edit);
+    if (!account || account->ekid != self)
+        return refuse(QStringLiteral("another member's row from a non-administrator"));
+    if (!edit.textsFit)
+        return refuse(QStringLiteral("employee texts too long"));
+    account->tel = edit.tel;
+    account->changed = DevDirectory::now();
+    ekid = account->ekid;
+    return Result::Ok;
+}
+
 quint8 deleteEmployee(DevOrganisation &organisation, const EmployeeEdit &edit, quint32 &ekid)
 {
     DevAccount *account = editedEmployee(organisation, edit);
@@ -362,7 +376,10 @@ void DevDirectoryEditCommands::editEmployee(const DevRequest &request, const QBy
         DevLog::write(QStringLiteral("malformed employee edit, dropped"));
         return;
     }
-    if (!mayEdit(caller, edit.orgId, QStringLiteral("employee edit")))
+    // A member may change its own telephone number; every other edit is the administrator's.
+    const bool ownTelephone
+        = edit.editType == DevDirectory::Modified && caller.belongsTo(edit.orgId) && !caller.isAdministrator();
+    if (!ownTelephone && !mayEdit(caller, edit.orgId, QStringLiteral("employee edit")))
         return answer(request, caller, EditEmployee, Refused);
 
     DevOrganisation &organisation = caller.organisation();
@@ -373,7 +390,8 @@ void DevDirectoryEditCommands::editEmployee(const DevRequest &request, const QBy
         result = addEmployee(request.state(), organisation, edit, ekid);
         break;
     case DevDirectory::Modified:
-        result = changeEmployee(organisation, edit, ekid);
+        result = ownTelephone ? changeOwnTelephone(organisation, edit, caller.ekid(), ekid)
+                              : changeEmployee(organisation, edit, ekid);
         break;
     case DevDirectory::Deleted:
         result = deleteEmployee(organisation, edit, ekid);

@@ -32,7 +32,7 @@ void DevDirectorySeed::grow(DevState &state, quint32 orgId, int employees, const
 {
     const double moment = DevDirectory::now();
     completeNamed(state, orgId, moment);
-    const int generated = std::max(0, employees - DevSeed::kAccountCount);
+    const int generated = std::max(0, employees - DevSeed::kNamedCount);
     const int departments = (generated + kEmployeesPerDepartment - 1) / kEmployeesPerDepartment;
     addDepartments(state, orgId, departments, moment);
     addEmployees(state, orgId, generated, departments, password, moment);
@@ -106,7 +106,7 @@ void DevDirectorySeed::addEmployees(
         account.post = QString::fromUtf8(kPosts[i % countOf(kPosts)]);
         account.email = emailOf(account.userNo);
         account.company = company;
-        account.order = int(DevSeed::kDepartedEkid - DevSeed::kFirstEkid) + 2 + i; // after the named ones
+        account.order = int(DevSeed::kNewcomerEkid - DevSeed::kFirstEkid) + 2 + i; // after the named ones
         account.created = account.changed = moment;
         state.addAccount(account);
     }

@@ -138,7 +138,7 @@ void DevOrgLoginCommand::accept(const DevRequest &request, const DevOrganisation
     session->bindOrganisation(organisation.orgId, device);
     DevLog::write(QStringLiteral("orglogin ekid=%1 result=0 %2").arg(account.ekid).arg(logTail));
 
-    const QByteArray json = QJsonDocument(details(request, account)).toJson(QJsonDocument::Compact);
+    const QByteArray json = QJsonDocument(details(request, organisation, account)).toJson(QJsonDocument::Compact);
     request.reply(DevEnterpriseCommand::answer(account.ekid, DevEnterpriseCommand::OrgLogin)
                       .u8(Ok)
                       .u8(account.administrator ? 0 : 1)
@@ -168,10 +168,13 @@ void DevOrgLoginCommand::accept(const DevRequest &request, const DevOrganisation
     }
 }
 
-// "phone", "editpass", "orgmsgid" and "uuidlist": every device the account is logged in from
-// now, this one included.
-QJsonObject DevOrgLoginCommand::details(const DevRequest &request, const DevAccount &account)
+// "phone", "editpass" (1 while the password is still the organisation's default one), "orgmsgid"
+// and "uuidlist": every device the account is logged in from now, this one included.
+QJsonObject DevOrgLoginCommand::details(
+    const DevRequest &request, const DevOrganisation &organisation, const DevAccount &account)
 {
+    const bool defaultPassword
+        = !organisation.defaultPassword.isEmpty() && account.password == organisation.defaultPassword;
     QJsonArray devices;
     for (const DevSession *session : request.server().sessionsOf(account.ekid)) {
         const DevDevice device = session->device();
@@ -180,6 +183,6 @@ QJsonObject DevOrgLoginCommand::details(const DevRequest &request, const DevAcco
         devices.append(QJsonObject { { QStringLiteral("uuid"), device.uuid }, { QStringLiteral("name"), device.name },
             { QStringLiteral("platform"), device.platform } });
     }
-    return { { QStringLiteral("phone"), account.phone }, { QStringLiteral("editpass"), 0 },
+    return { { QStringLiteral("phone"), account.phone }, { QStringLiteral("editpass"), defaultPassword ? 1 : 0 },
         { QStringLiteral("orgmsgid"), QStringLiteral("0") }, { QStringLiteral("uuidlist"), devices } };
 }

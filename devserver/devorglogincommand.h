@@ -26,5 +26,6 @@ private:
     static void refuse(const DevRequest &request, quint32 ekid, Result result, const QString &logLine);
     static void accept(const DevRequest &request, const DevOrganisation &organisation, const DevAccount &account,
         const QJsonObject &client, const QString &logLine);
-    static QJsonObject details(const DevRequest &request, const DevAccount &account);
+    static QJsonObject details(
+        const DevRequest &request, const DevOrganisation &organisation, const DevAccount &account);
 };

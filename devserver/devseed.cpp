@@ -26,6 +26,7 @@ const SeedEmployee kEmployees[DevSeed::kAccountCount] = {
     { "刘洋", "liuyang", "2", "测试工程师" },
 };
 const SeedEmployee kDeparted = { "陈静", "chenjing", "3", "销售代表" };
+const SeedEmployee kNewcomer = { "赵敏", "zhaomin", "3", "销售助理" };
 
 // Top-level departments have the empty parent number, as the service sends them.
 struct SeedDepartment
@@ -65,6 +66,7 @@ void DevSeed::seed(DevState &state, const QString &password)
     DevOrganisation &organisation = state.organisation(kOrgId);
     organisation.name = QStringLiteral("Ekvo 演示企业");
     organisation.shortName = QStringLiteral("Ekvo");
+    organisation.defaultPassword = QLatin1String(kDefaultPassword);
     seedDepartments(state);
     seedAccounts(state, password);
     DevDirectorySeed::grow(state, kOrgId, state.employees(), password);
@@ -91,6 +93,7 @@ void DevSeed::seedAccounts(DevState &state, const QString &password)
     DevAccount departed = employee(kDeparted, kDepartedEkid, password);
     departed.active = false;
     state.addAccount(departed);
+    state.addAccount(employee(kNewcomer, kNewcomerEkid, QLatin1String(kDefaultPassword)));
 }
 
 void DevSeed::seedBackup(DevState &state)
@@ -112,6 +115,8 @@ QString DevSeed::userNoOf(quint32 ekid)
 {
     if (ekid == kDepartedEkid)
         return QString::fromLatin1(kDeparted.userNo);
+    if (ekid == kNewcomerEkid)
+        return QString::fromLatin1(kNewcomer.userNo);
     const quint32 index = ekid - kFirstEkid;
     return index < quint32(kAccountCount) ? QString::fromLatin1(kEmployees[index].userNo) : QString();
 }

@@ -207,7 +207,7 @@ void DevSignUpCommands::signUpDemo(const DevRequest &request)
     DevAccount account;
     account.ekid = nextEkid(state);
     account.phone = phone;
-    account.password = organisation.defaultPassword;
+    account.password = newPassword();
     account.name = userName.isEmpty() ? phone : userName;
     account.orgId = organisation.orgId;
     account.userNo = phone;

@@ -299,6 +299,9 @@ void LoginWidget::_onLogin()
     }
     emit sigSwitchToLogining();
     m_loginTimer->start();
+    // The settings window offers the automatic log-in and forgetting the password after these.
+    LoginController::getInstance()->setLoginState(
+        account, password, m_rememberPassword->isChecked(), m_autoLogin->isChecked());
     const QVariantMap map { { QStringLiteral("userno"), parts.at(0) }, { QStringLiteral("orgid"), orgId },
         { QStringLiteral("password"), password }, { QStringLiteral("rememberpassword"), m_rememberPassword->isChecked() },
         { QStringLiteral("autologin"), m_autoLogin->isChecked() }, { QStringLiteral("clearAll"), true } };

@@ -119,6 +119,10 @@ signals:
     void editDeptClicked(QString deptname, QString deptno, QString extra, QString parentno);
     void newEmpClicked(QString deptNo);
     void editEmpClicked(QString empNo, QString phone);
+    // The organisation's own window (its name and default password, or an employee's telephone),
+    // and a new organisation.
+    void organizationClicked();
+    void newOrganizationClicked();
     void userpicClicked(QString empNo, QString phone);
     void newCrmEmpClicked(QString deptNo);
     void searchCrmEmpClicked();

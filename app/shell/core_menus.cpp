@@ -75,6 +75,9 @@ void Core::onOrgArchMenu(bool isOrg, bool isExperience)
         _addEntry(menu, QStringLiteral("添加成员"),
             isExperience ? SIGNAL(experienceTrigger()) : SLOT(slot_onActionNewEmpClicked()));
     }
+    menu->addSeparator();
+    _addEntry(menu, QStringLiteral("组织信息"), SIGNAL(organizationClicked()));
+    _addEntry(menu, QStringLiteral("创建组织"), isExperience ? SIGNAL(experienceTrigger()) : SIGNAL(newOrganizationClicked()));
     _popup(menu, at);
 }
 

@@ -7,7 +7,8 @@ import "delegate/message/entrypictures.js" as Pictures
 // organisation group; a department row opens its level, the back row returns. Colleagues show
 // their presence (a faded picture while off line); department rows their online count. Above the
 // first level stand "我的云盘" and "我的客户"; the customers' level has its add and search
-// buttons, and the customer group, the level and each customer their menus.
+// buttons, and the customer group, the level and each customer their menus. Under the first level
+// stand the organisation's own window and a new organisation.
 Item {
     id: treeView
 
@@ -336,12 +337,49 @@ Item {
         id: list
         objectName: "treeList"
         anchors.top: backRow.bottom
-        anchors.bottom: parent.bottom
+        anchors.bottom: orgBar.top
         width: parent.width
         clip: true
         model: rows
         header: spaceRows
         ScrollBar.vertical: ScrollBar {}
+    }
+
+    // Under the organisation's first level: its own window and a new organisation.
+    Rectangle {
+        id: orgBar
+        objectName: "orgBar"
+        visible: treeView.levels.length === 1
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: visible ? 32 : 0
+        color: "#eef3f7"
+        Row {
+            anchors.centerIn: parent
+            spacing: 16
+            Repeater {
+                model: [{ "name": "organizationButton", "text": "组织信息" },
+                        { "name": "newOrganizationButton", "text": "创建组织" }]
+                Text {
+                    objectName: modelData.name
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#54b3e1"
+                    text: "[" + modelData.text + "]"
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            if (modelData.name === "organizationButton")
+                                core.organizationClicked()
+                            else if (treeView.experience)
+                                core.experienceTrigger()
+                            else
+                                core.newOrganizationClicked()
+                        }
+                    }
+                }
+            }
+        }
     }
 
     Text {

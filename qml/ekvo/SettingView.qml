@@ -4,17 +4,27 @@ import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import "components"
 
-// The settings window: starting with the desktop session and the folder of received files on the
-// first tab, the update check on "软件更新". Every box shows the stored value whenever the window
+// The settings window: starting with the desktop session, the automatic log-in, forgetting the
+// remembered password and the folder of received files on the first tab, the own password on
+// "密码修改", the update check on "软件更新". Every box shows the stored value whenever the window
 // is shown and writes its own change at once.
 FramelessWindow {
     id: settingView
     objectName: "settingView"
     title: "设置"
     width: 480
-    height: 376
+    height: Math.max(376, tabs.implicitHeight + pages.implicitHeight + 36 + 32)
     minimumWidth: 360
     minimumHeight: 296
+
+    // The logged-in account and organisation, and whether it is the demo account.
+    property string orgid: ""
+    property string ekid: ""
+    property bool experience: false
+    // A password change was sent and its answer is awaited.
+    property bool passwordWaiting: false
+
+    signal experiencePrompt()
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
     btnSetting: false
@@ -40,11 +50,73 @@ FramelessWindow {
 
     function refresh() {
         autoStartBox.checked = settings.getValue("autoStart") === true
+        var remembered = loginController.getRememberPassword()
+        autoLoginBox.enabled = remembered
+        autoLoginBox.checked = remembered && loginController.getAutoLogin()
+        forgetPasswordButton.enabled = remembered
         autoUpdateBox.checked = storedOn("autoUpdate", "Settings")
         // The configured folder, or the default that its first use keeps.
         var folder = settings.getValue("defaultdir", "filetranspath", "")
         defaultDirText.text = folder ? decodeURIComponent(String(folder).replace(/^file:\/\//, "")) : core.getDefaultDir()
     }
+
+    function forgetPassword() {
+        forgetPasswordButton.enabled = false
+        autoLoginBox.enabled = false
+        autoLoginBox.checked = false
+        loginController.cancelRememberPassword()
+    }
+
+    function showPasswordAlert(text) {
+        passwordAlert.text = text
+        passwordAlert.visible = true
+        passwordAlertTimer.restart()
+    }
+
+    function clearPasswordFields() {
+        oldPasswordField.text = ""
+        newPasswordField.text = ""
+        confirmPasswordField.text = ""
+    }
+
+    // The own password, checked as the initial-password prompt checks it but for the old password
+    // taken again and the initial password.
+    function changePassword() {
+        if (experience) {
+            experiencePrompt()
+            return
+        }
+        var failure = passwordcontroller.checkPassWordInput(oldPasswordField.text, newPasswordField.text,
+                                                            confirmPasswordField.text, false)
+        if (failure !== "") {
+            showPasswordAlert(failure)
+            return
+        }
+        passwordWaiting = true
+        passwordcontroller.changePassWord({ "orgid": orgid, "ekid": ekid, "edittype": 2,
+                                            "oldpassword": oldPasswordField.text,
+                                            "password": newPasswordField.text })
+    }
+
+    Connections {
+        target: passwordcontroller
+        function onChangePassWordResult(answer) {
+            if (!settingView.passwordWaiting)
+                return
+            settingView.passwordWaiting = false
+            settingView.clearPasswordFields()
+            if (answer === undefined || answer.result === undefined || answer.result !== 0) {
+                settingView.showPasswordAlert("修改失败")
+                return
+            }
+            passwordcontroller.changeAccountPassWord()
+            settingView.showPasswordAlert("修改成功")
+            settingView.hide()
+            systemtrayicon.slot_onLogout()
+        }
+    }
+
+    Timer { id: passwordAlertTimer; interval: 2000; onTriggered: passwordAlert.visible = false }
 
     onVisibleChanged: if (visible) refresh()
     Component.onCompleted: refresh()
@@ -62,12 +134,17 @@ FramelessWindow {
                 text: "基本设置"
             }
             BarTabButton {
+                objectName: "passwordTab"
+                text: "密码修改"
+            }
+            BarTabButton {
                 objectName: "updateTab"
                 text: "软件更新"
             }
         }
 
         StackLayout {
+            id: pages
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.margins: 16
@@ -80,6 +157,21 @@ FramelessWindow {
                     objectName: "autoStartBox"
                     text: "开机自动启动"
                     onClicked: settings.setValue(checked, "autoStart")
+                }
+                RowLayout {
+                    spacing: 12
+                    CheckBox {
+                        id: autoLoginBox
+                        objectName: "autoLoginBox"
+                        text: "自动登录"
+                        onClicked: loginController.setAutoLogin(checked)
+                    }
+                    Button {
+                        id: forgetPasswordButton
+                        objectName: "forgetPasswordButton"
+                        text: "取消记住密码"
+                        onClicked: settingView.forgetPassword()
+                    }
                 }
                 Label {
                     text: "文件默认保存位置"
@@ -104,6 +196,61 @@ FramelessWindow {
                 Item {
                     Layout.fillHeight: true
                 }
+            }
+
+            GridLayout {
+                columns: 2
+                columnSpacing: 8
+                rowSpacing: 10
+                Label { text: "原密码:"; color: "#333333" }
+                TextField {
+                    id: oldPasswordField
+                    objectName: "oldPasswordField"
+                    enabled: !settingView.experience
+                    Layout.fillWidth: true
+                    placeholderText: "输入原密码"
+                    echoMode: showPasswordBox.checked ? TextInput.Normal : TextInput.Password
+                    validator: RegularExpressionValidator { regularExpression: /[a-zA-Z0-9@!#%^&*.~]*/ }
+                }
+                Label { text: "新密码:"; color: "#333333" }
+                TextField {
+                    id: newPasswordField
+                    objectName: "newPasswordField"
+                    enabled: !settingView.experience
+                    Layout.fillWidth: true
+                    placeholderText: "6-16个常用字符、数字"
+                    echoMode: showPasswordBox.checked ? TextInput.Normal : TextInput.Password
+                    validator: RegularExpressionValidator { regularExpression: /[a-zA-Z0-9@!#%^&*.~]{0,16}/ }
+                }
+                Label { text: "确认密码:"; color: "#333333" }
+                TextField {
+                    id: confirmPasswordField
+                    objectName: "confirmPasswordField"
+                    enabled: !settingView.experience
+                    Layout.fillWidth: true
+                    placeholderText: "6-16个常用字符、数字"
+                    echoMode: showPasswordBox.checked ? TextInput.Normal : TextInput.Password
+                    validator: RegularExpressionValidator { regularExpression: /[a-zA-Z0-9@!#%^&*.~]{0,16}/ }
+                    Keys.onReturnPressed: settingView.changePassword()
+                    Keys.onEnterPressed: settingView.changePassword()
+                }
+                Item { width: 1; height: 1 }
+                CheckBox { id: showPasswordBox; objectName: "showPasswordBox"; text: "显示密码" }
+                Item { width: 1; height: 1 }
+                Button {
+                    objectName: "changePasswordButton"
+                    text: "修改密码"
+                    onClicked: settingView.changePassword()
+                }
+                Label {
+                    id: passwordAlert
+                    objectName: "passwordAlert"
+                    Layout.columnSpan: 2
+                    visible: false
+                    color: "#d9534f"
+                    textFormat: Text.PlainText
+                }
+                Item { Layout.columnSpan: 2; Layout.fillHeight: true }
             }
 
             ColumnLayout {

@@ -3,8 +3,8 @@ import QtQuick.Window 2.15
 
 // The root file's answers to the view requests of the organisation controller, Core and the tray
 // that the widget interface sends too: network settings, the skin chooser, the own phone, the
-// picture viewer, circle creation and new members, the card, the organisation forms, the mobile
-// download and the demo prompt. Each window is made on its first request and shown again on later
+// picture viewer, circle creation and new members, the card, the organisation forms, the
+// organisation's window and a new organisation, the mobile download and the demo prompt. Each window is made on its first request and shown again on later
 // ones; the card and the organisation forms are made for each request.
 Item {
     id: requests
@@ -90,6 +90,38 @@ Item {
             open(form)
     }
 
+    // The organisation's window, made for each request, from the log-in answer.
+    function openOrganizationView() {
+        var answer = root.loginAnswer
+        var text = function(key) { return answer[key] !== undefined && answer[key] !== null ? String(answer[key]) : "" }
+        var view = root.create("OrganizationView.qml", {
+            "orgid": root.loginorgid, "ownEkid": root.loginekid, "orgname": text("name"),
+            "shortname": text("shortname"), "administrator": Number(answer.usertype) === 0,
+            "experience": root.experience, "createname": text("createname"), "createtel": text("createtel"),
+            "createphone": text("createphone") })
+        if (!view)
+            return
+        view.experiencePrompt.connect(root.experienceTrigger)
+        view.saved.connect(function(name, shortname) {
+            var changed = Object.assign({}, root.loginAnswer)
+            changed.name = name
+            changed.shortname = shortname
+            root.loginAnswer = changed
+        })
+        open(view)
+    }
+
+    function openNewOrganizationView() {
+        var own = orgarchcontroller.getEmpByEkid(Number(root.loginorgid), root.loginekid)
+        var view = root.create("NewOrganizationView.qml", {
+            "ownName": own && own.name !== undefined && own.name !== null ? String(own.name) : "",
+            "ownPhone": root.loginphone, "experience": root.experience })
+        if (!view)
+            return
+        view.experiencePrompt.connect(root.experienceTrigger)
+        open(view)
+    }
+
     function openDemoPrompt() {
         if (!demoPrompt)
             demoPrompt = root.create("components/DemoPrompt.qml")
@@ -142,6 +174,8 @@ Item {
             if (root.circleWindows)
                 root.circleWindows.editMember(variant)
         }
+        function onOrganizationClicked() { requests.openOrganizationView() }
+        function onNewOrganizationClicked() { requests.openNewOrganizationView() }
         // Entries of the QML conversation list's menu.
         function onSendMsgClicked(ekid) {
             if (!requests.widgetInterface)

@@ -45,7 +45,8 @@ FramelessWindow {
 
     function openCreateFrame() {
         if (!createFrame) {
-            createFrame = Qt.createComponent("WorkPanelCreateFrame.qml").createObject(boardWindow)
+            // The notes' button opens it at the note tab; the plan and schedule tabs are beside it.
+            createFrame = Qt.createComponent("WorkPanelCreateFrame.qml").createObject(boardWindow, { "currentTab": 2 })
             if (!createFrame)
                 return
             createFrame.Component.destruction.connect(function() { boardWindow.createFrame = null })

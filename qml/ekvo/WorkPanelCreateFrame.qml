@@ -2,17 +2,20 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "components"
 
-// The work board's create frame: the new-note form as a tab titled with the notes' caption; the
-// frame goes once the note is saved or the form cancelled.
+// The work board's create frame: a new plan, schedule or note, each a tab titled with its
+// feature's caption. The frame goes once a record is saved or a tab cancelled.
 FramelessWindow {
     id: frame
 
+    // The tab shown first: 0 plan, 1 schedule, 2 note.
+    property alias currentTab: tabs.currentIndex
+
     objectName: "workPanelCreateFrame"
     title: "新建"
-    width: 520
-    height: 480
-    minimumWidth: 480
-    minimumHeight: 420
+    width: 560
+    height: 640
+    minimumWidth: 520
+    minimumHeight: 560
     btnSetting: false
     btnMax: false
 
@@ -23,13 +26,31 @@ FramelessWindow {
         id: tabs
         anchors { left: parent.left; right: parent.right; top: parent.top }
         TabButton {
+            objectName: "createPlanTab"
+            text: functioncontroller.getFunctionName(1) || "项目计划"
+        }
+        TabButton {
+            objectName: "createScheduleTab"
+            text: functioncontroller.getFunctionName(2) || "日程任务"
+        }
+        TabButton {
             objectName: "createNoteTab"
             text: functioncontroller.getFunctionName(4) || "便签"
         }
     }
-    CreateNoteView {
+    CreatePlanView {
         anchors { left: parent.left; right: parent.right; top: tabs.bottom; bottom: parent.bottom }
         visible: tabs.currentIndex === 0
+        onColseWindow: frame.destroy()
+    }
+    CreateScheduleView {
+        anchors { left: parent.left; right: parent.right; top: tabs.bottom; bottom: parent.bottom }
+        visible: tabs.currentIndex === 1
+        onColseWindow: frame.destroy()
+    }
+    CreateNoteView {
+        anchors { left: parent.left; right: parent.right; top: tabs.bottom; bottom: parent.bottom }
+        visible: tabs.currentIndex === 2
         onColseWindow: frame.destroy()
     }
 }

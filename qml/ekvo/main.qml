@@ -88,8 +88,15 @@ Item {
     }
 
     function openSettingWindow() {
-        if (!settingWindow)
-            settingWindow = create("SettingView.qml")
+        if (!settingWindow) {
+            settingWindow = create("SettingView.qml", {
+                "orgid": Qt.binding(function() { return root.loginorgid }),
+                "ekid": Qt.binding(function() { return root.loginekid }),
+                "experience": Qt.binding(function() { return root.experience }) })
+            if (!settingWindow)
+                return
+            settingWindow.experiencePrompt.connect(root.experienceTrigger)
+        }
         showWindow(settingWindow)
     }
 
@@ -342,8 +349,11 @@ Item {
     }
 
     function openChangePassword() {
-        if (!changePasswordWindow)
+        if (!changePasswordWindow) {
             changePasswordWindow = create("ChangePassword.qml")
+            if (changePasswordWindow)
+                changePasswordWindow.experiencePrompt.connect(root.experienceTrigger)
+        }
         if (!changePasswordWindow || changePasswordWindow.visible)
             return
         changePasswordWindow.orgid = String(loginAnswer.orgid)

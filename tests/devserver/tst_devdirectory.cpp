@@ -188,6 +188,8 @@ private slots:
     void editsNeedAnAdministratorAndReachTheOthers();
     void employeeEditsAreChecked_data();
     void employeeEditsAreChecked();
+    void membersEditOnlyTheirOwnTelephone_data();
+    void membersEditOnlyTheirOwnTelephone();
     void passwordChangesAreChecked_data();
     void passwordChangesAreChecked();
     void picturesAreStoredByTheirOwnerOrAnAdministrator();
@@ -385,7 +387,7 @@ void TestDevDirectory::seedGrowsDeterministically()
     QCOMPARE(phones.size(), 1000);
     QCOMPARE(userNos.size(), 1000);
     QCOMPARE(orders.size(), 1000);
-    QCOMPARE(DevDirectory::departments(*organisation).size(), 4 + (996 + 49) / 50);
+    QCOMPARE(DevDirectory::departments(*organisation).size(), 4 + (995 + 49) / 50);
     // The same count gives the same directory; the named employees stay first.
     const DevState again = directory(1000);
     const QList<const DevAccount *> second = DevDirectory::employees(*again.findOrganisation(DevSeed::kOrgId));
@@ -396,7 +398,7 @@ void TestDevDirectory::seedGrowsDeterministically()
     }
     QCOMPARE(employees.first()->userNo, QStringLiteral("zhangwei"));
     // A small count keeps the named ones.
-    QCOMPARE(DevDirectory::employees(*directory(0).findOrganisation(DevSeed::kOrgId)).size(), DevSeed::kAccountCount);
+    QCOMPARE(DevDirectory::employees(*directory(0).findOrganisation(DevSeed::kOrgId)).size(), DevSeed::kNamedCount);
 }
 
 void TestDevDirectory::fullDownloadsComeInPiecesThatJoin()
@@ -677,6 +679,45 @@ void TestDevDirectory::employeeEditsAreChecked()
         QCOMPARE(bob->phone, phone);
         QCOMPARE(bob->password, kPassword);
     }
+}
+
+// A member changes its own telephone number and nothing else of its row; every other edit a
+// member sends is refused.
+void TestDevDirectory::membersEditOnlyTheirOwnTelephone_data()
+{
+    QTest::addColumn<quint32>("employee");
+    QTest::addColumn<int>("editType");
+    QTest::addColumn<int>("result");
+    QTest::newRow("own row") << kBob << 1 << 0;
+    QTest::newRow("another's row") << kCarol << 1 << 1;
+    QTest::newRow("a new member") << 0u << 0 << 1;
+    QTest::newRow("own row deleted") << kBob << 2 << 1;
+}
+
+void TestDevDirectory::membersEditOnlyTheirOwnTelephone()
+{
+    QFETCH(quint32, employee);
+    QFETCH(int, editType);
+    QFETCH(int, result);
+    auto bob = orgLoggedIn(kBob);
+    QVERIFY(bob);
+    const DevAccount bobBefore = *m_server->state().findAccount(kBob);
+    const DevAccount carolBefore = *m_server->state().findAccount(kCarol);
+    EmployeeFields fields;
+    fields.userNo = employee == kCarol ? QStringLiteral("lina") : QStringLiteral("wangfang");
+    fields.name = QStringLiteral("改过的名字");
+    fields.userType = 0;
+    bob->send(employeeEdit(employee, quint8(editType), fields));
+    QCOMPARE(resultOf(bob->next()), result);
+    const DevAccount *bobAfter = m_server->state().findAccount(kBob);
+    QCOMPARE(bobAfter->tel, result == 0 ? QStringLiteral("010-1") : bobBefore.tel);
+    QCOMPARE(bobAfter->name, bobBefore.name);
+    QCOMPARE(bobAfter->phone, bobBefore.phone);
+    QVERIFY(!bobAfter->administrator && !bobAfter->deleted);
+    const DevAccount *carolAfter = m_server->state().findAccount(kCarol);
+    QCOMPARE(carolAfter->tel, carolBefore.tel);
+    QCOMPARE(carolAfter->name, carolBefore.name);
+    QVERIFY(!m_server->state().findEmployee(DevSeed::kOrgId, QStringLiteral("13900000001")));
 }
 
 void TestDevDirectory::passwordChangesAreChecked_data()

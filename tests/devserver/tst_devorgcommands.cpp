@@ -33,6 +33,7 @@ const quint32 kAlice = DevSeed::kFirstEkid;
 const quint32 kBob = DevSeed::kFirstEkid + 1;
 const quint32 kCarol = DevSeed::kFirstEkid + 2;
 const quint32 kDeparted = DevSeed::kDepartedEkid;
+const quint32 kNewcomer = DevSeed::kNewcomerEkid;
 const quint32 kUnknown = 4242;
 
 QByteArray orgRequest(quint32 claimedEkid, quint8 subCommand, const QByteArray &body)
@@ -323,6 +324,9 @@ void TestDevOrgCommands::orgLoginChecksEmployeeAndPassword_data()
     QTest::newRow("JSON that does not parse") << orgRequest(
         0, 12, EkWireWriter().i32(qint32(kOrg)).u8(5).text8("lina").text8(kPassword.toUtf8()).text32("][").packet())
                                               << 0 << kCarol << QString();
+    QTest::newRow("still on the organisation's default password")
+        << loginRequest(qint32(kOrg), QStringLiteral("zhaomin"), QLatin1String(DevSeed::kDefaultPassword), program) << 0
+        << kNewcomer << device;
     QTest::newRow("wrong password") << loginRequest(qint32(kOrg), QStringLiteral("zhangwei"), wrong, program)
                                     << int(R::WrongPassword) << kAlice << QString();
     QTest::newRow("unknown user") << loginRequest(qint32(kOrg), QStringLiteral("nobody"), kPassword, program)
@@ -384,7 +388,7 @@ void TestDevOrgCommands::orgLoginChecksEmployeeAndPassword()
     const QJsonObject json = QJsonDocument::fromJson(reader.text16()).object();
     QVERIFY(reader.atEnd() && !reader.failed());
     QCOMPARE(json.value(QStringLiteral("phone")).toString(), DevSeed::phoneOf(ekid));
-    QCOMPARE(json.value(QStringLiteral("editpass")).toInt(-1), 0);
+    QCOMPARE(json.value(QStringLiteral("editpass")).toInt(-1), ekid == kNewcomer ? 1 : 0);
     QCOMPARE(json.value(QStringLiteral("orgmsgid")).toString(), QStringLiteral("0"));
     const QJsonArray devices = json.value(QStringLiteral("uuidlist")).toArray();
     QCOMPARE(devices.size(), 1);

@@ -18,12 +18,13 @@
 
 namespace EntryPointSteps {
 
-// One row of an entry-point test: its name, the object name of the window it must show, and the
-// clicks that open it.
+// One row of an entry-point test: its name, the object name of the window it must show, the
+// clicks that open it, and the window those clicks went through, closed after the row's own.
 struct Door {
     const char *name;
     const char *window;
     void (*open)();
+    const char *through = nullptr;
 };
 
 // A shown top-level widget or window of that object name; null when none shows.
@@ -59,6 +60,21 @@ inline void closeWindow(QObject *window)
         widget->close();
     else if (auto *top = qobject_cast<QWindow *>(window))
         top->close();
+}
+
+// Closes the row's window and the one it was opened from, if any.
+inline void closeDoorWindows(const Door &row)
+{
+    for (const char *name : { row.window, row.through }) {
+        if (!name)
+            continue;
+        if (QObject *shown = shownWindow(QLatin1String(name))) {
+            if (auto *widget = qobject_cast<QWidget *>(shown))
+                widget->close();
+            else if (auto *top = qobject_cast<QWindow *>(shown))
+                top->close();
+        }
+    }
 }
 
 // The entry of the menu with that text; null when it has none.

@@ -152,6 +152,15 @@ QModelIndex linaRow()
     return MainWindowSteps::treeRow(market, TreeModel::ContactEkidRole, QStringLiteral("10003"));
 }
 
+// The named item of a QML window once it shows, clicked.
+void clickInWindow(const char *window, const char *item)
+{
+    QQuickWindow *shown = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((shown = qobject_cast<QQuickWindow *>(shownWindow(QLatin1String(window)))), kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(shown, QLatin1String(item)), item, kWaitMs);
+    EkTest::click(shown, QLatin1String(item));
+}
+
 // A double click on "我的手机" in the devices group.
 void doubleClickPhone()
 {
@@ -228,11 +237,27 @@ const Door kDoors[] = {
             clickTab(2);
             clickButton<QPushButton>("createEmpBtn");
         } },
+    { "contacts: 组织信息", "organizationView",
+        [] {
+            clickTab(2);
+            clickButton<QPushButton>("organizationBtn");
+        } },
+    { "contacts: 创建组织", "newOrganizationView",
+        [] {
+            clickTab(2);
+            clickButton<QPushButton>("newOrganizationBtn");
+        } },
     { "department > 新增部门", "deptEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("新增部门")); } },
     { "department > 编辑部门", "deptEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("编辑部门")); } },
     { "department > 添加成员", "empEditView", [] { treeMenuEntry(marketDepartment(), QStringLiteral("添加成员")); } },
     { "member > 添加成员", "empEditView", [] { treeMenuEntry(linaRow(), QStringLiteral("添加成员")); } },
     { "member > 编辑成员", "empEditView", [] { treeMenuEntry(linaRow(), QStringLiteral("编辑成员")); } },
+    { "member > 编辑成员 > 设置成员密码", "changePassWordDialog",
+        [] {
+            treeMenuEntry(linaRow(), QStringLiteral("编辑成员"));
+            clickInWindow("empEditView", "memberPasswordButton");
+        },
+        "empEditView" },
     { "应用: 项目计划", "planView", [] { clickAppTile(QStringLiteral("项目计划")); } },
     { "应用: 日程任务", "scheduleView", [] { clickAppTile(QStringLiteral("日程任务")); } },
     { "应用: 工作日志", "diaryView", [] { clickAppTile(QStringLiteral("工作日志")); } },
@@ -321,8 +346,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
         QObject *window = shownWindow(row.window);
         QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-widget-%1.png").arg(door, 2, 10, QLatin1Char('0'))));
-        closeWindow(window);
+        closeDoorWindows(row);
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
+        if (row.through)
+            QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.through), kWaitMs);
         MainWindowSteps::mainWindow()->activateWindow();
     }
 

@@ -5,12 +5,15 @@
 #include "devserverprocess.h"
 #include "comboboxitem.h"
 #include "ekimagebutton.h"
+#include "ekquickitems.h"
+#include "entrypointsteps.h"
 #include "ekpaths.h"
 #include "ektestgui.h"
 #include "logincombobox.h"
 #include "logincontroller.h"
 #include "loginwidget.h"
 #include "loginwindow.h"
+#include "mainwindowsteps.h"
 #include "orgarchcontroller.h"
 #include "privatekeyring.h"
 #include "programsteps.h"
@@ -338,6 +341,48 @@ private slots:
         QTest::mouseClick(qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(1))), Qt::LeftButton);
         QCOMPARE(accountEdit()->text(), kPhone + "@1001");
         QVERIFY(passwordEdit()->text().isEmpty() && !box("autoLoginBox")->isChecked());
+    }
+
+    // The settings window from the main window's "设置" menu: the automatic log-in of an account
+    // logged in with "记住密码" is switched off there and the remembered password forgotten; the
+    // log-in window after a log-out fills in neither.
+    void settingsForgetTheRememberedPassword()
+    {
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        type(accountEdit(), "zhangwei@1001");
+        type(passwordEdit(), kPassword);
+        box("rememberPasswordBox")->setChecked(true);
+        box("autoLoginBox")->setChecked(true);
+        clickLogIn();
+        waitForLogIn(answers);
+        const auto zhangwei = [] {
+            for (const auto &account : accounts()->localAccounts())
+                if (account.userid == QLatin1String("zhangwei@1001"))
+                    return account;
+            return ACCOUNT_INFO();
+        };
+        QVERIFY(zhangwei().autologin);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        QTest::mouseClick(MainWindowSteps::mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
+        QVERIFY(EntryPointSteps::clickMenuEntry(
+            Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("设置")));
+        QQuickWindow *settings = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = EkTest::shownWindow("settingView")) && settings->isExposed(), kWaitMs);
+        QQuickItem *autoLogin = EkTest::windowItem(settings, "autoLoginBox");
+        QTRY_VERIFY(autoLogin->isEnabled() && autoLogin->property("checked").toBool());
+        EkTest::click(settings, "autoLoginBox");
+        QTRY_VERIFY(!zhangwei().autologin);
+        EkTest::click(settings, "forgetPasswordButton");
+        QTRY_VERIFY(!EkTest::windowItem(settings, "forgetPasswordButton")->isEnabled());
+        QVERIFY(!autoLogin->isEnabled());
+        QVERIFY(EkTest::saveScreenshot(settings, "loginwindow-settings-forgotten.png"));
+        settings->close();
+        QTRY_VERIFY(!settings->isVisible());
+
+        logOut();
+        QCOMPARE(accountEdit()->text(), QString("zhangwei@1001"));
+        QVERIFY(passwordEdit()->text().isEmpty());
+        QVERIFY(!box("rememberPasswordBox")->isChecked() && !box("autoLoginBox")->isChecked());
     }
 };
 

@@ -599,7 +599,8 @@ private slots:
     }
 
     // Log-out deletes the main window; the next log-in (a member, not an administrator, in an
-    // organisation whose chart comes page by page) builds a new one without the management bar.
+    // organisation whose chart comes page by page) builds a new one without the department and
+    // member buttons; the organisation's own buttons stay.
     void aMemberPagesTheTree()
     {
         QPointer<MainWindow> old = mainWindow();
@@ -608,7 +609,9 @@ private slots:
         m_harness.server().control("directory-mode http");
         Utils::getInstance()->writeConfig("port", "orghttp", m_harness.server().port("http"));
         logInThroughTheWindow("lina@1001");
-        QVERIFY(middle()->userList()->manageWidget()->isHidden());
+        OrgManageWidget *bar = middle()->userList()->manageWidget();
+        QVERIFY(bar->deptButton()->isHidden() && bar->empButton()->isHidden());
+        QVERIFY(bar->findChild<QPushButton *>("organizationBtn")->isVisible());
         // The pop-up, made at the first log-in, follows the new window's unread state.
         popup()->show();
         emit mainWindow()->sigUnreadMessage(false);

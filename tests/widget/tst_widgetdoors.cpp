@@ -291,6 +291,90 @@ private slots:
         QCOMPARE(ProgramSteps::row("select address, email from emp where ekid = '10003'", {}), before);
     }
 
+    // "设置成员密码" of the member form: the administrator sets a member's password without the
+    // old one; the local checks send nothing, the service's agreement shows in the form.
+    void memberPasswordFromTheMemberForm()
+    {
+        clickTab(2);
+        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(market).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs));
+        QModelIndex lina;
+        QTRY_VERIFY((lina = MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003"))
+                        .isValid());
+        MainWindowSteps::rightClickTreeRow(lina);
+        QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
+        QQuickWindow *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
+        EkTest::click(form, "memberPasswordButton");
+        QQuickWindow *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = quickWindow("changePassWordDialog")) && dialog->isExposed(), kWaitMs);
+
+        const QRegularExpression sent("password change ekid=10001 of 10003");
+        for (const auto &[typed, shown] : { std::pair { "", "请输入新密码" }, std::pair { "12345", "新密码长度为6-16位" } }) {
+            QVERIFY(EkTest::retypeText(dialog, "memberPasswordField", QString::fromUtf8(typed), kWaitMs));
+            EkTest::click(dialog, "memberPasswordOk");
+            QTRY_COMPARE(EkTest::itemText(dialog, "memberPasswordAlert"), QString::fromUtf8(shown));
+        }
+        QCOMPARE(m_harness.server().countLogLines(sent), 0);
+        QVERIFY(EkTest::retypeText(dialog, "memberPasswordField", "lin4new8", kWaitMs));
+        QVERIFY(EkTest::saveScreenshot(dialog, "member-password-dialog.png"));
+        EkTest::click(dialog, "memberPasswordOk");
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kWaitMs);
+        QTRY_COMPARE(EkTest::itemText(form, "noticeText"), QString("修改成功"));
+        QVERIFY(EkTest::saveScreenshot(form, "member-password-changed.png"));
+        QCOMPARE(m_harness.server().countLogLines(QRegularExpression("password change ekid=10001 of 10003 done")), 1);
+        closeWindow(form);
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
+    }
+
+    // The bar under the tree: "组织信息" lets the administrator rename the organisation, which the
+    // tree's organisation row and the stand-in follow; "创建组织" founds another one, and the same
+    // name again is refused and shown.
+    void organisationWindowsOfTheAdministrator()
+    {
+        clickTab(2);
+        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("organizationBtn"), Qt::LeftButton);
+        QQuickWindow *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = quickWindow("organizationView")) && view->isExposed(), kWaitMs);
+        QCOMPARE(EkTest::itemText(view, "orgNameField"), QString("Ekvo 演示企业"));
+        QCOMPARE(EkTest::itemText(view, "orgShortNameField"), QString("Ekvo"));
+        QVERIFY(EkTest::retypeText(view, "orgNameField", QStringLiteral("Ekvo 示范企业"), kWaitMs));
+        QVERIFY(EkTest::retypeText(view, "orgShortNameField", QStringLiteral("示范"), kWaitMs));
+        EkTest::click(view, "orgSaveButton");
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, "noticeText"), QString("编辑成功"), kWaitMs);
+        QVERIFY(EkTest::saveScreenshot(view, "organization-edited.png"));
+        TreeModel *tree = Core::getInstance()->getTreeModel();
+        QCOMPARE(tree->data(tree->index(1, 0), TreeModel::OrgNameRole).toString(), QString("示范"));
+        QCOMPARE(m_harness.server().countLogLines(QRegularExpression("registration type=1 org=1001 result=0")), 1);
+        closeWindow(view);
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("organizationView"), kWaitMs);
+
+        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("newOrganizationBtn"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT((view = quickWindow("newOrganizationView")) && view->isExposed(), kWaitMs);
+        QCOMPARE(EkTest::itemText(view, "newOrgFounderField"), QString("张伟"));
+        QCOMPARE(EkTest::itemText(view, "newOrgPhoneText"), QString("13800010001"));
+        const auto fill = [view] {
+            QVERIFY(EkTest::retypeText(view, "newOrgNameField", QStringLiteral("张伟的新公司"), kWaitMs));
+            QVERIFY(EkTest::retypeText(view, "newOrgAdminPasswordField", "adm1npass", kWaitMs));
+            QVERIFY(EkTest::retypeText(view, "newOrgDefaultPasswordField", "def4ult1", kWaitMs));
+        };
+        fill();
+        EkTest::click(view, "newOrgCreateButton");
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, "noticeText"), QString("创建成功"), kWaitMs);
+        QVERIFY(EkTest::itemText(view, "newOrgCreatedText").endsWith(" 登录"));
+        QVERIFY(EkTest::saveScreenshot(view, "organization-created.png"));
+        const QRegularExpression created("registration type=0 org=\\d+ result=0");
+        QCOMPARE(m_harness.server().countLogLines(created), 1);
+        fill();
+        EkTest::click(view, "newOrgCreateButton");
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, "noticeText"), QString("已有同名组织"), kWaitMs);
+        QCOMPARE(m_harness.server().countLogLines(QRegularExpression("registration type=0 org=0 result=2")), 1);
+        QCOMPARE(m_harness.server().countLogLines(created), 1);
+        closeWindow(view);
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("newOrganizationView"), kWaitMs);
+    }
+
     // "web后台管理" opens the deployment's management pages in the browser.
     void webManagementOpensTheSite()
     {

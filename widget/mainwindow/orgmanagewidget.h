@@ -4,7 +4,8 @@
 
 class QPushButton;
 
-// The administrator's bar under the organisation tree: add a department, add a member.
+// The bar under the organisation tree: the organisation's window and a new organisation for
+// everyone; adding a department or a member for the administrator.
 class OrgManageWidget : public QWidget
 {
     Q_OBJECT
@@ -15,12 +16,18 @@ public:
 
     QPushButton *deptButton() const { return m_dept; }
     QPushButton *empButton() const { return m_emp; }
+    // Shows or hides the administrator's buttons.
+    void setManaging(bool managing);
 
 signals:
     void sig_createDept();
     void sig_createEmp();
+    void sig_organization();
+    void sig_newOrganization();
 
 private:
     QPushButton *m_dept = nullptr;
     QPushButton *m_emp = nullptr;
+    QPushButton *m_organization = nullptr;
+    QPushButton *m_newOrganization = nullptr;
 };

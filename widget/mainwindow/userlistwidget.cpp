@@ -31,7 +31,7 @@ UserListWidget::UserListWidget(QWidget *parent)
     m_treeView->hideHeader(true);
 
     m_manage = new OrgManageWidget(this);
-    m_manage->setVisible(OrgArchController::getInstance()->getUserType() == 0);
+    m_manage->setManaging(OrgArchController::getInstance()->getUserType() == 0);
 
     layout->addWidget(m_treeView);
     layout->addWidget(m_manage);
@@ -51,6 +51,8 @@ UserListWidget::UserListWidget(QWidget *parent)
         &UserListWidget::slot_onCustomContextMenuRequested);
     connect(m_manage, &OrgManageWidget::sig_createDept, this, &UserListWidget::slot_onCreateDeptClicked);
     connect(m_manage, &OrgManageWidget::sig_createEmp, this, &UserListWidget::slot_onCreateEmpClicked);
+    connect(m_manage, &OrgManageWidget::sig_organization, Core::getInstance(), &Core::organizationClicked);
+    connect(m_manage, &OrgManageWidget::sig_newOrganization, Core::getInstance(), &Core::newOrganizationClicked);
 
     m_treeView->expand(m_proxy->index(1, 0));
 }

@@ -166,6 +166,12 @@ FramelessWindow {
 
         RowLayout {
             Layout.fillWidth: true
+            Button {
+                objectName: "memberPasswordButton"
+                visible: !form.adding
+                text: "设置成员密码"
+                onClicked: passwordDialog.open()
+            }
             Item { Layout.fillWidth: true }
             Button {
                 objectName: "empOkButton"
@@ -182,6 +188,15 @@ FramelessWindow {
     }
 
     NoticeBox { id: notice }
+
+    ChangePassWordDialog {
+        id: passwordDialog
+        transientParent: form
+        orgid: form.orgid
+        userid: form.userid
+        ekid: form.text("ekid")
+        onChanged: notice.show("修改成功")
+    }
 
     Timer {
         id: timeout

@@ -329,6 +329,49 @@ private slots:
         board->close();
     }
 
+    // The create frame the board opens holds the plan and schedule tabs beside the note's: each
+    // sends its record, which the board then lists among the day's open items, and closes the frame.
+    void workBoardCreatesPlansAndSchedules_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("plan") << "plan" << "项目计划" << "plan ekid=10001 edit=0 planid=\\d+ result=0";
+        QTest::newRow("schedule") << "schedule" << "日程任务" << "schedule ekid=10001 edit=0 msgid=\\d+ result=0";
+    }
+
+    void workBoardCreatesPlansAndSchedules()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, caption);
+        QFETCH(QString, saved);
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
+        QQuickWindow *board = waitForWindow("workBoardWindow");
+        QVERIFY(board);
+        QVERIFY(EkTest::activateWindow(board, kWaitMs));
+        click(board, "workBoardNewNote");
+        QQuickWindow *create = waitForWindow("workPanelCreateFrame");
+        QVERIFY(create);
+        const QString tab = "create" + prefix.left(1).toUpper() + prefix.mid(1);
+        QCOMPARE(text(create, tab + "Tab"), caption);
+        click(create, tab + "Tab");
+        QTRY_VERIFY(shown(create, prefix + "ContentBox"));
+        const QString content = "看板里新建的" + caption;
+        QVERIFY(EkTest::typeText(create, prefix + "ContentBox", content));
+        screenshot(create, QString("office-board-new-%1.png").arg(prefix));
+        click(create, tab + "ViewSave");
+        QVERIFY(m_server.waitForLog(QRegularExpression(saved)));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("workPanelCreateFrame"), kWaitMs);
+        const auto listed = [board, prefix, content] {
+            for (const QVariant &item : property(board, "workBoard", "items").toList())
+                if (item.toMap().value("type") == prefix && item.toMap().value("content").toString().contains(content))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), kWaitMs);
+        board->close();
+    }
+
     // The catalogue's enterprise disk is the program's own cloud-disk window on the organisation's
     // share.
     void cloudDiskTileAsksForTheOrganisationShare()

@@ -2,6 +2,7 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
+#include "entrypointsteps.h"
 #include "ekqmlprogrammain.h"
 #include "keyring.h"
 #include "logincontroller.h"
@@ -216,27 +217,126 @@ private slots:
         Keyring::forgetUnavailable();
     }
 
-    void passwordChangeLogsOut()
+    // An account still on the organisation's default password is asked for a new one once its
+    // directory is loaded; the change logs out, and the new password logs in without the prompt.
+    void newcomerIsAskedForANewPassword()
     {
-        QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
-        QQuickWindow *change = openFromRoot("openChangePassword", "changePasswordWindow");
-        QVERIFY(change);
+        const QString newcomer = QStringLiteral("13800010006@1001");
+        const QString initial = QStringLiteral("907381");
+        QSignalSpy loaded(org(), &OrgArchController::loadCompleteResult);
+        QCOMPARE(logInThroughView(newcomer, initial), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(window("changePasswordWindow") && window("changePasswordWindow")->isExposed(), kWaitMs);
+        QQuickWindow *change = window("changePasswordWindow");
+        type(change, "oldPasswordField", initial);
+        type(change, "newPasswordField", initial);
+        type(change, "confirmPasswordField", initial);
+        click(change, "changeButton");
+        QTRY_COMPARE(item(change, "passwordAlert")->property("text").toString(), QString("新密码不能与原密码相同"));
         type(change, "oldPasswordField", "not-the-one");
         type(change, "newPasswordField", "n3w-pass");
         type(change, "confirmPasswordField", "n3w-pass");
         click(change, "changeButton");
         QTRY_COMPARE(item(change, "passwordAlert")->property("text").toString(), QString("旧密码输入错误"));
+        screenshot(change, "loginview-initial-password.png");
 
         const int line = m_server.logLines().size();
-        type(change, "oldPasswordField", kPassword);
+        type(change, "oldPasswordField", initial);
+        type(change, "newPasswordField", "n3w-pass");
+        type(change, "confirmPasswordField", "n3w-pass");
         click(change, "changeButton");
         QVERIFY(logOutSent(line));
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
         QVERIFY(!change->isVisible());
         QCOMPARE(LoginController::getInstance()->getAccount().value(0).toMap().value("password").toString(), QString());
 
-        QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 3);
-        QCOMPARE(logInThroughView(kPhone + "@1001", "n3w-pass"), 0);
+        QCOMPARE(logInThroughView(newcomer, initial), 3);
+        loaded.clear();
+        QCOMPARE(logInThroughView(newcomer, "n3w-pass"), 0);
+        QVERIFY(loaded.wait(kWaitMs) || !loaded.isEmpty());
+        QVERIFY(!window("changePasswordWindow")->isVisible());
+        logOut();
+    }
+
+    // The tray's settings: the automatic log-in and forgetting the password of an account logged
+    // in with "记住密码", then "密码修改", which checks the old password and logs out on a change.
+    void settingsWindowChangesThePassword()
+    {
+        const QString lina = QStringLiteral("13800010003@1001");
+        if (!item(qmlLoginWindow(), "rememberBox")->property("checked").toBool())
+            click(qmlLoginWindow(), "rememberBox");
+        QCOMPARE(logInThroughView(lina, kPassword), 0);
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("设置")));
+        QQuickWindow *settings = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = window("settingView")) && settings->isExposed(), kWaitMs);
+        const auto autoLogin = [] {
+            QSqlQuery query(CDatabase::getInstance()->connection());
+            query.exec("select autologin from account where ekid = '10003'");
+            return query.next() ? query.value(0).toInt() : -1;
+        };
+        QQuickItem *autoLoginBox = item(settings, "autoLoginBox");
+        QTRY_VERIFY(autoLoginBox->isEnabled());
+        QVERIFY(!autoLoginBox->property("checked").toBool());
+        click(settings, "autoLoginBox");
+        QTRY_COMPARE(autoLogin(), 1);
+        QVERIFY(LoginController::getInstance()->getAutoLogin());
+        screenshot(settings, "settings-basic.png");
+        click(settings, "forgetPasswordButton");
+        QTRY_COMPARE(autoLogin(), 0);
+        QVERIFY(!autoLoginBox->isEnabled() && !autoLoginBox->property("checked").toBool());
+        QVERIFY(!item(settings, "forgetPasswordButton")->isEnabled());
+        QVERIFY(!LoginController::getInstance()->getRememberPassword());
+
+        click(settings, "passwordTab");
+        QTRY_VERIFY(item(settings, "changePasswordButton")->isVisible());
+        const QRegularExpression sent("password change ekid=10003");
+        type(settings, "oldPasswordField", "not-the-one");
+        type(settings, "newPasswordField", "lin4pass");
+        type(settings, "confirmPasswordField", "lin4pass");
+        click(settings, "changePasswordButton");
+        QTRY_COMPARE(item(settings, "passwordAlert")->property("text").toString(), QString("旧密码输入错误"));
+        QCOMPARE(m_server.countLogLines(sent), 0);
+        screenshot(settings, "settings-password.png");
+
+        const int line = m_server.logLines().size();
+        type(settings, "oldPasswordField", kPassword);
+        click(settings, "changePasswordButton");
+        QVERIFY(logOutSent(line));
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
+        QVERIFY(!settings->isVisible());
+        QCOMPARE(m_server.countLogLines(sent), 1);
+        QCOMPARE(logInThroughView(lina, "lin4pass"), 0);
+        logOut();
+    }
+
+    // "组织信息" under the organisation tab, for an employee: the own telephone, which the
+    // stand-in and the stored directory keep; the organisation's fields are not editable.
+    void organisationWindowEditsTheOwnTelephone()
+    {
+        QSignalSpy loaded(org(), &OrgArchController::loadCompleteResult);
+        QCOMPARE(logInThroughView("13800010002@1001", kPassword), 0);
+        QVERIFY(loaded.wait(kWaitMs) || !loaded.isEmpty());
+        // The whole directory stored first: the edit's refresh is a download of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from emp where loginekid = '10002'") >= 300, kWaitMs);
+        QQuickWindow *main = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((main = ProgramSteps::qmlMainWindow()) && main->isExposed(), kWaitMs);
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        EkTest::click(main, "orgTab");
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "organizationButton"), kWaitMs);
+        EkTest::click(main, "organizationButton");
+        QQuickWindow *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = EkTest::shownWindow("organizationView")) && view->isExposed(), kWaitMs);
+        QVERIFY(!item(view, "orgNameField")->isEnabled());
+        QCOMPARE(EkTest::itemText(view, "ownTelField"), QString("010-62800002"));
+        QVERIFY(EkTest::retypeText(view, "ownTelField", "010-88886666", kWaitMs));
+        EkTest::click(view, "orgSaveButton");
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, "noticeText"), QString("编辑成功"), kWaitMs);
+        screenshot(view, "organization-own-telephone.png");
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.countLogLines(QRegularExpression("employee edit .*10002")) >= 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::row("select tel from emp where loginekid = '10002' and ekid = '10002'", {}).value("tel").toString(),
+            QString("010-88886666"), kWaitMs);
+        view->close();
+        QTRY_VERIFY(!EkTest::shownWindow("organizationView"));
         logOut();
     }
 

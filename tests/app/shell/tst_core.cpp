@@ -320,21 +320,33 @@ private slots:
         core()->onOrgArchMenu(false, false);
         QMenu *menu = core()->lastMenu();
         QVERIFY(menu);
-        QCOMPARE(entries(menu), (QStringList { "刷新", "只显示在线" }));
+        QCOMPARE(entries(menu), (QStringList { "刷新", "只显示在线", "-", "组织信息", "创建组织" }));
         QVERIFY(entry(menu, "刷新")->isEnabled());
+        QSignalSpy organisation(core(), &Core::organizationClicked);
+        QSignalSpy newOrganisation(core(), &Core::newOrganizationClicked);
+        entry(menu, "组织信息")->trigger();
+        entry(menu, "创建组织")->trigger();
+        QCOMPARE(organisation.size(), 1);
+        QCOMPARE(newOrganisation.size(), 1);
         entry(menu, "只显示在线")->trigger();
         QCOMPARE(OnlineStatController::getInstance()->getShieldUser(), 1);
         QCOMPARE(closeAndFree(menu), nullptr);
 
         core()->onOrgArchMenu(true, true);
         menu = core()->lastMenu();
-        QCOMPARE(entries(menu), (QStringList { "刷新", "显示全部", "-", "新增部门", "添加成员" }));
+        QCOMPARE(entries(menu),
+            (QStringList { "刷新", "显示全部", "-", "新增部门", "添加成员", "-", "组织信息", "创建组织" }));
         QSignalSpy trial(core(), &Core::experienceTrigger);
         QSignalSpy newDept(core(), &Core::newDeptClicked);
         entry(menu, "新增部门")->trigger();
         entry(menu, "添加成员")->trigger();
-        QCOMPARE(trial.size(), 2);
+        entry(menu, "创建组织")->trigger();
+        QCOMPARE(trial.size(), 3);
         QCOMPARE(newDept.size(), 0);
+        QCOMPARE(newOrganisation.size(), 1);
+        // A demo account may look at its organisation's window, which sends nothing for it.
+        entry(menu, "组织信息")->trigger();
+        QCOMPARE(organisation.size(), 2);
         closeAndFree(menu);
 
         core()->onDeptArchMenu(true, false, "org", "D1");

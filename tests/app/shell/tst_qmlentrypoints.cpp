@@ -166,6 +166,8 @@ const Door kDoors[] = {
         } },
     { "colleague > 编辑成员", "empEditView", [] { colleagueEntry(QStringLiteral("编辑成员")); } },
     { "colleague > 查看名片", "cardView", [] { colleagueEntry(QStringLiteral("查看名片")); } },
+    { "contacts: 组织信息", "organizationView", [] { showOrgTop(); clickInMainView({ "organizationButton" }); } },
+    { "contacts: 创建组织", "newOrganizationView", [] { showOrgTop(); clickInMainView({ "newOrganizationButton" }); } },
     { "我的客户 > 添加客户", "newOrgCrmUserView",
         [] {
             showOrgTop();
@@ -263,8 +265,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
         QObject *window = shownWindow(row.window);
         QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-qml-%1.png").arg(door, 2, 10, QLatin1Char('0'))));
-        closeWindow(window);
+        closeDoorWindows(row);
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
+        if (row.through)
+            QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.through), kWaitMs);
     }
 };
 

@@ -2,7 +2,9 @@
 #include "ekpaths.h"
 #include "ektestgui.h"
 #include "filedialogsteps.h"
+#include "logincontroller.h"
 #include "messageboxcloser.h"
+#include "passwordcontroller.h"
 #include "settingscontroller.h"
 #include "shellplatform.h"
 #include "shellstartup.h"
@@ -81,6 +83,8 @@ private slots:
         m_engine.rootContext()->setContextProperty("settings", SettingsController::getInstance());
         m_engine.rootContext()->setContextProperty("updater", Updater::getInstance());
         m_engine.rootContext()->setContextProperty("core", Core::getInstance());
+        m_engine.rootContext()->setContextProperty("loginController", LoginController::getInstance());
+        m_engine.rootContext()->setContextProperty("passwordcontroller", PassWordController::getInstance());
     }
 
     void init()

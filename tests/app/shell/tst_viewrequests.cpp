@@ -108,6 +108,10 @@ const Request kRequests[] = {
     { CoreObject, "delCrmEmpClicked(QString,QString)" },
     { CoreObject, "addCrmVisitingRecordClicked(QString,QString)" },
     { CoreObject, "openCrmEmpCardClicked(QString,QString)" },
+    // The organisation's own window and a new organisation, from the bar under the tree and the
+    // organisation root's menu.
+    { CoreObject, "organizationClicked()" },
+    { CoreObject, "newOrganizationClicked()" },
     // Core's menus of the conversation and circle lists of the QML main view (the widget
     // interface's lists have menus of their own).
     { CoreObject, "sendMsgClicked(QString)", Qml },

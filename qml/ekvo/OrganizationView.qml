@@ -1,0 +1,187 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import QtQuick.Window 2.15
+import "components"
+
+// The organisation's own window. The administrator edits its name, short name and the default
+// password of new members; an employee edits the own telephone number. A demo account sends
+// neither.
+FramelessWindow {
+    id: view
+    objectName: "organizationView"
+    title: "组织信息"
+
+    property string orgid: ""
+    property string ownEkid: ""
+    property string orgname: ""
+    property string shortname: ""
+    property bool administrator: false
+    property bool experience: false
+    // The creator's name, telephone and phone, as the log-in answer gave them; sent unchanged.
+    property string createname: ""
+    property string createtel: ""
+    property string createphone: ""
+    property bool waiting: false
+
+    // The organisation's new name and short name, once the service agreed.
+    signal saved(string name, string shortname)
+    signal experiencePrompt()
+
+    width: 380
+    height: content.implicitHeight + 36 + 40
+    x: (Screen.width - width) / 2
+    y: (Screen.height - height) / 2
+    btnSetting: false
+    btnMin: false
+    btnMax: false
+    stretchable: false
+
+    onBtnCloseClicked: view.destroy()
+
+    function ownTelephone() {
+        var own = orgarchcontroller.getEmpByEkid(Number(orgid), ownEkid)
+        return own && own.tel !== undefined && own.tel !== null ? String(own.tel) : ""
+    }
+
+    function submitOrganization() {
+        var name = nameField.text.trim()
+        var shortName = shortNameField.text.trim()
+        var password = defaultPasswordField.text
+        if (name === "") {
+            notice.show("请输入组织名称")
+            return
+        }
+        if (password !== "" && (password.length < 6 || password.length > 16)) {
+            notice.show("默认密码为6~16位")
+            return
+        }
+        waiting = true
+        orgarchcontroller.regEnterprise({ "edittype": 1, "orgid": orgid, "name": name,
+                                          "shortname": shortName === "" ? name.substring(0, 7) : shortName,
+                                          "defaultpassword": password, "createname": createname,
+                                          "createtel": createtel, "createphone": createphone })
+    }
+
+    function submit() {
+        if (waiting)
+            return
+        if (experience) {
+            experiencePrompt()
+            return
+        }
+        if (administrator) {
+            submitOrganization()
+        } else {
+            waiting = true
+            orgarchcontroller.editEmpTel(orgid, telField.text.trim())
+        }
+    }
+
+    Connections {
+        target: orgarchcontroller
+        enabled: view.waiting
+        function onRegResult(answer) {
+            if (!view.administrator)
+                return
+            view.waiting = false
+            if (answer.result === 0) {
+                var shortName = shortNameField.text.trim() === "" ? nameField.text.trim().substring(0, 7)
+                                                                 : shortNameField.text.trim()
+                orgarchcontroller.changeOrgShortName(shortName)
+                defaultPasswordField.text = ""
+                view.saved(nameField.text.trim(), shortName)
+                notice.show("编辑成功")
+            } else {
+                notice.show(answer.result === 2 ? "已有同名组织" : "编辑失败")
+            }
+        }
+        function onEditEmpResult(answer) {
+            if (view.administrator)
+                return
+            view.waiting = false
+            notice.show(answer.result === 0 ? "编辑成功" : "编辑失败")
+        }
+    }
+
+    ColumnLayout {
+        id: content
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
+        spacing: 12
+
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            rowSpacing: 10
+            columnSpacing: 10
+            Label { text: "组织名称"; color: "#333333" }
+            TextField {
+                id: nameField
+                objectName: "orgNameField"
+                Layout.fillWidth: true
+                selectByMouse: true
+                enabled: view.administrator
+                maximumLength: 50
+                text: view.orgname
+            }
+            Label { text: "组织简称"; color: "#333333" }
+            TextField {
+                id: shortNameField
+                objectName: "orgShortNameField"
+                Layout.fillWidth: true
+                selectByMouse: true
+                enabled: view.administrator
+                maximumLength: 7
+                text: view.shortname
+            }
+            Label { text: "组织号"; color: "#333333" }
+            Label {
+                objectName: "orgNumberText"
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                color: "#666666"
+                text: view.orgid
+            }
+            Label { text: "默认密码"; color: "#333333"; visible: view.administrator }
+            TextField {
+                id: defaultPasswordField
+                objectName: "orgDefaultPasswordField"
+                visible: view.administrator
+                Layout.fillWidth: true
+                echoMode: TextInput.Password
+                placeholderText: "新成员的初始密码，不改则留空"
+                validator: RegularExpressionValidator { regularExpression: /[a-zA-Z0-9@!#%^&*.~]{0,16}/ }
+            }
+            Label { text: "电话"; color: "#333333"; visible: !view.administrator }
+            TextField {
+                id: telField
+                objectName: "ownTelField"
+                visible: !view.administrator
+                Layout.fillWidth: true
+                selectByMouse: true
+                maximumLength: 20
+                text: view.administrator ? "" : view.ownTelephone()
+                Keys.onReturnPressed: view.submit()
+                Keys.onEnterPressed: view.submit()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "orgSaveButton"
+                text: "保存"
+                enabled: !view.waiting
+                onClicked: view.submit()
+            }
+            Button {
+                objectName: "orgCancelButton"
+                text: "取消"
+                onClicked: view.close()
+            }
+        }
+    }
+
+    NoticeBox { id: notice }
+}
