@@ -83,13 +83,23 @@ void Core::onOrgCrmMenu()
     m_menuDeptNo.clear();
     const QPoint at = QCursor::pos();
     QMenu *menu = _newMenu();
-    QAction *refresh = _addEntry(menu, QStringLiteral("刷新"), nullptr);
-    refresh->setEnabled(true);
-    OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
-    connect(refresh, &QAction::triggered, customers, [customers] { customers->getOrgCrmUserInfo(); });
+    _addCustomersRefresh(menu);
     menu->addSeparator();
     _addEntry(menu, QStringLiteral("添加客户"), SLOT(slot_onActionNewCrmEmpClicked()));
     _popup(menu, at);
+}
+
+// The customers group's "刷新": the stored customers again at once, then the service's list; the
+// organisation's rows stay as they are.
+void Core::_addCustomersRefresh(QMenu *menu)
+{
+    QAction *refresh = _addEntry(menu, QStringLiteral("刷新"), nullptr);
+    refresh->setEnabled(true);
+    OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
+    connect(refresh, &QAction::triggered, customers, [customers] {
+        customers->refreshOrgCrmTreeModel();
+        customers->getOrgCrmUserInfo();
+    });
 }
 
 void Core::onDeptArchMenu(bool isOrg, bool isExperience, QString itemtype, QString deptNo)
@@ -99,7 +109,10 @@ void Core::onDeptArchMenu(bool isOrg, bool isExperience, QString itemtype, QStri
     QMenu *menu = _newMenu();
     const auto trial
         = [isExperience](const char *member) { return isExperience ? SIGNAL(experienceTrigger()) : member; };
-    _addEntry(menu, QStringLiteral("刷新"), SLOT(slot_onActionFreshClicked()));
+    if (itemtype == CrmItemType)
+        _addCustomersRefresh(menu);
+    else
+        _addEntry(menu, QStringLiteral("刷新"), SLOT(slot_onActionFreshClicked()));
     _addEntry(menu, _displayFilterCaption(), SLOT(slot_onActionDisplayClicked()));
     if (isOrg && itemtype == OrgItemType) {
         menu->addSeparator();
