@@ -147,8 +147,11 @@ void Core::onEmpArchMenu(
             _addEntry(menu, QStringLiteral("删除成员"), trial(SLOT(slot_onActionDelEmpClicked())));
     } else if (bFlag) {
         _addEntry(menu, QStringLiteral("添加客户"), trial(SLOT(slot_onActionNewCrmEmpClicked())));
-        _addEntry(menu, QStringLiteral("编辑客户"), trial(SLOT(slot_onActionEditCrmEmpClicked())));
-        _addEntry(menu, QStringLiteral("删除客户"), trial(SLOT(slot_onActionDelCrmEmpClicked())));
+        // Only its creator may change a customer: the service refuses anyone else.
+        if (OrgCrmRelatedController::getInstance()->mayChangeCustomer(empNo)) {
+            _addEntry(menu, QStringLiteral("编辑客户"), trial(SLOT(slot_onActionEditCrmEmpClicked())));
+            _addEntry(menu, QStringLiteral("删除客户"), trial(SLOT(slot_onActionDelCrmEmpClicked())));
+        }
         menu->addSeparator();
         _addEntry(menu, QStringLiteral("添加记录"), trial(SLOT(slot_onActionAddVisitingRecordClicked())));
     }

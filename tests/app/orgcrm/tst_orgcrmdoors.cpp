@@ -161,7 +161,8 @@ private slots:
         const QString md5 = EKSDK_NAMESPACE::EkUtils::getFileMd5(file.fileName());
         const PeerReply menu = m_bob.invoke("Quick.contextMenu", { "mainView", "customerRow_" + kCustomer });
         QVERIFY2(menu.ok(), qPrintable(menu.describe()));
-        QCOMPARE(menu.result.toArray(), (QJsonArray { "添加客户", "编辑客户", "删除客户", "添加记录", "查看名片" }));
+        // Only the creator may change the customer: the colleague is offered no edit or delete.
+        QCOMPARE(menu.result.toArray(), (QJsonArray { "添加客户", "添加记录", "查看名片" }));
         bobCalls("Quick.chooseMenuEntry", { "添加记录" });
         const QString recordWindow = QStringLiteral("newVisitingClientsRecordView");
         QVERIFY(bobSees(recordWindow, "crmRecordContent", true, "visible"));
