@@ -165,13 +165,11 @@ void DiaryController::slot_onManageResult(QVariant variant)
     m_unanswered.remove(dailylogid);
     const int result = reply.value(key("result")).toInt();
     const int orgid = reply.value(key("orgid")).toInt();
-    if (result == 2 || result == 3) {
+    // A refusal ends the change: the service's diary comes back and nothing is sent again.
+    if (result != 0) {
         giveUpChange(orgid, dailylogid);
         return;
     }
-    // Any other refusal leaves the row unsent: it goes out again at the next tick.
-    if (result != 0)
-        return;
     pointAtOwnList(QString::number(orgid));
     startMerge("updateOneDiary", orgid, DiaryTableModel::Own, reply, &DiaryController::slot_onRecvOwnDiariesFinished);
 }

@@ -63,6 +63,9 @@ public:
     Q_INVOKABLE void editOrgCrmUserInfo(QVariant variant);
     // Asks the service for the whole customer list.
     Q_INVOKABLE void getOrgCrmUserInfo(QVariant variant = QVariant());
+    // Whether the user may edit or delete the customer: only its creator may (a customer not
+    // stored here counts as the user's own).
+    Q_INVOKABLE bool mayChangeCustomer(QString strCrmUserId);
 
     // Labels.
     Q_INVOKABLE QVariantList getOrgCrmLabelList();
@@ -121,6 +124,10 @@ signals:
     void uploadEnClosureSizeOffNormalUpper(QString fileName);
     void openOrgCrmUserCardView(QString crmuserid);
     void recvEditOrgCrmUserResult();
+    // The service refused a change of the customer; the customer is as the service has it again.
+    void editOrgCrmUserRefused(QString crmuserid, QString text);
+    // The service refused a change of the visit record; the record is as the service has it again.
+    void editOrgCrmMsgRefused(QString packId, QString text);
 
 public slots:
     void slot_onRecvOrgCrmUserResult(QVariant variant);
@@ -167,6 +174,8 @@ private:
     void renameCustomer(const QString &from, const QString &to);
     void sendCustomer(const QVariantMap &change, const QString &id);
     void settleCustomer(const QString &id);
+    void refuseCustomerChange(const QString &id);
+    QString oldestUnansweredCustomer();
 
     // Labels and shares.
     void addOrgCrmLabelInfoRecord(QString id, QVariant variant);
@@ -194,6 +203,8 @@ private:
     // Customers sent and not settled, with the time each went out.
     QList<QString> m_upLoadingUserIdList;
     QHash<QString, QElapsedTimer> m_upLoadingSince;
+    // Customer changes sent and not answered, oldest first: a refusal without an id is the oldest's.
+    QStringList m_unansweredCustomerEdits;
     // The share entries and label numbers last sent per customer, for their confirmation.
     QHash<QString, QVariantList> m_sentShares;
     QHash<QString, QStringList> m_sentLabels;
@@ -266,6 +277,7 @@ private:
     // Sends a record's change: the edit map of the views, or a row of the upload list.
     void sendRecord(const QVariantMap &edit, int edittype);
     void settleRecord(const QString &packid);
+    void refuseRecordChange(const QString &packid);
     // A customer renamed by the service: its visit records, their related rows and the
     // attachment transfers running or waiting for it take the new id.
     void renameCustomerRecords(const QString &from, const QString &to);

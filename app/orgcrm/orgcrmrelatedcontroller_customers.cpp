@@ -106,6 +106,7 @@ void OrgCrmRelatedController::sendCustomer(const QVariantMap &change, const QStr
     if (!m_upLoadingUserIdList.contains(id))
         m_upLoadingUserIdList.append(id);
     m_upLoadingSince[id].start();
+    m_unansweredCustomerEdits.append(id);
     m_pEnterprise->editOrgCrmUserInfo(change, id);
 }
 
@@ -113,6 +114,54 @@ void OrgCrmRelatedController::settleCustomer(const QString &id)
 {
     m_upLoadingUserIdList.removeOne(id);
     m_upLoadingSince.remove(id);
+}
+
+// The oldest customer sent whose change is still to be answered; sends whose customer has
+// settled meanwhile (answered under another id, or removed) are dropped on the way.
+QString OrgCrmRelatedController::oldestUnansweredCustomer()
+{
+    OrgCrmUserTableModel *customers = customerTable();
+    while (customers && !m_unansweredCustomerEdits.isEmpty()) {
+        const QString id = m_unansweredCustomerEdits.first();
+        if (customers->createType(id) > 0)
+            return id;
+        m_unansweredCustomerEdits.removeFirst();
+    }
+    return QString();
+}
+
+bool OrgCrmRelatedController::mayChangeCustomer(QString strCrmUserId)
+{
+    OrgCrmUserTableModel *customers = customerTable();
+    if (!customers || !customers->exists(strCrmUserId))
+        return true;
+    return customers->getOrgCrmUserInfoByUserId(strCrmUserId).value(key("createekid")).toString()
+        == OrgCrmTableModel::account();
+}
+
+// The service refused the change: it ends here. An add the service never took leaves; any
+// other change gives way to the service's customer, asked for again, and the user is told.
+void OrgCrmRelatedController::refuseCustomerChange(const QString &id)
+{
+    settleCustomer(id);
+    m_unansweredCustomerEdits.removeAll(id);
+    OrgCrmUserTableModel *customers = customerTable();
+    if (!customers || !customers->exists(id))
+        return;
+    const int editType = OrgCrmUserTableModel::uploadEditType(customers->createType(id));
+    if (editType == 0) {
+        deleteOrgCrmUserRelatedData(id);
+    } else {
+        customers->updateOneRow({ { OrgCrmUserTableModel::CreateTypeRole, 0 } },
+            { { OrgCrmUserTableModel::OrgIdRole, OrgCrmTableModel::organisation() },
+                { OrgCrmUserTableModel::LoginEkidRole, OrgCrmTableModel::account() },
+                { OrgCrmUserTableModel::CrmUserIdRole, id } });
+        getOrgCrmUserInfo();
+        getOrgCrmUserLabelInfo(id);
+        getOrgShareCrmUserInfo(id);
+    }
+    static const char *const texts[] = { "添加客户失败", "修改失败", "删除客户失败" };
+    emit editOrgCrmUserRefused(id, QString::fromUtf8(texts[qBound(0, editType, 2)]));
 }
 
 int OrgCrmRelatedController::addOrgCrmUserInfoRecord(QString strCrmUserId, QVariant variant, int mark)
@@ -161,10 +210,13 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmUserResult(QVariant variant)
 {
     const QVariantMap answer = variant.toMap();
     const QJsonObject result = OrgCrmTableModel::jsonObject(answer.value(key("crmuserjson")));
-    const QString id = result.value(key("id")).toString();
+    QString id = result.value(key("id")).toString();
+    // A refusal that names no customer answers the oldest change still unanswered.
+    if (id.isEmpty())
+        id = oldestUnansweredCustomer();
+    m_unansweredCustomerEdits.removeOne(id);
     if (answer.value(key("result")).toInt() != 0) {
-        // Refused whole: the next pass sends the customer again.
-        settleCustomer(id);
+        refuseCustomerChange(id);
         refreshOrgCrmTreeModel();
         return;
     }
@@ -175,7 +227,7 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmUserResult(QVariant variant)
         const int editType = entry.value(key("iedittype")).toInt();
         const QString userId = entry.value(key("userid")).toString();
         if (entry.value(key("resultcode")).toInt() != 0) {
-            settleCustomer(id);
+            refuseCustomerChange(id);
             continue;
         }
         if (editType == 2) {

@@ -177,11 +177,14 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgResult(QVariant variant)
     const QJsonObject json = OrgCrmMsgRecordTableModel::jsonObjectOf(answer.value(key("crmmsgjson")));
     const QString packid = json.value(key("packid")).toString();
     if (packid.isEmpty()) {
-        // A refusal names no record: it answers the oldest unanswered edit, whose row keeps its
-        // mark so that the next pass sends it again.
-        if (!m_unansweredRecordEdits.isEmpty())
-            settleRecord(m_unansweredRecordEdits.takeFirst());
-        emit recvOrgCrmMsgResult(packid);
+        // A refusal names no record: it answers the oldest unanswered edit.
+        // Sends whose record has settled meanwhile are dropped on the way.
+        OrgCrmMsgRecordTableModel *records = visitTable();
+        while (records && !m_unansweredRecordEdits.isEmpty() && records->getCreateType(m_unansweredRecordEdits.first()) <= 0)
+            m_unansweredRecordEdits.removeFirst();
+        const QString refused = m_unansweredRecordEdits.isEmpty() ? QString() : m_unansweredRecordEdits.takeFirst();
+        refuseRecordChange(refused);
+        emit recvOrgCrmMsgResult(refused);
         return;
     }
     m_unansweredRecordEdits.removeOne(packid);
@@ -209,6 +212,30 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgResult(QVariant variant)
     }
     uploadOrgCrmMsgRelatedData(crmuserid, packid, mark);
     emit recvOrgCrmMsgResult(packid);
+}
+
+// The service refused the record's change: it ends here. A record the service never took
+// leaves; any other change gives way to the service's record, asked for again, and the user is told.
+void OrgCrmRelatedController::refuseRecordChange(const QString &packid)
+{
+    settleRecord(packid);
+    OrgCrmMsgRecordTableModel *model = visitTable();
+    const int mark = model && !packid.isEmpty() ? model->getCreateType(packid) : 0;
+    if (mark <= 0)
+        return;
+    const int editType = (mark & EditDigit) - 1;
+    if (editType == 0) {
+        deleteOrgCrmMsgRelatedData(packid);
+    } else {
+        const QString crmuserid = model->getMsgInfoByPackId(packid).value(key("crmuserid")).toString();
+        model->updateOneRow({ { OrgCrmMsgRecordTableModel::CreateTypeRole, 0 } },
+            { { OrgCrmMsgRecordTableModel::OrgIdRole, DataManager::getInstance()->orgId() },
+                { OrgCrmMsgRecordTableModel::LoginEkidRole, DataManager::getInstance()->myselfText() },
+                { OrgCrmMsgRecordTableModel::PackIdRole, packid } });
+        getOrgCrmMsg(crmuserid, packid);
+    }
+    static const char *const texts[] = { "添加记录失败", "修改失败", "删除记录失败" };
+    emit editOrgCrmMsgRefused(packid, QString::fromUtf8(texts[qBound(0, editType, 2)]));
 }
 
 void OrgCrmRelatedController::deleteOrgCrmMsgRelatedData(QString packid)

@@ -16,8 +16,10 @@ void OrgCrmRelatedController::uploadOrgCrmDataFromLocal()
         const QVariantMap upload = item.toMap();
         const QString id = upload.value(QStringLiteral("userid")).toString();
         // An answer that never came frees the customer for this pass.
-        if (m_upLoadingUserIdList.contains(id) && m_upLoadingSince.value(id).hasExpired(answerWait))
+        if (m_upLoadingUserIdList.contains(id) && m_upLoadingSince.value(id).hasExpired(answerWait)) {
             settleCustomer(id);
+            m_unansweredCustomerEdits.removeAll(id);
+        }
         if (m_upLoadingUserIdList.contains(id))
             continue;
         sendCustomer(upload, id);

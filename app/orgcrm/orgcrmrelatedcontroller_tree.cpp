@@ -4,11 +4,9 @@
 #include "ekasynctask.h"
 #include "treemodel.h"
 
-// The customers group (top-level row 2) of the organisation tree.
+// The customers group of the organisation tree.
 
 namespace {
-
-const int CustomersGroupRow = 2;
 
 QString key(const char *name)
 {
@@ -46,14 +44,13 @@ void OrgCrmRelatedController::refreshOrgCrmTreeModel()
     if (!tree)
         return;
     QMutexLocker lock(tree->mutex);
-    // Before the organisation log-in made the group there is nothing to refresh: an invalid
-    // index would stand for the root.
-    if (tree->rowCount() <= CustomersGroupRow)
-        return;
-    const QModelIndex group = tree->index(CustomersGroupRow, 0);
-    if (tree->getModel(group)->itemData.value(key("itemtype")).toString() != key("crm"))
-        return;
-    buildOrgCrmTreeModel(QString(), group);
+    // Before the organisation log-in made the group there is nothing to refresh; the group is
+    // found by its kind, wherever the rows before it put it.
+    for (int row = 0; row < tree->rowCount(); ++row) {
+        const QModelIndex group = tree->index(row, 0);
+        if (tree->getModel(group)->itemData.value(key("itemtype")).toString() == key("crm"))
+            return buildOrgCrmTreeModel(QString(), group);
+    }
 }
 
 void OrgCrmRelatedController::slot_onLoadCrmTreeModel()

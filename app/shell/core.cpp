@@ -31,6 +31,7 @@
 #include "messagelistmodel.h"
 #include "notecontroller.h"
 #include "notificationcontroller.h"
+#include "mymessagebox.h"
 #include "orgcrmrelatedcontroller.h"
 #include "plancontroller.h"
 #include "planlistmodel.h"
@@ -203,7 +204,14 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("mydiarymodel"), diaries->mydiarymodel());
     _publish(QStringLiteral("otherdiarymodel"), diaries->otherdiarymodel());
     _publish(QStringLiteral("calendarcontroller"), CalendarController::getInstance());
-    _publish(QStringLiteral("orgcrmrelatedcontroller"), OrgCrmRelatedController::getInstance());
+    OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
+    _publish(QStringLiteral("orgcrmrelatedcontroller"), customers);
+    // A change the service refused ends with a notice: nothing is sent again.
+    const auto refused = [](const QString &, const QString &text) {
+        MyMessageBox::showCritical(QStringLiteral("提示"), text)->setObjectName(QStringLiteral("refusedChangeNotice"));
+    };
+    connect(customers, &OrgCrmRelatedController::editOrgCrmUserRefused, this, refused);
+    connect(customers, &OrgCrmRelatedController::editOrgCrmMsgRefused, this, refused);
     _publish(QStringLiteral("workboardcontroller"), WorkBoardController::getInstance());
 
     FileShareController *fileShare = FileShareController::getInstance();

@@ -236,6 +236,7 @@ private:
     QAction *_addEntry(
         QMenu *menu, const QString &caption, const char *member, Qt::ConnectionType type = Qt::DirectConnection);
     void _popup(QMenu *menu, const QPoint &at);
+    void _addCustomersRefresh(QMenu *menu);
     static bool _confirm(const QString &text);
     QString _displayFilterCaption() const;
 

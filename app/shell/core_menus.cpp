@@ -86,13 +86,23 @@ void Core::onOrgCrmMenu()
     m_menuDeptNo.clear();
     const QPoint at = QCursor::pos();
     QMenu *menu = _newMenu();
-    QAction *refresh = _addEntry(menu, QStringLiteral("刷新"), nullptr);
-    refresh->setEnabled(true);
-    OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
-    connect(refresh, &QAction::triggered, customers, [customers] { customers->getOrgCrmUserInfo(); });
+    _addCustomersRefresh(menu);
     menu->addSeparator();
     _addEntry(menu, QStringLiteral("添加客户"), SLOT(slot_onActionNewCrmEmpClicked()));
     _popup(menu, at);
+}
+
+// The customers group's "刷新": the stored customers again at once, then the service's list; the
+// organisation's rows stay as they are.
+void Core::_addCustomersRefresh(QMenu *menu)
+{
+    QAction *refresh = _addEntry(menu, QStringLiteral("刷新"), nullptr);
+    refresh->setEnabled(true);
+    OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
+    connect(refresh, &QAction::triggered, customers, [customers] {
+        customers->refreshOrgCrmTreeModel();
+        customers->getOrgCrmUserInfo();
+    });
 }
 
 void Core::onDeptArchMenu(bool isOrg, bool isExperience, QString itemtype, QString deptNo)
@@ -102,7 +112,10 @@ void Core::onDeptArchMenu(bool isOrg, bool isExperience, QString itemtype, QStri
     QMenu *menu = _newMenu();
     const auto trial
         = [isExperience](const char *member) { return isExperience ? SIGNAL(experienceTrigger()) : member; };
-    _addEntry(menu, QStringLiteral("刷新"), SLOT(slot_onActionFreshClicked()));
+    if (itemtype == CrmItemType)
+        _addCustomersRefresh(menu);
+    else
+        _addEntry(menu, QStringLiteral("刷新"), SLOT(slot_onActionFreshClicked()));
     _addEntry(menu, _displayFilterCaption(), SLOT(slot_onActionDisplayClicked()));
     if (isOrg && itemtype == OrgItemType) {
         menu->addSeparator();
@@ -137,8 +150,11 @@ void Core::onEmpArchMenu(
             _addEntry(menu, QStringLiteral("删除成员"), trial(SLOT(slot_onActionDelEmpClicked())));
     } else if (bFlag) {
         _addEntry(menu, QStringLiteral("添加客户"), trial(SLOT(slot_onActionNewCrmEmpClicked())));
-        _addEntry(menu, QStringLiteral("编辑客户"), trial(SLOT(slot_onActionEditCrmEmpClicked())));
-        _addEntry(menu, QStringLiteral("删除客户"), trial(SLOT(slot_onActionDelCrmEmpClicked())));
+        // Only its creator may change a customer: the service refuses anyone else.
+        if (OrgCrmRelatedController::getInstance()->mayChangeCustomer(empNo)) {
+            _addEntry(menu, QStringLiteral("编辑客户"), trial(SLOT(slot_onActionEditCrmEmpClicked())));
+            _addEntry(menu, QStringLiteral("删除客户"), trial(SLOT(slot_onActionDelCrmEmpClicked())));
+        }
         menu->addSeparator();
         _addEntry(menu, QStringLiteral("添加记录"), trial(SLOT(slot_onActionAddVisitingRecordClicked())));
     }

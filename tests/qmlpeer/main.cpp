@@ -117,10 +117,17 @@ QMenu *shownMenu()
     return qobject_cast<QMenu *>(QApplication::activePopupWidget());
 }
 
+// The modal message box, else a notice shown without waiting (one that blocks nothing).
 MyMessageBox *shownMessageBox()
 {
     auto *box = qobject_cast<MyMessageBox *>(QApplication::activeModalWidget());
-    return box && box->isVisible() ? box : nullptr;
+    if (box && box->isVisible())
+        return box;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *notice = qobject_cast<MyMessageBox *>(widget); notice && notice->isVisible())
+            return notice;
+    }
+    return nullptr;
 }
 
 QJsonArray captionsOf(const QMenu *menu)

@@ -28,6 +28,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -161,6 +162,20 @@ inline bool expandTreeRow(const QModelIndex &index, int timeoutMs)
     if (!tree->isExpanded(index))
         clickTreeRow(index);
     return QTest::qWaitFor([tree, index] { return tree->isExpanded(index); }, timeoutMs);
+}
+
+// Whether the branch area left of a row shows its expand arrow: more than one colour there.
+inline bool branchArrowShows(const QModelIndex &index)
+{
+    MyTreeView *tree = middle()->userList()->treeView();
+    tree->scrollTo(index);
+    const QRect row = tree->visualRect(index);
+    const QImage branch = tree->viewport()->grab(QRect(0, row.top(), row.left(), row.height())).toImage();
+    for (int y = 0; y < branch.height(); ++y)
+        for (int x = 0; x < branch.width(); ++x)
+            if (branch.pixel(x, y) != branch.pixel(0, 0))
+                return true;
+    return false;
 }
 
 // A right click on a row of the tree: the tree pops up the row's menu (Core::lastMenu()).

@@ -80,6 +80,17 @@ QQuickWindow *quickWindow(const QString &name)
     return qobject_cast<QQuickWindow *>(shownWindow(name));
 }
 
+// Whether the named item shows wholly inside its window (not cut off at an edge).
+bool insideWindow(QQuickWindow *window, const char *name)
+{
+    EkTest::waitForLayout(window);
+    QQuickItem *item = EkTest::windowItem(window, QLatin1String(name));
+    if (!item || !item->isVisible())
+        return false;
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return rect.top() >= 0 && rect.left() >= 0 && rect.bottom() <= window->height() && rect.right() <= window->width();
+}
+
 // The picture the viewer shows, as a local path.
 QString viewerPicture(QQuickWindow *viewer)
 {
@@ -248,6 +259,28 @@ private slots:
         QVERIFY(lina().isValid());
     }
 
+    // The member form lays itself out from its rows: every row and its buttons show inside the
+    // window, and Enter in a field adds the member the service keeps.
+    void memberFormFitsAndEnterAddsTheMember()
+    {
+        clickTab(2);
+        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("createEmpBtn"), Qt::LeftButton);
+        QQuickWindow *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
+        for (const char *name : { "empNameField", "empPasswordField", "empOrderField", "empAdminBox", "empOkButton",
+                 "empCancelButton" })
+            QVERIFY2(insideWindow(form, name), name);
+        QVERIFY(EkTest::typeText(form, "empNameField", "赵新", kWaitMs));
+        QVERIFY(EkTest::typeText(form, "empPhoneField", "13912340000", kWaitMs));
+        QVERIFY(EkTest::typeText(form, "empUseridField", "zhaoxin", kWaitMs));
+        QVERIFY(EkTest::typeText(form, "empPasswordField", "abc12345", kWaitMs));
+        screenshot(form, "member-form");
+        QTest::keyClick(form, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from emp where phone = '13912340000' and name = '赵新'"), 1, kWaitMs);
+    }
+
     // The department form adds a department the service keeps; the tree shows it.
     void departmentFormAddsADepartment()
     {
@@ -255,6 +288,8 @@ private slots:
         QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("createDeptBtn"), Qt::LeftButton);
         QQuickWindow *form = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("deptEditView")) != nullptr, kWaitMs);
+        for (const char *name : { "deptOrderField", "deptOkButton", "deptCancelButton" })
+            QVERIFY2(insideWindow(form, name), name);
         QVERIFY(EkTest::typeText(form, "deptNameField", "测试部", kWaitMs));
         QVERIFY(EkTest::typeText(form, "deptNumberField", "90", kWaitMs));
         screenshot(form, "department-form");

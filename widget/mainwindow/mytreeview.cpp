@@ -10,6 +10,9 @@
 MyTreeView::MyTreeView(QWidget *parent)
     : QTreeView(parent)
 {
+    // A click opens and shuts a group already (the tree widget's click handler): a double click
+    // toggling it again would shut what its first click opened.
+    setExpandsOnDoubleClick(false);
 }
 
 MyTreeView::~MyTreeView() = default;

@@ -28,7 +28,8 @@ Rectangle {
     Rectangle {
         anchors.centerIn: parent
         width: 300
-        height: 150
+        // From the content: a long text pushes the buttons down instead of running under them.
+        height: head.height + message.implicitHeight + row.height + 48
         radius: 4
         color: "white"
         border.color: "#54b3e1"
@@ -46,8 +47,9 @@ Rectangle {
             }
         }
         Text {
+            id: message
             objectName: "messageDialogText"
-            anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: row.top; margins: 12 }
+            anchors { top: head.bottom; left: parent.left; right: parent.right; margins: 12 }
             text: dialog.detailedText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

@@ -10,7 +10,7 @@ FramelessWindow {
     objectName: "demoPrompt"
     title: "提示"
     width: 320
-    height: 170
+    height: 37 + content.implicitHeight + 36
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
     btnSetting: false
@@ -21,7 +21,8 @@ FramelessWindow {
     onBtnCloseClicked: prompt.hide()
 
     ColumnLayout {
-        anchors { fill: parent; margins: 18 }
+        id: content
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 18 }
         spacing: 14
         Label {
             Layout.fillWidth: true
@@ -30,7 +31,6 @@ FramelessWindow {
             textFormat: Text.PlainText
             color: "#333333"
         }
-        Item { Layout.fillHeight: true }
         RowLayout {
             Item { Layout.fillWidth: true }
             Button {

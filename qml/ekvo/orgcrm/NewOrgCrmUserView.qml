@@ -72,6 +72,9 @@ FramelessWindow {
         }
         labelField.text = card.crmuserlabel || ""
         shareField.text = card.crmshareuser || ""
+        // The service's labels and shares of the customer fill what is not stored here yet.
+        orgcrmrelatedcontroller.getOrgCrmUserLabelInfo(crmuserid)
+        orgcrmrelatedcontroller.getOrgShareCrmUserInfo(crmuserid)
         show()
         raise()
     }
@@ -214,4 +217,20 @@ FramelessWindow {
         }
     }
     Alert { id: alert }
+
+    Connections {
+        target: orgcrmrelatedcontroller
+        function onRecvOrgCrmUserLabelInfo(variant) {
+            if (editor.isNew || editor.editlabel || variant.crmuserid !== editor.userid)
+                return
+            editor.labelnolist = variant.labelnolist || []
+            labelField.text = variant.labelnamelist || ""
+        }
+        function onRecvOrgCrmShareUserInfo(variant) {
+            if (editor.isNew || editor.editshareuser || variant.crmuserid !== editor.userid)
+                return
+            editor.shareekidlist = variant.shareekidlist || []
+            shareField.text = variant.shareusernamelist || ""
+        }
+    }
 }

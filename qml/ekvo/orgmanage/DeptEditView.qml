@@ -23,7 +23,8 @@ FramelessWindow {
 
     title: adding ? "新增部门" : "编辑部门"
     width: 380
-    height: 330
+    // From the content: every row and the buttons show, whichever rows the form has.
+    height: 37 + content.implicitHeight + 40
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
     btnSetting: false
@@ -42,6 +43,8 @@ FramelessWindow {
     }
 
     function submit() {
+        if (waiting)
+            return
         var name = nameField.text.trim()
         var number = adding ? numberField.text.trim() : deptno
         if (name === "") {
@@ -68,8 +71,12 @@ FramelessWindow {
     }
 
     ColumnLayout {
-        anchors { fill: parent; margins: 20 }
+        id: content
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
         spacing: 12
+        // Enter in any field presses "确定".
+        Keys.onReturnPressed: form.submit()
+        Keys.onEnterPressed: form.submit()
 
         GridLayout {
             Layout.fillWidth: true
@@ -112,8 +119,6 @@ FramelessWindow {
                 text: form.order
             }
         }
-
-        Item { Layout.fillHeight: true }
 
         RowLayout {
             Layout.fillWidth: true

@@ -22,7 +22,8 @@ FramelessWindow {
 
     title: adding ? "添加成员" : "编辑成员"
     width: 400
-    height: 520
+    // From the content: every row and the buttons show, whichever rows the form has.
+    height: 37 + content.implicitHeight + 40
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
     btnSetting: false
@@ -45,6 +46,8 @@ FramelessWindow {
     }
 
     function submit() {
+        if (waiting)
+            return
         var values = { "orgid": orgid, "name": nameField.text.trim(), "phone": phoneField.text.trim(),
                        "userid": useridField.text.trim(), "password": passwordField.text,
                        "post": postField.text.trim(), "tel": telField.text.trim(),
@@ -77,8 +80,12 @@ FramelessWindow {
     }
 
     ColumnLayout {
-        anchors { fill: parent; margins: 20 }
+        id: content
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
         spacing: 12
+        // Enter in any field presses "确定".
+        Keys.onReturnPressed: form.submit()
+        Keys.onEnterPressed: form.submit()
 
         GridLayout {
             Layout.fillWidth: true
@@ -161,8 +168,6 @@ FramelessWindow {
                 checked: !form.adding && Number(form.text("usertype")) === 0
             }
         }
-
-        Item { Layout.fillHeight: true }
 
         RowLayout {
             Layout.fillWidth: true

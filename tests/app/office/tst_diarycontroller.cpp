@@ -174,7 +174,8 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<int>("stillToSend");
         QTest::newRow("new diary accepted") << 0 << 0 << QStringList { "ID|55|0" } << 0;
-        QTest::newRow("refused") << 1 << 1 << QStringList { "ID|0|1" } << 1;
+        // A refusal is an answer: the change ends, it is not sent again.
+        QTest::newRow("refused") << 1 << 1 << QStringList { "ID|0|0" } << 0;
         QTest::newRow("expired") << 1 << 2 << QStringList { "ID|0|0" } << 0;
         QTest::newRow("already read") << 1 << 3 << QStringList { "ID|0|0" } << 0;
         QTest::newRow("deletion accepted") << 2 << 0 << QStringList {} << 0;
@@ -198,8 +199,7 @@ private slots:
         controller()->slot_onManageResult(manageReply(result, editType, id));
         QCOMPARE(answers.count(), 1);
         QCOMPARE(answers.first().first().toMap().value("result").toInt(), result);
-        if (result != 1)
-            QTRY_COMPARE(refreshed.count(), 2);
+        QTRY_COMPARE(refreshed.count(), 2);
         QTRY_COMPARE(controller()->runningMerges(), 0);
         QCOMPARE(ownRows(), rows.replaceInStrings("ID", id));
         QCOMPARE(FunctionTest::table<DiaryTableModel>("diary")->uploadDiaryFormLocal().size(), stillToSend);

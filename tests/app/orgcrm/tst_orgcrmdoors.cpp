@@ -7,7 +7,10 @@
 #include "orgcrmrelatedcontroller.h"
 #include "programsteps.h"
 #include "qmlpeertest.h"
+#include "mytreeview.h"
 #include "treemodel.h"
+#include "userlistwidget.h"
+#include "midmaincontrol.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +19,7 @@ namespace {
 
 const QString kPassword = QStringLiteral("s3cret-seed");
 const QString kCustomer = QStringLiteral("陈客户");
+const QString kFirstCustomer = QStringLiteral("李先生");
 const QString kRecord = QStringLiteral("带样品上门拜访");
 const QString kAttachment = QStringLiteral("样品清单#2.txt");
 const char *const kEditor = "newOrgCrmUserView";
@@ -71,6 +75,43 @@ private slots:
         quitBob();
     }
 
+    // A customer added from the group's menu shows under the group when the user opens it with a
+    // double click, as a person opens a group; the group's arrow stays while it is selected, and
+    // its "刷新" keeps the customer and leaves the rest of the tree as it was.
+    void addedCustomerShowsInTheGroupItsCreatorOpens()
+    {
+        MainWindowSteps::clickTab(2);
+        MyTreeView *tree = MainWindowSteps::middle()->userList()->treeView();
+        treeMenuEntry(customerGroup(), QStringLiteral("添加客户"));
+        QQuickWindow *editor = waitForWindow(kEditor);
+        QVERIFY(editor);
+        QVERIFY(EkTest::typeText(editor, "crmField_name", kFirstCustomer, kWaitMs));
+        QVERIFY(EkTest::typeText(editor, "crmField_phone", "13912345678", kWaitMs));
+        click(editor, "crmEditorSave");
+        QTRY_VERIFY(!editor->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from orgcrmuser where crmusername = ? and createtype = 0", { kFirstCustomer }),
+            1, kWaitMs);
+
+        const auto showsInTree = [tree] {
+            const QModelIndex row = MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kFirstCustomer);
+            return row.isValid() && tree->isExpanded(customerGroup()) && !tree->visualRect(row).isEmpty();
+        };
+        QVERIFY(!tree->isExpanded(customerGroup()));
+        MainWindowSteps::doubleClickTreeRow(customerGroup());
+        QTRY_VERIFY_WITH_TIMEOUT(showsInTree(), kWaitMs);
+        QVERIFY(tree->selectionModel()->isSelected(customerGroup()));
+        QVERIFY2(MainWindowSteps::branchArrowShows(customerGroup()), "the selected group lost its arrow");
+        QVERIFY(MainWindowSteps::mainWindow()->grab().save(EkTest::screenshotPath("orgcrm-doors-widget-new-customer.png")));
+
+        const QModelIndex organisation = tree->model()->index(1, 0);
+        QVERIFY(tree->isExpanded(organisation));
+        treeMenuEntry(customerGroup(), QStringLiteral("刷新"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsInTree(), kWaitMs);
+        QVERIFY(tree->isExpanded(tree->model()->index(1, 0)));
+        QVERIFY(MainWindowSteps::mainWindow()->grab().save(EkTest::screenshotPath("orgcrm-doors-widget-refreshed.png")));
+    }
+
     void customerAddedInTheWidgetTreeIsShared()
     {
         MainWindowSteps::clickTab(2);
@@ -120,7 +161,8 @@ private slots:
         const QString md5 = EKSDK_NAMESPACE::EkUtils::getFileMd5(file.fileName());
         const PeerReply menu = m_bob.invoke("Quick.contextMenu", { "mainView", "customerRow_" + kCustomer });
         QVERIFY2(menu.ok(), qPrintable(menu.describe()));
-        QCOMPARE(menu.result.toArray(), (QJsonArray { "添加客户", "编辑客户", "删除客户", "添加记录", "查看名片" }));
+        // Only the creator may change the customer: the colleague is offered no edit or delete.
+        QCOMPARE(menu.result.toArray(), (QJsonArray { "添加客户", "添加记录", "查看名片" }));
         bobCalls("Quick.chooseMenuEntry", { "添加记录" });
         const QString recordWindow = QStringLiteral("newVisitingClientsRecordView");
         QVERIFY(bobSees(recordWindow, "crmRecordContent", true, "visible"));

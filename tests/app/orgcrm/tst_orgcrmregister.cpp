@@ -194,15 +194,59 @@ private slots:
         QVERIFY(!crm()->upLoadingUserIds().contains("{C1}"));
     }
 
-    void refusedCustomerLeavesThePendingList()
+    // A refused change ends: a new customer the service never took leaves, a refused edit or
+    // delete is the service's customer again (mark 0, listed); the user is told, and no re-upload
+    // pass sends it again.
+    void refusedChangeEnds_data()
     {
+        QTest::addColumn<int>("editType");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("new customer") << 0 << false << "添加客户失败";
+        QTest::newRow("edit") << 1 << true << "修改失败";
+        QTest::newRow("delete") << 2 << true << "删除客户失败";
+    }
+
+    void refusedChangeEnds()
+    {
+        QFETCH(int, editType);
+        QFETCH(bool, stored);
+        QFETCH(QString, text);
         crm()->editOrgCrmUserInfo(newCustomer("{C1}", "王客户"));
+        if (editType != 0) {
+            crm()->slot_onRecvOrgCrmUserResult(customerAnswer("{C1}", "{C1}", 0));
+            QVariantMap change = editType == 1 ? newCustomer("{C1}", "王经理") : QVariantMap { { "userid", "{C1}" } };
+            change.insert("edittype", editType);
+            crm()->editOrgCrmUserInfo(change);
+            QCOMPARE(customerColumn("{C1}", "createtype").toInt(), editType + 1);
+        }
         QVERIFY(crm()->upLoadingUserIds().contains("{C1}"));
-        crm()->slot_onRecvOrgCrmUserResult(customerAnswer("{C1}", "{C1}", 0, 1));
-        QCOMPARE(customerColumn("{C1}", "createtype").toInt(), 1);
+        QSignalSpy told(crm(), &OrgCrmRelatedController::editOrgCrmUserRefused);
+        crm()->slot_onRecvOrgCrmUserResult(customerAnswer("{C1}", "{C1}", editType, 1));
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.first(), (QVariantList { "{C1}", text }));
+        QCOMPARE(customerColumn("{C1}", "id").isValid(), stored);
+        if (stored)
+            QCOMPARE(customerColumn("{C1}", "createtype").toInt(), 0);
+        QCOMPARE(crm()->getOrgCrmUserFormLocal().size(), stored ? 1 : 0);
         QVERIFY(!crm()->upLoadingUserIds().contains("{C1}"));
         crm()->uploadOrgCrmDataFromLocal();
-        QVERIFY(crm()->upLoadingUserIds().contains("{C1}"));
+        QVERIFY(!crm()->upLoadingUserIds().contains("{C1}"));
+    }
+
+    // A refusal that names no customer ends the oldest change still unanswered.
+    void refusalWithoutIdEndsTheOldestChange()
+    {
+        crm()->editOrgCrmUserInfo(newCustomer("{C1}", "王客户"));
+        crm()->editOrgCrmUserInfo(newCustomer("{C2}", "李客户", {}, {}, false, false));
+        QSignalSpy told(crm(), &OrgCrmRelatedController::editOrgCrmUserRefused);
+        crm()->slot_onRecvOrgCrmUserResult(QVariantMap { { "result", 1 } });
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.first().first().toString(), QString("{C1}"));
+        QVERIFY(!customerColumn("{C1}", "id").isValid());
+        QVERIFY(crm()->upLoadingUserIds().contains("{C2}"));
+        crm()->slot_onRecvOrgCrmUserResult(customerAnswer("{C2}", "{C2}", 0));
+        QCOMPARE(customerColumn("{C2}", "createtype").toInt(), 0);
     }
 
     void serviceChosenIdRenamesTheCustomersRows()

@@ -7,7 +7,11 @@
 #include "orgcrmrelatedcontroller.h"
 #include "qmlpeertest.h"
 #include "treemodel.h"
+#include "mymessagebox.h"
 #include "utils.h"
+
+#include <QApplication>
+#include <QLabel>
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -109,6 +113,31 @@ private:
     }
 
     QTemporaryDir m_files;
+
+    // Runs a re-upload pass, then asks for the customer list: its answer comes after anything
+    // the pass sent.
+    void passAndWaitForAnAnswerAfterIt()
+    {
+        const QRegularExpression lists("crm sub=43 ekid=10001 org=1001 ok");
+        const int before = m_server.countLogLines(lists);
+        crm()->uploadOrgCrmDataFromLocal();
+        crm()->getOrgCrmUserInfo();
+        QVERIFY(m_server.waitForLog(lists, before + 1, kWaitMs));
+    }
+
+    // The text of the shown refusal notice, which is closed; empty when none shows.
+    static QString closeRefusalNotice()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<MyMessageBox *>(widget);
+            if (!box || !box->isVisible() || box->objectName() != QLatin1String("refusedChangeNotice"))
+                continue;
+            auto *text = box->findChild<QLabel *>(QStringLiteral("messageBoxText"));
+            box->close();
+            return text ? text->text() : QString();
+        }
+        return QString();
+    }
 
 private slots:
     void initTestCase() { logInBoth(kPassword, EKVO_QMLPEER, kWangFang); }
@@ -368,13 +397,39 @@ private slots:
                     .contains(packid));
     }
 
-    // The service refuses the record, its reminders or its attachment list: the record keeps that
+    // The service refuses a new visit record: the change ends there. The user is told, the record
+    // the service never took leaves, and no later pass sends it again.
+    void refusedRecordEnds()
+    {
+        QVERIFY(!m_customer.isEmpty());
+        const QRegularExpression refused("crm sub=49 ekid=10001 refused: refusal switched on");
+        const int refusedBefore = m_server.countLogLines(refused);
+        const int acceptedBefore = crmOk(49);
+        QSignalSpy told(crm(), &OrgCrmRelatedController::editOrgCrmMsgRefused);
+        m_server.control("crm-fault 49 refuse");
+        const QString packid = crm()->createNewPickId();
+        crm()->editOrgCrmMsg(QVariantMap { { "crmuserid", m_customer }, { "edittype", 0 }, { "packid", packid },
+            { "msg", "被拒绝的记录" }, { "runtime", "2099-04-01 09:00:00" }, { "iswarn", 1 },
+            { "warnlist", QVariantList { true } } });
+        QVERIFY(m_server.waitForLog(refused, refusedBefore + 1, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kWaitMs);
+        QCOMPARE(told.first(), (QVariantList { packid, "添加记录失败" }));
+        QVERIFY(!visitColumn("orgcrmmsg", "createtype", packid).isValid());
+        QVERIFY(!crm()->isRecordUploading(packid));
+        QCOMPARE(closeRefusalNotice(), QString("添加记录失败"));
+
+        m_server.control("crm-fault off");
+        passAndWaitForAnAnswerAfterIt();
+        QCOMPARE(m_server.countLogLines(refused), refusedBefore + 1);
+        QCOMPARE(crmOk(49), acceptedBefore);
+    }
+
+    // The service refuses a record's reminders or its attachment list: the record keeps that
     // part of its mark, is free again, and the re-upload sends the part once the service accepts.
     void refusedPartIsSentAgain_data()
     {
         QTest::addColumn<int>("sub");
         QTest::addColumn<int>("kept");
-        QTest::newRow("record") << 49 << 0x111;
         QTest::newRow("reminders") << 52 << 0x10;
         QTest::newRow("attachment list") << 50 << 0x100;
     }
@@ -408,6 +463,46 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt(), 0, kWaitMs);
     }
 
+    // 王芳 changes a customer 张伟 shared with her: the service refuses it (only the creator may).
+    // The refusal ends the change: she is told, her row is the service's again, and no pass of her
+    // re-upload sends it again.
+    void colleaguesRefusedEditEndsAndIsUndone()
+    {
+        QVERIFY(!m_customer.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return bobCustomers().contains(column(m_customer, "crmusername").toString()); },
+            kWaitMs));
+        const QString job = column(m_customer, "job").toString();
+        const QRegularExpression bobEdits("crm sub=42 ekid=10002 org=1001 ok");
+        const QRegularExpression bobLists("crm sub=43 ekid=10002 org=1001 ok");
+        const int editsBefore = m_server.countLogLines(bobEdits);
+        bobCalls("OrgCrmRelatedController.editOrgCrmUserInfo",
+            { QJsonObject { { "edittype", 1 }, { "userid", m_customer }, { "name", column(m_customer, "crmusername").toString() },
+                { "job", "王芳改的职位" }, { "company", column(m_customer, "company").toString() },
+                { "phone", column(m_customer, "phone").toString() }, { "usertype", 1 }, { "order", 0 } } });
+        const auto refusal = m_bob.waitForSignal("OrgCrmRelatedController.editOrgCrmUserRefused", {}, kWaitMs);
+        QVERIFY(refusal);
+        QCOMPARE(*refusal, (QJsonArray { m_customer, "修改失败" }));
+        const auto bobsRowIsTheServices = [&] {
+            return m_bob.invoke("Database.count", { "select count(*) from orgcrmuser where crmuserid = ? and job = ? and createtype = 0",
+                                                      QJsonArray { m_customer, job } })
+                       .result.toInt()
+                == 1;
+        };
+        QVERIFY(QTest::qWaitFor(bobsRowIsTheServices, kWaitMs));
+        const QJsonObject notice = m_bob.invoke("Quick.messageBox", {}).result.toObject();
+        QCOMPARE(notice.value("text").toString(), QString("修改失败"));
+        bobCalls("Quick.answerMessageBox", { true });
+
+        // Two passes of her re-upload, then a request that is answered after anything they sent.
+        const int listsBefore = m_server.countLogLines(bobLists);
+        bobCalls("OrgCrmRelatedController.slot_onTimeout", {});
+        bobCalls("OrgCrmRelatedController.slot_onTimeout", {});
+        bobCalls("OrgCrmRelatedController.getOrgCrmUserInfo", {});
+        QVERIFY(m_server.waitForLog(bobLists, listsBefore + 1, kWaitMs));
+        QCOMPARE(m_server.countLogLines(bobEdits), editsBefore + 1);
+        QCOMPARE(column(m_customer, "job").toString(), job);
+    }
+
     void silencedEditOutlivesAFullListAndIsSentLater()
     {
         QVERIFY(!m_customer.isEmpty());
@@ -431,32 +526,53 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return bobCustomers().contains("陈总"); }, kWaitMs));
     }
 
-    // A refused add stays marked and goes out again once the service takes it; the service names
-    // it with an id of its own, which the customer and its share rows follow.
-    void refusedAddIsSentAgainAndTakesTheServicesId()
+    // A refused add ends: 张伟 is told, the customer leaves, and no pass sends it again. Made again
+    // once the service takes it, the add is named with the service's own id, which the customer
+    // and its share rows follow.
+    void refusedAddEndsAndALaterAddTakesTheServicesId()
     {
         m_server.control("crm-own-ids on");
         m_server.control("crm-fault 42 refuse");
         const QRegularExpression refused("crm sub=42 ekid=10001 refused: refusal switched on");
         const int refusals = m_server.countLogLines(refused);
+        const int accepted = crmOk(42);
+        QSignalSpy told(crm(), &OrgCrmRelatedController::editOrgCrmUserRefused);
+        const QVariantMap add { { "edittype", 0 }, { "name", "林客户" }, { "company", "远景科技" },
+            { "phone", "13900000002" }, { "usertype", 1 }, { "order", 0 }, { "editshareuser", true },
+            { "crmshareuserlist", QVariantList { "10001", kWangFang } } };
+        QVariantMap first = add;
         const QString id = crm()->createNewPickId();
-        crm()->editOrgCrmUserInfo(QVariantMap { { "edittype", 0 }, { "userid", id }, { "name", "林客户" },
-            { "company", "远景科技" }, { "phone", "13900000002" }, { "usertype", 1 }, { "order", 0 },
-            { "editshareuser", true }, { "crmshareuserlist", QVariantList { "10001", kWangFang } } });
+        first.insert("userid", id);
+        crm()->editOrgCrmUserInfo(first);
         QVERIFY(m_server.waitForLog(refused, refusals + 1, kWaitMs));
-        QCOMPARE(column(id, "createtype").toInt(), 0x101);
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kWaitMs);
+        QCOMPARE(told.first(), (QVariantList { id, "添加客户失败" }));
+        QVERIFY(!column(id, "id").isValid());
+        QVERIFY(!crm()->upLoadingUserIds().contains(id));
+        QVERIFY(!treeCustomers().contains("林客户"));
+        QCOMPARE(closeRefusalNotice(), QString("添加客户失败"));
 
         m_server.control("crm-fault off");
-        QTRY_VERIFY_WITH_TIMEOUT(!column(id, "id").isValid(), kWaitMs);
+        passAndWaitForAnAnswerAfterIt();
+        QCOMPARE(m_server.countLogLines(refused), refusals + 1);
+        QCOMPARE(crmOk(42), accepted);
+
+        QVariantMap again = add;
+        again.insert("userid", crm()->createNewPickId());
+        crm()->editOrgCrmUserInfo(again);
         QString given;
-        for (const QVariant &customer : crm()->getOrgCrmUserFormLocal()) {
-            if (customer.toMap().value("crmusername").toString() == "林客户")
-                given = customer.toMap().value("crmuserid").toString();
-        }
-        QVERIFY2(given.startsWith("{SVC-"), qPrintable(given));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QVariant &customer : crm()->getOrgCrmUserFormLocal()) {
+                    if (customer.toMap().value("crmusername").toString() == "林客户")
+                        given = customer.toMap().value("crmuserid").toString();
+                }
+                return given.startsWith("{SVC-");
+            }(),
+            kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(column(given, "createtype").toInt(), 0, kWaitMs);
         QCOMPARE(crm()->getOrgCrmShareEkidList(given), QVariantList({ "10001", kWangFang }));
-        QVERIFY(!crm()->upLoadingUserIds().contains(id) && !crm()->upLoadingUserIds().contains(given));
+        QVERIFY(!crm()->upLoadingUserIds().contains(given));
         QVERIFY(QTest::qWaitFor([&] { return bobCustomers().contains("林客户"); }, kWaitMs));
         m_server.control("crm-own-ids off");
     }

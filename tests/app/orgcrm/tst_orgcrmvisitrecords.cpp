@@ -253,25 +253,47 @@ private slots:
         }
     }
 
-    // A refusal names no record: the oldest unanswered edit leaves the pending list with its
-    // mark kept, so a later edit is stored and sent, and the re-upload pass takes it up.
-    void refusalFreesTheRecord()
+    // A refusal names no record: it ends the oldest unanswered edit. A new record the service never
+    // took leaves, a refused change or delete is the service's record again (mark 0); the user is
+    // told, and no re-upload pass sends it again. The next edit is still answered by its own answer.
+    void refusalEndsTheOldestEdit_data()
     {
+        QTest::addColumn<int>("editType");
+        QTest::addColumn<int>("markAfter"); // -99: no row
+        QTest::addColumn<QString>("text");
+        QTest::newRow("new record") << 0 << -99 << "添加记录失败";
+        QTest::newRow("change") << 1 << 0 << "修改失败";
+        QTest::newRow("delete") << 2 << 0 << "删除记录失败";
+    }
+
+    void refusalEndsTheOldestEdit()
+    {
+        QFETCH(int, editType);
+        QFETCH(int, markAfter);
+        QFETCH(QString, text);
         crm()->editOrgCrmMsg(newRecord("p1"));
+        if (editType != 0) {
+            answer("slot_onRecvOrgCrmMsgResult", { { "packid", "p1" }, { "iedittype", 0 }, { "editdate", "2017" } });
+            QVariantMap change = newRecord("p1");
+            change.insert("edittype", editType);
+            crm()->editOrgCrmMsg(change);
+            QCOMPARE(mark("p1"), editType + 1);
+        }
         crm()->editOrgCrmMsg(newRecord("p2"));
         QSignalSpy results(crm(), &OrgCrmRelatedController::recvOrgCrmMsgResult);
+        QSignalSpy told(crm(), &OrgCrmRelatedController::editOrgCrmMsgRefused);
         refusal("slot_onRecvOrgCrmMsgResult");
         QCOMPARE(results.count(), 1);
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.first(), (QVariantList { "p1", text }));
+        QCOMPARE(mark("p1"), markAfter);
         QVERIFY(!crm()->isRecordUploading("p1"));
         QVERIFY(crm()->isRecordUploading("p2"));
-        QCOMPARE(mark("p1"), 1);
         crm()->uploadOrgCrmMsgsFromLocal();
-        QVERIFY(crm()->isRecordUploading("p1"));
-        answer("slot_onRecvOrgCrmMsgResult", { { "packid", "p2" }, { "iedittype", 0 }, { "editdate", "2017" } });
-        answer("slot_onRecvOrgCrmMsgResult", { { "packid", "p1" }, { "iedittype", 0 }, { "editdate", "2017" } });
-        QCOMPARE(mark("p1"), 0);
-        QCOMPARE(mark("p2"), 0);
         QVERIFY(!crm()->isRecordUploading("p1"));
+        answer("slot_onRecvOrgCrmMsgResult", { { "packid", "p2" }, { "iedittype", 0 }, { "editdate", "2017" } });
+        QCOMPARE(mark("p2"), 0);
+        QCOMPARE(mark("p1"), markAfter);
     }
 
     // The delete keeps the row with mark 3 until the answer removes it with its related rows.

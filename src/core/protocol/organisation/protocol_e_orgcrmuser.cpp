@@ -46,6 +46,9 @@ bool Protocol_E_OrgCrmUser::parse(QByteArray packet)
 {
     uchar subCommand = 0;
     const OrgCrmPacket::Header header = OrgCrmPacket::header(packet, subCommand);
+    // A refused edit is an answer too: the caller ends the change instead of sending it again.
+    if (header == OrgCrmPacket::Refused && subCommand == kEdit)
+        emit recvOrgCrmUserResult(QVariantMap { { QStringLiteral("result"), 1 } });
     if (header != OrgCrmPacket::Accepted)
         return header == OrgCrmPacket::Refused;
     QVariantMap map;

@@ -156,8 +156,8 @@ private slots:
     void replies();
     void malformedReplies_data();
     void malformedReplies();
-    void refusedOrUnreadableRepliesEmitNothing_data();
-    void refusedOrUnreadableRepliesEmitNothing();
+    void refusedOrUnreadableReplies_data();
+    void refusedOrUnreadableReplies();
 
     // Customer search over HTTP.
     void searchQueryEncodesEveryValue();
@@ -596,26 +596,39 @@ void TestOrgCrmPackets::malformedReplies()
     QCOMPARE(logText().count(QStringLiteral(" refused")), warnings + 1);
 }
 
-void TestOrgCrmPackets::refusedOrUnreadableRepliesEmitNothing_data()
+// A refused customer or visit-record edit is answered with result 1 (the change ends); any other
+// refused or unreadable reply emits nothing.
+void TestOrgCrmPackets::refusedOrUnreadableReplies_data()
 {
     QTest::addColumn<QByteArray>("packet");
     QTest::addColumn<bool>("errorLine");
+    QTest::addColumn<QString>("signal"); // empty: none
+    for (int sub = 42; sub <= 54; ++sub) {
+        const QString signal = sub == 42 ? QStringLiteral("recvOrgCrmUserResult")
+            : sub == 49                  ? QStringLiteral("recvOrgCrmMsgResult")
+                                         : QString();
+        QTest::addRow("%d, result 1", sub) << editReply(quint8(sub), "{}", 2, 1) << false << signal;
+    }
+    QTest::newRow("43, result 255") << EkWireWriter().u8(87).u32(1).u8(43).u8(255).packet() << false << QString();
     for (int sub = 42; sub <= 54; ++sub)
-        QTest::addRow("%d, result 1", sub) << editReply(quint8(sub), "{}", 2, 1) << false;
-    QTest::newRow("43, result 255") << EkWireWriter().u8(87).u32(1).u8(43).u8(255).packet() << false;
-    for (int sub = 42; sub <= 54; ++sub)
-        QTest::addRow("%d, six bytes", sub) << EkWireWriter().u8(87).u32(1).u8(quint8(sub)).packet() << true;
+        QTest::addRow("%d, six bytes", sub) << EkWireWriter().u8(87).u32(1).u8(quint8(sub)).packet() << true << QString();
 }
 
-void TestOrgCrmPackets::refusedOrUnreadableRepliesEmitNothing()
+void TestOrgCrmPackets::refusedOrUnreadableReplies()
 {
     QFETCH(QByteArray, packet);
     QFETCH(bool, errorLine);
+    QFETCH(QString, signal);
     const QString line = QStringLiteral("protocol:87 length:6 offset:6");
     const int errors = logText().count(line);
     CrmSpies spies(dispatcher());
     QVERIFY(dispatcher()->parse(packet));
-    QCOMPARE(spies.total(), 0);
+    if (signal.isEmpty()) {
+        QCOMPARE(spies.total(), 0);
+    } else {
+        QCOMPARE(spies.only(), signal);
+        QCOMPARE(spies.map(signal), (QVariantMap { { QStringLiteral("result"), 1 } }));
+    }
     QCOMPARE(logText().count(line), errors + (errorLine ? 1 : 0));
 }
 
