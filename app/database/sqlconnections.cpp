@@ -308,6 +308,27 @@ void SqlConnections::setRefusalListener(std::function<void(int code)> listener)
     refusalListener() = std::move(listener);
 }
 
+bool SqlConnections::takesWritesAgain(const QString &file)
+{
+    writeMutex().lock();
+    ThreadConnection &connection = threadConnections().get(file);
+    bool ok = connection.depth == 0;
+    if (ok) {
+        QSqlQuery query(connection.db);
+        ok = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        for (const char *statement : { "CREATE TABLE ekvo_space_probe (filler)",
+                 "INSERT INTO ekvo_space_probe VALUES (zeroblob(16384))", "DROP TABLE ekvo_space_probe", "COMMIT" }) {
+            ok = ok && query.exec(QLatin1String(statement));
+        }
+        if (!ok)
+            runQuietly(connection.db, QStringLiteral("ROLLBACK"));
+    }
+    if (ok)
+        refusing = false;
+    writeMutex().unlock();
+    return ok;
+}
+
 void SqlConnections::noteRefusal(int code)
 {
     lastRefusalMs = steadyMs();
