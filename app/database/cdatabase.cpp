@@ -50,6 +50,7 @@
 #include "userpictablemodel.h"
 #include "workinfotablemodel.h"
 
+#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -251,6 +252,18 @@ bool CDatabase::commit()
 void CDatabase::rollback()
 {
     SqlConnections::rollback(m_openedFile);
+}
+
+void CDatabase::closeConnections()
+{
+    QMutexLocker locker(&m_mutex);
+    QSqlQuery checkpoint(connection());
+    if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        EkLog_Error(LogModule, QStringLiteral("checkpoint at exit: %1").arg(checkpoint.lastError().text()));
+    checkpoint.finish();
+    checkpoint = QSqlQuery();
+    SqlConnections::closeThreadConnections();
+    QSqlDatabase::database(m_databaseFile, false).close();
 }
 
 QSqlDatabase CDatabase::connection() const

@@ -53,6 +53,11 @@ public:
     // Abandons the transaction: nothing of it is kept.
     void rollback();
 
+    // At exit, on the GUI thread once the other threads that write have ended: moves the WAL
+    // into the file and closes this thread's connections and the views' one, so that the file
+    // alone holds the history.
+    void closeConnections();
+
     // The calling thread's connection to the database.
     QSqlDatabase connection() const;
     // Whether the program's own file is open and at the current version (not the stand-in).

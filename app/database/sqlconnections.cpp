@@ -86,7 +86,9 @@ bool runLogged(QSqlDatabase &db, const QString &sql)
 class ThreadConnections
 {
 public:
-    ~ThreadConnections()
+    ~ThreadConnections() { closeAll(); }
+
+    void closeAll()
     {
         for (ThreadConnection &connection : m_connections) {
             // A transaction left open by a thread that ended: undo it and free the writer lock.
@@ -101,6 +103,7 @@ public:
             connection.db = QSqlDatabase();
             QSqlDatabase::removeDatabase(connection.name);
         }
+        m_connections.clear();
     }
 
     ThreadConnection &get(const QString &file)
@@ -145,6 +148,11 @@ QRecursiveMutex &SqlConnections::writeMutex()
 {
     static QRecursiveMutex mutex;
     return mutex;
+}
+
+void SqlConnections::closeThreadConnections()
+{
+    threadConnections().closeAll();
 }
 
 bool SqlConnections::open(QSqlDatabase &db)

@@ -38,6 +38,10 @@ public:
 
     static QRecursiveMutex &writeMutex();
 
+    // Closes the calling thread's connections now, as its end would (at exit, for the thread
+    // that outlives the application object); a later use opens them again.
+    static void closeThreadConnections();
+
     // Locks writeMutex() until the matching commit() or rollback(); false when the transaction
     // could not begin (it still has to be ended).
     static bool begin(const QString &file);
