@@ -17,7 +17,9 @@
 #include "diarytablemodel.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
+#include "ekglobal.h"
 #include "ekpaths.h"
+#include "ektimings.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "filemsgtablemodel.h"
@@ -48,9 +50,11 @@
 #include "userpictablemodel.h"
 #include "workinfotablemodel.h"
 
+#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 const QString LogModule = QStringLiteral("CDatabase");
@@ -63,8 +67,11 @@ CDatabase::CDatabase(QObject *parent)
     EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
         QStringLiteral("eksdk.log"), { LogModule }, EKSDK_NAMESPACE::Trace);
     m_databaseFile = DataManager::getInstance()->getDatabaseFile();
+    m_writeProbe = new QTimer(this);
+    m_writeProbe->setInterval(EKSDK_NAMESPACE::EkTimings::ms(ProbeIntervalMs));
+    connect(m_writeProbe, &QTimer::timeout, this, &CDatabase::probeRefusedWrites);
     SqlConnections::setRefusalListener([this](int code) {
-        QMetaObject::invokeMethod(this, [this, code] { emit writesRefused(code); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, code] { onWritesRefused(code); }, Qt::QueuedConnection);
     });
     EkLog_Trace(LogModule, QStringLiteral("CDatabase::CDatabase: %1").arg(m_databaseFile));
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_databaseFile);
@@ -112,6 +119,25 @@ bool CDatabase::openFile(const QString &file)
         return false;
     }
     return true;
+}
+
+void CDatabase::onWritesRefused(int code)
+{
+    emit writesRefused(code);
+    // A damaged file does not mend itself; a full disk or a read-only file may.
+    if (code != SqlConnections::Corrupt && code != SqlConnections::NotADatabase)
+        m_writeProbe->start();
+}
+
+void CDatabase::probeRefusedWrites()
+{
+    if (!SqlConnections::takesWritesAgain(m_openedFile))
+        return;
+    m_writeProbe->stop();
+    EkLog_Info(LogModule, QStringLiteral("the database takes writes again"));
+    emit writesAccepted();
+    // What came while writes were refused was not acknowledged: a new session brings it again.
+    EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->reconnect();
 }
 
 int CDatabase::refusalOfFile(const QString &file)
@@ -226,6 +252,18 @@ bool CDatabase::commit()
 void CDatabase::rollback()
 {
     SqlConnections::rollback(m_openedFile);
+}
+
+void CDatabase::closeConnections()
+{
+    QMutexLocker locker(&m_mutex);
+    QSqlQuery checkpoint(connection());
+    if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        EkLog_Error(LogModule, QStringLiteral("checkpoint at exit: %1").arg(checkpoint.lastError().text()));
+    checkpoint.finish();
+    checkpoint = QSqlQuery();
+    SqlConnections::closeThreadConnections();
+    QSqlDatabase::database(m_databaseFile, false).close();
 }
 
 QSqlDatabase CDatabase::connection() const

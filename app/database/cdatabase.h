@@ -12,6 +12,7 @@
 #include <memory>
 
 class QTemporaryDir;
+class QTimer;
 
 // The program's local database (ekvo.db under the data folder) and the registry of its table
 // models, looked up by table name.
@@ -52,6 +53,11 @@ public:
     // Abandons the transaction: nothing of it is kept.
     void rollback();
 
+    // At exit, on the GUI thread once the other threads that write have ended: moves the WAL
+    // into the file and closes this thread's connections and the views' one, so that the file
+    // alone holds the history.
+    void closeConnections();
+
     // The calling thread's connection to the database.
     QSqlDatabase connection() const;
     // Whether the program's own file is open and at the current version (not the stand-in).
@@ -60,6 +66,9 @@ public:
     QString databaseFile() const { return m_databaseFile; }
     // The file actually in use: the program's, or the temporary one standing in for it.
     QString openedFile() const { return m_openedFile; }
+
+    // How often a database that refuses writes is tried again.
+    static const int ProbeIntervalMs = 10000;
 
     // The writer lock, recursive; bulk writers may hold it around transaction() ... commit().
     QRecursiveMutex &m_mutex;
@@ -70,6 +79,10 @@ signals:
     // thread, once until writes succeed again (SqlConnections); also at start when the file takes
     // no writes.
     void writesRefused(int code);
+    // The database takes writes again after a refusal other than damage (found by a probe every
+    // ProbeIntervalMs); the session is then made anew at once, so that what the service holds
+    // unconfirmed comes again.
+    void writesAccepted();
 
 private:
     explicit CDatabase(QObject *parent = nullptr);
@@ -84,11 +97,14 @@ private:
     // Whether the open file takes a write (its version, written again as it is).
     void probeWrites();
     void createModels();
+    void onWritesRefused(int code);
+    void probeRefusedWrites();
 
     QString m_databaseFile;
     QString m_openedFile;
     // The program's own file is open and current.
     bool m_open = false;
     std::unique_ptr<QTemporaryDir> m_standIn;
+    QTimer *m_writeProbe = nullptr;
     QList<CSqlTableModel *> m_models;
 };

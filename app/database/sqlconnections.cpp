@@ -86,7 +86,9 @@ bool runLogged(QSqlDatabase &db, const QString &sql)
 class ThreadConnections
 {
 public:
-    ~ThreadConnections()
+    ~ThreadConnections() { closeAll(); }
+
+    void closeAll()
     {
         for (ThreadConnection &connection : m_connections) {
             // A transaction left open by a thread that ended: undo it and free the writer lock.
@@ -101,6 +103,7 @@ public:
             connection.db = QSqlDatabase();
             QSqlDatabase::removeDatabase(connection.name);
         }
+        m_connections.clear();
     }
 
     ThreadConnection &get(const QString &file)
@@ -145,6 +148,11 @@ QRecursiveMutex &SqlConnections::writeMutex()
 {
     static QRecursiveMutex mutex;
     return mutex;
+}
+
+void SqlConnections::closeThreadConnections()
+{
+    threadConnections().closeAll();
 }
 
 bool SqlConnections::open(QSqlDatabase &db)
@@ -306,6 +314,27 @@ bool SqlConnections::exec(
 void SqlConnections::setRefusalListener(std::function<void(int code)> listener)
 {
     refusalListener() = std::move(listener);
+}
+
+bool SqlConnections::takesWritesAgain(const QString &file)
+{
+    writeMutex().lock();
+    ThreadConnection &connection = threadConnections().get(file);
+    bool ok = connection.depth == 0;
+    if (ok) {
+        QSqlQuery query(connection.db);
+        ok = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        for (const char *statement : { "CREATE TABLE ekvo_space_probe (filler)",
+                 "INSERT INTO ekvo_space_probe VALUES (zeroblob(16384))", "DROP TABLE ekvo_space_probe", "COMMIT" }) {
+            ok = ok && query.exec(QLatin1String(statement));
+        }
+        if (!ok)
+            runQuietly(connection.db, QStringLiteral("ROLLBACK"));
+    }
+    if (ok)
+        refusing = false;
+    writeMutex().unlock();
+    return ok;
 }
 
 void SqlConnections::noteRefusal(int code)

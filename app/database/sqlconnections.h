@@ -38,6 +38,10 @@ public:
 
     static QRecursiveMutex &writeMutex();
 
+    // Closes the calling thread's connections now, as its end would (at exit, for the thread
+    // that outlives the application object); a later use opens them again.
+    static void closeThreadConnections();
+
     // Locks writeMutex() until the matching commit() or rollback(); false when the transaction
     // could not begin (it still has to be ended).
     static bool begin(const QString &file);
@@ -67,6 +71,10 @@ public:
     static void setRefusalListener(std::function<void(int code)> listener);
     // The SQLite code of a failed statement's error when it is one of the refusals, else 0.
     static int refusalOf(const QSqlError &error);
+    // Whether the file takes writes again: a transaction that needs new pages (a table filled
+    // and dropped) is committed. Clears the refusal when it is. False inside a transaction of the
+    // calling thread.
+    static bool takesWritesAgain(const QString &file);
     // A refusal found other than by a failing statement (a file that could not be opened at all):
     // told to the listener like one.
     static void noteRefusal(int code);

@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QVariant>
 
@@ -110,7 +111,11 @@ public:
     Q_INVOKABLE void cleanFileShareMsgRecordById(int id);
     Q_INVOKABLE void cleanAllFileShareMsgRecord();
     Q_INVOKABLE void delFileShareTableRecord(QString strRoomId, int sharetype);
-    int addFileShareMsgRecord(QVariantMap map);
+    // The record of a transfer as it is listed (mode 1 upload, 2 download); its id.
+    int addFileShareMsgRecord(QVariantMap map, int mode);
+    // At the first log-in of an account in this process: the records that an earlier run listed
+    // and never ended (it was killed mid-transfer) are marked failed and show in the records.
+    void failTransfersCutShort();
     // Opens a local file of the download folders (through the desktop opener, which asks before a
     // file that would run) or an http(s) address; false for anything else or when it could not be
     // opened, not when the user declined.
@@ -261,6 +266,8 @@ private:
     FileListModel *m_orgDownloadList = nullptr;
     FileShareThemeModel *m_themeModel;
     FTShareMsgListModel *m_recordList = nullptr;
+    // "orgid/ekid" of the accounts whose cut transfers were marked failed in this process.
+    QSet<QString> m_sweptAccounts;
     FileShareTreeModel *m_treeModel;
     QMap<int, QPair<FSCategory, FileListModel *>> m_transfers;
     QList<PendingShareUpload> m_pendingUploads;

@@ -89,10 +89,25 @@ int FileShareController::rowOfRecord(FileListModel *list, int msgid) const
     return -1;
 }
 
-int FileShareController::addFileShareMsgRecord(QVariantMap map)
+int FileShareController::addFileShareMsgRecord(QVariantMap map, int mode)
 {
-    map.insert(QStringLiteral("filestate"), int(FileShareMsgTableModel::Listed));
+    map.insert(QStringLiteral("filestate"),
+        int(mode == kUpload ? FileShareMsgTableModel::Listed : FileShareMsgTableModel::ListedDownload));
     return recordTable()->addFileShareMsg(map);
+}
+
+void FileShareController::failTransfersCutShort()
+{
+    const QString account = DataManager::getInstance()->orgId() + QLatin1Char('/') + ownText();
+    if (m_sweptAccounts.contains(account))
+        return;
+    m_sweptAccounts.insert(account);
+    const int failed = recordTable()->failListed(now());
+    if (failed > 0) {
+        EkLog_Warning(QStringLiteral("eksdk"),
+            QStringLiteral("FileShareController: %1 transfer(s) cut short by the end of an earlier run").arg(failed));
+        refreshRecords();
+    }
 }
 
 void FileShareController::refreshRecords()
@@ -249,7 +264,8 @@ void FileShareController::sendFile(QString strRoomId, QUrl fileUrl, QString strR
         { QStringLiteral("suffix"), info.suffix() }, { QStringLiteral("remotename"), strRemoteName },
         { QStringLiteral("filepath"), fileUrl.toString() }, { QStringLiteral("editdate"), now() },
         { QStringLiteral("totalsize"), size }, { QStringLiteral("shareuser"), QVariant(shareuser).toString() },
-        { QStringLiteral("filesharetype"), sharetype } });
+        { QStringLiteral("filesharetype"), sharetype } },
+        kUpload);
     auto *list = static_cast<FileListModel *>(getFileModel(strRoomId, kUpload, category));
     File *file = newItem(msgid, true, fileUrl.toString(), info.fileName(), strRemoteName,
         born.toString(QStringLiteral("yyyy-MM-dd")), info.suffix(), size);
@@ -288,7 +304,8 @@ void FileShareController::queueDownload(const QString &roomid, const QVariantMap
         { QStringLiteral("suffix"), suffix }, { QStringLiteral("remotename"), md5 },
         { QStringLiteral("filepath"), target.toString() }, { QStringLiteral("editdate"), now() },
         { QStringLiteral("totalsize"), size }, { QStringLiteral("shareuser"), row.value(QStringLiteral("user")).toString() },
-        { QStringLiteral("filesharetype"), sharetype } });
+        { QStringLiteral("filesharetype"), sharetype } },
+        kDownload);
     auto *list = static_cast<FileListModel *>(getFileModel(roomid, kDownload, listCategory));
     File *file = newItem(msgid, false, target.toString(), fileName, md5, row.value(QStringLiteral("createdate")).toString(),
         suffix, size);

@@ -53,6 +53,23 @@ void FileShareMsgTableModel::cleanFileShareMsgById(int id)
         { { LoginEkidRole, ownEkid() }, { OrgIdRole, DataManager::getInstance()->orgId() }, { IdRole, id } });
 }
 
+int FileShareMsgTableModel::failListed(const QString &at)
+{
+    const QString own = ownEkid();
+    const QString org = DataManager::getInstance()->orgId();
+    const int listed = firstValue(QStringLiteral("select count(*) from filesharemsg where loginekid = ? and orgid = ? "
+                                                 "and filestate in (?, ?)"),
+        { own, org, int(Listed), int(ListedDownload) })
+                           .toInt();
+    if (listed == 0)
+        return 0;
+    const bool ok = writeStatement(
+        QStringLiteral("update filesharemsg set editdate = ?, filestate = case filestate when ? then ? else ? end "
+                       "where loginekid = ? and orgid = ? and filestate in (?, ?)"),
+        { at, int(Listed), int(UploadFailed), int(DownloadFailed), own, org, int(Listed), int(ListedDownload) });
+    return ok ? listed : 0;
+}
+
 bool FileShareMsgTableModel::setOutcome(int id, int filestate, const QString &editdate)
 {
     RoleMap values { { FileStateRole, filestate } };

@@ -5,7 +5,7 @@
 #include <QVariantMap>
 
 // The records of the shared-folder transfers (table filesharemsg): one row per upload or
-// download, -1 while it is listed, then its outcome.
+// download, -1 (an upload) or -2 (a download) while it is listed, then its outcome.
 class FileShareMsgTableModel : public CSqlTableModel
 {
     Q_OBJECT
@@ -30,6 +30,7 @@ public:
     // Values of filestate.
     enum FileState {
         Listed = -1,
+        ListedDownload = -2,
         UploadDone = 0,
         DownloadDone = 1,
         UploadCancelled = 2,
@@ -51,4 +52,7 @@ public:
     void cleanFileShareMsgById(int id);
     // Sets the outcome of one record of the account; editdate too when it is not empty.
     bool setOutcome(int id, int filestate, const QString &editdate);
+    // The account's records still listed, of transfers that ended with the program that listed
+    // them (killed, crashed): marked failed, dated at; how many.
+    int failListed(const QString &at);
 };

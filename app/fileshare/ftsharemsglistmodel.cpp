@@ -73,7 +73,7 @@ QString FTShareMsgListModel::dayText(const QString &stored, const QDateTime &now
 void FTShareMsgListModel::refresh()
 {
     beginResetModel();
-    m_table->setFilter(QStringLiteral("orgid = ? and filestate != -1"), { DataManager::getInstance()->orgId() });
+    m_table->setFilter(QStringLiteral("orgid = ? and filestate >= 0"), { DataManager::getInstance()->orgId() });
     m_table->setSort(0, Qt::DescendingOrder);
     m_table->select();
     while (m_table->canFetchMore())

@@ -18,6 +18,7 @@
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "experiencecontroller.h"
+#include "filesharecontroller.h"
 #include "functioncontroller.h"
 #include "keyring.h"
 #include "logincontroller.h"
@@ -119,6 +120,7 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
     const QJsonObject json = map.value(QStringLiteral("json")).toJsonObject();
     if (result == 0) {
         LoginController::getInstance()->setLogined(true);
+        FileShareController::getInstance()->failTransfersCutShort();
         map.insert(QStringLiteral("phone"), json.value(QStringLiteral("phone")).toVariant().toString());
         // The typed password stays in m_loginInfo; it never goes out to the views.
         map.insert(QStringLiteral("editpass"), json.value(QStringLiteral("editpass")).toInt() == 1);

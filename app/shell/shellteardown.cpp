@@ -1,5 +1,6 @@
 #include "shellteardown.h"
 
+#include "cdatabase.h"
 #include "ekasynctaskmanager.h"
 #include "mergetask.h"
 #include "runningtasks.h"
@@ -24,4 +25,6 @@ void ShellTeardown::beforeApplicationEnds()
     // Their database connections are per thread and close as the thread ends, which after the
     // application would be too late.
     ThreadSingleton::stopRunning();
+    // Last, once nothing else writes: the file alone holds the history.
+    CDatabase::getInstance()->closeConnections();
 }

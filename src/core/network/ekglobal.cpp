@@ -179,6 +179,14 @@ void EkGlobal::reLogin_online()
         QMetaObject::invokeMethod(handler, "loginOrg", Qt::DirectConnection, Q_ARG(int, 1));
 }
 
+void EkGlobal::reconnect()
+{
+    if (data()->loginState != 1)
+        return;
+    if (auto *heart = core()->protocol<Protocol_heart>(Protocol::Heart))
+        QMetaObject::invokeMethod(heart, &Protocol_heart::reconnectNow);
+}
+
 void EkGlobal::logout()
 {
     if (auto *handler = core()->protocol<Protocol_logout>(Protocol::Logout))

@@ -48,6 +48,10 @@ public:
     // The organisation log-in again (command 87, "firstlogin" 1); nothing while that command has
     // no handler.
     Q_INVOKABLE void reLogin_online();
+    // Drops the connection and logs in again at once, as after a lost connection: what the
+    // service holds unconfirmed for this session comes again. Nothing while not logged in or with
+    // re-login off.
+    Q_INVOKABLE void reconnect();
     // Sends the log-out, stops the heartbeat and turns automatic re-login off.
     Q_INVOKABLE void logout();
     // Before every new log-in: logs out when logged in, forgets the sub-server, rebuilds the

@@ -128,6 +128,16 @@ void Protocol_heart::reInitLogin()
     EkGlobal::getInstance()->reLogin_online();
 }
 
+void Protocol_heart::reconnectNow()
+{
+    if (m_reloginFlag != ReloginOn)
+        return;
+    m_reconnecting = 1;
+    m_unanswered = 0;
+    DataManager::getInstance()->loginState = 0;
+    reInitLogin();
+}
+
 bool Protocol_heart::parse(QByteArray packet)
 {
     if (!Protocol::parse(packet))

@@ -40,6 +40,9 @@ public:
     bool isActive() const;
     // One re-login attempt: sockets rebuilt, sub-server forgotten, organisation log-in sent.
     void reInitLogin();
+    // With re-login on: the session counts as lost and the first attempt is made at once; the
+    // clock makes the next ones until a heartbeat is answered while logged in.
+    Q_INVOKABLE void reconnectNow();
 
     // [44][ekid u32][organisation id u32][device id, one length byte]
     static QByteArray heartRequest();

@@ -258,7 +258,8 @@ private slots:
         QCOMPARE(receipts(), receiptsBefore);
 
         // The fault clears, and the service passes them on again: the messages left unconfirmed
-        // when the program ended wait for its next log-in; a session that stays gets them again.
+        // when the program ended wait for its next log-in; a session that stays finds that the
+        // database takes writes again and logs in anew at once, which brings them.
         if (refusal == SqlConnections::ReadOnly) {
             QVERIFY(stop(*alice));
             QVERIFY(setWriteVersion(databaseOf(home.path()), 1));
@@ -268,8 +269,6 @@ private slots:
         } else {
             QVERIFY(alice->invoke("Program.sql", { "PRAGMA max_page_count = 1073741823" }).ok());
             QVERIFY(alice->invoke("Program.sql", { "delete from msgrecord where loginekid = 'filler'" }).ok());
-            for (const QString &uuid : uuids)
-                QCOMPARE(redeliver(uuid), 1);
         }
         // Each is handed to the program, stored once and acknowledged.
         for (const QString &uuid : uuids)

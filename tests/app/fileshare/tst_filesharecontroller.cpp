@@ -12,6 +12,7 @@
 #include "ftsharemsglistmodel.h"
 #include "sharefolderplan.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -403,6 +404,44 @@ private slots:
         controller()->delFTShareMsgModel();
     }
 
+    // Transfers an earlier run listed and never ended (it was killed) fail at the account's first
+    // log-in and show in the records; another account's stay, and so do transfers listed in this
+    // run when the account logs in again.
+    void transfersCutShortByAnEarlierRunFail()
+    {
+        const auto record = [](const QString &ekid, const QString &name, int state) {
+            exec("insert into filesharemsg(loginekid, orgid, filename, filestate, editdate) values(?, '1001', ?, ?, "
+                 "'2026-01-01 08:00:00')",
+                { ekid, name, state });
+        };
+        record("10001", "cut-up.bin", -1);
+        record("10001", "cut-down.bin", -2);
+        record("10001", "done.bin", 0);
+        record("10002", "other.bin", -1);
+        logInAs(10002);
+        auto *records = static_cast<FTShareMsgListModel *>(controller()->getFTShareMsgModel());
+        QAbstractItemModelTester tester(records, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        logInAs(10001);
+        records->refresh();
+        QCOMPARE(records->rowCount(), 1);
+
+        controller()->failTransfersCutShort();
+        const QString stateOf = "select filestate from filesharemsg where filename = ?";
+        QCOMPARE(count(stateOf, { "cut-up.bin" }), int(FileShareMsgTableModel::UploadFailed));
+        QCOMPARE(count(stateOf, { "cut-down.bin" }), int(FileShareMsgTableModel::DownloadFailed));
+        QCOMPARE(count(stateOf, { "done.bin" }), int(FileShareMsgTableModel::UploadDone));
+        const QString listed = "select count(*) from filesharemsg where filename = ? and filestate = -1";
+        QCOMPARE(count(listed, { "other.bin" }), 1);
+        QCOMPARE(count("select count(*) from filesharemsg where editdate = '2026-01-01 08:00:00'"), 2);
+        QCOMPARE(records->rowCount(), 3);
+
+        record("10001", "running.bin", -1);
+        controller()->failTransfersCutShort();
+        QCOMPARE(count(listed, { "running.bin" }), 1);
+        QCOMPARE(records->rowCount(), 3);
+        controller()->delFTShareMsgModel();
+    }
+
     // A local folder: its folders parents first, its files; links that lead out of it, hidden
     // entries and pipes are not part of it.
     void folderPlanTakesWhatTheFolderHolds()
@@ -610,7 +649,8 @@ private slots:
         QVERIFY(!controller()->openFile(QUrl::fromLocalFile(DataManager::getInstance()->getTempDir() + "/../b.sh").toString()));
         QVERIFY(!controller()->openFile("ftp://example.com/x"));
         const int record = controller()->addFileShareMsgRecord({ { "filename", "说明.desktop" },
-            { "filepath", QUrl::fromLocalFile(entry.fileName()).toString() }, { "filestate", 1 } });
+            { "filepath", QUrl::fromLocalFile(entry.fileName()).toString() }, { "filestate", 1 } },
+            2);
         QVERIFY(controller()->openRecord(record, false));
         QVERIFY(controller()->openRecord(record, true));
         QCOMPARE(desktop.asked, QStringList({ "说明.desktop", "说明.desktop" }));

@@ -6,6 +6,8 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -158,6 +160,27 @@ QString output(QProcess *process)
     return QString::fromLocal8Bit(seen + errors);
 }
 
+// The tables a copy of the database file holds without its WAL: what the file alone keeps.
+int tablesOfFileAlone(const QString &database)
+{
+    QTemporaryDir copyDir;
+    const QString copy = copyDir.filePath("alone.db");
+    if (!QFile::copy(database, copy))
+        return -1;
+    int tables = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "alone");
+        db.setDatabaseName(copy);
+        QSqlQuery query(db);
+        if (db.open() && query.exec("select count(*) from sqlite_master where type = 'table'") && query.next())
+            tables = query.value(0).toInt();
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("alone");
+    return tables;
+}
+
 } // namespace
 
 // ekvo as a process with a HOME of its own, on an X server of the test's own; driven through its
@@ -189,6 +212,10 @@ private slots:
         QVERIFY(output(ekvo).startsWith("argc:3\n"));
         QCOMPARE(folder.waitForEvent("exit", pid).value("status").toInt(-1), 0);
         QVERIFY(!QFile::exists(server));
+        // Every connection was closed: the file alone holds the database, the WAL is empty or gone.
+        const QString database = folder.root() + "/data/ekvo.db";
+        QCOMPARE(QFileInfo(database + "-wal").size(), 0);
+        QVERIFY(tablesOfFileAlone(database) > 30);
     }
 
     void dataFolderIsTheUsersAlone_data()
