@@ -66,7 +66,6 @@ FramelessWindow {
             itemWindow = root.create("ViewFrame.qml", { "orgid": orgid, "ownEkid": ownEkid })
             if (!itemWindow)
                 return
-            itemWindow.Component.destruction.connect(farm, function() { farm.itemWindow = null })
         }
         itemWindow.showViewByType(type, id)
         itemWindow.show()

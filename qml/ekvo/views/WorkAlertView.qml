@@ -39,7 +39,6 @@ AlertView {
             editview = root.create("ViewFrame.qml")
             if (!editview)
                 return
-            editview.Component.destruction.connect(view, function() { view.editview = null })
         }
         editview.showViewByType(["calendar", "plan", "schedule"][category], objectid)
         editview.visibility = Window.AutomaticVisibility

@@ -52,7 +52,6 @@ Item {
             itemWindow = root.create("ViewFrame.qml", { "orgid": orgid, "ownEkid": ownEkid })
             if (!itemWindow)
                 return
-            itemWindow.Component.destruction.connect(board, function() { board.itemWindow = null })
         }
         itemWindow.showViewByType(type, id)
         itemWindow.show()
