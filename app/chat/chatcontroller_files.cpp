@@ -110,6 +110,14 @@ FileListModel *ChatController::fileModel(const QString &peer, int msgtype)
     }
     auto *list = new FileListModel(peer, static_cast<unsigned char>(msgtype), this);
     lists->append(list);
+    if (msgtype == ChatMsgType::File) {
+        // An emptied file list tells the views, after the removal has run its course: the chat
+        // view of the peer then closes its transfer view and drops the list.
+        connect(list, &QAbstractItemModel::rowsRemoved, this, [this, list] {
+            if (list->rowCount() == 0)
+                QMetaObject::invokeMethod(this, &ChatController::closeFileTransView, Qt::QueuedConnection);
+        });
+    }
     return list;
 }
 

@@ -644,6 +644,7 @@ Window {
         recordButton.abandon()
         if (chatcontroller.getFileCount(ekid) > 0)
             chatcontroller.cancelFiles(ekid)
+        fileTrans.release()
         if (remoteControl.result === "ok")
             chatcontroller.stopVncViewer(remoteControl.key, ekid)
         chatwindowmanager.remove(windowKey(), chatView)

@@ -4,7 +4,8 @@ import QtQuick.Dialogs 1.3
 
 // The files of one chat beside its records ("文件传送"): each file's name, size, progress and
 // state, receiving (into the download folder or where the user saves it), cancelling, and moving
-// a direct sending to the file server; receiving, saving or cancelling all at once.
+// a direct sending to the file server; receiving, saving or cancelling all at once. An emptied
+// list is dropped, and the chat's next transfer brings a new one.
 Rectangle {
     id: view
 
@@ -19,6 +20,26 @@ Rectangle {
     border.color: "#d6dde3"
 
     function refresh() { receiving = chatcontroller.hasRecvFile(ekid) }
+
+    // The list is given up once it is empty (the controller drops it) and fetched again when a
+    // transfer of this chat starts.
+    function release() {
+        if (!files || chatcontroller.getFileCount(ekid) !== 0)
+            return
+        files = null
+        chatcontroller.delFileModel(ekid)
+    }
+    function attach(peer) {
+        if (peer === ekid && !files)
+            files = chatcontroller.getFileModel(ekid, 3)
+    }
+
+    Connections {
+        target: chatcontroller
+        function onCloseFileTransView() { view.release() }
+        function onOpenFileTransView(peerEkid) { view.attach(peerEkid) }
+        function onOpenSendFileTransView(iEkid) { view.attach(iEkid) }
+    }
 
     Text {
         id: title

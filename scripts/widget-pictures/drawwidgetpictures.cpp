@@ -2,6 +2,7 @@
 // buttons, style sheet, screen capture, media bubbles and the transfer list) as PNG files under the source tree.
 // Built and run by scripts/draw-widget-pictures; the output is committed.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -32,6 +33,107 @@ void save(const QString &path, int w, int h, const std::function<void(QPainter &
     const QString file = g_root + QLatin1Char('/') + path;
     QDir().mkpath(QFileInfo(file).absolutePath());
     if (!image.save(file))
+        qFatal("cannot write %s", qPrintable(file));
+}
+
+// Writes the frames as an animated GIF that loops for ever, each shown for delay hundredths of a
+// second. Pixels under half opacity are transparent; the others keep their colour (at most 255
+// colours). Qt reads GIF but does not write it, hence the encoder: plain LZW codes of 9 bits with a
+// clear code before the table would widen them.
+void saveGif(const QString &path, int w, int h, const QList<std::function<void(QPainter &)>> &frames, int delay)
+{
+    QList<QRgb> palette { 0 };
+    QList<QByteArray> indexed;
+    for (const auto &draw : frames) {
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+        painter.end();
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        QByteArray pixels;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) < 128) {
+                    pixels.append(char(0));
+                    continue;
+                }
+                const QRgb colour = qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel));
+                int index = palette.indexOf(colour, 1);
+                if (index < 0) {
+                    if (palette.size() == 256)
+                        qFatal("%s: more than 255 colours", qPrintable(path));
+                    index = palette.size();
+                    palette.append(colour);
+                }
+                pixels.append(char(index));
+            }
+        }
+        indexed.append(pixels);
+    }
+    const auto u16 = [](QByteArray &out, int value) {
+        out.append(char(value & 0xff));
+        out.append(char((value >> 8) & 0xff));
+    };
+    QByteArray gif("GIF89a");
+    u16(gif, w);
+    u16(gif, h);
+    gif.append(char(0xf7)); // a global table of 256 colours
+    gif.append(char(0));
+    gif.append(char(0));
+    for (int i = 0; i < 256; ++i) {
+        const QRgb colour = i < palette.size() ? palette.at(i) : 0;
+        gif.append(char(qRed(colour)));
+        gif.append(char(qGreen(colour)));
+        gif.append(char(qBlue(colour)));
+    }
+    gif.append(QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19));
+    for (const QByteArray &pixels : indexed) {
+        // Each frame replaces the last one: disposal "restore to background", index 0 transparent.
+        gif.append(QByteArray("\x21\xf9\x04\x09", 4));
+        u16(gif, delay);
+        gif.append(QByteArray("\x00\x00", 2));
+        gif.append(char(0x2c));
+        u16(gif, 0);
+        u16(gif, 0);
+        u16(gif, w);
+        u16(gif, h);
+        gif.append(char(0));
+        gif.append(char(8)); // minimum code size
+        QByteArray data;
+        quint32 bits = 0;
+        int count = 0;
+        const auto code = [&](int value) {
+            bits |= quint32(value) << count;
+            count += 9;
+            while (count >= 8) {
+                data.append(char(bits & 0xff));
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        const int clear = 256;
+        for (int i = 0; i < pixels.size(); ++i) {
+            if (i % 254 == 0)
+                code(clear);
+            code(quint8(pixels.at(i)));
+        }
+        code(clear + 1); // end of information
+        if (count > 0)
+            data.append(char(bits & 0xff));
+        for (int at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            gif.append(char(block.size()));
+            gif.append(block);
+        }
+        gif.append(char(0));
+    }
+    gif.append(char(0x3b));
+    const QString file = g_root + QLatin1Char('/') + path;
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(gif) != gif.size())
         qFatal("cannot write %s", qPrintable(file));
 }
 
@@ -338,8 +440,13 @@ void mediaPictures()
     const QString records = QStringLiteral("widget/delegate/msgrecord/images/");
     save(components + "audio-send.png", 20, 20, [](QPainter &p) { speaker(p, QColor(0x33, 0x33, 0x33), true, 2); });
     save(components + "audio-recv.png", 20, 20, [](QPainter &p) { speaker(p, QColor(0x33, 0x33, 0x33), false, 2); });
-    save(records + "audio-playing-send.png", 18, 18, [](QPainter &p) { p.scale(0.9, 0.9); speaker(p, Blue, true, 3); });
-    save(records + "audio-playing-recv.png", 18, 18, [](QPainter &p) { p.scale(0.9, 0.9); speaker(p, Blue, false, 3); });
+    // While a clip plays its loudspeaker sends none, one, two waves in turn.
+    for (const bool own : { true, false }) {
+        QList<std::function<void(QPainter &)>> frames;
+        for (int waves = 0; waves < 3; ++waves)
+            frames.append([own, waves](QPainter &p) { p.scale(0.9, 0.9); speaker(p, Blue, own, waves); });
+        saveGif(records + (own ? "audio-playing-send.gif" : "audio-playing-recv.gif"), 18, 18, frames, 30);
+    }
     save(components + "online.png", 12, 12, [](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x3c, 0xb3, 0x71));

@@ -4,6 +4,7 @@
 #include "ektestgui.h"
 #include "hyperlinklabel.h"
 #include "recordcontentaudio.h"
+#include "recordcontentaudiohistory.h"
 #include "recordcontentfile.h"
 #include "recordcontentpicture.h"
 #include "shellstartup.h"
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QMovie>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -283,6 +285,51 @@ private slots:
         QCOMPARE(QFileInfo(target).size(), qint64(bytes.size()));
     }
 
+    // The picture of a playing clip is animated, the loudspeaker's waves coming and going, in the
+    // conversation's bubbles and the history page's, own and received.
+    void playingPictureIsAnimated_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<bool>("history");
+        QTest::newRow("own") << true << false;
+        QTest::newRow("received") << false << false;
+        QTest::newRow("own, history") << true << true;
+        QTest::newRow("received, history") << false << true;
+    }
+    void playingPictureIsAnimated()
+    {
+        QFETCH(bool, own);
+        QFETCH(bool, history);
+        const RECORDCONTENTDATA data = mediaData({ { "second", 2 }, { "filepath", m_dir.filePath("clip") } }, own, RCORD_SENT);
+        std::unique_ptr<QWidget> bubble(history ? static_cast<QWidget *>(new RecordContentAudioHistory(data))
+                                                : new RecordContentAudio(data));
+        QMovie *movie = nullptr;
+        for (QLabel *label : bubble->findChildren<QLabel *>())
+            movie = label->movie() ? label->movie() : movie;
+        QVERIFY(movie && movie->isValid());
+        QCOMPARE(movie->frameCount(), 3);
+        // Each frame sends one wave more than the one before.
+        const auto opaque = [](const QImage &frame) {
+            int pixels = 0;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x)
+                    pixels += qAlpha(frame.pixel(x, y)) > 0;
+            return pixels;
+        };
+        QVERIFY(movie->jumpToFrame(0));
+        QCOMPARE(movie->currentImage().size(), QSize(18, 18));
+        int before = opaque(movie->currentImage());
+        QVERIFY(before > 0);
+        for (int frame = 1; frame < 3; ++frame) {
+            QVERIFY(movie->jumpToNextFrame());
+            const int now = opaque(movie->currentImage());
+            QVERIFY2(now > before, qPrintable(QString("frame %1: %2 after %3").arg(frame).arg(now).arg(before)));
+            before = now;
+        }
+        // Transparent around the loudspeaker, whatever bubble it stands on.
+        QCOMPARE(qAlpha(movie->currentImage().pixel(own ? 17 : 0, 0)), 0);
+    }
+
     void secondClipResetsTheFirst()
     {
         QBuffer sink;
@@ -296,6 +343,7 @@ private slots:
         QTest::mouseClick(&first, Qt::LeftButton);
         QVERIFY(first.isPlaying());
         QVERIFY(first.playingLabel()->isVisibleTo(&first));
+        QCOMPARE(first.playingLabel()->movie()->state(), QMovie::Running);
         QVERIFY(!first.iconLabel()->isVisibleTo(&first));
         QTest::mouseClick(&second, Qt::LeftButton);
         QVERIFY(second.isPlaying());

@@ -1,3 +1,4 @@
+#include "caudiodevices.h"
 #include "cardwidget.h"
 #include "chatcontrollerwidget.h"
 #include "chattoolbar.h"
@@ -23,6 +24,7 @@
 #include "orgsteps.h"
 #include "programsteps.h"
 #include "pushbutton.h"
+#include "recordcontentaudio.h"
 #include "recordcontentfile.h"
 #include "recordcontentpicture.h"
 #include "recordslist.h"
@@ -34,6 +36,7 @@
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QMenu>
+#include <QMovie>
 #include <QPointer>
 #include <QPushButton>
 #include <QQuickItem>
@@ -694,6 +697,44 @@ private slots:
     }
 
     // A circle's picture opens in the viewer too, which fetches its full picture.
+    // A voice clip from 王芳 in her conversation: a click plays it, and while it plays its bubble
+    // shows the animated loudspeaker; the clip's end brings the still one back.
+    void voiceClipPlaysWithItsAnimation()
+    {
+        QBuffer sink;
+        QVERIFY(sink.open(QIODevice::WriteOnly));
+        EKSDK_NAMESPACE::CAudioDevices::setOutput(&sink);
+        const QString remote = upload("留言", QByteArray::fromHex("00000001") + QByteArray(300 * 10, '\0'));
+        QCOMPARE(remote.size(), 32);
+        const QJsonObject sent = message(1, remote, { "留言", "3KB", "2026-12-14", "", "3", "2" });
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { sent });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        RecordContentAudio *bubble = nullptr;
+        const auto downloaded = [&] {
+            bubble = ProgramSteps::bubbleOf<RecordContentAudio>(pane->recordsList(), sent.value("uuid").toString());
+            return bubble && bubble->isVisible()
+                && QFileInfo(RecordContentAudio::clipPath(bubble->recordData().content)).size() > 4;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(), kWaitMs);
+        QCOMPARE(bubble->lengthLabel()->text(), QString("3\""));
+        QMovie *movie = bubble->playingLabel()->movie();
+        QVERIFY(movie && movie->isValid());
+        QCOMPARE(movie->frameCount(), 3);
+        QTest::mouseClick(bubble, Qt::LeftButton);
+        QVERIFY(bubble->isPlaying());
+        QVERIFY(bubble->playingLabel()->isVisible() && !bubble->iconLabel()->isVisible());
+        QCOMPARE(movie->state(), QMovie::Running);
+        // Grabbed at once: the stand-in loudspeaker ends the clip at the next turn of the event loop.
+        QVERIFY(bubble->grab().save(EkTest::screenshotPath("widgetdoors-voice-clip-playing.png")));
+        // The stand-in loudspeaker takes the clip at once.
+        QTRY_VERIFY(!bubble->isPlaying());
+        QVERIFY(bubble->iconLabel()->isVisible() && !bubble->playingLabel()->isVisible());
+        QCOMPARE(movie->state(), QMovie::NotRunning);
+        QVERIFY(sink.size() > 0);
+        EKSDK_NAMESPACE::CAudioDevices::setOutput(nullptr);
+    }
+
     void pictureViewerOfACircle()
     {
         const QString remote = uploadPicture("合影.png", QColor(0xd0, 0x60, 0x30));

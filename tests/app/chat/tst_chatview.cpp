@@ -120,6 +120,15 @@ private:
         return ProgramSteps::qmlChatWindow(kBobText);
     }
 
+    // The file transfer lists the chat controller keeps for B.
+    static int bobsFileLists()
+    {
+        int lists = 0;
+        for (FileListModel *list : ChatController::getInstance()->findChildren<FileListModel *>(QString(), Qt::FindDirectChildrenOnly))
+            lists += list->id() == kBobText && list->kind() == 3;
+        return lists;
+    }
+
     // The row of a record in the chat view, scrolled into sight; null when the view has none.
     QQuickItem *rowItem(int id)
     {
@@ -856,6 +865,15 @@ private slots:
         click(chatWindow(), "cancelAllLink");
         QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0, kWaitMs);
         QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
+
+        // The emptied list is dropped; B's next offer makes a new one, which the view shows.
+        QTRY_COMPARE(bobsFileLists(), 0);
+        QVERIFY(!offerFromBob("补充材料.txt", 6000).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 1, kWaitMs);
+        QTRY_VERIFY(windowItem(chatWindow(), "fileTransView")->isVisible());
+        QCOMPARE(bobsFileLists(), 1);
+        click(chatWindow(), "cancelAllLink");
+        QTRY_COMPARE_WITH_TIMEOUT(bobsFileLists(), 0, kWaitMs);
     }
 
     // Transfers of files whose name starts with the stem that reported logging in to the file
@@ -1644,6 +1662,25 @@ private slots:
         QTRY_COMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), 0);
         screenshot(history, "chatview-history-all-deleted.png");
         history->close();
+    }
+
+    // Closing the chat window with an offer listed cancels it and drops B's transfer list; the
+    // chat opened again lists nothing.
+    void closedChatDropsItsTransferList()
+    {
+        QVERIFY(chatWindow());
+        const QJsonObject offer = offerFromBob("没收下的.txt", 4000);
+        QVERIFY(!offer.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 1, kWaitMs);
+        QCOMPARE(bobsFileLists(), 1);
+        chatWindow()->close();
+        QTRY_VERIFY(!chatWindow());
+        QCOMPARE(bobsFileLists(), 0);
+        click(qmlMainWindow(), "dialTab");
+        click(qmlMainWindow(), "dialMessageButton");
+        QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
+        QCOMPARE(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0);
+        QVERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
     }
 };
 

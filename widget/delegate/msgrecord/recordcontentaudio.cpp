@@ -46,7 +46,7 @@ bool RecordContentAudio::initialUI()
     m_iconLabel->setFixedSize(m_s_imgFixedSize);
     m_iconLabel->setPixmap(QPixmap(Components + (own() ? QStringLiteral("audio-send.png") : QStringLiteral("audio-recv.png")))
                                .scaled(m_s_imgFixedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    m_movie = new QMovie(Records + (own() ? QStringLiteral("audio-playing-send.png") : QStringLiteral("audio-playing-recv.png")), QByteArray(), this);
+    m_movie = new QMovie(playingPicture(own()), QByteArray(), this);
     m_playingLabel = new QLabel(this);
     m_playingLabel->setObjectName(QStringLiteral("playingLabel"));
     m_playingLabel->setFixedSize(18, 18);
@@ -85,6 +85,11 @@ QString RecordContentAudio::clipPath(const QVariant &content)
 {
     const QString path = content.toMap().value(QStringLiteral("filepath")).toString();
     return path.contains(QLatin1String("file:///")) ? QUrl(path).toLocalFile() : path;
+}
+
+QString RecordContentAudio::playingPicture(bool own)
+{
+    return Records + (own ? QStringLiteral("audio-playing-send.gif") : QStringLiteral("audio-playing-recv.gif"));
 }
 
 QString RecordContentAudio::playWarning(int answer)

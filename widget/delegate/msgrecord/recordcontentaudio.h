@@ -34,6 +34,8 @@ public:
     static QString clipPath(const QVariant &content);
     // What the user is told for an answer of the player's startPlay; empty for none.
     static QString playWarning(int answer);
+    // The animated picture shown while an own or a received clip plays.
+    static QString playingPicture(bool own);
 
 public slots:
     void onPlayAudio();

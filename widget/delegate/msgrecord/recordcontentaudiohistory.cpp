@@ -42,8 +42,7 @@ bool RecordContentAudioHistory::initialUI()
                                .scaled(m_s_imgFixedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     m_playingLabel = new QLabel(this);
     m_playingLabel->setFixedSize(18, 18);
-    m_movie = new QMovie(Records + (m_data.send ? QStringLiteral("audio-playing-send.png") : QStringLiteral("audio-playing-recv.png")),
-        QByteArray(), this);
+    m_movie = new QMovie(RecordContentAudio::playingPicture(m_data.send), QByteArray(), this);
     m_playingLabel->setMovie(m_movie);
     m_playingLabel->hide();
     m_layout = new QHBoxLayout(this);
