@@ -171,3 +171,9 @@ bool NotificationTableModel::isSigned(int id)
     const QMap<int, QVariant> row = selectOneRow({ MsgStateRole }, where);
     return !row.isEmpty() && row.value(MsgStateRole).toInt() == Signed;
 }
+
+QString NotificationTableModel::orderByClause() const
+{
+    const QString clause = CSqlTableModel::orderByClause();
+    return clause.isEmpty() ? clause : clause + QStringLiteral(", id DESC");
+}

@@ -55,6 +55,10 @@ public:
     bool setSigned(int id);
     bool isSigned(int id);
 
+protected:
+    // The sort asked for, then the later row first: times have a resolution of one second.
+    QString orderByClause() const override;
+
 private:
     QMap<int, QVariant> ownRow(const QString &orgId) const;
     bool receivedExists(const QString &orgId, int msgid);

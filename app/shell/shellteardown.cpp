@@ -2,6 +2,7 @@
 
 #include "cdatabase.h"
 #include "ekasynctaskmanager.h"
+#include "ekfiletrans.h"
 #include "mergetask.h"
 #include "runningtasks.h"
 #include "threadsingleton.h"
@@ -12,6 +13,7 @@
 void ShellTeardown::beforeApplicationEnds()
 {
     MergeTask::stopThread();
+    EKSDK_NAMESPACE::EkFileTrans::getInstance()->endTransfers();
     EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->waitForTasks();
     RunningTasks::waitForAll();
     // What the threads queued for the controllers, and what is to be deleted, while the

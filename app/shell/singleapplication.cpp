@@ -7,14 +7,18 @@
 #include "shellteardown.h"
 #include "utils.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 namespace {
 const int ConnectWaitMs = 100;
 const int ReadWaitMs = 200;
 const int IntervalMs = 1000;
+// How long a start waits for its turn to decide (another copy deciding the same).
+const int LockWaitMs = 10000;
 } // namespace
 
 SingleApplication::SingleApplication(int &argc, char **argv)
@@ -50,22 +54,38 @@ QString SingleApplication::serverName() const
     return m_serverName;
 }
 
+bool SingleApplication::anotherCopyAnswers() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName, QIODevice::ReadWrite);
+    return socket.waitForConnected(ConnectWaitMs);
+}
+
+QString SingleApplication::lockFile() const
+{
+    // A bare server name lives in the temporary folder, as QLocalServer puts it.
+    const QString path = m_serverName.contains(QLatin1Char('/')) ? m_serverName : QDir::temp().filePath(m_serverName);
+    return path + QStringLiteral(".lock");
+}
+
 void SingleApplication::initLocalConnection()
 {
     m_running = false;
-    {
-        QLocalSocket socket;
-        socket.connectToServer(m_serverName, QIODevice::ReadWrite);
-        if (socket.waitForConnected(ConnectWaitMs)) {
-            m_running = true;
-            return;
-        }
+    // Copies starting together take turns: each asks whether one answers and, when none does,
+    // listens before the next asks. Without the turns two copies both found none, and the later
+    // one took the name over as if it were left behind.
+    QLockFile turn(lockFile());
+    if (!turn.tryLock(LockWaitMs))
+        EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("single instance: no turn within %1 ms").arg(LockWaitMs));
+    if (anotherCopyAnswers()) {
+        m_running = true;
+        return;
     }
     m_localServer = new QLocalServer(this);
     m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_localServer, &QLocalServer::newConnection, this, &SingleApplication::onNewLocalConnection);
     if (!m_localServer->listen(m_serverName) && m_localServer->serverError() == QAbstractSocket::AddressInUseError) {
-        // Left behind by a copy that ended abnormally.
+        // Nothing answered in our turn: left behind by a copy that ended abnormally.
         QLocalServer::removeServer(m_serverName);
         m_localServer->listen(m_serverName);
     }
@@ -91,6 +111,16 @@ void SingleApplication::onNewLocalConnection()
         return;
     connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
     connection->waitForReadyRead(ReadWaitMs);
+    // Before the set-up has ended (a knock may come while it runs) the warning waits for it.
+    if (!m_globalInitDone) {
+        m_startAgainPending = true;
+        return;
+    }
+    warnStartAgain();
+}
+
+void SingleApplication::warnStartAgain()
+{
     if (m_trayIcon)
         m_trayIcon->slot_onWarn();
     m_startAgainTimer.start(IntervalMs);
@@ -103,7 +133,12 @@ void SingleApplication::GlobalInitPlace()
     m_trayIcon = Core::getInstance()->getSystemTrayIcon();
     EkLog_Debug(QStringLiteral("eksdk"), QStringLiteral("-------------EKVO START-------------------"));
     m_collectTimer.start(IntervalMs);
+    m_globalInitDone = true;
     emit globalInitDone();
+    if (m_startAgainPending) {
+        m_startAgainPending = false;
+        warnStartAgain();
+    }
 }
 
 void SingleApplication::onCollectGarbage()

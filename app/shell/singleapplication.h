@@ -41,7 +41,15 @@ private slots:
     void onWarnStartAgain();
 
 private:
+    bool anotherCopyAnswers() const;
+    // The file whose lock gives the copies starting on one data folder their turns.
+    QString lockFile() const;
+    void warnStartAgain();
+
     bool m_running = false;
+    bool m_globalInitDone = false;
+    // Another start knocked before the set-up ended.
+    bool m_startAgainPending = false;
     QLocalServer *m_localServer = nullptr;
     QString m_serverName;
     CSystemTrayIcon *m_trayIcon = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -156,6 +157,7 @@ private slots:
     void serverFaultsEndTheUploadAsFailed_data();
     void serverFaultsEndTheUploadAsFailed();
     void refusedLogOutStillEndsBothTransfers();
+    void quitEndsTheTransferThreadsAtOnce();
 
 private:
     // The stand-in and count peers, peer i logged in as account 10001 + i, with the file server
@@ -616,6 +618,30 @@ void TestFileTransfer::refusedLogOutStillEndsBothTransfers()
     QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
     QCOMPARE(resultOf(alice, QStringLiteral("peer.fileInfo"), { target }).toObject().value(QStringLiteral("md5")).toString(),
         md5);
+}
+
+// Transfers that ended but were never removed keep their threads: a peer quitting ends them while
+// its application object exists, instead of waiting 5 s for each after main has returned.
+void TestFileTransfer::quitEndsTheTransferThreadsAtOnce()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const int sessions = 4;
+    for (int i = 0; i < sessions; ++i) {
+        const QJsonObject file = resultOf(alice, QStringLiteral("peer.writeFile"),
+            { QStringLiteral("q%1.bin").arg(i), 20000, 20 + i })
+                                     .toObject();
+        const int id = upload(alice, file.value(QStringLiteral("path")).toString(), QString(), newCid(), kOffline);
+        QVERIFY(id >= 0);
+        const QList<QJsonObject> reports = reportsUntilFinal(alice, id, KeepTransfer);
+        QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(alice.stop(30000));
+    // Ending them in turn after main took 5 s each.
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
 }
 
 EK_TEST_GUILESS_MAIN(TestFileTransfer)

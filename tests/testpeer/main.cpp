@@ -1,3 +1,4 @@
+#include "ekfiletrans.h"
 #include "ektimings.h"
 #include "peerdispatcher.h"
 #include "peermedia.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 
 using EKSDK_NAMESPACE::DataManager;
+using EKSDK_NAMESPACE::EkFileTrans;
 using EKSDK_NAMESPACE::EkTimings;
 
 namespace {
@@ -119,5 +121,8 @@ int main(int argc, char *argv[])
     QObject::connect(&channel, &StdioChannel::lineReceived, &app,
         [&dispatcher](const QByteArray &line) { StdioChannel::writeLine(dispatcher.handleLine(line)); });
     QObject::connect(&channel, &StdioChannel::closed, &app, [] { QCoreApplication::exit(0); });
-    return app.exec();
+    const int status = app.exec();
+    // The transfers' threads end while the application object still exists.
+    EkFileTrans::getInstance()->endTransfers();
+    return status;
 }

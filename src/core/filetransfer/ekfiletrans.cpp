@@ -3,10 +3,12 @@
 #include "ek_file_thransfer_item.h"
 #include "ekfileparsesthread.h"
 #include "ekfiletrans_p.h"
+#include "eklog.h"
 #include "ekmetatypes.h"
 #include "ektransferpath.h"
 #include "sdkdatamanager.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 EKSDK_BEGIN_NAMESPACE
@@ -32,19 +34,33 @@ EkFileTransPrivate::EkFileTransPrivate(EkFileTrans *q)
 
 EkFileTransPrivate::~EkFileTransPrivate()
 {
-    for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
-        disconnect(it.value(), nullptr, this, nullptr);
-        emit it.value()->finished();
-        m_retiring.insert(m_threads.value(it.key()), it.value());
+    endSessions();
+}
+
+void EkFileTransPrivate::endSessions()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
+            disconnect(it.value(), nullptr, this, nullptr);
+            it.value()->setKeepRunning(false);
+            emit it.value()->finished();
+            m_retiring.insert(m_threads.value(it.key()), it.value());
+        }
+        m_sessions.clear();
+        m_threads.clear();
+        listedBy.clear();
     }
-    m_sessions.clear();
-    m_threads.clear();
+    // One bound for all: a session stuck in a blocking call is left behind, not waited for in turn.
+    QDeadlineTimer deadline(kStopWaitMs);
     for (auto it = m_retiring.begin(); it != m_retiring.end(); ++it) {
         QThread *thread = it.key();
         disconnect(thread, &QThread::finished, nullptr, nullptr);
-        if (thread->wait(kStopWaitMs)) {
+        if (thread->wait(deadline)) {
             delete it.value();
             delete thread;
+        } else {
+            EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("EkFileTrans: a transfer thread did not stop"));
         }
     }
     m_retiring.clear();
@@ -77,6 +93,9 @@ int EkFileTransPrivate::createSession(EkFileTransItem item)
         Qt::QueuedConnection);
     // A removed session and its thread go once the thread has ended.
     connect(thread, &QThread::finished, this, [this, transfer, thread] {
+        // Ended already by endSessions().
+        if (!m_retiring.contains(thread))
+            return;
         thread->wait();
         m_retiring.remove(thread);
         delete transfer;
@@ -237,6 +256,12 @@ int EkFileTrans::cancel(int id)
 {
     removeFileFromList(id);
     return d->cancel(id);
+}
+
+void EkFileTrans::endTransfers()
+{
+    d->endSessions();
+    m_paths.clear();
 }
 
 int EkFileTrans::remove(int id)

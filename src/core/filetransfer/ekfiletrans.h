@@ -41,6 +41,10 @@ public:
     // Forgets a transfer: no further report, its thread ends.
     Q_INVOKABLE int remove(int id);
     Q_INVOKABLE void removeFileFromList(int id);
+    // Ends every transfer and its thread now, without further reports. Called at exit while the
+    // application object still exists: a transfer's thread ends from its own event loop, which
+    // needs it; left to the destructor after main, each thread was waited for in vain.
+    Q_INVOKABLE void endTransfers();
     // A copy of the transfer's current record; a default record for an unknown id.
     Q_INVOKABLE EkFileTransItem getItem(int id);
     Q_INVOKABLE bool isContainsFile(QString path);

@@ -28,6 +28,9 @@ public:
     int cancel(int id);
     int remove(int id);
     int changeFileTransType(int id, bool offline);
+    // Ends every session and waits (bounded) for its thread; a session's thread quits from its
+    // own event loop only while the application object exists.
+    void endSessions();
     EkFileTransItem value(int id) const;
     EkFileParsesThread *session(int id) const { return m_sessions.value(id); }
     int nextId() const { return m_nextId; }

@@ -745,14 +745,20 @@ private slots:
     {
         FileListModel *list = chat()->fileModel(kBob, 3);
         const int listed = offerWaiting("心跳.bin");
-        m_harness.server().control("mute-heartbeat");
-        using EKSDK_NAMESPACE::EkTimings;
-        // The session is lost only after the unanswered heartbeats, each a period apart.
-        const int lostAfterMs = EkTimings::ms(EkTimings::HeartbeatTick) * EkTimings::HeartbeatPeriodTicks
-            * (EkTimings::HeartbeatMisses + 1);
-        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(listed).value("filestate").toInt(), 27, lostAfterMs + kWaitMs);
-        QCOMPARE(recordWithFile(listed).value("msgstate").toInt(), 3);
-        QCOMPARE(list->rowCount(), 0);
+        {
+            // The program's clock sped up for this case only: the loss comes after about 2 s.
+            const auto fastHeartbeat = ProgramSteps::timingsScaledTo(0.1);
+            m_harness.server().control("mute-heartbeat");
+            using EKSDK_NAMESPACE::EkTimings;
+            // The session is lost only after the unanswered heartbeats, each a period apart.
+            const int lostAfterMs = EkTimings::ms(EkTimings::HeartbeatTick) * EkTimings::HeartbeatPeriodTicks
+                * (EkTimings::HeartbeatMisses + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(listed).value("filestate").toInt(), 27, lostAfterMs + kWaitMs);
+            QCOMPARE(recordWithFile(listed).value("msgstate").toInt(), 3);
+            QCOMPARE(list->rowCount(), 0);
+            m_harness.server().control("unmute-heartbeat");
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
+        }
     }
 };
 

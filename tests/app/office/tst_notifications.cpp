@@ -243,6 +243,18 @@ private slots:
         QCOMPARE(controller()->getLastNotificationInfo(0).value("msgstate").toInt(), 2);
     }
 
+    // Sends stored within one second (the time's resolution) list the later first.
+    void sentInOneSecondListTheLaterFirst()
+    {
+        table()->insertSent({ { "orgid", "1001" }, { "msgid", 51 }, { "msg", composed("先", "一", "张伟") } });
+        table()->insertSent({ { "orgid", "1001" }, { "msgid", 52 }, { "msg", composed("后", "二", "张伟") } });
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("update notification set datetime = '2026-12-15 09:00:00' where msgid in (51, 52)"));
+        controller()->refreshModel("1001", 1);
+        QCOMPARE(controller()->getLastNotificationInfo(1).value("msgid").toInt(), 52);
+        QCOMPARE(controller()->getLastNotificationInfo(1).value("noticaption").toString(), QString("后"));
+    }
+
     void emptyListGivesUndefinedValues()
     {
         controller()->refreshModel("1001", 1);

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -296,6 +298,42 @@ private slots:
         QVERIFY(!folder.control("quit").isEmpty());
         QVERIFY(first->waitForFinished(StartMs));
         QCOMPARE(first->exitCode(), 0);
+    }
+
+    // Two copies started at the same moment on one data folder, in several folders at once: one
+    // runs, the other ends at once, and the running one tells the user, even when the other's
+    // knock came while it was still setting itself up.
+    void simultaneousStartsRunOneCopyAndWarn()
+    {
+        const int folders = 4;
+        std::vector<std::unique_ptr<EkvoHome>> homes;
+        QList<QPair<QProcess *, QProcess *>> pairs;
+        for (int i = 0; i < folders; ++i) {
+            homes.push_back(std::make_unique<EkvoHome>());
+            homes.back()->setConfig("Settings/autoUpdate", false);
+            QProcess *first = homes.back()->start();
+            pairs.append(qMakePair(first, homes.back()->start()));
+        }
+        for (int i = 0; i < folders; ++i) {
+            EkvoHome &folder = *homes.at(i);
+            QProcess *a = pairs.at(i).first;
+            QProcess *b = pairs.at(i).second;
+            const QJsonObject started = folder.waitFor([](const QJsonObject &e) { return e.value("event") == "started"; });
+            QVERIFY2(!started.isEmpty(), qPrintable(output(a) + output(b)));
+            QProcess *running = pidOf(started) == a->processId() ? a : b;
+            QProcess *second = running == a ? b : a;
+            // A copy that ended already is not waited for (waitForFinished would say false).
+            QVERIFY2(second->state() == QProcess::NotRunning || second->waitForFinished(StartMs),
+                qPrintable(QString("folder %1: two copies run").arg(i)));
+            QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second->exitCode(), 0);
+            QVERIFY2(!folder.waitFor([](const QJsonObject &e) { return e.value("event") == "warned"; }).isEmpty(),
+                qPrintable(QString("folder %1: no warning").arg(i)));
+            QVERIFY(folder.find([&](const QJsonObject &e) { return pidOf(e) == second->processId(); }).isEmpty());
+            QVERIFY(folder.control("quit").value("ok").toBool());
+            QVERIFY(running->waitForFinished(StartMs));
+            QCOMPARE(running->exitCode(), 0);
+        }
     }
 
     // Two data folders, two running copies.
