@@ -11,6 +11,11 @@ import "components"
 Window {
     id: chatView
 
+    Shortcut {
+        sequence: "Escape"
+        onActivated: chatView.close()
+    }
+
     property string ekid: ""
     property string name: ""
     // The other device's identifier when the user chats with one of his own devices.

@@ -11,6 +11,11 @@ import "circle"
 Window {
     id: historyView
 
+    Shortcut {
+        sequence: "Escape"
+        onActivated: historyView.close()
+    }
+
     property string ekid: ""
     property string circleid: ""
     readonly property bool ofCircle: circleid !== ""

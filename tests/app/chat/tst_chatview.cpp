@@ -710,7 +710,9 @@ private slots:
         QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
         click(history, "historyAllDays");
         QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg(pages));
-        history->close();
+        // Escape closes it.
+        QVERIFY(EkTest::activateWindow(history, kWaitMs));
+        QTest::keyClick(history, Qt::Key_Escape);
         QTRY_VERIFY(!EkTest::shownWindow("chatHistoryView"));
     }
 
@@ -1483,7 +1485,9 @@ private slots:
 
     void dialPadOpensTheChat()
     {
-        chatWindow()->close();
+        // Escape closes the chat window.
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTest::keyClick(chatWindow(), Qt::Key_Escape);
         QTRY_VERIFY(!chatWindow());
         click(qmlMainWindow(), "dialTab");
         QQuickItem *input = nullptr;
