@@ -323,6 +323,14 @@ private slots:
         // A's organisation list shows it and its chat opens; B and C find it in their lists.
         QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "orgCircle_" + m_circleId), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
+        // Each member with his post, the creator too.
+        const auto memberName = [this](const QString &ekid) {
+            QQuickItem *row = item(chatView(), "memberRow_" + ekid);
+            QQuickItem *name = row ? EkTest::findItem(row, "memberName") : nullptr;
+            return name ? name->property("text").toString() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(memberName("10001"), QString("张伟(管理员) [总经理]"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(memberName("10002"), QString("王芳 [开发工程师]"), kWaitMs);
         for (PeerProcess *peer : { &m_b, &m_c }) {
             EK_CALL(*peer, "EkCircle.getEnCircle", { QJsonObject { { "orgid", 1001 } } });
             QVERIFY(peer->waitForSignal("EkCircle.recvEnCircle", listing(m_circleId, "项目讨论组")));
