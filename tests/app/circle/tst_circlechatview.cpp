@@ -369,6 +369,11 @@ private slots:
         click(mainWindow(), "circleSearchButton");
         QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "circleSearchList")->isVisible(), kWaitMs);
         QCOMPARE(item(mainWindow(), "circleSearchList")->property("count").toInt(), 1);
+        // The user's own circle offers no joining; the list below starts under the results.
+        QTRY_COMPARE(item(mainWindow(), "joinCircle_" + m_circleId)->property("text").toString(), QString("已加入"));
+        QQuickItem *results = item(mainWindow(), "circleSearchList");
+        QQuickItem *ownSection = item(mainWindow(), "circleSection_own");
+        QTRY_VERIFY(ownSection->mapToScene(QPointF(0, 0)).y() >= results->mapToScene(QPointF(0, results->height())).y());
         screenshot(mainWindow(), "circle-search.png");
         item(mainWindow(), "circleSearchField")->setProperty("text", QString());
         QTRY_COMPARE(item(chatView(), "circleTitle")->property("text").toString(), QString("产品讨论组"));
