@@ -626,8 +626,16 @@ Window {
             else if (cmd.cmd === "refused") {
                 remoteState.text = "对方拒绝了远程控制"
                 chatView.remoteControl = ({})
+                refusalTimer.restart()
             }
         }
+    }
+
+    // A refusal is news for a while, not the header's state for good.
+    Timer {
+        id: refusalTimer
+        interval: 5000
+        onTriggered: if (remoteState.text === "对方拒绝了远程控制") remoteState.text = ""
     }
 
     onClosing: {
