@@ -2,6 +2,8 @@
 
 #include "cdatabase.h"
 #include "circleusertablemodel.h"
+#include "datamanager.h"
+#include "emptablemodel.h"
 #include "utils.h"
 
 namespace {
@@ -32,8 +34,26 @@ QVariant CircleUserListModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const QModelIndex source = m_table->index(index.row(), 0);
     if (role == UserNameRole)
-        return Utils::getInstance()->parseCard(m_table->data(source, CircleUserTableModel::UserNameRole).toString());
+        return memberCard(source);
     return m_table->data(source, role);
+}
+
+// The member's card; a card without a post takes the post the directory has for him (the
+// creator's own card carries none).
+QVariantMap CircleUserListModel::memberCard(const QModelIndex &source) const
+{
+    QVariantMap card
+        = Utils::getInstance()->parseCard(m_table->data(source, CircleUserTableModel::UserNameRole).toString());
+    const QString post = QStringLiteral("post");
+    if (!card.value(post).toString().isEmpty())
+        return card;
+    if (auto *employees = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")))) {
+        const QString ekid = m_table->data(source, CircleUserTableModel::UserEkidRole).toString();
+        const QString stored = employees->getEmpByEkid(DataManager::getInstance()->orgId().toInt(), ekid).post;
+        if (!stored.isEmpty())
+            card.insert(post, stored);
+    }
+    return card;
 }
 
 QHash<int, QByteArray> CircleUserListModel::roleNames() const

@@ -35,6 +35,7 @@ public:
     QString circleid() const { return m_circleid; }
 
 private:
+    QVariantMap memberCard(const QModelIndex &source) const;
     QString m_circleid;
     CircleUserTableModel *m_table;
 };

@@ -12,6 +12,11 @@ import "delegate/msgrecord/recordfiles.js" as RecordFiles
 Window {
     id: chatView
 
+    Shortcut {
+        sequence: "Escape"
+        onActivated: chatView.close()
+    }
+
     property string ekid: ""
     property string name: ""
     // The other device's identifier when the user chats with one of his own devices.
@@ -636,8 +641,16 @@ Window {
             else if (cmd.cmd === "refused") {
                 remoteState.text = "对方拒绝了远程控制"
                 chatView.remoteControl = ({})
+                refusalTimer.restart()
             }
         }
+    }
+
+    // A refusal is news for a while, not the header's state for good.
+    Timer {
+        id: refusalTimer
+        interval: 5000
+        onTriggered: if (remoteState.text === "对方拒绝了远程控制") remoteState.text = ""
     }
 
     onClosing: {

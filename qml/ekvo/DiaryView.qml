@@ -125,9 +125,14 @@ FramelessWindow {
         id: leftBar
         anchors { left: parent.left; top: parent.top; bottom: newButton.top }
         width: 300
+        // The own tab's empty page speaks of the user's own diaries only.
         onCurrentChanged: {
-            if (current === 0)
+            if (current === 0) {
                 diaryView.showFirstOwn()
+            } else {
+                emptyPage.visible = false
+                detail.visible = false
+            }
         }
 
         Item {

@@ -13,6 +13,11 @@ import CustomControls 1.0
 Window {
     id: historyView
 
+    Shortcut {
+        sequence: "Escape"
+        onActivated: historyView.close()
+    }
+
     property string ekid: ""
     property string circleid: ""
     readonly property bool ofCircle: circleid !== ""

@@ -95,6 +95,15 @@ FramelessWindow {
             calendarcontroller.manageCalendars({ "orgid": frame.orgid, "edittype": 2, "msgid": String(body.item.entry.msgid) })
         }
     }
+    // The shown plan follows its changes: every reload of the plans shows it again.
+    Connections {
+        target: shownType === "plan" ? plancontroller : null
+        function onRefreshOwnPlans() {
+            var plan = plancontroller.getOnePlanById(0, Number(frame.shownId))
+            if (plan.planid !== undefined && body.item)
+                body.item.showPlan(plan, plan.finished)
+        }
+    }
     Connections {
         target: shownType === "calendar" ? calendarcontroller : null
         ignoreUnknownSignals: true

@@ -14,6 +14,7 @@
 #include "defaultpagewidget.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
 #include "harness.h"
 #include "hyperlinklabel.h"
 #include "imagenumbutton.h"
@@ -447,6 +448,35 @@ private slots:
             QCOMPARE(centre.red() > 200 && centre.green() < 120, count > 0);
         }
         screenshot(mainWindow(), QStringLiteral("alerts-%1").arg(count));
+    }
+
+    // A pushed customer reminder gets its row in the conversation list; a click on it opens the
+    // customer alerts.
+    void reminderRowOpensItsWindow()
+    {
+        clickTab(1);
+        const QString customer = R"({"type":4,"data":[{"usertype":0,"edittype":1,"createekid":10002,)"
+                                 R"("userid":"crm-9","name":"客户乙","editdate":"%1"}]})";
+        QVERIFY(!m_harness.server()
+                     .control("push-notice 1001 " + customer.arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss")))
+                     .isEmpty());
+        const auto reminderRow = [] {
+            for (int row = 0; row < conversations()->rowCount(); ++row) {
+                const QModelIndex index = conversations()->index(row, 0);
+                if (index.data(MessageListModel::TypeRole).toInt() == 5)
+                    return index;
+            }
+            return QModelIndex();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reminderRow().isValid(), kWaitMs);
+        QCOMPARE(reminderRow().data(MessageListModel::CaptionRole).toString(), QString("客户提醒"));
+        QVERIFY(!EkTest::shownWindow("orgCrmAlertView"));
+        QListView *list = middle()->messageList()->listView();
+        QTRY_VERIFY(list->indexAt(list->visualRect(reminderRow()).center()) == reminderRow());
+        screenshot(mainWindow(), "reminder-row");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(reminderRow()).center());
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::shownWindow("orgCrmAlertView"), kWaitMs);
+        EkTest::shownWindow("orgCrmAlertView")->close();
     }
 
     // The circle page: the user's own circle with its administrator mark, 王芳's with its notice

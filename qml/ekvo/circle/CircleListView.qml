@@ -11,6 +11,23 @@ Item {
     property string ownName: ""
     property string renamingId: ""
     property var searchResults: []
+    // Grows at every change of the own circles, so the found circles' links read them again.
+    property int ownCirclesChanges: 0
+
+    // A circle the user is a member of is among his own circles.
+    function isOwnCircle(circleid) {
+        for (var row = 0; row < circlemodel.rowCount(); ++row)
+            if (String(circlemodel.data(circlemodel.index(row, 0), 260)) === String(circleid))
+                return true
+        return false
+    }
+
+    Connections {
+        target: circlemodel
+        function onModelReset() { ++circlesView.ownCirclesChanges }
+        function onRowsInserted() { ++circlesView.ownCirclesChanges }
+        function onRowsRemoved() { ++circlesView.ownCirclesChanges }
+    }
 
     signal openCircle(string circleid, string name)
     signal createCircle()
@@ -145,16 +162,19 @@ Item {
             Text {
                 id: joinLink
                 objectName: "joinCircle_" + modelData.circleid
+                readonly property bool member: circlesView.ownCirclesChanges >= 0
+                                               && circlesView.isOwnCircle(modelData.circleid)
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 font.pixelSize: 12
-                font.underline: true
-                color: "#54b3e1"
-                text: "加入"
+                font.underline: !member
+                color: member ? "#999999" : "#54b3e1"
+                text: member ? "已加入" : "加入"
                 MouseArea {
                     anchors.fill: parent
+                    enabled: !joinLink.member
                     onClicked: circlesView.openApply(String(modelData.circleid), modelData.circlename)
                 }
             }
@@ -163,7 +183,8 @@ Item {
 
     Flickable {
         id: lists
-        anchors.top: renamePanel.visible ? renamePanel.bottom : tools.bottom
+        // Below the found circles while they show, never under them.
+        anchors.top: searchList.visible ? searchList.bottom : renamePanel.visible ? renamePanel.bottom : tools.bottom
         anchors.topMargin: 6
         anchors.bottom: parent.bottom
         width: parent.width
@@ -182,6 +203,7 @@ Item {
                         height: 26
                         color: "#e8eff4"
                         Text {
+                            objectName: "circleSection_" + section[2]
                             x: 10
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText

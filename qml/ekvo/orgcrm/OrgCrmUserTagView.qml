@@ -102,7 +102,7 @@ FramelessWindow {
     }
     Row {
         id: addRow
-        anchors { left: parent.left; bottom: buttons.top; margins: 16 }
+        anchors { left: parent.left; right: parent.right; bottom: buttons.top; margins: 16 }
         spacing: 8
         Button {
             objectName: "crmAddLabel"
@@ -115,18 +115,22 @@ FramelessWindow {
             id: newName
             objectName: "crmNewLabelName"
             visible: picker.adding
-            width: 180
+            // The rest of the row beside its two buttons, so both stay inside the window.
+            width: addRow.width - confirmButton.width - cancelButton.width - 2 * addRow.spacing
             maximumLength: 20
             placeholderText: "标签名称"
             onAccepted: picker.addLabel(text)
         }
         Button {
+            id: confirmButton
             objectName: "crmNewLabelConfirm"
             visible: picker.adding
             text: "确定"
             onClicked: picker.addLabel(newName.text)
         }
         Button {
+            id: cancelButton
+            objectName: "crmNewLabelCancel"
             visible: picker.adding
             text: "取消"
             onClicked: {

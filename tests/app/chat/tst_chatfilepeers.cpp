@@ -252,7 +252,9 @@ private slots:
             QTRY_COMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("status").toInt(), 1);
             QCOMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("sourceSize").toSize(), QSize(900, 600));
             screenshot(viewer, "chatfilepeers-a-viewer.png");
-            viewer->close();
+            // Escape closes it.
+            QVERIFY(EkTest::activateWindow(viewer, kWaitMs));
+            QTest::keyClick(viewer, Qt::Key_Escape);
             QTRY_VERIFY(!window("pictureViewer"));
         }
     }

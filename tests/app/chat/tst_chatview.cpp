@@ -623,6 +623,22 @@ private slots:
         EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
     }
 
+    // A asks to control B's desktop, B refuses: the header says so for a while, then no more.
+    void remoteControlRefusalPasses()
+    {
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        click(chatWindow(), "remoteControlButton");
+        const QJsonArray asked = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == "require";
+        })).value("extraList").toArray();
+        QCOMPARE(asked.size(), 3);
+        QVERIFY(m_bob->invoke("EkVnc.stopVnc", { QString::number(kAlice), asked.at(1), asked.at(2) }).result.toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString("对方拒绝了远程控制"), kWaitMs);
+        screenshot(chatWindow(), "chatview-remote-refused.png");
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString(), kWaitMs);
+        EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
+    }
+
     // B's picture shows its thumbnail by itself; B's file waits in the transfer view until A
     // takes it, then its bubble tells it was received.
     void picturesAndFilesShow()
@@ -797,7 +813,9 @@ private slots:
         QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
         click(history, "historyAllDays");
         QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg(pages));
-        history->close();
+        // Escape closes it.
+        QVERIFY(EkTest::activateWindow(history, kWaitMs));
+        QTest::keyClick(history, Qt::Key_Escape);
         QTRY_VERIFY(!EkTest::shownWindow("chatHistoryView"));
     }
 
@@ -1577,7 +1595,9 @@ private slots:
 
     void dialPadOpensTheChat()
     {
-        chatWindow()->close();
+        // Escape closes the chat window.
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTest::keyClick(chatWindow(), Qt::Key_Escape);
         QTRY_VERIFY(!chatWindow());
         click(qmlMainWindow(), "dialTab");
         QQuickItem *input = nullptr;

@@ -370,6 +370,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
         // The window made by the main view asks for the circle's history.
         QVERIFY(m_server.waitForLog(QRegularExpression("circle history ekid=10001 room=" + m_circleId + " "), 1, kWaitMs));
+        // Each member with his post, the creator too.
+        const auto memberName = [this](const QString &ekid) {
+            QQuickItem *row = item(chatView(), "memberRow_" + ekid);
+            QQuickItem *name = row ? EkTest::findItem(row, "memberName") : nullptr;
+            return name ? name->property("text").toString() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(memberName("10001"), QString("张伟(管理员) [总经理]"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(memberName("10002"), QString("王芳 [开发工程师]"), kWaitMs);
         for (PeerProcess *peer : { &m_b, &m_c }) {
             EK_CALL(*peer, "EkCircle.getEnCircle", { QJsonObject { { "orgid", 1001 } } });
             QVERIFY(peer->waitForSignal("EkCircle.recvEnCircle", listing(m_circleId, "项目讨论组")));
@@ -408,6 +416,11 @@ private slots:
         click(mainWindow(), "circleSearchButton");
         QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "circleSearchList")->isVisible(), kWaitMs);
         QCOMPARE(item(mainWindow(), "circleSearchList")->property("count").toInt(), 1);
+        // The user's own circle offers no joining; the list below starts under the results.
+        QTRY_COMPARE(item(mainWindow(), "joinCircle_" + m_circleId)->property("text").toString(), QString("已加入"));
+        QQuickItem *results = item(mainWindow(), "circleSearchList");
+        QQuickItem *ownSection = item(mainWindow(), "circleSection_own");
+        QTRY_VERIFY(ownSection->mapToScene(QPointF(0, 0)).y() >= results->mapToScene(QPointF(0, results->height())).y());
         screenshot(mainWindow(), "circle-search.png");
         item(mainWindow(), "circleSearchField")->setProperty("text", QString());
         QTRY_COMPARE(item(chatView(), "circleTitle")->property("text").toString(), QString("产品讨论组"));

@@ -170,6 +170,15 @@ private slots:
             },
             kWaitMs));
         bobCalls("Quick.screenshot", { "viewFrame", EkTest::screenshotPath("notifications-b-plan.png") });
+        // A changes the plan: B's open item window follows.
+        click(plans, "planRow0");
+        QTRY_VERIFY(property(plans, "planEditButton", "enabled").toBool());
+        click(plans, "planEditButton");
+        QTRY_VERIFY(shown(plans, "planEditSave"));
+        QVERIFY(EkTest::retypeText(plans, "planContentBox", "整理本季度和下季度的工作"));
+        click(plans, "planEditSave");
+        QVERIFY(m_server.waitForLog(QRegularExpression("plan ekid=10001 edit=1 planid=\\d+ result=0")));
+        QVERIFY(bobSees("viewFrame", "planShownContent", "整理本季度和下季度的工作"));
         bobCalls("Quick.click", { "workAlertView", "clearAllLink" });
         QVERIFY(bobSees("workAlertView", "alertEmptyText", "暂时没有工作分配o(∩_∩)o ~~"));
 

@@ -597,8 +597,11 @@ private slots:
 
         // B finds it among the colleagues' diaries.
         bobOpensApplication("工作日志", "diaryView", "leftBarTab1");
+        // B has written none: her own tab says so, the colleagues' tab does not.
+        QVERIFY(bobSees("diaryView", "defaultPageText", true, "visible"));
         bobCalls("Quick.click", { "diaryView", "leftBarTab1" });
         QVERIFY(bobShows("diaryView", "feedRow_0"));
+        QVERIFY(bobSees("diaryView", "defaultPageText", false, "visible"));
         bobCalls("Quick.click", { "diaryView", "feedRow_0" });
         QVERIFY(bobSees("diaryView", "diaryContent", "完成了接口联调"));
         QVERIFY(bobSees("diaryView", "diaryTitle", "张伟的日报"));

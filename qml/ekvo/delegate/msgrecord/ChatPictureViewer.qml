@@ -6,6 +6,11 @@ import QtQuick.Window 2.15
 // at hand, else the thumbnail while the full one is fetched.
 Window {
     id: viewer
+
+    Shortcut {
+        sequence: "Escape"
+        onActivated: viewer.close()
+    }
     objectName: "pictureViewer"
 
     property int recordId: -1
