@@ -14,7 +14,8 @@ Window {
 
     Shortcut {
         sequence: "Escape"
-        onActivated: chatView.close()
+        // Closed once the key event is done: the window may be destroyed as it closes.
+        onActivated: Qt.callLater(chatView.close)
     }
 
     property string ekid: ""

@@ -15,7 +15,8 @@ Window {
 
     Shortcut {
         sequence: "Escape"
-        onActivated: historyView.close()
+        // Closed once the key event is done: the window may be destroyed as it closes.
+        onActivated: Qt.callLater(historyView.close)
     }
 
     property string ekid: ""

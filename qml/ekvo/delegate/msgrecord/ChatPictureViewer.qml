@@ -9,7 +9,8 @@ Window {
 
     Shortcut {
         sequence: "Escape"
-        onActivated: viewer.close()
+        // Closed once the key event is done: the window may be destroyed as it closes.
+        onActivated: Qt.callLater(viewer.close)
     }
     objectName: "pictureViewer"
 
