@@ -642,6 +642,49 @@ private slots:
         QVERIFY(CircleControllerWidget::getInstance()->getAtMsgAlert(m_weekly).isEmpty());
     }
 
+    // The circle's rows (A's own bubbles among them) fit the records list after the 通讯录 and 应用
+    // tabs have hidden and shown the pane: none reaches past the list's right edge.
+    void rowsFitThePaneAfterOtherTabs()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_weekly);
+        RecordsList *records = pane->recordsList();
+        QVERIFY(records->count() > 0);
+        const auto rowsOverflow = [records] {
+            QStringList wide;
+            for (int row = 0; row < records->count(); ++row) {
+                const QWidget *widget = records->itemWidget(records->item(row));
+                if (widget && widget->isVisible() && widget->geometry().right() >= records->viewport()->width())
+                    wide << QString("%1: %2 of %3").arg(row).arg(widget->geometry().right()).arg(records->viewport()->width());
+            }
+            return wide;
+        };
+        QCOMPARE(rowsOverflow(), QStringList());
+        for (int tab : { 2, 4, 2, 4, 3 }) {
+            clickTab(tab);
+            QApplication::processEvents();
+        }
+        QListView *list = middle()->circleList()->listView();
+        QModelIndex circleRow;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->index(row, 0).data(260).toString() == m_weekly)
+                circleRow = list->model()->index(row, 0);
+        }
+        QVERIFY(circleRow.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow).center());
+        QCOMPARE(shownPane<CircleChatWidget>(), pane);
+        QTRY_VERIFY(records->isVisible());
+        QApplication::processEvents();
+        screenshot(mainWindow(), "circle-after-tabs");
+        QCOMPARE(rowsOverflow(), QStringList());
+        mainWindow()->showMaximized();
+        QTRY_VERIFY(mainWindow()->isMaximized());
+        QApplication::processEvents();
+        QCOMPARE(rowsOverflow(), QStringList());
+        mainWindow()->showNormal();
+        QTRY_VERIFY(!mainWindow()->isMaximized());
+    }
+
     // Leaving closes the pane, and the conversation leaves the 消息 list: nothing reopens it.
     void leavingClosesThePane()
     {
