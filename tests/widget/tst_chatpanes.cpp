@@ -703,6 +703,32 @@ private slots:
         screenshot(mainWindow(), "circle-left-list");
     }
 
+    // The organisation's list shows 周会群 again after A left it: its pane opens from the 群组 tab
+    // but says that A is not in it and takes no input.
+    void aLeftCircleListedAgainTakesNoInput()
+    {
+        CircleControllerWidget::getInstance()->getEnCircle("1001");
+        clickTab(3);
+        QListView *list = middle()->circleList()->listView();
+        QModelIndex circleRow;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                if (list->model()->index(row, 0).data(260).toString() == m_weekly)
+                    return (circleRow = list->model()->index(row, 0)).isValid();
+            }
+            return false;
+        }(), kWaitMs);
+        // Its members are read again as it is new to the list: A is not among them.
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from circleuser where circleid = ?", { m_weekly }), 2, kWaitMs);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow).center());
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_weekly);
+        QTRY_VERIFY(pane->goneBar()->isVisible());
+        QCOMPARE(pane->goneBar()->text(), QString("您已不在此群组中，无法发送消息"));
+        QVERIFY(!pane->toolBar()->isEnabled());
+        screenshot(mainWindow(), "circle-left-listed-again");
+    }
+
     // 张伟's own circle: he publishes the notice and removes a member after the question.
     void administratorPublishesAndRemoves()
     {
