@@ -156,11 +156,6 @@ Item {
     Connections {
         target: root
         function onExperienceTrigger() { requests.openDemoPrompt() }
-        // "编辑成员" and "删除成员" of a member row in a circle chat window.
-        function onEditCircleUserClicked(variant) {
-            if (root.circleWindows)
-                root.circleWindows.editMember(variant)
-        }
     }
 
     Connections {
