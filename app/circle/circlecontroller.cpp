@@ -186,9 +186,9 @@ QVariantMap CircleController::getCircleFromLocal(QString strCircleId)
     return _circleTable() ? _circleTable()->getCircleFromLocal(strCircleId) : QVariantMap();
 }
 
-bool CircleController::isCircleStored(QString strCircleId)
+bool CircleController::isCircleMember(QString strCircleId)
 {
-    return CircleSync::isStored(strCircleId);
+    return CircleSync::isMember(strCircleId);
 }
 
 void CircleController::saveCircle(QVariant circleInfo)

@@ -78,8 +78,8 @@ public:
 
     // ---- circle lists ----
     Q_INVOKABLE QVariantMap getCircleFromLocal(QString strCircleId);
-    // False once the user left the circle, was removed from it or it was dissolved.
-    Q_INVOKABLE bool isCircleStored(QString strCircleId);
+    // False for a circle the user is not in (any more): nothing is written to it.
+    Q_INVOKABLE bool isCircleMember(QString strCircleId);
     Q_INVOKABLE void saveCircle(QVariant circleInfo);
     Q_INVOKABLE void manageCircle(QVariant variant);
     Q_INVOKABLE void searchCircle(QString where);

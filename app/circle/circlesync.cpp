@@ -73,10 +73,11 @@ bool CircleSync::storeJoinRequest(const QVariantMap &push)
     return true;
 }
 
-bool CircleSync::isStored(const QString &circleid)
+bool CircleSync::isMember(const QString &circleid)
 {
-    auto *circles = static_cast<CircleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circle")));
-    return circles && !circles->getCircleFromLocal(circleid).isEmpty();
+    auto *members
+        = static_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
+    return members && members->getIsExistEkid(circleid, DataManager::getInstance()->myselfText());
 }
 
 QString CircleSync::membersToReread(const QVariantMap &answer)

@@ -50,9 +50,10 @@ public:
     static bool storeJoinRequest(const QVariantMap &push);
     // Whether a dissolve push names the circle's stored creator.
     static bool fromStoredCreator(const QVariantMap &push);
-    // Whether the circle is stored for the user in the current organisation: false once the user
-    // left it, was removed from it or it was dissolved, so that nothing is written to it.
-    static bool isStored(const QString &circleid);
+    // Whether the user's own member row of the circle is stored: false for an organisation circle
+    // the user is not in, and once the user left it, was removed from it or it was dissolved, so
+    // that nothing is written to it.
+    static bool isMember(const QString &circleid);
     // The circle whose members are read again after an answer to a member change: a notice that
     // they changed, or this user's own add, edit or removal that the service did; empty otherwise.
     static QString membersToReread(const QVariantMap &answer);

@@ -679,6 +679,49 @@ private slots:
         QVERIFY(CircleControllerWidget::getInstance()->getAtMsgAlert(m_weekly).isEmpty());
     }
 
+    // The circle's rows (A's own bubbles among them) fit the records list after the 通讯录 and 应用
+    // tabs have hidden and shown the pane: none reaches past the list's right edge.
+    void rowsFitThePaneAfterOtherTabs()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_weekly);
+        RecordsList *records = pane->recordsList();
+        QVERIFY(records->count() > 0);
+        const auto rowsOverflow = [records] {
+            QStringList wide;
+            for (int row = 0; row < records->count(); ++row) {
+                const QWidget *widget = records->itemWidget(records->item(row));
+                if (widget && widget->isVisible() && widget->geometry().right() >= records->viewport()->width())
+                    wide << QString("%1: %2 of %3").arg(row).arg(widget->geometry().right()).arg(records->viewport()->width());
+            }
+            return wide;
+        };
+        QCOMPARE(rowsOverflow(), QStringList());
+        for (int tab : { 2, 4, 2, 4, 3 }) {
+            clickTab(tab);
+            QApplication::processEvents();
+        }
+        QListView *list = middle()->circleList()->listView();
+        QModelIndex circleRow;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->index(row, 0).data(260).toString() == m_weekly)
+                circleRow = list->model()->index(row, 0);
+        }
+        QVERIFY(circleRow.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow).center());
+        QCOMPARE(shownPane<CircleChatWidget>(), pane);
+        QTRY_VERIFY(records->isVisible());
+        QApplication::processEvents();
+        screenshot(mainWindow(), "circle-after-tabs");
+        QCOMPARE(rowsOverflow(), QStringList());
+        mainWindow()->showMaximized();
+        QTRY_VERIFY(mainWindow()->isMaximized());
+        QApplication::processEvents();
+        QCOMPARE(rowsOverflow(), QStringList());
+        mainWindow()->showNormal();
+        QTRY_VERIFY(!mainWindow()->isMaximized());
+    }
+
     // Leaving closes the pane, and the conversation leaves the 消息 list: nothing reopens it.
     void leavingClosesThePane()
     {
@@ -695,6 +738,32 @@ private slots:
         QTRY_VERIFY(!conversations->indexById(m_weekly, 1).isValid());
         clickTab(1);
         screenshot(mainWindow(), "circle-left-list");
+    }
+
+    // The organisation's list shows 周会群 again after A left it: its pane opens from the 群组 tab
+    // but says that A is not in it and takes no input.
+    void aLeftCircleListedAgainTakesNoInput()
+    {
+        CircleControllerWidget::getInstance()->getEnCircle("1001");
+        clickTab(3);
+        QListView *list = middle()->circleList()->listView();
+        QModelIndex circleRow;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                if (list->model()->index(row, 0).data(260).toString() == m_weekly)
+                    return (circleRow = list->model()->index(row, 0)).isValid();
+            }
+            return false;
+        }(), kWaitMs);
+        // Its members are read again as it is new to the list: A is not among them.
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from circleuser where circleid = ?", { m_weekly }), 2, kWaitMs);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow).center());
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_weekly);
+        QTRY_VERIFY(pane->goneBar()->isVisible());
+        QCOMPARE(pane->goneBar()->text(), QString("您已不在此群组中，无法发送消息"));
+        QVERIFY(!pane->toolBar()->isEnabled());
+        screenshot(mainWindow(), "circle-left-listed-again");
     }
 
     // 张伟's own circle: he publishes the notice and removes a member after the question.

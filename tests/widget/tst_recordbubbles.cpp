@@ -340,6 +340,9 @@ private slots:
         bubble->updateStatus(RCORD_FAILED, RECORDCONTENTDATA());
         QLabel *link = bubble->resendLink();
         QVERIFY(link && link->isVisible() && bubble->spinner()->isHidden());
+        // The whole of "重发" shows.
+        QVERIFY2(link->width() >= link->sizeHint().width(),
+            qPrintable(QString("%1 of %2").arg(link->width()).arg(link->sizeHint().width())));
         QCOMPARE(bubble->spinnerAnimation()->state(), QAbstractAnimation::Stopped);
         QCOMPARE(bubble->getSendDrawStartX(), link->sizeHint().width() + 22 + 8 + 8);
         QSignalSpy resend(bubble, &RecordContentBase::sigResendMsg);

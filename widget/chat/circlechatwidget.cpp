@@ -2,6 +2,7 @@
 
 #include "chattoolbar.h"
 #include "circlecontrollerwidget.h"
+#include "circlesync.h"
 #include "filelistmodel.h"
 #include "mymessagebox.h"
 #include "orgarchcontroller.h"
@@ -12,7 +13,9 @@
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
+#include <QLabel>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 const int GroupType = 5;
@@ -65,6 +68,12 @@ bool CircleChatWidget::Init()
             : QStringLiteral(":/qml/ekvo/components/images/userpic/default-userpic-circle.png"),
         true);
     layOut(65, 35);
+    m_goneBar = new QLabel(tr("您已不在此群组中，无法发送消息"), this);
+    m_goneBar->setObjectName(QStringLiteral("circleGoneBar"));
+    m_goneBar->setTextFormat(Qt::PlainText);
+    m_goneBar->setAlignment(Qt::AlignCenter);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_goneBar);
+    _followMembership();
     if (m_controller->getFileCount(m_circleId) > 0)
         m_tabWidget->openFileTrans(m_controller->fileListModel(m_circleId, FileMessage));
     connectParts();
@@ -75,6 +84,9 @@ bool CircleChatWidget::Init()
 
 void CircleChatWidget::connectParts()
 {
+    // Every member list read again may add or drop the user.
+    if (auto *members = qobject_cast<QAbstractItemModel *>(m_controller->getUserModel(m_circleId)))
+        connect(members, &QAbstractItemModel::modelReset, this, &CircleChatWidget::_followMembership);
     connect(m_controller, &CircleControllerWidget::openSendFileView, this, &CircleChatWidget::slot_onOpenFileTrans);
     connect(m_controller, &CircleControllerWidget::openFileTransView, this, &CircleChatWidget::slot_onOpenFileTrans);
     connect(m_tabWidget, &TabWidget::sigCancelAllFiles, this, &CircleChatWidget::_onCancelFiles);
@@ -154,4 +166,12 @@ void CircleChatWidget::_onLoadGroupMember()
 void CircleChatWidget::_onCancelFiles()
 {
     m_controller->cancelFiles(m_circleId);
+}
+
+// A circle the user left, was removed from or saw dissolved takes no more input.
+void CircleChatWidget::_followMembership()
+{
+    const bool gone = !CircleSync::isMember(m_circleId);
+    m_toolBar->setEnabled(!gone);
+    m_goneBar->setVisible(gone);
 }

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 class CircleControllerWidget;
+class QLabel;
 class QTimer;
 
 // The pane of one circle: title bar (leave or dissolve, share, send files), records, tool bar
@@ -22,6 +23,8 @@ public:
 
     bool Init() override;
     QString circleId() const { return m_circleId; }
+    // Shown, with the tool bar disabled, while the circle is no longer the user's.
+    QLabel *goneBar() const { return m_goneBar; }
 
 signals:
     void signal_min();
@@ -44,6 +47,7 @@ public slots:
 
 private:
     void connectParts();
+    void _followMembership();
 
     QString m_circleId;
     QString m_name;
@@ -51,4 +55,5 @@ private:
     bool m_admin;
     QTimer *m_memberTimer;
     CircleControllerWidget *m_controller;
+    QLabel *m_goneBar = nullptr;
 };

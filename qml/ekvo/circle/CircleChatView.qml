@@ -257,7 +257,7 @@ Window {
         memberModel = circlecontroller.getUserModel(circleid)
         var own = circlecontroller.getCircleFromLocal(circleid)
         admin = own.usertype === 1
-        gone = !circlecontroller.isCircleStored(circleid)
+        gone = !circlecontroller.isCircleMember(circleid)
     }
 
     // The stored member of that account: {userekid, name, phone, username (the card), usertype}.
@@ -1207,10 +1207,16 @@ Window {
         function onModelReset() {
             var circle = circlecontroller.getCircleFromLocal(view.circleid)
             view.admin = circle.usertype === 1
-            view.gone = !circlecontroller.isCircleStored(view.circleid)
+            view.gone = !circlecontroller.isCircleMember(view.circleid)
             if (circle.circlename)
                 view.circlename = circle.circlename
         }
+    }
+    // Every member list read again may add or drop the user.
+    Connections {
+        target: view.memberModel
+        ignoreUnknownSignals: true
+        function onModelReset() { view.gone = !circlecontroller.isCircleMember(view.circleid) }
     }
     Connections {
         target: onlinestatcontroller

@@ -154,7 +154,9 @@ void RecordContentBase::showFailedPair(QBoxLayout *layout)
         m_resendLink->setTextFormat(Qt::RichText);
         m_resendLink->setText(QStringLiteral("<a href=\"resend\" style=\"color:red\">重发</a>"));
         m_resendLink->setCursor(Qt::PointingHandCursor);
-        m_resendLink->setFixedWidth(QFontMetrics(pixelFont(12)).horizontalAdvance(QStringLiteral("重发")));
+        // As wide as the rich text needs in the label's own font, so that the link shows whole.
+        m_resendLink->setFont(pixelFont(12));
+        m_resendLink->setFixedWidth(m_resendLink->sizeHint().width());
         connect(m_resendLink, &QLabel::linkActivated, this, &RecordContentBase::sigResendMsg);
         const QPixmap mark(Images + QStringLiteral("send-failed.png"));
         m_failedMark = new QLabel(this);

@@ -808,35 +808,35 @@ void RecordsList::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+// Rows take the viewport's width as it is now: a pane hidden by another tab is resized without
+// a previous size, and the scroll bar narrows the viewport without resizing the list.
 void RecordsList::resizeEvent(QResizeEvent *event)
 {
     if (m_promptStrip)
         m_promptStrip->setFixedWidth(event->size().width());
     if (m_atStrip)
         m_atStrip->setFixedWidth(event->size().width());
-    const int change = event->size().width() - event->oldSize().width();
-    if (event->oldSize().width() >= 0 && change != 0) {
-        for (int row = 0; row < count(); ++row) {
-            QListWidgetItem *entry = item(row);
-            if (QWidget *widget = itemWidget(entry)) {
-                widget->setFixedWidth(widget->width() + change);
-                entry->setSizeHint(widget->size());
-            }
-        }
-    }
     QListWidget::resizeEvent(event);
+    _fitRows();
 }
 
-void RecordsList::paintEvent(QPaintEvent *event)
+bool RecordsList::viewportEvent(QEvent *event)
 {
-    QScrollBar *bar = verticalScrollBar();
-    if (bar->isVisible()) {
-        const int limit = width() - 32 - bar->sizeHint().width();
-        for (int row = 0; row < count(); ++row) {
-            QWidget *widget = itemWidget(item(row));
-            if (widget && widget->width() > limit)
-                widget->setFixedWidth(widget->width() - bar->sizeHint().width());
-        }
+    const bool handled = QListWidget::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        _fitRows();
+    return handled;
+}
+
+void RecordsList::_fitRows()
+{
+    const int width = _rowWidth();
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem *entry = item(row);
+        QWidget *widget = itemWidget(entry);
+        if (!widget || widget->width() == width)
+            continue;
+        widget->setFixedWidth(width);
+        entry->setSizeHint(widget->size());
     }
-    QListWidget::paintEvent(event);
 }

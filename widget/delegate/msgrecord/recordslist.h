@@ -95,7 +95,7 @@ protected slots:
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     // A row whose height changes after it was put (its bubble grew) gets that height in the list.
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Rows that join or leave while a batch runs move the row widgets once, after the batch.
@@ -116,6 +116,7 @@ private:
     void _removeRow(int row);
     void _putWidget(QListWidgetItem *item, QWidget *widget, int kind);
     int _rowWidth() const;
+    void _fitRows();
     // The received records still unread when the view was made: they are no history.
     void _rememberUnread();
     // "--以上是历史消息--" after the records seen before the view was made: above the first record
