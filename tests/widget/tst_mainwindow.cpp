@@ -58,6 +58,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <numeric>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -174,6 +177,44 @@ private slots:
         // 张伟 administers the organisation.
         QVERIFY(middle()->userList()->manageWidget()->isVisible());
         screenshot(window, "orgpage");
+    }
+
+    // The organisation tree stays a tree whatever the width of the window and of its column: no
+    // header, one column as wide as the view, no sideways scroll bar.
+    void theTreeStaysATreeAtEveryWidth_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("columnWidth"); // 0: as the window lays it out
+        QTest::newRow("as opened") << 0 << 0;
+        QTest::newRow("narrowest") << 1 << 0;
+        QTest::newRow("wide window") << 1400 << 0;
+        QTest::newRow("wide column") << 1400 << 420;
+    }
+
+    void theTreeStaysATreeAtEveryWidth()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, columnWidth);
+        MainWindow *window = mainWindow();
+        clickTab(2);
+        if (windowWidth > 0)
+            window->resize(qMax(windowWidth, window->minimumSizeHint().width()), window->height());
+        if (columnWidth > 0) {
+            QList<int> sizes = window->splitter()->sizes();
+            const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+            sizes = { columnWidth, total - columnWidth };
+            window->splitter()->setSizes(sizes);
+        }
+        MyTreeView *tree = middle()->userList()->treeView();
+        QTRY_VERIFY(tree->isVisible());
+        if (columnWidth > 0)
+            QTRY_VERIFY(tree->width() > 300);
+        QTRY_COMPARE(tree->columnWidth(0), tree->viewport()->width());
+        QVERIFY(tree->header()->isHidden());
+        for (int column = 1; column < tree->model()->columnCount(); ++column)
+            QVERIFY2(tree->isColumnHidden(column), qPrintable(QString::number(column)));
+        QVERIFY(!tree->horizontalScrollBar()->isVisible());
+        screenshot(window, QStringLiteral("tree-width-%1-%2").arg(windowWidth).arg(columnWidth));
     }
 
     void tabsSwitchTheMiddleColumn()
