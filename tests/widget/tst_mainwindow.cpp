@@ -264,20 +264,32 @@ private slots:
     }
 
     // The pop-up left 王芳's pane shown in the active main window: what she writes now is read as it
-    // arrives. Once her pane is out of sight it stays unread.
+    // arrives, also while another window has the keyboard (the pane is in sight). Once her pane is
+    // out of sight it stays unread.
     void aShownPaneReadsWhatArrives_data()
     {
         QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("otherWindowActive");
         QTest::addColumn<QString>("text");
-        QTest::newRow("pane shown") << true << QString("会议室换到三楼");
-        QTest::newRow("pane hidden") << false << QString("还有一件事");
+        QTest::newRow("pane shown") << true << false << QString("会议室换到三楼");
+        QTest::newRow("pane shown, another window active") << true << true << QString("带上投影仪");
+        QTest::newRow("pane hidden") << false << false << QString("还有一件事");
     }
 
     void aShownPaneReadsWhatArrives()
     {
         QFETCH(bool, shown);
+        QFETCH(bool, otherWindowActive);
         QFETCH(QString, text);
-        if (shown) {
+        QWidget other;
+        if (otherWindowActive) {
+            other.setGeometry(900, 600, 200, 100);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QVERIFY(!mainWindow()->isActiveWindow());
+            QVERIFY(mainWindow()->rightStack()->currentWidget()->isVisible());
+        } else if (shown) {
             QTRY_VERIFY(mainWindow()->isActiveWindow());
             QVERIFY(mainWindow()->rightStack()->currentWidget()->isVisible());
         } else {
@@ -289,6 +301,11 @@ private slots:
         const QString stored = "select count(*) from msgrecord where ekid = ? and content = ? and read = ?";
         QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stored, { kWangFang, text, shown }), 1, kWaitMs);
         QTRY_COMPARE(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt() >= 1, !shown);
+        if (otherWindowActive) {
+            other.close();
+            mainWindow()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
+        }
     }
 
     void ignoreAllMarksEverythingRead()
