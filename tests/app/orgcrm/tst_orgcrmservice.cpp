@@ -465,7 +465,9 @@ private slots:
         passAndWaitForAnAnswerAfterIt();
         QCOMPARE(m_server.countLogLines(refused), refusedBefore + 1);
         QCOMPARE(crmOk(sub), acceptedBefore);
-        QVERIFY(visitColumn("orgcrmmsg", "packid", packid).isValid());
+        // The other part goes through: the record settles with the service.
+        QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt(), 0, kWaitMs);
+        QVERIFY(!crm()->isRecordUploading(packid));
     }
 
     void silencedEditOutlivesAFullListAndIsSentLater()
