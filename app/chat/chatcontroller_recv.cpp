@@ -37,8 +37,7 @@ QWindow *ChatController::_window(const QString &key)
 // A chat window the user can see: open, shown and not minimised.
 bool ChatController::_showing(const QString &key)
 {
-    QWindow *window = _window(key);
-    return window && window->isVisible() && window->visibility() != QWindow::Minimized;
+    return ChatRecordRules::conversationShown(_window(key));
 }
 
 int ChatController::addRecvedMsgRecord(EkMessageArgs &args)

@@ -41,7 +41,7 @@ QWidget *ChatControllerWidget::_pane(const QString &key)
 
 bool ChatControllerWidget::_showing(QWidget *pane)
 {
-    return pane && pane->isActiveWindow() && pane->isVisible();
+    return ChatRecordRules::conversationShown(pane);
 }
 
 bool ChatControllerWidget::_readOnArrival(const EkMessageArgs &args) const

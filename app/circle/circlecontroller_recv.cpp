@@ -1,3 +1,4 @@
+#include "chatrecordrules.h"
 #include "circlecontroller.h"
 
 #include "cardmsgtablemodel.h"
@@ -93,11 +94,7 @@ QObject *CircleController::_chatWindow(const QString &circleid) const
 
 bool CircleController::_chatWindowActive(QObject *window) const
 {
-    if (auto *widget = qobject_cast<QWidget *>(window))
-        return widget->isActiveWindow() && widget->isVisible();
-    if (auto *qwindow = qobject_cast<QWindow *>(window))
-        return qwindow->isActive();
-    return false;
+    return ChatRecordRules::conversationShown(window);
 }
 
 void CircleController::_alert(const QString &circleid, int id, const EkCircleMessageArgs &args)

@@ -139,11 +139,7 @@ QObject *CircleControllerWidget::_chatWindow(const QString &circleid)
 
 bool CircleControllerWidget::_showing(QObject *window)
 {
-    if (auto *widget = qobject_cast<QWidget *>(window))
-        return widget->isActiveWindow() && widget->isVisible();
-    if (auto *qwindow = qobject_cast<QWindow *>(window))
-        return qwindow->isActive();
-    return false;
+    return ChatRecordRules::conversationShown(window);
 }
 
 // Widget interface: read when the window is active and visible; QML: when it is registered.

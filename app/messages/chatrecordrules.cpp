@@ -11,6 +11,8 @@
 
 #include <QDateTime>
 #include <QMutexLocker>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -96,6 +98,15 @@ QMap<int, QVariant> ChatRecordRules::receiptChanges(
 bool ChatRecordRules::readOnArrival(int msgtype, bool paneShowing)
 {
     return msgtype == ChatMsgType::Shake || msgtype == ChatMsgType::RemoteControl || paneShowing;
+}
+
+bool ChatRecordRules::conversationShown(const QObject *pane)
+{
+    if (const auto *widget = qobject_cast<const QWidget *>(pane))
+        return widget->isVisible() && !widget->window()->isMinimized();
+    if (const auto *window = qobject_cast<const QWindow *>(pane))
+        return window->isVisible() && window->visibility() != QWindow::Minimized;
+    return false;
 }
 
 QString ChatRecordRules::receivedContent(int msgtype, const QString &text, const QString &peerName)

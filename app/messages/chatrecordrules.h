@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUuid>
 
+class QObject;
+
 // How a one-to-one message becomes a msgrecord row, for the chat controllers of both interfaces:
 // received messages, the user's own sent ones, and the texts derived from them. Each store runs
 // its duplicate test and its insert under the database's writer lock, so a message that arrives
@@ -57,6 +59,10 @@ public:
     // Window shakes and remote-control commands are read when they arrive; others when the peer's
     // chat pane shows.
     static bool readOnArrival(int msgtype, bool paneShowing);
+    // Whether a conversation's pane or window is in sight: shown (in the widget interface the
+    // current page of its window) in a window that is shown and not minimised. Whether the window
+    // has the keyboard plays no part: what the user can see is read.
+    static bool conversationShown(const QObject *pane);
     // The stored text of a received message: cards and shakes get their caption.
     static QString receivedContent(int msgtype, const QString &text, const QString &peerName);
     // Business cards: type 255, and -1 of older clients.

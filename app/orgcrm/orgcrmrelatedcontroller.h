@@ -278,6 +278,8 @@ private:
     void sendRecord(const QVariantMap &edit, int edittype);
     void settleRecord(const QString &packid);
     void refuseRecordChange(const QString &packid);
+    // part: the mark bit of the reminder (0x10) or attachment (0x100) list.
+    void refuseRecordPart(QStringList &unanswered, int part);
     // A customer renamed by the service: its visit records, their related rows and the
     // attachment transfers running or waiting for it take the new id.
     void renameCustomerRecords(const QString &from, const QString &to);
@@ -296,6 +298,9 @@ private:
     QHash<QString, QElapsedTimer> m_recordSentAt;
     // Record edits sent and not answered, oldest first: an answer without an id is the oldest's.
     QStringList m_unansweredRecordEdits;
+    // Reminder and attachment lists sent and not answered, oldest first.
+    QStringList m_unansweredReminderLists;
+    QStringList m_unansweredAttachmentLists;
     QMap<int, QVariantMap> m_transItemMap;
     OrgCrmTransferQueue m_uploadQueue;
     OrgCrmTransferQueue m_downloadQueue;

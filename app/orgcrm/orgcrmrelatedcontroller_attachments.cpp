@@ -228,6 +228,7 @@ void OrgCrmRelatedController::editOrgCrmMsgEnClosure(QVariant variant)
     const QJsonObject json { { key("id"), packid },
         { key("data"), QJsonDocument::fromVariant(map.value(key("enclosurelist")).toList()).array() },
         { key("packid"), packid }, { key("crmuserid"), map.value(key("crmuserid")).toString() } };
+    m_unansweredAttachmentLists.append(packid);
     EKSDK_NAMESPACE::EkEnterprise::getInstance()->editOrgCrmMsgEnClosure(
         QVariantMap { { key("crmmsgenclosurejson"), json } });
 }
@@ -237,7 +238,13 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgEnClosureResult(QVariant varia
     const QJsonObject json = OrgCrmMsgRecordTableModel::jsonObjectOf(variant.toMap().value(key("crmmsgjson")));
     const QString packid = json.value(key("packid")).toString();
     OrgCrmMsgEnClosureTableModel *model = attachmentTable();
-    if (packid.isEmpty() || !model)
+    // A refusal names no record: it answers the oldest attachment list still unanswered.
+    if (packid.isEmpty()) {
+        refuseRecordPart(m_unansweredAttachmentLists, ~EnclosureMarkDone);
+        return;
+    }
+    m_unansweredAttachmentLists.removeOne(packid);
+    if (!model)
         return;
     for (const QJsonValue &value : json.value(key("data")).toArray()) {
         const QJsonObject entry = value.toObject();

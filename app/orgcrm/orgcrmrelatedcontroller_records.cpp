@@ -238,6 +238,22 @@ void OrgCrmRelatedController::refuseRecordChange(const QString &packid)
     emit editOrgCrmMsgRefused(packid, QString::fromUtf8(texts[qBound(0, editType, 2)]));
 }
 
+// The service refused a record's reminder or attachment list: that part of the record's mark
+// goes (nothing sends it again), the service's record is asked for again, and the user is told.
+void OrgCrmRelatedController::refuseRecordPart(QStringList &unanswered, int part)
+{
+    OrgCrmMsgRecordTableModel *model = visitTable();
+    // Sends whose part has settled meanwhile are dropped on the way.
+    while (model && !unanswered.isEmpty() && (model->getCreateType(unanswered.first()) & part) == 0)
+        unanswered.removeFirst();
+    if (!model || unanswered.isEmpty())
+        return;
+    const QString packid = unanswered.takeFirst();
+    updateOrgCrmMsgCreateType(packid, ~part);
+    getOrgCrmMsg(model->getMsgInfoByPackId(packid).value(key("crmuserid")).toString(), packid);
+    emit editOrgCrmMsgRefused(packid, QStringLiteral("修改失败"));
+}
+
 void OrgCrmRelatedController::deleteOrgCrmMsgRelatedData(QString packid)
 {
     if (auto *model = visitTable())

@@ -56,6 +56,7 @@ void OrgCrmRelatedController::editOrgCrmMsgWarn(QVariant variant)
     const QJsonObject json { { key("crmuserid"), map.value(key("crmuserid")).toString() },
         { key("packid"), map.value(key("packid")).toString() }, { key("count"), list.size() },
         { key("data"), QJsonArray::fromVariantList(list) } };
+    m_unansweredReminderLists.append(map.value(key("packid")).toString());
     EKSDK_NAMESPACE::EkEnterprise::getInstance()->editOrgCrmMsgWarn(QVariantMap { { key("crmmsgwarnjson"), json } });
 }
 
@@ -64,7 +65,13 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgWarnResult(QVariant variant)
     const QJsonObject json = OrgCrmMsgRecordTableModel::jsonObjectOf(variant.toMap().value(key("crmmsgjson")));
     const QString packid = json.value(key("packid")).toString();
     OrgCrmMsgWarnTableModel *model = reminderTable();
-    if (packid.isEmpty() || !model)
+    // A refusal names no record: it answers the oldest reminder list still unanswered.
+    if (packid.isEmpty()) {
+        refuseRecordPart(m_unansweredReminderLists, ~ReminderMarkDone);
+        return;
+    }
+    m_unansweredReminderLists.removeOne(packid);
+    if (!model)
         return;
     const QString crmuserid = getOrgCrmDetailMsgRecord(packid).toMap().value(key("crmuserid")).toString();
     model->confirmWarns(crmuserid, packid);

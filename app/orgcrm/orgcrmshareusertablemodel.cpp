@@ -111,7 +111,8 @@ void OrgCrmShareUserTableModel::updateOrgCrmShareUserInfo(QVariant list)
         const QJsonObject entry = value.toObject();
         scopedWrite(QStringLiteral("insert or ignore into orgcrmshareuser (orgid, loginekid, crmuserid, shareekid, "
                                    "sharetype, createtype) values (?, ?, ?, ?, ?, 0)"),
-            { crmuserid, EkJsonNumber::idText(entry.value(key("ekid"))),
+            // The service names the colleague as a number or as its decimal text.
+            { crmuserid, EkJsonNumber::idText(entry.value(key("ekid")).toVariant()),
                 EkJsonNumber::toInt(entry.value(key("sharetype"))) });
     }
     transaction.commit();

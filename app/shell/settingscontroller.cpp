@@ -1,5 +1,7 @@
 #include "settingscontroller.h"
 
+#include <QColor>
+
 #include "shellplatform.h"
 #include "threadsingleton.h"
 #include "utils.h"
@@ -17,6 +19,12 @@ SettingsController::~SettingsController() = default;
 
 // A stored truth value or number reads back as the file holds it, as text, also while the
 // process still has the typed value it wrote in its settings cache; QML compares with "true".
+QString SettingsController::skinColour()
+{
+    const QColor stored(getValue(QStringLiteral("skincolor"), QStringLiteral("skin")).toString());
+    return stored.isValid() ? stored.name() : QStringLiteral("#0067b8");
+}
+
 QVariant SettingsController::getValue(QString key, QString group, QVariant defaultValue)
 {
     if (key == QLatin1String(AutoStartKey))

@@ -109,5 +109,5 @@ QString Utils::getFontFamily()
 
 int Utils::getFontFamilyIndex()
 {
-    return qMax(0, getFontFamilies().indexOf(getFontFamily()));
+    return getFontFamilies().indexOf(getFontFamily());
 }

@@ -80,6 +80,7 @@ public:
     Q_INVOKABLE QStringList getFontFamilies();
     // The configured family; on first use "微软雅黑" when installed, else "宋体", stored.
     Q_INVOKABLE QString getFontFamily();
+    // The current family's place among getFontFamilies(); -1 when it is not installed.
     Q_INVOKABLE int getFontFamilyIndex();
 
     // Square avatar of side 2 x radius with cut corners, in colour or grey.

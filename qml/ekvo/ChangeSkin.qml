@@ -4,9 +4,9 @@ import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import "components"
 
-// The skin chooser: a click on a colour makes it the interface's colour at once (kept in the
-// configuration, passed to the open windows through Core); the font, previewed here, is kept on
-// "保存" and takes effect at the next start.
+// The skin chooser, opened on the current colour and font: a click on a colour makes it the
+// interface's colour at once (kept in the configuration, passed to the open windows through
+// Core); another font, previewed here, is kept on "保存" and takes effect at the next start.
 FramelessWindow {
     id: view
     objectName: "changeSkinView"
@@ -22,14 +22,32 @@ FramelessWindow {
 
     readonly property var schemes: [ "#0067b8", "#2d8cf0", "#1e9e6a", "#e35b5b", "#54b3e1", "#7a5cc6",
                                      "#f08c2e", "#3b4a5a" ]
-    property int chosen: 4
+    // The swatch of the current colour (-1: the colour is none of them) and the current font.
+    property int chosen: -1
+    property string currentFont: ""
 
     onBtnCloseClicked: view.hide()
 
     function refresh() {
-        chosen = Number(settings.getValue("skinindex", "skin", 4))
-        fonts.model = uitls.getFontFamilies()
-        fonts.currentIndex = uitls.getFontFamilyIndex()
+        chosen = schemes.indexOf(settings.skinColour())
+        currentFont = uitls.getFontFamily()
+        // A family that is not installed is still the current one: it is listed first.
+        var families = uitls.getFontFamilies()
+        if (families.indexOf(currentFont) < 0)
+            families = [ currentFont ].concat(families)
+        fonts.model = families
+        fonts.currentIndex = families.indexOf(currentFont)
+    }
+
+    // Keeps the font only when the user chose another one; the colour is kept on its click.
+    function save() {
+        if (fonts.currentText === currentFont) {
+            view.close()
+            return
+        }
+        settings.setValue(fonts.currentText, "fontfamily", "AppFont")
+        currentFont = fonts.currentText
+        notice.show("字体设置成功，重启程序后生效")
     }
 
     function choose(index) {
@@ -91,10 +109,7 @@ FramelessWindow {
             Button {
                 objectName: "saveFontButton"
                 text: "保存"
-                onClicked: {
-                    settings.setValue(fonts.currentText, "fontfamily", "AppFont")
-                    notice.show("字体设置成功，重启程序后生效")
-                }
+                onClicked: view.save()
             }
             Button {
                 text: "关闭"

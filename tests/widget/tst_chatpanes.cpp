@@ -53,6 +53,8 @@
 #include "windowmanager.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -389,6 +391,36 @@ private slots:
         QCOMPARE(conversation.data(MessageListModel::UnreadRole).toInt(), 0);
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "reply");
+    }
+
+    // A right click on a text bubble's text opens one menu: the program's, not Qt's text menu on
+    // top of it.
+    void textBubbleOpensOneMenu()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        const QString uuid = QUuid::createUuid().toString();
+        EK_CALL(*m_b, "EkMessage.sendMessage", { textTo(kA, "看一下 http://example.com/a", uuid) });
+        RecordContentText *bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = ProgramSteps::bubbleOf<RecordContentText>(pane->recordsList(), uuid)), kWaitMs);
+        pane->recordsList()->scrollToBottom();
+        QLabel *text = bubble->textLabel();
+        QTRY_VERIFY(text->isVisible());
+        const QPoint at(4, text->height() / 2);
+        QTest::mousePress(text, Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
+        QApplication::sendEvent(text, &rightClick);
+        QTest::mouseRelease(text, Qt::RightButton, Qt::NoModifier, at);
+        QList<QMenu *> shown;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
+                shown << menu;
+        }
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first(), bubble->menu());
+        screenshot(mainWindow(), "text-bubble-menu");
+        for (QMenu *menu : shown)
+            menu->close();
     }
 
     void filesListTransfersAndClosingAsks()

@@ -59,6 +59,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <numeric>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -177,6 +180,44 @@ private slots:
         screenshot(window, "orgpage");
     }
 
+    // The organisation tree stays a tree whatever the width of the window and of its column: no
+    // header, one column as wide as the view, no sideways scroll bar.
+    void theTreeStaysATreeAtEveryWidth_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("columnWidth"); // 0: as the window lays it out
+        QTest::newRow("as opened") << 0 << 0;
+        QTest::newRow("narrowest") << 1 << 0;
+        QTest::newRow("wide window") << 1400 << 0;
+        QTest::newRow("wide column") << 1400 << 420;
+    }
+
+    void theTreeStaysATreeAtEveryWidth()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, columnWidth);
+        MainWindow *window = mainWindow();
+        clickTab(2);
+        if (windowWidth > 0)
+            window->resize(qMax(windowWidth, window->minimumSizeHint().width()), window->height());
+        if (columnWidth > 0) {
+            QList<int> sizes = window->splitter()->sizes();
+            const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+            sizes = { columnWidth, total - columnWidth };
+            window->splitter()->setSizes(sizes);
+        }
+        MyTreeView *tree = middle()->userList()->treeView();
+        QTRY_VERIFY(tree->isVisible());
+        if (columnWidth > 0)
+            QTRY_VERIFY(tree->width() > 300);
+        QTRY_COMPARE(tree->columnWidth(0), tree->viewport()->width());
+        QVERIFY(tree->header()->isHidden());
+        for (int column = 1; column < tree->model()->columnCount(); ++column)
+            QVERIFY2(tree->isColumnHidden(column), qPrintable(QString::number(column)));
+        QVERIFY(!tree->horizontalScrollBar()->isVisible());
+        screenshot(window, QStringLiteral("tree-width-%1-%2").arg(windowWidth).arg(columnWidth));
+    }
+
     void tabsSwitchTheMiddleColumn()
     {
         clickTab(2);
@@ -224,20 +265,32 @@ private slots:
     }
 
     // The pop-up left 王芳's pane shown in the active main window: what she writes now is read as it
-    // arrives. Once her pane is out of sight it stays unread.
+    // arrives, also while another window has the keyboard (the pane is in sight). Once her pane is
+    // out of sight it stays unread.
     void aShownPaneReadsWhatArrives_data()
     {
         QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("otherWindowActive");
         QTest::addColumn<QString>("text");
-        QTest::newRow("pane shown") << true << QString("会议室换到三楼");
-        QTest::newRow("pane hidden") << false << QString("还有一件事");
+        QTest::newRow("pane shown") << true << false << QString("会议室换到三楼");
+        QTest::newRow("pane shown, another window active") << true << true << QString("带上投影仪");
+        QTest::newRow("pane hidden") << false << false << QString("还有一件事");
     }
 
     void aShownPaneReadsWhatArrives()
     {
         QFETCH(bool, shown);
+        QFETCH(bool, otherWindowActive);
         QFETCH(QString, text);
-        if (shown) {
+        QWidget other;
+        if (otherWindowActive) {
+            other.setGeometry(900, 600, 200, 100);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QVERIFY(!mainWindow()->isActiveWindow());
+            QVERIFY(mainWindow()->rightStack()->currentWidget()->isVisible());
+        } else if (shown) {
             QTRY_VERIFY(mainWindow()->isActiveWindow());
             QVERIFY(mainWindow()->rightStack()->currentWidget()->isVisible());
         } else {
@@ -249,6 +302,11 @@ private slots:
         const QString stored = "select count(*) from msgrecord where ekid = ? and content = ? and read = ?";
         QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stored, { kWangFang, text, shown }), 1, kWaitMs);
         QTRY_COMPARE(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt() >= 1, !shown);
+        if (otherWindowActive) {
+            other.close();
+            mainWindow()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
+        }
     }
 
     void ignoreAllMarksEverythingRead()

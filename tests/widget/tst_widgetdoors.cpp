@@ -29,9 +29,11 @@
 #include "recordcontentpicture.h"
 #include "recordslist.h"
 #include "sdkdatamanager.h"
+#include "settingscontroller.h"
 #include "settingthread.h"
 #include "toptoolbar.h"
 #include "treemodel.h"
+#include "utils.h"
 
 #include <QBuffer>
 #include <QCalendarWidget>
@@ -40,6 +42,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QQuickItem>
+#include <QQmlProperty>
+#include <QToolButton>
 #include <QQuickWindow>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -260,6 +264,49 @@ private slots:
         QCOMPARE(closer.seen.first().text, QString("确定要删除该成员吗？"));
         QCOMPARE(m_harness.server().countLogLines(edit), edits);
         QVERIFY(lina().isValid());
+    }
+
+    // 换肤 opens on the current colour and font (a font that is not installed included); a colour
+    // click keeps that colour, and 保存 without another font leaves the font as it was.
+    void skinDialogKeepsWhatTheUserDidNotChange()
+    {
+        Utils *utils = Utils::getInstance();
+        const QString font = utils->readConfig("fontfamily", "AppFont").toString();
+        QVERIFY(!font.isEmpty());
+        SettingsController *settings = SettingsController::getInstance();
+        const QStringList swatches { "#0067b8", "#2d8cf0", "#1e9e6a", "#e35b5b", "#54b3e1", "#7a5cc6", "#f08c2e", "#3b4a5a" };
+        const auto marked = [](QQuickWindow *skin) {
+            QList<int> indexes;
+            for (int i = 0; i < 8; ++i) {
+                QQuickItem *swatch = EkTest::windowItem(skin, QStringLiteral("skinColour%1").arg(i));
+                if (swatch && QQmlProperty::read(swatch, "border.width").toInt() > 0)
+                    indexes << i;
+            }
+            return indexes;
+        };
+        const auto open = [] {
+            QTest::mouseClick(mainWindow()->findChild<QToolButton *>("sysSkinButton"), Qt::LeftButton);
+            QQuickWindow *skin = nullptr;
+            return QTest::qWaitFor([&] { return (skin = quickWindow("changeSkinView")) != nullptr; }, kWaitMs) ? skin : nullptr;
+        };
+        QQuickWindow *skin = open();
+        QVERIFY(skin);
+        QCOMPARE(marked(skin), QList<int> { int(swatches.indexOf(settings->skinColour())) });
+        QCOMPARE(EkTest::windowItem(skin, "fontList")->property("currentText").toString(), font);
+        screenshot(skin, "skin-dialog");
+
+        EkTest::click(skin, "skinColour2");
+        EkTest::click(skin, "saveFontButton");
+        QTRY_VERIFY(!quickWindow("changeSkinView"));
+        QCOMPARE(utils->readConfig("fontfamily", "AppFont").toString(), font);
+        QCOMPARE(settings->skinColour(), QString("#1e9e6a"));
+        skin = open();
+        QVERIFY(skin);
+        QCOMPARE(marked(skin), QList<int> { 2 });
+        EkTest::click(skin, "skinColour0");
+        EkTest::click(skin, "btnClose");
+        QTRY_VERIFY(!quickWindow("changeSkinView"));
+        QCOMPARE(settings->skinColour(), QString("#0067b8"));
     }
 
     // The member form lays itself out from its rows: every row and its buttons show inside the

@@ -14,9 +14,7 @@ LeftMainControl::LeftMainControl(QWidget *parent)
     setObjectName(QStringLiteral("leftMainControl"));
     setFixedWidth(80);
     setAutoFillBackground(true);
-    m_skinColor = QColor(SettingsController::getInstance()
-                             ->getValue(QStringLiteral("skincolor"), QStringLiteral("skin"), QStringLiteral("#0067b8"))
-                             .toString());
+    m_skinColor = QColor(SettingsController::getInstance()->skinColour());
     setSkin(m_skinColor);
 }
 

@@ -13,6 +13,9 @@ MyTreeView::MyTreeView(QWidget *parent)
     // A click opens and shuts a group already (the tree widget's click handler): a double click
     // toggling it again would shut what its first click opened.
     setExpandsOnDoubleClick(false);
+    // A tree at every width: one column filling the view, never a table to scroll sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header()->setStretchLastSection(true);
 }
 
 MyTreeView::~MyTreeView() = default;
@@ -63,11 +66,4 @@ void MyTreeView::mousePressEvent(QMouseEvent *event)
         OrgArchController::getInstance()->prePage(parentNo, parent, page);
     else
         OrgArchController::getInstance()->nextPage(parentNo, parent, page);
-}
-
-void MyTreeView::resizeEvent(QResizeEvent *event)
-{
-    QTreeView::resizeEvent(event);
-    hideHeader(event->size().width() < 250);
-    viewport()->update();
 }

@@ -3,7 +3,7 @@
 #include <QTreeView>
 
 // The organisation tree view: a press on a page row turns the page (left half back, right half
-// on); narrower than 250 px it shows the first column only, without a header.
+// on). It shows the first column only, without a header, at any width.
 class MyTreeView : public QTreeView
 {
     Q_OBJECT
@@ -18,5 +18,4 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 };

@@ -1,3 +1,4 @@
+#include "cdatabase.h"
 #include "core.h"
 #include "desktopcatcher.h"
 #include "ekqmlprogrammain.h"
@@ -13,6 +14,7 @@
 #include "midmaincontrol.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
@@ -149,6 +151,28 @@ private slots:
         bobCalls("Quick.click", { "mainView", "treeRow_customers" });
         QVERIFY(bobSees("mainView", "customerRow_" + kCustomer, true, "visible"));
         bobCalls("Quick.screenshot", { "mainView", EkTest::screenshotPath("orgcrm-doors-qml-tree.png") });
+    }
+
+    // The editor shows the customer's shares as the service has them, also where this computer
+    // has not stored them (another computer, a new profile).
+    void editorShowsTheServicesShares()
+    {
+        const QString id = customerRow().data(TreeModel::UserIdRole).toString();
+        QVERIFY(!id.isEmpty());
+        QSqlQuery forget(CDatabase::getInstance()->connection());
+        QVERIFY(forget.prepare("delete from orgcrmshareuser where crmuserid = ?"));
+        forget.addBindValue(id);
+        QVERIFY(forget.exec());
+        MainWindowSteps::clickTab(2);
+        QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
+        treeMenuEntry(customerRow(), QStringLiteral("编辑客户"));
+        QQuickWindow *editor = waitForWindow(kEditor);
+        QVERIFY(editor);
+        QCOMPARE(editor->title(), QString("编辑客户"));
+        QTRY_VERIFY_WITH_TIMEOUT(text(editor, "crmShareNames").contains("王芳"), kWaitMs);
+        screenshot(editor, "orgcrm-doors-edit-shares.png");
+        click(editor, "crmEditorCancel");
+        QTRY_VERIFY(!editor->isVisible());
     }
 
     void colleagueRecordsAVisitThatTheCreatorOpens()

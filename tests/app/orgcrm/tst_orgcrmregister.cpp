@@ -372,7 +372,7 @@ private slots:
         if (table == "orgcrmshareuser") {
             FunctionTest::table<OrgCrmShareUserTableModel>("orgcrmshareuser")
                 ->updateOrgCrmShareUserInfo(QVariant::fromValue(QJsonObject { { "userid", "{C1}" },
-                    { "data", QJsonArray { QJsonObject { { "ekid", 1 } }, QJsonObject { { "ekid", 8 } },
+                    { "data", QJsonArray { QJsonObject { { "ekid", 1 } }, QJsonObject { { "ekid", "8" } },
                                   QJsonObject { { "ekid", 2 } } } } }));
         } else if (table == "orgcrmlabeluser") {
             FunctionTest::table<OrgCrmLabelUserTableModel>("orgcrmlabeluser")

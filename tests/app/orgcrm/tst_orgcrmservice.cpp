@@ -429,83 +429,50 @@ private slots:
         QCOMPARE(crmOk(49), acceptedBefore);
     }
 
-    // The service refuses a record's reminders or its attachment list: the record keeps that
-    // part of its mark, is free again, and the re-upload sends the part once the service accepts.
-    void refusedPartIsSentAgain_data()
+    // The service refuses a record's reminders or its attachment list: that part of the change
+    // ends. The record loses that part of its mark, the user is told, and no pass sends the part
+    // again; the record itself stays as the service took it.
+    void refusedPartEnds_data()
     {
         QTest::addColumn<int>("sub");
-        QTest::addColumn<int>("kept");
+        QTest::addColumn<int>("part");
         QTest::newRow("reminders") << 52 << 0x10;
         QTest::newRow("attachment list") << 50 << 0x100;
     }
 
-    void refusedPartIsSentAgain()
+    void refusedPartEnds()
     {
         QFETCH(int, sub);
-        QFETCH(int, kept);
+        QFETCH(int, part);
         QVERIFY(!m_customer.isEmpty());
         const QRegularExpression refused(QStringLiteral("crm sub=%1 ekid=10001 refused: refusal switched on").arg(sub));
-        const QRegularExpression accepted(QStringLiteral("crm sub=%1 ekid=10001 org=1001 ok").arg(sub));
         const int refusedBefore = m_server.countLogLines(refused);
-        const int acceptedBefore = m_server.countLogLines(accepted);
+        const int acceptedBefore = crmOk(sub);
         QFile file(m_files.filePath(QStringLiteral("refused-%1.txt").arg(sub)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("被拒绝的部分 %1").arg(sub).toUtf8());
         file.close();
         const QVariantList attachments = crm()->addOrgCrmEnClosureInfoList({ QUrl::fromLocalFile(file.fileName()) }, {});
         QCOMPARE(attachments.size(), 1);
+        QSignalSpy told(crm(), &OrgCrmRelatedController::editOrgCrmMsgRefused);
         m_server.control(QStringLiteral("crm-fault %1 refuse").arg(sub));
         const QString packid = crm()->createNewPickId();
         crm()->editOrgCrmMsg(QVariantMap { { "crmuserid", m_customer }, { "edittype", 0 }, { "packid", packid },
-            { "msg", "被拒绝后再发" }, { "runtime", "2099-04-01 09:00:00" }, { "iswarn", 1 },
+            { "msg", "部分被拒绝" }, { "runtime", "2099-04-01 09:00:00" }, { "iswarn", 1 },
             { "warnlist", QVariantList { true } }, { "isenclosure", 1 }, { "enclosurelist", attachments } });
         QVERIFY(m_server.waitForLog(refused, refusedBefore + 1, kWaitMs));
-        QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt() & kept, kept, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!crm()->isRecordUploading(packid), kWaitMs);
-        QCOMPARE(visitColumn("orgcrmmsg", "createtype", packid).toInt() & kept, kept);
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kWaitMs);
+        QCOMPARE(told.first(), (QVariantList { packid, "修改失败" }));
+        QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt() & part, 0, kWaitMs);
+        QCOMPARE(closeRefusalNotice(), QString("修改失败"));
+
         m_server.control("crm-fault off");
-        QVERIFY(m_server.waitForLog(accepted, acceptedBefore + 1, kWaitMs));
+        passAndWaitForAnAnswerAfterIt();
+        QCOMPARE(m_server.countLogLines(refused), refusedBefore + 1);
+        QCOMPARE(crmOk(sub), acceptedBefore);
+        // The other part goes through: the record settles with the service.
         QTRY_COMPARE_WITH_TIMEOUT(visitColumn("orgcrmmsg", "createtype", packid).toInt(), 0, kWaitMs);
-    }
-
-    // 王芳 changes a customer 张伟 shared with her: the service refuses it (only the creator may).
-    // The refusal ends the change: she is told, her row is the service's again, and no pass of her
-    // re-upload sends it again.
-    void colleaguesRefusedEditEndsAndIsUndone()
-    {
-        QVERIFY(!m_customer.isEmpty());
-        QVERIFY(QTest::qWaitFor([&] { return bobCustomers().contains(column(m_customer, "crmusername").toString()); },
-            kWaitMs));
-        const QString job = column(m_customer, "job").toString();
-        const QRegularExpression bobEdits("crm sub=42 ekid=10002 org=1001 ok");
-        const QRegularExpression bobLists("crm sub=43 ekid=10002 org=1001 ok");
-        const int editsBefore = m_server.countLogLines(bobEdits);
-        bobCalls("OrgCrmRelatedController.editOrgCrmUserInfo",
-            { QJsonObject { { "edittype", 1 }, { "userid", m_customer }, { "name", column(m_customer, "crmusername").toString() },
-                { "job", "王芳改的职位" }, { "company", column(m_customer, "company").toString() },
-                { "phone", column(m_customer, "phone").toString() }, { "usertype", 1 }, { "order", 0 } } });
-        const auto refusal = m_bob.waitForSignal("OrgCrmRelatedController.editOrgCrmUserRefused", {}, kWaitMs);
-        QVERIFY(refusal);
-        QCOMPARE(*refusal, (QJsonArray { m_customer, "修改失败" }));
-        const auto bobsRowIsTheServices = [&] {
-            return m_bob.invoke("Database.count", { "select count(*) from orgcrmuser where crmuserid = ? and job = ? and createtype = 0",
-                                                      QJsonArray { m_customer, job } })
-                       .result.toInt()
-                == 1;
-        };
-        QVERIFY(QTest::qWaitFor(bobsRowIsTheServices, kWaitMs));
-        const QJsonObject notice = m_bob.invoke("Quick.messageBox", {}).result.toObject();
-        QCOMPARE(notice.value("text").toString(), QString("修改失败"));
-        bobCalls("Quick.answerMessageBox", { true });
-
-        // Two passes of her re-upload, then a request that is answered after anything they sent.
-        const int listsBefore = m_server.countLogLines(bobLists);
-        bobCalls("OrgCrmRelatedController.slot_onTimeout", {});
-        bobCalls("OrgCrmRelatedController.slot_onTimeout", {});
-        bobCalls("OrgCrmRelatedController.getOrgCrmUserInfo", {});
-        QVERIFY(m_server.waitForLog(bobLists, listsBefore + 1, kWaitMs));
-        QCOMPARE(m_server.countLogLines(bobEdits), editsBefore + 1);
-        QCOMPARE(column(m_customer, "job").toString(), job);
+        QVERIFY(!crm()->isRecordUploading(packid));
     }
 
     void silencedEditOutlivesAFullListAndIsSentLater()

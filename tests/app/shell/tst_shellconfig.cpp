@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(utils()->readConfig("fontfamily", "AppFont").toString(), chosen);
         utils()->writeConfig("fontfamily", "AppFont", QStringLiteral("No Such Family"));
         QCOMPARE(utils()->getFontFamily(), QString("No Such Family"));
-        QCOMPARE(utils()->getFontFamilyIndex(), 0);
+        QCOMPARE(utils()->getFontFamilyIndex(), -1);
         const QStringList families = utils()->getFontFamilies();
         QVERIFY(!families.isEmpty());
         utils()->writeConfig("fontfamily", "AppFont", families.last());

@@ -41,6 +41,8 @@ void DateTimeItemWidget::CreateContentItemLayout()
     m_label->setMouseTracking(false);
     m_label->setOpenExternalLinks(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    // The row's own menu is the one: no Qt text menu on top of it.
+    m_label->setContextMenuPolicy(Qt::NoContextMenu);
     m_label->adjustSize();
     m_layout->addWidget(m_label, 0, Qt::AlignCenter);
     m_layout->setContentsMargins(0, 0, 0, 0);

@@ -98,6 +98,8 @@ void RecordContentText::initText()
         m_textLabel = new QLabel(this);
         m_textLabel->setObjectName(QStringLiteral("textLabel"));
         m_textLabel->setTextFormat(Qt::RichText);
+        // The bubble's own menu is the one: no Qt text menu on top of it.
+        m_textLabel->setContextMenuPolicy(Qt::NoContextMenu);
     }
     m_textLabel->setFont(pixelFont(12));
     const QString text = labelText(m_data);

@@ -40,6 +40,8 @@ void RecordContentTextHistory::initText()
     m_textLabel = new QLabel(this);
     m_textLabel->setObjectName(QStringLiteral("historyText"));
     m_textLabel->setTextFormat(Qt::RichText);
+    // The row's own menu is the one: no Qt text menu on top of it.
+    m_textLabel->setContextMenuPolicy(Qt::NoContextMenu);
     m_textLabel->setFont(pixelFont(12));
     const QString markup = m_data.content.toString();
     QTextDocument document;

@@ -73,8 +73,15 @@ bool Protocol_E_OrgCrmMsg::parse(QByteArray packet)
     uchar subCommand = 0;
     const OrgCrmPacket::Header header = OrgCrmPacket::header(packet, subCommand);
     // A refused edit is an answer too: the caller ends the change instead of sending it again.
-    if (header == OrgCrmPacket::Refused && subCommand == kEdit)
-        emit recvOrgCrmMsgResult(QVariantMap { { QStringLiteral("result"), 1 } });
+    if (header == OrgCrmPacket::Refused) {
+        const QVariantMap refused { { QStringLiteral("result"), 1 } };
+        if (subCommand == kEdit)
+            emit recvOrgCrmMsgResult(refused);
+        else if (subCommand == kWarn)
+            emit recvOrgCrmMsgWarnResult(refused);
+        else if (subCommand == kEnClosure)
+            emit recvOrgCrmMsgEnClosureResult(refused);
+    }
     if (header != OrgCrmPacket::Accepted)
         return header == OrgCrmPacket::Refused;
     QVariantMap map;

@@ -596,8 +596,8 @@ void TestOrgCrmPackets::malformedReplies()
     QCOMPARE(logText().count(QStringLiteral(" refused")), warnings + 1);
 }
 
-// A refused customer or visit-record edit is answered with result 1 (the change ends); any other
-// refused or unreadable reply emits nothing.
+// A refused customer or visit-record edit, reminder or attachment list is answered with result 1
+// (the change ends); any other refused or unreadable reply emits nothing.
 void TestOrgCrmPackets::refusedOrUnreadableReplies_data()
 {
     QTest::addColumn<QByteArray>("packet");
@@ -606,6 +606,8 @@ void TestOrgCrmPackets::refusedOrUnreadableReplies_data()
     for (int sub = 42; sub <= 54; ++sub) {
         const QString signal = sub == 42 ? QStringLiteral("recvOrgCrmUserResult")
             : sub == 49                  ? QStringLiteral("recvOrgCrmMsgResult")
+            : sub == 50                  ? QStringLiteral("recvOrgCrmMsgEnClosureResult")
+            : sub == 52                  ? QStringLiteral("recvOrgCrmMsgWarnResult")
                                          : QString();
         QTest::addRow("%d, result 1", sub) << editReply(quint8(sub), "{}", 2, 1) << false << signal;
     }
