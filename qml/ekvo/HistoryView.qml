@@ -185,17 +185,21 @@ Window {
     Component {
         id: colleagueRow
         MsgRecordRow {
-            readonly property var rec: (parent && parent.record) || ({})
+            // Null once the row's model data is gone (the list let go of its model).
+            readonly property var rec: parent && parent.record ? parent.record : null
+            function field(name, fallback) {
+                return rec && rec[name] !== undefined && rec[name] !== null ? rec[name] : fallback
+            }
             width: parent ? parent.width : 0
             peer: historyView.ekid
-            recordId: rec.id || 0
-            msgtype: rec.msgtype || 0
-            send: rec.send === true
-            senderName: rec.msgname || ""
-            content: rec.content
-            datetime: rec.datetime || ""
-            msgstate: rec.msgstate !== undefined ? rec.msgstate : 1
-            sign: rec.sign || 0
+            recordId: field("id", 0)
+            msgtype: field("msgtype", 0)
+            send: field("send", false) === true
+            senderName: field("msgname", "")
+            content: field("content", undefined)
+            datetime: field("datetime", "")
+            msgstate: field("msgstate", 1)
+            sign: field("sign", 0)
             onMenuAsked: historyView.askRecordMenu(id, msgtype, pictureAtHand ? content.filepath : "", content)
         }
     }

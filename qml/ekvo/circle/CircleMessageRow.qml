@@ -6,6 +6,11 @@ Item {
     id: row
 
     property var message: ({})
+    // The message's fields as a plain copy: the engine nulls a reference to the model's row once
+    // the row is gone, under the bindings that read it.
+    readonly property var msg: message ? ({ "id": message.id, "send": message.send, "msgstate": message.msgstate,
+                                            "msgtype": message.msgtype, "content": message.content,
+                                            "msgname": message.msgname, "datetime": message.datetime }) : ({})
     property int rowWidth: 400
     // Set to flash the row twice (a mention brought into view); flashed() when done.
     property bool flashing: false
@@ -26,14 +31,14 @@ Item {
     // Something the user should read (a file that does not open).
     signal notice(string text)
 
-    readonly property bool sent: message.send === true
-    readonly property int msgState: message.msgstate !== undefined ? message.msgstate : 1
+    readonly property bool sent: msg.send === true
+    readonly property int msgState: msg.msgstate !== undefined ? msg.msgstate : 1
     readonly property bool failed: sent && [-1, 0, 1, 2, 4, 9, 10].indexOf(msgState) < 0
-    readonly property bool attachment: [1, 2, 3].indexOf(message.msgtype) >= 0
+    readonly property bool attachment: [1, 2, 3].indexOf(msg.msgtype) >= 0
     // A picture whose file is here; empty otherwise.
-    readonly property string picturePath: message.msgtype === 2 && message.content && message.content.filepath
-                                          && [0, 1].indexOf(Number(message.content.filestate)) >= 0
-                                          ? String(message.content.filepath) : ""
+    readonly property string picturePath: msg.msgtype === 2 && msg.content && msg.content.filepath
+                                          && [0, 1].indexOf(Number(msg.content.filestate)) >= 0
+                                          ? String(msg.content.filepath) : ""
 
     width: rowWidth
     height: header.height + loader.height + 14
@@ -67,7 +72,7 @@ Item {
         textFormat: Text.PlainText
         font.pixelSize: 11
         color: "#7a8a96"
-        text: (row.message.msgname || "") + "  " + (row.message.datetime || "")
+        text: (row.msg.msgname || "") + "  " + (row.msg.datetime || "")
     }
 
     Loader {
@@ -75,7 +80,7 @@ Item {
         x: row.sent ? row.width - width - 12 : 12
         y: header.height + 8
         sourceComponent: {
-            switch (row.message.msgtype) {
+            switch (row.msg.msgtype) {
             case 0: return textBubble
             case 5: return locationBubble
             case 6: return cardBubble
@@ -107,24 +112,24 @@ Item {
             enabled: row.failed
             onClicked: {
                 if (row.attachment)
-                    row.resendFile(row.message.content.id, row.message.id, row.message.msgtype)
+                    row.resendFile(row.msg.content.id, row.msg.id, row.msg.msgtype)
                 else
-                    row.resend(row.message.id)
+                    row.resend(row.msg.id)
             }
         }
     }
 
     Timer {
         interval: 20000
-        running: row.sent && row.msgState === 0 && row.message.msgtype === 0
-        onTriggered: row.sendingTimedOut(row.message.id)
+        running: row.sent && row.msgState === 0 && row.msg.msgtype === 0
+        onTriggered: row.sendingTimedOut(row.msg.id)
     }
 
     Component {
         id: textBubble
         CircleTextBubble {
             objectName: "textBubble"
-            content: row.message.msgtype === 0 ? (row.message.content || "") : "[不支持的消息]"
+            content: row.msg.msgtype === 0 ? (row.msg.content || "") : "[不支持的消息]"
             sent: row.sent
             maxWidth: row.rowWidth * 0.6
         }
@@ -133,7 +138,7 @@ Item {
         id: locationBubble
         CircleLocationBubble {
             objectName: "locationBubble"
-            location: row.message.content || ({})
+            location: row.msg.content || ({})
             maxWidth: row.rowWidth * 0.6
         }
     }
@@ -141,18 +146,18 @@ Item {
         id: cardBubble
         CircleCardBubble {
             objectName: "cardBubble"
-            card: row.message.content || ({})
+            card: row.msg.content || ({})
         }
     }
     Component {
         id: fileBubble
         CircleFileBubble {
             objectName: "fileBubble"
-            file: row.message.content || ({})
-            msgtype: row.message.msgtype
-            recordId: row.message.id || 0
+            file: row.msg.content || ({})
+            msgtype: row.msg.msgtype
+            recordId: row.msg.id || 0
             sent: row.sent
-            onReceiveAgain: row.receiveAgain(file.id, row.message.id, row.message.msgtype)
+            onReceiveAgain: row.receiveAgain(file.id, row.msg.id, row.msg.msgtype)
             onOpenPicture: row.openPicture(file)
             onFailed: row.notice(text)
         }
