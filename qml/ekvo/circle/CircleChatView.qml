@@ -975,7 +975,7 @@ Window {
         }
         function onSaveasMsgRecordClicked(key) {
             var record = view.menuRecordOf(key)
-            if (record && !RecordFiles.saveAs(circlecontroller.recordFilePath(record.id)))
+            if (record && !RecordFiles.saveAs(circlecontroller.getImageFileInfo(record.id)))
                 view.showNotice("文件保存失败")
         }
         function onDelMsgRecordClicked(key) {
