@@ -664,6 +664,7 @@ Window {
                     areaName: "textedit"
                     owner: view.circleid
                     paste: function() { if (!view.paste()) input.paste() }
+                    pastable: function() { return input.canPaste || clipboard.hasFiles() || clipboard.hasImage() }
                 }
             }
         }

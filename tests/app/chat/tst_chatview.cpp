@@ -1425,6 +1425,17 @@ private slots:
         pasteInto(group);
         QVERIFY(!bobGetsFile(2, [](const QString &name) { return name.endsWith(".png") && name != "群发图片.png"; }).isEmpty());
         QCOMPARE(itemText(group, "groupInput"), QString());
+        // The input box's menu pastes the same way: the picture goes, the box stays empty.
+        const int pictures = count("select count(*) from msgrecord where category = 2 and msgtype = 2");
+        shot.fill(QColor("#4682b4"));
+        QGuiApplication::clipboard()->setImage(shot);
+        QVERIFY(EkTest::clickNamed(group, "groupInput", Qt::RightButton));
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()),
+            (QStringList { "[复制]", "[剪切]", "粘贴", "-", "[全选]" }));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("粘贴"));
+        QVERIFY(!bobGetsFile(2, [](const QString &name) { return name.endsWith(".png") && name != "群发图片.png"; }).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 2 and msgtype = 2"), pictures + 1, kWaitMs);
+        QCOMPARE(itemText(group, "groupInput"), QString());
         QGuiApplication::clipboard()->clear();
 
         // Dropped: a folder is refused with a warning, a file goes.
