@@ -208,7 +208,10 @@ int ChatController::openRecordFile(int id)
 
 bool ChatController::openRecordFolder(int id)
 {
-    return RecordFile::showFolder(recordFilePath(id));
+    const QString path = recordFilePath(id);
+    // A picture not fetched in full: the folder of the thumbnail shown.
+    return RecordFile::showFolder(
+        !path.isEmpty() ? path : getImageFileInfo(id).toMap().value(QStringLiteral("filepath")).toString());
 }
 
 QString ChatController::getDateTimeByMsgid(int msgid)

@@ -539,7 +539,10 @@ int CircleController::openRecordFile(int id)
 
 bool CircleController::openRecordFolder(int id)
 {
-    return RecordFile::showFolder(recordFilePath(id));
+    const QString path = recordFilePath(id);
+    // A picture not fetched in full: the folder of the thumbnail shown.
+    return RecordFile::showFolder(
+        !path.isEmpty() ? path : getImageFileInfo(id).value(QStringLiteral("filepath")).toString());
 }
 
 // A stored received attachment goes back into its list: a file waits there for "接收", a

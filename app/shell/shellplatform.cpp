@@ -62,8 +62,9 @@ bool ShellPlatform::showInFolder(const QString &localPath)
         if (bus.send(call))
             return true;
     }
+    // Without a file manager service the desktop's opener shows the folder.
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    return QProcess::startDetached(QStringLiteral("xdg-open"), { folder });
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 bool ShellPlatform::trayAvailable()

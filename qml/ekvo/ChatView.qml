@@ -613,7 +613,7 @@ Window {
         }
         function onSaveasMsgRecordClicked(key) {
             var record = chatView.menuRecordOf(key)
-            if (record && !RecordFiles.saveAs(chatcontroller.recordFilePath(record.id)))
+            if (record && !RecordFiles.saveAs(chatcontroller.getImageFileInfo(record.id)))
                 chatView.showWarning("文件保存失败")
         }
         function onDelMsgRecordClicked(key) {

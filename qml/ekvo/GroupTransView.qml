@@ -453,6 +453,7 @@ FramelessWindow {
                     edit: input
                     owner: "group"
                     paste: function() { if (!groupView.paste()) input.paste() }
+                    pastable: function() { return input.canPaste || clipboard.hasFiles() || clipboard.hasImage() }
                 }
             }
         }

@@ -302,7 +302,8 @@ Window {
         function onSaveasMsgRecordClicked(key) {
             var record = historyView.menuRecordOf(key)
             if (record)
-                RecordFiles.saveAs(historyView.ofCircle ? circlecontroller.recordFilePath(record.id) : chatcontroller.recordFilePath(record.id))
+                RecordFiles.saveAs(historyView.ofCircle ? circlecontroller.getImageFileInfo(record.id)
+                                                        : chatcontroller.getImageFileInfo(record.id))
         }
         function onDelMsgRecordClicked(key) {
             var record = historyView.menuRecordOf(key)

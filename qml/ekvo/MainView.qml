@@ -254,6 +254,11 @@ Window {
             orgid: mainView.orgid
             onOpenCircleChatView: mainView.openCircleChatView(circleid, caption)
             onOpenChatView: mainView.openChatView(ekid, caption)
+            // The other conversations open the windows Core's requests open (the root answers them).
+            onOpenCircleAuthView: core.openCircleAuthView()
+            onOpenNotificationView: core.openNotificationView(send)
+            onOpenWorkAlertView: core.openWorkAlertView()
+            onOpenOrgCrmAlertView: core.openOrgCrmAlertView()
         }
         OrgTreeView {
             id: orgTree

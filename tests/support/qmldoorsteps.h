@@ -37,6 +37,17 @@ inline void showOrgTop()
         EkTest::click(mainView(), "treeBack");
 }
 
+// A right click on the organisation tab's first level below its rows: the organisation's own menu.
+inline void rightClickBelowOrgRows()
+{
+    showOrgTop();
+    QQuickItem *area = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((area = EkTest::windowItem(mainView(), "treeOrgArea")) && area->isVisible(), kDoorWaitMs);
+    EkTest::waitForLayout(mainView());
+    const QPoint below = area->mapToScene(QPointF(area->width() / 2, area->height() - 6)).toPoint();
+    QTest::mouseClick(mainView(), Qt::RightButton, Qt::NoModifier, below);
+}
+
 // The chat window with 王芳, opened by a double click on her in the directory tree when it is not
 // shown yet; null when it does not show.
 inline QQuickWindow *chatWithWangFang()

@@ -727,6 +727,7 @@ Window {
                     areaName: "textedit"
                     owner: view.circleid
                     paste: function() { if (!view.paste()) input.paste() }
+                    pastable: function() { return input.canPaste || clipboard.hasFiles() || clipboard.hasImage() }
                 }
             }
         }
@@ -1123,7 +1124,7 @@ Window {
         }
         function onSaveasMsgRecordClicked(key) {
             var record = view.menuRecordOf(key)
-            if (record && !RecordFiles.saveAs(circlecontroller.recordFilePath(record.id)))
+            if (record && !RecordFiles.saveAs(circlecontroller.getImageFileInfo(record.id)))
                 view.showNotice("文件保存失败")
         }
         function onDelMsgRecordClicked(key) {

@@ -8,8 +8,10 @@ MouseArea {
     property var edit: null
     property string areaName: "textArea"
     property string owner: ""
-    // Pastes into the box; a window that sends what the clipboard holds replaces it.
+    // Pastes into the box; a window that sends what the clipboard holds (files, a picture)
+    // replaces both.
     property var paste: function() { edit.paste() }
+    property var pastable: function() { return edit.canPaste }
 
     objectName: "editMenuArea"
     anchors.fill: edit
@@ -22,7 +24,7 @@ MouseArea {
 
     onClicked: {
         edit.forceActiveFocus()
-        core.onSendMsgAreaMenu(edit.length > 0, edit.canPaste, edit.selectedText !== "", areaName, owner, edit.readOnly)
+        core.onSendMsgAreaMenu(edit.length > 0, pastable(), edit.selectedText !== "", areaName, owner, edit.readOnly)
     }
 
     Connections {

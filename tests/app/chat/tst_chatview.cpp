@@ -46,6 +46,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -686,7 +687,7 @@ private slots:
         QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
         const int picture = count("select max(id) from msgrecord where ekid = '10002' and send = 0 and msgtype = 2");
         QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(picture, "bubblePicture"), kWaitMs);
-        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
         QMenu *menu = EntryPointSteps::poppedUpMenu();
         QCOMPARE(EntryPointSteps::menuCaptions(menu),
             (QStringList { "打开", "打开文件夹", "-", "复制", "另存为", "-", "删除", "清屏", "-", "获取漫游消息" }));
@@ -695,12 +696,42 @@ private slots:
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
         QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
 
-        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("打开"));
         QQuickWindow *viewer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((viewer = EkTest::shownWindow("pictureViewer")) && viewer->isExposed(), kWaitMs);
         QCOMPARE(viewer->property("recordId").toInt(), picture);
         viewer->close();
+
+        // "打开文件夹" hands the picture's folder to the desktop's opener.
+        // The picture shown: the full one once the viewer fetched it.
+        const auto shownFile = [picture] {
+            const QString shown = ChatController::getInstance()->getImageFileInfo(picture).toMap().value("filepath").toString();
+            return QFileInfo(shown.startsWith("file:") ? QUrl(shown).toLocalFile() : shown);
+        };
+        QVERIFY(shownFile().isFile());
+        {
+            DesktopCatcher desktop;
+            QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+            QVERIFY(EntryPointSteps::clickPoppedUpEntry("打开文件夹"));
+            QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(shownFile().absolutePath()) });
+        }
+        // "另存为": a copy where the save dialog says (the dialog blocks; a timer answers it).
+        const QString copy = m_stubs.filePath("另存的风景.png");
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&answer, copy] {
+            if (QFileDialog *dialog = EkTest::shownFileDialog()) {
+                answer.stop();
+                dialog->selectFile(copy);
+                static_cast<QDialog *>(dialog)->accept();
+            }
+        });
+        answer.start(20);
+        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("另存为"));
+        QTRY_VERIFY_WITH_TIMEOUT(!QImage(copy).isNull(), kWaitMs);
+        QCOMPARE(QImage(copy), QImage(shownFile().absoluteFilePath()));
+        QVERIFY(!itemShown(chatWindow(), "warningBar"));
 
         typeAndSend("复制这一句");
         const int text = newest(true).value("id").toInt();
@@ -1450,6 +1481,17 @@ private slots:
         QGuiApplication::clipboard()->setImage(shot);
         pasteInto(group);
         QVERIFY(!bobGetsFile(2, [](const QString &name) { return name.endsWith(".png") && name != "群发图片.png"; }).isEmpty());
+        QCOMPARE(itemText(group, "groupInput"), QString());
+        // The input box's menu pastes the same way: the picture goes, the box stays empty.
+        const int pictures = count("select count(*) from msgrecord where category = 2 and msgtype = 2");
+        shot.fill(QColor("#4682b4"));
+        QGuiApplication::clipboard()->setImage(shot);
+        QVERIFY(EkTest::clickNamed(group, "groupInput", Qt::RightButton));
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()),
+            (QStringList { "[复制]", "[剪切]", "粘贴", "-", "[全选]" }));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("粘贴"));
+        QVERIFY(!bobGetsFile(2, [](const QString &name) { return name.endsWith(".png") && name != "群发图片.png"; }).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 2 and msgtype = 2"), pictures + 1, kWaitMs);
         QCOMPARE(itemText(group, "groupInput"), QString());
         QGuiApplication::clipboard()->clear();
 

@@ -8,16 +8,19 @@
 #include "devserverprocess.h"
 #include "ekcardmsg.h"
 #include "ekqmlprogrammain.h"
+#include "entrypointsteps.h"
 #include "logincontroller.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "peerprocess.h"
 #include "programsteps.h"
+#include "qmldoorsteps.h"
 #include "treemodel.h"
 #include "utils.h"
 #include "windowcontroller.h"
 
+#include <QMenu>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -152,6 +155,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(colleagues("3").contains(kLina + ":1"), kWaitMs);
         QCOMPARE(colleagues("3").value(0) == kLina + ":0", false);
         QTRY_COMPARE_WITH_TIMEOUT(onlineCount("3"), 0, kWaitMs);
+    }
+
+    // The organisation's menu (a right click below the first level's rows) hides the colleagues
+    // who are off line and shows them again.
+    void onlineFilterFromTheOrganisationMenu()
+    {
+        QCOMPARE(presence()->getShieldUser(), 0);
+        for (const QString &entry : { QStringLiteral("只显示在线"), QStringLiteral("显示全部") }) {
+            QmlDoorSteps::rightClickBelowOrgRows();
+            QMenu *menu = EntryPointSteps::poppedUpMenu();
+            QCOMPARE(EntryPointSteps::menuCaptions(menu), (QStringList { "刷新", entry, "-", "新增部门", "添加成员" }));
+            QVERIFY(menu->grab().save(EkTest::screenshotPath(QStringLiteral("mainview-org-menu-%1.png").arg(entry == "显示全部"))));
+            QVERIFY(EntryPointSteps::clickPoppedUpEntry(entry));
+            const bool hidden = entry == "只显示在线";
+            QTRY_COMPARE(presence()->getShieldUser(), hidden ? 1 : 0);
+            click(qmlMainWindow(), "treeRow_dept3");
+            QTRY_COMPARE_WITH_TIMEOUT(colleagues("3").contains(kLina + ":1"), !hidden, kWaitMs);
+            screenshot(qmlMainWindow(), QStringLiteral("mainview-tree-%1.png").arg(hidden ? "online-only" : "all"));
+        }
     }
 
     void heartbeatLossTurnsTheUserOffLine()

@@ -34,15 +34,10 @@ void menuEntry(const QString &item, const QString &text)
     QVERIFY2(clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
 }
 
-// The organisation's own menu: a right click on the tree's first level below its rows.
+// An entry of the organisation's own menu.
 void organisationEntry(const QString &text)
 {
-    showOrgTop();
-    QQuickItem *area = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((area = EkTest::windowItem(mainView(), "treeOrgArea")) && area->isVisible(), kWaitMs);
-    EkTest::waitForLayout(mainView());
-    const QPoint below = area->mapToScene(QPointF(area->width() / 2, area->height() - 6)).toPoint();
-    QTest::mouseClick(mainView(), Qt::RightButton, Qt::NoModifier, below);
+    rightClickBelowOrgRows();
     QVERIFY2(clickPoppedUpEntry(text), qPrintable(text));
 }
 

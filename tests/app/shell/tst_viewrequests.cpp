@@ -307,6 +307,35 @@ private slots:
         QVERIFY2(uncalled.isEmpty(), qPrintable("no view calls " + uncalled.join(", ")));
     }
 
+    // The main view's own request signals (a view's open… signals, declared in QML): whoever shows
+    // the view answers them.
+    void viewRequestSignalsReceived()
+    {
+        QQuickWindow *main = QmlDoorSteps::mainView();
+        QVERIFY(main);
+        QList<QObject *> objects { main };
+        objects += main->findChildren<QObject *>();
+        QStringList dead;
+        int checked = 0;
+        for (QObject *object : qAsConst(objects)) {
+            // The engine names the meta objects of QML-declared types "…_QMLTYPE_…" or "…_QML_…".
+            for (const QMetaObject *meta = object->metaObject(); meta && QByteArray(meta->className()).contains("_QML");
+                 meta = meta->superClass()) {
+                for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+                    const QMetaMethod method = meta->method(i);
+                    if (method.methodType() != QMetaMethod::Signal || !method.name().startsWith("open"))
+                        continue;
+                    ++checked;
+                    if (!SignalProbe::connected(object, method))
+                        dead << QString::fromLatin1(meta->className()) + "::" + QString::fromLatin1(method.methodSignature());
+                }
+            }
+        }
+        dead.removeDuplicates();
+        QVERIFY(checked > 0);
+        QVERIFY2(dead.isEmpty(), qPrintable("nothing receives " + dead.join(", ")));
+    }
+
     // While each window is open (through its door), what its menus emit has a receiver.
     void windowRequestsReceived_data()
     {
