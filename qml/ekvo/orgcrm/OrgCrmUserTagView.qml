@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
 import "../components"
 
 // The label picker: the organisation's label catalogue with a tick at every chosen label; new
@@ -100,9 +101,10 @@ FramelessWindow {
             }
         }
     }
-    Row {
+    // The add row takes the window's width: the field gives way to its two buttons.
+    RowLayout {
         id: addRow
-        anchors { left: parent.left; bottom: buttons.top; margins: 16 }
+        anchors { left: parent.left; right: parent.right; bottom: buttons.top; margins: 16 }
         spacing: 8
         Button {
             objectName: "crmAddLabel"
@@ -115,7 +117,7 @@ FramelessWindow {
             id: newName
             objectName: "crmNewLabelName"
             visible: picker.adding
-            width: 180
+            Layout.fillWidth: true
             maximumLength: 20
             placeholderText: "标签名称"
             onAccepted: picker.addLabel(text)
@@ -127,12 +129,17 @@ FramelessWindow {
             onClicked: picker.addLabel(newName.text)
         }
         Button {
+            objectName: "crmNewLabelCancel"
             visible: picker.adding
             text: "取消"
             onClicked: {
                 newName.text = ""
                 picker.adding = false
             }
+        }
+        Item {
+            visible: !picker.adding
+            Layout.fillWidth: true
         }
     }
     Row {
