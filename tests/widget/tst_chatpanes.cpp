@@ -9,6 +9,7 @@
 #include "circlecontrollerwidget.h"
 #include "addcircleuserdialog.h"
 #include "callcontroller.h"
+#include "callwidget.h"
 #include "cardwidget.h"
 #include "circleinfowidget.h"
 #include "circleuserlistmodel.h"
@@ -517,6 +518,14 @@ private slots:
         WindowManager *toasts = WindowController::getInstance()->getCallComingPrayWindowManager();
         QVERIFY(!toasts->contains(ChatComingPrayWidget::registryKey(kB, ChatComingPrayWidget::IncomingCall)));
         screenshot(mainWindow(), "call-tab");
+        // Answering is green, hanging up red.
+        const auto tint = [pane](const char *name) {
+            auto *button = pane->findChild<QPushButton *>(name);
+            const QImage face = button ? button->grab().toImage() : QImage();
+            return face.isNull() ? QColor() : face.pixelColor(face.width() - 6, face.height() / 2);
+        };
+        QVERIFY2(tint("btnCallAgree").green() > tint("btnCallAgree").red() + 40, qPrintable(tint("btnCallAgree").name()));
+        QVERIFY2(tint("btnCallHangup").red() > tint("btnCallHangup").green() + 40, qPrintable(tint("btnCallHangup").name()));
         pane->tabWidget()->onCloseCalling();
         QCOMPARE(pane->tabWidget()->_findTab(TabWidget::Calling), -1);
         // B hears the refusal; until then a second call would find A busy.
@@ -551,6 +560,30 @@ private slots:
         QVERIFY(toast->isVisible());
         QTest::mouseClick(toast->refuseButton(), Qt::LeftButton);
         QTRY_VERIFY(!toasts->contains(key));
+        QVERIFY(m_c->waitForSignal("EkCall.onGetCallMessage", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("cmd").toInt() == CallController::Refused;
+        }));
+
+        // The toast's "接听" answers the call: C hears it taken, A's pane shows it going on.
+        EK_CALL(*m_c, "EkCall.call", { contact(kA) });
+        QTRY_VERIFY_WITH_TIMEOUT(toasts->contains(key), kWaitMs);
+        toast = qobject_cast<ChatComingPrayWidget *>(toasts->get(key));
+        QVERIFY(toast);
+        QTest::mouseClick(toast->agreeButton(), Qt::LeftButton);
+        QVERIFY(m_c->waitForSignal("EkCall.onGetCallMessage", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("cmd").toInt() == CallController::Agreed;
+        }));
+        ChatWidget *answered = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((answered = shownPane<ChatWidget>()) && answered->peer() == kC, kWaitMs);
+        auto *call = answered->findChild<CallWidget *>();
+        QVERIFY(call && call->answered());
+        QVERIFY(!answered->findChild<QPushButton *>("btnCallAgree")->isVisible());
+        screenshot(mainWindow(), "call-answered-from-toast");
+        QTest::mousePress(answered->findChild<QPushButton *>("btnCallHangup"), Qt::LeftButton);
+        QVERIFY(m_c->waitForSignal("EkCall.onGetCallMessage", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("cmd").toInt() == CallController::HungUp;
+        }));
+        QTRY_COMPARE_WITH_TIMEOUT(answered->tabWidget()->_findTab(TabWidget::Calling), -1, kWaitMs);
     }
 
     void circlePaneFromTheList()
