@@ -78,6 +78,8 @@ CSystemTrayIcon::CSystemTrayIcon(const QIcon &icon, QObject *parent)
     createActions();
     m_contextMenu = new QMenu;
     setContextMenu(m_contextMenu);
+    // The menu goes on top: the pop-up of unread entries would cover its last entries.
+    connect(m_contextMenu, &QMenu::aboutToShow, this, [this] { _hidePopup(_widgetInterface()); });
     setAction();
     m_blinkTimer = new QTimer;
     m_hoverTimer = new QTimer;
@@ -355,7 +357,7 @@ void CSystemTrayIcon::stopRemind()
 
 void CSystemTrayIcon::slot_onHoverTimeout()
 {
-    if (!_logined())
+    if (!_logined() || m_contextMenu->isVisible())
         return;
     const QPoint cursor = QCursor::pos();
     const bool onIcon = geometry().contains(cursor);

@@ -308,6 +308,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(CircleControllerWidget::getInstance()->getCircleAuthMsgUnRead() >= 1, kWaitMs);
         ToolTipWindow *popup = MainWindowSteps::showTrayPopup(kWaitMs);
         QVERIFY(popup);
+        // The tray's menu does not open under the pop-up: the pop-up gives way.
+        QMenu *menu = popUpTrayMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(!popup->isVisible());
+        menu->hide();
+        QVERIFY(popup = MainWindowSteps::showTrayPopup(kWaitMs));
         MessageListModel *unread = MessageListController::getInstance()->unReadModel();
         QModelIndex requests;
         for (int row = 0; row < unread->rowCount(); ++row) {
