@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QtQml>
-#include <cstdio>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -99,8 +98,6 @@ int ShellStartup::run(int argc, char *argv[])
 {
     ProfileOption::apply(argc, argv);
     prepareWebEngine();
-    std::printf("argc:%d\n", argc);
-    std::fflush(stdout);
     SingleApplication application(argc, argv);
     if (application.isRunning())
         return 0;
