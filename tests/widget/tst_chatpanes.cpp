@@ -700,6 +700,9 @@ private slots:
                 && strip->findChild<QLabel *>()->text().endsWith("第一件事")
                 && pane->recordsList()->pendingMentions() == 1,
             kWaitMs);
+        // The strip pushes the rows down: the time row above the first message stays in view.
+        QVERIFY2(pane->recordsList()->viewport()->y() >= strip->height(),
+            qPrintable(QString("%1 %2").arg(pane->recordsList()->viewport()->y()).arg(strip->height())));
         screenshot(mainWindow(), "mention-strip");
         QTest::mouseClick(strip, Qt::LeftButton);
         // The mentioning message's row comes into view and the next alert shows.
@@ -709,6 +712,7 @@ private slots:
         QTRY_VERIFY(strip->findChild<QLabel *>()->text().contains("第二件事"));
         QTest::mouseClick(strip, Qt::LeftButton);
         QVERIFY(!strip->isVisible());
+        QCOMPARE(pane->recordsList()->viewport()->y(), 0);
         QVERIFY(CircleControllerWidget::getInstance()->getAtMsgAlert(m_weekly).isEmpty());
     }
 

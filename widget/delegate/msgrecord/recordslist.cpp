@@ -167,6 +167,11 @@ void RecordsList::_putWidget(QListWidgetItem *item, QWidget *widget, int kind)
 
 bool RecordsList::eventFilter(QObject *watched, QEvent *event)
 {
+    const bool strip = watched && (watched == m_promptStrip || watched == m_atStrip);
+    if (strip && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
+        _fitStrips();
+        return QListWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::Resize) {
         auto *widget = qobject_cast<QWidget *>(watched);
         const QModelIndex index = watched->property(RowProperty).value<QPersistentModelIndex>();
@@ -175,6 +180,17 @@ bool RecordsList::eventFilter(QObject *watched, QEvent *event)
             entry->setSizeHint(widget->size());
     }
     return QListWidget::eventFilter(watched, event);
+}
+
+// A strip shown over the top of the list pushes the rows down instead of covering the first.
+void RecordsList::_fitStrips()
+{
+    int top = 0;
+    for (QWidget *strip : { static_cast<QWidget *>(m_promptStrip), static_cast<QWidget *>(m_atStrip) }) {
+        if (strip && strip->isVisibleTo(this))
+            top = qMax(top, strip->height());
+    }
+    setViewportMargins(10, top, 10, 0);
 }
 
 int RecordsList::itemKind(int row) const
@@ -566,6 +582,7 @@ void RecordsList::_initPromptText()
 {
     m_promptStrip = new ChatWarnWidget(this);
     m_promptStrip->setObjectName(QStringLiteral("promptStrip"));
+    m_promptStrip->installEventFilter(this);
     m_promptStrip->setFixedWidth(width());
     m_promptStrip->adjustSize();
     m_promptStrip->hide();
@@ -598,6 +615,7 @@ void RecordsList::_initAtUserPromptText()
 {
     m_atStrip = new ChatWarnWidget(this);
     m_atStrip->setObjectName(QStringLiteral("mentionStrip"));
+    m_atStrip->installEventFilter(this);
     m_atStrip->setFixedWidth(width());
     m_atStrip->adjustSize();
     m_atStrip->hide();
@@ -630,6 +648,7 @@ void RecordsList::showAtUserWidget()
     m_atStrip->setMsgId(alert.value(QStringLiteral("msgid")).toString());
     m_atStrip->setMarkup(mentionStripMarkup(alert));
     m_atStrip->show();
+    m_atStrip->raise();
 }
 
 QString RecordsList::mentionStripMarkup(const QVariantMap &alert)
@@ -810,10 +829,11 @@ void RecordsList::wheelEvent(QWheelEvent *event)
 
 void RecordsList::resizeEvent(QResizeEvent *event)
 {
+    // The strips span the whole list, its margins too (the event gives the viewport's size).
     if (m_promptStrip)
-        m_promptStrip->setFixedWidth(event->size().width());
+        m_promptStrip->setFixedWidth(width());
     if (m_atStrip)
-        m_atStrip->setFixedWidth(event->size().width());
+        m_atStrip->setFixedWidth(width());
     const int change = event->size().width() - event->oldSize().width();
     if (event->oldSize().width() >= 0 && change != 0) {
         for (int row = 0; row < count(); ++row) {

@@ -104,6 +104,7 @@ protected:
 private:
     bool _isContainMsgId(const QString &msgId, bool makeCurrent);
     void _initPromptText();
+    void _fitStrips();
     void _initAtUserPromptText();
     // The rows a record action needs: its index in the conversation's chat-view model; false (with
     // the prompt) when the user is off line or the conversation is not one-to-one.
