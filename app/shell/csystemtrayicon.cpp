@@ -6,6 +6,7 @@
 #include "logincontroller.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "mymessagebox.h"
 #include "onlinestatcontroller.h"
 #include "screenplacement.h"
 #include "settingthread.h"
@@ -505,7 +506,12 @@ void CSystemTrayIcon::slot_onWarn()
 // The management pages of the deployment's own web site.
 void CSystemTrayIcon::slot_onWebManage()
 {
-    ShellPlatform::openUrl(QUrl(SettingThread::siteAddress() + QStringLiteral("/ekvomanage/")));
+    const QUrl site(SettingThread::siteAddress() + QStringLiteral("/ekvomanage/"));
+    if (ShellPlatform::openUrl(site))
+        return;
+    // No browser to hand the pages to: the user learns what is missing, and where the pages are.
+    MyMessageBox::information(nullptr, QStringLiteral("提示"),
+        QStringLiteral("未找到可用的浏览器，无法打开web后台管理，请安装浏览器后访问：%1").arg(site.toString()));
 }
 
 QString CSystemTrayIcon::mobileDownloadUrl()

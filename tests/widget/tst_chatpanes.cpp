@@ -50,6 +50,8 @@
 #include "toptoolbar.h"
 #include "treemodel.h"
 #include "userlistwidget.h"
+#include "utils.h"
+#include "vncwidget.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
@@ -483,6 +485,10 @@ private slots:
     {
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
+        // No viewer installed: the tab says which program is missing and stays.
+        Utils::getInstance()->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
+        Utils::getInstance()->writeConfig("relayPort", "remotedesktop", m_harness.server().port("relay"));
+        Utils::getInstance()->writeConfig("viewer", "remotedesktop", "/nonexistent/ekvo-test-viewer");
         QTest::mouseClick(pane->titleBar()->button("远程控制"), Qt::LeftButton);
         QVERIFY(pane->waitingForPlatforms());
         // An answer about another colleague leaves the wait alone.
@@ -490,6 +496,11 @@ private slots:
         QVERIFY(pane->waitingForPlatforms());
         QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::Vnc) >= 0, kWaitMs);
         QVERIFY(!pane->waitingForPlatforms());
+        VncWidget *vnc = pane->findChild<VncWidget *>();
+        QVERIFY(vnc);
+        QTRY_COMPARE_WITH_TIMEOUT(vnc->statusText(), QString("无法启动远程控制查看程序ekvo-test-viewer，请先安装后再试"), kWaitMs);
+        QVERIFY(!vnc->isClosing());
+        screenshot(mainWindow(), "remote-control-no-viewer");
         pane->tabWidget()->onCloseVnc();
         QTRY_COMPARE(pane->tabWidget()->_findTab(TabWidget::Vnc), -1);
 

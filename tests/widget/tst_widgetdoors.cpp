@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -299,6 +300,27 @@ private slots:
         QVERIFY(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("web后台管理")));
         QTRY_COMPARE(desktop.opened().size(), 1);
         QCOMPARE(desktop.opened().first(), QUrl(SettingThread::siteAddress() + "/ekvomanage/"));
+    }
+
+    // Without a browser "web后台管理" says so, and where the pages are.
+    void webManagementWithoutABrowserSaysSo()
+    {
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        QTemporaryDir empty;
+        qputenv("PATH", QFile::encodeName(empty.path()));
+        qunsetenv("BROWSER");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            if (!browser.isEmpty())
+                qputenv("BROWSER", browser);
+        });
+        MessageBoxCloser closer;
+        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
+        QVERIFY(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("web后台管理")));
+        QTRY_COMPARE(closer.seen.size(), 1);
+        QCOMPARE(closer.seen.first().text,
+            QString("未找到可用的浏览器，无法打开web后台管理，请安装浏览器后访问：%1/ekvomanage/").arg(SettingThread::siteAddress()));
     }
 
     // A join request to the user's circle shows in the tray's pop-up; its row opens "验证信息".
