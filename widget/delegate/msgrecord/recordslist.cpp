@@ -108,7 +108,9 @@ void RecordsList::_addHistoryMarker()
             firstUnread = row;
     }
     if (firstUnread < 0) {
-        addHistroyText(-1);
+        // Nothing new yet: the marker waits for the first record that comes, rather than closing
+        // the list below the newest message.
+        m_markerPending = true;
         return;
     }
     // The marker goes above the first new record's time row too.
@@ -376,6 +378,14 @@ void RecordsList::addMoreInfoItem()
     _putWidget(entry, link, MoreLinkItem);
 }
 
+// The marker that waited for something new goes above the first record appended below it.
+void RecordsList::_appendPendingMarker()
+{
+    if (!std::exchange(m_markerPending, false))
+        return;
+    addHistroyText(-1);
+}
+
 void RecordsList::_onAddItemToList(QString strMsgId, int pos)
 {
     if (strMsgId.isEmpty() || _isContainMsgId(strMsgId, false) || !m_model)
@@ -384,6 +394,8 @@ void RecordsList::_onAddItemToList(QString strMsgId, int pos)
     for (int row = m_model->rowCount() - 1; row >= 0; --row) {
         const QModelIndex index = m_model->index(row, 0);
         if (index.data(recordRole(m_type, RecordField::MsgId)).toString() == strMsgId) {
+            if (pos == -1)
+                _appendPendingMarker();
             addRecordItem(index, pos);
             break;
         }
@@ -401,10 +413,12 @@ void RecordsList::_onUpdateItem(QString strMsgId)
         const QModelIndex index = m_model->index(row, 0);
         if (index.data(recordRole(m_type, RecordField::MsgId)).toString() != strMsgId)
             continue;
-        if (shown >= 0)
+        if (shown >= 0) {
             updateSpecifiedItem(shown, strMsgId, index);
-        else
+        } else {
+            _appendPendingMarker();
             addRecordItem(index, -1);
+        }
         setCurrentRow(count() - 1);
         return;
     }
@@ -412,6 +426,7 @@ void RecordsList::_onUpdateItem(QString strMsgId)
 
 void RecordsList::onUpdateList()
 {
+    m_markerPending = false;
     m_lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
     clearListWidget();
     _refreshModel();
