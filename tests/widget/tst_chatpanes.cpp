@@ -56,6 +56,7 @@
 #include "windowmanager.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -349,6 +350,31 @@ private slots:
         QTest::keyClick(input, Qt::Key_Return, sends);
         QCOMPARE(bReceives(0).value("msg").toString(), QString("换了键\n第二行"));
         QVERIFY(input->toPlainText().isEmpty());
+    }
+
+    // A copied picture pasted with Ctrl+V waits in the input with the text; Return sends both.
+    void pastedPictureWaitsInTheInput()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        QImage copied(80, 50, QImage::Format_RGB32);
+        copied.fill(QColor(0xd0, 0x40, 0x30));
+        QGuiApplication::clipboard()->setImage(copied);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "看这张图");
+        FileListModel *pictures = ChatControllerWidget::getInstance()->fileListModel(kB, 2);
+        const int before = pictures->rowCount();
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(input->pictures().size(), 1);
+        QCOMPARE(input->textWithoutPictures(), QString("看这张图"));
+        QCOMPARE(pictures->rowCount(), before);
+        screenshot(mainWindow(), "pasted-picture");
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(bReceives(0).value("msg").toString(), QString("看这张图"));
+        const QJsonObject picture = bReceives(2);
+        QVERIFY(!picture.isEmpty());
+        QVERIFY(input->toPlainText().isEmpty() && input->pictures().isEmpty());
     }
 
     void emoticonArrivesAsItsSign()
