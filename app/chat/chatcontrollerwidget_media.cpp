@@ -9,6 +9,7 @@
 #include "ekutils.h"
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
+#include "messagelistcontroller.h"
 #include "messagestore.h"
 #include "msgbaselistmodel.h"
 #include "msgrecordtablemodel.h"
@@ -250,6 +251,8 @@ void ChatControllerWidget::_addDatabaseFileMessage(const QString &ekid, int row,
     list->removeFile(index);
     emit getModel(ekid, 0)->sigAddItemToList(uuid, -1);
     emit list->sigRemoveFile(id);
+    // The conversation's line follows its newest record, this file.
+    MessageListController::getInstance()->refreshSpecifiedMessage(ekid, 0);
 }
 
 qint64 ChatControllerWidget::getDirSize(QString path)

@@ -6,6 +6,7 @@
 #include "logincontroller.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "mymessagebox.h"
 #include "onlinestatcontroller.h"
 #include "screenplacement.h"
 #include "settingthread.h"
@@ -78,6 +79,8 @@ CSystemTrayIcon::CSystemTrayIcon(const QIcon &icon, QObject *parent)
     createActions();
     m_contextMenu = new QMenu;
     setContextMenu(m_contextMenu);
+    // The menu goes on top: the pop-up of unread entries would cover its last entries.
+    connect(m_contextMenu, &QMenu::aboutToShow, this, [this] { _hidePopup(_widgetInterface()); });
     setAction();
     m_blinkTimer = new QTimer;
     m_hoverTimer = new QTimer;
@@ -355,7 +358,7 @@ void CSystemTrayIcon::stopRemind()
 
 void CSystemTrayIcon::slot_onHoverTimeout()
 {
-    if (!_logined())
+    if (!_logined() || m_contextMenu->isVisible())
         return;
     const QPoint cursor = QCursor::pos();
     const bool onIcon = geometry().contains(cursor);
@@ -503,7 +506,12 @@ void CSystemTrayIcon::slot_onWarn()
 // The management pages of the deployment's own web site.
 void CSystemTrayIcon::slot_onWebManage()
 {
-    ShellPlatform::openUrl(QUrl(SettingThread::siteAddress() + QStringLiteral("/ekvomanage/")));
+    const QUrl site(SettingThread::siteAddress() + QStringLiteral("/ekvomanage/"));
+    if (ShellPlatform::openUrl(site))
+        return;
+    // No browser to hand the pages to: the user learns what is missing, and where the pages are.
+    MyMessageBox::information(nullptr, QStringLiteral("提示"),
+        QStringLiteral("未找到可用的浏览器，无法打开web后台管理，请安装浏览器后访问：%1").arg(site.toString()));
 }
 
 QString CSystemTrayIcon::mobileDownloadUrl()

@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QtQml>
-#include <cstdio>
 #include <memory>
 
 const char *const ShellStartup::ApplicationName = "Ekvo";
@@ -108,8 +107,6 @@ int ShellStartup::run(int argc, char *argv[])
 {
     ProfileOption::apply(argc, argv);
     prepareWebEngine();
-    std::printf("argc:%d\n", argc);
-    std::fflush(stdout);
     SingleApplication application(argc, argv);
     if (application.isRunning())
         return 0;

@@ -87,6 +87,8 @@ public:
     QPixmap PixmapToRound(QString path, int radius, bool inColour);
     QImage toGreyImage(QImage image);
     Q_INVOKABLE QString getPixmapIconPath(QString suffix);
+    // The folder picture for a path that is a folder on disk, else the picture of the suffix.
+    QString iconPathOf(const QString &suffix, const QString &localPath);
 
 private:
     explicit Utils(QObject *parent = nullptr);

@@ -177,3 +177,10 @@ QString Utils::getPixmapIconPath(QString suffix)
     }
     return QStringLiteral(":/qml/ekvo/images/icon-unknown.png");
 }
+
+QString Utils::iconPathOf(const QString &suffix, const QString &localPath)
+{
+    if (!localPath.isEmpty() && QFileInfo(localPath).isDir())
+        return QStringLiteral(":/qml/ekvo/images/icon-folder.png");
+    return getPixmapIconPath(suffix);
+}

@@ -9,6 +9,7 @@
 #include "circlecontrollerwidget.h"
 #include "addcircleuserdialog.h"
 #include "callcontroller.h"
+#include "callwidget.h"
 #include "cardwidget.h"
 #include "circleinfowidget.h"
 #include "circleuserlistmodel.h"
@@ -49,10 +50,13 @@
 #include "toptoolbar.h"
 #include "treemodel.h"
 #include "userlistwidget.h"
+#include "utils.h"
+#include "vncwidget.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QFileDialog>
@@ -350,6 +354,31 @@ private slots:
         QVERIFY(input->toPlainText().isEmpty());
     }
 
+    // A copied picture pasted with Ctrl+V waits in the input with the text; Return sends both.
+    void pastedPictureWaitsInTheInput()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        QImage copied(80, 50, QImage::Format_RGB32);
+        copied.fill(QColor(0xd0, 0x40, 0x30));
+        QGuiApplication::clipboard()->setImage(copied);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "看这张图");
+        FileListModel *pictures = ChatControllerWidget::getInstance()->fileListModel(kB, 2);
+        const int before = pictures->rowCount();
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(input->pictures().size(), 1);
+        QCOMPARE(input->textWithoutPictures(), QString("看这张图"));
+        QCOMPARE(pictures->rowCount(), before);
+        screenshot(mainWindow(), "pasted-picture");
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(bReceives(0).value("msg").toString(), QString("看这张图"));
+        const QJsonObject picture = bReceives(2);
+        QVERIFY(!picture.isEmpty());
+        QVERIFY(input->toPlainText().isEmpty() && input->pictures().isEmpty());
+    }
+
     void emoticonArrivesAsItsSign()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
@@ -514,6 +543,10 @@ private slots:
     {
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
+        // No viewer installed: the tab says which program is missing and stays.
+        Utils::getInstance()->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
+        Utils::getInstance()->writeConfig("relayPort", "remotedesktop", m_harness.server().port("relay"));
+        Utils::getInstance()->writeConfig("viewer", "remotedesktop", "/nonexistent/ekvo-test-viewer");
         QTest::mouseClick(pane->titleBar()->button("远程控制"), Qt::LeftButton);
         QVERIFY(pane->waitingForPlatforms());
         // An answer about another colleague leaves the wait alone.
@@ -521,6 +554,11 @@ private slots:
         QVERIFY(pane->waitingForPlatforms());
         QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::Vnc) >= 0, kWaitMs);
         QVERIFY(!pane->waitingForPlatforms());
+        VncWidget *vnc = pane->findChild<VncWidget *>();
+        QVERIFY(vnc);
+        QTRY_COMPARE_WITH_TIMEOUT(vnc->statusText(), QString("无法启动远程控制查看程序ekvo-test-viewer，请先安装后再试"), kWaitMs);
+        QVERIFY(!vnc->isClosing());
+        screenshot(mainWindow(), "remote-control-no-viewer");
         pane->tabWidget()->onCloseVnc();
         QTRY_COMPARE(pane->tabWidget()->_findTab(TabWidget::Vnc), -1);
 
@@ -549,6 +587,14 @@ private slots:
         WindowManager *toasts = WindowController::getInstance()->getCallComingPrayWindowManager();
         QVERIFY(!toasts->contains(ChatComingPrayWidget::registryKey(kB, ChatComingPrayWidget::IncomingCall)));
         screenshot(mainWindow(), "call-tab");
+        // Answering is green, hanging up red.
+        const auto tint = [pane](const char *name) {
+            auto *button = pane->findChild<QPushButton *>(name);
+            const QImage face = button ? button->grab().toImage() : QImage();
+            return face.isNull() ? QColor() : face.pixelColor(face.width() - 6, face.height() / 2);
+        };
+        QVERIFY2(tint("btnCallAgree").green() > tint("btnCallAgree").red() + 40, qPrintable(tint("btnCallAgree").name()));
+        QVERIFY2(tint("btnCallHangup").red() > tint("btnCallHangup").green() + 40, qPrintable(tint("btnCallHangup").name()));
         pane->tabWidget()->onCloseCalling();
         QCOMPARE(pane->tabWidget()->_findTab(TabWidget::Calling), -1);
         // B hears the refusal; until then a second call would find A busy.
@@ -583,6 +629,30 @@ private slots:
         QVERIFY(toast->isVisible());
         QTest::mouseClick(toast->refuseButton(), Qt::LeftButton);
         QTRY_VERIFY(!toasts->contains(key));
+        QVERIFY(m_c->waitForSignal("EkCall.onGetCallMessage", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("cmd").toInt() == CallController::Refused;
+        }));
+
+        // The toast's "接听" answers the call: C hears it taken, A's pane shows it going on.
+        EK_CALL(*m_c, "EkCall.call", { contact(kA) });
+        QTRY_VERIFY_WITH_TIMEOUT(toasts->contains(key), kWaitMs);
+        toast = qobject_cast<ChatComingPrayWidget *>(toasts->get(key));
+        QVERIFY(toast);
+        QTest::mouseClick(toast->agreeButton(), Qt::LeftButton);
+        QVERIFY(m_c->waitForSignal("EkCall.onGetCallMessage", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("cmd").toInt() == CallController::Agreed;
+        }));
+        ChatWidget *answered = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((answered = shownPane<ChatWidget>()) && answered->peer() == kC, kWaitMs);
+        auto *call = answered->findChild<CallWidget *>();
+        QVERIFY(call && call->answered());
+        QVERIFY(!answered->findChild<QPushButton *>("btnCallAgree")->isVisible());
+        screenshot(mainWindow(), "call-answered-from-toast");
+        QTest::mousePress(answered->findChild<QPushButton *>("btnCallHangup"), Qt::LeftButton);
+        QVERIFY(m_c->waitForSignal("EkCall.onGetCallMessage", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("cmd").toInt() == CallController::HungUp;
+        }));
+        QTRY_COMPARE_WITH_TIMEOUT(answered->tabWidget()->_findTab(TabWidget::Calling), -1, kWaitMs);
     }
 
     void circlePaneFromTheList()
@@ -699,6 +769,9 @@ private slots:
                 && strip->findChild<QLabel *>()->text().endsWith("第一件事")
                 && pane->recordsList()->pendingMentions() == 1,
             kWaitMs);
+        // The strip pushes the rows down: the time row above the first message stays in view.
+        QVERIFY2(pane->recordsList()->viewport()->y() >= strip->height(),
+            qPrintable(QString("%1 %2").arg(pane->recordsList()->viewport()->y()).arg(strip->height())));
         screenshot(mainWindow(), "mention-strip");
         QTest::mouseClick(strip, Qt::LeftButton);
         // The mentioning message's row comes into view and the next alert shows.
@@ -708,6 +781,7 @@ private slots:
         QTRY_VERIFY(strip->findChild<QLabel *>()->text().contains("第二件事"));
         QTest::mouseClick(strip, Qt::LeftButton);
         QVERIFY(!strip->isVisible());
+        QCOMPARE(pane->recordsList()->viewport()->y(), 0);
         QVERIFY(CircleControllerWidget::getInstance()->getAtMsgAlert(m_weekly).isEmpty());
     }
 

@@ -10,6 +10,8 @@
 #include "shellstartup.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMovie>
@@ -156,6 +158,40 @@ private slots:
         RecordContentFile empty(mediaData(QVariantMap(), true, RCORD_SENT));
         QCOMPARE(empty.size(), QSize(300, 100));
         QVERIFY(shownLinks(empty).isEmpty());
+    }
+
+    // A file bubble's picture: a received or sent folder shows the folder, a file its kind.
+    void fileBubblePicture_data()
+    {
+        QTest::addColumn<QString>("entry"); // created in the test's folder: "dir/" a folder
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("folder") << "资料/" << "" << ":/qml/ekvo/images/icon-folder.png";
+        QTest::newRow("folder with a dot") << "v1.2/" << "2" << ":/qml/ekvo/images/icon-folder.png";
+        QTest::newRow("file without suffix") << "README" << "" << ":/qml/ekvo/images/icon-unknown.png";
+        QTest::newRow("pdf") << "报告.pdf" << "pdf" << ":/qml/ekvo/images/icon-pdf.png";
+        QTest::newRow("not received yet") << "" << "" << ":/qml/ekvo/images/icon-unknown.png";
+    }
+
+    void fileBubblePicture()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, suffix);
+        QFETCH(QString, picture);
+        QString path = m_dir.filePath("pictures/" + entry);
+        if (entry.endsWith('/'))
+            QVERIFY(QDir().mkpath(path));
+        else if (!entry.isEmpty())
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()) && QFile(path).open(QIODevice::WriteOnly));
+        else
+            path = m_dir.filePath("pictures/missing");
+        const QVariantMap content { { "suffix", suffix }, { "localname", QFileInfo(QDir::cleanPath(path)).fileName() },
+            { "totalsize", "1KB" }, { "filestate", 0 }, { "filetrantype", 2 }, { "progress", 1.0 },
+            { "filepath", QUrl::fromLocalFile(QDir::cleanPath(path)).toString() } };
+        RecordContentFile bubble(mediaData(content, false, RCORD_SENT));
+        auto *icon = bubble.findChild<QLabel *>("typeIcon");
+        QVERIFY(icon);
+        QCOMPARE(icon->pixmap(Qt::ReturnByValue).toImage(), QPixmap(picture).toImage());
     }
 
     // "打开" hands the received file to the desktop opener: exactly that file, and one the desktop

@@ -362,22 +362,25 @@ private slots:
     }
 
     // "--以上是历史消息--" follows the records seen before the view was made; what was still unread
-    // then is no history, and comes below it.
+    // then is no history, and comes below it. With nothing new the marker does not close the list
+    // below the newest message: it waits for the next record and goes above it.
     void historyMarkerFollowsWhatWasSeen_data()
     {
         QTest::addColumn<QString>("peer");
         QTest::addColumn<QList<bool>>("unread"); // per record, oldest first; false: seen (sent or read)
         QTest::addColumn<int>("recordsAbove"); // -1: no marker
-        QTest::newRow("first message ever received") << "10006" << QList<bool> { true } << -1;
-        QTest::newRow("all unread") << "10007" << QList<bool> { true, true } << -1;
-        QTest::newRow("seen, then unread") << "10008" << QList<bool> { false, true, true } << 1;
-        QTest::newRow("all seen") << "10009" << QList<bool> { false, false } << 2;
+        QTest::addColumn<int>("aboveAfterArrival"); // once one more record came
+        QTest::newRow("first message ever received") << "10006" << QList<bool> { true } << -1 << -1;
+        QTest::newRow("all unread") << "10007" << QList<bool> { true, true } << -1 << -1;
+        QTest::newRow("seen, then unread") << "10008" << QList<bool> { false, true, true } << 1 << 1;
+        QTest::newRow("all seen") << "10009" << QList<bool> { false, false } << -1 << 2;
     }
     void historyMarkerFollowsWhatWasSeen()
     {
         QFETCH(QString, peer);
         QFETCH(QList<bool>, unread);
         QFETCH(int, recordsAbove);
+        QFETCH(int, aboveAfterArrival);
         const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
         for (int i = 0; i < unread.size(); ++i) {
             const int id = storeSentAt(QString("第%1条").arg(i), peer, start.addSecs(i));
@@ -396,11 +399,30 @@ private slots:
         read.addBindValue(peer);
         QVERIFY(read.exec());
         emit chat()->getModel(peer)->sigUpdateList();
-        const QList<int> rows = kinds(list);
+        const auto markedAbove = [&list] {
+            const QList<int> rows = kinds(list);
+            const int marker = rows.indexOf(RecordsList::HistoryMarkerItem);
+            return marker >= 0 ? rows.mid(0, marker).count(RecordsList::RecordItem) : -1;
+        };
+        QList<int> rows = kinds(list);
         QCOMPARE(rows.count(RecordsList::RecordItem), unread.size());
-        const int marker = rows.indexOf(RecordsList::HistoryMarkerItem);
-        QCOMPARE(marker >= 0 ? rows.mid(0, marker).count(RecordsList::RecordItem) : -1, recordsAbove);
+        QCOMPARE(markedAbove(), recordsAbove);
         QCOMPARE(rows.count(RecordsList::HistoryMarkerItem), recordsAbove < 0 ? 0 : 1);
+        QVERIFY2(rows.last() != RecordsList::HistoryMarkerItem, "the marker closes the list");
+
+        // One more record comes.
+        const int id = storeSentAt(QString("新的一条"), peer, QDateTime::currentDateTime());
+        QVERIFY(id > 0);
+        QSqlQuery uuid(CDatabase::getInstance()->connection());
+        uuid.prepare("select msgid from msgrecord where id = ?");
+        uuid.addBindValue(id);
+        QVERIFY(uuid.exec() && uuid.next());
+        emit chat()->getModel(peer)->sigAddItemToList(uuid.value(0).toString(), -1);
+        rows = kinds(list);
+        QCOMPARE(rows.count(RecordsList::RecordItem), unread.size() + 1);
+        QCOMPARE(markedAbove(), aboveAfterArrival);
+        QCOMPARE(rows.count(RecordsList::HistoryMarkerItem), aboveAfterArrival < 0 ? 0 : 1);
+        QCOMPARE(rows.last(), int(RecordsList::RecordItem));
     }
 
     // A view built while its pane is hidden (a conversation opened at log-in, or behind another)

@@ -45,6 +45,7 @@
 #include <QQmlProperty>
 #include <QToolButton>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -470,6 +471,27 @@ private slots:
         QCOMPARE(desktop.opened().first(), QUrl(SettingThread::siteAddress() + "/ekvomanage/"));
     }
 
+    // Without a browser "web后台管理" says so, and where the pages are.
+    void webManagementWithoutABrowserSaysSo()
+    {
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        QTemporaryDir empty;
+        qputenv("PATH", QFile::encodeName(empty.path()));
+        qunsetenv("BROWSER");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            if (!browser.isEmpty())
+                qputenv("BROWSER", browser);
+        });
+        MessageBoxCloser closer;
+        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
+        QVERIFY(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("web后台管理")));
+        QTRY_COMPARE(closer.seen.size(), 1);
+        QCOMPARE(closer.seen.first().text,
+            QString("未找到可用的浏览器，无法打开web后台管理，请安装浏览器后访问：%1/ekvomanage/").arg(SettingThread::siteAddress()));
+    }
+
     // A join request to the user's circle shows in the tray's pop-up; its row opens "验证信息".
     void joinRequestOpensFromTheTrayPopup()
     {
@@ -477,6 +499,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(CircleControllerWidget::getInstance()->getCircleAuthMsgUnRead() >= 1, kWaitMs);
         ToolTipWindow *popup = MainWindowSteps::showTrayPopup(kWaitMs);
         QVERIFY(popup);
+        // The tray's menu does not open under the pop-up: the pop-up gives way.
+        QMenu *menu = popUpTrayMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(!popup->isVisible());
+        menu->hide();
+        QVERIFY(popup = MainWindowSteps::showTrayPopup(kWaitMs));
         MessageListModel *unread = MessageListController::getInstance()->unReadModel();
         QModelIndex requests;
         for (int row = 0; row < unread->rowCount(); ++row) {

@@ -152,7 +152,7 @@ void ChatToolBar::insertPlain(const QString &text)
 
 void ChatToolBar::sendCircleText()
 {
-    const QString text = m_input->toPlainText();
+    const QString text = m_input->textWithoutPictures();
     if (text.isEmpty())
         return;
     QStringList ids;

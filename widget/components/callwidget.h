@@ -24,6 +24,8 @@ public:
     int placeCall();
 
     QString stateText() const;
+    QString peer() const { return m_peer; }
+    bool answered() const { return m_answered; }
     int countedSeconds() const { return m_seconds; }
     bool isEnding() const;
     TonePlayer *tone() const { return m_tone; }

@@ -1,6 +1,7 @@
 #include "chatcomingpraywidget.h"
 
 #include "callcontroller.h"
+#include "callwidget.h"
 #include "chatcontrollerwidget.h"
 #include "core.h"
 #include "csystemtrayicon.h"
@@ -161,13 +162,23 @@ void ChatComingPrayWidget::slot_onBtnAgreeClicked()
     const QString port = m_map.value(QStringLiteral("port")).toString();
     switch (m_type) {
     case IncomingCall:
-        emit Core::getInstance()->openChatView(peer(), m_map.value(QStringLiteral("name")).toString(), true, true,
-            QString());
+        answerCall();
         break;
     case RemoteControl: ChatControllerWidget::getInstance()->startVnc(peer(), ip, port); break;
     case RemoteAssistance: ChatControllerWidget::getInstance()->agreeVncHelp(peer(), ip, port); break;
     }
     hideWidget();
+}
+
+// "接听" answers: the pane opens on its call tab, which takes the call as its own "接听" does.
+void ChatComingPrayWidget::answerCall()
+{
+    emit Core::getInstance()->openChatView(peer(), m_map.value(QStringLiteral("name")).toString(), true, true, QString());
+    QWidget *main = WindowController::getInstance()->getWidgetMainWindow();
+    for (CallWidget *call : main ? main->findChildren<CallWidget *>() : QList<CallWidget *>()) {
+        if (call->peer() == peer() && !call->answered())
+            call->slot_onAgreeCall();
+    }
 }
 
 // A refused call was never answered: it is recorded as missed.

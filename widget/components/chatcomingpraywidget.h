@@ -48,6 +48,7 @@ public slots:
 
 private:
     void initLayout();
+    void answerCall();
     QString peer() const;
     bool isCall() const { return m_type == IncomingCall; }
 

@@ -4,6 +4,7 @@
 #include "ektimings.h"
 #include "peerbanner.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +14,8 @@ namespace {
 const int CloseMs = 2000;
 const int PictureSide = 70;
 const QString Broken = QStringLiteral("The connection closed unexpectedly");
+// The exit code of a task whose program did not start.
+const char NotStarted[] = "-1";
 } // namespace
 
 VncWidget::VncWidget(QString strEkid, bool is_help, QWidget *parent)
@@ -103,10 +106,17 @@ void VncWidget::slot_onHangUp()
     m_statusLabel->setText(QStringLiteral("正在结束..."));
 }
 
-void VncWidget::slot_onVncFinished(QString strKey, QString, QString strResult, QString)
+void VncWidget::slot_onVncFinished(QString strKey, QString strCmd, QString strResult, QString strExitCode)
 {
     if (!m_startResult.contains(QStringLiteral("key")) || key() != strKey || m_closeTimer->isActive())
         return;
+    if (strExitCode == QLatin1String(NotStarted)) {
+        // The viewer is not installed: the tab stays to say so until the user closes it.
+        const QString program = QFileInfo(strCmd.section(QLatin1Char(' '), 0, 0)).fileName();
+        m_statusLabel->setText(QStringLiteral("无法启动远程控制查看程序%1，请先安装后再试").arg(program));
+        m_controller->stopVncViewer(strKey, m_peer);
+        return;
+    }
     m_closeTimer->start();
     m_statusLabel->setText(strResult.startsWith(Broken) ? QStringLiteral("网络异常中断") : QStringLiteral("正在停止..."));
     m_controller->stopVncViewer(strKey, m_peer);

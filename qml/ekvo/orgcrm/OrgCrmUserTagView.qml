@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
 import "../components"
 
 // The label picker: the organisation's label catalogue with a tick at every chosen label; new
@@ -100,7 +101,8 @@ FramelessWindow {
             }
         }
     }
-    Row {
+    // The add row takes the window's width: the field gives way to its two buttons.
+    RowLayout {
         id: addRow
         anchors { left: parent.left; right: parent.right; bottom: buttons.top; margins: 16 }
         spacing: 8
@@ -115,8 +117,7 @@ FramelessWindow {
             id: newName
             objectName: "crmNewLabelName"
             visible: picker.adding
-            // The rest of the row beside its two buttons, so both stay inside the window.
-            width: addRow.width - confirmButton.width - cancelButton.width - 2 * addRow.spacing
+            Layout.fillWidth: true
             maximumLength: 20
             placeholderText: "标签名称"
             onAccepted: picker.addLabel(text)
@@ -137,6 +138,10 @@ FramelessWindow {
                 newName.text = ""
                 picker.adding = false
             }
+        }
+        Item {
+            visible: !picker.adding
+            Layout.fillWidth: true
         }
     }
     Row {

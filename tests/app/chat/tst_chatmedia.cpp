@@ -13,6 +13,8 @@
 #include "msgbaselistmodel.h"
 #include "harness.h"
 #include "mediamsgcontent.h"
+#include "messagelistcontroller.h"
+#include "messagelistmodel.h"
 #include "orgsteps.h"
 #include "programsteps.h"
 #include "sdkdatamanager.h"
@@ -199,6 +201,14 @@ private slots:
             path = m_files.filePath("folder" + QString::number(qHash(tag)));
             QVERIFY(!writeBytes(path + "/inner.txt", "x").isEmpty());
         }
+        // Before a direct file, B's text is the conversation's line.
+        const auto line = [peer] {
+            return MessageListController::getInstance()->model()->indexById(peer, 0).data(MessageListModel::ContentRole).toString();
+        };
+        if (transferType == 0) {
+            QVERIFY(!bobSends(0, "先看这个", {}).isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(line(), QString("先看这个"), kWaitMs);
+        }
         QSignalSpy warnings(chat(), &ChatControllerWidget::sigWarning);
         QSignalSpy opened(chat(), &ChatControllerWidget::openFileTransView);
         FileListModel *list = chat()->fileListModel(peer, 3);
@@ -238,6 +248,8 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(m_harness.server().logLines().mid(logFrom).filter("file logout ekid=").size() >= 2, kWaitMs);
                 QCOMPARE(m_bob->invoke("EKFileTransferManager.startOnlineTransfer", { double(id), target }).result.toBool(), true);
                 QTRY_COMPARE_WITH_TIMEOUT(md5Of(target), md5Of(path), kWaitMs);
+                // Once sent the file is the conversation's line.
+                QTRY_COMPARE_WITH_TIMEOUT(line(), QString("[文件]"), kWaitMs);
             }
             // Written when the transfer ends; the server's acknowledgement of its message may follow.
             QTRY_VERIFY_WITH_TIMEOUT(!recordWithFile(uuid).isEmpty(), kWaitMs);

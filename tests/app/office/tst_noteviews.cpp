@@ -140,6 +140,7 @@ private slots:
         QCOMPARE(functions->getFunctionName(9), QString("日历"));
         const QDir images(DataManager::getInstance()->getImageDir());
         for (const char *name : { "plan", "schedule", "diary", "note", "disk", "notice", "calendar" }) {
+            // The stand-in's drawn icon: a 72-pixel tile.
             QTRY_VERIFY_WITH_TIMEOUT(QImage(images.filePath(QString(name) + ".png")).width() == 72, kWaitMs);
             QCOMPARE(
                 m_server.countLogLines(QRegularExpression(QString("application icon ekid=10001 name=%1$").arg(name))),

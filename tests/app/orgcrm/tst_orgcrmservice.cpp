@@ -160,11 +160,13 @@ private slots:
         // The row lays out the items it shows now before the field is clicked: until then they all
         // lie at its left edge, under the cancel button, which a click there would hit.
         QTRY_VERIFY(shown(labels, "crmNewLabelName") && property(labels, "crmNewLabelConfirm", "x").toReal() > 0);
-        // The row's cancel button lies whole inside the window.
+        // Its last button lies whole inside the window, its text not cut.
         QQuickItem *cancel = EkTest::windowItem(labels, "crmNewLabelCancel");
         QVERIFY(cancel && cancel->isVisible());
         QVERIFY2(cancel->mapToScene(QPointF(cancel->width(), 0)).x() <= labels->width(),
             qPrintable(QString::number(cancel->mapToScene(QPointF(cancel->width(), 0)).x())));
+        QVERIFY(cancel->width() >= cancel->implicitWidth());
+        screenshot(labels, "orgcrm-label-adding.png");
         QVERIFY(EkTest::typeText(labels, "crmNewLabelName", "重点客户", kWaitMs));
         click(labels, "crmNewLabelConfirm");
         QTRY_VERIFY_WITH_TIMEOUT(shown(labels, "crmLabel_重点客户"), kWaitMs);

@@ -211,7 +211,8 @@ private slots:
         QVERIFY(ekvo->waitForFinished(StartMs));
         QCOMPARE(ekvo->exitStatus(), QProcess::NormalExit);
         QCOMPARE(ekvo->exitCode(), 0);
-        QVERIFY(output(ekvo).startsWith("argc:3\n"));
+        // A start prints nothing of its own (no argument count).
+        QVERIFY2(!output(ekvo).contains("argc:"), qPrintable(output(ekvo)));
         QCOMPARE(folder.waitForEvent("exit", pid).value("status").toInt(-1), 0);
         QVERIFY(!QFile::exists(server));
         // Every connection was closed: the file alone holds the database, the WAL is empty or gone.
@@ -286,7 +287,7 @@ private slots:
         QProcess *second = folder.start();
         QVERIFY(second->waitForFinished(StartMs));
         QCOMPARE(second->exitCode(), 0);
-        QCOMPARE(output(second), QString("argc:3\n"));
+        QVERIFY2(!output(second).contains("argc:"), qPrintable(output(second)));
 
         QVERIFY(!folder.waitFor([&](const QJsonObject &e) { return e.value("event") == "warned"; }, StartMs, before)
                      .isEmpty());

@@ -130,7 +130,8 @@ bool RecordContentFile::initLabels()
     }
     m_typeIcon = new QLabel(this);
     m_typeIcon->setObjectName(QStringLiteral("typeIcon"));
-    m_typeIcon->setPixmap(QPixmap(Utils::getInstance()->getPixmapIconPath(file.value(QStringLiteral("suffix")).toString())));
+    m_typeIcon->setPixmap(
+        QPixmap(Utils::getInstance()->iconPathOf(file.value(QStringLiteral("suffix")).toString(), localPath())));
     m_nameLabel = new ElidedLabel(this);
     m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
     m_nameLabel->setMinimumWidth(200);

@@ -108,7 +108,9 @@ void RecordsList::_addHistoryMarker()
             firstUnread = row;
     }
     if (firstUnread < 0) {
-        addHistroyText(-1);
+        // Nothing new yet: the marker waits for the first record that comes, rather than closing
+        // the list below the newest message.
+        m_markerPending = true;
         return;
     }
     // The marker goes above the first new record's time row too.
@@ -167,6 +169,11 @@ void RecordsList::_putWidget(QListWidgetItem *item, QWidget *widget, int kind)
 
 bool RecordsList::eventFilter(QObject *watched, QEvent *event)
 {
+    const bool strip = watched && (watched == m_promptStrip || watched == m_atStrip);
+    if (strip && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
+        _fitStrips();
+        return QListWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::Resize) {
         auto *widget = qobject_cast<QWidget *>(watched);
         const QModelIndex index = watched->property(RowProperty).value<QPersistentModelIndex>();
@@ -175,6 +182,17 @@ bool RecordsList::eventFilter(QObject *watched, QEvent *event)
             entry->setSizeHint(widget->size());
     }
     return QListWidget::eventFilter(watched, event);
+}
+
+// A strip shown over the top of the list pushes the rows down instead of covering the first.
+void RecordsList::_fitStrips()
+{
+    int top = 0;
+    for (QWidget *strip : { static_cast<QWidget *>(m_promptStrip), static_cast<QWidget *>(m_atStrip) }) {
+        if (strip && strip->isVisibleTo(this))
+            top = qMax(top, strip->height());
+    }
+    setViewportMargins(10, top, 10, 0);
 }
 
 int RecordsList::itemKind(int row) const
@@ -360,6 +378,14 @@ void RecordsList::addMoreInfoItem()
     _putWidget(entry, link, MoreLinkItem);
 }
 
+// The marker that waited for something new goes above the first record appended below it.
+void RecordsList::_appendPendingMarker()
+{
+    if (!std::exchange(m_markerPending, false))
+        return;
+    addHistroyText(-1);
+}
+
 void RecordsList::_onAddItemToList(QString strMsgId, int pos)
 {
     if (strMsgId.isEmpty() || _isContainMsgId(strMsgId, false) || !m_model)
@@ -368,6 +394,8 @@ void RecordsList::_onAddItemToList(QString strMsgId, int pos)
     for (int row = m_model->rowCount() - 1; row >= 0; --row) {
         const QModelIndex index = m_model->index(row, 0);
         if (index.data(recordRole(m_type, RecordField::MsgId)).toString() == strMsgId) {
+            if (pos == -1)
+                _appendPendingMarker();
             addRecordItem(index, pos);
             break;
         }
@@ -385,10 +413,12 @@ void RecordsList::_onUpdateItem(QString strMsgId)
         const QModelIndex index = m_model->index(row, 0);
         if (index.data(recordRole(m_type, RecordField::MsgId)).toString() != strMsgId)
             continue;
-        if (shown >= 0)
+        if (shown >= 0) {
             updateSpecifiedItem(shown, strMsgId, index);
-        else
+        } else {
+            _appendPendingMarker();
             addRecordItem(index, -1);
+        }
         setCurrentRow(count() - 1);
         return;
     }
@@ -396,6 +426,7 @@ void RecordsList::_onUpdateItem(QString strMsgId)
 
 void RecordsList::onUpdateList()
 {
+    m_markerPending = false;
     m_lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
     clearListWidget();
     _refreshModel();
@@ -566,6 +597,7 @@ void RecordsList::_initPromptText()
 {
     m_promptStrip = new ChatWarnWidget(this);
     m_promptStrip->setObjectName(QStringLiteral("promptStrip"));
+    m_promptStrip->installEventFilter(this);
     m_promptStrip->setFixedWidth(width());
     m_promptStrip->adjustSize();
     m_promptStrip->hide();
@@ -598,6 +630,7 @@ void RecordsList::_initAtUserPromptText()
 {
     m_atStrip = new ChatWarnWidget(this);
     m_atStrip->setObjectName(QStringLiteral("mentionStrip"));
+    m_atStrip->installEventFilter(this);
     m_atStrip->setFixedWidth(width());
     m_atStrip->adjustSize();
     m_atStrip->hide();
@@ -630,6 +663,7 @@ void RecordsList::showAtUserWidget()
     m_atStrip->setMsgId(alert.value(QStringLiteral("msgid")).toString());
     m_atStrip->setMarkup(mentionStripMarkup(alert));
     m_atStrip->show();
+    m_atStrip->raise();
 }
 
 QString RecordsList::mentionStripMarkup(const QVariantMap &alert)
@@ -812,10 +846,11 @@ void RecordsList::wheelEvent(QWheelEvent *event)
 // a previous size, and the scroll bar narrows the viewport without resizing the list.
 void RecordsList::resizeEvent(QResizeEvent *event)
 {
+    // The strips span the whole list, its margins too (the event gives the viewport's size).
     if (m_promptStrip)
-        m_promptStrip->setFixedWidth(event->size().width());
+        m_promptStrip->setFixedWidth(width());
     if (m_atStrip)
-        m_atStrip->setFixedWidth(event->size().width());
+        m_atStrip->setFixedWidth(width());
     QListWidget::resizeEvent(event);
     _fitRows();
 }

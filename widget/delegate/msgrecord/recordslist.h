@@ -104,6 +104,8 @@ protected:
 private:
     bool _isContainMsgId(const QString &msgId, bool makeCurrent);
     void _initPromptText();
+    void _fitStrips();
+    void _appendPendingMarker();
     void _initAtUserPromptText();
     // The rows a record action needs: its index in the conversation's chat-view model; false (with
     // the prompt) when the user is off line or the conversation is not one-to-one.
@@ -142,6 +144,8 @@ private:
     ChatWarnWidget *m_promptStrip = nullptr;
     QTimer *m_promptTimer = nullptr;
     ChatWarnWidget *m_atStrip = nullptr;
+    // Nothing was new when the list was built: the history marker waits for the next record.
+    bool m_markerPending = false;
     QVariantList m_atAlerts;
     QTimer *m_moreGuardTimer = nullptr;
     QPointer<MsgAbstractListModel> m_model;
