@@ -320,9 +320,15 @@ Window {
         }
     }
 
+    // The list lets go of the rows before a reset and takes the new ones after it: rows it was still
+    // making ahead are then given up while they exist.
     Connections {
         target: historyView.records
-        function onModelReset() { historyView.reloads++ }
+        function onModelAboutToBeReset() { list.model = null }
+        function onModelReset() {
+            list.model = historyView.records
+            historyView.reloads++
+        }
     }
 
     // The list lets go of the model (its binding) before the model goes.

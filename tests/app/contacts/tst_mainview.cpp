@@ -165,7 +165,7 @@ private slots:
         for (const QString &entry : { QStringLiteral("只显示在线"), QStringLiteral("显示全部") }) {
             QmlDoorSteps::rightClickBelowOrgRows();
             QMenu *menu = EntryPointSteps::poppedUpMenu();
-            QCOMPARE(EntryPointSteps::menuCaptions(menu), (QStringList { "刷新", entry, "-", "新增部门", "添加成员" }));
+            QCOMPARE(EntryPointSteps::menuCaptions(menu), (QStringList { "刷新", entry, "-", "新增部门", "添加成员", "-", "组织信息", "创建组织" }));
             QVERIFY(menu->grab().save(EkTest::screenshotPath(QStringLiteral("mainview-org-menu-%1.png").arg(entry == "显示全部"))));
             QVERIFY(EntryPointSteps::clickPoppedUpEntry(entry));
             const bool hidden = entry == "只显示在线";
