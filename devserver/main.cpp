@@ -1,3 +1,4 @@
+#include "devappicon.h"
 #include "devcontrol.h"
 #include "devlog.h"
 #include "devserver.h"
@@ -14,6 +15,9 @@ int main(int argc, char *argv[])
     // A GUI application for the fonts of the application icons it draws; it shows no window.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The fonts load once, here, rather than at the first icon a client asks for (a pause of the
+    // whole service in the middle of a log-in).
+    DevAppIcon::draw(QByteArrayLiteral("预"), QByteArray(), QByteArrayLiteral("#888888"));
     QCoreApplication::setApplicationName(QStringLiteral("ekvo-devserver"));
 
     DevServerSettings settings;
