@@ -32,6 +32,7 @@ Window {
     property bool pickerFromButton: false
     // The user agreed to end the running transfers, or the circle is gone: closing asks nothing.
     property bool closeAgreed: false
+    property bool live: true
     property var pictureViewer: null
     property var historyView: null
     // The user has left the circle, was removed or it was dissolved: nothing can be written.
@@ -1097,6 +1098,7 @@ Window {
 
     Connections {
         target: core
+        enabled: view.live
         function onOpenCircleUserClicked(member) {
             if (member.circleid === view.circleid)
                 orgarchcontroller.openMyCardView(member.userekid, "")
@@ -1143,6 +1145,7 @@ Window {
     }
     Connections {
         target: circlecontroller
+        enabled: view.live
         function onRecvNotice(args) {
             if (args.result === 0)
                 view.showCircleNotice(args)
@@ -1205,6 +1208,7 @@ Window {
     // The circle's row (and the user's role in it) may arrive after the window opened.
     Connections {
         target: encirclemodel
+        enabled: view.live
         function onModelReset() {
             var circle = circlecontroller.getCircleFromLocal(view.circleid)
             view.admin = circle.usertype === 1
@@ -1216,11 +1220,13 @@ Window {
     // Every member list read again may add or drop the user.
     Connections {
         target: view.memberModel
+        enabled: view.live
         ignoreUnknownSignals: true
         function onModelReset() { view.gone = !circlecontroller.isCircleMember(view.circleid) }
     }
     Connections {
         target: onlinestatcontroller
+        enabled: view.live
         function onCircleusermodelflesh(circle_id) {
             if (circle_id === view.circleid)
                 view.refreshMembers()
@@ -1245,6 +1251,8 @@ Window {
             pictureViewer.destroy()
         if (historyView)
             historyView.close()
+        // Closed for good: no answer or list change reaches the window while it is destroyed.
+        live = false
         view.closed(circleid)
     }
     // "消息记录": the circle's history window, made on first use, when the service's history of the
