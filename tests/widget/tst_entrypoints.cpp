@@ -224,6 +224,21 @@ const Door kDoors[] = {
             clickTab(1);
             clickButton<QWidget>("authalertButton");
         } },
+    { "main window: 消息 > 组织通知", "notificationView",
+        [] {
+            clickTab(1);
+            clickButton<QWidget>("notificationButton");
+        } },
+    { "main window: 消息 > 工作提醒", "workAlertView",
+        [] {
+            clickTab(1);
+            clickButton<QWidget>("workalertButton");
+        } },
+    { "main window: 消息 > 客户提醒", "orgCrmAlertView",
+        [] {
+            clickTab(1);
+            clickButton<QWidget>("crmalertButton");
+        } },
     { "main window: 换肤", "changeSkinView", [] { clickButton<QToolButton>("sysSkinButton"); } },
     { "contacts: 我的手机", "myPhoneWindow", doubleClickPhone },
     { "main window: 设置 > 移动端下载", "mobileDownloadView", [] { clickSettingsMenuEntry(QStringLiteral("移动端下载")); } },
