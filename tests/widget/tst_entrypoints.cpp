@@ -314,6 +314,22 @@ private slots:
         QVERIFY(g_circleId != "0");
     }
 
+    // The log-in window's "注册组织": the registration window, asking the service for the kinds of
+    // organisation it offers.
+    void registrationFromTheLogInWindow()
+    {
+        auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
+        QVERIFY(login && QTest::qWaitForWindowExposed(login, kWaitMs));
+        auto *link = login->findChild<QWidget *>(QStringLiteral("registerLink"));
+        QVERIFY(link && link->isVisible());
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(link->width() / 2, link->height() / 2));
+        QQuickWindow *registration = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((registration = EkTest::shownWindow("registerWindow")), kWaitMs);
+        QVERIFY(saveScreenshot(registration, QStringLiteral("entrypoints-widget-register.png")));
+        closeWindow(registration);
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("registerWindow"), kWaitMs);
+    }
+
     // The log-in window's "网络设置": the server's address and port, which the log-in then uses. The
     // library starts with a wrong port here; the right one typed in the window lets the log-in
     // through.
