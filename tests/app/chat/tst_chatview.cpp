@@ -1404,6 +1404,13 @@ private slots:
         // Its record, the text shown as typed.
         QTRY_VERIFY(windowItem(group, "groupRecordText")
             && windowItem(group, "groupRecordText")->property("text").toString().contains("&lt;b&gt;"));
+        // Return sends here as in a chat.
+        QQuickItem *input = windowItem(group, "groupInput");
+        input->forceActiveFocus();
+        input->setProperty("text", QStringLiteral("回车群发"));
+        QTest::keyClick(group, Qt::Key_Return);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "回车群发" } })));
+        QTRY_COMPARE(input->property("text").toString(), QString());
         const QStringList names = makeFiles("群发附件", 4, 20000);
         QCOMPARE(names.size(), 4);
         click(group, "groupFileButton");
