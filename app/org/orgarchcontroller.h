@@ -118,7 +118,7 @@ public:
     Q_INVOKABLE void closeImageDisplayWindow();
     void openCreateCircleView();
     Q_INVOKABLE void openAddCircleUserView(QString strCircleId);
-    void openMyPhoneView();
+    Q_INVOKABLE void openMyPhoneView();
 
     // ---- tree and selection tree (orgarchcontroller_tree.cpp) ----
     Q_INVOKABLE void initOrgArchModel(QVariantMap answer);

@@ -47,11 +47,6 @@ Window {
         return chatwindowmanager.getKey(key)
     }
 
-    function enterToSend() {
-        var value = settings.getValue("enterToSend", "chat", true)
-        return value === true || value === "true"
-    }
-
     function send() {
         var text = input.text
         if (text === "" || ekid === "")
@@ -68,15 +63,7 @@ Window {
     // Return sends when chat/enterToSend is on, Ctrl+Return when it is off; the other key breaks
     // the line.
     function returnPressed(event) {
-        var ctrl = (event.modifiers & Qt.ControlModifier) !== 0
-        if (ctrl !== enterToSend()) {
-            send()
-            event.accepted = true
-            return
-        }
-        event.accepted = ctrl
-        if (ctrl)
-            input.insert(input.cursorPosition, "\n")
+        sendKeys.returnPressed(event, input, send)
     }
 
     function shake() {
@@ -473,12 +460,18 @@ Window {
         Button {
             id: sendButton
             objectName: "sendButton"
-            anchors.right: parent.right
+            anchors.right: sendKeys.left
             anchors.bottom: parent.bottom
-            anchors.margins: 8
+            anchors.bottomMargin: 8
             height: 28
             text: "发送"
             onClicked: chatView.send()
+        }
+        SendKeyButton {
+            id: sendKeys
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 8
         }
     }
 

@@ -449,6 +449,8 @@ FramelessWindow {
                     if (event.matches(StandardKey.Paste))
                         event.accepted = groupView.paste()
                 }
+                Keys.onReturnPressed: sendKeys.returnPressed(event, input, groupView.send)
+                Keys.onEnterPressed: sendKeys.returnPressed(event, input, groupView.send)
                 EditMenuArea {
                     edit: input
                     owner: "group"
@@ -459,12 +461,18 @@ FramelessWindow {
         }
         Button {
             objectName: "groupSendButton"
-            anchors.right: parent.right
+            anchors.right: sendKeys.left
             anchors.bottom: parent.bottom
-            anchors.margins: 8
+            anchors.bottomMargin: 8
             height: 28
             text: "发送"
             onClicked: groupView.send()
+        }
+        SendKeyButton {
+            id: sendKeys
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 8
         }
     }
 

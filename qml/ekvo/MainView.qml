@@ -29,6 +29,7 @@ Window {
     signal openCreateCircle()
     signal openCustomerCard(string id, string phone)
     signal openCloudDisk()
+    signal openDeviceChat(string name, string uuid)
 
     function ownName() {
         if (ownCard.name)
@@ -269,6 +270,7 @@ Window {
             experience: mainView.experience
             onOpenChat: mainView.openChatView(ekid, name)
             onOpenCloudDisk: mainView.openCloudDisk()
+            onOpenDeviceChat: mainView.openDeviceChat(name, uuid)
         }
         DialPadView {
             objectName: "dialPadView"

@@ -6,7 +6,7 @@ import "delegate/message/entrypictures.js" as Pictures
 // The organisation tab: one department level of the organisation tree at a time, starting at the
 // organisation group; a department row opens its level, the back row returns. Colleagues show
 // their presence (a faded picture while off line); department rows their online count. Above the
-// first level stand "我的云盘" and "我的客户"; the customers' level has its add and search
+// first level stand the user's other devices, "我的云盘" and "我的客户"; the customers' level has its add and search
 // buttons, and the customer group, the level and each customer their menus. Under the first level
 // stand the organisation's own window and a new organisation.
 Item {
@@ -18,6 +18,8 @@ Item {
 
     signal openChat(string ekid, string name)
     signal openCloudDisk()
+    // The chat with another log-in of the user's own account.
+    signal openDeviceChat(string name, string uuid)
     // The departments opened so far ({"deptno", "name"}, the customers' level with "crm" true);
     // the last one is shown.
     property var levels: []
@@ -93,10 +95,37 @@ Item {
 
     onLevelsChanged: resolve()
 
+    // The device group (the chart's first row), or an invalid index while the chart has none.
+    function deviceGroup() {
+        var group = treemodel.index(0, 0)
+        return group.valid && String(treemodel.data(group, 261)) === "0" ? group : treemodel.index(-1, 0)
+    }
+
     Connections {
         target: treemodel
-        function onRowsRemoved() { treeView.resolve() }
-        function onModelReset() { treeView.resolve() }
+        function onRowsRemoved() { treeView.resolve(); Qt.callLater(treeView.readDevices) }
+        function onRowsInserted() { Qt.callLater(treeView.readDevices) }
+        function onDataChanged() { Qt.callLater(treeView.readDevices) }
+        function onModelReset() { treeView.resolve(); Qt.callLater(treeView.readDevices) }
+    }
+
+    // The device group's rows but the cloud disk, which has a row of its own: the phone (while no
+    // other device of the account is logged in, its placeholder) and the user's other log-ins,
+    // each {"platform", "uuid", "name", "title"}.
+    property var devices: []
+
+    function readDevices() {
+        var group = deviceGroup()
+        var found = []
+        for (var row = 0; group.valid && row < treemodel.rowCount(group); ++row) {
+            var index = treemodel.index(row, 0, group)
+            var item = treemodel.data(index, 257) || {}
+            if (String(item.nodetype) === "device" && String(item.platform) !== "5")
+                found.push({ "platform": String(item.platform), "uuid": String(item.uuid || ""),
+                             "name": String(item.name || ""), "title": String(item.text || "") })
+        }
+        if (JSON.stringify(found) !== JSON.stringify(devices))
+            devices = found
     }
 
     // The row of a colleague on the shown level, -1 when none.
@@ -247,6 +276,64 @@ Item {
             width: list.width
             visible: treeView.levels.length === 1
             height: visible ? implicitHeight : 0
+            // A double click opens the phone's window, or the chat with that device.
+            Repeater {
+                model: treeView.devices
+                Rectangle {
+                    id: device
+                    readonly property bool phone: modelData.platform === "-1"
+                    objectName: phone ? "treeRow_myPhone" : "treeRow_device_" + modelData.uuid
+                    width: parent.width
+                    height: 48
+                    color: deviceArea.containsMouse ? "#e6f2fa" : "transparent"
+                    Item {
+                        id: devicePicture
+                        x: 10
+                        width: 32
+                        height: 32
+                        anchors.verticalCenter: parent.verticalCenter
+                        Image {
+                            anchors.centerIn: parent
+                            source: "qrc:///qml/ekvo/delegate/images/onlinestatus-"
+                                    + (/^(-1|.*[01])$/.test(modelData.platform) ? "phone" : "pc") + ".png"
+                        }
+                    }
+                    Column {
+                        anchors.left: devicePicture.right
+                        anchors.leftMargin: 10
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text {
+                            objectName: "deviceTitle"
+                            textFormat: Text.PlainText
+                            font.pixelSize: 13
+                            color: "#333333"
+                            text: modelData.title
+                        }
+                        Text {
+                            objectName: "deviceName"
+                            width: parent.width
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 11
+                            color: "#999999"
+                            text: modelData.name
+                        }
+                    }
+                    MouseArea {
+                        id: deviceArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onDoubleClicked: {
+                            if (device.phone)
+                                orgarchcontroller.openMyPhoneView()
+                            else
+                                treeView.openDeviceChat(modelData.name, modelData.uuid)
+                        }
+                    }
+                }
+            }
             Rectangle {
                 objectName: "treeRow_cloudDisk"
                 width: parent.width
@@ -392,5 +479,8 @@ Item {
         text: "还没有客户，点击“添加客户”添加"
     }
 
-    Component.onCompleted: reset()
+    Component.onCompleted: {
+        reset()
+        readDevices()
+    }
 }

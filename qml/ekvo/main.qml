@@ -117,6 +117,7 @@ Item {
             mainView.openCreateCircle.connect(root.openCircleCreateView)
             mainView.openChatView.connect(function(ekid, name) { root.openChatView(ekid, name, "") })
             mainView.openCloudDisk.connect(cloudDisk.openOwn)
+            mainView.openDeviceChat.connect(function(name, uuid) { root.openChatView(root.loginekid, name, uuid) })
             mainView.openCustomerCard.connect(function(id, phone) { root.openOrgCrmUserCard(id) })
             mainView.experience = Qt.binding(function() { return root.experience })
         }

@@ -224,6 +224,21 @@ const Door kDoors[] = {
             clickTab(1);
             clickButton<QWidget>("authalertButton");
         } },
+    { "main window: 消息 > 组织通知", "notificationView",
+        [] {
+            clickTab(1);
+            clickButton<QWidget>("notificationButton");
+        } },
+    { "main window: 消息 > 工作提醒", "workAlertView",
+        [] {
+            clickTab(1);
+            clickButton<QWidget>("workalertButton");
+        } },
+    { "main window: 消息 > 客户提醒", "orgCrmAlertView",
+        [] {
+            clickTab(1);
+            clickButton<QWidget>("crmalertButton");
+        } },
     { "main window: 换肤", "changeSkinView", [] { clickButton<QToolButton>("sysSkinButton"); } },
     { "contacts: 我的手机", "myPhoneWindow", doubleClickPhone },
     { "main window: 设置 > 移动端下载", "mobileDownloadView", [] { clickSettingsMenuEntry(QStringLiteral("移动端下载")); } },
@@ -297,6 +312,22 @@ private slots:
         g_circleId = QString::number(
             m_harness.server().control("circle-seed 10002 10001 项目群").value("circleid").toInt());
         QVERIFY(g_circleId != "0");
+    }
+
+    // The log-in window's "注册组织": the registration window, asking the service for the kinds of
+    // organisation it offers.
+    void registrationFromTheLogInWindow()
+    {
+        auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
+        QVERIFY(login && QTest::qWaitForWindowExposed(login, kWaitMs));
+        auto *link = login->findChild<QWidget *>(QStringLiteral("registerLink"));
+        QVERIFY(link && link->isVisible());
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(link->width() / 2, link->height() / 2));
+        QQuickWindow *registration = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((registration = EkTest::shownWindow("registerWindow")), kWaitMs);
+        QVERIFY(saveScreenshot(registration, QStringLiteral("entrypoints-widget-register.png")));
+        closeWindow(registration);
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("registerWindow"), kWaitMs);
     }
 
     // The log-in window's "网络设置": the server's address and port, which the log-in then uses. The

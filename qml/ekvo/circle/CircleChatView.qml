@@ -62,6 +62,14 @@ Window {
         noticeTimer.restart()
     }
 
+    // Shift+Return breaks the line too.
+    function returnPressed(event) {
+        if (event.modifiers & Qt.ShiftModifier)
+            event.accepted = false
+        else
+            sendKeys.returnPressed(event, input, send)
+    }
+
     function send() {
         var text = input.text
         if (text.trim() === "" || gone || offline())
@@ -716,13 +724,8 @@ Window {
                     if (event.matches(StandardKey.Paste) && view.paste())
                         event.accepted = true
                 }
-                Keys.onReturnPressed: {
-                    if (event.modifiers & Qt.ShiftModifier)
-                        event.accepted = false
-                    else
-                        view.send()
-                }
-                Keys.onEnterPressed: view.send()
+                Keys.onReturnPressed: view.returnPressed(event)
+                Keys.onEnterPressed: view.returnPressed(event)
                 EditMenuArea {
                     edit: input
                     areaName: "textedit"
@@ -734,12 +737,18 @@ Window {
         }
         Button {
             objectName: "circleSendButton"
-            anchors.right: parent.right
-            anchors.rightMargin: 8
+            anchors.right: sendKeys.left
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 6
             text: "发送"
             onClicked: view.send()
+        }
+        SendKeyButton {
+            id: sendKeys
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 6
         }
     }
 

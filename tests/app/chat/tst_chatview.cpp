@@ -817,6 +817,46 @@ private slots:
         QTRY_VERIFY(!EkTest::shownWindow("screenShotView"));
     }
 
+    // The arrow beside "发送" chooses the sending key, kept in chat/enterToSend: the other key breaks
+    // the line, the chosen one sends. Ctrl+Return first, then back to Return.
+    void sendKeyMenuChoosesTheKey_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("sending");
+        QTest::newRow("Ctrl+Return") << "ctrlEnterSendsEntry" << "false" << int(Qt::ControlModifier);
+        QTest::newRow("Return") << "enterSendsEntry" << "true" << int(Qt::NoModifier);
+    }
+
+    void sendKeyMenuChoosesTheKey()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, stored);
+        QFETCH(int, sending);
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        QVERIFY(EkTest::clickNamed(chat, "sendKeyButton"));
+        QTRY_VERIFY(EkTest::itemShown(chat, entry));
+        screenshot(chat, "chatview-sendkeys-" + stored + ".png");
+        QVERIFY(EkTest::clickNamed(chat, entry));
+        QTRY_COMPARE(Utils::getInstance()->readConfig("enterToSend", "chat").toString(), stored);
+        QTRY_VERIFY(!EkTest::itemShown(chat, entry));
+
+        const QString first = "按键" + stored;
+        QQuickItem *input = windowItem(chat, "chatInput");
+        input->forceActiveFocus();
+        input->setProperty("text", first);
+        input->setProperty("cursorPosition", first.size());
+        const Qt::KeyboardModifiers breaking = sending ? Qt::NoModifier : Qt::ControlModifier;
+        QTest::keyClick(chat, Qt::Key_Return, breaking);
+        QTRY_COMPARE(input->property("text").toString(), first + "\n");
+        input->setProperty("text", first + "\n第二行");
+        input->setProperty("cursorPosition", first.size() + 4);
+        QTest::keyClick(chat, Qt::Key_Return, Qt::KeyboardModifiers(sending));
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", first + "\n第二行" } })));
+        QTRY_COMPARE(input->property("text").toString(), QString());
+    }
+
     // "消息记录": ten records a page, the newest page first, and a day narrows it.
     void historyPagesAndDays()
     {
@@ -1413,6 +1453,13 @@ private slots:
         // Its record, the text shown as typed.
         QTRY_VERIFY(windowItem(group, "groupRecordText")
             && windowItem(group, "groupRecordText")->property("text").toString().contains("&lt;b&gt;"));
+        // Return sends here as in a chat.
+        QQuickItem *input = windowItem(group, "groupInput");
+        input->forceActiveFocus();
+        input->setProperty("text", QStringLiteral("回车群发"));
+        QTest::keyClick(group, Qt::Key_Return);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "回车群发" } })));
+        QTRY_COMPARE(input->property("text").toString(), QString());
         const QStringList names = makeFiles("群发附件", 4, 20000);
         QCOMPARE(names.size(), 4);
         click(group, "groupFileButton");

@@ -457,6 +457,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where send = 1 and msgstate != 2"), 0, kWaitMs);
     }
 
+    // With "按Ctrl+Enter键发送消息" chosen beside "发送", Return breaks the line and Ctrl+Return
+    // sends; the choice back to Return is kept for the cases after this one.
+    void ctrlReturnSendsOnceChosen()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(view && EkTest::activateWindow(view, kWaitMs));
+        const auto choose = [view](const char *entry, const char *stored) {
+            QVERIFY(EkTest::clickNamed(view, "sendKeyButton"));
+            QTRY_VERIFY(EkTest::itemShown(view, entry));
+            QVERIFY(EkTest::clickNamed(view, entry));
+            QTRY_COMPARE(Utils::getInstance()->readConfig("enterToSend", "chat").toString(), QString(stored));
+        };
+        choose("ctrlEnterSendsEntry", "false");
+        QQuickItem *input = item(view, "circleInput");
+        input->forceActiveFocus();
+        input->setProperty("text", QStringLiteral("两行"));
+        input->setProperty("cursorPosition", 2);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(input->property("text").toString(), QStringLiteral("两行\n"));
+        QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage("两行\n")));
+        QTRY_COMPARE(input->property("text").toString(), QString());
+        choose("enterSendsEntry", "true");
+    }
+
     // A right click on a member row: Core's member menu. "查看名片" shows the member's card, "@TA"
     // puts the mention into the input box; the own row offers neither deleting nor mentioning.
     void memberMenuShowsTheCardAndMentions()

@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QJsonArray>
 #include <QSqlQuery>
+#include <QUuid>
+#include <QDataStream>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -87,6 +89,21 @@ private:
         return -1;
     }
 
+    // The service's notice that an Android phone of the user's account logged in (0) or out (1);
+    // the number of sessions it reached.
+    int pushDevice(quint8 state, const QByteArray &uuid, const QByteArray &name)
+    {
+        QByteArray packet;
+        QDataStream out(&packet, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out << quint8(87) << quint32(10001) << quint8(25) << state << qint32(1001);
+        for (const QByteArray &text : { uuid, name, QByteArray("1") }) {
+            out << quint8(text.size());
+            out.writeRawData(text.constData(), text.size());
+        }
+        return m_server.control("raw 10001 " + QString::fromLatin1(packet.toHex())).value("sent").toInt();
+    }
+
     static QImage iconImage(const QIcon &icon) { return icon.pixmap(16, 16).toImage(); }
 
     void typeSearch(const QString &text)
@@ -122,6 +139,44 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(OrgArchController::getInstance()->getEmpCountFormLocal() >= 450, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(windowItem(qmlMainWindow(), "ownName")->property("text").toString(), QString("张伟"), kWaitMs);
         QCOMPARE(presence()->getOnlineStat(), 0);
+    }
+
+    // The organisation tab's device rows: "我的手机", while no other device of the account is logged
+    // in, opens the phone's window, which closes once the phone logs in; the phone's row then takes
+    // the placeholder's place and opens the chat with that device. When it logs out, the placeholder
+    // is back.
+    void ownDevicesFromTheOrganisationTab()
+    {
+        QQuickWindow *main = qmlMainWindow();
+        click(main, "orgTab");
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "treeRow_myPhone"), kWaitMs);
+        QCOMPARE(EkTest::visibleTexts(main, "deviceTitle"), QStringList { "我的手机" });
+        QVERIFY(EkTest::clickNamed(main, "treeRow_myPhone", Qt::LeftButton, true));
+        QQuickWindow *phone = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((phone = EkTest::shownWindow("myPhoneWindow")) && phone->isExposed(), kWaitMs);
+        QCOMPARE(EkTest::itemText(phone, "phoneNumber"), "手机号：" + kPhone);
+        screenshot(phone, "mainview-myphone.png");
+
+        const QByteArray uuid = QUuid::createUuid().toByteArray();
+        QCOMPARE(pushDevice(0, uuid, "张伟的手机"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!phone->isVisible(), kWaitMs);
+        const QString device = "treeRow_device_" + QString::fromLatin1(uuid);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, device), kWaitMs);
+        QCOMPARE(EkTest::visibleTexts(main, "deviceTitle"), QStringList { "我的Android" });
+        QCOMPARE(EkTest::visibleTexts(main, "deviceName"), QStringList { "张伟的手机" });
+        screenshot(main, "mainview-devices.png");
+
+        QVERIFY(EkTest::clickNamed(main, device, Qt::LeftButton, true));
+        QQuickWindow *chat = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("chatView_10001")) && chat->isExposed(), kWaitMs);
+        QCOMPARE(chat->property("deviceUuid").toString(), QString::fromLatin1(uuid));
+        QCOMPARE(EkTest::itemText(chat, "chatTitle"), QString("张伟的手机"));
+        screenshot(chat, "mainview-devicechat.png");
+        chat->close();
+
+        QCOMPARE(pushDevice(1, uuid, "张伟的手机"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "treeRow_myPhone"), kWaitMs);
+        QVERIFY(!EkTest::itemShown(main, device));
     }
 
     void colleagueComingOnLineMovesItsRow()

@@ -152,6 +152,11 @@ const Door kDoors[] = {
             showOrgTop();
             QVERIFY(EkTest::clickNamed(mainView(), "treeRow_cloudDisk", Qt::LeftButton, true));
         } },
+    { "contacts: 我的手机", "myPhoneWindow",
+        [] {
+            showOrgTop();
+            QVERIFY(EkTest::clickNamed(mainView(), "treeRow_myPhone", Qt::LeftButton, true));
+        } },
     { "通讯录 > 新增部门", "deptEditView", [] { organisationEntry(QStringLiteral("新增部门")); } },
     { "通讯录 > 添加成员", "empEditView", [] { organisationEntry(QStringLiteral("添加成员")); } },
     { "department > 编辑部门", "deptEditView",
