@@ -420,11 +420,7 @@ void ChatController::cancelFiles(QString peerEkid)
 
 bool ChatController::isTransferingFile() const
 {
-    for (FileListModel *list : m_fileListModels) {
-        if (list->rowCount() > 0)
-            return true;
-    }
-    return false;
+    return FileListModel::anyListed(m_fileListModels);
 }
 
 void ChatController::cancelAllFiles()

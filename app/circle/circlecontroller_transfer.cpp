@@ -371,11 +371,7 @@ void CircleController::cancelFiles(QString strCircleId)
 
 bool CircleController::isTransferingFile() const
 {
-    for (FileListModel *list : m_listFileModel) {
-        if (list->rowCount() > 0)
-            return true;
-    }
-    return false;
+    return FileListModel::anyListed(m_listFileModel);
 }
 
 void CircleController::cancelAllFiles()

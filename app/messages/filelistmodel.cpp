@@ -1,5 +1,7 @@
 #include "filelistmodel.h"
 
+#include <algorithm>
+
 #include "cdatabase.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
@@ -180,6 +182,11 @@ bool FileListModel::isContainsMessage(const QString &uuid)
 bool FileListModel::isContainTransferId(unsigned int transid)
 {
     return rowOf([transid](const File *f) { return static_cast<unsigned int>(f->Id()) == transid; }) >= 0;
+}
+
+bool FileListModel::anyListed(const QList<FileListModel *> &lists)
+{
+    return std::any_of(lists.begin(), lists.end(), [](const FileListModel *list) { return list->rowCount() > 0; });
 }
 
 FileListModel *FileListModel::holdingTransfer(

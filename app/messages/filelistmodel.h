@@ -67,6 +67,8 @@ public:
     bool isContainTransferId(unsigned int transid);
     // The list among the given ones that holds the transfer; none for id 0.
     static FileListModel *holdingTransfer(std::initializer_list<const QList<FileListModel *> *> lists, unsigned id);
+    // Whether any of the lists holds a file.
+    static bool anyListed(const QList<FileListModel *> &lists);
     // Transferred over total bytes with three decimals; a transfer of nothing is complete.
     static QString progressText(quint64 transferred, quint64 total);
     // The speed column while a transfer waits for a slot, and while it connects.

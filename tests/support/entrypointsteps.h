@@ -98,8 +98,12 @@ inline bool clickMenuEntry(QMenu *menu, const QString &text)
         return false;
     const QPoint at = menu->actionGeometry(action).center();
     QTest::mouseMove(menu, at);
+    // The move may hand the focus elsewhere, which closes and deletes the menu.
+    if (!shown)
+        return false;
     QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+    if (shown)
+        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
     return true;
 }
 
