@@ -93,6 +93,9 @@ public:
     // after the other (a folder of the same name already there is used), then its files go into the
     // upload queue, each into its folder. Folder uploads run one at a time, in the order asked.
     void sendFolder(QString strRoomId, QUrl folderUrl, int sharetype, QVariantList sharelist, QString sharepath);
+    // A failed upload of the records goes again, from the same file to the same share folder,
+    // and its record gives way to the new one; empty text then, else what the user is told.
+    Q_INVOKABLE QString reuploadRecord(int id);
     Q_INVOKABLE bool folderUploadRunning() const;
     // Drops the folder uploads still making folders, their files' records cancelled; files already
     // queued go on.

@@ -295,6 +295,27 @@ void FileShareController::listUpload(int msgid, const QString &roomId, const QUr
     finishListing(file, list, category, kUpload);
 }
 
+QString FileShareController::reuploadRecord(int id)
+{
+    const QVariantMap record = recordTable()->failedUpload(id);
+    if (record.isEmpty())
+        return tr("只有上传失败的文件可以重新上传");
+    const QUrl url(record.value(QStringLiteral("filepath")).toString());
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile())
+        return tr("文件已修改或者删除");
+    if (!record.value(QStringLiteral("targetknown")).toBool())
+        return tr("上传的目标文件夹未知，请重新上传整个文件夹");
+    const QVariantList shareuser
+        = QJsonDocument::fromJson(record.value(QStringLiteral("shareuser")).toString().toUtf8()).array().toVariantList();
+    const auto category = FSCategory(record.value(QStringLiteral("category")).toInt());
+    // The new upload has its own record; the failed one gives way to it.
+    recordTable()->cleanFileShareMsgById(id);
+    sendFile(ownText(), url, QString(), record.value(QStringLiteral("filesharetype")).toInt(), shareuser, 0,
+        record.value(QStringLiteral("sharepath")).toString(), category);
+    refreshRecords();
+    return QString();
+}
+
 void FileShareController::sendFiles(QString strRoomId, QList<QUrl> fileUrls, int sharetype, int edittype,
     QVariant shareuser, QString sharepath, FSCategory category)
 {

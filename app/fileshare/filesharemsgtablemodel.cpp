@@ -101,3 +101,12 @@ bool FileShareMsgTableModel::setSharePath(int id, const QString &sharepath)
         QStringLiteral("update filesharemsg set sharepath = ? where id = ? and loginekid = ? and orgid = ?"),
         { knownPath(sharepath), id, ownEkid(), DataManager::getInstance()->orgId() });
 }
+
+QVariantMap FileShareMsgTableModel::failedUpload(int id) const
+{
+    return firstRowByName(
+        QStringLiteral("select filepath, shareuser, filesharetype, category, sharepath, "
+                       "sharepath is not null as targetknown from filesharemsg "
+                       "where id = ? and loginekid = ? and orgid = ? and filestate = ?"),
+        { id, ownEkid(), DataManager::getInstance()->orgId(), int(UploadFailed) });
+}

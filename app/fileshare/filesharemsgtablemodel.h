@@ -60,4 +60,7 @@ public:
     int failListed(const QString &at);
     // The share folder of the account's record, now known; empty for the top of the space.
     bool setSharePath(int id, const QString &sharepath);
+    // What a failed upload of the account needs to go again: "filepath", "shareuser",
+    // "filesharetype", "category", "sharepath" and "targetknown"; empty for any other record.
+    QVariantMap failedUpload(int id) const;
 };

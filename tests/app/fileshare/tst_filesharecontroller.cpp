@@ -443,7 +443,8 @@ private slots:
     }
 
     // A folder upload cut short while its folders were made: at the next log-in every one of its
-    // files shows failed in the records, none as if the folder had gone up.
+    // files shows failed in the records, none as if the folder had gone up; they cannot go again
+    // on their own, their folder never having been made.
     void folderCutShortShowsItsFilesFailed()
     {
         logInAs(10003);
@@ -469,7 +470,62 @@ private slots:
         }
         shown.sort();
         QCOMPARE(shown, files);
+        const int first = records->index(0).data(FTShareMsgListModel::IdRole).toInt();
+        QCOMPARE(controller()->reuploadRecord(first), QString("上传的目标文件夹未知，请重新上传整个文件夹"));
+        QCOMPARE(controller()->getFileCount("", 1), 0);
+        QCOMPARE(records->rowCount(), 6);
         controller()->cancelFolderUploads();
+        controller()->delFTShareMsgModel();
+    }
+
+    // "重新上传" of a record: only a failed upload of the account, from a file still there, into a
+    // folder it knows; it goes to the same folder of the same space, its record giving way.
+    void failedUploadGoesAgainToItsFolder_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<QVariant>("sharepath");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("failed, into a folder") << "10001" << 5 << true << QVariant("S7") << "";
+        QTest::newRow("failed, into the top") << "10001" << 5 << true << QVariant("") << "";
+        QTest::newRow("gone up") << "10001" << 0 << true << QVariant("S7") << "只有上传失败的文件可以重新上传";
+        QTest::newRow("a download failed") << "10001" << 6 << true << QVariant("S7") << "只有上传失败的文件可以重新上传";
+        QTest::newRow("another account's") << "10002" << 5 << true << QVariant("S7") << "只有上传失败的文件可以重新上传";
+        QTest::newRow("file gone") << "10001" << 5 << false << QVariant("S7") << "文件已修改或者删除";
+        QTest::newRow("folder not known") << "10001" << 5 << true << QVariant() << "上传的目标文件夹未知，请重新上传整个文件夹";
+    }
+    void failedUploadGoesAgainToItsFolder()
+    {
+        QFETCH(QString, owner);
+        QFETCH(int, state);
+        QFETCH(bool, fileThere);
+        QFETCH(QVariant, sharepath);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("报表.xls");
+        if (fileThere)
+            writeText(path, "table");
+        const QString users = R"([{"user":"10002"}])";
+        exec("insert into filesharemsg(id, loginekid, orgid, filename, suffix, filepath, editdate, totalsize, "
+             "filestate, shareuser, filesharetype, sharepath) values(40, ?, '1001', '报表.xls', 'xls', ?, "
+             "'2026-01-01 08:00:00', '5B', ?, ?, 2, ?)",
+            { owner, QUrl::fromLocalFile(path).toString(), state, users,
+                sharepath.isValid() ? sharepath : QVariant(QVariant::String) });
+        QCOMPARE(controller()->reuploadRecord(40), refusal);
+        const int kept = count("select count(*) from filesharemsg where id = 40");
+        if (!refusal.isEmpty()) {
+            QCOMPARE(kept, 1);
+            QCOMPARE(count("select count(*) from filesharemsg"), 1);
+            return;
+        }
+        // No service here: the library refuses the new upload, whose record shows where it went.
+        QCOMPARE(kept, 0);
+        QCOMPARE(count("select count(*) from filesharemsg where filename = '报表.xls' and loginekid = '10001' and "
+                       "orgid = '1001' and filepath = ? and shareuser = ? and filesharetype = 2 and category = 1 and "
+                       "sharepath = ? and filestate = 5",
+                     { QUrl::fromLocalFile(path).toString(), users, sharepath }),
+            1);
         controller()->delFTShareMsgModel();
     }
 
