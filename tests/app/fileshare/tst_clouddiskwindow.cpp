@@ -576,6 +576,23 @@ private slots:
         QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_项目文档"), kWaitMs);
         QVERIFY(!row("cloudFile_" + name));
+
+        // A failed upload whose file is gone since: the user is told, the record stays and
+        // nothing goes up.
+        const QString gone = "已删除的草稿.txt";
+        const QString goneMd5 = writeFile(m_files.filePath(gone), 4000, 'g');
+        QVERIFY(!m_server.control("file-end fail upload").isEmpty());
+        uploadThroughTheButton({ gone });
+        QTRY_VERIFY_WITH_TIMEOUT(records(transfers).contains(gone + ":5"), kWaitMs);
+        QTRY_COMPARE(transfers->property("currentTab").toInt(), 2);
+        QVERIFY(QFile::remove(m_files.filePath(gone)));
+        click(transfers, "reuploadRecord" + QString::number(records(transfers).indexOf(gone + ":5")));
+        QTRY_VERIFY(EkTest::itemShown(transfers, "notice"));
+        QCOMPARE(EkTest::itemText(transfers, "alertText"), QString("文件已修改或者删除"));
+        screenshot(transfers, "clouddisk-reupload-file-gone.png");
+        QVERIFY(records(transfers).contains(gone + ":5"));
+        QCOMPARE(FileShareController::getInstance()->getFileCount("", 1), 0);
+        QVERIFY(!m_server.control("file-stored 1001 " + goneMd5).value("exists").toBool());
         closeDisk();
     }
 };
