@@ -474,6 +474,11 @@ QStringList DatabaseSchema::stepStatements(int step)
         return { "alter table orgcrmmsgenclosure add column localfile text",
             "update orgcrmmsgenclosure set localfile = enclosurepath where createtype = -1 and "
             "enclosureloadstatus = 1 and ekid = loginekid and enclosurepath like 'file:%'" };
+    case 45:
+        // The share folder an upload goes into, kept so that a failed upload can go again to the
+        // same place; null where it is not known (records from before, files of a folder upload
+        // whose folders were not made yet).
+        return { "alter table filesharemsg add column sharepath text" };
     default:
         return {};
     }

@@ -11,7 +11,7 @@
 class DatabaseSchema
 {
 public:
-    static const int CurrentVersion = 45;
+    static const int CurrentVersion = 46;
 
     // PRAGMA user_version; *ok false when it cannot be read (not a database, unreadable file).
     static int version(QSqlDatabase db, bool *ok = nullptr);

@@ -93,8 +93,12 @@ public:
     // after the other (a folder of the same name already there is used), then its files go into the
     // upload queue, each into its folder. Folder uploads run one at a time, in the order asked.
     void sendFolder(QString strRoomId, QUrl folderUrl, int sharetype, QVariantList sharelist, QString sharepath);
+    // A failed upload of the records goes again, from the same file to the same share folder,
+    // and its record gives way to the new one; empty text then, else what the user is told.
+    Q_INVOKABLE QString reuploadRecord(int id);
     Q_INVOKABLE bool folderUploadRunning() const;
-    // Drops the folder uploads still making folders; files already queued go on.
+    // Drops the folder uploads still making folders, their files' records cancelled; files already
+    // queued go on.
     Q_INVOKABLE void cancelFolderUploads();
     Q_INVOKABLE void downloadFile(QString strRoomId, int index, QUrl fileUrl, int sharetype, int downloadtype = 0,
         FSCategory category = FSOrg);
@@ -212,6 +216,10 @@ private:
     int startTransfer(const QString &fileUrl, const QString &remote, const QString &guid, FileListModel *list,
         FSCategory category, int mode);
     void finishListing(File *file, FileListModel *list, FSCategory category, int mode);
+    int recordUpload(const QUrl &fileUrl, const QString &remote, int sharetype, const QVariantList &shareuser,
+        const QString &sharepath, bool targetKnown, FSCategory category);
+    void listUpload(int msgid, const QString &roomId, const QUrl &fileUrl, const QString &remote, int sharetype,
+        const QVariantList &shareuser, int edittype, const QString &sharepath, FSCategory category);
     void listItem(File *file, FileListModel *list, int mode);
     void failRecord(int msgid, int mode);
     static int cancelledState(int mode);
@@ -245,9 +253,11 @@ private:
         QHash<QString, QString> ids; // a folder of the plan -> its server id
         int made = 0; // folders of the plan with their server id
         bool waiting = false; // the record of the next folder is out
+        QList<int> records; // the upload record of each file of the plan, in its order
     };
     void continueFolderUploads();
     void endFolderUpload(bool succeeded);
+    void endFileRecords(const FolderUpload &upload, int state);
     void folderRecordAnswered(int result, const QJsonArray &entries);
     static QString parentIdIn(const FolderUpload &upload, const QString &relative);
     static QString spaceRoom(int sharetype, const QVariantList &sharelist);

@@ -1,8 +1,10 @@
 #include "filesharecontroller.h"
 
+#include "filesharemsgtablemodel.h"
 #include "foldersharetablemodel.h"
 #include "settingscontroller.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -20,6 +22,12 @@ void FileShareController::sendFolder(
     upload.shareList = sharelist;
     upload.parentId = sharepath;
     upload.localParent = QFileInfo(QDir::cleanPath(folderUrl.toLocalFile())).absolutePath();
+    // Every file is recorded now, its folder not known yet: a run that ends before the file went up
+    // leaves it listed, and the next log-in shows it failed instead of a folder that looks complete.
+    for (const ShareFolderPlan::File &file : upload.plan.files) {
+        upload.records << recordUpload(
+            QUrl::fromLocalFile(file.path), QString(), sharetype, sharelist, QString(), false, FSOrg);
+    }
     m_folderUploads << upload;
     if (m_folderUploads.size() == 1)
         continueFolderUploads();
@@ -32,7 +40,17 @@ bool FileShareController::folderUploadRunning() const
 
 void FileShareController::cancelFolderUploads()
 {
-    m_folderUploads.clear();
+    while (!m_folderUploads.isEmpty())
+        endFileRecords(m_folderUploads.takeFirst(), FileShareMsgTableModel::UploadCancelled);
+}
+
+// The records of a folder upload's files that will not go up.
+void FileShareController::endFileRecords(const FolderUpload &upload, int state)
+{
+    for (const int msgid : upload.records)
+        recordTable()->setOutcome(msgid, state, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    if (!upload.records.isEmpty())
+        refreshRecords();
 }
 
 QString FileShareController::parentIdIn(const FolderUpload &upload, const QString &relative)
@@ -71,10 +89,15 @@ void FileShareController::continueFolderUploads()
 void FileShareController::endFolderUpload(bool succeeded)
 {
     const FolderUpload upload = m_folderUploads.takeFirst();
+    if (!succeeded)
+        endFileRecords(upload, FileShareMsgTableModel::UploadFailed);
     if (succeeded) {
-        for (const ShareFolderPlan::File &file : upload.plan.files) {
-            sendFile(upload.roomId, QUrl::fromLocalFile(file.path), QString(), upload.sharetype, upload.shareList, 0,
-                upload.ids.value(file.folder));
+        for (int i = 0; i < upload.plan.files.size(); ++i) {
+            const ShareFolderPlan::File &file = upload.plan.files.at(i);
+            const QString folder = upload.ids.value(file.folder);
+            recordTable()->setSharePath(upload.records.at(i), folder);
+            listUpload(upload.records.at(i), upload.roomId, QUrl::fromLocalFile(file.path), QString(),
+                upload.sharetype, upload.shareList, 0, folder, FSOrg);
         }
         SettingsController::getInstance()->setValue(QStringLiteral("file:///") + upload.localParent,
             QStringLiteral("uploadpath"), QStringLiteral("filetranspath"));

@@ -18,6 +18,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 using EKSDK_NAMESPACE::EkFileTransItem;
@@ -250,30 +252,68 @@ void FileShareController::finishListing(File *file, FileListModel *list, FSCateg
     listItem(file, list, mode);
 }
 
+// The record of an upload as it is listed; sharepath only when targetKnown. The share list is kept
+// as JSON, so that the upload can go again to the same place.
+int FileShareController::recordUpload(const QUrl &fileUrl, const QString &remote, int sharetype,
+    const QVariantList &shareuser, const QString &sharepath, bool targetKnown, FSCategory category)
+{
+    const QFileInfo info(QDir::toNativeSeparators(fileUrl.toLocalFile()));
+    QVariantMap record { { QStringLiteral("filename"), info.fileName() }, { QStringLiteral("suffix"), info.suffix() },
+        { QStringLiteral("remotename"), remote }, { QStringLiteral("filepath"), fileUrl.toString() },
+        { QStringLiteral("editdate"), now() }, { QStringLiteral("totalsize"), EkUtils::getFileSize(info.size()) },
+        { QStringLiteral("shareuser"),
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(shareuser)).toJson(QJsonDocument::Compact)) },
+        { QStringLiteral("filesharetype"), sharetype }, { QStringLiteral("category"), int(category) } };
+    if (targetKnown)
+        record.insert(QStringLiteral("sharepath"), sharepath);
+    return addFileShareMsgRecord(record, kUpload);
+}
+
 void FileShareController::sendFile(QString strRoomId, QUrl fileUrl, QString strRemoteName, int sharetype,
     QVariantList shareuser, int edittype, QString sharepath, FSCategory category)
 {
+    const int msgid = recordUpload(fileUrl, strRemoteName, sharetype, shareuser, sharepath, true, category);
+    listUpload(msgid, strRoomId, fileUrl, strRemoteName, sharetype, shareuser, edittype, sharepath, category);
+}
+
+// The recorded upload listed and started or queued.
+void FileShareController::listUpload(int msgid, const QString &roomId, const QUrl &fileUrl, const QString &remote,
+    int sharetype, const QVariantList &shareuser, int edittype, const QString &sharepath, FSCategory category)
+{
     changeCount(1);
-    const QString path = QDir::toNativeSeparators(fileUrl.toLocalFile());
-    const QFileInfo info(path);
+    const QFileInfo info(QDir::toNativeSeparators(fileUrl.toLocalFile()));
     SettingsController::getInstance()->setValue(QStringLiteral("file:///") + info.absolutePath(),
         QStringLiteral("uploadpath"), QStringLiteral("filetranspath"));
-    const QString size = EkUtils::getFileSize(info.size());
     const QDateTime born = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
-    const int msgid = addFileShareMsgRecord({ { QStringLiteral("filename"), info.fileName() },
-        { QStringLiteral("suffix"), info.suffix() }, { QStringLiteral("remotename"), strRemoteName },
-        { QStringLiteral("filepath"), fileUrl.toString() }, { QStringLiteral("editdate"), now() },
-        { QStringLiteral("totalsize"), size }, { QStringLiteral("shareuser"), QVariant(shareuser).toString() },
-        { QStringLiteral("filesharetype"), sharetype } },
-        kUpload);
-    auto *list = static_cast<FileListModel *>(getFileModel(strRoomId, kUpload, category));
-    File *file = newItem(msgid, true, fileUrl.toString(), info.fileName(), strRemoteName,
-        born.toString(QStringLiteral("yyyy-MM-dd")), info.suffix(), size);
+    auto *list = static_cast<FileListModel *>(getFileModel(roomId, kUpload, category));
+    File *file = newItem(msgid, true, fileUrl.toString(), info.fileName(), remote,
+        born.toString(QStringLiteral("yyyy-MM-dd")), info.suffix(), EkUtils::getFileSize(info.size()));
     file->setShareType(sharetype);
     file->setShareList(shareuser);
     file->setSharePath(sharepath);
     file->setEditType(edittype);
     finishListing(file, list, category, kUpload);
+}
+
+QString FileShareController::reuploadRecord(int id)
+{
+    const QVariantMap record = recordTable()->failedUpload(id);
+    if (record.isEmpty())
+        return tr("只有上传失败的文件可以重新上传");
+    const QUrl url(record.value(QStringLiteral("filepath")).toString());
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile())
+        return tr("文件已修改或者删除");
+    if (!record.value(QStringLiteral("targetknown")).toBool())
+        return tr("上传的目标文件夹未知，请重新上传整个文件夹");
+    const QVariantList shareuser
+        = QJsonDocument::fromJson(record.value(QStringLiteral("shareuser")).toString().toUtf8()).array().toVariantList();
+    const auto category = FSCategory(record.value(QStringLiteral("category")).toInt());
+    // The new upload has its own record; the failed one gives way to it.
+    recordTable()->cleanFileShareMsgById(id);
+    sendFile(ownText(), url, QString(), record.value(QStringLiteral("filesharetype")).toInt(), shareuser, 0,
+        record.value(QStringLiteral("sharepath")).toString(), category);
+    refreshRecords();
+    return QString();
 }
 
 void FileShareController::sendFiles(QString strRoomId, QList<QUrl> fileUrls, int sharetype, int edittype,

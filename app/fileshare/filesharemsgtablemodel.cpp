@@ -3,6 +3,17 @@
 #include "datamanager.h"
 #include "ekloggermanager.h"
 
+namespace {
+
+// A known share folder is never written as null, which stands for a folder not known; the top of
+// the space is the empty text.
+QVariant knownPath(const QString &sharepath)
+{
+    return sharepath.isNull() ? QVariant(QStringLiteral("")) : QVariant(sharepath);
+}
+
+} // namespace
+
 FileShareMsgTableModel::FileShareMsgTableModel(QSqlDatabase db, QObject *parent)
     : CSqlTableModel(QStringLiteral("filesharemsg"), db, parent)
 {
@@ -28,6 +39,7 @@ QHash<int, QByteArray> FileShareMsgTableModel::roleNames() const
         { ShareUserRole, "shareuser" },
         { FileShareTypeRole, "filesharetype" },
         { CategoryRole, "category" },
+        { SharePathRole, "sharepath" },
     };
     return names;
 }
@@ -35,11 +47,16 @@ QHash<int, QByteArray> FileShareMsgTableModel::roleNames() const
 int FileShareMsgTableModel::addFileShareMsg(QVariantMap map)
 {
     const auto text = [&map](const char *key) { return map.value(QLatin1String(key)).toString(); };
-    return insertWithNewId({ { LoginEkidRole, ownEkid() }, { OrgIdRole, DataManager::getInstance()->orgId() },
+    RoleMap row { { LoginEkidRole, ownEkid() }, { OrgIdRole, DataManager::getInstance()->orgId() },
         { FileNameRole, text("filename") }, { SuffixRole, text("suffix") }, { FileRemoteNameRole, text("remotename") },
         { FilePathRole, text("filepath") }, { EditDateRole, text("editdate") }, { TotalSizeRole, text("totalsize") },
         { FileStateRole, map.value(QStringLiteral("filestate")).toInt() }, { ShareUserRole, text("shareuser") },
-        { FileShareTypeRole, map.value(QStringLiteral("filesharetype")).toInt() } });
+        { FileShareTypeRole, map.value(QStringLiteral("filesharetype")).toInt() } };
+    if (map.contains(QStringLiteral("category")))
+        row.insert(CategoryRole, map.value(QStringLiteral("category")).toInt());
+    if (map.contains(QStringLiteral("sharepath")))
+        row.insert(SharePathRole, knownPath(text("sharepath")));
+    return insertWithNewId(row);
 }
 
 void FileShareMsgTableModel::cleanFileShareMsgs()
@@ -76,4 +93,20 @@ bool FileShareMsgTableModel::setOutcome(int id, int filestate, const QString &ed
     if (!editdate.isEmpty())
         values.insert(EditDateRole, editdate);
     return updateOneRow(values, { { IdRole, id }, { LoginEkidRole, ownEkid() } });
+}
+
+bool FileShareMsgTableModel::setSharePath(int id, const QString &sharepath)
+{
+    return writeStatement(
+        QStringLiteral("update filesharemsg set sharepath = ? where id = ? and loginekid = ? and orgid = ?"),
+        { knownPath(sharepath), id, ownEkid(), DataManager::getInstance()->orgId() });
+}
+
+QVariantMap FileShareMsgTableModel::failedUpload(int id) const
+{
+    return firstRowByName(
+        QStringLiteral("select filepath, shareuser, filesharetype, category, sharepath, "
+                       "sharepath is not null as targetknown from filesharemsg "
+                       "where id = ? and loginekid = ? and orgid = ? and filestate = ?"),
+        { id, ownEkid(), DataManager::getInstance()->orgId(), int(UploadFailed) });
 }

@@ -25,6 +25,7 @@ public:
         ShareUserRole,
         FileShareTypeRole,
         CategoryRole,
+        SharePathRole,
     };
 
     // Values of filestate.
@@ -45,8 +46,10 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // Adds one row from the map's keys ("filename", "suffix", "remotename", "filepath",
-    // "editdate", "totalsize", "filestate", "shareuser", "filesharetype"); the new id, -1 when
-    // nothing was inserted.
+    // "editdate", "totalsize", "filestate", "shareuser", "filesharetype", "category",
+    // "sharepath"); the new id, -1 when nothing was inserted. Without "category" the column keeps
+    // its default; without "sharepath" the target folder is not known (null), while an empty one
+    // is the top of the space.
     int addFileShareMsg(QVariantMap map);
     void cleanFileShareMsgs();
     void cleanFileShareMsgById(int id);
@@ -55,4 +58,9 @@ public:
     // The account's records still listed, of transfers that ended with the program that listed
     // them (killed, crashed): marked failed, dated at; how many.
     int failListed(const QString &at);
+    // The share folder of the account's record, now known; empty for the top of the space.
+    bool setSharePath(int id, const QString &sharepath);
+    // What a failed upload of the account needs to go again: "filepath", "shareuser",
+    // "filesharetype", "category", "sharepath" and "targetknown"; empty for any other record.
+    QVariantMap failedUpload(int id) const;
 };

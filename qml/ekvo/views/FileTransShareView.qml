@@ -93,6 +93,7 @@ FramelessWindow {
         FileTransShareMsgDelegate {
             msgModel: window.msgModel
             onNotice: notice.show(text)
+            onReuploaded: tabs.currentIndex = 0
         }
     }
 

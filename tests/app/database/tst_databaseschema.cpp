@@ -106,7 +106,8 @@ private:
                 "picname text|editdate text|available int 0" },
             { "filesharemsg",
                 "id integer|loginekid text|orgid text|filename text|suffix text|fileremotename text|filepath text|"
-                "editdate text|totalsize text|filestate int|shareuser text|filesharetype int|category int 1" },
+                "editdate text|totalsize text|filestate int|shareuser text|filesharetype int|category int 1|"
+                "sharepath text" },
             { "foldershare",
                 "id integer|loginekid text|orgid text|parentid text ''|shareid text|foldername text|sharetype int|"
                 "shareekid text|user text|category int 1" },
@@ -411,6 +412,17 @@ private slots:
                              "(5, '10001', '10001', 'p', 'm5', 'http://node/x', -1, 1)" }
             << "select id, localfile from orgcrmmsgenclosure order by id"
             << "1|file:///home/a/mine.txt;2|NULL;3|NULL;4|NULL;5|NULL";
+        // Transfer records from before keep everything; their share folder is not known (null), so
+        // none of them is taken for an upload into the top of the space.
+        QTest::newRow("transfer records before the share folder column")
+            << 45
+            << QStringList { "insert into filesharemsg(id, loginekid, orgid, filename, filepath, filestate, "
+                             "shareuser, filesharetype) values"
+                             "(1, '10001', '1001', 'a.txt', 'file:///home/a/a.txt', 5, '', 5),"
+                             "(2, '10001', '1001', 'b.txt', 'file:///home/a/b.txt', 0, '', 1)" }
+            << "select id, filename, filepath, filestate, shareuser, filesharetype, category, sharepath is null "
+               "from filesharemsg order by id"
+            << "1|a.txt|file:///home/a/a.txt|5||5|1|1;2|b.txt|file:///home/a/b.txt|0||1|1|1";
     }
     void rowsKeptThroughUpgrade()
     {

@@ -49,7 +49,8 @@ QString md5Of(const QString &path)
 // new opening and gives it back unchanged; a file A drops into a circle's share reaches B through
 // B's circle window, which B may download but not delete; folders are made, entered, renamed and
 // deleted, and a second upload of the same content is refused with its notice; a dropped folder,
-// and one chosen with "上传文件夹", keep their tree, and links out of them stay behind.
+// and one chosen with "上传文件夹", keep their tree, and links out of them stay behind; a failed
+// upload goes again from "传输记录" into its folder.
 class TestCloudDiskWindow : public QmlPeerTest
 {
     Q_OBJECT
@@ -538,6 +539,60 @@ private slots:
         QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
         QVERIFY(!row("cloudFile_数据.bin") && !row("cloudFolder_空目录"));
         screenshot(disk(), "clouddisk-deleted-reopened.png");
+        closeDisk();
+    }
+
+    // An upload into a folder that the file server fails shows "上传失败" in "传输记录";
+    // "重新上传" there sends it again, and it lands in that folder, not at the top of the disk.
+    void failedUploadGoesAgainIntoItsFolder()
+    {
+        const QString name = "重传的表格.xls";
+        const QString md5 = writeFile(m_files.filePath(name), 150000, 't');
+        QVERIFY(!md5.isEmpty());
+        openOwnDisk();
+        enterFolder("项目文档", "我的云盘/项目文档");
+        QVERIFY(!m_server.control("file-end fail upload").isEmpty());
+        uploadThroughTheButton({ name });
+        QQuickWindow *transfers = waitForWindow("fileTransShareView");
+        QVERIFY(transfers);
+        QTRY_VERIFY_WITH_TIMEOUT(records(transfers).contains(name + ":5"), kWaitMs);
+        QTRY_COMPARE(transfers->property("currentTab").toInt(), 2);
+        QVERIFY(!m_server.control("file-stored 1001 " + md5).value("exists").toBool());
+        const QString button = "reuploadRecord" + QString::number(records(transfers).indexOf(name + ":5"));
+        QTRY_VERIFY(EkTest::itemShown(transfers, button));
+        QCOMPARE(EkTest::visibleTexts(transfers, "recordState").first(), QString("上传失败"));
+        screenshot(transfers, "clouddisk-reupload-failed.png");
+
+        click(transfers, button);
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_" + name), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(records(transfers).contains(name + ":0"), kWaitMs);
+        QVERIFY(!records(transfers).contains(name + ":5"));
+        QVERIFY(m_server.control("file-stored 1001 " + md5).value("exists").toBool());
+        QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘/项目文档"));
+        screenshot(transfers, "clouddisk-reupload-records.png");
+        screenshot(disk(), "clouddisk-reupload-in-folder.png");
+        // Not at the top of the disk.
+        click(disk(), "cloudBack");
+        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_项目文档"), kWaitMs);
+        QVERIFY(!row("cloudFile_" + name));
+
+        // A failed upload whose file is gone since: the user is told, the record stays and
+        // nothing goes up.
+        const QString gone = "已删除的草稿.txt";
+        const QString goneMd5 = writeFile(m_files.filePath(gone), 4000, 'g');
+        QVERIFY(!m_server.control("file-end fail upload").isEmpty());
+        uploadThroughTheButton({ gone });
+        QTRY_VERIFY_WITH_TIMEOUT(records(transfers).contains(gone + ":5"), kWaitMs);
+        QTRY_COMPARE(transfers->property("currentTab").toInt(), 2);
+        QVERIFY(QFile::remove(m_files.filePath(gone)));
+        click(transfers, "reuploadRecord" + QString::number(records(transfers).indexOf(gone + ":5")));
+        QTRY_VERIFY(EkTest::itemShown(transfers, "notice"));
+        QCOMPARE(EkTest::itemText(transfers, "alertText"), QString("文件已修改或者删除"));
+        screenshot(transfers, "clouddisk-reupload-file-gone.png");
+        QVERIFY(records(transfers).contains(gone + ":5"));
+        QCOMPARE(FileShareController::getInstance()->getFileCount("", 1), 0);
+        QVERIFY(!m_server.control("file-stored 1001 " + goneMd5).value("exists").toBool());
         closeDisk();
     }
 };

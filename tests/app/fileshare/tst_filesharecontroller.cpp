@@ -442,6 +442,93 @@ private slots:
         controller()->delFTShareMsgModel();
     }
 
+    // A folder upload cut short while its folders were made: at the next log-in every one of its
+    // files shows failed in the records, none as if the folder had gone up; they cannot go again
+    // on their own, their folder never having been made.
+    void folderCutShortShowsItsFilesFailed()
+    {
+        logInAs(10003);
+        QTemporaryDir dir;
+        QStringList files;
+        for (int i = 1; i <= 6; ++i) {
+            files << QString("第%1份.txt").arg(i);
+            writeText(dir.filePath((i > 3 ? "半成品/内层/" : "半成品/") + files.last()), "x");
+        }
+        auto *records = static_cast<FTShareMsgListModel *>(controller()->getFTShareMsgModel());
+        QAbstractItemModelTester tester(records, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        controller()->sendFiles("10003", { QUrl::fromLocalFile(dir.filePath("半成品")) }, 5, 0, QVariant(), "P1");
+        controller()->slot_onUploadOrgFolderInfoResult(folderMade("半成品", "S1", "P1"));
+        QVERIFY(controller()->folderUploadRunning());
+        QCOMPARE(records->rowCount(), 0);
+
+        controller()->failTransfersCutShort();
+        QStringList shown;
+        for (int row = 0; row < records->rowCount(); ++row) {
+            const QModelIndex at = records->index(row);
+            QCOMPARE(at.data(FTShareMsgListModel::FileStateRole).toInt(), int(FileShareMsgTableModel::UploadFailed));
+            shown << at.data(FTShareMsgListModel::FileNameRole).toString();
+        }
+        shown.sort();
+        QCOMPARE(shown, files);
+        const int first = records->index(0).data(FTShareMsgListModel::IdRole).toInt();
+        QCOMPARE(controller()->reuploadRecord(first), QString("上传的目标文件夹未知，请重新上传整个文件夹"));
+        QCOMPARE(controller()->getFileCount("", 1), 0);
+        QCOMPARE(records->rowCount(), 6);
+        controller()->cancelFolderUploads();
+        controller()->delFTShareMsgModel();
+    }
+
+    // "重新上传" of a record: only a failed upload of the account, from a file still there, into a
+    // folder it knows; it goes to the same folder of the same space, its record giving way.
+    void failedUploadGoesAgainToItsFolder_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<QVariant>("sharepath");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("failed, into a folder") << "10001" << 5 << true << QVariant("S7") << "";
+        QTest::newRow("failed, into the top") << "10001" << 5 << true << QVariant("") << "";
+        QTest::newRow("gone up") << "10001" << 0 << true << QVariant("S7") << "只有上传失败的文件可以重新上传";
+        QTest::newRow("a download failed") << "10001" << 6 << true << QVariant("S7") << "只有上传失败的文件可以重新上传";
+        QTest::newRow("another account's") << "10002" << 5 << true << QVariant("S7") << "只有上传失败的文件可以重新上传";
+        QTest::newRow("file gone") << "10001" << 5 << false << QVariant("S7") << "文件已修改或者删除";
+        QTest::newRow("folder not known") << "10001" << 5 << true << QVariant() << "上传的目标文件夹未知，请重新上传整个文件夹";
+    }
+    void failedUploadGoesAgainToItsFolder()
+    {
+        QFETCH(QString, owner);
+        QFETCH(int, state);
+        QFETCH(bool, fileThere);
+        QFETCH(QVariant, sharepath);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("报表.xls");
+        if (fileThere)
+            writeText(path, "table");
+        const QString users = R"([{"user":"10002"}])";
+        exec("insert into filesharemsg(id, loginekid, orgid, filename, suffix, filepath, editdate, totalsize, "
+             "filestate, shareuser, filesharetype, sharepath) values(40, ?, '1001', '报表.xls', 'xls', ?, "
+             "'2026-01-01 08:00:00', '5B', ?, ?, 2, ?)",
+            { owner, QUrl::fromLocalFile(path).toString(), state, users,
+                sharepath.isValid() ? sharepath : QVariant(QVariant::String) });
+        QCOMPARE(controller()->reuploadRecord(40), refusal);
+        const int kept = count("select count(*) from filesharemsg where id = 40");
+        if (!refusal.isEmpty()) {
+            QCOMPARE(kept, 1);
+            QCOMPARE(count("select count(*) from filesharemsg"), 1);
+            return;
+        }
+        // No service here: the library refuses the new upload, whose record shows where it went.
+        QCOMPARE(kept, 0);
+        QCOMPARE(count("select count(*) from filesharemsg where filename = '报表.xls' and loginekid = '10001' and "
+                       "orgid = '1001' and filepath = ? and shareuser = ? and filesharetype = 2 and category = 1 and "
+                       "sharepath = ? and filestate = 5",
+                     { QUrl::fromLocalFile(path).toString(), users, sharepath }),
+            1);
+        controller()->delFTShareMsgModel();
+    }
+
     // A local folder: its folders parents first, its files; links that lead out of it, hidden
     // entries and pipes are not part of it.
     void folderPlanTakesWhatTheFolderHolds()
@@ -485,7 +572,10 @@ private slots:
         QVERIFY(controller()->folderUploadRunning());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.last(), (QVariantList { "A", 0, 2 }));
-        QCOMPARE(recordNames(), QStringList { "loose.txt" });
+        // The folder's files are recorded at once, listed, their folders not known yet.
+        const QStringList recorded { "a.txt", "b.txt", "loose.txt" };
+        QCOMPARE(recordNames(), recorded);
+        QCOMPARE(count("select count(*) from filesharemsg where filestate = -1 and sharepath is null"), 2);
         // Another folder's answer passes by.
         controller()->slot_onUploadOrgFolderInfoResult(folderMade("其他", "S9", ""));
         QCOMPARE(changed.count(), 1);
@@ -493,7 +583,7 @@ private slots:
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.last(), (QVariantList { "A", 1, 2 }));
         QVERIFY(ended.isEmpty());
-        QCOMPARE(recordNames(), QStringList { "loose.txt" });
+        QCOMPARE(recordNames(), recorded);
         // The sub-folder's answer must name the new parent.
         controller()->slot_onUploadOrgFolderInfoResult(folderMade("sub", "S2", ""));
         QVERIFY(ended.isEmpty());
@@ -501,8 +591,11 @@ private slots:
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.last(), (QVariantList { "A", true }));
         QVERIFY(!controller()->folderUploadRunning());
-        QCOMPARE(recordNames(), (QStringList { "loose.txt", "a.txt", "b.txt" }));
+        QCOMPARE(recordNames(), recorded);
         QCOMPARE(controller()->getFileCount("", 1), 0);
+        // Each file's record names the folder it went into.
+        QCOMPARE(count("select count(*) from filesharemsg where filename = 'a.txt' and sharepath = 'S1'"), 1);
+        QCOMPARE(count("select count(*) from filesharemsg where filename = 'b.txt' and sharepath = 'S2'"), 1);
 
         // Again into the same place: every folder is there, the files queue at once.
         controller()->sendFiles("10001", { QUrl::fromLocalFile(dir.filePath("A")) }, 5, 0);
@@ -519,11 +612,13 @@ private slots:
         controller()->slot_onUploadOrgFolderInfoResult(QVariantMap { { "result", 1 } });
         QCOMPARE(ended.count(), 3);
         QCOMPARE(ended.last(), (QVariantList { "B", false }));
+        const QString lastState = "select filestate from filesharemsg where filename = 'b.txt' order by id desc";
+        QCOMPARE(count(lastState), int(FileShareMsgTableModel::UploadFailed));
         QVERIFY(controller()->folderUploadRunning());
         QCOMPARE(changed.last(), (QVariantList { "C", 0, 1 }));
         controller()->slot_onUploadOrgFolderInfoResult(folderMade("C", "S3", "S1"));
         QCOMPARE(ended.last(), (QVariantList { "C", true }));
-        QCOMPARE(recordNames().size(), 5);
+        QCOMPARE(recordNames().size(), 6);
         QCOMPARE(count("select count(*) from foldershare where shareid = 'S3' and parentid = 'S1'"), 1);
 
         // Cancelling all transfers drops a folder upload that is still making folders.
@@ -533,7 +628,8 @@ private slots:
         QVERIFY(!controller()->folderUploadRunning());
         controller()->slot_onUploadOrgFolderInfoResult(folderMade("B", "S4", "S1"));
         QCOMPARE(ended.count(), 4);
-        QCOMPARE(recordNames().size(), 5);
+        QCOMPARE(recordNames().size(), 7);
+        QCOMPARE(count(lastState), int(FileShareMsgTableModel::UploadCancelled));
         controller()->delFTShareMsgModel();
     }
 

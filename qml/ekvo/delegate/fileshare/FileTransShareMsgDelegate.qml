@@ -9,6 +9,8 @@ Item {
     property var msgModel: null
 
     signal notice(string text)
+    // A failed upload went again: it is in the uploads now.
+    signal reuploaded()
 
     function stateText(state) {
         switch (state) {
@@ -102,6 +104,22 @@ Item {
             Row {
                 anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                 spacing: 6
+                RecordButton {
+                    objectName: "reuploadRecord" + index
+                    visible: filestate === 5
+                    tip: qsTr("重新上传")
+                    glyph: "\u21BB"
+                    // The row goes with its record when the upload goes again: the view is held
+                    // before the call.
+                    onClicked: {
+                        var records = view
+                        var refusal = filesharecontroller.reuploadRecord(id)
+                        if (refusal.length > 0)
+                            records.notice(refusal)
+                        else
+                            records.reuploaded()
+                    }
+                }
                 RecordButton {
                     objectName: "openFile" + index
                     tip: qsTr("打开文件")
