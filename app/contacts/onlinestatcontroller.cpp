@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QNetworkConfigurationManager>
+#include <QSet>
 
 using EKSDK_NAMESPACE::EkJsonNumber;
 
@@ -281,47 +282,72 @@ void OnlineStatController::clearOnlineStatus()
 // member count includes them.
 int OnlineStatController::getCurOnlineCount(QString deptno)
 {
-    EmpTableModel *stored = employees();
-    if (!stored)
+    if (!employees())
         return -1;
-    int online = 0;
-    for (const QString &dept : departmentTree(deptno)) {
-        for (const QVariant &employee : stored->getEmp(currentOrg(), dept)) {
-            const auto found = m_userStats.constFind(employee.toMap().value(QStringLiteral("ekid")).toString());
-            if (found != m_userStats.constEnd() && found->state == OnLine)
-                ++online;
-        }
-    }
-    return online;
+    return departmentCounts({ deptno }).value(deptno).online;
 }
 
 int OnlineStatController::getDeptMemberCount(const QString &deptno)
 {
-    auto *departments = qobject_cast<DeptTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("dept")));
-    EmpTableModel *stored = employees();
-    int members = 0;
-    for (const QString &dept : departmentTree(deptno)) {
-        // The department's own count, but never fewer than the colleagues stored under it.
-        const int counted = departments ? departments->getTotalCount(dept).value(QStringLiteral("usercount")).toInt() : 0;
-        members += qMax(counted, stored ? stored->getEmpCount(dept) : 0);
-    }
-    return members;
+    return departmentCounts({ deptno }).value(deptno).members;
 }
 
-// The department and every department below it, each once.
-QStringList OnlineStatController::departmentTree(const QString &deptno)
+// One reading of the stored departments and of the employees per department serves every
+// department asked for; the colleagues on line are looked up only while someone is.
+QHash<QString, OnlineStatController::DepartmentCount> OnlineStatController::departmentCounts(const QStringList &deptnos)
 {
     auto *departments = qobject_cast<DeptTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("dept")));
-    QStringList found { deptno };
-    const QString org = QString::number(currentOrg());
-    for (int next = 0; departments && next < found.size(); ++next) {
-        for (const QVariant &child : departments->getDept(org, found.at(next))) {
-            const QString sub = child.toMap().value(kDeptNo).toString();
-            if (!found.contains(sub))
-                found << sub;
+    EmpTableModel *stored = employees();
+    const QHash<QString, DeptTableModel::Link> links
+        = departments ? departments->departmentLinks(QString::number(currentOrg())) : QHash<QString, DeptTableModel::Link>();
+    QMultiHash<QString, QString> children;
+    for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
+        if (it->named)
+            children.insert(it->parentno, it.key());
+    }
+    const QHash<QString, int> storedCounts = stored ? stored->countsByDepartment(currentOrg()) : QHash<QString, int>();
+    const QHash<QString, int> online = onlineByOwnDepartment();
+    QHash<QString, DepartmentCount> counts;
+    for (const QString &deptno : deptnos) {
+        DepartmentCount &count = counts[deptno];
+        QStringList subtree { deptno };
+        QSet<QString> seen { deptno };
+        for (int next = 0; next < subtree.size(); ++next) {
+            const QString dept = subtree.at(next);
+            // The department's own count, but never fewer than the colleagues stored under it.
+            count.members += qMax(links.value(dept).usercount, storedCounts.value(dept));
+            count.online += online.value(dept);
+            for (auto child = children.constFind(dept); child != children.constEnd() && child.key() == dept; ++child) {
+                if (!seen.contains(*child)) {
+                    seen.insert(*child);
+                    subtree << *child;
+                }
+            }
         }
     }
-    return found;
+    return counts;
+}
+
+// Colleagues on line per the department they are stored in: one look-up of the stored departments,
+// none while nobody is known on line.
+QHash<QString, int> OnlineStatController::onlineByOwnDepartment() const
+{
+    QHash<QString, int> counts;
+    QSet<QString> online;
+    for (auto it = m_userStats.constBegin(); it != m_userStats.constEnd(); ++it) {
+        if (it->state == OnLine)
+            online.insert(it.key());
+    }
+    EmpTableModel *stored = employees();
+    if (online.isEmpty() || !stored)
+        return counts;
+    const QHash<QString, QString> departments = stored->departmentsByEkid(currentOrg());
+    for (const QString &ekid : qAsConst(online)) {
+        const auto found = departments.constFind(ekid);
+        if (found != departments.constEnd())
+            ++counts[*found];
+    }
+    return counts;
 }
 
 // The department and every department above it, each once.
@@ -591,19 +617,25 @@ void OnlineStatController::changeOnlineUserCount(QString ekid)
     if (employee.deptno == -1)
         return;
     const QStringList chain = departmentChain(QString::number(employee.deptno));
+    QList<QPersistentModelIndex> rows;
     for (auto it = m_deptIndexes.constBegin(); it != m_deptIndexes.constEnd(); ++it) {
         const QModelIndex node = *it;
         if (!node.isValid())
             continue;
         for (int row = 0; row < organisation->rowCount(node); ++row) {
             const QModelIndex index = organisation->index(row, 0, node);
-            QVariantMap item = itemOf(organisation, index);
-            const QString deptno = item.value(kDeptNo).toString();
-            if (item.value(kNodeType).toString() != QLatin1String("dept") || !chain.contains(deptno))
-                continue;
-            item.insert(QStringLiteral("onlineusercount"), getCurOnlineCount(deptno));
-            organisation->setData(index, item, TreeModel::ModelDataRole);
+            const QVariantMap item = itemOf(organisation, index);
+            if (item.value(kNodeType).toString() == QLatin1String("dept") && chain.contains(item.value(kDeptNo).toString()))
+                rows << index;
         }
+    }
+    if (rows.isEmpty())
+        return;
+    const QHash<QString, DepartmentCount> counts = departmentCounts(chain);
+    for (const QPersistentModelIndex &index : qAsConst(rows)) {
+        QVariantMap item = itemOf(organisation, index);
+        item.insert(QStringLiteral("onlineusercount"), counts.value(item.value(kDeptNo).toString()).online);
+        organisation->setData(index, item, TreeModel::ModelDataRole);
     }
 }
 

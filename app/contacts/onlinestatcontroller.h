@@ -69,6 +69,13 @@ public:
     int getCurOnlineCount(QString deptno);
     // The members of the department and of every department below it, as stored.
     int getDeptMemberCount(const QString &deptno);
+    struct DepartmentCount
+    {
+        int members = 0;
+        int online = 0;
+    };
+    // Both counts of each department asked for, the departments below it included.
+    QHash<QString, DepartmentCount> departmentCounts(const QStringList &deptnos);
 
     // The tree updates of one colleague; each holds the tree lock while it runs.
     void changeTreeModel(QString ekid, int state);
@@ -96,9 +103,9 @@ private:
 
     static TreeModel *tree();
     static bool treeIsEmpty(TreeModel *tree);
-    static QStringList departmentTree(const QString &deptno);
     static QStringList departmentChain(const QString &deptno);
     QString ownEkidText() const;
+    QHash<QString, int> onlineByOwnDepartment() const;
     // The colleague's row under a remembered department node (exact account number), and that
     // node; invalid indexes when he has none.
     QModelIndex findColleagueRow(TreeModel *tree, const QString &ekid, QModelIndex *department = nullptr) const;

@@ -182,6 +182,12 @@ QVariant CSqlTableModel::firstValue(const QString &sql, const QVariantList &valu
     return SqlConnections::firstValue(sql, values, m_databaseFile, logModule());
 }
 
+bool CSqlTableModel::eachRow(
+    const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &row)> &read) const
+{
+    return SqlConnections::eachRow(sql, values, m_databaseFile, logModule(), read);
+}
+
 QVariantMap CSqlTableModel::firstRowByName(const QString &sql, const QVariantList &values) const
 {
     const QVariantList rows = rowsByName(sql, values, 1);

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 
 // Base of the table models: roles named after the table's columns (roleNames() of the subclass,
 // from 257 up), a filter that keeps to the logged-in account's rows, and row operations built from
@@ -82,6 +83,8 @@ protected:
     // The first column of the first row, through a statement the calling thread keeps prepared;
     // invalid when there is no row or the statement fails (logged as above).
     QVariant firstValue(const QString &sql, const QVariantList &values = QVariantList()) const;
+    // Every row of a kept statement (SqlConnections::eachRow).
+    bool eachRow(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &row)> &read) const;
     // The first row of a query by column name; empty when there is none or it failed.
     QVariantMap firstRowByName(const QString &sql, const QVariantList &values = QVariantList()) const;
     // Every row of a query by column name.

@@ -70,16 +70,12 @@ protected:
     // Replaces the window with the rows of a query that gives the newest first.
     void fillWindow(const QString &sql, const QVariantList &values, bool oldestFirst)
     {
-        QSqlQuery query = newQuery();
-        query.setForwardOnly(true);
-        const bool ran = execQuery(query, sql, values);
-        const QHash<int, int> columns = columnsOf(query);
-        this->beginResetModel();
-        m_window.clear();
-        while (ran && query.next())
-            m_window.append(readRecord(query, columns));
+        QVector<Record> rows;
+        eachRow(sql, values, [&](const QSqlQuery &row) { rows.append(readRecord(row, columnsOf(sql, row))); });
         if (oldestFirst)
-            std::reverse(m_window.begin(), m_window.end());
+            std::reverse(rows.begin(), rows.end());
+        this->beginResetModel();
+        m_window = rows;
         this->endResetModel();
     }
 
@@ -115,19 +111,16 @@ protected:
                 atOldest.insert(record.Id());
         }
         values << oldest << oldest << count + atOldest.size();
-        QSqlQuery query = newQuery();
-        query.setForwardOnly(true);
-        const bool ran = execQuery(query,
-            select + QStringLiteral(" and (datetime < ? or datetime = ? or datetime is null) ") + order
-                + QStringLiteral(" limit ?"),
-            values);
-        const QHash<int, int> columns = columnsOf(query);
+        const QString sql = select + QStringLiteral(" and (datetime < ? or datetime = ? or datetime is null) ") + order
+            + QStringLiteral(" limit ?");
         QVector<Record> older;
-        while (ran && older.size() < count && query.next()) {
-            const Record record = readRecord(query, columns);
+        eachRow(sql, values, [&](const QSqlQuery &row) {
+            if (older.size() >= count)
+                return;
+            const Record record = readRecord(row, columnsOf(sql, row));
             if (!atOldest.contains(record.Id()))
                 older.append(record);
-        }
+        });
         this->beginResetModel();
         if (oldestFirst) {
             std::reverse(older.begin(), older.end());
@@ -159,18 +152,25 @@ protected:
     QString m_earliest;
 
 private:
+    mutable QHash<QString, QHash<int, int>> m_columns;
+
     // The mark before anything was loaded.
     static QString noMark() { return QStringLiteral("0"); }
 
-    // The column of each role in a query's rows.
-    QHash<int, int> columnsOf(const QSqlQuery &query) const
+    // The column of each role in a query's rows, worked out once per statement text.
+    const QHash<int, int> &columnsOf(const QString &sql, const QSqlQuery &query) const
     {
+        auto known = m_columns.constFind(sql);
+        if (known != m_columns.constEnd())
+            return *known;
         const QHash<int, QByteArray> names = roleNames();
         QHash<int, int> columns;
         const QSqlRecord layout = query.record();
         for (auto name = names.cbegin(); name != names.cend(); ++name)
             columns.insert(name.key(), layout.indexOf(QString::fromLatin1(name.value())));
-        return columns;
+        if (m_columns.size() >= 64)
+            m_columns.clear();
+        return *m_columns.insert(sql, columns);
     }
 
     // The oldest time in the window; null when a row has none (the window is then read again).

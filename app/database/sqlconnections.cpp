@@ -246,6 +246,7 @@ QSqlQuery *keptStatement(ThreadConnection &connection, const QString &sql, const
     if (connection.statements.size() >= KeptStatements)
         connection.forgetStatements();
     query = new QSqlQuery(connection.db);
+    query->setForwardOnly(true);
     if (!query->prepare(sql)) {
         failed(*query, sql, module, &connection);
         delete query;
@@ -295,6 +296,20 @@ QVariant SqlConnections::firstValue(
         value = query->value(0);
     query->finish();
     return value;
+}
+
+bool SqlConnections::eachRow(const QString &sql, const QVariantList &values, const QString &file,
+    const QString &module, const std::function<void(const QSqlQuery &row)> &read)
+{
+    ThreadConnection &connection = threadConnections().get(file);
+    QSqlQuery *query = keptStatement(connection, sql, module);
+    if (!query)
+        return false;
+    const bool ok = runKept(query, connection, sql, values, module);
+    while (ok && query->next())
+        read(*query);
+    query->finish();
+    return ok;
 }
 
 bool SqlConnections::exec(

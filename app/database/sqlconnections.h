@@ -62,6 +62,10 @@ public:
     // The first column of the first row of a query, prepared once per thread and kept; invalid when
     // there is no row or the query fails (logged as above).
     static QVariant firstValue(const QString &sql, const QVariantList &values, const QString &file, const QString &module);
+    // Every row of a query, prepared once per thread and kept, handed to read in order; false when
+    // the query fails (logged as above). read must run no statement of the same text.
+    static bool eachRow(const QString &sql, const QVariantList &values, const QString &file, const QString &module,
+        const std::function<void(const QSqlQuery &row)> &read);
 
     // The SQLite codes of a file that refuses writes: full, read-only, I/O error, damaged (a
     // malformed page, or no database at all).

@@ -61,7 +61,10 @@ MsgBaseListModel::MsgBaseListModel(QString peerEkid, QObject *parent)
     , m_peer(peerEkid)
     , m_table(new MsgRecordTableModel(QSqlDatabase::database(CDatabase::getInstance()->databaseFile(), true), nullptr))
 {
-    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_senderNames.clear(); });
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_senderNames.clear();
+        m_today = QDate();
+    });
 }
 
 MsgBaseListModel::~MsgBaseListModel()
@@ -93,7 +96,7 @@ QString MsgBaseListModel::displayTimeOf(const QVariant &stored) const
             const QDate date = leadingIsoDate(text);
             if (date.isValid() && isIsoClockAt(text, 11)) {
                 const QString clock = text.mid(11, 8);
-                if (date == QDate::currentDate())
+                if (date == today())
                     return clock;
                 QString day = text.left(11);
                 day[4] = day[7] = QLatin1Char('/');
@@ -103,6 +106,32 @@ QString MsgBaseListModel::displayTimeOf(const QVariant &stored) const
         }
     }
     return getDisplayTime(stored.toDateTime());
+}
+
+QDate MsgBaseListModel::today() const
+{
+    if (!m_today.isValid()) {
+        m_today = QDate::currentDate();
+        if (!m_todayExpiryPosted) {
+            m_todayExpiryPosted = true;
+            QMetaObject::invokeMethod(const_cast<MsgBaseListModel *>(this), [this] {
+                m_today = QDate();
+                m_todayExpiryPosted = false;
+            }, Qt::QueuedConnection);
+        }
+    }
+    return m_today;
+}
+
+QString MsgBaseListModel::markupOf(const QString &text) const
+{
+    static const int Kept = 2000;
+    const auto found = m_markup.constFind(text);
+    if (found != m_markup.constEnd())
+        return *found;
+    if (m_markup.size() >= Kept)
+        m_markup.clear();
+    return *m_markup.insert(text, Utils::getInstance()->messageMarkup(text));
 }
 
 // The stored time's day, "yyyy-MM-dd".
@@ -136,7 +165,7 @@ QVariant MsgBaseListModel::content(const QModelIndex &source) const
     case 0:
     case 7:
     case 9: {
-        return Utils::getInstance()->messageMarkup(m_table->data(source, T::ContentRole).toString());
+        return markupOf(m_table->data(source, T::ContentRole).toString());
     }
     case 1:
     case 3: {

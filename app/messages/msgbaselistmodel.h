@@ -67,9 +67,16 @@ private:
     static QString dateOf(const QVariant &stored);
     QVariant senderName(const QModelIndex &source) const;
     QVariant content(const QModelIndex &source) const;
+    QString markupOf(const QString &text) const;
+    QDate today() const;
 
     QString m_peer;
     MsgRecordTableModel *m_table;
     // Sender names looked up since the last reset or pass of the event loop.
     mutable QHash<QString, QString> m_senderNames;
+    // The day, taken once per reset or pass of the event loop rather than per row and role.
+    mutable QDate m_today;
+    mutable bool m_todayExpiryPosted = false;
+    // Text -> its mark-up (links, emoticons); a record's text never changes.
+    mutable QHash<QString, QString> m_markup;
 };

@@ -160,6 +160,22 @@ QVariantList DeptTableModel::getAllDept(QString orgId)
     return sorted(list);
 }
 
+QHash<QString, DeptTableModel::Link> DeptTableModel::departmentLinks(const QString &orgId)
+{
+    QHash<QString, Link> links;
+    QSqlQuery query = newQuery();
+    if (!execQuery(query,
+            QStringLiteral("select deptno, parentno, usercount, name from dept where loginekid = ? and orgid = ? "),
+            { ownEkid(), orgId }))
+        return links;
+    while (query.next()) {
+        const QString deptno = query.value(0).toString();
+        if (!deptno.isEmpty())
+            links.insert(deptno, Link { query.value(1).toString(), query.value(2).toInt(), !query.value(3).toString().isEmpty() });
+    }
+    return links;
+}
+
 QVariantList DeptTableModel::getDept(QString orgId, QString parentNo)
 {
     QVariantList list;

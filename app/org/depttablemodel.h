@@ -2,6 +2,7 @@
 
 #include "csqltablemodel.h"
 
+#include <QHash>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -46,6 +47,14 @@ public:
     QVariantMap getTotalCount(QString deptNo);
     int getDeptCount(QString parentNo);
     QVariantMap getDeptInfoById(QString deptNo);
+    // Every stored department of the organisation in one reading: its parent and its own count.
+    struct Link
+    {
+        QString parentno;
+        int usercount = 0;
+        bool named = false;
+    };
+    QHash<QString, Link> departmentLinks(const QString &orgId);
 
     // Sort number, then name (UTF-16 code units).
     static bool deptLessThan(const QVariant &a, const QVariant &b);

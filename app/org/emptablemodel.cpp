@@ -315,6 +315,31 @@ int EmpTableModel::getEmpCount(QString deptNo)
         .toInt();
 }
 
+QHash<QString, QString> EmpTableModel::departmentsByEkid(int orgid)
+{
+    QHash<QString, QString> departments;
+    QSqlQuery query = newQuery();
+    if (!execQuery(query, QStringLiteral("select ekid, deptno from emp where loginekid = ? and orgid = ?"),
+            { ownEkid(), QString::number(orgid) }))
+        return departments;
+    while (query.next())
+        departments.insert(query.value(0).toString(), query.value(1).toString());
+    return departments;
+}
+
+QHash<QString, int> EmpTableModel::countsByDepartment(int orgid)
+{
+    QHash<QString, int> counts;
+    QSqlQuery query = newQuery();
+    if (!execQuery(query,
+            QStringLiteral("select deptno, count(*) from emp where loginekid = ? and orgid = ? group by deptno"),
+            { ownEkid(), QString::number(orgid) }))
+        return counts;
+    while (query.next())
+        counts.insert(query.value(0).toString(), query.value(1).toInt());
+    return counts;
+}
+
 int EmpTableModel::getAllUserCount()
 {
     return firstValue(QStringLiteral("select count(*) from emp where loginekid = ? and orgid = ? "),

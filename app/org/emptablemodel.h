@@ -3,6 +3,7 @@
 #include "csqltablemodel.h"
 #include "emprecord.h"
 
+#include <QHash>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -59,6 +60,10 @@ public:
     int getMaxSerialNumber();
     double getLastDate(QString deptNo);
     int getEmpCount(QString deptNo);
+    // Account number -> department number of every stored employee of the organisation.
+    QHash<QString, QString> departmentsByEkid(int orgid);
+    // Department number -> number of its stored employees.
+    QHash<QString, int> countsByDepartment(int orgid);
     int getAllUserCount();
     void cleanAllEmpInfo();
     bool updateEmpSign(QString text);

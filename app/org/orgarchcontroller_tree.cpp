@@ -188,15 +188,19 @@ void OrgArchController::buildTreeModel(QString parentno, QModelIndex parent, int
     const PageSlice &slice = stored.slice;
     const QVariantList &deptList = stored.depts;
     const QVariantList &empList = stored.emps;
+    QStringList shownDepts;
+    for (int i = slice.deptStart; i < slice.deptStart + slice.deptCount; ++i)
+        shownDepts << deptList.at(i).toMap().value(kDeptNo).toString();
+    const auto counts = presence->departmentCounts(shownDepts);
     for (int i = slice.deptStart; i < slice.deptStart + slice.deptCount; ++i) {
         QVariantMap dept = departmentRow(deptList.at(i).toMap());
         const QString deptno = dept.value(kDeptNo).toString();
         if (deptno.isEmpty())
             continue;
         dept.insert(kItemType, kOrg);
-        dept.insert(QStringLiteral("onlineusercount"), presence->getCurOnlineCount(deptno));
-        // Both counts take the departments below in, as the online count does.
-        dept.insert(QStringLiteral("usercount"), presence->getDeptMemberCount(deptno));
+        // Both counts take the departments below in.
+        dept.insert(QStringLiteral("onlineusercount"), counts.value(deptno).online);
+        dept.insert(QStringLiteral("usercount"), counts.value(deptno).members);
         dept.insert(QStringLiteral("onlinepc"), false);
         dept.insert(QStringLiteral("onlinephone"), false);
         appendRow(tree, parent, dept);

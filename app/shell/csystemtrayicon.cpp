@@ -74,6 +74,7 @@ void bringUp(QWidget *window)
 
 CSystemTrayIcon::CSystemTrayIcon(const QIcon &icon, QObject *parent)
     : QSystemTrayIcon(icon, parent)
+    , m_widgetRunning(_widgetInterface())
 {
     setToolTip(QCoreApplication::applicationName());
     createActions();
@@ -87,7 +88,6 @@ CSystemTrayIcon::CSystemTrayIcon(const QIcon &icon, QObject *parent)
     connect(this, &QSystemTrayIcon::activated, this, &CSystemTrayIcon::slot_onActivated);
     connect(m_blinkTimer, &QTimer::timeout, this, &CSystemTrayIcon::slot_onTimeout);
     connect(m_hoverTimer, &QTimer::timeout, this, &CSystemTrayIcon::slot_onHoverTimeout);
-    m_hoverTimer->start(HoverMs);
 }
 
 CSystemTrayIcon::~CSystemTrayIcon()
@@ -356,13 +356,18 @@ void CSystemTrayIcon::stopRemind()
     showPresenceIcon();
 }
 
+// Runs only while something is unread or the pop-up is up: the cursor is asked for each tick.
 void CSystemTrayIcon::slot_onHoverTimeout()
 {
-    if (!_logined() || m_contextMenu->isVisible())
+    if (!_logined() || (unreadModel()->rowCount() < 1 && !_popupVisible())) {
+        m_hoverTimer->stop();
+        return;
+    }
+    if (m_contextMenu->isVisible())
         return;
     const QPoint cursor = QCursor::pos();
     const bool onIcon = geometry().contains(cursor);
-    if (_widgetInterface()) {
+    if (m_widgetRunning) {
         QWidget *popup = windows()->getWidgetTooltipWindow();
         if (!popup)
             return;
@@ -393,6 +398,16 @@ void CSystemTrayIcon::slot_onHoverTimeout()
     } else if (popup->isVisible() && !popup->geometry().contains(cursor)) {
         popup->hide();
     }
+}
+
+bool CSystemTrayIcon::_popupVisible() const
+{
+    if (m_widgetRunning) {
+        QWidget *popup = windows()->getWidgetTooltipWindow();
+        return popup && popup->isVisible();
+    }
+    QWindow *popup = windows()->getTooltipWindow();
+    return popup && popup->isVisible();
 }
 
 int CSystemTrayIcon::tooltipHeight(int rows)

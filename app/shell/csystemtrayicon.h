@@ -89,6 +89,7 @@ private:
     // The place beside the tray that the pop-up's placement rules give, before it is kept on screen.
     static QPoint _besideTray(const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor);
     void _showUnreadPicture();
+    bool _popupVisible() const;
     QString _senderPicture(const QString &ekid);
     void _stopTimers();
     // Leaves the library's log-in, hides the pop-up, closes the running interface's windows and
@@ -115,6 +116,8 @@ private:
     QAction *m_mobileDownloadAction = nullptr;
     QTimer *m_blinkTimer = nullptr;
     QTimer *m_hoverTimer = nullptr;
+    // The interface this process runs; a switch takes effect with the next start.
+    const bool m_widgetRunning;
     QString m_senderEkid;
     QString m_blinkPicturePath;
     QMenu *m_mainWindowMenu = nullptr;

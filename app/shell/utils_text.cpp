@@ -101,8 +101,30 @@ void Utils::coverLink(QString &text)
     text = splitAtLinks(text, [](const QString &plain) { return plain.toHtmlEscaped(); }, anchorOf);
 }
 
+namespace {
+// Text that escaping, the emoticon signs (between carets) and the link pattern all leave as it is.
+bool showsAsTyped(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '<':
+        case '>':
+        case '&':
+        case '"':
+        case '^':
+            return false;
+        default:
+            break;
+        }
+    }
+    return !text.contains(QLatin1String("://")) && !text.contains(QLatin1String("www."), Qt::CaseInsensitive);
+}
+} // namespace
+
 QString Utils::messageMarkup(const QString &text)
 {
+    if (showsAsTyped(text))
+        return text;
     FaceController *faces = FaceController::getInstance();
     // Emoticon signs hold no character that escaping changes, so they are found in the escaped
     // text between the links, never inside a link.

@@ -303,6 +303,53 @@ private slots:
         QVERIFY(QSqlQuery(CDatabase::getInstance()->connection()).exec("delete from dept"));
     }
 
+    // 研发部 (5) holds 10 people, its group 6 five more and 6's team 7 three: 18 in all. Each row
+    // keeps some colleagues on line ("ekid:state") and expects "on line/total" of 5, 6 and 7.
+    void departmentCounts_data()
+    {
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nobody on line") << QStringList {} << QStringList { "0/18", "0/8", "0/3" };
+        QTest::newRow("one in the team") << QStringList { "701:0" } << QStringList { "1/18", "1/8", "1/3" };
+        QTest::newRow("one in the department itself")
+            << QStringList { "503:0", "600:1" } << QStringList { "1/18", "0/8", "0/3" };
+        QTest::newRow("awaiting and elsewhere not counted")
+            << QStringList { "500:10", "12:0", "30:0" } << QStringList { "0/18", "0/8", "0/3" };
+        QTest::newRow("one on each level")
+            << QStringList { "509:0", "604:0", "700:0", "702:0" } << QStringList { "4/18", "3/8", "2/3" };
+    }
+    void departmentCounts()
+    {
+        QFETCH(QStringList, states);
+        QFETCH(QStringList, expected);
+        QSqlQuery insert(CDatabase::getInstance()->connection());
+        insert.prepare("insert into dept(loginekid, orgid, parentno, deptno, name, usercount) values "
+                       "('1001', ?, ?, ?, ?, ?)");
+        const QList<QVariantList> departments { { "", "5", "研发部", 10 }, { "5", "6", "平台组", 5 },
+            { "6", "7", "内核小队", 3 } };
+        QVariantList members;
+        for (const QVariantList &dept : departments) {
+            insert.addBindValue(QString::number(OrgId));
+            for (const QVariant &value : dept)
+                insert.addBindValue(value);
+            QVERIFY(insert.exec());
+            for (int i = 0; i < dept.at(3).toInt(); ++i) {
+                const QString ekid = QString::number(dept.at(1).toInt() * 100 + i);
+                members << QVariantMap { { "ekid", ekid }, { "userid", "u" + ekid }, { "deptno", dept.at(1) },
+                    { "name", "同事" + ekid } };
+            }
+        }
+        auto *emps = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
+        emps->updateEmp(OrgId, members);
+        keep(states);
+        QStringList counts;
+        for (const char *dept : { "5", "6", "7" })
+            counts << QString("%1/%2").arg(presence()->getCurOnlineCount(dept)).arg(presence()->getDeptMemberCount(dept));
+        QVERIFY(QSqlQuery(CDatabase::getInstance()->connection()).exec("delete from dept"));
+        QVERIFY(QSqlQuery(CDatabase::getInstance()->connection()).exec("delete from emp where deptno in ('5', '6', '7')"));
+        QCOMPARE(counts, expected);
+    }
+
     void networkReturnKeepsTheUsersChoice()
     {
         presence()->setonlineStat(0);

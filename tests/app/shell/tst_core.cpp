@@ -680,13 +680,18 @@ private slots:
 
     void blinking()
     {
+        LoginController::getInstance()->setLogined(true);
         CSystemTrayIcon tray(QIcon(":/resources/EKVON.ico"));
+        // The hover timer (the cursor asked for every tick) runs only while something is unread.
+        QVERIFY(!tray.hoverTimer()->isActive());
         tray.startGlitterIcon();
         QVERIFY(!tray.blinkTimer()->isActive());
+        QVERIFY(!tray.hoverTimer()->isActive());
         unread()->insertEntry(
             "项目组", "", QDateTime::currentDateTime(), 1, 1, { { "circleid", "7" }, { "circletype", 5 } });
         tray.startGlitterIcon();
         QVERIFY(tray.blinkTimer()->isActive());
+        QVERIFY(tray.hoverTimer()->isActive());
         tray.slot_onTimeout();
         QVERIFY(tray.icon().isNull());
         tray.slot_onTimeout();
@@ -720,10 +725,15 @@ private slots:
         tray.slot_onTimeout();
         QCOMPARE(tray.blinkPicturePath(), QString(":/qml/ekvo/components/images/userpic/userpic_3.png"));
 
+        QVERIFY(tray.hoverTimer()->isActive());
+        tray.slot_onHoverTimeout();
+        QVERIFY(tray.hoverTimer()->isActive());
         clearUnread();
         tray.slot_onTimeout();
         tray.slot_onTimeout();
         QVERIFY(!tray.blinkTimer()->isActive());
+        tray.slot_onHoverTimeout();
+        QVERIFY(!tray.hoverTimer()->isActive());
         QCOMPARE(iconImage(tray.icon()), iconImage(QIcon(":/resources/EKVON.ico")));
         OnlineStatController::getInstance()->setonlineStat(0);
         tray.showPresenceIcon();

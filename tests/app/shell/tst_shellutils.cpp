@@ -181,6 +181,9 @@ private slots:
                                               << "<b>x</b><font color=red>y</font>";
         QTest::newRow("an entity stays as typed") << "&lt; ^wx^" << "&amp;lt; " + smile << "&lt; [微笑]";
         QTest::newRow("plain") << "好的" << "好的" << "好的";
+        QTest::newRow("quotes and an ampersand") << "say \"a & b\"" << "say &quot;a &amp; b&quot;" << "say \"a & b\"";
+        QTest::newRow("address without a scheme")
+            << "see WWW.a.com" << "see <a href=\"http://WWW.a.com\">WWW.a.com</a>" << "see WWW.a.com";
     }
     void messageMarkup()
     {
