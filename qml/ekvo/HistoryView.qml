@@ -173,7 +173,11 @@ Window {
         anchors.bottom: pagerBar.top
         width: parent.width
         clip: true
-        model: historyView.records
+        // Let go of the model while it resets (a page turned, a day picked, the history read
+        // again): the list then drops a row it is still making in the background while that row
+        // exists, rather than after the reset has taken it away.
+        property bool resetting: false
+        model: resetting ? null : historyView.records
         ScrollBar.vertical: ScrollBar {}
         delegate: Loader {
             property var record: model
@@ -315,7 +319,11 @@ Window {
 
     Connections {
         target: historyView.records
-        function onModelReset() { historyView.reloads++ }
+        function onModelAboutToBeReset() { list.resetting = true }
+        function onModelReset() {
+            list.resetting = false
+            historyView.reloads++
+        }
     }
 
     // The list lets go of the model (its binding) before the model goes.

@@ -709,7 +709,11 @@ private slots:
         QTRY_VERIFY2(endShows(), qPrintable(newestText));
         screenshot(history, "circle-history-last-page.png");
 
-        click(history, "historyFirst");
+        // Up to the top of the page and back down, the page turned straight after: rows the list
+        // makes in the background for the top of the page are still on their way.
+        QMetaObject::invokeMethod(item(history, "historyList"), "positionViewAtBeginning");
+        QMetaObject::invokeMethod(item(history, "historyList"), "positionViewAtEnd");
+        QVERIFY(EkTest::clickItem(history, item(history, "historyFirst")));
         QTRY_COMPARE(EkTest::itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
         QCOMPARE(item(history, "historyList")->property("count").toInt(), total % 10 == 0 ? 10 : total % 10);
         QVERIFY(!EkTest::visibleTexts(history, "bubbleText").join('\n').contains(newestText));
