@@ -39,6 +39,7 @@
 #include <QJsonArray>
 #include <QMenu>
 #include <QQuickItem>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSettings>
@@ -1337,6 +1338,9 @@ private slots:
         dissolve->trigger();
         closeMenu();
         QVERIFY(dissolved.count() || dissolved.wait(kWaitMs));
+        // The window is destroyed by now, its deletion still pending: a collection meanwhile must
+        // not tear it down before its items.
+        qmlEngine(mainWindow())->collectGarbage();
         QCOMPARE(agree.seen.size(), 1);
         QCOMPARE(agree.seen.first().text, QString("确定要解散此群组吗？"));
         QTRY_COMPARE(item(mainWindow(), "mainNotice")->property("text").toString(), QString("解散成功"));
