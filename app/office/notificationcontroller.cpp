@@ -164,11 +164,13 @@ void NotificationController::slot_onRecvNotifications(QVariant variant)
     task->start();
 }
 
+// The fetched notifications join the received list; the window stays on the page it shows (a
+// pushed one turns it to the received page, in slot_onRecvMsg).
 void NotificationController::slot_onRecvNotificationsFinished()
 {
     if (!WindowController::getInstance()->getNotificationWindow())
         return;
-    showInOpenWindow(DataManager::getInstance()->orgId());
+    refreshList(m_recvModel, DataManager::getInstance()->orgId(), 0);
 }
 
 void NotificationController::refreshList(NotificationListModel *model, const QString &orgId, int sender)

@@ -179,7 +179,11 @@ Window {
         anchors.bottom: pagerBar.top
         width: parent.width
         clip: true
-        model: historyView.records
+        // Let go of the model while it resets (a page turned, a day picked, the history read
+        // again): the list then drops a row it is still making in the background while that row
+        // exists, rather than after the reset has taken it away.
+        property bool resetting: false
+        model: resetting ? null : historyView.records
         ScrollBar.vertical: ScrollBar {}
         delegate: Loader {
             property var record: model
@@ -320,13 +324,11 @@ Window {
         }
     }
 
-    // The list lets go of the rows before a reset and takes the new ones after it: rows it was still
-    // making ahead are then given up while they exist.
     Connections {
         target: historyView.records
-        function onModelAboutToBeReset() { list.model = null }
+        function onModelAboutToBeReset() { list.resetting = true }
         function onModelReset() {
-            list.model = historyView.records
+            list.resetting = false
             historyView.reloads++
         }
     }

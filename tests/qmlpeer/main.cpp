@@ -143,8 +143,16 @@ QJsonArray captionsOf(const QMenu *menu)
 // The pop-up menus and message boxes of the program's widgets, reached as a person would.
 void registerWidgetCalls(PeerDispatcher &dispatcher)
 {
-    // [window, item]: right-clicked in its centre; the captions of the menu that opened.
+    // [window, item]: right-clicked in its centre; the captions of the menu that opened. The window
+    // is activated first, as a click on it would with a window manager: the menu took the focus
+    // from another of the program's windows that still had it (a chat window just opened), and
+    // that focus change closed the menu again at once.
     dispatcher.registerFunction("Quick.contextMenu", [](const QJsonArray &args, QString &error) {
+        QQuickWindow *shown = EkTest::shownWindow(args.at(0).toString());
+        if (shown && !EkTest::activateWindow(shown, 20000)) {
+            error = QStringLiteral("%1 never became active").arg(args.at(0).toString());
+            return QJsonValue();
+        }
         QQuickWindow *window = nullptr;
         QQuickItem *item = visibleItem(args, error, &window);
         if (item && !EkTest::clickItem(window, item, Qt::RightButton))

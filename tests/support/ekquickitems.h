@@ -191,13 +191,18 @@ inline bool typeText(QQuickWindow *window, const QString &name, const QString &t
             return false;
         }
     }
-    QTest::keyClick(window, Qt::Key_End);
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    // Sent straight to the window, not through QTest::keyClick, which processes events after each
+    // key: a focus change another process caused meanwhile would take the focus from the item
+    // after the check above and the keys would go nowhere.
+    const auto send = [window](int key, const QString &character) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, character);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, character);
         QGuiApplication::sendEvent(window, &press);
         QGuiApplication::sendEvent(window, &release);
-    }
+    };
+    send(Qt::Key_End, QString());
+    for (const QChar c : text)
+        send(0, QString(c));
     return true;
 }
 

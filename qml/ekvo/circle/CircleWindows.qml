@@ -23,7 +23,10 @@ QtObject {
                 console.warn(component.errorString())
                 return null
             }
-            window = component.createObject(null, { "circleid": circleid, "circlename": name, "orgid": orgid })
+            // Owned by this object rather than by the script engine: a collection between the
+            // destroy() of a closed window and its deletion tore the window's context down first,
+            // and its items then laid out once more with nothing to read.
+            window = component.createObject(windows, { "circleid": circleid, "circlename": name, "orgid": orgid })
             window.closed.connect(function(id) { windows.close(id) })
             window.openShare.connect(windows.openCloudDisk)
             opened[circleid] = window

@@ -39,6 +39,7 @@
 #include <QJsonArray>
 #include <QMenu>
 #include <QQuickItem>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSettings>
@@ -747,7 +748,11 @@ private slots:
         QTRY_VERIFY2(endShows(), qPrintable(newestText));
         screenshot(history, "circle-history-last-page.png");
 
-        click(history, "historyFirst");
+        // Up to the top of the page and back down, the page turned straight after: rows the list
+        // makes in the background for the top of the page are still on their way.
+        QMetaObject::invokeMethod(item(history, "historyList"), "positionViewAtBeginning");
+        QMetaObject::invokeMethod(item(history, "historyList"), "positionViewAtEnd");
+        QVERIFY(EkTest::clickItem(history, item(history, "historyFirst")));
         QTRY_COMPARE(EkTest::itemText(history, "historyPage"), QStringLiteral("1 / %1").arg(pages));
         QCOMPARE(item(history, "historyList")->property("count").toInt(), total % 10 == 0 ? 10 : total % 10);
         QVERIFY(!EkTest::visibleTexts(history, "bubbleText").join('\n').contains(newestText));
@@ -1371,6 +1376,9 @@ private slots:
         dissolve->trigger();
         closeMenu();
         QVERIFY(dissolved.count() || dissolved.wait(kWaitMs));
+        // The window is destroyed by now, its deletion still pending: a collection meanwhile must
+        // not tear it down before its items.
+        qmlEngine(mainWindow())->collectGarbage();
         QCOMPARE(agree.seen.size(), 1);
         QCOMPARE(agree.seen.first().text, QString("确定要解散此群组吗？"));
         QTRY_COMPARE(item(mainWindow(), "mainNotice")->property("text").toString(), QString("解散成功"));
