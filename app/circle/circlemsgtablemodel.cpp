@@ -266,7 +266,7 @@ int CircleMsgTableModel::addRecvedCircleRoamMsg(const QVariantMap &entry, const 
     if (type == 6)
         text = QStringLiteral("[%1的名片]").arg(text.section(QLatin1Char(':'), 0, 0));
     QMap<int, QVariant> row { { LoginEkidRole, ownEkid }, { MsgIdRole, guid.toString() }, { SendRole, own ? 1 : 0 },
-        { ReadRole, entry.value(QStringLiteral("read")).toInt() }, { CircleIdRole, circleid }, { EkidRole, sender },
+        { ReadRole, own ? 1 : entry.value(QStringLiteral("read")).toInt() }, { CircleIdRole, circleid }, { EkidRole, sender },
         { MsgRole, text }, { DatetimeRole, entry.value(QStringLiteral("sendtime")).toDateTime() },
         { MsgStateRole, type == 3 ? -1 : 1 }, { MsgTypeRole, type }, { OrgIdRole, orgId }, { NoDisplayRole, 0 } };
     const QVariantList extra = entry.value(QStringLiteral("ex")).toList();

@@ -56,7 +56,7 @@ int MsgRecordTableModel::addRecvedRoamMsg(QMap<QString, QVariant> item)
     const RoamItem roam(item);
     return insertWithNewId({ { LoginEkidRole, DataManager::getInstance()->getMyself()->ekid },
         { MsgTypeRole, roam.msgtype }, { MsgIdRole, roam.msgid }, { SendRole, roam.sent },
-        { ReadRole, item.value(QStringLiteral("read")).toBool() }, { EkidRole, roam.peer },
+        { ReadRole, roam.sent || item.value(QStringLiteral("read")).toBool() }, { EkidRole, roam.peer },
         { NameRole, roam.peerName }, { ContentRole, roam.content }, { DatetimeRole, roam.datetime },
         { MsgStateRole, roam.msgtype == ChatMsgType::File ? -1 : 1 }, { OrgIdRole, orgId() }, { NoDisplayRole, 0 },
         { UuidRole, item.value(QStringLiteral("uuid")).toString() }, { SignRole, roam.sign } });

@@ -8,6 +8,12 @@ import "delegate/message/entrypictures.js" as Pictures
 Window {
     id: cardView
 
+    Shortcut {
+        sequence: "Escape"
+        // Closed once the key event is done: the window may be destroyed as it closes.
+        onActivated: Qt.callLater(cardView.close)
+    }
+
     property string ekid: ""
     property string orgid: ""
     // The colleague's row of the directory (getEmpByEkid).

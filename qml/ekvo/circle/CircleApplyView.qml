@@ -7,6 +7,12 @@ import QtQuick.Controls 2.15
 Window {
     id: applyView
 
+    Shortcut {
+        sequence: "Escape"
+        // Closed once the key event is done: the window may be destroyed as it closes.
+        onActivated: Qt.callLater(applyView.close)
+    }
+
     property string circleid: ""
     property string circlename: ""
     property bool waiting: false

@@ -6,6 +6,12 @@ import QtQuick.Controls 2.15
 // waiting request is agreed or refused here. Made on demand, destroyed when closed.
 Window {
     id: view
+
+    Shortcut {
+        sequence: "Escape"
+        // Closed once the key event is done: the window may be destroyed as it closes.
+        onActivated: Qt.callLater(view.close)
+    }
     objectName: "circleAuthView"
 
     property var authModel: null

@@ -7,6 +7,12 @@ import QtQuick.Controls 2.15
 // With addTo set, the colleagues picked join that existing circle instead.
 Window {
     id: view
+
+    Shortcut {
+        sequence: "Escape"
+        // Closed once the key event is done: the window may be destroyed as it closes.
+        onActivated: Qt.callLater(view.close)
+    }
     objectName: "circleCreateView"
 
     property string orgid: ""

@@ -6,6 +6,12 @@ import QtQuick.Controls 2.15
 // later pictures; a thumbnail's full picture is fetched, with its progress, and shown once here.
 Window {
     id: viewer
+
+    Shortcut {
+        sequence: "Escape"
+        // Closed once the key event is done: the window may be destroyed as it closes.
+        onActivated: Qt.callLater(viewer.close)
+    }
     objectName: "circlePictureViewer"
 
     property string circleid: ""

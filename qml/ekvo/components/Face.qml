@@ -7,6 +7,12 @@ import QtQuick.Controls 2.15
 // destroys itself, so the next opening builds a new one.
 Window {
     id: facePicker
+
+    Shortcut {
+        sequence: "Escape"
+        // Closed once the key event is done: the window may be destroyed as it closes.
+        onActivated: Qt.callLater(facePicker.close)
+    }
     objectName: "facePicker"
 
     property var faceModel: typeof facemodel !== "undefined" ? facemodel : null

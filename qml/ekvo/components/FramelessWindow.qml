@@ -39,7 +39,8 @@ Window {
 
     Shortcut {
         sequence: "Escape"
-        onActivated: frame.btnCloseClicked()
+        // Raised once the key event is done: closing may destroy the window or what has the focus.
+        onActivated: Qt.callLater(frame.btnCloseClicked)
     }
 
     Item {

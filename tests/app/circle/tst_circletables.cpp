@@ -402,7 +402,7 @@ private slots:
         thread.manageCircleRoamMsg({ { "result", 0 }, { "msglist", list } });
         QCOMPARE(column("select msg from circlemsg order by id"), (QStringList { "h1", "h2", "h3", "h4" }));
         QCOMPARE(column("select send || read || atread from circlemsg where circleid = '7' order by id"),
-            (QStringList { "000", "101", "001" }));
+            (QStringList { "000", "111", "001" }));
         QCOMPARE(column("select read from circlemsg where circleid = '8'"), QStringList("1"));
         QCOMPARE(column("select msgid from circlemsg where msg = 'h1'"), QStringList(a1.toString()));
         QCOMPARE(column("select datetime from circlemsg where msg = 'h2'").size(), 1);

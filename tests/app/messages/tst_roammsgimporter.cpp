@@ -68,10 +68,10 @@ private slots:
         QTest::addColumn<QVariantMap>("expected");
         QVariantMap sent = item(0, "10001", "20002", "it's ok");
         QTest::newRow("sent text") << sent
-                                   << QVariantMap { { "send", 1 }, { "ekid", "20002" }, { "name", "Wang" },
+                                   << QVariantMap { { "send", 1 }, { "read", 1 }, { "ekid", "20002" }, { "name", "Wang" },
                                           { "content", "it's ok" }, { "msgstate", 1 } };
         QTest::newRow("peer's shake") << item(7, "20002", "10001")
-                                      << QVariantMap { { "send", 0 }, { "ekid", "20002" }, { "content", "[Wang发来抖动窗口]" } };
+                                      << QVariantMap { { "send", 0 }, { "read", 0 }, { "ekid", "20002" }, { "content", "[Wang发来抖动窗口]" } };
         QTest::newRow("my shake") << item(7, "10001", "20002") << QVariantMap { { "content", "[您发了抖动窗口]" } };
         QTest::newRow("card") << item(255, "20002", "10001", "Zhao:f:boss") << QVariantMap { { "content", "[Zhao的名片]" } };
         QTest::newRow("empty card") << item(-1, "20002", "10001", "") << QVariantMap { { "content", "[的名片]" } };

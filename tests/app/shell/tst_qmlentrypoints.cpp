@@ -265,6 +265,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
         QObject *window = shownWindow(row.window);
         QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-qml-%1.png").arg(door, 2, 10, QLatin1Char('0'))));
+        // Escape closes the window, as it does every dialog; a call window waits for 挂断.
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (quick && qstrcmp(row.window, "callView") != 0) {
+            QVERIFY(EkTest::activateWindow(quick, kWaitMs));
+            QTest::keyClick(quick, Qt::Key_Escape);
+            QTRY_VERIFY2_WITH_TIMEOUT(!shownWindow(row.window), "Escape left it open", kWaitMs);
+        }
         closeDoorWindows(row);
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(row.window), kWaitMs);
         if (row.through)
