@@ -29,6 +29,7 @@
 #include "messageboxcloser.h"
 #include "desktopcatcher.h"
 #include "entrypointsteps.h"
+#include "inputmenusteps.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -480,6 +481,17 @@ private slots:
         QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage("两行\n")));
         QTRY_COMPARE(input->property("text").toString(), QString());
         choose("enterSendsEntry", "true");
+    }
+
+    // The input box's and the capture button's menus do what their entries say.
+    void inputAndCaptureMenus()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(view);
+        InputMenuSteps::editThroughTheMenu(view, "circleInput", kWaitMs);
+        if (QTest::currentTestFailed())
+            return;
+        InputMenuSteps::hideWhenShotTogglesThroughTheMenu(view, kWaitMs);
     }
 
     // A right click on a member row: Core's member menu. "查看名片" shows the member's card, "@TA"
