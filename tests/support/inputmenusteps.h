@@ -25,9 +25,11 @@ inline void editThroughTheMenu(QQuickWindow *window, const QString &inputName, i
     QCOMPARE(menuCaptions(poppedUpMenu()), (QStringList { "[复制]", "[剪切]", "粘贴", "-", "全选" }));
     QVERIFY(clickPoppedUpEntry(QStringLiteral("全选")));
     QTRY_COMPARE(input->property("selectedText").toString(), typed);
+    QVERIFY(EkTest::saveScreenshot(window, window->objectName() + "-input-selected.png"));
 
     QVERIFY(EkTest::clickItem(window, input, Qt::RightButton));
     QCOMPARE(menuCaptions(poppedUpMenu()), (QStringList { "复制", "剪切", "粘贴", "-", "全选" }));
+    QVERIFY(poppedUpMenu()->grab().save(EkTest::screenshotPath(window->objectName() + "-input-menu.png")));
     QVERIFY(clickPoppedUpEntry(QStringLiteral("复制")));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), typed);
     QCOMPARE(input->property("text").toString(), typed);
