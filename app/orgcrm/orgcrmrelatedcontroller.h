@@ -124,6 +124,10 @@ signals:
     void uploadEnClosureSizeOffNormalUpper(QString fileName);
     void openOrgCrmUserCardView(QString crmuserid);
     void recvEditOrgCrmUserResult();
+    // A customer the user added is in the tree.
+    void customerAdded(QString crmuserid);
+    // The service gave a customer added here its own number.
+    void customerRenamed(QString from, QString to);
     // The service refused a change of the customer; the customer is as the service has it again.
     void editOrgCrmUserRefused(QString crmuserid, QString text);
     // The service refused a change of the visit record; the record is as the service has it again.

@@ -99,6 +99,8 @@ void OrgCrmRelatedController::editOrgCrmUserInfo(QVariant variant)
     addOrgCrmUserInfoRecord(id, variant, OrgCrmUserTableModel::localMark(editType, labels, shares));
     sendCustomer(change, id);
     refreshOrgCrmTreeModel();
+    if (editType == 0)
+        emit customerAdded(id);
 }
 
 void OrgCrmRelatedController::sendCustomer(const QVariantMap &change, const QString &id)
@@ -266,6 +268,7 @@ void OrgCrmRelatedController::renameCustomer(const QString &from, const QString 
         m_upLoadingUserIdList[at] = to;
         m_upLoadingSince.insert(to, m_upLoadingSince.take(from));
     }
+    emit customerRenamed(from, to);
 }
 
 void OrgCrmRelatedController::uploadOrgCrmUserRelatedData(QString strCrmUserId, int marks)

@@ -5,6 +5,7 @@
 #include "mysortmodel.h"
 #include "mytreeview.h"
 #include "orgarchcontroller.h"
+#include "orgcrmrelatedcontroller.h"
 #include "orgmanagewidget.h"
 #include "treemodel.h"
 #include "userlistitemdelegate.h"
@@ -53,6 +54,15 @@ UserListWidget::UserListWidget(QWidget *parent)
     connect(m_manage, &OrgManageWidget::sig_createEmp, this, &UserListWidget::slot_onCreateEmpClicked);
     connect(m_manage, &OrgManageWidget::sig_organization, Core::getInstance(), &Core::organizationClicked);
     connect(m_manage, &OrgManageWidget::sig_newOrganization, Core::getInstance(), &Core::newOrganizationClicked);
+    connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customerAdded, this,
+        &UserListWidget::slot_onCustomerAdded);
+    connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customerRenamed, this,
+        &UserListWidget::slot_onCustomerRenamed);
+    // The customers group is built again row by row: the kept customer is selected once it is done.
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
+        if (!m_shownCustomer.isEmpty() && parent.isValid() && parent == customerGroup())
+            QMetaObject::invokeMethod(this, &UserListWidget::selectShownCustomer, Qt::QueuedConnection);
+    });
 
     m_treeView->expand(m_proxy->index(1, 0));
 }
@@ -74,6 +84,9 @@ void UserListWidget::slot_onClick(QModelIndex index)
 {
     const QString nodeType = index.data(TreeModel::NodeTypeRole).toString();
     const QString modelType = index.data(TreeModel::ModelTypeRole).toString();
+    m_shownCustomer = nodeType == Emp && index.data(TreeModel::ItemTypeRole).toString() == Crm
+        ? index.data(TreeModel::UserIdRole).toString()
+        : QString();
     if (index != m_lastClicked) {
         m_lastClicked = index;
         if (nodeType == Emp && index.data(TreeModel::ItemTypeRole).toString() == Org)
@@ -109,6 +122,45 @@ void UserListWidget::slot_onDoubleClick(QModelIndex index)
         else
             emit doubleClickEmployer(ownEkid(), index.data(TreeModel::NameRole).toString(), false, false,
                 index.data(TreeModel::UuidRole).toString());
+    }
+}
+
+QModelIndex UserListWidget::customerGroup() const
+{
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        const QModelIndex group = m_proxy->index(row, 0);
+        if (group.data(TreeModel::ItemTypeRole).toString() == Crm)
+            return group;
+    }
+    return QModelIndex();
+}
+
+// The user's new customer is shown: its group opened, the customer selected.
+void UserListWidget::slot_onCustomerAdded(const QString &crmuserid)
+{
+    m_shownCustomer = crmuserid;
+    const QModelIndex group = customerGroup();
+    if (group.isValid())
+        m_treeView->expand(group);
+    selectShownCustomer();
+}
+
+void UserListWidget::slot_onCustomerRenamed(const QString &from, const QString &to)
+{
+    if (m_shownCustomer == from)
+        m_shownCustomer = to;
+}
+
+void UserListWidget::selectShownCustomer()
+{
+    const QModelIndex group = customerGroup();
+    for (int row = 0; group.isValid() && row < m_proxy->rowCount(group); ++row) {
+        const QModelIndex customer = m_proxy->index(row, 0, group);
+        if (customer.data(TreeModel::UserIdRole).toString() == m_shownCustomer) {
+            m_treeView->setCurrentIndex(customer);
+            m_treeView->scrollTo(customer);
+            return;
+        }
     }
 }
 

@@ -33,13 +33,19 @@ public slots:
     void slot_onCustomContextMenuRequested(QPoint point);
     void slot_onCreateDeptClicked();
     void slot_onCreateEmpClicked();
+    void slot_onCustomerAdded(const QString &crmuserid);
+    void slot_onCustomerRenamed(const QString &from, const QString &to);
 
 private:
     QModelIndex sourceOf(const QModelIndex &index) const;
+    QModelIndex customerGroup() const;
+    void selectShownCustomer();
     static QString ownEkid();
 
     MyTreeView *m_treeView = nullptr;
     MySortModel *m_proxy = nullptr;
     OrgManageWidget *m_manage = nullptr;
     QPersistentModelIndex m_lastClicked;
+    // The customer kept selected while the customers group is built again; empty when none.
+    QString m_shownCustomer;
 };

@@ -596,6 +596,11 @@ Window {
             onOpenPicture: view.openPicture(model.id, model.send === true, file)
             onSendingTimedOut: circlecontroller.updateMsgState(view.circleid, rowId, 7)
             onMenuAsked: view.askRecordMenu(model.id, model.msgtype, picturePath, model.content)
+            // Core's member menu for the sender: 查看名片 and @TA.
+            onSenderMenuAsked: core.onCircleUserClickedMenu({ "circleid": view.circleid, "usertype": view.admin ? 1 : 0,
+                                                              "userekid": String(model.sendekid),
+                                                              "username": model.msgname || String(model.sendekid),
+                                                              "menutype": 0, "msgid": model.msgid })
             onNotice: view.showNotice(text)
         }
         footer: Item {

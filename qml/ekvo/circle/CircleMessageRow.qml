@@ -25,6 +25,8 @@ Item {
     signal sendingTimedOut(int rowId)
     // A right click on the bubble: the view asks Core for the record's menu.
     signal menuAsked()
+    // A right click on the sender's name: the view asks Core for the member menu.
+    signal senderMenuAsked()
     // Something the user should read (a file that does not open).
     signal notice(string text)
 
@@ -79,6 +81,22 @@ Item {
         font.pixelSize: 11
         color: "#7a8a96"
         text: field("msgname", "") + "  " + field("datetime", "")
+    }
+
+    TextMetrics {
+        id: senderName
+        font: header.font
+        text: field("msgname", "")
+    }
+
+    MouseArea {
+        objectName: "senderMenuArea"
+        x: header.x
+        y: header.y
+        width: Math.min(senderName.advanceWidth, header.width)
+        height: header.height
+        acceptedButtons: Qt.RightButton
+        onClicked: row.senderMenuAsked()
     }
 
     Loader {

@@ -4,6 +4,7 @@
 #include "desktopcatcher.h"
 #include "messageboxcloser.h"
 #include "entrypointsteps.h"
+#include "inputmenusteps.h"
 #include "ekenterprise.h"
 #include "ekvnc.h"
 #include "grouptranscontroller.h"
@@ -1552,6 +1553,17 @@ private slots:
         dropOn(group, { QUrl::fromLocalFile(m_stubs.filePath(dropped.first())) });
         QVERIFY(!bobGetsFile(3, [&dropped](const QString &name) { return name == dropped.first(); }).isEmpty());
         QTRY_COMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 0);
+    }
+
+    // The group window's input box and capture button menus do what their entries say.
+    void groupInputAndCaptureMenus()
+    {
+        QQuickWindow *group = EkTest::shownWindow("groupTransView");
+        QVERIFY(group);
+        InputMenuSteps::editThroughTheMenu(group, "groupInput", kWaitMs);
+        if (QTest::currentTestFailed())
+            return;
+        InputMenuSteps::hideWhenShotTogglesThroughTheMenu(group, kWaitMs);
     }
 
     // Closing the window while files upload asks first; "取消" keeps it and its uploads, "确定"

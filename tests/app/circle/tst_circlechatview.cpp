@@ -29,6 +29,7 @@
 #include "messageboxcloser.h"
 #include "desktopcatcher.h"
 #include "entrypointsteps.h"
+#include "inputmenusteps.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -483,6 +484,17 @@ private slots:
         choose("enterSendsEntry", "true");
     }
 
+    // The input box's and the capture button's menus do what their entries say.
+    void inputAndCaptureMenus()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(view);
+        InputMenuSteps::editThroughTheMenu(view, "circleInput", kWaitMs);
+        if (QTest::currentTestFailed())
+            return;
+        InputMenuSteps::hideWhenShotTogglesThroughTheMenu(view, kWaitMs);
+    }
+
     // A right click on a member row: Core's member menu. "查看名片" shows the member's card, "@TA"
     // puts the mention into the input box; the own row offers neither deleting nor mentioning.
     void memberMenuShowsTheCardAndMentions()
@@ -573,6 +585,41 @@ private slots:
     }
 
     // Delivered twice: one row, two receipts, each after the row is stored.
+    // A right click on a sender's name: Core's member menu without the editing entries. "查看名片"
+    // shows the sender's card, "@TA" mentions the sender; one's own name offers only the card.
+    void senderNameMenuShowsTheCardAndMentions()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY((name = shownInRowOf("bubbleText", "&lt;img src", "senderMenuArea")) != nullptr);
+        click(view, name, Qt::RightButton);
+        QMenu *menu = EntryPointSteps::poppedUpMenu();
+        QCOMPARE(EntryPointSteps::menuCaptions(menu), (QStringList { "查看名片", "@TA" }));
+        QVERIFY(menu->grab().save(EkTest::screenshotPath("circle-sender-menu.png")));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("查看名片"));
+        QQuickWindow *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = window("cardView")) && card->isExposed(), kWaitMs);
+        QCOMPARE(card->property("ekid").toString(), QString("10002"));
+        QTRY_COMPARE(item(card, "cardName")->property("text").toString(), QString("王芳"));
+        screenshot(card, "circle-sender-card.png");
+        card->close();
+        QTRY_VERIFY(!window("cardView"));
+
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        item(view, "circleInput")->setProperty("text", QString());
+        QTRY_VERIFY((name = shownInRowOf("bubbleText", "&lt;img src", "senderMenuArea")) != nullptr);
+        click(view, name, Qt::RightButton);
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("@TA"));
+        QTRY_COMPARE(item(view, "circleInput")->property("text").toString(), QString("@王芳 "));
+        item(view, "circleInput")->setProperty("text", QString());
+
+        QTRY_VERIFY((name = shownInRowOf("bubbleText", "hello circle", "senderMenuArea")) != nullptr);
+        click(view, name, Qt::RightButton);
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()), (QStringList { "查看名片" }));
+        QVERIFY(EntryPointSteps::closePoppedUpMenu());
+    }
+
     void aMessageDeliveredTwiceIsStoredOnce()
     {
         const QRegularExpression receipt("circle receipt ekid=10001 circle=" + m_circleId + " from=10002 known=1");

@@ -77,9 +77,10 @@ private slots:
         quitBob();
     }
 
-    // A customer added from the group's menu shows under the group when the user opens it with a
-    // double click, as a person opens a group; the group's arrow stays while it is selected, and
-    // its "刷新" keeps the customer and leaves the rest of the tree as it was.
+    // A customer added from the group's menu shows at once, its group opened and the customer
+    // selected; a double click closes and opens the group as a person does, the group's arrow
+    // stays while it is selected, and its "刷新" keeps the customer and leaves the rest of the
+    // tree as it was.
     void addedCustomerShowsInTheGroupItsCreatorOpens()
     {
         MainWindowSteps::clickTab(2);
@@ -99,7 +100,14 @@ private slots:
             const QModelIndex row = MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kFirstCustomer);
             return row.isValid() && tree->isExpanded(customerGroup()) && !tree->visualRect(row).isEmpty();
         };
-        QVERIFY(!tree->isExpanded(customerGroup()));
+        // Saved: the group opens on the new customer, selected.
+        QTRY_VERIFY_WITH_TIMEOUT(showsInTree(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(tree->selectionModel()->isSelected(
+                                     MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kFirstCustomer)),
+            kWaitMs);
+        QVERIFY(MainWindowSteps::mainWindow()->grab().save(EkTest::screenshotPath("orgcrm-doors-widget-saved.png")));
+        MainWindowSteps::doubleClickTreeRow(customerGroup());
+        QTRY_VERIFY(!tree->isExpanded(customerGroup()));
         MainWindowSteps::doubleClickTreeRow(customerGroup());
         QTRY_VERIFY_WITH_TIMEOUT(showsInTree(), kWaitMs);
         QVERIFY(tree->selectionModel()->isSelected(customerGroup()));
