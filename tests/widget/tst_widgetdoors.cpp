@@ -432,6 +432,8 @@ private slots:
         QVERIFY(EkTest::saveScreenshot(view, "organization-edited.png"));
         TreeModel *tree = Core::getInstance()->getTreeModel();
         QCOMPARE(tree->data(tree->index(1, 0), TreeModel::OrgNameRole).toString(), QString("示范"));
+        // The answer may reach the program before the stand-in's log line reaches the test.
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("registration type=1 org=1001 result=0")));
         QCOMPARE(m_harness.server().countLogLines(QRegularExpression("registration type=1 org=1001 result=0")), 1);
         closeWindow(view);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("organizationView"), kWaitMs);
@@ -451,10 +453,12 @@ private slots:
         QVERIFY(EkTest::itemText(view, "newOrgCreatedText").endsWith(" 登录"));
         QVERIFY(EkTest::saveScreenshot(view, "organization-created.png"));
         const QRegularExpression created("registration type=0 org=\\d+ result=0");
+        QVERIFY(m_harness.server().waitForLog(created));
         QCOMPARE(m_harness.server().countLogLines(created), 1);
         fill();
         EkTest::click(view, "newOrgCreateButton");
         QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, "noticeText"), QString("已有同名组织"), kWaitMs);
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("registration type=0 org=0 result=2")));
         QCOMPARE(m_harness.server().countLogLines(QRegularExpression("registration type=0 org=0 result=2")), 1);
         QCOMPARE(m_harness.server().countLogLines(created), 1);
         closeWindow(view);
