@@ -62,6 +62,73 @@ QString summary(QJsonObject json)
 
 } // namespace
 
+void DevFileSession::write(const QString &line)
+{
+    writeChunkLine();
+    log(line);
+}
+
+// Upload chunks are logged as one line per transfer: the number of chunks, their sizes (equal
+// ones counted together), their packet numbers (runs as first-last) and the last chunk's members.
+void DevFileSession::noteChunk(const QJsonObject &json, int size)
+{
+    ChunkLine &pending = m_chunkLine;
+    ++pending.chunks;
+    pending.bytes += size;
+    if (size == pending.runSize) {
+        ++pending.runCount;
+    } else {
+        pending.flushSizeRun();
+        pending.runSize = size;
+        pending.runCount = 1;
+    }
+    const int packId = json.value(QStringLiteral("packid")).toInt(-1);
+    if (pending.packIdRunOpen && packId == pending.lastPackId + 1) {
+        pending.lastPackId = packId;
+    } else {
+        pending.flushPackIdRun();
+        pending.firstPackId = pending.lastPackId = packId;
+        pending.packIdRunOpen = true;
+    }
+    pending.lastChunk = json;
+}
+
+void DevFileSession::ChunkLine::flushSizeRun()
+{
+    if (runCount == 0)
+        return;
+    if (!sizes.isEmpty())
+        sizes += QLatin1Char(',');
+    sizes += runCount > 1 ? QStringLiteral("%1*%2").arg(runSize).arg(runCount) : QString::number(runSize);
+    runCount = 0;
+}
+
+void DevFileSession::ChunkLine::flushPackIdRun()
+{
+    if (!packIdRunOpen)
+        return;
+    packIdRunOpen = false;
+    if (!packIds.isEmpty())
+        packIds += QLatin1Char(',');
+    packIds += firstPackId == lastPackId ? QString::number(firstPackId)
+                                         : QStringLiteral("%1-%2").arg(firstPackId).arg(lastPackId);
+}
+
+void DevFileSession::writeChunkLine()
+{
+    if (m_chunkLine.chunks == 0)
+        return;
+    ChunkLine pending = std::exchange(m_chunkLine, ChunkLine());
+    pending.flushSizeRun();
+    pending.flushPackIdRun();
+    log(QStringLiteral("file recv %1 action=%2 data=%3 chunks=%4 sizes=%5 packids=%6 %7")
+            .arg(m_origin)
+            .arg(ActionUploadData)
+            .arg(pending.bytes)
+            .arg(pending.chunks)
+            .arg(pending.sizes, pending.packIds, summary(pending.lastChunk)));
+}
+
 void DevFileSession::log(QString line)
 {
     for (QChar &c : line) {
@@ -83,6 +150,7 @@ DevFileSession::DevFileSession(DevFileServer &server, QTcpSocket *socket, int id
     connect(m_socket, &QTcpSocket::bytesWritten, this, &DevFileSession::sendDownloadChunks);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         readWhatIsLeft();
+        writeChunkLine();
         resetLogin();
         emit closed(this);
     });
@@ -92,6 +160,7 @@ DevFileSession::DevFileSession(DevFileServer &server, QTcpSocket *socket, int id
 DevFileSession::~DevFileSession()
 {
     m_socket->disconnect(this);
+    writeChunkLine();
     if (m_spareDescriptor >= 0)
         ::close(m_spareDescriptor);
 }
@@ -128,7 +197,7 @@ void DevFileSession::send(const QJsonObject &json, const QByteArray &data)
     const QByteArray message = EkFileMessage(json, data).encode();
     const QByteArray frame = message.isNull() ? QByteArray() : m_packager.pack(message);
     if (frame.isNull()) {
-        log(QStringLiteral("file send %1 action=%2 refused: too large")
+        write(QStringLiteral("file send %1 action=%2 refused: too large")
                 .arg(m_origin)
                 .arg(json.value(QStringLiteral("action")).toInt()));
         return;
@@ -189,7 +258,7 @@ void DevFileSession::handle(const QByteArray &payload)
     EkFileMessage::DecodeError error = EkFileMessage::NoError;
     const EkFileMessage message = EkFileMessage::decode(payload, &error);
     if (error != EkFileMessage::NoError) {
-        log(QStringLiteral("file recv %1 malformed message of %2 bytes (error %3), dropped")
+        write(QStringLiteral("file recv %1 malformed message of %2 bytes (error %3), dropped")
                 .arg(m_origin)
                 .arg(payload.size())
                 .arg(int(error)));
@@ -198,11 +267,14 @@ void DevFileSession::handle(const QByteArray &payload)
     const QJsonObject &json = message.json();
     const QByteArray &data = message.data();
     const int action = json.value(QStringLiteral("action")).toInt(-1);
-    log(QStringLiteral("file recv %1 action=%2 data=%3 %4")
-            .arg(m_origin)
-            .arg(action)
-            .arg(data.size())
-            .arg(summary(json)));
+    if (action == ActionUploadData)
+        noteChunk(json, data.size());
+    else
+        write(QStringLiteral("file recv %1 action=%2 data=%3 %4")
+                  .arg(m_origin)
+                  .arg(action)
+                  .arg(data.size())
+                  .arg(summary(json)));
     if (m_server.faults().silent())
         return;
     dispatch(action, json, data);
@@ -221,7 +293,7 @@ void DevFileSession::dispatch(int action, const QJsonObject &json, const QByteAr
         return;
     }
     if (m_held && action != ActionCancel && action != ActionLogout) {
-        log(QStringLiteral("file %1 held, action=%2 left unanswered").arg(m_origin).arg(action));
+        write(QStringLiteral("file %1 held, action=%2 left unanswered").arg(m_origin).arg(action));
         return;
     }
     switch (action) {
@@ -253,7 +325,7 @@ void DevFileSession::dispatch(int action, const QJsonObject &json, const QByteAr
         onOnline(action, json, data);
         break;
     default:
-        log(QStringLiteral("file %1 action=%2 has no handler, dropped").arg(m_origin).arg(action));
+        write(QStringLiteral("file %1 action=%2 has no handler, dropped").arg(m_origin).arg(action));
         break;
     }
 }
@@ -270,7 +342,7 @@ QJsonObject DevFileSession::answer(int action) const
 // Actions that have an answer get one with an error; the others are dropped.
 void DevFileSession::answerRefused(int action, const QString &reason)
 {
-    log(QStringLiteral("file %1 action=%2 refused: %3").arg(m_origin).arg(action).arg(reason));
+    write(QStringLiteral("file %1 action=%2 refused: %3").arg(m_origin).arg(action).arg(reason));
     static const QList<int> answered
         = { ActionLogout, ActionAsk, ActionUpload, ActionUploadData, ActionDownload, ActionCancel };
     if (!answered.contains(action))
@@ -302,7 +374,7 @@ void DevFileSession::onLogin(const QJsonObject &json)
         m_reportedAddress = text(json, sending ? "sendp2pip" : "recvp2pip");
         m_reportedPort = quint16(json.value(QLatin1String(sending ? "sendp2pport" : "recvp2pport")).toInt());
     }
-    log(QStringLiteral("file login ekid=%1 org=%2 type=%3 load=%4 %5 %6")
+    write(QStringLiteral("file login ekid=%1 org=%2 type=%3 load=%4 %5 %6")
             .arg(ekid)
             .arg(text(json, "orgid").toUInt())
             .arg(json.value(QStringLiteral("filetrantype")).toInt(-1))
@@ -343,7 +415,7 @@ QString DevFileSession::refusalOf(const QJsonObject &json) const
 
 void DevFileSession::onLogout()
 {
-    log(QStringLiteral("file logout ekid=%1 %2").arg(m_ekid).arg(m_origin));
+    write(QStringLiteral("file logout ekid=%1 %2").arg(m_ekid).arg(m_origin));
     QJsonObject reply = answer(ActionLogout);
     reply.insert(QStringLiteral("servertime"), serverTime());
     send(reply);
@@ -358,7 +430,7 @@ void DevFileSession::onAsk(const QJsonObject &json)
         return;
     }
     const bool present = m_server.store().exists(m_orgId, name);
-    log(QStringLiteral("file ask name=%1 present=%2 %3").arg(name).arg(present).arg(m_origin));
+    write(QStringLiteral("file ask name=%1 present=%2 %3").arg(name).arg(present).arg(m_origin));
     QJsonObject reply = answer(ActionAsk);
     if (reply.value(QStringLiteral("error")).toInt() == 0 && !present)
         reply.insert(QStringLiteral("error"), kRefused);
@@ -392,13 +464,13 @@ void DevFileSession::onUpload(const QJsonObject &json)
         answerRefused(ActionUpload, error);
         return;
     }
-    log(QStringLiteral("file upload name=%1 total=%2 start=%3 %4")
+    write(QStringLiteral("file upload name=%1 total=%2 start=%3 %4")
             .arg(name)
             .arg(total)
             .arg(m_upload->position())
             .arg(m_origin));
     if (m_upload->finished()) {
-        log(QStringLiteral("file stored name=%1 size=0 org=%2").arg(name).arg(m_orgId));
+        write(QStringLiteral("file stored name=%1 size=0 org=%2").arg(name).arg(m_orgId));
         dropUpload();
     }
     QJsonObject reply = answer(ActionUpload);
@@ -438,11 +510,11 @@ void DevFileSession::onUploadData(const QJsonObject &json, const QByteArray &dat
     QJsonObject reply = answer(ActionUploadData);
     reply.insert(QStringLiteral("startPos"), QString::number(m_upload->position()));
     if (outcome == DevFileUpload::Refused) {
-        log(QStringLiteral("file %1 chunk refused: %2").arg(m_origin, error));
+        write(QStringLiteral("file %1 chunk refused: %2").arg(m_origin, error));
         if (reply.value(QStringLiteral("error")).toInt() == 0)
             reply.insert(QStringLiteral("error"), kRefused);
     } else if (outcome == DevFileUpload::Stored) {
-        log(QStringLiteral("file stored name=%1 size=%2 org=%3")
+        write(QStringLiteral("file stored name=%1 size=%2 org=%3")
                 .arg(m_upload->name())
                 .arg(m_upload->totalSize())
                 .arg(m_orgId));
@@ -466,7 +538,7 @@ void DevFileSession::onDownload(const QJsonObject &json)
         answerRefused(ActionDownload, QStringLiteral("%1 is not stored").arg(name));
         return;
     }
-    log(QStringLiteral("file download name=%1 size=%2 %3").arg(name).arg(m_download->size()).arg(m_origin));
+    write(QStringLiteral("file download name=%1 size=%2 %3").arg(name).arg(m_download->size()).arg(m_origin));
     QJsonObject reply = answer(ActionDownload);
     reply.insert(QStringLiteral("totalSize"), QString::number(m_download->size()));
     send(reply);
@@ -485,7 +557,7 @@ void DevFileSession::onDownloadData(const QJsonObject &json)
     else if (!posOk || startPos > m_download->size())
         error = QStringLiteral("bad startPos");
     if (!error.isEmpty()) {
-        log(QStringLiteral("file %1 action=6 refused: %2").arg(m_origin, error));
+        write(QStringLiteral("file %1 action=6 refused: %2").arg(m_origin, error));
         QJsonObject reply = answer(ActionDownloadData);
         if (reply.value(QStringLiteral("error")).toInt() == 0)
             reply.insert(QStringLiteral("error"), kRefused);
@@ -494,7 +566,7 @@ void DevFileSession::onDownloadData(const QJsonObject &json)
         send(reply);
         return;
     }
-    log(QStringLiteral("file send name=%1 from=%2 size=%3 %4")
+    write(QStringLiteral("file send name=%1 from=%2 size=%3 %4")
             .arg(m_downloadName)
             .arg(startPos)
             .arg(m_download->size())
@@ -528,7 +600,7 @@ void DevFileSession::sendDownloadChunks()
         const qint64 length = qMin<qint64>(kChunkSize, m_download->size() - m_downloadPos);
         const QByteArray data = m_download->read(length);
         if (data.size() != length) {
-            log(QStringLiteral("file %1 read of %2 failed at %3").arg(m_origin, m_downloadName).arg(m_downloadPos));
+            write(QStringLiteral("file %1 read of %2 failed at %3").arg(m_origin, m_downloadName).arg(m_downloadPos));
             stopDownload();
             return;
         }
@@ -542,7 +614,7 @@ void DevFileSession::sendDownloadChunks()
         send(chunk, data);
         m_downloadPos += length;
         if (last) {
-            log(QStringLiteral("file sent name=%1 bytes=%2 %3")
+            write(QStringLiteral("file sent name=%1 bytes=%2 %3")
                     .arg(m_downloadName)
                     .arg(m_downloadPos - m_sentFrom)
                     .arg(m_origin));
@@ -563,7 +635,7 @@ void DevFileSession::stopDownload()
 
 void DevFileSession::onCancel()
 {
-    log(QStringLiteral("file cancel ekid=%1 %2").arg(m_ekid).arg(m_origin));
+    write(QStringLiteral("file cancel ekid=%1 %2").arg(m_ekid).arg(m_origin));
     stopDownload();
     dropUpload();
     QJsonObject reply = answer(ActionCancel);
@@ -578,7 +650,7 @@ bool DevFileSession::endsHere(int action, const QString &name)
     case DevFileFaults::EndNone:
         return false;
     case DevFileFaults::EndCancel: {
-        log(QStringLiteral("file end cancel name=%1 %2").arg(name, m_origin));
+        write(QStringLiteral("file end cancel name=%1 %2").arg(name, m_origin));
         QJsonObject cancel = answer(ActionCancel);
         cancel.insert(QStringLiteral("servertime"), serverTime());
         send(cancel);
@@ -588,7 +660,7 @@ bool DevFileSession::endsHere(int action, const QString &name)
         answerRefused(action, QStringLiteral("end fail switched on for %1").arg(name));
         return true;
     case DevFileFaults::EndHold:
-        log(QStringLiteral("file end hold name=%1 %2").arg(name, m_origin));
+        write(QStringLiteral("file end hold name=%1 %2").arg(name, m_origin));
         m_held = true;
         return true;
     }
@@ -641,7 +713,7 @@ bool DevFileSession::countData(qint64 bytes)
 // Whatever was framed still goes out, then the connection ends.
 void DevFileSession::cut()
 {
-    log(QStringLiteral("file cut %1 after chunks=%2 bytes=%3").arg(m_origin).arg(m_dataChunks).arg(m_dataBytes));
+    write(QStringLiteral("file cut %1 after chunks=%2 bytes=%3").arg(m_origin).arg(m_dataChunks).arg(m_dataBytes));
     m_cutDone = true;
     m_streaming = false;
     m_socket->disconnectFromHost();

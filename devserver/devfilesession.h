@@ -55,6 +55,10 @@ signals:
     void closed(DevFileSession *session);
 
 private:
+    // A log line, after the pending line of upload chunks.
+    void write(const QString &line);
+    void noteChunk(const QJsonObject &json, int size);
+    void writeChunkLine();
     void readAvailable();
     // What the client sent before it reset the connection, read through the spare descriptor: a
     // write that fails on a reset connection closes the socket's own one unread.
@@ -117,4 +121,23 @@ private:
 
     qint64 m_dataChunks = 0;
     qint64 m_dataBytes = 0;
+
+    // The upload chunks received since the last line this session logged.
+    struct ChunkLine
+    {
+        int chunks = 0;
+        qint64 bytes = 0;
+        QString sizes;
+        int runSize = -1;
+        int runCount = 0;
+        QString packIds;
+        int firstPackId = 0;
+        int lastPackId = 0;
+        bool packIdRunOpen = false;
+        QJsonObject lastChunk;
+
+        void flushSizeRun();
+        void flushPackIdRun();
+    };
+    ChunkLine m_chunkLine;
 };

@@ -270,8 +270,12 @@ void TestFileTransfer::uploadReportsItsStatusesAndTheServerHoldsTheFile()
     const QJsonObject kept = stored(harness, md5);
     QCOMPARE(kept.value(QStringLiteral("md5")).toString(), md5);
     QCOMPARE(kept.value(QStringLiteral("size")).toDouble(), double(size));
+    // The chunks are logged as one line: all of them, numbered from 1.
     const int chunks = int((size + 31999) / 32000);
-    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=4 data=")), chunks);
+    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=4 data=")), 1);
+    QCOMPARE(countLog(harness.server(),
+                 QStringLiteral("^file recv .* action=4 data=%1 chunks=%2 .*packids=1-%2 ").arg(size).arg(chunks)),
+        1);
     // The account's password never reached the stand-in's log.
     QVERIFY(!harness.server().log().contains(kPassword));
 

@@ -317,18 +317,14 @@ void TestPooledTransfer::uploadReportsTheStatusesAndTheServerHoldsAnEqualCopy()
     const QJsonObject copy = stored(harness, md5);
     QCOMPARE(copy.value(QStringLiteral("md5")).toString(), md5);
     QCOMPARE(copy.value(QStringLiteral("size")).toDouble(), double(size));
-    // Three chunks, one per answer, numbered from 1; the log-out right after the last.
+    // Three chunks, one per answer, numbered from 1 (logged as one line); the log-out right after
+    // the last.
     const QStringList chunks = matchingLog(harness.server(), QStringLiteral("^file recv .* action=[41] "));
-    QCOMPARE(chunks.size(), 4);
-    const QRegularExpression chunk(QStringLiteral("action=4 data=(\\d+) .*\"packid\":(\\d+)"));
-    const QList<int> lengths { 32000, 32000, 1 };
-    for (int i = 0; i < 3; ++i) {
-        const QRegularExpressionMatch match = chunk.match(chunks.at(i));
-        QVERIFY2(match.hasMatch(), qPrintable(chunks.at(i)));
-        QCOMPARE(match.captured(1).toInt(), lengths.at(i));
-        QCOMPARE(match.captured(2).toInt(), i + 1);
-    }
-    QVERIFY2(chunks.at(3).contains(QStringLiteral("action=1 ")), qPrintable(chunks.at(3)));
+    QCOMPARE(chunks.size(), 2);
+    QVERIFY2(chunks.at(0).contains(QStringLiteral(" action=4 data=64001 chunks=3 sizes=32000*2,1 packids=1-3 ")),
+        qPrintable(chunks.at(0)));
+    QVERIFY2(chunks.at(0).contains(QStringLiteral("\"packid\":3")), qPrintable(chunks.at(0)));
+    QVERIFY2(chunks.at(1).contains(QStringLiteral("action=1 ")), qPrintable(chunks.at(1)));
     QVERIFY(!harness.server().log().contains(kPassword));
 
     // Again: log-in, ask, log-out; not one byte of data.

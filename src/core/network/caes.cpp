@@ -268,11 +268,16 @@ QByteArray CAes::Encrypt(const QString &text)
 
 QByteArray CAes::Decrypt(const QByteArray &cipher)
 {
-    if (cipher.isEmpty())
+    return Decrypt(cipher.constData(), cipher.size());
+}
+
+QByteArray CAes::Decrypt(const char *cipher, int size)
+{
+    if (size <= 0)
         return QByteArray();
-    const int whole = cipher.size() - cipher.size() % 16;
+    const int whole = size - size % 16;
     QByteArray plain(whole, Qt::Uninitialized);
-    aesDecrypt(reinterpret_cast<const unsigned char *>(cipher.constData()), whole, m_key.bytes,
+    aesDecrypt(reinterpret_cast<const unsigned char *>(cipher), whole, m_key.bytes,
                reinterpret_cast<unsigned char *>(plain.data()));
     if (plain.isEmpty())
         return QByteArray("");

@@ -29,6 +29,8 @@ public:
     QByteArray EncryptArray(const QByteArray &plain);
     QByteArray Encrypt(const QString &text);
     QByteArray Decrypt(const QByteArray &cipher);
+    // The same over size bytes read where they lie.
+    QByteArray Decrypt(const char *cipher, int size);
 
     // CBC over whole blocks; aesEncrypt first clears outSize bytes of the output.
     void aesEncrypt(const unsigned char *in, int length, const unsigned char *key, unsigned char *out, int outSize);

@@ -15,10 +15,22 @@ namespace {
 
 // Folding with carry-less products (the method of Gopal et al., "Fast CRC computation for generic
 // polynomials using PCLMULQDQ"), in the bit-reflected domain of the CRC-32 polynomial. The
-// constants are x^(4*128+32), x^(4*128-32), x^(128+32), x^(128-32), x^64 mod P, P itself and the
-// Barrett constant floor(x^64 / P), all reflected.
+// constants are x^(16*128+32), x^(16*128-32) (for the 512-bit registers), x^(4*128+32),
+// x^(4*128-32), x^(128+32), x^(128-32), x^64 mod P, P itself and the Barrett constant
+// floor(x^64 / P), all reflected.
+
+// x^n mod P, bit-reflected and shifted left by one, as the carry-less products take it.
+constexpr quint64 reflectedPowerOfX(int n)
+{
+    quint32 value = 0x80000000u;
+    for (; n > 0; --n)
+        value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+    return quint64(value) << 1;
+}
+
 struct FoldConstants
 {
+    alignas(16) quint64 sixteenBlocks[2] = { reflectedPowerOfX(16 * 128 + 32), reflectedPowerOfX(16 * 128 - 32) };
     alignas(16) quint64 fourBlocks[2] = { 0x0154442bd4ULL, 0x01c6e41596ULL };
     alignas(16) quint64 oneBlock[2] = { 0x01751997d0ULL, 0x00ccaa009eULL };
     alignas(16) quint64 toSixtyFour[2] = { 0x0163cd6124ULL, 0 };
@@ -38,6 +50,29 @@ EK_FOLDING_TARGET inline __m128i fold(__m128i value, __m128i constants, __m128i 
     const __m128i low = _mm_clmulepi64_si128(value, constants, 0x00);
     const __m128i high = _mm_clmulepi64_si128(value, constants, 0x11);
     return _mm_xor_si128(_mm_xor_si128(high, low), next);
+}
+
+// Folds 16-byte blocks into x, then reduces its 128 bits to the CRC (Barrett). Size is a multiple
+// of 16.
+EK_FOLDING_TARGET quint32 foldTail(__m128i x1, const unsigned char *bytes, qint64 size)
+{
+    static const FoldConstants k;
+
+    __m128i constants = _mm_load_si128(reinterpret_cast<const __m128i *>(k.oneBlock));
+    for (; size >= 16; bytes += 16, size -= 16)
+        x1 = fold(x1, constants, load(bytes));
+
+    // 128 bits to 64, then the Barrett reduction to 32.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    __m128i x2 = _mm_clmulepi64_si128(x1, constants, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    constants = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(k.toSixtyFour));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), constants, 0x00), x2);
+    constants = _mm_load_si128(reinterpret_cast<const __m128i *>(k.barrett));
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), constants, 0x10);
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), constants, 0x00);
+    return quint32(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
 }
 
 // Size is a multiple of 16 and at least 64; crc is the running value before its final inversion.
@@ -60,20 +95,59 @@ EK_FOLDING_TARGET quint32 foldedCrc(const unsigned char *bytes, qint64 size, qui
     x1 = fold(x1, constants, x2);
     x1 = fold(x1, constants, x3);
     x1 = fold(x1, constants, x4);
-    for (; size >= 16; bytes += 16, size -= 16)
-        x1 = fold(x1, constants, load(bytes));
+    return foldTail(x1, bytes, size);
+}
 
-    // 128 bits to 64, then the Barrett reduction to 32.
-    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
-    x2 = _mm_clmulepi64_si128(x1, constants, 0x10);
-    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
-    constants = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(k.toSixtyFour));
-    x2 = _mm_srli_si128(x1, 4);
-    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), constants, 0x00), x2);
-    constants = _mm_load_si128(reinterpret_cast<const __m128i *>(k.barrett));
-    x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), constants, 0x10);
-    x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), constants, 0x00);
-    return quint32(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
+// The same over 512-bit registers: four of them, 256 bytes a step, each 128-bit lane folded over
+// 2048 bits. Size is a multiple of 16 and at least 256.
+#define EK_WIDE_FOLDING_TARGET __attribute__((target("pclmul,sse4.1,avx512f,avx512vl,vpclmulqdq")))
+
+EK_WIDE_FOLDING_TARGET inline __m512i loadWide(const unsigned char *at)
+{
+    return _mm512_loadu_si512(at);
+}
+
+EK_WIDE_FOLDING_TARGET inline __m512i foldWide(__m512i value, __m512i constants, __m512i next)
+{
+    const __m512i low = _mm512_clmulepi64_epi128(value, constants, 0x00);
+    const __m512i high = _mm512_clmulepi64_epi128(value, constants, 0x11);
+    return _mm512_ternarylogic_epi64(low, high, next, 0x96); // low ^ high ^ next
+}
+
+EK_WIDE_FOLDING_TARGET quint32 foldedCrcWide(const unsigned char *bytes, qint64 size, quint32 crc)
+{
+    static const FoldConstants k;
+
+    __m512i x1 = _mm512_xor_si512(loadWide(bytes), _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(crc))));
+    __m512i x2 = loadWide(bytes + 64), x3 = loadWide(bytes + 128), x4 = loadWide(bytes + 192);
+    bytes += 256;
+    size -= 256;
+    __m512i constants = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i *>(k.sixteenBlocks)));
+    for (; size >= 256; bytes += 256, size -= 256) {
+        x1 = foldWide(x1, constants, loadWide(bytes));
+        x2 = foldWide(x2, constants, loadWide(bytes + 64));
+        x3 = foldWide(x3, constants, loadWide(bytes + 128));
+        x4 = foldWide(x4, constants, loadWide(bytes + 192));
+    }
+    // Four registers into one (64 bytes apart), then its four lanes into one (16 bytes apart).
+    constants = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i *>(k.fourBlocks)));
+    x1 = foldWide(x1, constants, x2);
+    x1 = foldWide(x1, constants, x3);
+    x1 = foldWide(x1, constants, x4);
+    const __m128i oneBlock = _mm_load_si128(reinterpret_cast<const __m128i *>(k.oneBlock));
+    __m128i lane = _mm512_extracti32x4_epi32(x1, 0);
+    lane = fold(lane, oneBlock, _mm512_extracti32x4_epi32(x1, 1));
+    lane = fold(lane, oneBlock, _mm512_extracti32x4_epi32(x1, 2));
+    lane = fold(lane, oneBlock, _mm512_extracti32x4_epi32(x1, 3));
+    return foldTail(lane, bytes, size);
+}
+
+bool canFoldWide()
+{
+    static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+        && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("pclmul")
+        && __builtin_cpu_supports("sse4.1");
+    return can;
 }
 
 bool canFold()
@@ -103,7 +177,8 @@ quint32 EkChecksum::crc32(const char *bytes, qint64 size, quint32 crc)
 #ifdef EK_CHECKSUM_FOLDING
     if (size >= 64 && canFold()) {
         const qint64 folded = size - size % 16;
-        crc = ~foldedCrc(reinterpret_cast<const unsigned char *>(bytes), folded, ~crc);
+        const auto *at = reinterpret_cast<const unsigned char *>(bytes);
+        crc = ~(folded >= 256 && canFoldWide() ? foldedCrcWide(at, folded, ~crc) : foldedCrc(at, folded, ~crc));
         bytes += folded;
         size -= folded;
     }

@@ -102,8 +102,10 @@ QByteArray EkPackager::unpack()
         break;
     case FrameScan::Frame:
         m_offset += scan.frameSize;
-        // An empty payload is consumed too; the caller goes on with what follows.
-        result = scan.cipher.isEmpty() ? QByteArray("") : unwrapNested(m_aes->Decrypt(scan.cipher));
+        // An empty payload is consumed too; the caller goes on with what follows. The cipher text
+        // is deciphered where it lies in the buffer, before the buffer is compacted.
+        result = scan.cipherSize == 0 ? QByteArray("")
+                                      : unwrapNested(m_aes->Decrypt(scan.cipher, scan.cipherSize));
         if (const PayloadTap tap = payloadTap.load(); tap && !result.isEmpty())
             tap(result);
         break;
@@ -190,7 +192,8 @@ EkPackager::FrameScan EkPackager::scanFrame(const char *buffer, int begin, int e
     }
     scan.kind = FrameScan::Frame;
     scan.frameSize = length + kHeaderSize;
-    scan.cipher = QByteArray(cipherBytes, cipherSize);
+    scan.cipher = cipherBytes;
+    scan.cipherSize = cipherSize;
     return scan;
 }
 
@@ -206,7 +209,7 @@ QByteArray EkPackager::unwrapNested(const QByteArray &plain)
         const FrameScan scan = scanFrame(current.constData(), 0, current.size(), nullptr);
         if (scan.kind != FrameScan::Frame || scan.frameSize != current.size())
             break;
-        const QByteArray innerPlain = m_aes->Decrypt(scan.cipher);
+        const QByteArray innerPlain = m_aes->Decrypt(scan.cipher, scan.cipherSize);
         if (innerPlain.isEmpty())
             break;
         current = innerPlain;

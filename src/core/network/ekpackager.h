@@ -46,7 +46,9 @@ private:
         Kind kind = Wait;
         int skipped = 0;
         int frameSize = 0;
-        QByteArray cipher;
+        // The cipher text inside the scanned buffer, valid while that buffer is unchanged.
+        const char *cipher = nullptr;
+        int cipherSize = 0;
     };
     static FrameScan scanFrame(const char *buffer, int begin, int end, EkSpanCrc *spanCrc);
     QByteArray unwrapNested(const QByteArray &plain);

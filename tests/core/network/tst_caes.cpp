@@ -156,8 +156,9 @@ void TestCAes::checksumMatchesZlib_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("offset");
-    for (int size : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 1000, 32000, 65537})
-        for (int offset : {0, 1, 7})
+    for (int size : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 255, 256, 257, 271, 319, 511, 512, 527, 1000,
+                     4095, 4096, 4111, 32000, 32021, 65537})
+        for (int offset : {0, 1, 7, 33, 63})
             QTest::addRow("%d bytes at %d", size, offset) << size << offset;
 }
 
