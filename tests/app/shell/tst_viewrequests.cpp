@@ -135,8 +135,6 @@ const char *const kNoDoor[] = {
     "delDeptClicked(QString)",
     "delEmpClicked(QString,QString)",
     "screenShotSet(QString)",
-    // The member menu's 编辑成员 and 删除成员: their receivers come with the circle member editor.
-    "editCircleUserClicked(QVariant)",
 };
 
 // Signals answered by a window that only lives while it is open: the window is opened through its
