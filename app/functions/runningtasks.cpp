@@ -57,3 +57,11 @@ void RunningTasks::waitForAll()
     for (RunningTasks *list : qAsConst(lists()))
         list->waitAll();
 }
+
+int RunningTasks::countAll()
+{
+    int running = 0;
+    for (const RunningTasks *list : qAsConst(lists()))
+        running += list->count();
+    return running;
+}

@@ -23,6 +23,8 @@ public:
     void waitAll();
     // Every list's tasks.
     static void waitForAll();
+    // Tasks of every list that have not finished.
+    static int countAll();
 
     QList<QPointer<QThread>> m_tasks;
 };

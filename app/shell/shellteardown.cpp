@@ -14,11 +14,15 @@ void ShellTeardown::beforeApplicationEnds()
 {
     MergeTask::stopThread();
     EKSDK_NAMESPACE::EkFileTrans::getInstance()->endTransfers();
-    EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->waitForTasks();
-    RunningTasks::waitForAll();
     // What the threads queued for the controllers, and what is to be deleted, while the
-    // application can still deliver it.
-    QCoreApplication::sendPostedEvents();
+    // application can still deliver it. A delivered answer may start another task (a merge of a
+    // fetched list): tasks are waited for again until a delivery starts none. One left running
+    // ended after the application, its database connection closing into a gone SQL library.
+    do {
+        EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->waitForTasks();
+        RunningTasks::waitForAll();
+        QCoreApplication::sendPostedEvents();
+    } while (RunningTasks::countAll() > 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // A view whose model ends after the application starts a timer with no event dispatcher and
     // lays out with no application.

@@ -1,5 +1,6 @@
 #include "clipboard.h"
 #include "datamanager.h"
+#include "runningtasks.h"
 #include "ektestgui.h"
 #include "shellstartup.h"
 #include "shellteardown.h"
@@ -457,14 +458,26 @@ private slots:
 
     // Last: the end of the program. The database and settings threads end before the application
     // object does, so that their per-thread database connections close while they can.
+    // A task started by an answer the teardown delivers (queued before it) has ended too.
     void teardownEndsTheWorkerThreads()
     {
         ThreadSingleton *threads = ThreadSingleton::getInstance();
         const QPointer<QThread> database = threads->m_dataBaseThread.thread();
         const QPointer<QThread> settings = threads->m_settingThread.thread();
         QVERIFY(database && database->isRunning() && settings && settings->isRunning());
+        // An answer queued before the end starts a merge, which works for a while on its own.
+        RunningTasks merges;
+        QScopedPointer<QThread> merge(QThread::create([] { QThread::msleep(300); }));
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                merges.add(merge.data());
+                merge->start();
+            },
+            Qt::QueuedConnection);
         ShellTeardown::beforeApplicationEnds();
         QVERIFY(!database && !settings);
+        QVERIFY(merge->isFinished());
     }
 };
 
