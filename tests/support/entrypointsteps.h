@@ -102,8 +102,9 @@ inline bool clickMenuEntry(QMenu *menu, const QString &text)
     if (!shown)
         return false;
     QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
-    if (shown)
-        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+    if (!shown)
+        return false;
+    QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
     return true;
 }
 

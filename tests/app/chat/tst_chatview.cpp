@@ -703,6 +703,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((viewer = EkTest::shownWindow("pictureViewer")) && viewer->isExposed(), kWaitMs);
         QCOMPARE(viewer->property("recordId").toInt(), picture);
         viewer->close();
+        // The chat window takes the focus back first: its activation would close the next menu.
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
 
         // "打开文件夹" hands the picture's folder to the desktop's opener.
         // The picture shown: the full one once the viewer fetched it.
