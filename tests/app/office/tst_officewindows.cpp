@@ -542,7 +542,7 @@ private slots:
     {
         if (!WebAppPolicy::runningAsRoot())
             QSKIP("the program runs as root only there");
-        const QString address = "http://192.0.2.1/home";
+        const QString address = "http://ekvo.invalid/home";
         const QString added = QString(R"({"op":"add","id":50,"caption":"网络页面","icon":"web50","mode":1,"url":"%1"})")
                                   .arg(address);
         QCOMPARE(m_server.control("catalogue " + added).value("catalogue").toString(), QString("add"));
