@@ -211,6 +211,21 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow("imageDisplayWindow"), kWaitMs);
     }
 
+    // 通讯录 → 市场部 → right-click 李娜 → "编辑成员": the member form, or null.
+    void openLinasMemberForm(QQuickWindow *&form)
+    {
+        clickTab(2);
+        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(market).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs));
+        QModelIndex lina;
+        QTRY_VERIFY((lina = MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003"))
+                        .isValid());
+        MainWindowSteps::rightClickTreeRow(lina);
+        QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
+        QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
+    }
+
 private slots:
     void cleanup()
     {
@@ -358,17 +373,9 @@ private slots:
         const QVariantMap before
             = ProgramSteps::row("select address, email from emp where ekid = '10003'", {});
         QVERIFY(!before.value("address").toString().isEmpty());
-        clickTab(2);
-        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(market).isValid(), kWaitMs);
-        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs));
-        QModelIndex lina;
-        QTRY_VERIFY((lina = MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003"))
-                        .isValid());
-        MainWindowSteps::rightClickTreeRow(lina);
-        QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
         QQuickWindow *form = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
+        openLinasMemberForm(form);
+        QVERIFY(form);
         QVERIFY(EkTest::retypeText(form, "empPostField", "市场经理", kWaitMs));
         EkTest::click(form, "empOkButton");
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
@@ -381,17 +388,9 @@ private slots:
     // old one; the local checks send nothing, the service's agreement shows in the form.
     void memberPasswordFromTheMemberForm()
     {
-        clickTab(2);
-        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(market).isValid(), kWaitMs);
-        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs));
-        QModelIndex lina;
-        QTRY_VERIFY((lina = MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003"))
-                        .isValid());
-        MainWindowSteps::rightClickTreeRow(lina);
-        QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
         QQuickWindow *form = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
+        openLinasMemberForm(form);
+        QVERIFY(form);
         EkTest::click(form, "memberPasswordButton");
         QQuickWindow *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = quickWindow("changePassWordDialog")) && dialog->isExposed(), kWaitMs);

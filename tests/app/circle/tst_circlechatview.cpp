@@ -267,36 +267,25 @@ private:
     // The state text of the chat row showing that text.
     QQuickItem *rowStateOf(const QString &text) { return inRowOf("bubbleText", text, "rowState"); }
 
+    // The entry of the menu a right click on the item pops up, the menu shown; null when none.
+    static QAction *rightClickMenuEntry(QQuickWindow *window, QQuickItem *row, const QString &caption)
+    {
+        if (!row || !EkTest::clickItem(window, row, Qt::RightButton))
+            return nullptr;
+        QMenu *menu = EntryPointSteps::poppedUpMenu();
+        return menu ? EntryPointSteps::menuEntry(menu, caption) : nullptr;
+    }
+
     // The entry of the circle's menu in the main view's list, the menu shown; null when none.
     QAction *circleMenuEntry(const QString &caption)
     {
-        QQuickItem *row = item(mainWindow(), "orgCircle_" + m_circleId);
-        if (!row || !EkTest::clickItem(mainWindow(), row, Qt::RightButton))
-            return nullptr;
-        QMenu *menu = nullptr;
-        if (!QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }))
-            return nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == caption)
-                return action;
-        }
-        return nullptr;
+        return rightClickMenuEntry(mainWindow(), item(mainWindow(), "orgCircle_" + m_circleId), caption);
     }
 
     // The entry of Core's menu on a member row of the chat view, the menu shown; null when none.
     QAction *memberMenuEntry(const QString &ekid, const QString &caption)
     {
-        QQuickItem *row = item(chatView(), "memberRow_" + ekid);
-        if (!row || !EkTest::clickItem(chatView(), row, Qt::RightButton))
-            return nullptr;
-        QMenu *menu = nullptr;
-        if (!QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }))
-            return nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == caption)
-                return action;
-        }
-        return nullptr;
+        return rightClickMenuEntry(chatView(), item(chatView(), "memberRow_" + ekid), caption);
     }
 
     static void closeMenu()
