@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ekfiletransitem.h"
 #include "eksingleton.h"
 #include "orgcrmtransferqueue.h"
@@ -180,6 +182,9 @@ private:
     void settleCustomer(const QString &id);
     void refuseCustomerChange(const QString &id);
     QString oldestUnansweredCustomer();
+    // The oldest send of the queue still waiting for its answer, taken off it; sends that have
+    // settled meanwhile are dropped on the way. Empty when none waits.
+    static QString takeOldestWaiting(QStringList &queue, const std::function<bool(const QString &)> &waiting);
 
     // Labels and shares.
     void addOrgCrmLabelInfoRecord(QString id, QVariant variant);

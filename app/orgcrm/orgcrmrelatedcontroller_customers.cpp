@@ -123,11 +123,19 @@ void OrgCrmRelatedController::settleCustomer(const QString &id)
 QString OrgCrmRelatedController::oldestUnansweredCustomer()
 {
     OrgCrmUserTableModel *customers = customerTable();
-    while (customers && !m_unansweredCustomerEdits.isEmpty()) {
-        const QString id = m_unansweredCustomerEdits.first();
-        if (customers->createType(id) > 0)
+    if (!customers)
+        return QString();
+    return takeOldestWaiting(
+        m_unansweredCustomerEdits, [customers](const QString &id) { return customers->createType(id) > 0; });
+}
+
+QString OrgCrmRelatedController::takeOldestWaiting(
+    QStringList &queue, const std::function<bool(const QString &)> &waiting)
+{
+    while (!queue.isEmpty()) {
+        const QString id = queue.takeFirst();
+        if (waiting(id))
             return id;
-        m_unansweredCustomerEdits.removeFirst();
     }
     return QString();
 }
@@ -216,7 +224,8 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmUserResult(QVariant variant)
     // A refusal that names no customer answers the oldest change still unanswered.
     if (id.isEmpty())
         id = oldestUnansweredCustomer();
-    m_unansweredCustomerEdits.removeOne(id);
+    else
+        m_unansweredCustomerEdits.removeOne(id);
     if (answer.value(key("result")).toInt() != 0) {
         refuseCustomerChange(id);
         refreshOrgCrmTreeModel();

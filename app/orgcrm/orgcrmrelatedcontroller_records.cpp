@@ -180,9 +180,8 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmMsgResult(QVariant variant)
         // A refusal names no record: it answers the oldest unanswered edit.
         // Sends whose record has settled meanwhile are dropped on the way.
         OrgCrmMsgRecordTableModel *records = visitTable();
-        while (records && !m_unansweredRecordEdits.isEmpty() && records->getCreateType(m_unansweredRecordEdits.first()) <= 0)
-            m_unansweredRecordEdits.removeFirst();
-        const QString refused = m_unansweredRecordEdits.isEmpty() ? QString() : m_unansweredRecordEdits.takeFirst();
+        const QString refused = takeOldestWaiting(m_unansweredRecordEdits,
+            [records](const QString &id) { return !records || records->getCreateType(id) > 0; });
         refuseRecordChange(refused);
         emit recvOrgCrmMsgResult(refused);
         return;
@@ -243,12 +242,12 @@ void OrgCrmRelatedController::refuseRecordChange(const QString &packid)
 void OrgCrmRelatedController::refuseRecordPart(QStringList &unanswered, int part)
 {
     OrgCrmMsgRecordTableModel *model = visitTable();
-    // Sends whose part has settled meanwhile are dropped on the way.
-    while (model && !unanswered.isEmpty() && (model->getCreateType(unanswered.first()) & part) == 0)
-        unanswered.removeFirst();
-    if (!model || unanswered.isEmpty())
+    if (!model)
         return;
-    const QString packid = unanswered.takeFirst();
+    const QString packid
+        = takeOldestWaiting(unanswered, [model, part](const QString &id) { return (model->getCreateType(id) & part) != 0; });
+    if (packid.isEmpty())
+        return;
     updateOrgCrmMsgCreateType(packid, ~part);
     getOrgCrmMsg(model->getMsgInfoByPackId(packid).value(key("crmuserid")).toString(), packid);
     emit editOrgCrmMsgRefused(packid, QStringLiteral("修改失败"));
