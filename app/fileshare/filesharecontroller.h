@@ -104,7 +104,8 @@ public:
         FSCategory category = FSOrg);
     Q_INVOKABLE void downloadFiles(QString strRoomid, QVariantList list, int sharetype, FSCategory category = FSOrg);
     // Each folder (by row id) with its tree, into a free folder of its name in the download folder.
-    Q_INVOKABLE void downloadFolders(QString strRoomid, QVariantList list, int sharetype);
+    // Returns the number of files queued; ticked folders holding none give 0.
+    Q_INVOKABLE int downloadFolders(QString strRoomid, QVariantList list, int sharetype);
     Q_INVOKABLE void cancelFile(QString strRoomid, int index, int filetransmode, FSCategory category = FSOrg);
     Q_INVOKABLE void cancelFiles(QString strRoomid);
     Q_INVOKABLE QObject *getFileModel(QString strRoomId, int filetransmode, FSCategory category = FSOrg);
@@ -229,7 +230,7 @@ private:
     void refreshRecords();
     // A free name in folder for the listed file's name (its MD5 when the name leaves nothing).
     static QUrl freeTarget(const QString &folder, const QVariantMap &row);
-    void queueFolderTree(const QString &roomid, int sharetype, const QString &shareid, const QString &folder,
+    int queueFolderTree(const QString &roomid, int sharetype, const QString &shareid, const QString &folder,
         QSet<QString> &visited);
     void queueDownload(const QString &roomid, const QVariantMap &row, const QUrl &target, int sharetype,
         FSCategory listCategory, const QString &sharePath, int downloadtype);

@@ -388,8 +388,9 @@ void FileShareController::downloadFiles(QString strRoomid, QVariantList list, in
     }
 }
 
-void FileShareController::downloadFolders(QString strRoomid, QVariantList list, int sharetype)
+int FileShareController::downloadFolders(QString strRoomid, QVariantList list, int sharetype)
 {
+    int queued = 0;
     for (const QVariant &id : list) {
         const QVariantMap folder = folderTable()->getFolderInfoById(id.toInt());
         const QString shareid = folder.value(QStringLiteral("shareid")).toString();
@@ -400,31 +401,35 @@ void FileShareController::downloadFolders(QString strRoomid, QVariantList list, 
         const QString target
             = DataManager::getInstance()->getDownLoadFileUrl(QUrl::fromLocalFile(named)).toLocalFile();
         QSet<QString> visited;
-        queueFolderTree(strRoomid, sharetype, shareid, target, visited);
+        queued += queueFolderTree(strRoomid, sharetype, shareid, target, visited);
     }
+    return queued;
 }
 
 // The folder made on disk, its files queued into it, its folders the same way below it; every
 // name confined to its parent, a folder met twice (a loop in the listing) taken once.
-void FileShareController::queueFolderTree(
+int FileShareController::queueFolderTree(
     const QString &roomid, int sharetype, const QString &shareid, const QString &folder, QSet<QString> &visited)
 {
     if (visited.contains(shareid) || folder.isEmpty())
-        return;
+        return 0;
     visited.insert(shareid);
     if (!QDir().mkpath(folder)) {
         EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("FileShareController: cannot make the folder %1").arg(folder));
-        return;
+        return 0;
     }
-    for (const QVariant &file : fileTable()->getFileShareInfoByPath(roomid, sharetype, shareid))
+    const QVariantList files = fileTable()->getFileShareInfoByPath(roomid, sharetype, shareid);
+    for (const QVariant &file : files)
         queueDownload(roomid, file.toMap(), freeTarget(folder, file.toMap()), sharetype, FSOrg, QString(), 0);
+    int queued = files.size();
     for (const QVariant &inner : folderTable()->getFolderShareInfoByPath(roomid, sharetype, shareid)) {
         const QVariantMap sub = inner.toMap();
-        queueFolderTree(roomid, sharetype, sub.value(QStringLiteral("shareid")).toString(),
+        queued += queueFolderTree(roomid, sharetype, sub.value(QStringLiteral("shareid")).toString(),
             MediaMsgContent::pathInFolder(folder, sub.value(QStringLiteral("foldername")).toString(),
                 QStringLiteral("folder")),
             visited);
     }
+    return queued;
 }
 
 void FileShareController::startFileTransFromQueue(QString roomid, int filetransmode)

@@ -463,7 +463,11 @@ FramelessWindow {
         if (offline())
             return
         filesharecontroller.downloadFiles(ownEkid, files, spaceType())
-        filesharecontroller.downloadFolders(spaceRoom(), folders, spaceType())
+        var queued = filesharecontroller.downloadFolders(spaceRoom(), folders, spaceType())
+        if (files.length === 0 && queued === 0) {
+            notify(qsTr("所选文件夹中没有文件"))
+            return
+        }
         openTransfers(1)
     }
 

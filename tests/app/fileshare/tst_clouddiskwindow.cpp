@@ -519,10 +519,17 @@ private slots:
         enterFolder("空目录", "我的云盘/项目文档/子目录/空目录");
         QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
 
-        // Ticked, "删除" and its question answered: the file and the empty folder are gone, also
-        // for a new opening.
+        // An empty folder ticked and "下载": the user is told there is nothing in it.
         click(disk(), "cloudBack");
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_数据.bin") && row("cloudFolder_空目录"), kWaitMs);
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_空目录", "cloudTick")));
+        click(disk(), "cloudDownload");
+        QTRY_COMPARE(notice(), QString("所选文件夹中没有文件"));
+        screenshot(disk(), "clouddisk-empty-folder-download.png");
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_空目录", "cloudTick")));
+
+        // Ticked, "删除" and its question answered: the file and the empty folder are gone, also
+        // for a new opening.
         QVERIFY(EkTest::clickItem(disk(), inRow("cloudFile_数据.bin", "cloudTick")));
         QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_空目录", "cloudTick")));
         click(disk(), "cloudDelete");
