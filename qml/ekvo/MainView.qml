@@ -305,12 +305,13 @@ Window {
         anchors.left: searchField.left
         anchors.right: searchField.right
         orgid: mainView.orgid
+        // A picked contact empties the search, as in the widget interface.
         onOpenChat: {
-            visible = false
+            searchField.text = ""
             mainView.openChatView(ekid, name)
         }
         onCallAsked: {
-            visible = false
+            searchField.text = ""
             core.openChatView(ekid, name, true, false, "")
         }
         onOpenCustomer: mainView.openCustomerCard(id, phone)

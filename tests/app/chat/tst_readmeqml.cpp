@@ -71,6 +71,9 @@ private slots:
         QTest::mouseDClick(main, Qt::LeftButton, Qt::NoModifier, centreOf(row));
         QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
         QCOMPARE(windowItem(chatWindow(), "chatTitle")->property("text").toString(), QString("王芳"));
+        // The picked contact empties the search and its list.
+        QCOMPARE(windowItem(main, "searchField")->property("text").toString(), QString());
+        QVERIFY(!windowItem(main, "searchDropDown")->isVisible());
 
         const QString text = QStringLiteral("王芳，下午三点开会");
         QVERIFY(EkTest::typeText(chatWindow(), "chatInput", text, kWaitMs));
@@ -84,10 +87,6 @@ private slots:
         QVERIFY(recordRow(text));
         EkTest::screenshot(chatWindow(), "readme-qml-chat.png");
         // The conversation tab lists the chat with her newest message.
-        QVERIFY(EkTest::typeText(main, "searchField", QString(), kWaitMs));
-        QTest::keyClick(main, Qt::Key_Backspace);
-        QTest::keyClick(main, Qt::Key_Backspace);
-        QTRY_COMPARE(windowItem(main, "searchField")->property("text").toString(), QString());
         EkTest::click(main, "messageTab");
         QTRY_VERIFY(windowItem(main, "messageList")->property("count").toInt() >= 1);
         EkTest::screenshot(main, "readme-qml-main.png");
