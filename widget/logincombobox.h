@@ -3,7 +3,10 @@
 #include <QComboBox>
 
 // The log-in form's account box: editable, its arrow (the rightmost icon-wide strip) toggles the
-// drop-down of remembered accounts and asks the form to fill it first.
+// drop-down of remembered accounts and asks the form to fill it first. Typing while the drop-down
+// is shown (it opens by itself at a full phone number) closes it and goes on in the box.
+class QKeyEvent;
+
 class LoginComboBox : public QComboBox
 {
     Q_OBJECT
@@ -22,9 +25,11 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void togglePopup();
+    static bool isTyping(const QKeyEvent *key);
 
     bool m_popupShown = false;
 };

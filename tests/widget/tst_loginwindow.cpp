@@ -343,6 +343,31 @@ private slots:
         QVERIFY(passwordEdit()->text().isEmpty() && !box("autoLoginBox")->isChecked());
     }
 
+    // Typing on past the phone number, where the keys go to the drop-down that opened by itself:
+    // nothing typed is lost, the drop-down closes and the box keeps the keys.
+    void typingGoesOnPastTheOpenedDropDown()
+    {
+        replaceWindow(true);
+        auto *list = form()->findChild<QListWidget *>("accountList");
+        accountEdit()->clear();
+        QTest::keyClicks(accountEdit(), kPhone);
+        QTRY_VERIFY(list->isVisible());
+        // Where a real key goes: the drop-down while it is up, else the window's focus.
+        const auto keysTarget = [] {
+            QWidget *popup = QApplication::activePopupWidget();
+            QWidget *top = popup ? popup : form()->window();
+            return top->focusWidget() ? top->focusWidget() : top;
+        };
+        QVERIFY(keysTarget() != accountEdit());
+        for (const QChar c : QString("@1001x"))
+            QTest::keyClick(keysTarget(), c.toLatin1());
+        QTest::keyClick(keysTarget(), Qt::Key_Backspace);
+        QCOMPARE(accountEdit()->text(), kPhone + "@1001");
+        QVERIFY(!list->isVisible());
+        QVERIFY(form()->window()->focusWidget() == form()->findChild<LoginComboBox *>()
+            || form()->window()->focusWidget() == accountEdit());
+    }
+
     // The settings window from the main window's "设置" menu: the automatic log-in of an account
     // logged in with "记住密码" is switched off there and the remembered password forgotten; the
     // log-in window after a log-out fills in neither.
