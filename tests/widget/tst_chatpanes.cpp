@@ -222,6 +222,8 @@ private:
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(row).topLeft() + QPoint(10, 10));
         QCOMPARE(asked.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(shownPane<ChatWidget>(), kWaitMs);
+        // What is typed next goes into the opened conversation.
+        QCOMPARE(mainWindow()->focusWidget(), shownPane<ChatWidget>()->toolBar()->inputBox());
     }
 
     // Types into the pane's input box and presses Return; what B receives.

@@ -4,6 +4,8 @@
 #include "callcontroller.h"
 #include "chatcomingpraywidget.h"
 #include "chatcontrollerwidget.h"
+#include "chattoolbar.h"
+#include "textinputedwidget.h"
 #include "chatwidget.h"
 #include "circlechatwidget.h"
 #include "circlecontrollerwidget.h"
@@ -87,6 +89,11 @@ void MainWindow::showPane(QWidget *pane)
         resize(qMin(available, PaneWidth), height());
     }
     m_rightStack->setCurrentWidget(pane);
+    // An opened conversation takes what is typed next.
+    if (auto *chat = qobject_cast<ChatWidgetBase *>(pane)) {
+        if (chat->toolBar() && chat->toolBar()->inputBox())
+            chat->toolBar()->inputBox()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::activateThroughTray()
