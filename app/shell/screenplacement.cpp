@@ -1,8 +1,10 @@
 #include "screenplacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace ScreenPlacement {
 
@@ -14,6 +16,41 @@ int along(int first, int length, int size, int wanted)
     const int last = first + length - size;
     return size >= length ? first : qBound(first, wanted, last);
 }
+
+const char PlacedProperty[] = "ekPlacedOnce";
+
+// Looks at every window's first show; widget windows and pop-ups place themselves.
+class QuickWindowCentring : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWindowType() && watched->inherits("QQuickWindow"))
+            centreOnFirstShow(static_cast<QWindow *>(watched));
+        return false;
+    }
+
+private:
+    static void centreOnFirstShow(QWindow *window)
+    {
+        if (window->property(PlacedProperty).toBool())
+            return;
+        window->setProperty(PlacedProperty, true);
+        const Qt::WindowType type = window->type();
+        if (window->transientParent() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            return;
+        if (window->position() != QPoint(0, 0))
+            return;
+        QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        window->setPosition(inside(area, window->size(), area.center() - QPoint(window->width() / 2, window->height() / 2)));
+    }
+};
 
 } // namespace
 
@@ -36,6 +73,11 @@ QRect availableAt(const QPoint &point)
 void moveInside(QWidget *widget, const QPoint &wanted)
 {
     widget->move(inside(availableAt(wanted), widget->size(), wanted));
+}
+
+void centreUnplacedQuickWindows(QGuiApplication &application)
+{
+    application.installEventFilter(new QuickWindowCentring(&application));
 }
 
 } // namespace ScreenPlacement

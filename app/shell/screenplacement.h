@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+class QGuiApplication;
 class QWidget;
 
 // Pop-ups (the tray's unread list, call and remote-control toasts, pickers) are placed beside what
@@ -16,4 +17,7 @@ QPoint inside(const QRect &area, const QSize &size, const QPoint &wanted);
 QRect availableAt(const QPoint &point);
 // Moves the widget to wanted, kept inside the available area of the screen there.
 void moveInside(QWidget *widget, const QPoint &wanted);
+// From then on a QML window shown for the first time without a place of its own (still at the
+// origin) opens in the middle of the available area of its screen.
+void centreUnplacedQuickWindows(QGuiApplication &application);
 } // namespace ScreenPlacement

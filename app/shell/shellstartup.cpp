@@ -4,6 +4,7 @@
 #include "ekpaths.h"
 #include "exiteventprocesser.h"
 #include "profileoption.h"
+#include "screenplacement.h"
 #include "shelltesthook.h"
 #include "singleapplication.h"
 #include "utils.h"
@@ -68,6 +69,7 @@ void ShellStartup::prepare(SingleApplication &application)
     QApplication::setApplicationName(QLatin1String(ApplicationName));
     QApplication::setApplicationVersion(QLatin1String(ApplicationVersion));
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    ScreenPlacement::centreUnplacedQuickWindows(application);
     QFile styleSheet(QStringLiteral(":/qss/ekvowidget.qss"));
     styleSheet.open(QIODevice::ReadOnly);
     application.setStyleSheet(styleSheetText(styleSheet.readAll()));

@@ -4,6 +4,7 @@
 #include "orgarchcontroller.h"
 #include "programsteps.h"
 #include "qmldoorsteps.h"
+#include <QScreen>
 
 namespace {
 
@@ -265,8 +266,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownWindow(row.window), kWaitMs);
         QObject *window = shownWindow(row.window);
         QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-qml-%1.png").arg(door, 2, 10, QLatin1Char('0'))));
-        // Escape closes the window, as it does every dialog; a call window waits for 挂断.
+        // A window opens on its screen, not pushed into its top-left corner.
         auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (quick && quick->screen()) {
+            const QRect screen = quick->screen()->geometry();
+            const QRect placed = quick->geometry();
+            if (placed.width() < screen.width() && placed.height() < screen.height())
+                QVERIFY2(screen.contains(placed) && placed.topLeft() != screen.topLeft(),
+                    qPrintable(QStringLiteral("placed at %1,%2 %3x%4").arg(placed.x()).arg(placed.y())
+                        .arg(placed.width()).arg(placed.height())));
+        }
+        // Escape closes the window, as it does every dialog; a call window waits for 挂断.
         if (quick && qstrcmp(row.window, "callView") != 0) {
             QVERIFY(EkTest::activateWindow(quick, kWaitMs));
             QTest::keyClick(quick, Qt::Key_Escape);
