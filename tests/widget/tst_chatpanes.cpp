@@ -6,6 +6,7 @@
 #include "chatcontrollerwidget.h"
 #include "chatwidget.h"
 #include "circlechatwidget.h"
+#include "cdatabase.h"
 #include "circlecontrollerwidget.h"
 #include "addcircleuserdialog.h"
 #include "callcontroller.h"
@@ -55,6 +56,7 @@
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
+#include <QSqlQuery>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -281,9 +283,20 @@ private slots:
 
     void treeOpensOnePaneThatSends()
     {
+        // A record kept from an earlier session that the service's history does not hold: the pane
+        // shows it as it opens, without waiting for an answer from the service.
+        const QString kept = QUuid::createUuid().toString();
+        QSqlQuery insert(CDatabase::getInstance()->connection());
+        insert.prepare("insert into msgrecord(loginekid, msgtype, msgid, send, read, ekid, name, content, datetime, "
+                       "msgstate, orgid, nodesplay, category) values (?, 0, ?, 1, 1, ?, '王芳', '上次的消息', ?, 1, ?, 0, 0)");
+        for (const QVariant &value : QVariantList { QString::number(kA), kept, kB, QDateTime::currentDateTime().addSecs(-3600),
+                 DataManager::getInstance()->orgId() })
+            insert.addBindValue(value);
+        QVERIFY(insert.exec());
         openBFromTheTree();
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
+        QVERIFY(ProgramSteps::bubbleOf<RecordContentText>(pane->recordsList(), kept));
         QCOMPARE(pane->peer(), kB);
         QCOMPARE(pane->titleBar()->titleLabel()->text(), QString("王芳"));
         QCOMPARE(pane->tabWidget()->tabText(0), QString("个人名片"));

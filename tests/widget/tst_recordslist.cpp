@@ -318,7 +318,6 @@ private slots:
         layout->addWidget(list);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        emit chat()->getModel(peer)->sigUpdateList();
         auto shown = [list] {
             QList<QPair<QString, QPointer<QWidget>>> rows;
             for (int row = 0; row < list->count(); ++row) {

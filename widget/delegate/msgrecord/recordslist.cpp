@@ -84,6 +84,8 @@ void RecordsList::init()
     else if (m_type == WIDGET_CIRCLE)
         _bindModel(CircleControllerWidget::getInstance()->getMsgModel(m_id, 0));
     _rememberUnread();
+    // The stored records show at once; the service's history, when it answers, rebuilds them.
+    onUpdateList();
 }
 
 void RecordsList::_rememberUnread()
