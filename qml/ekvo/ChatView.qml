@@ -11,6 +11,8 @@ import "delegate/msgrecord/recordfiles.js" as RecordFiles
 // shakes and receipt requests.
 Window {
     id: chatView
+    // Opened, the window takes what is typed next.
+    onVisibleChanged: if (visible) input.forceActiveFocus()
 
     Shortcut {
         sequence: "Escape"

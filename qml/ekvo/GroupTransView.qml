@@ -9,6 +9,8 @@ import "components"
 // go when the window closes; what was sent keeps its recipients.
 FramelessWindow {
     id: groupView
+    // Opened, the window takes what is typed next.
+    onVisibleChanged: if (visible) input.forceActiveFocus()
 
     property string ownEkid: ""
     property string orgId: ""

@@ -11,6 +11,8 @@ import "../delegate/msgrecord/recordfiles.js" as RecordFiles
 // clips, "@"). Made by CircleWindows, destroyed on close.
 Window {
     id: view
+    // Opened, the window takes what is typed next.
+    onVisibleChanged: if (visible) input.forceActiveFocus()
     objectName: "circleChatView"
 
     property string circleid: ""

@@ -74,6 +74,9 @@ private slots:
         // The picked contact empties the search and its list.
         QCOMPARE(windowItem(main, "searchField")->property("text").toString(), QString());
         QVERIFY(!windowItem(main, "searchDropDown")->isVisible());
+        // The opened window takes what is typed next.
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTRY_COMPARE(chatWindow()->activeFocusItem(), windowItem(chatWindow(), "chatInput"));
 
         const QString text = QStringLiteral("王芳，下午三点开会");
         QVERIFY(EkTest::typeText(chatWindow(), "chatInput", text, kWaitMs));
