@@ -43,7 +43,6 @@
 #include <sys/resource.h>
 #include <time.h>
 
-
 using namespace EKSDK_NAMESPACE;
 using namespace BenchSupport;
 
@@ -115,8 +114,8 @@ CipherCost measureOpenSslCost(qint64 bytes)
     double start = threadCpuMs();
     for (int i = 0; i < rounds; ++i) {
         EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, k, v);
-        EVP_EncryptUpdate(context, cipherBytes, &written, reinterpret_cast<const unsigned char *>(payload.constData()),
-            kChunk);
+        EVP_EncryptUpdate(
+            context, cipherBytes, &written, reinterpret_cast<const unsigned char *>(payload.constData()), kChunk);
         EVP_EncryptFinal_ex(context, cipherBytes + written, &tail);
     }
     cost.encipherMsPerMiB = (threadCpuMs() - start) / mebibytes;

@@ -47,8 +47,8 @@ bool EkFileParsesThread::contentHasItsName()
         || !QFileInfo(m_item.localPath).isFile())
         return true;
     setStatusAndReport(StatusPreparing);
-    return EkFileHashCache::instance()->md5(m_item.localPath, &m_keepRunning).compare(m_item.remoteName, Qt::CaseInsensitive)
-        == 0;
+    const QString content = EkFileHashCache::instance()->md5(m_item.localPath, &m_keepRunning);
+    return content.compare(m_item.remoteName, Qt::CaseInsensitive) == 0;
 }
 
 QString EkFileParsesThread::getMd5(QString path)
