@@ -3,9 +3,13 @@
 // beside a plain loopback copy of the same bytes (QTcpSocket on a thread of its own to QTcpServer,
 // file to file, read into a fixed buffer) and the frame alone (pack and unpack of 32000-byte
 // chunks), all in the same run; for the fastest transfer each way, the CPU time the stand-in and
-// this process spent during it; an upload also apart from the MD5 check of its file that comes first.
+// this process (the client alone: the stand-in is a process of its own) spent during it, per MiB
+// beside OpenSSL's AES-128-CBC encipher and decipher per MiB on 32000-byte chunks; an upload also
+// apart from the MD5 check of its file that comes first. The file is named as the program names a
+// chosen file (EkUtils::getFileMd5), once, before the rounds.
 // Usage: bench_filetransfer [megabytes] (default 100).
 #include "benchsupport.h"
+#include "caes.h"
 #include "devfilestore.h"
 #include "devserverprocess.h"
 #include "devserversettings.h"
@@ -14,6 +18,7 @@
 #include "ekglobal.h"
 #include "ekmetatypes.h"
 #include "ekpackager.h"
+#include "ekutils.h"
 #include "sdkdatamanager.h"
 
 #include <QCoreApplication>
@@ -34,6 +39,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include <openssl/evp.h>
+#include <sys/resource.h>
+#include <time.h>
 
 using namespace EKSDK_NAMESPACE;
 using namespace BenchSupport;
@@ -62,6 +70,65 @@ bool writeSource(const QString &path, qint64 size)
             return false;
     }
     return true;
+}
+
+// User and system CPU time of this process so far, in milliseconds.
+double ownCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct CipherCost
+{
+    double encipherMsPerMiB = 0;
+    double decipherMsPerMiB = 0;
+};
+
+// OpenSSL's AES-128-CBC alone with the frame's key on chunks of the transfers' size: CPU ms per MiB.
+CipherCost measureOpenSslCost(qint64 bytes)
+{
+    const QByteArray payload = payloadOf(kChunk);
+    const QByteArray key = CAes::configuredKey();
+    const QByteArray iv = CAes::configuredIv();
+    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+    const auto *v = reinterpret_cast<const unsigned char *>(iv.constData());
+    const int rounds = int(qMax<qint64>(1, bytes / kChunk));
+    QByteArray cipher(kChunk + 16, Qt::Uninitialized);
+    QByteArray plain(kChunk + 32, Qt::Uninitialized);
+    auto *cipherBytes = reinterpret_cast<unsigned char *>(cipher.data());
+    auto *plainBytes = reinterpret_cast<unsigned char *>(plain.data());
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    int written = 0, tail = 0;
+    const double mebibytes = double(rounds) * kChunk / (1024.0 * 1024.0);
+    CipherCost cost;
+    double start = threadCpuMs();
+    for (int i = 0; i < rounds; ++i) {
+        EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, k, v);
+        EVP_EncryptUpdate(
+            context, cipherBytes, &written, reinterpret_cast<const unsigned char *>(payload.constData()), kChunk);
+        EVP_EncryptFinal_ex(context, cipherBytes + written, &tail);
+    }
+    cost.encipherMsPerMiB = (threadCpuMs() - start) / mebibytes;
+    const int cipherSize = written + tail;
+    start = threadCpuMs();
+    for (int i = 0; i < rounds; ++i) {
+        EVP_DecryptInit_ex(context, EVP_aes_128_cbc(), nullptr, k, v);
+        EVP_DecryptUpdate(context, plainBytes, &written, cipherBytes, cipherSize);
+        EVP_DecryptFinal_ex(context, plainBytes + written, &tail);
+    }
+    cost.decipherMsPerMiB = (threadCpuMs() - start) / mebibytes;
+    EVP_CIPHER_CTX_free(context);
+    return cost;
 }
 
 QString md5Of(const QString &path)
@@ -190,16 +257,22 @@ struct Spent
     double clientMs = 0;
 };
 
-QString spentText(const Spent &spent)
+QString spentText(const Spent &spent, qint64 size, const CipherCost &openssl)
 {
+    const double mebibytes = double(size) / (1024.0 * 1024.0);
+    const double clientPerMiB = spent.clientMs / mebibytes;
     const QString checked = spent.checkedMs > 0
         ? QStringLiteral(" (%1 ms of it checking the file against its MD5 name)").arg(spent.checkedMs, 0, 'f', 0)
         : QString();
-    return QStringLiteral("%1 ms%4, stand-in CPU %2 ms, this process's CPU %3 ms")
+    return QStringLiteral("%1 ms%4, stand-in CPU %2 ms, client CPU %3 ms = %5 ms/MiB"
+                          " (%6 x OpenSSL encipher, %7 x decipher)")
         .arg(spent.wallMs, 0, 'f', 0)
         .arg(spent.standInMs, 0, 'f', 0)
         .arg(spent.clientMs, 0, 'f', 0)
-        .arg(checked);
+        .arg(checked)
+        .arg(clientPerMiB, 0, 'f', 2)
+        .arg(clientPerMiB / qMax(openssl.encipherMsPerMiB, 1e-6), 0, 'f', 2)
+        .arg(clientPerMiB / qMax(openssl.decipherMsPerMiB, 1e-6), 0, 'f', 2);
 }
 
 double best(const QList<double> &figures)
@@ -243,22 +316,29 @@ int main(int argc, char *argv[])
         out << "cannot write " << source << Qt::endl;
         return 1;
     }
-    const QString md5 = md5Of(source);
+    // Named as the program names a file the user chose; the uploads' checks come after.
+    QElapsedTimer naming;
+    naming.start();
+    const QString md5 = EkUtils::getFileMd5(source);
+    const double namingMs = double(naming.nsecsElapsed()) / 1e6;
+    if (md5 != md5Of(source)) {
+        out << "the file's name is not its MD5" << Qt::endl;
+        return 1;
+    }
     const QString stored = store.completePath(1001, md5);
     const QString target = folder.path() + QStringLiteral("/download.bin");
 
     QList<double> copy, upload, uploadSent, download;
     Spent fastestUpload, fastestDownload;
     const qint64 standInPid = standIn.process().processId();
-    const qint64 ownPid = QCoreApplication::applicationPid();
     auto spentOn = [&](const std::function<EkFileTransItem(double *)> &transfer, EkFileTransItem *item) {
-        const double standInBefore = cpuMs(standInPid), clientBefore = cpuMs(ownPid);
+        const double standInBefore = cpuMs(standInPid), clientBefore = ownCpuMs();
         QElapsedTimer clock;
         clock.start();
         double checkedMs = 0;
         *item = transfer(&checkedMs);
         return Spent { double(clock.nsecsElapsed()) / 1e6, checkedMs, cpuMs(standInPid) - standInBefore,
-            cpuMs(ownPid) - clientBefore };
+            ownCpuMs() - clientBefore };
     };
     bool intact = true;
     for (int round = 0; round < kRounds; ++round) {
@@ -299,6 +379,7 @@ int main(int argc, char *argv[])
     }
     // The frame alone over the same number of bytes in 32000-byte chunks.
     const FrameFigures frame = measureFrame(payloadOf(kChunk), int(size / kChunk));
+    const CipherCost openssl = measureOpenSslCost(qMin<qint64>(size, 256LL * 1024 * 1024));
 
     out << "file of " << megabytes << " MiB, best of " << kRounds << " rounds, payload MB/s\n";
     out << QStringLiteral("%1 %2\n").arg(QStringLiteral("loopback copy (QTcpSocket)"), -34).arg(best(copy), 8, 'f', 0);
@@ -317,8 +398,12 @@ int main(int argc, char *argv[])
                .arg(best(upload) / qMax(best(copy), 1.0), 0, 'f', 2)
                .arg(best(download) / qMax(best(copy), 1.0), 0, 'f', 2)
                .arg(best(uploadSent) / qMax(best(copy), 1.0), 0, 'f', 2);
-    out << "fastest upload: " << spentText(fastestUpload) << "\n";
-    out << "fastest download: " << spentText(fastestDownload) << "\n";
+    out << QStringLiteral("naming the file when chosen: %1 ms; OpenSSL CPU per MiB: encipher %2 ms, decipher %3 ms\n")
+               .arg(namingMs, 0, 'f', 0)
+               .arg(openssl.encipherMsPerMiB, 0, 'f', 2)
+               .arg(openssl.decipherMsPerMiB, 0, 'f', 2);
+    out << "fastest upload: " << spentText(fastestUpload, size, openssl) << "\n";
+    out << "fastest download: " << spentText(fastestDownload, size, openssl) << "\n";
     out << (intact ? "files intact (MD5 equal)" : "FILES DIFFER") << Qt::endl;
     return intact ? 0 : 1;
 }

@@ -38,6 +38,8 @@ const int kStatusPreparing = 7;
 const int kStatusSwitched = 8;
 const int kStatusOnlineLoggedIn = 9;
 
+const int kResultContentMismatch = 30;
+
 bool isFinal(int status)
 {
     return status == kStatusFinished || status == kStatusCancelled || status == kStatusFailed
@@ -147,6 +149,8 @@ class TestFileTransfer : public QObject
 private slots:
     void uploadReportsItsStatusesAndTheServerHoldsTheFile();
     void emptyFileUploadEnds();
+    void fileChangedAfterItWasHashedGoesUnderItsNewMd5_data();
+    void fileChangedAfterItWasHashedGoesUnderItsNewMd5();
     void brokenDownloadResumesToAnEqualFile();
     void onlineTransferDeliversTheFile_data();
     void onlineTransferDeliversTheFile();
@@ -312,6 +316,49 @@ void TestFileTransfer::emptyFileUploadEnds()
     QCOMPARE(stored(harness, md5).value(QStringLiteral("size")).toDouble(), 0.0);
     QTRY_COMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=1 ")), 1);
     QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=4 ")), 0);
+}
+
+void TestFileTransfer::fileChangedAfterItWasHashedGoesUnderItsNewMd5_data()
+{
+    QTest::addColumn<double>("newSize");
+    QTest::newRow("same size") << 300000.0;
+    QTest::newRow("grown") << 300001.0;
+}
+
+// The first upload hashes the file and keeps its MD5; once the file is rewritten, the name taken
+// before is refused before anything is sent, and an upload without a name goes under the new MD5
+// (which the stand-in checks against what arrives).
+void TestFileTransfer::fileChangedAfterItWasHashedGoesUnderItsNewMd5()
+{
+    QFETCH(double, newSize);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const QString name = QStringLiteral("up/changing.bin");
+    const QJsonObject before = resultOf(alice, QStringLiteral("peer.writeFile"), { name, 300000.0, 1 }).toObject();
+    const QString path = before.value(QStringLiteral("path")).toString();
+    const QString oldMd5 = before.value(QStringLiteral("md5")).toString();
+    QList<QJsonObject> reports = reportsUntilFinal(alice, upload(alice, path, QString(), newCid(), kOffline));
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    QCOMPARE(reports.last().value(QStringLiteral("remoteName")).toString(), oldMd5);
+
+    const QJsonObject after = resultOf(alice, QStringLiteral("peer.writeFile"), { name, newSize, 2 }).toObject();
+    const QString newMd5 = after.value(QStringLiteral("md5")).toString();
+    QVERIFY(newMd5 != oldMd5);
+    const int fromLine = harness.server().logLines().size();
+    reports = reportsUntilFinal(alice, upload(alice, path, oldMd5, newCid(), kOffline));
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
+    QCOMPARE(reports.last().value(QStringLiteral("result")).toInt(), kResultContentMismatch);
+
+    reports = reportsUntilFinal(alice, upload(alice, path, QString(), newCid(), kOffline));
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    QCOMPARE(reports.last().value(QStringLiteral("remoteName")).toString(), newMd5);
+    const QJsonObject kept = stored(harness, newMd5);
+    QCOMPARE(kept.value(QStringLiteral("md5")).toString(), newMd5);
+    QCOMPARE(kept.value(QStringLiteral("size")).toDouble(), newSize);
+    // Only the upload under the new name logged in: the refused one never reached the stand-in.
+    QTRY_COMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=1 "), fromLine), 1);
+    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=0 "), fromLine), 1);
 }
 
 void TestFileTransfer::brokenDownloadResumesToAnEqualFile()

@@ -1,5 +1,6 @@
 #include "ekfileparsesthread.h"
 
+#include "ekfilehashcache.h"
 #include "ekfilemessage.h"
 #include "eklog.h"
 #include "filetcpsocket.h"
@@ -34,7 +35,7 @@ QString creationTime(const QFileInfo &info)
 void EkFileParsesThread::getFileInfo()
 {
     setStatusAndReport(StatusPreparing);
-    const QString md5 = EkFileUtils::md5(m_item.localPath, &m_keepRunning);
+    const QString md5 = EkFileHashCache::instance()->md5(m_item.localPath, &m_keepRunning);
     if (keepRunning() && !md5.isEmpty())
         m_item.remoteName = md5;
 }
@@ -46,7 +47,8 @@ bool EkFileParsesThread::contentHasItsName()
         || !QFileInfo(m_item.localPath).isFile())
         return true;
     setStatusAndReport(StatusPreparing);
-    return EkFileUtils::md5(m_item.localPath, &m_keepRunning).compare(m_item.remoteName, Qt::CaseInsensitive) == 0;
+    const QString content = EkFileHashCache::instance()->md5(m_item.localPath, &m_keepRunning);
+    return content.compare(m_item.remoteName, Qt::CaseInsensitive) == 0;
 }
 
 QString EkFileParsesThread::getMd5(QString path)

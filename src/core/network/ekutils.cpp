@@ -1,5 +1,6 @@
 #include "ekutils.h"
 
+#include "ekfilehashcache.h"
 #include "eklog.h"
 #include "ekpacketcheck.h"
 #include "ekpaths.h"
@@ -277,13 +278,7 @@ QString EkUtils::getFileTranSpeed(double kilobytesPerSecond)
 
 QString EkUtils::getFileMd5(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    hash.addData(&file);
-    file.close();
-    return QString::fromLatin1(hash.result().toHex());
+    return EkFileHashCache::instance()->md5(path);
 }
 
 void EkUtils::showVariantMap(QVariantMap map)

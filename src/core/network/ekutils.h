@@ -49,7 +49,8 @@ public:
 
     static QString getFileSize(qint64 bytes);
     static QString getFileTranSpeed(double kilobytesPerSecond);
-    // 32 lower-case hex digits; the empty text when the file cannot be opened.
+    // 32 lower-case hex digits; the empty text when the file cannot be opened. Kept by path, size and
+    // modification time: an unchanged file is not read again.
     static QString getFileMd5(QString path);
     // Debug lines with the keys of a map or the size of a list, never the values.
     static void showVariantMap(QVariantMap map);

@@ -1,3 +1,4 @@
+#include "ekfilehashcache.h"
 #include "ekloggermanager.h"
 #include "ekpaths.h"
 #include "ektest.h"
@@ -6,9 +7,11 @@
 
 #include <QAtomicInt>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -221,6 +224,8 @@ private slots:
     void getFileTranSpeed();
     void getFileMd5_data();
     void getFileMd5();
+    void fileMd5IsKeptUntilTheFileChanges_data();
+    void fileMd5IsKeptUntilTheFileChanges();
     void currentMacAddressForm();
     void showInExplorer_data();
     void showInExplorer();
@@ -523,6 +528,53 @@ void TestEkUtils::getFileMd5()
     if (exists)
         QVERIFY(writeFile(path, content));
     QCOMPARE(EkUtils::getFileMd5(path), expected);
+}
+
+// The stored hash answers while size and modification time are those it was taken at, even when
+// the bytes were swapped behind them; any change of either hashes the file again.
+void TestEkUtils::fileMd5IsKeptUntilTheFileChanges_data()
+{
+    QTest::addColumn<QByteArray>("rewritten");
+    QTest::addColumn<qint64>("mtimeShiftMs");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("expected");
+    const QByteArray first(100000, 'a');
+    const QByteArray same(100000, 'b');
+    const QByteArray grown(100001, 'a');
+    const auto md5 = [](const QByteArray &bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    };
+    QTest::newRow("size and time kept") << same << qint64(0) << false << md5(first);
+    QTest::newRow("same size, later time") << same << qint64(2000) << false << md5(same);
+    QTest::newRow("same size, earlier time") << same << qint64(-2000) << false << md5(same);
+    QTest::newRow("grown, time kept") << grown << qint64(0) << false << md5(grown);
+    QTest::newRow("removed") << QByteArray() << qint64(0) << true << QString();
+}
+
+void TestEkUtils::fileMd5IsKeptUntilTheFileChanges()
+{
+    QFETCH(QByteArray, rewritten);
+    QFETCH(qint64, mtimeShiftMs);
+    QFETCH(bool, removed);
+    QFETCH(QString, expected);
+    const QString path = m_temp.filePath(QStringLiteral("kept-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QByteArray first(100000, 'a');
+    QVERIFY(writeFile(path, first));
+    const QString hashed = EkUtils::getFileMd5(path);
+    QCOMPARE(hashed, QString::fromLatin1(QCryptographicHash::hash(first, QCryptographicHash::Md5).toHex()));
+    const QDateTime modified = QFileInfo(path).lastModified();
+
+    if (removed) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QVERIFY(writeFile(path, rewritten));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified.addMSecs(mtimeShiftMs), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(EkUtils::getFileMd5(path), expected);
+    // Whatever was hashed last is what an unchanged file answers from now on.
+    QCOMPARE(EkFileHashCache::instance()->known(path), expected);
 }
 
 void TestEkUtils::currentMacAddressForm()
