@@ -2,7 +2,7 @@
 // counted, a window of pages around the newest read), beside the bare count of the same records,
 // and turning its pages of ten, every role of every row read as a view does, beside a raw prepared
 // select of the same ten rows through an index on a copy of the rows (keyed on the page's first
-// time), in the same run.
+// time), in the same run, the two in turns of a hundred pages.
 #include "benchsupport.h"
 #include "cdatabase.h"
 #include "datamanager.h"
@@ -89,35 +89,39 @@ int main(int argc, char *argv[])
     QList<int> roles = model.roleNames().keys();
     for (const QString &skip : qEnvironmentVariable("BENCH_SKIP_ROLES").split(QLatin1Char(','), Qt::SkipEmptyParts))
         roles.removeAll(skip.toInt());
-    qint64 fields = 0;
-    timer.restart();
-    for (int p = 0; p < pages; ++p) {
-        model.prePage();
-        for (int row = 0; row < model.rowCount(); ++row) {
-            for (int role : roles)
-                fields += model.index(row, 0).data(role).isValid();
-        }
-    }
-    const qint64 modelNs = timer.nsecsElapsed();
-
     QSqlQuery raw(db);
     raw.prepare(QStringLiteral("select * from rawrecord where loginekid = ? and orgid = ? and ekid = ? and category = 0 "
                                "and datetime >= ? and msgstate != -1 and (nodesplay is null or nodesplay != 2) "
                                "order by datetime limit 10"));
-    qint64 rawFields = 0;
-    timer.restart();
-    for (int p = 0; p < pages; ++p) {
-        raw.addBindValue(Own);
-        raw.addBindValue(Org);
-        raw.addBindValue(Peer);
-        raw.addBindValue(QDateTime(QDate(2017, 1, 18), QTime(8, 0)).addSecs(rows - 10 * (p + 2)).toString(Qt::ISODateWithMs));
-        raw.exec();
-        while (raw.next()) {
-            for (int c = 0; c < 17; ++c)
-                rawFields += raw.value(c).isValid();
+    // The model's pages and the raw selects of the same pages take turns in blocks, so that both
+    // see the same load on a shared machine.
+    const int block = 100;
+    qint64 fields = 0, rawFields = 0, modelNs = 0, rawNs = 0;
+    for (int from = 0; from < pages; from += block) {
+        const int to = qMin(from + block, pages);
+        timer.restart();
+        for (int p = from; p < to; ++p) {
+            model.prePage();
+            for (int row = 0; row < model.rowCount(); ++row) {
+                for (int role : roles)
+                    fields += model.index(row, 0).data(role).isValid();
+            }
         }
+        modelNs += timer.nsecsElapsed();
+        timer.restart();
+        for (int p = from; p < to; ++p) {
+            raw.addBindValue(Own);
+            raw.addBindValue(Org);
+            raw.addBindValue(Peer);
+            raw.addBindValue(QDateTime(QDate(2017, 1, 18), QTime(8, 0)).addSecs(rows - 10 * (p + 2)).toString(Qt::ISODateWithMs));
+            raw.exec();
+            while (raw.next()) {
+                for (int c = 0; c < 17; ++c)
+                    rawFields += raw.value(c).isValid();
+            }
+        }
+        rawNs += timer.nsecsElapsed();
     }
-    const qint64 rawNs = timer.nsecsElapsed();
     out << "records " << rows << ", pages turned " << pages << " (fields read " << fields << " / " << rawFields << ")\n";
     out << "open history (count + window around the newest page), best of 3: "
         << QString::number(openNs / 1e6, 'f', 2) << " ms\n";

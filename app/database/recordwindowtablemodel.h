@@ -42,6 +42,10 @@ public:
         return fieldOf(m_window.at(index.row()), role);
     }
 
+    // A loaded record, null past the window; valid until the window next changes (a reset or
+    // dataChanged of this model).
+    const Record *recordAt(int row) const { return row >= 0 && row < m_window.size() ? &m_window.at(row) : nullptr; }
+
     // Changes the window's record only; the table is not written.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
@@ -71,7 +75,12 @@ protected:
     void fillWindow(const QString &sql, const QVariantList &values, bool oldestFirst)
     {
         QVector<Record> rows;
-        eachRow(sql, values, [&](const QSqlQuery &row) { rows.append(readRecord(row, columnsOf(sql, row))); });
+        const QHash<int, int> *columns = nullptr;
+        eachRow(sql, values, [&](const QSqlQuery &row) {
+            if (!columns)
+                columns = &columnsOf(sql, row);
+            rows.append(readRecord(row, *columns));
+        });
         if (oldestFirst)
             std::reverse(rows.begin(), rows.end());
         this->beginResetModel();
@@ -114,10 +123,13 @@ protected:
         const QString sql = select + QStringLiteral(" and (datetime < ? or datetime = ? or datetime is null) ") + order
             + QStringLiteral(" limit ?");
         QVector<Record> older;
+        const QHash<int, int> *columns = nullptr;
         eachRow(sql, values, [&](const QSqlQuery &row) {
             if (older.size() >= count)
                 return;
-            const Record record = readRecord(row, columnsOf(sql, row));
+            if (!columns)
+                columns = &columnsOf(sql, row);
+            const Record record = readRecord(row, *columns);
             if (!atOldest.contains(record.Id()))
                 older.append(record);
         });

@@ -2,6 +2,8 @@
 
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
+#include "datamanager.h"
+#include "emptablemodel.h"
 #include "filemsgtablemodel.h"
 #include "mapmsgtablemodel.h"
 #include "messagestore.h"
@@ -62,9 +64,16 @@ MsgBaseListModel::MsgBaseListModel(QString peerEkid, QObject *parent)
     , m_table(new MsgRecordTableModel(QSqlDatabase::database(CDatabase::getInstance()->databaseFile(), true), nullptr))
 {
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        m_senderNames.clear();
+        forgetShownRows();
         m_today = QDate();
     });
+    for (auto rowsChange : { &QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved })
+        connect(this, rowsChange, this, &MsgBaseListModel::forgetShownRows);
+    connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, &MsgBaseListModel::forgetShownRows);
+    connect(m_table, &QAbstractItemModel::modelAboutToBeReset, this, &MsgBaseListModel::forgetShownRows);
+    connect(m_table, &QAbstractItemModel::dataChanged, this, &MsgBaseListModel::forgetShownRows);
+    if (EmpTableModel *directory = MessageStore::empModel())
+        connect(directory, &EmpTableModel::directoryChanged, this, &MsgBaseListModel::forgetSenderNames);
 }
 
 MsgBaseListModel::~MsgBaseListModel()
@@ -86,26 +95,58 @@ QString MsgBaseListModel::getDisplayTime(QDateTime datetime) const
     return displayTime(datetime);
 }
 
-// The stored time as the list shows it. ISO text is read as written (its date and time of day),
-// which gives what getDisplayTime gives without a local-time conversion per row.
-QString MsgBaseListModel::displayTimeOf(const QVariant &stored) const
+void MsgBaseListModel::forgetShownRows()
 {
-    if (stored.type() == QVariant::String) {
-        const QString text = stored.toString();
-        if (text.size() >= 19 && (text.at(10) == QLatin1Char('T') || text.at(10) == QLatin1Char(' '))) {
-            const QDate date = leadingIsoDate(text);
-            if (date.isValid() && isIsoClockAt(text, 11)) {
-                const QString clock = text.mid(11, 8);
-                if (date == today())
-                    return clock;
-                QString day = text.left(11);
-                day[4] = day[7] = QLatin1Char('/');
-                day[10] = QLatin1Char(' ');
-                return day + clock;
-            }
-        }
+    m_shown.clear();
+}
+
+void MsgBaseListModel::forgetSenderNames()
+{
+    m_senderNames.clear();
+    forgetShownRows();
+}
+
+const MsgBaseListModel::ShownRow *MsgBaseListModel::shownRow(int row) const
+{
+    if (m_shown.size() <= row)
+        m_shown.resize(rowCount());
+    ShownRow &shown = m_shown[row];
+    if (!shown.decoded) {
+        const QModelIndex source = mapToSource(index(row, 0));
+        const RecordMsg *record = source.isValid() ? m_table->recordAt(source.row()) : nullptr;
+        if (!record)
+            return nullptr;
+        shown.record = *record;
+        decodeTime(shown);
+        shown.decoded = true;
     }
-    return getDisplayTime(stored.toDateTime());
+    return &shown;
+}
+
+// ISO text is read as written (its date and time of day), which gives what getDisplayTime gives
+// without a local-time conversion per row; other texts leave the day invalid.
+void MsgBaseListModel::decodeTime(ShownRow &shown)
+{
+    const QString text = shown.record.Datetime();
+    shown.date = dateOf(text);
+    if (text.size() < 19 || (text.at(10) != QLatin1Char('T') && text.at(10) != QLatin1Char(' ')))
+        return;
+    const QDate day = leadingIsoDate(text);
+    if (!day.isValid() || !isIsoClockAt(text, 11))
+        return;
+    shown.day = day;
+    shown.clock = text.mid(11, 8);
+    shown.dated = text.left(19);
+    shown.dated[4] = shown.dated[7] = QLatin1Char('/');
+    shown.dated[10] = QLatin1Char(' ');
+}
+
+// The stored time as the list shows it.
+QString MsgBaseListModel::displayTimeOf(const ShownRow &shown) const
+{
+    if (shown.day.isValid())
+        return shown.day == today() ? shown.clock : shown.dated;
+    return getDisplayTime(QVariant(shown.record.Datetime()).toDateTime());
 }
 
 QDate MsgBaseListModel::today() const
@@ -126,6 +167,8 @@ QDate MsgBaseListModel::today() const
 QString MsgBaseListModel::markupOf(const QString &text) const
 {
     static const int Kept = 2000;
+    if (Utils::showsAsTyped(text))
+        return text;
     const auto found = m_markup.constFind(text);
     if (found != m_markup.constEnd())
         return *found;
@@ -142,39 +185,44 @@ QString MsgBaseListModel::dateOf(const QVariant &stored)
     return stored.toDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QVariant MsgBaseListModel::senderName(const QModelIndex &source) const
+QString MsgBaseListModel::senderName(const RecordMsg &record) const
 {
-    const bool sent = m_table->data(source, T::SendRole).toBool();
-    const QString stored = m_table->data(source, T::NameRole).toString();
-    if (!sent && !stored.isEmpty())
-        return stored;
-    const QString ekid = sent ? MessageStore::ownEkid() : m_table->data(source, T::EkidRole).toString();
+    if (!record.Send() && !record.Name().isEmpty())
+        return record.Name();
+    // Names are kept per account and organisation until the directory changes.
+    DataManager *session = DataManager::getInstance();
+    const uint own = session->getMyself()->ekid;
+    const QString org = session->orgId();
+    if (own != m_senderNamesOwn || org != m_senderNamesOrg) {
+        m_senderNames.clear();
+        m_senderNamesOwn = own;
+        m_senderNamesOrg = org;
+        m_ownEkid = MessageStore::ownEkid();
+    }
+    const QString &ekid = record.Send() ? m_ownEkid : record.Ekid();
     auto cached = m_senderNames.constFind(ekid);
     if (cached != m_senderNames.constEnd())
         return *cached;
-    // Kept for one burst of reads: a directory change shows on the next pass of the event loop.
-    if (m_senderNames.isEmpty())
-        QMetaObject::invokeMethod(const_cast<MsgBaseListModel *>(this), [this] { m_senderNames.clear(); }, Qt::QueuedConnection);
     return *m_senderNames.insert(ekid, MessageStore::employeeName(ekid));
 }
 
-QVariant MsgBaseListModel::content(const QModelIndex &source) const
+QVariant MsgBaseListModel::content(const RecordMsg &record) const
 {
-    const int id = m_table->data(source, T::IdRole).toInt();
-    switch (m_table->data(source, T::MsgTypeRole).toInt()) {
+    const int id = record.Id();
+    switch (record.MsgType()) {
     case 0:
     case 7:
     case 9: {
-        return markupOf(m_table->data(source, T::ContentRole).toString());
+        return markupOf(record.Content());
     }
     case 1:
     case 3: {
-        const int category = m_table->data(source, T::CategoryRole).toInt();
+        const int category = record.Category();
         return attachment<FileMsgTableModel>(
             "filemsg", [&](FileMsgTableModel *files) { return files->getFileMsg(id, category); });
     }
     case 2: {
-        const int category = m_table->data(source, T::CategoryRole).toInt();
+        const int category = record.Category();
         return attachment<FileMsgTableModel>(
             "filemsg", [&](FileMsgTableModel *files) { return files->getImageFileMsg(id, false, category); });
     }
@@ -182,7 +230,7 @@ QVariant MsgBaseListModel::content(const QModelIndex &source) const
         return attachment<MapMsgTableModel>("mapmsg", [&](MapMsgTableModel *maps) { return maps->getMapMsg(id, 0); });
     case 8:
     case 11:
-        return m_table->data(source, T::ContentRole);
+        return record.Content();
     case -1:
     case 255:
         return attachment<CardMsgTableModel>("cardmsg",
@@ -200,25 +248,28 @@ QVariant MsgBaseListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return QVariant();
-    const QModelIndex source = mapToSource(index);
+    const ShownRow *shown = shownRow(index.row());
+    if (!shown)
+        return QVariant();
+    const RecordMsg &record = shown->record;
     switch (role) {
-    case IdRole: return m_table->data(source, T::IdRole);
-    case MsgIdRole: return m_table->data(source, T::MsgIdRole);
-    case MsgTypeRole: return m_table->data(source, T::MsgTypeRole);
-    case MsgEkidRole: return m_table->data(source, T::EkidRole);
-    case SendRole: return m_table->data(source, T::SendRole);
-    case MsgNameRole: return senderName(source);
-    case ContentRole: return content(source);
-    case DatetimeRole: return displayTimeOf(m_table->data(source, T::DatetimeRole));
-    case MsgStateRole: return m_table->data(source, T::MsgStateRole);
-    case DateRole: return dateOf(m_table->data(source, T::DatetimeRole));
-    case OrgIdRole: return m_table->data(source, T::OrgIdRole);
-    case NoDisplayRole: return m_table->data(source, T::NoDisplayRole);
-    case CategoryRole: return m_table->data(source, T::CategoryRole);
-    case GTEkidListRole: return m_table->data(source, T::GTEkidListRole);
-    case RealDatetimeRole: return m_table->data(source, T::DatetimeRole);
-    case ReadRole: return m_table->data(source, T::ReadRole);
-    case SignRole: return m_table->data(source, T::SignRole);
+    case IdRole: return record.Id();
+    case MsgIdRole: return record.MsgId();
+    case MsgTypeRole: return record.MsgType();
+    case MsgEkidRole: return record.Ekid();
+    case SendRole: return record.Send();
+    case MsgNameRole: return senderName(record);
+    case ContentRole: return content(record);
+    case DatetimeRole: return displayTimeOf(*shown);
+    case MsgStateRole: return record.MsgState();
+    case DateRole: return shown->date;
+    case OrgIdRole: return record.OrgId();
+    case NoDisplayRole: return record.NoDisplay();
+    case CategoryRole: return record.Category();
+    case GTEkidListRole: return record.GTEkidList();
+    case RealDatetimeRole: return record.Datetime();
+    case ReadRole: return record.Read();
+    case SignRole: return record.Sign();
     default: return QVariant();
     }
 }

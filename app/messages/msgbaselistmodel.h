@@ -1,6 +1,7 @@
 #pragma once
 
 #include "msgabstractlistmodel.h"
+#include "recordmsg.h"
 
 #include <QDateTime>
 #include <QVector>
@@ -62,18 +63,42 @@ protected:
     int m_revealed = 0;
 
 private:
+    // A row as shown, decoded from its record at its first read and kept until the row or its
+    // record changes: the record itself and the stored time as the list shows it.
+    struct ShownRow
+    {
+        bool decoded = false;
+        RecordMsg record;
+        // For a time stored as ISO text: its day, "hh:mm:ss" and "yyyy/MM/dd hh:mm:ss".
+        QDate day;
+        QString clock;
+        QString dated;
+        // "yyyy-MM-dd"
+        QString date;
+    };
+
     static QVector<int> rolesShowing(int tableRole);
-    QString displayTimeOf(const QVariant &stored) const;
+    const ShownRow *shownRow(int row) const;
+    static void decodeTime(ShownRow &shown);
+    QString displayTimeOf(const ShownRow &shown) const;
     static QString dateOf(const QVariant &stored);
-    QVariant senderName(const QModelIndex &source) const;
-    QVariant content(const QModelIndex &source) const;
+    QString senderName(const RecordMsg &record) const;
+    QVariant content(const RecordMsg &record) const;
     QString markupOf(const QString &text) const;
     QDate today() const;
+    void forgetShownRows();
+    void forgetSenderNames();
 
     QString m_peer;
     MsgRecordTableModel *m_table;
-    // Sender names looked up since the last reset or pass of the event loop.
+    // By row; emptied whenever rows or records change.
+    mutable QVector<ShownRow> m_shown;
+    // Sender names by account number, for the logged-in account and organisation they were
+    // read for; emptied when the directory changes.
     mutable QHash<QString, QString> m_senderNames;
+    mutable uint m_senderNamesOwn = 0;
+    mutable QString m_senderNamesOrg;
+    mutable QString m_ownEkid;
     // The day, taken once per reset or pass of the event loop rather than per row and role.
     mutable QDate m_today;
     mutable bool m_todayExpiryPosted = false;

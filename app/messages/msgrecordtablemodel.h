@@ -112,7 +112,8 @@ public:
     // "yyyy-MM-dd" when day is not empty), counted with one query.
     int countHistory(const QString &ekid, const QString &day);
     // Loads rows first .. first + count - 1 of the total counted, oldest first, from whichever end
-    // of the history is nearer; rows after the bound are left out when it is set.
+    // of the history is nearer; rows after the bound are left out when it is set. The loaded
+    // records leave the account and the uuid empty (the history shows neither).
     void loadHistory(const QString &ekid, const QString &day, int first, int count, int total, const HistoryKey &bound);
     // Loads up to count records just older (or newer, up to the bound) than key, oldest first;
     // the number loaded.

@@ -43,6 +43,10 @@ MsgRecordTableModel::HistoryKey MsgRecordTableModel::historyKeyAt(int row) const
 
 namespace {
 
+// The columns the history's rows show; the account and the uuid are left out.
+const QString HistorySelect = QStringLiteral("select id, msgtype, msgid, send, read, ekid, name, content, datetime, "
+                                             "msgstate, orgid, nodesplay, category, gtekidlist, sign from msgrecord");
+
 void addBound(const MsgRecordTableModel::HistoryKey &bound, QString *sql, QVariantList *values)
 {
     if (!bound.isSet())
@@ -57,7 +61,7 @@ void MsgRecordTableModel::loadHistory(const QString &ekid, const QString &day, i
     const HistoryKey &bound)
 {
     QVariantList values;
-    QString sql = QStringLiteral("select * from msgrecord") + historyWhere(ekid, day, &values);
+    QString sql = HistorySelect + historyWhere(ekid, day, &values);
     addBound(bound, &sql, &values);
     first = qMax(first, 0);
     count = qMax(qMin(count, total - first), 0);
@@ -75,7 +79,7 @@ int MsgRecordTableModel::loadHistoryBeside(const QString &ekid, const QString &d
     int count, const HistoryKey &bound)
 {
     QVariantList values;
-    QString sql = QStringLiteral("select * from msgrecord") + historyWhere(ekid, day, &values);
+    QString sql = HistorySelect + historyWhere(ekid, day, &values);
     if (older) {
         sql += QStringLiteral(" and (datetime, id) < (?, ?) order by datetime desc, id desc limit ?");
         values << key.datetime << key.id << count;

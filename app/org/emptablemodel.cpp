@@ -127,6 +127,7 @@ void EmpTableModel::updateEmp(int orgid, QVariant variant)
         SqlConnections::execWrite(replace, row, file, module);
     }
     transaction.commit();
+    emit directoryChanged();
     EkLog_Trace(logModule(), QStringLiteral("updateemp over"));
 }
 
@@ -136,6 +137,7 @@ void EmpTableModel::deleteEmpByDeptno(int orgid, QVariant dept)
     deleteOneRow({ { LoginEkidRole, ownEkid() }, { OrgIdRole, QString::number(orgid) },
         { DeptNoRole, dept.toMap().value(QStringLiteral("deptno")).toString() } });
     transaction.commit();
+    emit directoryChanged();
 }
 
 QVariantList EmpTableModel::employeeMaps(const QString &sql, const QVariantList &values)
@@ -353,6 +355,7 @@ void EmpTableModel::cleanAllEmpInfo()
     QSqlQuery query = newQuery();
     execQuery(query, QStringLiteral("delete from emp where loginekid = ? and orgid = ? "), { ownEkid(), currentOrg() });
     transaction.commit();
+    emit directoryChanged();
 }
 
 bool EmpTableModel::updateEmpSign(QString text)

@@ -72,6 +72,15 @@ public:
     // Sort number as an integer, then name (UTF-16 code units).
     static bool ascendingLessThan(const QVariant &a, const QVariant &b);
 
+    // For writers that change employee rows through the generic row operations, once their
+    // change is committed.
+    void announceDirectoryChanged() { emit directoryChanged(); }
+
+signals:
+    // Employee rows were stored, merged or removed (emitted after the commit, on the writing
+    // thread): names and details read before may be out of date.
+    void directoryChanged();
+
 private:
     QVariantList employeeMaps(const QString &sql, const QVariantList &values);
     // The employee row of an account number with its department name; empty when not stored.

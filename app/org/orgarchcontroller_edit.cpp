@@ -232,7 +232,8 @@ void OrgArchController::slot_onRecvEmpInfo(QVariant variant)
     row.insert(EmpTableModel::AddressRole, map.value(QStringLiteral("address")));
     row.insert(EmpTableModel::EmailRole, map.value(QStringLiteral("email")));
     row.insert(EmpTableModel::CompanyRole, map.value(QStringLiteral("company")));
-    emps->insertOneRow(row);
+    if (emps->insertOneRow(row))
+        emps->announceDirectoryChanged();
     if (map.value(QStringLiteral("getekid")).toUInt() == ownEkid())
         emit updateLoginEmpInfo(variant);
     MessageListController::getInstance()->fillMissingUnreadNames(0);

@@ -111,6 +111,8 @@ bool TcpFullDownload::commit(
     if (m_hasDate)
         done = storeCursor(cursor, ownEkid, orgId, m_lastDate) && done;
     done = done && transaction.commit();
+    if (!m_userIds.isEmpty())
+        emps->announceDirectoryChanged();
     reset();
     return done;
 }

@@ -56,6 +56,8 @@ public:
     // links and emoticon pictures added in one pass (emoticons only between links). A view shows
     // peer text either as plain text or as what this gives, never as the mark-up the text holds.
     Q_INVOKABLE QString messageMarkup(const QString &text);
+    // True for text that messageMarkup gives back as it is.
+    static bool showsAsTyped(const QString &text);
     // One line of plain text for a preview: emoticon signs between links become "[name]", links
     // stay as typed. Shown as plain text.
     Q_INVOKABLE QString previewText(const QString &text);

@@ -102,24 +102,40 @@ void Utils::coverLink(QString &text)
 }
 
 namespace {
-// Text that escaping, the emoticon signs (between carets) and the link pattern all leave as it is.
-bool showsAsTyped(const QString &text)
+bool isW(QChar c)
 {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    return c == QLatin1Char('w') || c == QLatin1Char('W');
+}
+} // namespace
+
+// One pass: none of the characters escaping or the emoticon signs change, no "://" and no
+// "www." in any case.
+bool Utils::showsAsTyped(const QString &text)
+{
+    const QChar *c = text.constData();
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        switch (c[i].unicode()) {
         case '<':
         case '>':
         case '&':
         case '"':
         case '^':
             return false;
+        case ':':
+            if (i + 2 < size && c[i + 1] == QLatin1Char('/') && c[i + 2] == QLatin1Char('/'))
+                return false;
+            break;
+        case '.':
+            if (i >= 3 && isW(c[i - 1]) && isW(c[i - 2]) && isW(c[i - 3]))
+                return false;
+            break;
         default:
             break;
         }
     }
-    return !text.contains(QLatin1String("://")) && !text.contains(QLatin1String("www."), Qt::CaseInsensitive);
+    return true;
 }
-} // namespace
 
 QString Utils::messageMarkup(const QString &text)
 {

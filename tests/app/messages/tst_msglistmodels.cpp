@@ -2,6 +2,7 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ektest.h"
+#include "emptablemodel.h"
 #include "filemsgtablemodel.h"
 #include "mapmsgtablemodel.h"
 #include "msghistorylistmodel.h"
@@ -65,13 +66,14 @@ private slots:
     {
         DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10001));
         DataManager::getInstance()->setOrgId("1001");
-        QSqlQuery(CDatabase::getInstance()->connection())
-            .exec("insert into emp(loginekid, orgid, userid, ekid, name) values ('10001', '1001', 'u2', '20002', 'Wang'), "
-                  "('10001', '1001', 'u1', '10001', 'Me')");
     }
 
     void init()
     {
+        QSqlQuery(CDatabase::getInstance()->connection()).exec("delete from emp");
+        QSqlQuery(CDatabase::getInstance()->connection())
+            .exec("insert into emp(loginekid, orgid, userid, ekid, name) values ('10001', '1001', 'u2', '20002', 'Wang'), "
+                  "('10001', '1001', 'u1', '10001', 'Me')");
         for (const char *table : { "msgrecord", "filemsg", "cardmsg", "mapmsg" })
             QSqlQuery(CDatabase::getInstance()->connection()).exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         Utils::getInstance()->writeConfig("showwidget", "model", true);
@@ -397,6 +399,44 @@ private slots:
         QVERIFY(!history.setData(history.index(1, 0), 3, R::MsgStateRole));
     }
 
+    // A row read before its record changes in memory shows the change at the next read.
+    void rowShowsAChangeOfItsRecord_data()
+    {
+        QTest::addColumn<bool>("byMessageId");
+        QTest::addColumn<int>("tableRole");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("listRole");
+        QTest::addColumn<QString>("shown");
+        const QDateTime moved(QDate(2017, 2, 1), QTime(8, 0));
+        QTest::newRow("state") << false << int(R::MsgStateRole) << QVariant(3) << int(L::MsgStateRole) << "3";
+        QTest::newRow("time") << false << int(R::DatetimeRole) << QVariant(moved) << int(L::DateRole) << "2017-02-01";
+        QTest::newRow("state by message id") << true << int(R::MsgStateRole) << QVariant(7) << int(L::MsgStateRole) << "7";
+        QTest::newRow("time by message id")
+            << true << int(R::DatetimeRole) << QVariant(moved) << int(L::DatetimeRole) << "2017/02/01 08:00:00";
+    }
+
+    void rowShowsAChangeOfItsRecord()
+    {
+        QFETCH(bool, byMessageId);
+        QFETCH(int, tableRole);
+        QFETCH(QVariant, value);
+        QFETCH(int, listRole);
+        QFETCH(QString, shown);
+        add(0, 0, "first", true);
+        add(1, 0, "second", true);
+        MsgRecordListModel chat("20002");
+        const QModelIndex row = chat.index(1, 0);
+        for (int role : chat.roleNames().keys())
+            row.data(role);
+        QVERIFY(row.data(listRole).toString() != shown);
+        if (byMessageId)
+            chat.changeMsgStatus(tableRole, value, row.data(L::MsgIdRole).toString());
+        else
+            QVERIFY(chat.setData(row, value, tableRole));
+        QCOMPARE(row.data(listRole).toString(), shown);
+        QCOMPARE(chat.index(0, 0).data(L::ContentRole).toString(), QString("first"));
+    }
+
     void rowsShowNamesTimesAndContent()
     {
         const QDateTime now = QDateTime::currentDateTime();
@@ -563,18 +603,35 @@ private slots:
         QCOMPARE(key.isEmpty() ? content.toString() : content.toMap().value(key).toString(), value);
     }
 
-    void renamedSenderShowsAtNextRead()
+    // Sender names are kept across pages until the directory changes.
+    void senderNameFollowsTheDirectory_data()
     {
-        add(0, 0, QString(), true);
-        add(1, 0, QString(), true);
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("renamed by a merge") << "merge" << "Me again";
+        QTest::newRow("directory emptied") << "clean" << "";
+    }
+
+    void senderNameFollowsTheDirectory()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, shown);
+        for (int m = 0; m < 12; ++m)
+            add(m, 0, QString(), true);
         MsgHistoryListModel model("20002");
+        QCOMPARE(model.index(9, 0).data(L::MsgNameRole).toString(), QString("Me"));
+        model.prePage();
         QCOMPARE(model.index(0, 0).data(L::MsgNameRole).toString(), QString("Me"));
-        QSqlQuery rename(CDatabase::getInstance()->connection());
-        QVERIFY(rename.exec("update emp set name = 'Me again' where ekid = '10001'"));
-        QTRY_COMPARE(model.index(1, 0).data(L::MsgNameRole).toString(), QString("Me again"));
-        QVERIFY(rename.exec("update emp set name = 'Me' where ekid = '10001'"));
-        model.refresh();
-        QCOMPARE(model.index(0, 0).data(L::MsgNameRole).toString(), QString("Me"));
+        auto *directory = static_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
+        QSignalSpy changed(directory, &EmpTableModel::directoryChanged);
+        if (change == "merge")
+            directory->updateEmp(1001, QVariantList { QVariantMap { { "userid", "u1" }, { "ekid", "10001" }, { "name", "Me again" } } });
+        else
+            directory->cleanAllEmpInfo();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model.index(1, 0).data(L::MsgNameRole).toString(), shown);
+        model.nextPage();
+        QCOMPARE(model.index(9, 0).data(L::MsgNameRole).toString(), shown);
     }
 };
 

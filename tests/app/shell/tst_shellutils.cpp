@@ -185,6 +185,8 @@ private slots:
         QTest::newRow("quotes and an ampersand") << "say \"a & b\"" << "say &quot;a &amp; b&quot;" << "say \"a & b\"";
         QTest::newRow("address without a scheme")
             << "see WWW.a.com" << "see <a href=\"http://WWW.a.com\">WWW.a.com</a>" << "see WWW.a.com";
+        QTest::newRow("address first") << "www.a.com" << "<a href=\"http://www.a.com\">www.a.com</a>" << "www.a.com";
+        QTest::newRow("link alone") << "http://a.com" << "<a href=\"http://a.com\">http://a.com</a>" << "http://a.com";
     }
     void messageMarkup()
     {
