@@ -1,7 +1,9 @@
 // The widget chat pane scrolling back: one conversation of 100,000 records (by default), its view
 // opened at the newest records, then "查看更多消息" clicked until 1,000 records (by default) are
-// shown. Each load is timed from the click until the view is laid out and painted; beside it, in
-// the same run, a rebuild of every row shown at the end (what each load cost before).
+// shown. Each load is timed from the click until the view is laid out and painted; printed are
+// min / median / max and the median of the last 20 loads over the median of the first 20 (1 when a
+// load costs the same however many rows are shown); beside it, in the same run, a rebuild of every
+// row shown at the end (what each load cost before older records joined at the top).
 // Usage: bench_chatpane [records] [shown].
 #include "benchsupport.h"
 #include "cdatabase.h"
@@ -64,6 +66,14 @@ double ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
+double medianMs(QList<qint64> loads)
+{
+    if (loads.isEmpty())
+        return 0;
+    std::sort(loads.begin(), loads.end());
+    return ms(loads.at(loads.size() / 2));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -98,6 +108,9 @@ int main(int argc, char *argv[])
         auto *link = list->findChild<QLabel *>(QStringLiteral("moreRecordsLink"));
         if (!link)
             break;
+        // Where a person clicks it: the top of the conversation, scrolled to before the click.
+        list->scrollToTop();
+        QApplication::processEvents();
         timer.restart();
         emit link->linkActivated(QStringLiteral("more"));
         QApplication::processEvents();
@@ -114,6 +127,7 @@ int main(int argc, char *argv[])
     QList<qint64> sorted = loads;
     std::sort(sorted.begin(), sorted.end());
     const qint64 worst = sorted.isEmpty() ? 0 : sorted.last();
+    const int edge = qMin(20, loads.size() / 2);
     out << "records " << records << ", opened with " << opened << " shown, " << loads.size() << " loads to " << shown
         << " shown\n";
     out << "open (newest records): " << QString::number(ms(openNs), 'f', 1) << " ms\n";
@@ -122,11 +136,15 @@ int main(int argc, char *argv[])
             << QString::number(ms(sorted.at(sorted.size() / 2)), 'f', 1) << " / " << QString::number(ms(worst), 'f', 1)
             << " ms; first " << QString::number(ms(loads.first()), 'f', 1) << ", last "
             << QString::number(ms(loads.last()), 'f', 1) << " ms; "
-            << std::count_if(loads.begin(), loads.end(), [](qint64 ns) { return ns >= 50000000; })
-            << " loads of 50 ms or more\n";
+            << std::count_if(loads.begin(), loads.end(), [](qint64 ns) { return ns >= 30000000; })
+            << " loads of 30 ms or more\n";
+        out << "median of the last " << edge << " loads / median of the first " << edge << ": "
+            << QString::number(medianMs(loads.mid(loads.size() - edge)) / medianMs(loads.mid(0, edge)), 'f', 2) << " ("
+            << QString::number(medianMs(loads.mid(loads.size() - edge)), 'f', 1) << " / "
+            << QString::number(medianMs(loads.mid(0, edge)), 'f', 1) << " ms)\n";
     }
     out << "rebuild of all " << shown << " rows shown (each load before): " << QString::number(ms(rebuildNs), 'f', 1)
         << " ms\n";
-    out << "worst load / 50 ms goal: " << QString::number(double(worst) / 50e6, 'f', 2) << "\n";
+    out << "worst load / 30 ms goal: " << QString::number(double(worst) / 30e6, 'f', 2) << "\n";
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "circleuserlistmodel.h"
 #include "circlelistwidget.h"
 #include "core.h"
+#include "cdatabase.h"
 #include "datamanager.h"
 #include "ekcircle.h"
 #include "ekenterprise.h"
@@ -44,6 +45,7 @@
 #include "pushbutton.h"
 #include "recordcontenttext.h"
 #include "recordslist.h"
+#include "recordwidgetbase.h"
 #include "screenshotwidget.h"
 #include "sdkdatamanager.h"
 #include "tabwidget.h"
@@ -70,10 +72,15 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -84,6 +91,33 @@ const QString kC = QStringLiteral("10003");
 const int kWaitMs = 20000;
 
 using namespace MainWindowSteps;
+
+// Counts the moves and resizes of a list's row widgets (the children of its viewport): the work a
+// change of the list makes for the rows.
+class RowGeometryCounter : public QObject
+{
+public:
+    explicit RowGeometryCounter(QWidget *viewport)
+        : m_viewport(viewport)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~RowGeometryCounter() override { qApp->removeEventFilter(this); }
+    int take() { return std::exchange(m_count, 0); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->parentWidget() == m_viewport)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget *m_viewport;
+    int m_count = 0;
+};
 
 template <typename Pane>
 Pane *shownPane()
@@ -207,17 +241,22 @@ private:
 
     void openBFromTheTree()
     {
+        openFromTheTree(
+            { { TreeModel::DeptNoRole, "2" }, { TreeModel::DeptNoRole, "4" }, { TreeModel::ContactEkidRole, kB } });
+    }
+
+    // Opens the departments on the way to a colleague's row with a click each (those not open yet),
+    // then the colleague's pane with a double click on the row.
+    void openFromTheTree(const QList<TreeStep> &path)
+    {
         clickTab(2);
-        const TreeStep research { TreeModel::DeptNoRole, "2" };
-        const TreeStep client { TreeModel::DeptNoRole, "4" };
-        const TreeStep wang { TreeModel::ContactEkidRole, kB };
-        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research }).isValid(), kWaitMs);
-        clickTreeRow(rowAt({ research }));
-        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research, client }).isValid(), kWaitMs);
-        clickTreeRow(rowAt({ research, client }));
-        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research, client, wang }).isValid(), kWaitMs);
+        for (int depth = 1; depth < path.size(); ++depth) {
+            QTRY_VERIFY_WITH_TIMEOUT(rowAt(path.mid(0, depth)).isValid(), kWaitMs);
+            QVERIFY(expandTreeRow(rowAt(path.mid(0, depth)), kWaitMs));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt(path).isValid(), kWaitMs);
         MyTreeView *tree = middle()->userList()->treeView();
-        const QModelIndex row = rowAt({ research, client, wang });
+        const QModelIndex row = rowAt(path);
         tree->scrollTo(row);
         QSignalSpy asked(middle(), &MidMainControl::openChatWidget);
         clickTreeRow(row);
@@ -332,6 +371,112 @@ private slots:
         QCOMPARE(sendTyped(pane, "请回执").value("sign").toInt(), 1);
         QVERIFY(!pane->toolBar()->getReceiptStat());
         QCOMPARE(sendTyped(pane, "不用回执").value("sign").toInt(), 0);
+    }
+
+    // Scrolling back through a thousand records stored with 刘洋, after a line written to him in his
+    // pane and a wheel turn at its top: each click on "查看更多消息" at the top moves as few row
+    // widgets whether ten rows are shown or a thousand, and the record at the top stays where it
+    // stood; at the end the oldest record is at the top, the line written at the bottom.
+    void scrollingBackCostsAsMuchAtAnyDepth()
+    {
+        const QString liu = QStringLiteral("10004");
+        const int stored = 1000;
+        QStringList ids;
+        QSqlDatabase db = CDatabase::getInstance()->connection();
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-200 * stored);
+        QVERIFY(db.transaction());
+        QSqlQuery insert(db);
+        insert.prepare("insert into msgrecord(loginekid, msgtype, msgid, send, read, ekid, name, content, datetime, "
+                       "msgstate, orgid, nodesplay, category) values (?, 0, ?, ?, 1, ?, '刘洋', ?, ?, 1, ?, 0, 0)");
+        for (int i = 0; i < stored; ++i) {
+            ids << QUuid::createUuid().toString();
+            // 100 s apart, a longer pause after every seventh: time rows come and go at the top.
+            for (const QVariant &value :
+                QVariantList { QString::number(kA), ids.last(), i % 2, liu, QString("第%1条").arg(i),
+                    start.addSecs(100 * i + (i / 7) * 400), DataManager::getInstance()->orgId() })
+                insert.addBindValue(value);
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(db.commit());
+
+        openFromTheTree({ { TreeModel::DeptNoRole, "2" }, { TreeModel::ContactEkidRole, liu } });
+        QTRY_VERIFY_WITH_TIMEOUT(shownPane<ChatWidget>() && shownPane<ChatWidget>()->peer() == liu, kWaitMs);
+        ChatWidget *pane = shownPane<ChatWidget>();
+        RecordsList *list = pane->recordsList();
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "往前翻翻");
+        QTest::keyClick(input, Qt::Key_Return);
+        const auto records = [list] {
+            QList<QListWidgetItem *> rows;
+            for (int row = 0; row < list->count(); ++row) {
+                if (list->itemKind(row) == RecordsList::RecordItem)
+                    rows << list->item(row);
+            }
+            return rows;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!records().isEmpty(), kWaitMs);
+        QCOMPARE(records().size(), 1);
+        // A wheel turn up at the top brings the first older records, and the link above them.
+        list->scrollToTop();
+        const QPoint at(50, 50);
+        QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &wheel);
+        QCOMPARE(list->itemKind(0), int(RecordsList::MoreLinkItem));
+        RowGeometryCounter rowWork(list->viewport());
+        QList<int> work;
+        int kept = 0;
+        while (list->itemKind(0) == RecordsList::MoreLinkItem && work.size() < stored) {
+            list->scrollToTop();
+            QWidget *link = list->itemWidget(list->item(0));
+            QTRY_VERIFY(link->isVisible() && list->viewport()->rect().contains(link->geometry().center()));
+            QListWidgetItem *top = records().first();
+            const int topAt = list->visualItemRect(top).top();
+            QVERIFY(list->viewport()->rect().contains(list->visualItemRect(top).center()));
+            const int before = records().size();
+            rowWork.take();
+            QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+            QApplication::processEvents();
+            work << rowWork.take();
+            QVERIFY(records().size() > before);
+            // Where the rows shown do not reach that far up, the list stands at its end.
+            QScrollBar *bar = list->verticalScrollBar();
+            if (bar->value() == bar->maximum() && list->visualItemRect(top).top() != topAt) {
+                QVERIFY2(kept == 0, "a load after the list filled its pane did not keep the place");
+                continue;
+            }
+            ++kept;
+            QCOMPARE(list->visualItemRect(top).top(), topAt);
+            QCOMPARE(list->itemWidget(top)->y(), topAt);
+            if (work.size() == 100)
+                screenshot(mainWindow(), "scrolled-back");
+        }
+        QVERIFY2(
+            kept >= work.size() - 2, qPrintable(QString("%1 of %2 loads kept the place").arg(kept).arg(work.size())));
+        const QList<QListWidgetItem *> shown = records();
+        QCOMPARE(shown.size(), stored + 1);
+        const auto idOf = [list](QListWidgetItem *row) {
+            auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(row));
+            return widget ? widget->msgId() : QString();
+        };
+        QCOMPARE(idOf(shown.first()), ids.first());
+        QCOMPARE(idOf(shown.at(stored - 1)), ids.last());
+        QCOMPARE(list->rowOfMsgId(idOf(shown.last())), list->count() - 1);
+        // The row work of the last loads against that of the first ones.
+        const auto median = [](QList<int> loads) {
+            std::sort(loads.begin(), loads.end());
+            return loads.at(loads.size() / 2);
+        };
+        const int first = median(work.mid(0, 20));
+        const int last = median(work.mid(work.size() - 20));
+        QVERIFY2(first > 0 && last <= 2 * first,
+            qPrintable(QString("row widgets moved or resized per load: %1 at first, %2 at last").arg(first).arg(last)));
+        list->scrollToTop();
+        screenshot(mainWindow(), "scrolled-back-to-the-first");
+        // Back to 王芳's pane, where the next steps write.
+        openBFromTheTree();
+        QTRY_VERIFY_WITH_TIMEOUT(shownPane<ChatWidget>() && shownPane<ChatWidget>()->peer() == kB, kWaitMs);
     }
 
     // The send-key menu of the pane's tool bar swaps the keys; each row picks an entry, then one

@@ -42,9 +42,6 @@ ChatControllerWidget *chat()
     return ChatControllerWidget::getInstance();
 }
 
-// The row of the list a record widget was put in.
-const char RowProperty[] = "recordsListRow";
-
 } // namespace
 
 RecordsList::RecordsList(const USERDATA &userData, QWidget *parent)
@@ -165,7 +162,7 @@ void RecordsList::_putWidget(QListWidgetItem *item, QWidget *widget, int kind)
     widget->setFixedWidth(_rowWidth());
     item->setSizeHint(widget->size());
     setItemWidget(item, widget);
-    widget->setProperty(RowProperty, QVariant::fromValue(QPersistentModelIndex(indexFromItem(item))));
+    m_rowOfWidget.insert(widget, item);
     widget->installEventFilter(this);
 }
 
@@ -178,9 +175,8 @@ bool RecordsList::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::Resize) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        const QModelIndex index = watched->property(RowProperty).value<QPersistentModelIndex>();
-        QListWidgetItem *entry = index.isValid() ? itemFromIndex(index) : nullptr;
-        if (widget && entry && itemWidget(entry) == widget && entry->sizeHint().height() != widget->height())
+        QListWidgetItem *entry = widget ? m_rowOfWidget.value(widget) : nullptr;
+        if (entry && entry->sizeHint().height() != widget->height())
             entry->setSizeHint(widget->size());
     }
     return QListWidget::eventFilter(watched, event);
@@ -227,6 +223,7 @@ void RecordsList::clearListWidget()
     }
     clear();
     m_recordRows.clear();
+    m_rowOfWidget.clear();
 }
 
 // Record and notice rows are found by message id; the first row of an id keeps it.
@@ -321,6 +318,7 @@ void RecordsList::updateSpecifiedItem(int row, QString, const QModelIndex &index
         entry->setSizeHint(widget->size());
         return;
     }
+    m_rowOfWidget.remove(widget);
     widget->deleteLater();
     RecordWidgetBase *fresh = createRecordWidget(entry, index);
     _putWidget(entry, fresh, entry->data(Qt::UserRole).toInt());
@@ -461,13 +459,111 @@ void RecordsList::_inBatch(Change change)
         scheduleDelayedItemsLayout();
 }
 
+template <typename Change>
+void RecordsList::_keepingPlace(Change change)
+{
+    QListWidgetItem *anchor = _topRecordShown();
+    const int topBefore = anchor ? visualItemRect(anchor).top() : 0;
+    const bool outer = !std::exchange(m_batching, true);
+    change();
+    doItemsLayout();
+    if (anchor) {
+        // The rows shown keep their places in the viewport: the content scrolls under them.
+        m_holdingRows = true;
+        QScrollBar *bar = verticalScrollBar();
+        bar->setValue(bar->value() + visualItemRect(anchor).top() - topBefore);
+        m_holdingRows = false;
+    }
+    if (outer) {
+        m_batching = false;
+        m_geometriesStale = false;
+        _placeRowsInView();
+    }
+}
+
+QListWidgetItem *RecordsList::_topRecordShown() const
+{
+    for (int row = _firstRowReaching(0); row < count(); ++row) {
+        if (itemKind(row) == RecordItem || itemKind(row) == NoticeItem)
+            return item(row);
+    }
+    return nullptr;
+}
+
+int RecordsList::_firstRowReaching(int y) const
+{
+    const QAbstractItemModel *rows = QListWidget::model();
+    int low = 0;
+    int high = count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (visualRect(rows->index(middle, 0)).bottom() < y)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 void RecordsList::updateEditorGeometries()
 {
     if (m_batching) {
         m_geometriesStale = true;
         return;
     }
-    QListWidget::updateEditorGeometries();
+    _placeRowsInView();
+}
+
+void RecordsList::scrollContentsBy(int dx, int dy)
+{
+    if (m_holdingRows) {
+        viewport()->update();
+        return;
+    }
+    QListWidget::scrollContentsBy(dx, dy);
+    if (m_batching)
+        m_geometriesStale = true;
+    else
+        _placeRowsInView();
+}
+
+void RecordsList::_placeRowsInView()
+{
+    // A layout still to come places the rows itself, through here.
+    executeDelayedItemsLayout();
+    const QRect view = viewport()->rect();
+    const QAbstractItemModel *rows = QListWidget::model();
+    QStyleOptionViewItem option = viewOptions();
+    const int first = _firstRowReaching(view.top());
+    int last = first;
+    for (; last < count(); ++last) {
+        const QModelIndex index = rows->index(last, 0);
+        if (visualRect(index).top() > view.bottom())
+            break;
+        if (QWidget *widget = indexWidget(index))
+            _placeRow(index, widget, option);
+    }
+    // Row widgets a change left in view whose rows are not there.
+    for (QObject *child : viewport()->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow() || !widget->geometry().intersects(view))
+            continue;
+        QListWidgetItem *entry = m_rowOfWidget.value(widget);
+        const int at = entry ? row(entry) : -1;
+        if (at >= 0 && (at < first || at >= last))
+            _placeRow(rows->index(at, 0), widget, option);
+    }
+}
+
+void RecordsList::_placeRow(const QModelIndex &index, QWidget *widget, QStyleOptionViewItem &option)
+{
+    option.rect = visualRect(index);
+    if (!option.rect.isValid()) {
+        widget->hide();
+        return;
+    }
+    widget->show();
+    itemDelegate(index)->updateEditorGeometry(widget, option, index);
 }
 
 void RecordsList::onClearList()
@@ -502,6 +598,7 @@ void RecordsList::_removeRow(int row)
     if (QWidget *widget = itemWidget(entry)) {
         if (auto *record = qobject_cast<RecordWidgetBase *>(widget); record && m_recordRows.value(record->msgId()) == entry)
             m_recordRows.remove(record->msgId());
+        m_rowOfWidget.remove(widget);
         widget->deleteLater();
     }
     delete takeItem(row);
@@ -516,33 +613,66 @@ void RecordsList::_onGetMorMessage()
 {
     if (m_id.isEmpty() || !m_model)
         return;
-    int added = 0;
     if (auto *circle = qobject_cast<CircleMsgBaseListModel *>(m_model.data()))
-        added = circle->getMoreRecords(MoreRecords);
+        circle->getMoreRecords(MoreRecords);
     else if (auto *chatModel = qobject_cast<MsgBaseListModel *>(m_model.data()))
-        added = chatModel->getMoreRecords(0, MoreRecords);
+        chatModel->getMoreRecords(0, MoreRecords);
     // A model that shows the loaded records at once needs no reload.
     if (m_model->canFetchMore(QModelIndex()))
         _refreshModel();
     if (_firstRecordRow() < 0)
         onUpdateList();
     else
-        _inBatch([this, added] { _insertOlderRecords(added); });
-    setCurrentRow(added);
+        _keepingPlace([this] { _insertOlderRecords(); });
 }
 
-void RecordsList::_insertOlderRecords(int added)
+void RecordsList::_insertOlderRecords()
 {
     const bool linkShown = itemKind(0) == MoreLinkItem;
     const int top = linkShown ? 1 : 0;
-    int at = top;
     const int msgIdRole = recordRole(m_type, RecordField::MsgId);
-    for (int row = 0; row < qMin(added, m_model->rowCount()); ++row) {
+    const int timeRole = recordRole(m_type, RecordField::RealDatetime);
+    // The new rows, oldest first: the records above the oldest one shown (those just loaded, and
+    // any the model held before the list showed them), each after the time row the interval asks
+    // for (an invalid index stands for a time row), joined to the list in one insertion.
+    QVector<QModelIndex> block;
+    QVector<QDateTime> times;
+    QSet<QString> taken;
+    QDateTime lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex index = m_model->index(row, 0);
-        if (!m_recordRows.contains(index.data(msgIdRole).toString()) && addRecordItem(index, at))
-            ++at;
+        const QString id = index.data(msgIdRole).toString();
+        if (m_recordRows.contains(id))
+            break;
+        if (!id.isEmpty() && taken.contains(id))
+            continue;
+        taken.insert(id);
+        const QDateTime time = index.data(timeRole).toDateTime();
+        if (lastTimeRow.secsTo(time) >= m_s_showTimeInterval) {
+            block << QModelIndex();
+            times << time;
+            lastTimeRow = time;
+        }
+        block << index;
+        times << time;
     }
-    _placeTimeRows(top, QDateTime::fromSecsSinceEpoch(0));
+    QStringList labels;
+    for (int i = 0; i < block.size(); ++i)
+        labels << QString();
+    insertItems(top, labels);
+    for (int i = 0; i < block.size(); ++i) {
+        QListWidgetItem *entry = item(top + i);
+        if (!block.at(i).isValid()) {
+            _putWidget(entry, new DateTimeItemWidget(formatDispalyTime(times.at(i)), this), TimeItem);
+            continue;
+        }
+        entry->setData(RecordTimeRole, times.at(i));
+        RecordWidgetBase *widget = createRecordWidget(entry, block.at(i));
+        _putWidget(entry, widget, entry->data(Qt::UserRole).toInt());
+        _track(entry, widget);
+    }
+    // The rows shown before follow the interval again from the last new time row on.
+    _placeTimeRows(top + block.size(), lastTimeRow);
     if (const int first = _firstRecordRow(); first >= 0)
         m_firstRecordTime = _recordTime(item(first));
     if (linkShown && !hasMoreRecord())

@@ -98,8 +98,10 @@ protected:
     bool viewportEvent(QEvent *event) override;
     // A row whose height changes after it was put (its bubble grew) gets that height in the list.
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // Rows that join or leave while a batch runs move the row widgets once, after the batch.
+    // Rows that join or leave while a batch runs move the row widgets once, after the batch. Only
+    // the row widgets in view are placed: a row out of view is placed when it scrolls into view.
     void updateEditorGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     bool _isContainMsgId(const QString &msgId, bool makeCurrent);
@@ -126,14 +128,26 @@ private:
     void _addHistoryMarker();
     // Adds a record or notice row to the look-up by message id.
     void _track(QListWidgetItem *item, RecordWidgetBase *widget);
-    // The first added model rows (the older records) that are not shown yet go above the rows
-    // shown; the time rows then follow the interval again from the top.
-    void _insertOlderRecords(int added);
+    // The model's records older than the oldest one shown go above the rows shown; the time rows
+    // then follow the interval again from the top.
+    void _insertOlderRecords();
     int _firstRecordRow() const;
     void _placeTimeRows(int fromRow, QDateTime lastTimeRow);
     // Runs a change of many rows as one batch (see updateEditorGeometries).
     template <typename Change>
     void _inBatch(Change change);
+    // Runs a change above the rows shown as one batch (the list laid out and its rows in view placed
+    // once, after it) and keeps the topmost record shown where it stands: the scroll bar follows
+    // the rows that joined above it, and the row widgets already placed stay where they are.
+    template <typename Change>
+    void _keepingPlace(Change change);
+    // The first row that reaches down to y of the viewport (rows stand top to bottom); count() when none.
+    int _firstRowReaching(int y) const;
+    QListWidgetItem *_topRecordShown() const;
+    // Puts the row widgets in view where the view lays their rows out, and any other row widget
+    // that a change left in view where its row is.
+    void _placeRowsInView();
+    void _placeRow(const QModelIndex &index, QWidget *widget, QStyleOptionViewItem &option);
     static QDateTime _recordTime(const QListWidgetItem *item);
 
     QMenu *m_menu = nullptr;
@@ -151,6 +165,9 @@ private:
     QPointer<MsgAbstractListModel> m_model;
     QSet<QString> m_unreadAtOpen;
     QHash<QString, QListWidgetItem *> m_recordRows; // record and notice rows by message id
+    QHash<const QWidget *, QListWidgetItem *> m_rowOfWidget; // every row's item by its widget
     bool m_batching = false;
     bool m_geometriesStale = false;
+    // The content moves under the row widgets by as much as the rows above them grew.
+    bool m_holdingRows = false;
 };
