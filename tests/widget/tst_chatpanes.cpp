@@ -374,7 +374,7 @@ private slots:
     }
 
     // Scrolling back through a thousand records stored with 刘洋, after a line written to him in his
-    // pane and a wheel turn at its top: each click on "查看更多消息" at the top moves as few row
+    // pane: each click on "查看更多消息" at the top moves as few row
     // widgets whether ten rows are shown or a thousand, and the record at the top stays where it
     // stood; at the end the oldest record is at the top, the line written at the bottom.
     void scrollingBackCostsAsMuchAtAnyDepth()
@@ -403,10 +403,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownPane<ChatWidget>() && shownPane<ChatWidget>()->peer() == liu, kWaitMs);
         ChatWidget *pane = shownPane<ChatWidget>();
         RecordsList *list = pane->recordsList();
-        TextInputedWidget *input = pane->toolBar()->inputBox();
-        input->setFocus();
-        typeText(input, "往前翻翻");
-        QTest::keyClick(input, Qt::Key_Return);
         const auto records = [list] {
             QList<QListWidgetItem *> rows;
             for (int row = 0; row < list->count(); ++row) {
@@ -415,15 +411,20 @@ private slots:
             }
             return rows;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!records().isEmpty(), kWaitMs);
-        QCOMPARE(records().size(), 1);
-        // A wheel turn up at the top brings the first older records, and the link above them.
-        list->scrollToTop();
-        const QPoint at(50, 50);
-        QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-            Qt::NoScrollPhase, false);
-        QApplication::sendEvent(list->viewport(), &wheel);
+        const auto idOf = [list](QListWidgetItem *row) {
+            auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(row));
+            return widget ? widget->msgId() : QString();
+        };
+        // The pane opens on the newest stored records, the link to older ones above them.
+        QVERIFY(!records().isEmpty());
+        QCOMPARE(idOf(records().last()), ids.last());
         QCOMPARE(list->itemKind(0), int(RecordsList::MoreLinkItem));
+        const int opened = records().size();
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "往前翻翻");
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), opened + 1, kWaitMs);
         RowGeometryCounter rowWork(list->viewport());
         QList<int> work;
         int kept = 0;
@@ -456,10 +457,6 @@ private slots:
             kept >= work.size() - 2, qPrintable(QString("%1 of %2 loads kept the place").arg(kept).arg(work.size())));
         const QList<QListWidgetItem *> shown = records();
         QCOMPARE(shown.size(), stored + 1);
-        const auto idOf = [list](QListWidgetItem *row) {
-            auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(row));
-            return widget ? widget->msgId() : QString();
-        };
         QCOMPARE(idOf(shown.first()), ids.first());
         QCOMPARE(idOf(shown.at(stored - 1)), ids.last());
         QCOMPARE(list->rowOfMsgId(idOf(shown.last())), list->count() - 1);
