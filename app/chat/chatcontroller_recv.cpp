@@ -93,9 +93,12 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
         return;
     acknowledge();
     _storeByType(args, id, name);
-    // A burst reloads the list's row and the chat once.
+    // A burst reloads the list's row and the chat once; a chat not loaded yet loads when it opens.
     ReceiveBurst::getInstance()->conversationChanged(peer, 0);
-    ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("chat/") + peer, [this, peer] { updateModel(peer, 0); });
+    ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("chat/") + peer, [this, peer] {
+        if (m_chatModelHash.contains(peer))
+            updateModel(peer, 0);
+    });
     _drawAttention(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
 }
 

@@ -250,6 +250,19 @@ private slots:
         QCOMPARE(rowOf(lists->unReadModel(), secondText), expectedRow(secondEkid, second, false));
     }
 
+    // A loaded chat follows a burst with one reload when the pass ends.
+    void loadedChatReloadsOncePerBurst()
+    {
+        auto *model = qobject_cast<QAbstractItemModel *>(chat()->getModel("20501"));
+        QVERIFY(model);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        for (const EkMessageArgs &args : ReceiveBurstSteps::burst(20501, 5, 20502, 5, false))
+            chat()->slot_onGetMessage(args);
+        QCoreApplication::processEvents();
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model->rowCount(), 5);
+    }
+
     // Names are looked up once per pass: a colleague renamed in the directory meanwhile is named
     // anew in the next pass.
     void renamedColleagueIsNamedAnewNextPass()
