@@ -2,7 +2,8 @@
 // until the program has stored all of them and its conversation list shows the newest with all of
 // them unread: the widget interface's controllers (ekvo-programpeer) and the QML interface
 // (ekvo-qmlpeer, needs a display), beside the same burst between two library clients
-// (bench_messages' figure) measured in the same round. Min / median / max of the rounds.
+// (bench_messages' figure) measured in the same round, and the CPU time the program's main (GUI)
+// thread spent meanwhile. Min / median / max of the rounds.
 // `bench_programburst [programpeer qmlpeer]` runs other builds of the two programs.
 #include "ektest.h"
 #include "harness.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -56,6 +58,18 @@ qint64 libraryBurst(PeerProcess &sender, PeerProcess &receiver, const QString &p
     return qint64(summaryOf(receiver).value(QStringLiteral("lastReceivedMs")).toDouble() - burstStartedMs(sender));
 }
 
+// CPU time of a process's main thread so far (Linux scheduler statistics); -1 when unknown.
+qint64 mainThreadCpuNs(PeerProcess &peer)
+{
+    const qint64 pid = peer.process().processId();
+    QFile stat(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 ns = stat.readAll().split(' ').value(0).toLongLong(&ok);
+    return ok ? ns : -1;
+}
+
 // A program under test: how it is reached and how it says what it holds.
 struct Program
 {
@@ -66,6 +80,7 @@ struct Program
     std::function<int()> storedFromSender;
     int seenLines = 0;
     int received = 0;
+    QList<qint64> cpuMs = {};
 
     // Counts the per-message lines written since the last look.
     int receivedSoFar()
@@ -103,6 +118,7 @@ struct Program
 qint64 programBurst(PeerProcess &sender, Program &program, const QString &prefix, int expectedTotal)
 {
     const int before = program.receivedSoFar();
+    const qint64 cpuBefore = mainThreadCpuNs(*program.peer);
     if (!sendBurst(sender, program.ekid, prefix)
         || !EkTest::waitUntil([&] { return program.receivedSoFar() >= before + kBurst; }, kWaitMs))
         return -1;
@@ -111,7 +127,9 @@ qint64 programBurst(PeerProcess &sender, Program &program, const QString &prefix
             [&] { return program.storedFromSender() == expectedTotal && program.shows(newest, expectedTotal); },
             kWaitMs))
         return -1;
-    return QDateTime::currentMSecsSinceEpoch() - qint64(burstStartedMs(sender));
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() - qint64(burstStartedMs(sender));
+    program.cpuMs << (mainThreadCpuNs(*program.peer) - cpuBefore) / 1000000;
+    return ms;
 }
 
 QString spread(QList<qint64> values)
@@ -207,6 +225,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Quick.conversations"), {} };
     if (!widget.peer || !qml.peer) {
         out << "a program did not log in (the QML one needs a display)" << Qt::endl;
+        for (int i = 2; i < harness.peerCount(); ++i)
+            harness.peer(i).dumpLog();
         return 1;
     }
     widget.storedFromSender = [&] {
@@ -230,13 +250,15 @@ int main(int argc, char *argv[])
             return 1;
         }
         out << "round " << round << ": library " << library.last() << " ms, widget " << widgetTimes.last()
-            << " ms, QML " << qmlTimes.last() << " ms" << Qt::endl;
+            << " ms (main thread " << widget.cpuMs.last() << " ms CPU), QML " << qmlTimes.last() << " ms (main thread "
+            << qml.cpuMs.last() << " ms CPU)" << Qt::endl;
     }
     out << kBurst << " messages, first send until stored and shown (min / median / max of " << kRounds << ")"
         << Qt::endl;
     out << "  between two library clients: " << spread(library) << Qt::endl;
     out << "  widget interface:            " << spread(widgetTimes) << Qt::endl;
     out << "  QML interface:               " << spread(qmlTimes) << Qt::endl;
+    out << "main thread CPU meanwhile: widget " << spread(widget.cpuMs) << ", QML " << spread(qml.cpuMs) << Qt::endl;
     harness.stop();
     return 0;
 }
