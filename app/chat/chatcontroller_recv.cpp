@@ -17,6 +17,7 @@
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
 #include "orgarchcontroller.h"
+#include "receiveburst.h"
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
@@ -92,8 +93,12 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
         return;
     acknowledge();
     _storeByType(args, id, name);
-    MessageListController::getInstance()->refreshModel();
-    updateModel(peer, 0);
+    // A burst reloads the list's row and the chat once; a chat not loaded yet loads when it opens.
+    ReceiveBurst::getInstance()->conversationChanged(peer, 0);
+    ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("chat/") + peer, [this, peer] {
+        if (m_chatModelHash.contains(peer))
+            updateModel(peer, 0);
+    });
     _drawAttention(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
 }
 

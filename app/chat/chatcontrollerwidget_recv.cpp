@@ -15,6 +15,7 @@
 #include "msgbaselistmodel.h"
 #include "msgrecordtablemodel.h"
 #include "orgarchcontroller.h"
+#include "receiveburst.h"
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
@@ -87,7 +88,7 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
         messageFacade->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
     if (id > 0)
         _afterStored(args, id, name);
-    MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
+    ReceiveBurst::getInstance()->conversationChanged(peer, 0);
     _drawAttention(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
 }
 

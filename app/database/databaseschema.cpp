@@ -521,15 +521,23 @@ bool DatabaseSchema::runStep(QSqlDatabase db, int step)
 bool DatabaseSchema::ensureLookupIndexes(QSqlDatabase db)
 {
     // One conversation's records in time order, with what decides whether they show: the chat
-    // window, the history's count and its pages read the index alone.
-    const QString statement = QStringLiteral("create index if not exists msgrecord_conversation_index on msgrecord"
-                                             "(loginekid, orgid, ekid, category, datetime, id, msgstate, nodesplay)");
+    // window, the history's count and its pages read the index alone. A message by its uuid (each
+    // received one is looked up before it is stored), however long its conversation.
+    const QStringList statements {
+        QStringLiteral("create index if not exists msgrecord_conversation_index on msgrecord"
+                       "(loginekid, orgid, ekid, category, datetime, id, msgstate, nodesplay)"),
+        QStringLiteral("create index if not exists msgrecord_msgid_index on msgrecord"
+                       "(loginekid, msgid, ekid, orgid, category, send)"),
+    };
     QMutexLocker writer(&SqlConnections::writeMutex());
     QSqlQuery query(db);
-    if (query.exec(statement))
-        return true;
-    EkLog_Warning(LogModule, QStringLiteral("look-up index not created: %1").arg(query.lastError().text()));
-    return false;
+    for (const QString &statement : statements) {
+        if (!query.exec(statement)) {
+            EkLog_Warning(LogModule, QStringLiteral("look-up index not created: %1").arg(query.lastError().text()));
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -5,9 +5,9 @@
 #include "datamanager.h"
 #include "ekutils.h"
 #include "messagestore.h"
-#include "emptablemodel.h"
 #include "msgrecordtablemodel.h"
 #include "orgarchcontroller.h"
+#include "receiveburst.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -41,7 +41,7 @@ int ChatRecordRules::storeReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, b
     if (!records)
         return Failed;
     const QString peer = ekidText(args.contact.ekid);
-    const QString peerName = MessageStore::employeeName(peer);
+    const QString peerName = ReceiveBurst::getInstance()->employeeName(peer);
     QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
     if (records->containsMsgId(args.uuid, peer, 0))
         return Duplicate;
@@ -161,9 +161,7 @@ EKSDK_NAMESPACE::EkCard ChatRecordRules::receivedCard(const QString &text, const
 
 QString ChatRecordRules::senderName(const QString &peer)
 {
-    QString name;
-    if (EmpTableModel *employees = MessageStore::empModel())
-        name = employees->getEmpByEkid(MessageStore::orgId().toInt(), peer).name;
+    const QString name = ReceiveBurst::getInstance()->employeeName(peer);
     if (name.isEmpty())
         OrgArchController::getInstance()->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), peer } });
     return name;

@@ -1,6 +1,7 @@
 #include "calendarcontroller.h"
 #include "cdatabase.h"
 #include "chatcontrollerwidget.h"
+#include "conversationrows.h"
 #include "core.h"
 #include "datamanager.h"
 #include "diarycontroller.h"
@@ -9,6 +10,7 @@
 #include "filelistmodel.h"
 #include "filesharecontroller.h"
 #include "filesharetreemodel.h"
+#include "messagelistcontroller.h"
 #include "orgarchcontroller.h"
 #include "peerdispatcher.h"
 #include "shellteardown.h"
@@ -131,6 +133,12 @@ void registerCalls(PeerDispatcher &dispatcher)
                 { { "signal", "Program.received" }, { "args", QJsonArray { args.uuid.toString(), args.msg } } });
         });
     dispatcher.registerFunction("Program.listing", [](const QJsonArray &, QString &) { return QJsonValue(listing()); });
+    // The conversation list and its unread entries ({"caption", "content", "unread"} each).
+    dispatcher.registerFunction("Program.conversations", [](const QJsonArray &, QString &) {
+        MessageListController *messages = MessageListController::getInstance();
+        return QJsonValue(QJsonObject { { "entries", conversationRows(messages->model()) },
+            { "unreadEntries", conversationRows(messages->unReadModel()) } });
+    });
     dispatcher.registerFunction("Program.records", [](const QJsonArray &, QString &) { return QJsonValue(records()); });
     dispatcher.registerFunction("Program.transfers", [](const QJsonArray &args, QString &) {
         return QJsonValue(transferRows(args.at(0).toInt()));

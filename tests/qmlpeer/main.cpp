@@ -1,10 +1,12 @@
 #include "caudiodevices.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
+#include "conversationrows.h"
 #include "circlecontroller.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "ekaudiotools.h"
+#include "ekmessage.h"
 #include "ekpaths.h"
 #include "ekquickitems.h"
 #include "ektone.h"
@@ -343,23 +345,13 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
             error = QStringLiteral("no screenshot of %1").arg(args.at(0).toString());
         return QJsonValue(error.isEmpty());
     });
-    // []: the conversation list's entries and its unread ones ({"caption", "unread"} each), and
+    // []: the conversation list's entries and its unread ones ({"caption", "content", "unread"} each), and
     // whether the tray blinks.
     dispatcher.registerFunction("Quick.conversations", [](const QJsonArray &, QString &) {
-        auto entriesOf = [](MessageListModel *model) {
-            QJsonArray entries;
-            for (int row = 0; row < model->rowCount(); ++row) {
-                const QModelIndex index = model->index(row, 0);
-                entries.append(QJsonObject {
-                    { QStringLiteral("caption"), model->data(index, MessageListModel::CaptionRole).toString() },
-                    { QStringLiteral("unread"), model->data(index, MessageListModel::UnreadRole).toInt() } });
-            }
-            return entries;
-        };
         MessageListController *messages = MessageListController::getInstance();
         CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
-        return QJsonValue(QJsonObject { { QStringLiteral("entries"), entriesOf(messages->model()) },
-            { QStringLiteral("unreadEntries"), entriesOf(messages->unReadModel()) },
+        return QJsonValue(QJsonObject { { QStringLiteral("entries"), conversationRows(messages->model()) },
+            { QStringLiteral("unreadEntries"), conversationRows(messages->unReadModel()) },
             { QStringLiteral("blinking"), tray && tray->blinkTimer() && tray->blinkTimer()->isActive() } });
     });
     dispatcher.registerFunction("peer.quit", [](const QJsonArray &, QString &) {
@@ -400,6 +392,12 @@ int main(int argc, char *argv[])
         dispatcher.registerObject(QStringLiteral("OrgCrmRelatedController"), OrgCrmRelatedController::getInstance());
         dispatcher.registerObject(QStringLiteral("EkAudioTools"), EKSDK_NAMESPACE::EkAudioTools::getInstance());
         dispatcher.registerObject(QStringLiteral("CircleController"), CircleController::getInstance());
+        // Each message the library hands the chat controller, once the controller has handled it.
+        QObject::connect(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::onGetMessage,
+            &application, [](const EKSDK_NAMESPACE::EkMessageArgs &args) {
+                StdioChannel::writeLine(QJsonObject { { QStringLiteral("signal"), QStringLiteral("Quick.received") },
+                    { QStringLiteral("args"), QJsonArray { args.uuid.toString() } } });
+            });
         ready = true;
         StdioChannel::writeLine(QJsonObject { { QStringLiteral("ready"), true } });
         for (const QByteArray &line : qAsConst(early))

@@ -6,21 +6,27 @@
 #include "ekmessage.h"
 #include "ekpaths.h"
 #include "ektestgui.h"
+#include "messagelistcontroller.h"
 #include "msghistorylistmodel.h"
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
 #include "programsteps.h"
+#include "receiveburststeps.h"
 #include "utils.h"
+#include "windowcontroller.h"
+#include "windowmanager.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QWindow>
 
 using EKSDK_NAMESPACE::EkMessageArgs;
 using EKSDK_NAMESPACE::EkMessageStatusArgs;
@@ -206,6 +212,72 @@ private slots:
         chat()->slot_onGetMessage(received(7, "抖动窗口"));
         QCOMPARE(shakes.size(), 1);
         QCOMPARE(shakes.first().at(1).toString(), QString("王芳"));
+    }
+
+    // A burst from two colleagues handled in one pass: after the pass each conversation shows its
+    // newest text (of one millisecond, the one stored last) with every text counted unread, and
+    // the unread list agrees; the texts of a chat that is shown arrive read.
+    void burstInOnePassLeavesNewestAndUnread_data() { ReceiveBurstSteps::addRows(); }
+
+    void burstInOnePassLeavesNewestAndUnread()
+    {
+        using ReceiveBurstSteps::expectedRow;
+        using ReceiveBurstSteps::rowOf;
+        QFETCH(quint32, firstEkid);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(bool, sameTime);
+        QFETCH(bool, firstShown);
+        const quint32 secondEkid = firstEkid + 1;
+        const QString firstText = QString::number(firstEkid);
+        const QString secondText = QString::number(secondEkid);
+        QWindow pane;
+        WindowManager *chats = WindowController::getInstance()->getChatWindowManager();
+        const QString key = WindowController::getInstance()->chatWindowKey(firstText, QString());
+        if (firstShown) {
+            pane.show();
+            chats->insert(key, &pane);
+        }
+        const auto unregister = qScopeGuard([&] { chats->remove(key, &pane); });
+        for (const EkMessageArgs &args : ReceiveBurstSteps::burst(firstEkid, first, secondEkid, second, sameTime))
+            chat()->slot_onGetMessage(args);
+        QCoreApplication::processEvents();
+        QCOMPARE(count("select count(*) from msgrecord where ekid in (?, ?)", { firstText, secondText }), first + second);
+        MessageListController *lists = MessageListController::getInstance();
+        QCOMPARE(rowOf(lists->model(), firstText), expectedRow(firstEkid, first, firstShown));
+        QCOMPARE(rowOf(lists->model(), secondText), expectedRow(secondEkid, second, false));
+        QCOMPARE(rowOf(lists->unReadModel(), firstText), firstShown ? QVariantMap() : expectedRow(firstEkid, first, false));
+        QCOMPARE(rowOf(lists->unReadModel(), secondText), expectedRow(secondEkid, second, false));
+    }
+
+    // A loaded chat follows a burst with one reload when the pass ends.
+    void loadedChatReloadsOncePerBurst()
+    {
+        auto *model = qobject_cast<QAbstractItemModel *>(chat()->getModel("20501"));
+        QVERIFY(model);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        for (const EkMessageArgs &args : ReceiveBurstSteps::burst(20501, 5, 20502, 5, false))
+            chat()->slot_onGetMessage(args);
+        QCoreApplication::processEvents();
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model->rowCount(), 5);
+    }
+
+    // Names are looked up once per pass: a colleague renamed in the directory meanwhile is named
+    // anew in the next pass.
+    void renamedColleagueIsNamedAnewNextPass()
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("insert into emp(loginekid, orgid, userid, ekid, name) values "
+                           "('10001', '1001', 'zhaomin', '10008', '赵敏')"));
+        QSignalSpy shakes(chat(), &ChatController::shakeWindow);
+        chat()->slot_onGetMessage(received(7, "抖动窗口", {}, 10008));
+        QVERIFY(query.exec("update emp set name = '赵敏敏' where ekid = '10008'"));
+        QCoreApplication::processEvents();
+        chat()->slot_onGetMessage(received(7, "抖动窗口", {}, 10008));
+        QCOMPARE(shakes.size(), 2);
+        QCOMPARE(shakes.at(0).at(1).toString(), QString("赵敏"));
+        QCOMPARE(shakes.at(1).at(1).toString(), QString("赵敏敏"));
     }
 
     // Opening a message that asks for a receipt marks it read (and answers its sender).

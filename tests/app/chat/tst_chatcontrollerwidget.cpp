@@ -8,12 +8,17 @@
 #include "ektestgui.h"
 #include "harness.h"
 #include "mapmsgtablemodel.h"
+#include "messagelistcontroller.h"
 #include "msgbaselistmodel.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "programsteps.h"
+#include "receiveburststeps.h"
 #include "sdkdatamanager.h"
+#include "windowcontroller.h"
+#include "windowmanager.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -293,6 +298,42 @@ private slots:
         QCOMPARE(stored.value("company").toString(), QString("Beta"));
         QCOMPARE(stored.value("phone").toString(), QString("13900000007"));
         QCOMPARE(stored.value("ekid").toString(), QString("0"));
+    }
+
+    // A burst from two colleagues handled in one pass: after the pass each conversation shows its
+    // newest text (of one millisecond, the one stored last) with every text counted unread, and
+    // the unread list agrees; the texts of a chat that is shown arrive read.
+    void burstInOnePassLeavesNewestAndUnread_data() { ReceiveBurstSteps::addRows(); }
+
+    void burstInOnePassLeavesNewestAndUnread()
+    {
+        using ReceiveBurstSteps::expectedRow;
+        using ReceiveBurstSteps::rowOf;
+        QFETCH(quint32, firstEkid);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(bool, sameTime);
+        QFETCH(bool, firstShown);
+        const quint32 secondEkid = firstEkid + 1;
+        const QString firstText = QString::number(firstEkid);
+        const QString secondText = QString::number(secondEkid);
+        QWidget pane;
+        WindowManager *chats = WindowController::getInstance()->getChatWindowManager();
+        const QString key = WindowController::getInstance()->chatWindowKey(firstText, QString());
+        if (firstShown) {
+            pane.show();
+            chats->insert(key, &pane);
+        }
+        const auto unregister = qScopeGuard([&] { chats->remove(key, &pane); });
+        for (const EkMessageArgs &args : ReceiveBurstSteps::burst(firstEkid, first, secondEkid, second, sameTime))
+            chat()->slot_onGetMessage(args);
+        QCoreApplication::processEvents();
+        QCOMPARE(count("select count(*) from msgrecord where ekid in (?, ?)", { firstText, secondText }), first + second);
+        MessageListController *lists = MessageListController::getInstance();
+        QCOMPARE(rowOf(lists->model(), firstText), expectedRow(firstEkid, first, firstShown));
+        QCOMPARE(rowOf(lists->model(), secondText), expectedRow(secondEkid, second, false));
+        QCOMPARE(rowOf(lists->unReadModel(), firstText), firstShown ? QVariantMap() : expectedRow(firstEkid, first, false));
+        QCOMPARE(rowOf(lists->unReadModel(), secondText), expectedRow(secondEkid, second, false));
     }
 
     void lostHeartbeatTimesOutSendingRecords()

@@ -147,7 +147,8 @@ private slots:
     }
 
     // The conversation look-ups walk the index the database adds when it opens (outside the
-    // versions), in its order, without sorting and (for counts) without reading the table.
+    // versions), in its order, without sorting and (for counts) without reading the table; a
+    // received message is found by its uuid without walking its conversation.
     void conversationLookupsUseTheIndex_data()
     {
         QTest::addColumn<QString>("sql");
@@ -164,6 +165,10 @@ private slots:
         QTest::newRow("chat window") << "select *" + conversation + "and (nodesplay = 0 or nodesplay is null) "
                                                                     "order by datetime desc limit 50"
                                      << "INDEX msgrecord_conversation_index";
+        QTest::newRow("received message by uuid")
+            << "select id from msgrecord where loginekid = '1' and msgid = '{0f0e}' and ekid = '3' and orgid = '2' "
+               "and category = 0 and send = 0"
+            << "COVERING INDEX msgrecord_msgid_index";
     }
 
     void conversationLookupsUseTheIndex()

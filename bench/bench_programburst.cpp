@@ -1,0 +1,264 @@
+// 1,000 chat messages sent at once by a library client to the program's user, from the first send
+// until the program has stored all of them and its conversation list shows the newest with all of
+// them unread: the widget interface's controllers (ekvo-programpeer) and the QML interface
+// (ekvo-qmlpeer, needs a display), beside the same burst between two library clients
+// (bench_messages' figure) measured in the same round, and the CPU time the program's main (GUI)
+// thread spent meanwhile. Min / median / max of the rounds.
+// `bench_programburst [programpeer qmlpeer]` runs other builds of the two programs.
+#include "ektest.h"
+#include "harness.h"
+#include "orgsteps.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QString kPassword = QStringLiteral("bench-seed");
+const int kBurst = 1000;
+const int kRounds = 3;
+const int kWaitMs = 300000;
+const double kLibraryEkid = 10003;
+const QString kSenderName = QStringLiteral("张伟");
+
+QJsonObject summaryOf(PeerProcess &peer)
+{
+    return peer.invoke(QStringLiteral("PeerMessages.summary")).result.toObject();
+}
+
+int receivedCount(PeerProcess &peer)
+{
+    return summaryOf(peer).value(QStringLiteral("received")).toObject().size();
+}
+
+double burstStartedMs(PeerProcess &sender)
+{
+    return summaryOf(sender).value(QStringLiteral("burstStartedMs")).toDouble();
+}
+
+bool sendBurst(PeerProcess &sender, double to, const QString &prefix)
+{
+    return OrgSteps::callFails(sender, QStringLiteral("PeerMessages.sendBurst"), { to, kBurst, prefix, 0 }).isEmpty();
+}
+
+// Same burst between two library clients: first send to last arrival; -1 when not all arrived.
+qint64 libraryBurst(PeerProcess &sender, PeerProcess &receiver, const QString &prefix)
+{
+    const int before = receivedCount(receiver);
+    if (!sendBurst(sender, kLibraryEkid, prefix)
+        || !EkTest::waitUntil([&] { return receivedCount(receiver) >= before + kBurst; }, kWaitMs))
+        return -1;
+    return qint64(summaryOf(receiver).value(QStringLiteral("lastReceivedMs")).toDouble() - burstStartedMs(sender));
+}
+
+// CPU time of a process's main thread so far (Linux scheduler statistics); -1 when unknown.
+qint64 mainThreadCpuNs(PeerProcess &peer)
+{
+    const qint64 pid = peer.process().processId();
+    QFile stat(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 ns = stat.readAll().split(' ').value(0).toLongLong(&ok);
+    return ok ? ns : -1;
+}
+
+// A program under test: how it is reached and how it says what it holds.
+struct Program
+{
+    PeerProcess *peer = nullptr;
+    double ekid = 0;
+    QString receivedSignal;
+    QString conversationsCall;
+    std::function<int()> storedFromSender;
+    int seenLines = 0;
+    int received = 0;
+    QList<qint64> cpuMs = {};
+
+    // Counts the per-message lines written since the last look.
+    int receivedSoFar()
+    {
+        const QList<QJsonObject> lines = peer->lines();
+        for (; seenLines < lines.size(); ++seenLines) {
+            if (lines.at(seenLines).value(QStringLiteral("signal")).toString() == receivedSignal)
+                ++received;
+        }
+        return received;
+    }
+
+    // The sender's row of the conversation list shows that text and that many unread, and the
+    // unread list agrees.
+    bool shows(const QString &newest, int unread)
+    {
+        const QJsonObject lists = peer->invoke(conversationsCall).result.toObject();
+        for (const char *list : { "entries", "unreadEntries" }) {
+            bool found = false;
+            for (const QJsonValue &row : lists.value(QLatin1String(list)).toArray()) {
+                const QJsonObject entry = row.toObject();
+                found = found
+                    || (entry.value(QStringLiteral("caption")).toString() == kSenderName
+                        && entry.value(QStringLiteral("content")).toString() == newest
+                        && entry.value(QStringLiteral("unread")).toInt() == unread);
+            }
+            if (!found)
+                return false;
+        }
+        return true;
+    }
+};
+
+// Milliseconds from the first send until all are stored and shown; -1 when that did not come.
+qint64 programBurst(PeerProcess &sender, Program &program, const QString &prefix, int expectedTotal)
+{
+    const int before = program.receivedSoFar();
+    const qint64 cpuBefore = mainThreadCpuNs(*program.peer);
+    if (!sendBurst(sender, program.ekid, prefix)
+        || !EkTest::waitUntil([&] { return program.receivedSoFar() >= before + kBurst; }, kWaitMs))
+        return -1;
+    const QString newest = QStringLiteral("%1 %2").arg(prefix).arg(kBurst);
+    if (!EkTest::waitUntil(
+            [&] { return program.storedFromSender() == expectedTotal && program.shows(newest, expectedTotal); },
+            kWaitMs))
+        return -1;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() - qint64(burstStartedMs(sender));
+    program.cpuMs << (mainThreadCpuNs(*program.peer) - cpuBefore) / 1000000;
+    return ms;
+}
+
+QString spread(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("%1 / %2 / %3 ms").arg(values.first()).arg(values.at(values.size() / 2)).arg(values.last());
+}
+
+bool logInLibraryPeer(Harness &harness, const QString &userNo)
+{
+    PeerOptions options;
+    options.timingScale = 1.0;
+    return harness.addPeer(options)
+        && OrgSteps::logIn(harness.peer(harness.peerCount() - 1), userNo, kPassword)
+                .value(QStringLiteral("result"))
+                .toInt(-1)
+            == 0;
+}
+
+PeerProcess *logInWidgetProgram(Harness &harness, const QString &program)
+{
+    PeerOptions options;
+    options.program = program;
+    options.timingScale = 1.0;
+    PeerProcess *peer = harness.addPeer(options);
+    if (!peer
+        || !peer->invoke(QStringLiteral("Program.logIn"),
+                    { harness.server().loginPort(), harness.server().port(QStringLiteral("file")),
+                        QStringLiteral("wangfang"), kPassword })
+                .answered)
+        return nullptr;
+    const auto answer = peer->waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, 60000);
+    return answer && OrgSteps::firstObject(answer).value(QStringLiteral("result")).toInt(-1) == 0 ? peer : nullptr;
+}
+
+PeerProcess *logInQmlProgram(Harness &harness, const QString &program)
+{
+    PeerOptions options;
+    options.program = program;
+    options.timingScale = 1.0;
+    options.extraArguments = QStringList { QStringLiteral("-platform"), QStringLiteral("xcb") };
+    PeerProcess *peer = harness.addPeer(options);
+    if (!peer
+        || !EkTest::waitUntil(
+            [&] {
+                return peer->invoke(QStringLiteral("Quick.logIn"),
+                               { harness.server().loginPort(), harness.server().port(QStringLiteral("http")),
+                                   QStringLiteral("13800010004@1001"), kPassword })
+                    .ok();
+            },
+            60000))
+        return nullptr;
+    const auto answer = peer->waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, 60000);
+    return answer && OrgSteps::firstObject(answer).value(QStringLiteral("result")).toInt(-1) == 0 ? peer : nullptr;
+}
+
+int programCount(PeerProcess &peer, const QString &call, const QJsonArray &args)
+{
+    const PeerReply reply = peer.invoke(call, args);
+    if (!reply.ok())
+        return -1;
+    // Program.sql answers rows of texts, Database.count a number.
+    return reply.result.isArray() ? reply.result.toArray().at(0).toArray().at(0).toString().toInt()
+                                  : reply.result.toInt();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+
+    Harness harness;
+    if (!harness.server().start({ QStringLiteral("--seed-password"), kPassword }, 1.0)) {
+        out << "cannot start: " << harness.server().errorText() << Qt::endl;
+        return 1;
+    }
+    if (!logInLibraryPeer(harness, QStringLiteral("zhangwei")) || !logInLibraryPeer(harness, QStringLiteral("lina"))) {
+        out << "library clients did not log in: " << harness.errorText() << Qt::endl;
+        return 1;
+    }
+    PeerProcess &sender = harness.peer(0);
+    PeerProcess &libraryReceiver = harness.peer(1);
+    const QStringList arguments = app.arguments();
+    const QString widgetProgram = arguments.size() > 2 ? arguments.at(1) : QStringLiteral(EKVO_PROGRAMPEER);
+    const QString qmlProgram = arguments.size() > 2 ? arguments.at(2) : QStringLiteral(EKVO_QMLPEER);
+    Program widget { logInWidgetProgram(harness, widgetProgram), 10002, QStringLiteral("Program.received"),
+        QStringLiteral("Program.conversations"), {} };
+    Program qml { logInQmlProgram(harness, qmlProgram), 10004, QStringLiteral("Quick.received"),
+        QStringLiteral("Quick.conversations"), {} };
+    if (!widget.peer || !qml.peer) {
+        out << "a program did not log in (the QML one needs a display)" << Qt::endl;
+        for (int i = 2; i < harness.peerCount(); ++i)
+            harness.peer(i).dumpLog();
+        return 1;
+    }
+    widget.storedFromSender = [&] {
+        return programCount(*widget.peer, QStringLiteral("Program.sql"),
+            { QStringLiteral("select count(*) from msgrecord where ekid = '10001'") });
+    };
+    qml.storedFromSender = [&] {
+        return programCount(*qml.peer, QStringLiteral("Database.count"),
+            { QStringLiteral("select count(*) from msgrecord where ekid = ?"), QJsonArray { QStringLiteral("10001") } });
+    };
+
+    QList<qint64> library;
+    QList<qint64> widgetTimes;
+    QList<qint64> qmlTimes;
+    for (int round = 1; round <= kRounds; ++round) {
+        library << libraryBurst(sender, libraryReceiver, QStringLiteral("lib%1").arg(round));
+        widgetTimes << programBurst(sender, widget, QStringLiteral("widget%1").arg(round), round * kBurst);
+        qmlTimes << programBurst(sender, qml, QStringLiteral("qml%1").arg(round), round * kBurst);
+        if (library.last() < 0 || widgetTimes.last() < 0 || qmlTimes.last() < 0) {
+            out << "round " << round << ": a burst did not arrive or was not shown" << Qt::endl;
+            return 1;
+        }
+        out << "round " << round << ": library " << library.last() << " ms, widget " << widgetTimes.last()
+            << " ms (main thread " << widget.cpuMs.last() << " ms CPU), QML " << qmlTimes.last() << " ms (main thread "
+            << qml.cpuMs.last() << " ms CPU)" << Qt::endl;
+    }
+    out << kBurst << " messages, first send until stored and shown (min / median / max of " << kRounds << ")"
+        << Qt::endl;
+    out << "  between two library clients: " << spread(library) << Qt::endl;
+    out << "  widget interface:            " << spread(widgetTimes) << Qt::endl;
+    out << "  QML interface:               " << spread(qmlTimes) << Qt::endl;
+    out << "main thread CPU meanwhile: widget " << spread(widget.cpuMs) << ", QML " << spread(qml.cpuMs) << Qt::endl;
+    harness.stop();
+    return 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ekmessageargs.h"
+#include "messagelistmodel.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QTest>
+#include <QVariantMap>
+
+// Bursts of received texts for the chat controllers of both interfaces: two colleagues' messages
+// handled in one pass of the event loop, and what the conversation lists show after that pass.
+namespace ReceiveBurstSteps {
+
+// Each row's colleagues (firstEkid and the next number) have no conversation before it.
+inline void addRows()
+{
+    QTest::addColumn<quint32>("firstEkid");
+    QTest::addColumn<int>("first");       // texts from the first colleague
+    QTest::addColumn<int>("second");      // texts from the second
+    QTest::addColumn<bool>("sameTime");   // every text of the same millisecond
+    QTest::addColumn<bool>("firstShown"); // the first colleague's chat is open and shown
+    QTest::newRow("one each") << 20101u << 1 << 1 << false << false;
+    QTest::newRow("fifty and three") << 20201u << 50 << 3 << false << false;
+    QTest::newRow("forty of one millisecond") << 20301u << 20 << 20 << true << false;
+    QTest::newRow("first chat shown") << 20401u << 30 << 2 << false << true;
+}
+
+inline EKSDK_NAMESPACE::EkMessageArgs text(quint32 from, int number, const QDateTime &at)
+{
+    EKSDK_NAMESPACE::EkMessageArgs args;
+    args.contact = EKSDK_NAMESPACE::EkContact(from);
+    args.uuid = QUuid::createUuid();
+    args.msgid = QUuid::createUuid().toString();
+    args.type = 0;
+    args.msg = QStringLiteral("%1 %2").arg(from).arg(number);
+    args.sendDate = at;
+    return args;
+}
+
+// Texts "<ekid> <n>" taking turns between the two colleagues until each sent his count; a
+// millisecond apart in that order, or all of one millisecond.
+inline QList<EKSDK_NAMESPACE::EkMessageArgs> burst(quint32 first, int firstCount, quint32 second, int secondCount,
+    bool sameTime)
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    QList<EKSDK_NAMESPACE::EkMessageArgs> texts;
+    for (int i = 1; i <= qMax(firstCount, secondCount); ++i) {
+        for (const auto &[from, count] : { qMakePair(first, firstCount), qMakePair(second, secondCount) }) {
+            if (i <= count)
+                texts << text(from, i, start.addMSecs(sameTime ? 0 : texts.size()));
+        }
+    }
+    return texts;
+}
+
+// That colleague's row of a list ({"content", "unread"}); empty when it has none.
+inline QVariantMap rowOf(MessageListModel *model, const QString &ekid)
+{
+    const QModelIndex row = model->indexById(ekid, 0);
+    if (!row.isValid())
+        return {};
+    return { { QStringLiteral("content"), row.data(MessageListModel::ContentRole) },
+        { QStringLiteral("unread"), row.data(MessageListModel::UnreadRole) } };
+}
+
+inline QVariantMap expectedRow(quint32 ekid, int count, bool read)
+{
+    return { { QStringLiteral("content"), QStringLiteral("%1 %2").arg(ekid).arg(count) },
+        { QStringLiteral("unread"), read ? 0 : count } };
+}
+
+} // namespace ReceiveBurstSteps
