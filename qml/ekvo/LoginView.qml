@@ -62,6 +62,11 @@ Item {
         var resume = loginController.takeResumeLogin()
         if (accountField.text === "" && accounts.length > 0)
             fillFrom(accounts[0], (accounts[0].autologin || resume) && !openedByLogout)
+        // The keys go where the user types next: the password of an account already filled in.
+        if (accountField.text === "")
+            accountField.forceActiveFocus()
+        else
+            passwordField.forceActiveFocus()
     }
 
     function showMessage(text) {

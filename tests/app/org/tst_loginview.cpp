@@ -174,6 +174,9 @@ private slots:
     {
         logOut();
         QCOMPARE(item(qmlLoginWindow(), "accountField")->property("text").toString(), kPhone + "@1001");
+        // The password of the account filled in takes what is typed next.
+        QVERIFY(EkTest::activateWindow(qmlLoginWindow(), kWaitMs));
+        QTRY_COMPARE(qmlLoginWindow()->activeFocusItem(), item(qmlLoginWindow(), "passwordField"));
     }
 
     // Without a keyring "记住密码" keeps nothing: the log-in view says why, once the keyring has
