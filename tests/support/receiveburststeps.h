@@ -1,10 +1,16 @@
 #pragma once
 
 #include "ekmessageargs.h"
+#include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "programsteps.h"
+#include "windowcontroller.h"
+#include "windowmanager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVariantMap>
 
@@ -68,6 +74,41 @@ inline QVariantMap expectedRow(quint32 ekid, int count, bool read)
 {
     return { { QStringLiteral("content"), QStringLiteral("%1 %2").arg(ekid).arg(count) },
         { QStringLiteral("unread"), read ? 0 : count } };
+}
+
+// The row's burst handed to the interface's chat controller in one pass, the first colleague's
+// chat shown in a pane of the interface's kind (a widget or a window) when the row says so; then
+// each conversation shows its newest text with every text counted unread, the unread list agrees,
+// and the texts of the shown chat arrive read.
+template <typename Pane, typename Controller>
+void checkBurstRow(Controller *chat)
+{
+    QFETCH(quint32, firstEkid);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, sameTime);
+    QFETCH(bool, firstShown);
+    const quint32 secondEkid = firstEkid + 1;
+    const QString firstText = QString::number(firstEkid);
+    const QString secondText = QString::number(secondEkid);
+    Pane pane;
+    WindowManager *chats = WindowController::getInstance()->getChatWindowManager();
+    const QString key = WindowController::getInstance()->chatWindowKey(firstText, QString());
+    if (firstShown) {
+        pane.show();
+        chats->insert(key, &pane);
+    }
+    const auto unregister = qScopeGuard([&] { chats->remove(key, &pane); });
+    for (const EKSDK_NAMESPACE::EkMessageArgs &args : burst(firstEkid, first, secondEkid, second, sameTime))
+        chat->slot_onGetMessage(args);
+    QCoreApplication::processEvents();
+    QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where ekid in (?, ?)", { firstText, secondText }),
+        first + second);
+    MessageListController *lists = MessageListController::getInstance();
+    QCOMPARE(rowOf(lists->model(), firstText), expectedRow(firstEkid, first, firstShown));
+    QCOMPARE(rowOf(lists->model(), secondText), expectedRow(secondEkid, second, false));
+    QCOMPARE(rowOf(lists->unReadModel(), firstText), firstShown ? QVariantMap() : expectedRow(firstEkid, first, false));
+    QCOMPARE(rowOf(lists->unReadModel(), secondText), expectedRow(secondEkid, second, false));
 }
 
 } // namespace ReceiveBurstSteps

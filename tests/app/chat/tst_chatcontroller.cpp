@@ -219,36 +219,7 @@ private slots:
     // the unread list agrees; the texts of a chat that is shown arrive read.
     void burstInOnePassLeavesNewestAndUnread_data() { ReceiveBurstSteps::addRows(); }
 
-    void burstInOnePassLeavesNewestAndUnread()
-    {
-        using ReceiveBurstSteps::expectedRow;
-        using ReceiveBurstSteps::rowOf;
-        QFETCH(quint32, firstEkid);
-        QFETCH(int, first);
-        QFETCH(int, second);
-        QFETCH(bool, sameTime);
-        QFETCH(bool, firstShown);
-        const quint32 secondEkid = firstEkid + 1;
-        const QString firstText = QString::number(firstEkid);
-        const QString secondText = QString::number(secondEkid);
-        QWindow pane;
-        WindowManager *chats = WindowController::getInstance()->getChatWindowManager();
-        const QString key = WindowController::getInstance()->chatWindowKey(firstText, QString());
-        if (firstShown) {
-            pane.show();
-            chats->insert(key, &pane);
-        }
-        const auto unregister = qScopeGuard([&] { chats->remove(key, &pane); });
-        for (const EkMessageArgs &args : ReceiveBurstSteps::burst(firstEkid, first, secondEkid, second, sameTime))
-            chat()->slot_onGetMessage(args);
-        QCoreApplication::processEvents();
-        QCOMPARE(count("select count(*) from msgrecord where ekid in (?, ?)", { firstText, secondText }), first + second);
-        MessageListController *lists = MessageListController::getInstance();
-        QCOMPARE(rowOf(lists->model(), firstText), expectedRow(firstEkid, first, firstShown));
-        QCOMPARE(rowOf(lists->model(), secondText), expectedRow(secondEkid, second, false));
-        QCOMPARE(rowOf(lists->unReadModel(), firstText), firstShown ? QVariantMap() : expectedRow(firstEkid, first, false));
-        QCOMPARE(rowOf(lists->unReadModel(), secondText), expectedRow(secondEkid, second, false));
-    }
+    void burstInOnePassLeavesNewestAndUnread() { ReceiveBurstSteps::checkBurstRow<QWindow>(chat()); }
 
     // A loaded chat follows a burst with one reload when the pass ends.
     void loadedChatReloadsOncePerBurst()
