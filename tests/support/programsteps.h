@@ -20,11 +20,13 @@
 #include "windowmanager.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
 #include <QVariantMap>
 
 // Steps of tests that run the program's own controllers in the test process (they link ekvoapp).
@@ -107,6 +109,34 @@ inline int count(const QString &sql, const QVariantList &values = {})
     for (const QVariant &value : values)
         query.addBindValue(value);
     return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+// A long conversation stored as an earlier session left it: texts "第<n>条" with that colleague,
+// every other one sent, mostly 100 s apart with a longer pause after every seventh (time rows come
+// and go at the top), ending well before now. Their message ids, oldest first; empty on a fault.
+inline QStringList storeLongConversation(const QString &own, const QString &peer, const QString &peerName,
+    int records, const QString &orgId)
+{
+    QStringList ids;
+    QSqlDatabase db = CDatabase::getInstance()->connection();
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-200 * records);
+    if (!db.transaction())
+        return {};
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("insert into msgrecord(loginekid, msgtype, msgid, send, read, ekid, name, content, "
+                                  "datetime, msgstate, orgid, nodesplay, category) "
+                                  "values (?, 0, ?, ?, 1, ?, ?, ?, ?, 1, ?, 0, 0)"));
+    for (int i = 0; i < records; ++i) {
+        ids << QUuid::createUuid().toString();
+        for (const QVariant &value : QVariantList { own, ids.last(), i % 2, peer, peerName,
+                 QStringLiteral("第%1条").arg(i), start.addSecs(100 * i + (i / 7) * 400), orgId })
+            insert.addBindValue(value);
+        if (!insert.exec()) {
+            db.rollback();
+            return {};
+        }
+    }
+    return db.commit() ? ids : QStringList();
 }
 
 // One row of a statement, by column name; empty when it has none.

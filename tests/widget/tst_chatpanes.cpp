@@ -381,23 +381,9 @@ private slots:
     {
         const QString liu = QStringLiteral("10004");
         const int stored = 1000;
-        QStringList ids;
-        QSqlDatabase db = CDatabase::getInstance()->connection();
-        const QDateTime start = QDateTime::currentDateTime().addSecs(-200 * stored);
-        QVERIFY(db.transaction());
-        QSqlQuery insert(db);
-        insert.prepare("insert into msgrecord(loginekid, msgtype, msgid, send, read, ekid, name, content, datetime, "
-                       "msgstate, orgid, nodesplay, category) values (?, 0, ?, ?, 1, ?, '刘洋', ?, ?, 1, ?, 0, 0)");
-        for (int i = 0; i < stored; ++i) {
-            ids << QUuid::createUuid().toString();
-            // 100 s apart, a longer pause after every seventh: time rows come and go at the top.
-            for (const QVariant &value :
-                QVariantList { QString::number(kA), ids.last(), i % 2, liu, QString("第%1条").arg(i),
-                    start.addSecs(100 * i + (i / 7) * 400), DataManager::getInstance()->orgId() })
-                insert.addBindValue(value);
-            QVERIFY(insert.exec());
-        }
-        QVERIFY(db.commit());
+        const QStringList ids = ProgramSteps::storeLongConversation(QString::number(kA), liu, "刘洋", stored,
+            DataManager::getInstance()->orgId());
+        QCOMPARE(ids.size(), stored);
 
         openFromTheTree({ { TreeModel::DeptNoRole, "2" }, { TreeModel::ContactEkidRole, liu } });
         QTRY_VERIFY_WITH_TIMEOUT(shownPane<ChatWidget>() && shownPane<ChatWidget>()->peer() == liu, kWaitMs);

@@ -293,23 +293,9 @@ private slots:
     {
         const QString peer = "10004";
         const int stored = 500;
-        QStringList ids;
-        QSqlDatabase db = CDatabase::getInstance()->connection();
-        const QDateTime start = QDateTime::currentDateTime().addSecs(-200 * stored);
-        QVERIFY(db.transaction());
-        QSqlQuery insert(db);
-        insert.prepare("insert into msgrecord(loginekid, msgtype, msgid, send, read, ekid, name, content, datetime, "
-                       "msgstate, orgid, nodesplay, category) values (?, 0, ?, ?, 1, ?, '赵敏', ?, ?, 1, ?, 0, 0)");
-        for (int i = 0; i < stored; ++i) {
-            ids << QUuid::createUuid().toString();
-            // Mostly 100 s apart, a longer pause after every seventh: time rows come and go at the top.
-            for (const QVariant &value : QVariantList { QString::number(kAlice), ids.last(), i % 2, peer,
-                     QString("第%1条").arg(i), start.addSecs(100 * i + (i / 7) * 400),
-                     DataManager::getInstance()->orgId() })
-                insert.addBindValue(value);
-            QVERIFY(insert.exec());
-        }
-        QVERIFY(db.commit());
+        const QStringList ids = ProgramSteps::storeLongConversation(QString::number(kAlice), peer, "赵敏", stored,
+            DataManager::getInstance()->orgId());
+        QCOMPARE(ids.size(), stored);
 
         QWidget window;
         window.resize(620, 400);
