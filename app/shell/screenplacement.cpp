@@ -19,7 +19,7 @@ int along(int first, int length, int size, int wanted)
 
 const char PlacedProperty[] = "ekPlacedOnce";
 
-// Looks at every window's first show; widget windows and pop-ups place themselves.
+// Looks at every QML window's first show; widget windows and pop-ups place themselves.
 class QuickWindowCentring : public QObject
 {
 public:
@@ -40,15 +40,18 @@ private:
             return;
         window->setProperty(PlacedProperty, true);
         const Qt::WindowType type = window->type();
-        if (window->transientParent() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
             return;
         if (window->position() != QPoint(0, 0))
             return;
         QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
         if (!screen)
             return;
-        const QRect area = screen->availableGeometry();
-        window->setPosition(inside(area, window->size(), area.center() - QPoint(window->width() / 2, window->height() / 2)));
+        // Over the window it belongs to, else in the middle of the screen; wholly on the screen.
+        const QRect available = screen->availableGeometry();
+        const QWindow *owner = window->transientParent();
+        const QPoint centre = owner && owner->isVisible() ? owner->geometry().center() : available.center();
+        window->setPosition(inside(available, window->size(), centre - QPoint(window->width() / 2, window->height() / 2)));
     }
 };
 

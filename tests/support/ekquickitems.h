@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -46,6 +47,27 @@ inline QQuickWindow *shownWindow(const QString &name)
 }
 
 // The text property of a named item; empty when there is none.
+// Empty when the window stands wholly on its screen, away from the screen's top-left corner
+// (where a window given no place lands), and over the window it belongs to when it has one;
+// otherwise what is wrong with its place. A window as large as the screen is not looked at.
+inline QString placementFault(const QQuickWindow *window)
+{
+    if (!window || !window->screen())
+        return QStringLiteral("no window on a screen");
+    const QRect screen = window->screen()->geometry();
+    const QRect placed = window->geometry();
+    const QString where = QStringLiteral("placed at %1,%2 %3x%4").arg(placed.x()).arg(placed.y())
+                              .arg(placed.width()).arg(placed.height());
+    if (placed.width() >= screen.width() || placed.height() >= screen.height())
+        return {};
+    if (!screen.contains(placed) || placed.topLeft() == screen.topLeft())
+        return where;
+    const QWindow *owner = window->transientParent();
+    if (owner && owner->isVisible() && !owner->geometry().contains(placed.center()))
+        return where + QStringLiteral(", away from its window");
+    return {};
+}
+
 inline QString itemText(QQuickWindow *window, const QString &name)
 {
     QQuickItem *found = windowItem(window, name);

@@ -59,6 +59,8 @@ private slots:
         click(plans, "defaultPageButton");
         QQuickWindow *editor = waitForWindow("newPlanView");
         QVERIFY(editor);
+        // The editor opens over the plans window it belongs to.
+        QVERIFY2(EkTest::placementFault(editor).isEmpty(), qPrintable(EkTest::placementFault(editor)));
         QVERIFY(EkTest::typeText(editor, "planTitleField", "版本发布"));
         QVERIFY(EkTest::typeText(editor, "planContentBox", "下周<b>发布</b>新版本"));
         pickWangFang(editor, "planAddAssigned", "planAssignFarm");

@@ -4,7 +4,6 @@
 #include "orgarchcontroller.h"
 #include "programsteps.h"
 #include "qmldoorsteps.h"
-#include <QScreen>
 
 namespace {
 
@@ -268,14 +267,8 @@ private slots:
         QVERIFY(saveScreenshot(window, QStringLiteral("entrypoints-qml-%1.png").arg(door, 2, 10, QLatin1Char('0'))));
         // A window opens on its screen, not pushed into its top-left corner.
         auto *quick = qobject_cast<QQuickWindow *>(window);
-        if (quick && quick->screen()) {
-            const QRect screen = quick->screen()->geometry();
-            const QRect placed = quick->geometry();
-            if (placed.width() < screen.width() && placed.height() < screen.height())
-                QVERIFY2(screen.contains(placed) && placed.topLeft() != screen.topLeft(),
-                    qPrintable(QStringLiteral("placed at %1,%2 %3x%4").arg(placed.x()).arg(placed.y())
-                        .arg(placed.width()).arg(placed.height())));
-        }
+        if (quick)
+            QVERIFY2(EkTest::placementFault(quick).isEmpty(), qPrintable(EkTest::placementFault(quick)));
         // Escape closes the window, as it does every dialog; a call window waits for 挂断.
         if (quick && qstrcmp(row.window, "callView") != 0) {
             QVERIFY(EkTest::activateWindow(quick, kWaitMs));
