@@ -9,7 +9,7 @@
 // With a second program folder (ekvo and its libraries of an older build), each run measures the
 // older program right before this one, so the two figures share the machine's load.
 //
-// Usage: bench_idle [idle seconds] [employees] [older program folder]
+// Usage: bench_idle [idle seconds] [employees] [older program folder, or -] [widget | qml]
 #include "benchsupport.h"
 #include "devserverprocess.h"
 #include "ektest.h"
@@ -278,7 +278,7 @@ int main(int argc, char *argv[])
     const int idleSeconds = BenchSupport::intArgument(argc, argv, 1, 60);
     const int employees = BenchSupport::intArgument(argc, argv, 2, 2000);
     QList<Program> programs;
-    if (argc > 3) {
+    if (argc > 3 && QLatin1String(argv[3]) != QLatin1String("-")) {
         const QString older = QDir(QString::fromLocal8Bit(argv[3])).absolutePath();
         programs << Program { QStringLiteral("older"), older + QStringLiteral("/ekvo"), older };
     }
@@ -302,7 +302,10 @@ int main(int argc, char *argv[])
            "one core |\n|---|---|---|---|---|\n";
     out.flush();
     bool measured = true;
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     for (const bool widget : { true, false }) {
+        if (!only.isEmpty() && only != QLatin1String(widget ? "widget" : "qml"))
+            continue;
         QHash<QString, QList<double>> rss, rssEnd, cpu;
         for (int round = 0; round < kRuns; ++round) {
             for (const Program &program : qAsConst(programs)) {
