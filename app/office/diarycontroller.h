@@ -53,8 +53,12 @@ public:
     Q_INVOKABLE QVariant getExtraString(QVariant diaryInfo, QVariant extraInfo, QVariant enclosure);
     Q_INVOKABLE void saveDiary(QVariant variant, QVariant extraInfo = QVariant(), QVariant enclosure = QVariant());
     Q_INVOKABLE void editDiary(QVariant variant, QVariant extraInfo = QVariant(), QVariant enclosure = QVariant());
-    // Sends every unsent own diary that is not waiting for its answer.
-    void uploadDiaryDataFromLocal();
+    // Sends every unsent own diary that is not waiting for its answer; the number still unsent.
+    int uploadDiaryDataFromLocal();
+    // The resend timer runs while an own diary is unsent and stops after a pass that finds none:
+    // a diary stored, and a log-in (what an earlier session left), start it again.
+    void wakeResend();
+    bool isResendTimerActive() const;
 
     // Comments: the user's own on a colleague's diary (stored, then sent) and the list of one diary.
     Q_INVOKABLE void referDiary(QVariant variant);

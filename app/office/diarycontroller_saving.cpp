@@ -119,6 +119,7 @@ void DiaryController::saveDiary(QVariant variant, QVariant extraInfo, QVariant e
     // A stored change goes out with its new content even while an older send is unanswered.
     m_unanswered.remove(dailylogid);
     uploadDiaryDataFromLocal();
+    wakeResend();
     pointAtOwnList(DataManager::getInstance()->orgId());
     m_mine->refresh();
     emit refreshOwnDiaries();
@@ -135,13 +136,14 @@ bool DiaryController::awaitsAnswer(const QString &dailylogid) const
     return sent != m_unanswered.constEnd() && !sent->hasExpired(qint64(AnswerWaitPeriods) * m_resendTimer->interval());
 }
 
-void DiaryController::uploadDiaryDataFromLocal()
+int DiaryController::uploadDiaryDataFromLocal()
 {
     DiaryTableModel *diaries = table();
     if (!diaries)
-        return;
+        return 0;
     FunctionEnClosureTableModel *enclosures = enclosureTable();
-    for (const QVariant &value : diaries->uploadDiaryFormLocal()) {
+    const QVariantList unsent = diaries->uploadDiaryFormLocal();
+    for (const QVariant &value : unsent) {
         const QVariantMap row = value.toMap();
         const QVariantMap extra = row.value(key("extra")).toMap();
         const QString dailylogid = extra.value(key("dailylogid")).toString();
@@ -150,11 +152,25 @@ void DiaryController::uploadDiaryDataFromLocal()
         m_unanswered[dailylogid].start();
         manageDiaries(row, extra, enclosures ? enclosures->getEnClosureByFuncid(dailylogid) : QVariantList());
     }
+    return unsent.size();
+}
+
+void DiaryController::wakeResend()
+{
+    if (!m_resendTimer->isActive())
+        m_resendTimer->start();
+}
+
+bool DiaryController::isResendTimerActive() const
+{
+    return m_resendTimer->isActive();
 }
 
 void DiaryController::slot_onTimeout()
 {
-    uploadDiaryDataFromLocal();
+    // Nothing unsent: no pass until a diary is stored or a session starts.
+    if (uploadDiaryDataFromLocal() == 0)
+        m_resendTimer->stop();
 }
 
 void DiaryController::slot_onManageResult(QVariant variant)

@@ -9,6 +9,7 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "datamanager.h"
+#include "diarycontroller.h"
 #include "ekcircle.h"
 #include "ekenterprise.h"
 #include "ekglobal.h"
@@ -176,6 +177,7 @@ void OrgArchController::completeFirstLogin(const QVariantMap &answer, const QJso
     OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
     customers->getOrgCrmUserInfo();
     customers->openUpLoadTimer();
+    DiaryController::getInstance()->wakeResend();
     if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
         tray->setAction();
     rememberAccount(answer);

@@ -135,14 +135,21 @@ QString OrgCrmRelatedController::createNewPickId()
 
 void OrgCrmRelatedController::openUpLoadTimer()
 {
-    if (m_pUpLoadTimer && !m_pUpLoadTimer->isActive())
-        m_pUpLoadTimer->start();
+    m_upLoadOn = true;
+    wakeUpLoad();
 }
 
 void OrgCrmRelatedController::stopUpLoadTimer()
 {
+    m_upLoadOn = false;
     if (m_pUpLoadTimer && m_pUpLoadTimer->isActive())
         m_pUpLoadTimer->stop();
+}
+
+void OrgCrmRelatedController::wakeUpLoad()
+{
+    if (m_upLoadOn && m_pUpLoadTimer && !m_pUpLoadTimer->isActive())
+        m_pUpLoadTimer->start();
 }
 
 bool OrgCrmRelatedController::isUpLoadTimerActive() const
@@ -152,7 +159,9 @@ bool OrgCrmRelatedController::isUpLoadTimerActive() const
 
 void OrgCrmRelatedController::slot_onTimeout()
 {
-    uploadOrgCrmDataFromLocal();
+    // Nothing waits: no pass until a change is stored.
+    if (uploadOrgCrmDataFromLocal() == 0)
+        m_pUpLoadTimer->stop();
 }
 
 QSqlQuery OrgCrmRelatedController::select(const QString &sql, const QVariantList &values)

@@ -96,12 +96,15 @@ public:
     Q_INVOKABLE void buildOrgCrmTreeModel(QString parentno, QModelIndex parent);
     void refreshOrgCrmTreeModel();
 
-    // The re-upload loop.
+    // The re-upload loop, on while signed in: its timer runs while a change waits (queued or
+    // unanswered) and stops after a pass that finds none; a change stored starts it again.
     Q_INVOKABLE void openUpLoadTimer();
     Q_INVOKABLE void stopUpLoadTimer();
+    bool isUpLoadOn() const { return m_upLoadOn; }
     bool isUpLoadTimerActive() const;
-    // One pass: sends every customer still marked that is not already waiting for an answer.
-    void uploadOrgCrmDataFromLocal();
+    // One pass: sends every customer still marked that is not already waiting for an answer, then
+    // the visit records; the number of customers and records still marked.
+    int uploadOrgCrmDataFromLocal();
     // Customers sent and not yet settled.
     QList<QString> upLoadingUserIds() const { return m_upLoadingUserIdList; }
 
@@ -202,6 +205,7 @@ private:
     static QSqlQuery select(const QString &sql, const QVariantList &values);
     EKSDK_NAMESPACE::EkEnterprise *m_pEnterprise;
     QTimer *m_pUpLoadTimer;
+    bool m_upLoadOn = false;
     // Merge tasks of customer lists and fetched records that have not finished.
     QList<EKSDK_NAMESPACE::EkAsyncTask *> m_asyncTaskList;
     // A merge of fetched records ended while another merge still ran: announced when the last ends.
@@ -239,8 +243,11 @@ public:
     void updateOrgCrmMsgCreateType(QString packid, int mask);
     // Whether a change of the record was sent and neither answered nor given up on yet.
     bool isRecordUploading(const QString &packid);
-    // One re-upload pass over the visit records still marked and not waiting for an answer.
-    void uploadOrgCrmMsgsFromLocal();
+    // One re-upload pass over the visit records still marked and not waiting for an answer; the
+    // number still marked.
+    int uploadOrgCrmMsgsFromLocal();
+    // A change was stored or sent: the loop runs until it is answered.
+    void wakeUpLoad();
 
     // Stores a record's reminder choices (six flags: 5, 10, 30, 60 minutes, 1 and 3 days before
     // the run time) as unconfirmed reminders.

@@ -109,6 +109,7 @@ void OrgCrmRelatedController::sendCustomer(const QVariantMap &change, const QStr
         m_upLoadingUserIdList.append(id);
     m_upLoadingSince[id].start();
     m_unansweredCustomerEdits.append(id);
+    wakeUpLoad();
     m_pEnterprise->editOrgCrmUserInfo(change, id);
 }
 

@@ -113,15 +113,17 @@ void OrgCrmRelatedController::sendRecord(const QVariantMap &edit, int edittype)
         json.insert(key("iswarn"), edit.value(key("iswarn")).toInt());
     }
     m_unansweredRecordEdits.append(packid);
+    wakeUpLoad();
     EKSDK_NAMESPACE::EkEnterprise::getInstance()->editOrgCrmMsg(QVariantMap { { key("crmmsgjson"), json } });
 }
 
-void OrgCrmRelatedController::uploadOrgCrmMsgsFromLocal()
+int OrgCrmRelatedController::uploadOrgCrmMsgsFromLocal()
 {
     OrgCrmMsgRecordTableModel *model = visitTable();
     if (!model)
-        return;
-    for (const QVariant &item : model->uploadOrgCrmMsgFormLocal()) {
+        return 0;
+    const QVariantList marked = model->uploadOrgCrmMsgFormLocal();
+    for (const QVariant &item : marked) {
         const QVariantMap upload = item.toMap();
         const QString packid = upload.value(key("packid")).toString();
         if (packid.isEmpty() || isRecordUploading(packid))
@@ -133,6 +135,7 @@ void OrgCrmRelatedController::uploadOrgCrmMsgsFromLocal()
         else
             uploadOrgCrmMsgRelatedData(upload.value(key("crmuserid")).toString(), packid, mark);
     }
+    return marked.size();
 }
 
 void OrgCrmRelatedController::addOrgCrmMsgRecord(QString packid, QVariant variant, int mark)
@@ -146,6 +149,8 @@ void OrgCrmRelatedController::addOrgCrmMsgRecord(QString packid, QVariant varian
     const QString orgid = DataManager::getInstance()->orgId();
     const QString crmuserid = edit.value(key("crmuserid")).toString();
     QMap<int, QVariant> values { { OrgCrmMsgRecordTableModel::CreateTypeRole, mark } };
+    if (mark != 0)
+        wakeUpLoad();
     if (edittype != 2) {
         values.insert(OrgCrmMsgRecordTableModel::MsgContentRole, edit.value(key("msg")).toString());
         values.insert(OrgCrmMsgRecordTableModel::RunTimeRole, edit.value(key("runtime")).toString());

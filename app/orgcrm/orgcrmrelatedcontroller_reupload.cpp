@@ -6,13 +6,14 @@
 
 // The re-upload loop: every pass sends again what stays marked and is not waiting for an answer.
 
-void OrgCrmRelatedController::uploadOrgCrmDataFromLocal()
+int OrgCrmRelatedController::uploadOrgCrmDataFromLocal()
 {
     OrgCrmUserTableModel *customers = customerTable();
     if (!customers)
-        return;
+        return 0;
     const qint64 answerWait = EKSDK_NAMESPACE::EkTimings::ms(AnswerWaitMs);
-    for (const QVariant &item : customers->uploadOrgCrmUserFormLocal()) {
+    const QVariantList marked = customers->uploadOrgCrmUserFormLocal();
+    for (const QVariant &item : marked) {
         const QVariantMap upload = item.toMap();
         const QString id = upload.value(QStringLiteral("userid")).toString();
         // An answer that never came frees the customer for this pass.
@@ -24,5 +25,5 @@ void OrgCrmRelatedController::uploadOrgCrmDataFromLocal()
             continue;
         sendCustomer(upload, id);
     }
-    uploadOrgCrmMsgsFromLocal();
+    return marked.size() + uploadOrgCrmMsgsFromLocal();
 }

@@ -11,11 +11,18 @@
 
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QTranslator>
 #include <QtQml>
 #include <memory>
+
+QT_BEGIN_NAMESPACE
+// QtGui's own, which Qt::AA_ShareOpenGLContexts sets at the application's start.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 const char *const ShellStartup::ApplicationName = "Ekvo";
 const char *const ShellStartup::ApplicationVersion = "5.6.20170118";
@@ -79,12 +86,28 @@ void ShellStartup::prepare(SingleApplication &application)
     static ExitEventProcesser exitEventProcesser;
     application.installNativeEventFilter(&exitEventProcesser);
     qputenv("QSG_RENDER_LOOP", "threaded");
+    // The QML interface's windows draw with GL from the first one on. The widget interface needs
+    // GL only with its first web page or QML window: its widget windows are plain raster ones (no
+    // QOpenGLWidget or QQuickWidget in them), which spares the GL driver.
+    if (Utils::getInstance()->widgetInterface())
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    else
+        shareGlContexts();
 }
 
-void ShellStartup::prepareWebEngine()
+void ShellStartup::shareGlContexts()
 {
-    // The web view draws in a context shared with the windows'.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (QOpenGLContext::globalShareContext() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    auto *context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    qAddPostRoutine([] {
+        QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+        qt_gl_set_global_share_context(nullptr);
+        delete shared;
+    });
 }
 
 namespace {
@@ -95,6 +118,7 @@ bool sandboxSwitchIsOurs = false;
 void ShellStartup::webEngineStarting(bool starting, bool asRoot)
 {
     if (starting) {
+        shareGlContexts();
         if (asRoot && !qEnvironmentVariableIsSet(DisableSandbox)) {
             qputenv(DisableSandbox, "1");
             sandboxSwitchIsOurs = true;
@@ -108,7 +132,6 @@ void ShellStartup::webEngineStarting(bool starting, bool asRoot)
 int ShellStartup::run(int argc, char *argv[])
 {
     ProfileOption::apply(argc, argv);
-    prepareWebEngine();
     SingleApplication application(argc, argv);
     if (application.isRunning())
         return 0;

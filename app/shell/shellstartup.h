@@ -12,16 +12,19 @@ class ShellStartup
 public:
     // The whole of main.
     static int run(int argc, char *argv[]);
-    // What the web view of the web applications needs before the application object exists.
-    static void prepareWebEngine();
-    // Around the making of a web page or profile. Chromium refuses its sandbox to root and ends the
+    // The GL context every later window's context shares with, which the web view draws in (what
+    // Qt::AA_ShareOpenGLContexts makes at the application's start): made once, and only when
+    // needed, since the first GL context brings in the GL driver (tens of MB with a software one).
+    static void shareGlContexts();
+    // Around the making of a web page or profile; the first makes the shared GL context. Chromium refuses its sandbox to root and ends the
     // whole program when its first page or profile is made; it reads the switch that turns the
     // sandbox off only then. As root the switch is in the environment between starting(true) and
     // starting(false) alone, so no program started later (the desktop's opener, a restart, what
     // they start) runs without the sandbox. A switch the user set is left alone.
     static void webEngineStarting(bool starting, bool asRoot);
     // What follows the single-instance decision: resources, font, name and version, style sheet,
-    // the Clipboard QML type, the queued global initialisation and the render loop.
+    // the Clipboard QML type, the queued global initialisation, the render loop, and in the QML
+    // interface the shared GL context.
     static void prepare(SingleApplication &application);
     // The program's resource bundles (images, QML views, style sheets); a second call does nothing.
     static void registerResources();

@@ -28,10 +28,14 @@ SingleApplication::SingleApplication(int &argc, char **argv)
     m_collectTimer.setInterval(IntervalMs);
     m_startAgainTimer.setInterval(IntervalMs);
     initLocalConnection();
+    installEventFilter(this);
 }
 
 SingleApplication::~SingleApplication()
 {
+    // Windows hidden from here on are no activity: the timer ends with this object.
+    removeEventFilter(this);
+    m_collectTimer.stop();
     // Windows and the tray belong to the GUI, which ends with this object.
     if (!m_running) {
         Core::getInstance()->tearDown();
@@ -141,8 +145,32 @@ void SingleApplication::GlobalInitPlace()
     }
 }
 
+bool SingleApplication::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::Show:
+    case QEvent::Hide:
+        m_collectDue = true;
+        if (m_globalInitDone && !m_collectTimer.isActive())
+            m_collectTimer.start();
+        break;
+    default:
+        break;
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
 void SingleApplication::onCollectGarbage()
 {
+    if (!m_collectDue) {
+        m_collectTimer.stop();
+        return;
+    }
+    m_collectDue = false;
     m_engine.collectGarbage();
 }
 

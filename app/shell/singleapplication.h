@@ -9,8 +9,10 @@ class CSystemTrayIcon;
 class QLocalServer;
 
 // The application object: one running copy per user and data folder (a local socket), the QML
-// engine, the queued global initialisation and the QML garbage collection once a second. A
-// second start only wakes the running copy, which warns and then brings its window up.
+// engine, the queued global initialisation and the QML garbage collection once a second while the
+// user does something (input, a window shown or hidden); an idle program skips it (the engine
+// still collects when its heap needs it). A second start only wakes the running copy, which warns
+// and then brings its window up.
 class SingleApplication : public QApplication
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     // Closes the single-instance server, so that a copy started from now on becomes the running
     // one; used before handing over to the launcher.
     void releaseInstance();
+    // Whether the once-a-second collection runs (it stops at the first second without activity).
+    bool collectingGarbage() const { return m_collectTimer.isActive(); }
 
 signals:
     // The global initialisation has run.
@@ -41,6 +45,7 @@ private slots:
     void onWarnStartAgain();
 
 private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool anotherCopyAnswers() const;
     // The file whose lock gives the copies starting on one data folder their turns.
     QString lockFile() const;
@@ -48,6 +53,8 @@ private:
 
     bool m_running = false;
     bool m_globalInitDone = false;
+    // Something happened since the last collection.
+    bool m_collectDue = false;
     // Another start knocked before the set-up ended.
     bool m_startAgainPending = false;
     QLocalServer *m_localServer = nullptr;

@@ -86,14 +86,13 @@ Item {
         var folder = functioncontroller.webStorageFolder()
         if (folder !== "" && webProfiles[folder])
             return webProfiles[folder]
-        var component = Qt.createComponent("views/WebProfile.qml")
-        if (component.status !== Component.Ready)
-            return null
         var place = folder !== "" ? { "storageName": folder.split("/").pop(), "offTheRecord": false,
                                       "persistentStoragePath": folder, "cachePath": folder + "/cache" }
                                   : { "offTheRecord": true }
+        // Before the web engine's module is loaded, which wants the shared GL context there.
         functioncontroller.webEngineStarting(true)
-        var profile = component.createObject(office, place)
+        var component = Qt.createComponent("views/WebProfile.qml")
+        var profile = component.status === Component.Ready ? component.createObject(office, place) : null
         functioncontroller.webEngineStarting(false)
         if (profile && folder !== "")
             webProfiles[folder] = profile
@@ -137,37 +136,48 @@ Item {
         function onLogout() { office.closeAll() }
     }
 
-    // A short message of the dispatch (a refusal), over the screen's middle.
-    Window {
+    // A short message of the dispatch (a refusal), over the screen's middle, made at the first.
+    Loader {
         id: notice
+        active: false
+        sourceComponent: Component {
+            Window {
+                id: noticeWindow
+
+                function say(text) {
+                    noticeText.text = text
+                    show()
+                    raise()
+                    noticeTimer.restart()
+                }
+
+                objectName: "officeNotice"
+                flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.Tool
+                width: Math.max(220, noticeText.implicitWidth + 40)
+                height: 56
+                x: (Screen.width - width) / 2
+                y: (Screen.height - height) / 2
+                color: Qt.rgba(0, 0, 0, 0.8)
+
+                Text {
+                    id: noticeText
+                    objectName: "officeNoticeText"
+                    anchors.centerIn: parent
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 14
+                }
+                Timer {
+                    id: noticeTimer
+                    interval: 2000
+                    onTriggered: noticeWindow.hide()
+                }
+            }
+        }
 
         function say(text) {
-            noticeText.text = text
-            show()
-            raise()
-            noticeTimer.restart()
-        }
-
-        objectName: "officeNotice"
-        flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.Tool
-        width: Math.max(220, noticeText.implicitWidth + 40)
-        height: 56
-        x: (Screen.width - width) / 2
-        y: (Screen.height - height) / 2
-        color: Qt.rgba(0, 0, 0, 0.8)
-
-        Text {
-            id: noticeText
-            objectName: "officeNoticeText"
-            anchors.centerIn: parent
-            textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 14
-        }
-        Timer {
-            id: noticeTimer
-            interval: 2000
-            onTriggered: notice.hide()
+            active = true
+            item.say(text)
         }
     }
 }

@@ -3,7 +3,9 @@ import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 
 // Root of the QML interface, loaded in both interfaces: the notice of a second start shows in
-// both, the log-in window only in the QML interface.
+// both, the log-in window only in the QML interface. No window is made before it is needed: the
+// first Quick window brings in the scene graph and its GL, which the widget interface does
+// without until it opens a QML window.
 Item {
     id: root
 
@@ -44,6 +46,9 @@ Item {
     // A demo account asked for what only real accounts do.
     signal experienceTrigger()
     property var chatViewComponent: null
+    // The QML interface's log-in window and its view; null in the widget interface.
+    readonly property var loginWindow: loginWindowLoader.item
+    readonly property var loginView: loginWindow ? loginWindow.view : null
 
     function create(file, properties) {
         var component = Qt.createComponent(file)
@@ -60,7 +65,8 @@ Item {
             if (!registerWindow)
                 return
             registerWindow.registered.connect(function(orgid, orgname, phone) {
-                loginView.registered(orgid, orgname, phone)
+                if (root.loginView)
+                    root.loginView.registered(orgid, orgname, phone)
                 orgarchcontroller.onRegisterSuccess(orgid, orgname, phone)
             })
         }
@@ -363,63 +369,87 @@ Item {
         changePasswordWindow.show()
     }
 
-    Window {
+    // Made at the first warning and kept.
+    Loader {
         id: startAgainNotice
-        objectName: "startAgainNotice"
-        title: "Ekvo"
-        flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.Tool
-        width: 260
-        height: 70
-        x: (Screen.width - width) / 2
-        y: (Screen.height - height) / 2
-        color: "#ffffff"
+        active: false
+        sourceComponent: Component {
+            Window {
+                id: startAgainWindow
+                objectName: "startAgainNotice"
+                title: "Ekvo"
+                flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.Tool
+                width: 260
+                height: 70
+                x: (Screen.width - width) / 2
+                y: (Screen.height - height) / 2
+                color: "#ffffff"
 
-        Rectangle {
-            anchors.fill: parent
-            color: "transparent"
-            border.color: "#54b3e1"
+                function warnAgain() {
+                    noticeTimer.restart()
+                }
+
+                Rectangle {
+                    anchors.fill: parent
+                    color: "transparent"
+                    border.color: "#54b3e1"
+                }
+                Text {
+                    anchors.centerIn: parent
+                    text: "Ekvo企业版已经在运行"
+                    font.pixelSize: 14
+                    color: "#333333"
+                }
+                Timer {
+                    id: noticeTimer
+                    interval: 1000
+                    onTriggered: startAgainWindow.visible = false
+                }
+            }
         }
-        Text {
-            anchors.centerIn: parent
-            text: "Ekvo企业版已经在运行"
-            font.pixelSize: 14
-            color: "#333333"
-        }
-        Timer {
-            id: noticeTimer
-            interval: 1000
-            onTriggered: startAgainNotice.visible = false
+
+        function warn() {
+            active = true
+            item.show()
+            item.warnAgain()
         }
     }
 
-    Window {
-        id: loginWindow
-        objectName: "loginView"
-        title: "Ekvo"
-        flags: Qt.FramelessWindowHint | Qt.Window
-        width: 280
-        height: Math.min(620, Screen.height * 0.8)
-        x: Screen.width * 0.7
-        y: (Screen.height - height) / 2
-        color: "#54b3e1"
+    Loader {
+        id: loginWindowLoader
+        active: !orgarchcontroller.getIsWidgetType()
+        sourceComponent: Component {
+            Window {
+                id: loginWindow
+                readonly property alias view: loginView
+                objectName: "loginView"
+                title: "Ekvo"
+                flags: Qt.FramelessWindowHint | Qt.Window
+                width: 280
+                height: Math.min(620, Screen.height * 0.8)
+                x: Screen.width * 0.7
+                y: (Screen.height - height) / 2
+                color: "#54b3e1"
 
-        LoginView {
-            id: loginView
-            anchors.fill: parent
-            onRegisterClicked: root.openRegisterWindow("", "")
-            onExperienceClicked: root.openExperienceFrame()
-            onLoggedIn: loginWindow.hide()
-        }
-        Text {
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.margins: 8
-            text: "×"
-            font.pixelSize: 20
-            color: "#ffffff"
-            MouseArea {
-                anchors.fill: parent
-                onClicked: systemtrayicon.slot_onQuit()
+                LoginView {
+                    id: loginView
+                    anchors.fill: parent
+                    onRegisterClicked: root.openRegisterWindow("", "")
+                    onExperienceClicked: root.openExperienceFrame()
+                    onLoggedIn: loginWindow.hide()
+                }
+                Text {
+                    anchors.top: parent.top
+                    anchors.right: parent.right
+                    anchors.margins: 8
+                    text: "×"
+                    font.pixelSize: 20
+                    color: "#ffffff"
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: systemtrayicon.slot_onQuit()
+                    }
+                }
             }
         }
     }
@@ -437,12 +467,18 @@ Item {
         ownEkid: root.loginekid
     }
 
-    TooltipWindow {
+    // The widget interface has its own pop-up.
+    Loader {
         id: tooltipWindow
-        orgid: root.loginAnswer.orgid !== undefined ? String(root.loginAnswer.orgid) : ""
-        onOpenChatView: root.openChatView(ekid, caption, uuid)
-        onOpenCircleChatView: root.openCircleChatView(circleid, caption)
-        onOpenCircleAuthView: root.openCircleAuthView()
+        active: !orgarchcontroller.getIsWidgetType()
+        sourceComponent: Component {
+            TooltipWindow {
+                orgid: root.loginAnswer.orgid !== undefined ? String(root.loginAnswer.orgid) : ""
+                onOpenChatView: root.openChatView(ekid, caption, uuid)
+                onOpenCircleChatView: root.openCircleChatView(circleid, caption)
+                onOpenCircleAuthView: root.openCircleAuthView()
+            }
+        }
     }
 
     Connections {
@@ -500,8 +536,7 @@ Item {
             root.openAboutWindow()
         }
         function onWarnStartAgain() {
-            startAgainNotice.show()
-            noticeTimer.restart()
+            startAgainNotice.warn()
         }
         function onLogout() {
             if (orgarchcontroller.getIsWidgetType())
@@ -521,7 +556,8 @@ Item {
     Connections {
         target: orgarchcontroller
         function onLoginOrgResult(answer) {
-            loginView.loginAnswer(answer)
+            if (root.loginView)
+                root.loginView.loginAnswer(answer)
             if (answer.result !== 0)
                 return
             root.loginAnswer = answer
@@ -589,7 +625,7 @@ Item {
     Component.onCompleted: {
         if (!orgarchcontroller.getIsWidgetType()) {
             windowcontroller.setLoginWindow(loginWindow)
-            windowcontroller.setTooltipWindow(tooltipWindow)
+            windowcontroller.setTooltipWindow(tooltipWindow.item)
             loginView.prepare(false)
             loginWindow.show()
         }

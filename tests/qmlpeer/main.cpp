@@ -366,7 +366,6 @@ int main(int argc, char *argv[])
 {
     QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat)
         .setValue(QStringLiteral("model/showwidget"), false);
-    ShellStartup::prepareWebEngine();
     SingleApplication application(argc, argv);
     if (application.isRunning())
         return 1;

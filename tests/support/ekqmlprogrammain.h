@@ -11,7 +11,6 @@
 // The program's start-up as main does it, then the test object, failing on any QML warning; after
 // EK_TEST_START_DISPLAY().
 #define EK_TEST_RUN_PROGRAM(TestObject)                                                                                \
-    ShellStartup::prepareWebEngine();                                                                                  \
     SingleApplication application(argc, argv);                                                                         \
     if (application.isRunning())                                                                                       \
         return 1;                                                                                                      \

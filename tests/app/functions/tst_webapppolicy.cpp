@@ -109,7 +109,7 @@ private slots:
     {
         const char *const name = "QTWEBENGINE_DISABLE_SANDBOX";
         qunsetenv(name);
-        ShellStartup::prepareWebEngine();
+        ShellStartup::shareGlContexts();
         QVERIFY(!qEnvironmentVariableIsSet(name));
 
         ShellStartup::webEngineStarting(true, false);

@@ -194,6 +194,10 @@ private slots:
         const QString id = savedId();
         QCOMPARE(ownRows(), QStringList { id + "|0|1" });
         QCOMPARE(controller()->mydiarymodel()->rowCount(), 1);
+        // The resend pass runs while the diary is unsent, and stops once a pass finds none.
+        QVERIFY(controller()->isResendTimerActive());
+        controller()->slot_onTimeout();
+        QVERIFY(controller()->isResendTimerActive());
 
         QSignalSpy answers(controller(), &DiaryController::manageResult);
         controller()->slot_onManageResult(manageReply(result, editType, id));
@@ -202,6 +206,8 @@ private slots:
         QTRY_COMPARE(refreshed.count(), 2);
         QTRY_COMPARE(controller()->runningMerges(), 0);
         QCOMPARE(ownRows(), rows.replaceInStrings("ID", id));
+        controller()->slot_onTimeout();
+        QCOMPARE(controller()->isResendTimerActive(), stillToSend > 0);
         QCOMPARE(FunctionTest::table<DiaryTableModel>("diary")->uploadDiaryFormLocal().size(), stillToSend);
     }
 

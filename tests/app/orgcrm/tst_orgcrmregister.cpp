@@ -234,6 +234,36 @@ private slots:
         QVERIFY(!crm()->upLoadingUserIds().contains("{C1}"));
     }
 
+    // The re-upload timer runs only while a change waits: a pass that finds none stops it, a change
+    // stored starts it again and it runs until the change is answered; signed out, nothing starts
+    // it, and the next log-in takes up what still waits.
+    void reuploadRunsWhileAChangeWaits()
+    {
+        crm()->openUpLoadTimer();
+        QVERIFY(crm()->isUpLoadTimerActive());
+        crm()->slot_onTimeout();
+        QVERIFY(!crm()->isUpLoadTimerActive());
+
+        crm()->editOrgCrmUserInfo(newCustomer("{C1}", "王客户"));
+        QVERIFY(crm()->isUpLoadTimerActive());
+        crm()->slot_onTimeout();
+        QVERIFY(crm()->isUpLoadTimerActive());
+        crm()->slot_onRecvOrgCrmUserResult(customerAnswer("{C1}", "{C1}", 0));
+        crm()->slot_onTimeout();
+        QVERIFY(!crm()->isUpLoadTimerActive());
+
+        crm()->stopUpLoadTimer();
+        crm()->editOrgCrmUserInfo(newCustomer("{C2}", "李客户", {}, {}, false, false));
+        QVERIFY(!crm()->isUpLoadTimerActive());
+        crm()->openUpLoadTimer();
+        crm()->slot_onTimeout();
+        QCOMPARE(customerColumn("{C2}", "createtype").toInt(), 0x1);
+        QVERIFY(crm()->isUpLoadTimerActive());
+        crm()->slot_onRecvOrgCrmUserResult(customerAnswer("{C2}", "{C2}", 0));
+        crm()->slot_onTimeout();
+        QVERIFY(!crm()->isUpLoadTimerActive());
+    }
+
     // A refusal that names no customer ends the oldest change still unanswered.
     void refusalWithoutIdEndsTheOldestChange()
     {

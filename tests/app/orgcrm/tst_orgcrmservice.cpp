@@ -145,7 +145,7 @@ private slots:
 
     void sharedCustomerReachesTheColleague()
     {
-        QVERIFY(crm()->isUpLoadTimerActive());
+        QVERIFY(crm()->isUpLoadOn());
         emit Core::getInstance()->newCrmEmpClicked(QString());
         QQuickWindow *editor = waitForWindow("newOrgCrmUserView");
         QVERIFY(editor);

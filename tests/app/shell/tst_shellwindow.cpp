@@ -141,6 +141,17 @@ private slots:
         qInfo("screenshot: %s", qPrintable(shot));
     }
 
+    // The QML collection runs once a second while something happens and stops when the program
+    // idles; the next key press starts it again.
+    void garbageCollectionFollowsActivity()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(firstWindow() && firstWindow()->isExposed(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!application()->collectingGarbage(), 10000);
+        QTest::keyClick(firstWindow(), Qt::Key_Shift);
+        QVERIFY(application()->collectingGarbage());
+        QTRY_VERIFY_WITH_TIMEOUT(!application()->collectingGarbage(), 10000);
+    }
+
     // The tray's "设置" and "关于" open the settings and the about view, in either interface; asked
     // again, the same window comes to the front.
     void traySettingsAndAbout_data()

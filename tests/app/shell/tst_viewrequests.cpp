@@ -17,6 +17,7 @@
 #endif
 
 #include <QMetaMethod>
+#include <QQuickWindow>
 #include <QSet>
 
 namespace {
@@ -248,6 +249,17 @@ private slots:
         QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
 #endif
     }
+
+#ifndef VIEW_REQUESTS_QML
+    // Logged in, the widget interface has made no Quick window: the first one brings in the scene
+    // graph and its GL, which waits until a QML window is asked for.
+    void loggedInWithoutQuickWindows()
+    {
+        QVERIFY(!QGuiApplication::topLevelWindows().isEmpty());
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            QVERIFY2(!qobject_cast<QQuickWindow *>(window), qPrintable(window->objectName()));
+    }
+#endif
 
     void received_data()
     {
