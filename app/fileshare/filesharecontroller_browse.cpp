@@ -13,6 +13,8 @@
 #include "filesharetreemodel.h"
 #include "foldersharetablemodel.h"
 
+#include <QQmlEngine>
+
 namespace {
 
 const QString kNodeType = QStringLiteral("nodetype");
@@ -84,13 +86,17 @@ void FileShareController::delFileShareTreeModel(FSCategory category)
         m_treeModel->clear();
 }
 
+// The models stay the controller's: handed to QML without a parent they would be the script
+// engine's, and its garbage collection would delete them under the controller.
 QObject *FileShareController::getFileShareThemeModel()
 {
+    QQmlEngine::setObjectOwnership(m_themeModel, QQmlEngine::CppOwnership);
     return m_themeModel;
 }
 
 QObject *FileShareController::getFileShareTreeModel()
 {
+    QQmlEngine::setObjectOwnership(m_treeModel, QQmlEngine::CppOwnership);
     return m_treeModel;
 }
 

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlEngine>
 #include <QRegularExpression>
 
 using EKSDK_NAMESPACE::EkFileTransItem;
@@ -521,6 +522,7 @@ void FileShareController::cancelFiles(QString strRoomid)
 QObject *FileShareController::getFTShareMsgModel()
 {
     refreshRecords();
+    QQmlEngine::setObjectOwnership(m_recordList, QQmlEngine::CppOwnership);
     return m_recordList;
 }
 

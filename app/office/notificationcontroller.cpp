@@ -12,6 +12,7 @@
 #include "notificationtablemodel.h"
 #include "windowcontroller.h"
 
+#include <QQmlEngine>
 #include <QWindow>
 
 namespace {
@@ -219,13 +220,16 @@ QVariantMap NotificationController::getLastNotificationInfo(int iSender)
     return info;
 }
 
+// The lists stay the controller's, not the script engine's (they have no parent).
 QObject *NotificationController::sendModel()
 {
+    QQmlEngine::setObjectOwnership(m_sendModel, QQmlEngine::CppOwnership);
     return m_sendModel;
 }
 
 QObject *NotificationController::recvModel()
 {
+    QQmlEngine::setObjectOwnership(m_recvModel, QQmlEngine::CppOwnership);
     return m_recvModel;
 }
 

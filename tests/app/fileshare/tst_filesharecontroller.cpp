@@ -10,6 +10,7 @@
 #include "filesharethememodel.h"
 #include "filesharetreemodel.h"
 #include "ftsharemsglistmodel.h"
+#include "qmlcollection.h"
 #include "sharefolderplan.h"
 
 #include <QAbstractItemModelTester>
@@ -714,6 +715,21 @@ private slots:
         controller()->downloadFolders("1001", { folderId("F1") }, 1);
         QVERIFY(QFileInfo(downloads + "/" + QString(saved.last()).replace(QRegularExpression("/.*"), "(1)")).isDir());
         controller()->delFTShareMsgModel();
+    }
+
+    // The models a view asks for stay the controller's after the script engine collects.
+    void modelsOutliveTheScriptCollection_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("spaces") << "getFileShareThemeModel";
+        QTest::newRow("tree") << "getFileShareTreeModel";
+        QTest::newRow("transfer records") << "getFTShareMsgModel";
+    }
+
+    void modelsOutliveTheScriptCollection()
+    {
+        QFETCH(QString, method);
+        QVERIFY(survivesScriptCollection(controller(), method));
     }
 
     void progressOfEmptyFileIsZero()

@@ -6,6 +6,7 @@
 #include "notificationcontroller.h"
 #include "notificationlistmodel.h"
 #include "notificationtablemodel.h"
+#include "qmlcollection.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -87,6 +88,13 @@ private slots:
     {
         CDatabase::getInstance();
         controller();
+    }
+
+    // The lists the views ask for stay the controller's after the script engine collects.
+    void listsOutliveTheScriptCollection()
+    {
+        QVERIFY(survivesScriptCollection(NotificationController::getInstance(), "sendModel"));
+        QVERIFY(survivesScriptCollection(NotificationController::getInstance(), "recvModel"));
     }
 
     void init()
