@@ -182,12 +182,6 @@ inline bool branchArrowShows(const QModelIndex &index)
 inline void rightClickTreeRow(const QModelIndex &index)
 {
     MyTreeView *tree = middle()->userList()->treeView();
-    // A person's right click lands in the active window; an activation arriving late (after a
-    // window closed) would close the menu under the next step.
-    if (!tree->window()->isActiveWindow()) {
-        tree->window()->activateWindow();
-        (void)QTest::qWaitForWindowActive(tree->window());
-    }
     tree->scrollTo(index);
     const QPoint at = tree->visualRect(index).center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
