@@ -51,8 +51,16 @@ private:
     QTemporaryDir m_files;
     std::unique_ptr<DesktopCatcher> m_desktop;
 
-    static void treeMenuEntry(const QModelIndex &row, const QString &text)
+    // The row is looked up once the main window is active, as a person clicks in it: an
+    // activation arriving late (after the customer editor closed) would shut the menu.
+    static void treeMenuEntry(QModelIndex (*find)(), const QString &text)
     {
+        QWidget *main = MainWindowSteps::mainWindow();
+        if (!main->isActiveWindow()) {
+            main->activateWindow();
+            (void)QTest::qWaitForWindowActive(main);
+        }
+        const QModelIndex row = find();
         QVERIFY(row.isValid());
         MainWindowSteps::rightClickTreeRow(row);
         QVERIFY2(EntryPointSteps::clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
@@ -85,7 +93,7 @@ private slots:
     {
         MainWindowSteps::clickTab(2);
         MyTreeView *tree = MainWindowSteps::middle()->userList()->treeView();
-        treeMenuEntry(customerGroup(), QStringLiteral("添加客户"));
+        treeMenuEntry(customerGroup, QStringLiteral("添加客户"));
         QQuickWindow *editor = waitForWindow(kEditor);
         QVERIFY(editor);
         QVERIFY(EkTest::typeText(editor, "crmField_name", kFirstCustomer, kWaitMs));
@@ -116,7 +124,7 @@ private slots:
 
         const QModelIndex organisation = tree->model()->index(1, 0);
         QVERIFY(tree->isExpanded(organisation));
-        treeMenuEntry(customerGroup(), QStringLiteral("刷新"));
+        treeMenuEntry(customerGroup, QStringLiteral("刷新"));
         QTRY_VERIFY_WITH_TIMEOUT(showsInTree(), kWaitMs);
         QVERIFY(tree->isExpanded(tree->model()->index(1, 0)));
         QVERIFY(MainWindowSteps::mainWindow()->grab().save(EkTest::screenshotPath("orgcrm-doors-widget-refreshed.png")));
@@ -125,7 +133,7 @@ private slots:
     void customerAddedInTheWidgetTreeIsShared()
     {
         MainWindowSteps::clickTab(2);
-        treeMenuEntry(customerGroup(), QStringLiteral("添加客户"));
+        treeMenuEntry(customerGroup, QStringLiteral("添加客户"));
         QQuickWindow *editor = waitForWindow(kEditor);
         QVERIFY(editor);
         QCOMPARE(editor->title(), QString("新建客户"));
@@ -173,7 +181,7 @@ private slots:
         QVERIFY(forget.exec());
         MainWindowSteps::clickTab(2);
         QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
-        treeMenuEntry(customerRow(), QStringLiteral("编辑客户"));
+        treeMenuEntry(customerRow, QStringLiteral("编辑客户"));
         QQuickWindow *editor = waitForWindow(kEditor);
         QVERIFY(editor);
         QCOMPARE(editor->title(), QString("编辑客户"));
@@ -224,7 +232,7 @@ private slots:
         QVERIFY(QFile::rename(file.fileName(), file.fileName() + ".away"));
         MainWindowSteps::clickTab(2);
         QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
-        treeMenuEntry(customerRow(), QStringLiteral("查看名片"));
+        treeMenuEntry(customerRow, QStringLiteral("查看名片"));
         QQuickWindow *card = waitForWindow("orgCrmUserCardView");
         QVERIFY(card);
         QTRY_COMPARE_WITH_TIMEOUT(text(card, "crmRecordText"), kRecord, kWaitMs);
