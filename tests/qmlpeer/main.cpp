@@ -148,7 +148,8 @@ void registerWidgetCalls(PeerDispatcher &dispatcher)
     // [window, item]: right-clicked in its centre; the captions of the menu that opened. The window
     // is activated first, as a click on it would with a window manager: the menu took the focus
     // from another of the program's windows that still had it (a chat window just opened), and
-    // that focus change closed the menu again at once.
+    // that focus change closed the menu again at once. The activation may take up to 20 s on a
+    // loaded machine: callers wait longer than that for the answer.
     dispatcher.registerFunction("Quick.contextMenu", [](const QJsonArray &args, QString &error) {
         QQuickWindow *shown = EkTest::shownWindow(args.at(0).toString());
         if (shown && !EkTest::activateWindow(shown, 20000)) {

@@ -122,7 +122,7 @@ private:
     // B's leave entry of its circle list's menu, its question answered.
     void bobAnswersLeaving(bool agree)
     {
-        const PeerReply menu = m_bob.invoke(QStringLiteral("Quick.contextMenu"), { kMainView, circleRow() });
+        const PeerReply menu = m_bob.invoke(QStringLiteral("Quick.contextMenu"), { kMainView, circleRow() }, kWaitMs);
         QVERIFY2(menu.ok(), qPrintable(menu.describe()));
         QCOMPARE(menu.result.toArray(), (QJsonArray { QStringLiteral("退出群组") }));
         bobCalls(QStringLiteral("Quick.chooseMenuEntry"), { QStringLiteral("退出群组") });

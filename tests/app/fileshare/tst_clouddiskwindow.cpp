@@ -275,7 +275,7 @@ private slots:
         QVERIFY(bobSeesRow("cloudFile_" + kMinutes));
         QVERIFY(bobSees(kDisk, "cloudPath", QStringLiteral("项目群的分享")));
         QVERIFY(bobSees(kDisk, "cloudFile_" + kMinutes + "/cloudRowOwner", QStringLiteral("张伟的分享")));
-        const PeerReply menu = m_bob.invoke("Quick.contextMenu", { kDisk, "cloudFile_" + kMinutes });
+        const PeerReply menu = m_bob.invoke("Quick.contextMenu", { kDisk, "cloudFile_" + kMinutes }, kWaitMs);
         QVERIFY2(menu.ok(), qPrintable(menu.describe()));
         QCOMPARE(menu.result.toArray(), (QJsonArray { "重命名", "删除" }));
         bobCalls("Quick.chooseMenuEntry", { "删除" });

@@ -199,7 +199,7 @@ private slots:
         file.write("样品：A1 x 3, B2 x 1\n");
         file.close();
         const QString md5 = EKSDK_NAMESPACE::EkUtils::getFileMd5(file.fileName());
-        const PeerReply menu = m_bob.invoke("Quick.contextMenu", { "mainView", "customerRow_" + kCustomer });
+        const PeerReply menu = m_bob.invoke("Quick.contextMenu", { "mainView", "customerRow_" + kCustomer }, kWaitMs);
         QVERIFY2(menu.ok(), qPrintable(menu.describe()));
         // Only the creator may change the customer: the colleague is offered no edit or delete.
         QCOMPARE(menu.result.toArray(), (QJsonArray { "添加客户", "添加记录", "查看名片" }));
