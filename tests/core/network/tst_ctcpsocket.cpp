@@ -396,9 +396,10 @@ void TestCTcpSocket::ticksOnlyWhileSomethingIsQueued()
     const QByteArray packet = request(14, QByteArray(CTcpSocket::kTickBytes / 2, 'p'));
     QElapsedTimer clock;
     clock.start();
+    // The socket thread may tick before this thread looks again: the ticks show in the delivery
+    // paced over two of them, and in the pacer going idle once the queue is empty.
     for (int i = 0; i < 5; ++i)
         m_socket->sendData(packet, QString(), 0);
-    QVERIFY(m_socket->sendTickDue());
     QTRY_COMPARE_WITH_TIMEOUT(m_sub->tcpPackets.size(), 5, 10000);
     const int tick = EkTimings::ms(EkTimings::SendTick);
     QVERIFY2(clock.elapsed() >= 2 * tick * 9 / 10, qPrintable(QString::number(clock.elapsed())));
@@ -406,7 +407,6 @@ void TestCTcpSocket::ticksOnlyWhileSomethingIsQueued()
     QCOMPARE(m_socket->queueSize(), 0);
     // Idle again, the next packet wakes it.
     m_socket->sendData(request(14), QString(), 0);
-    QVERIFY(m_socket->sendTickDue());
     QTRY_COMPARE(m_sub->tcpPackets.size(), 6);
     QTRY_VERIFY(!m_socket->sendTickDue());
 }
