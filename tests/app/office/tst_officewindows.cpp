@@ -99,6 +99,21 @@ private:
         return opened && EkTest::activateWindow(opened, kWaitMs) ? opened : nullptr;
     }
 
+    // "更多应用" opened from its tile and refreshed from the service, its 应用 page showing the web
+    // application of that caption; null when any step does not come.
+    static QQuickWindow *managerShowingWebApplication(const QString &caption)
+    {
+        QQuickWindow *manager = openApplication("更多应用", "appManagerView");
+        if (!manager)
+            return nullptr;
+        click(manager, "appManagerRefresh");
+        if (!QTest::qWaitFor([manager] { return property(manager, "appManagerRefresh", "enabled").toBool(); }, kWaitMs))
+            return nullptr;
+        click(manager, "appCategory_应用");
+        const QString entry = "appEntry_" + caption;
+        return QTest::qWaitFor([&] { return shown(manager, entry); }, kWaitMs) ? manager : nullptr;
+    }
+
     // The X position of a tile of the main view's application page; -1 when it shows none.
     static qreal tileX(const QString &caption)
     {
@@ -491,12 +506,8 @@ private slots:
             QCOMPARE(m_server.control("catalogue " + added).value("catalogue").toString(), QString("add"));
         }
         DesktopCatcher desktop(false, { "http", "https", "data" });
-        QQuickWindow *manager = openApplication("更多应用", "appManagerView");
+        QQuickWindow *manager = managerShowingWebApplication("离站测试");
         QVERIFY(manager);
-        click(manager, "appManagerRefresh");
-        QTRY_VERIFY_WITH_TIMEOUT(property(manager, "appManagerRefresh", "enabled").toBool(), kWaitMs);
-        click(manager, "appCategory_应用");
-        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "appEntry_离站测试"), kWaitMs);
 
         click(manager, "appEntry_弹出测试");
         QQuickWindow *web = waitForWindow("webAppView");
@@ -546,12 +557,8 @@ private slots:
         const QString added = QString(R"({"op":"add","id":50,"caption":"网络页面","icon":"web50","mode":1,"url":"%1"})")
                                   .arg(address);
         QCOMPARE(m_server.control("catalogue " + added).value("catalogue").toString(), QString("add"));
-        QQuickWindow *manager = openApplication("更多应用", "appManagerView");
+        QQuickWindow *manager = managerShowingWebApplication("网络页面");
         QVERIFY(manager);
-        click(manager, "appManagerRefresh");
-        QTRY_VERIFY_WITH_TIMEOUT(property(manager, "appManagerRefresh", "enabled").toBool(), kWaitMs);
-        click(manager, "appCategory_应用");
-        QTRY_VERIFY_WITH_TIMEOUT(shown(manager, "appEntry_网络页面"), kWaitMs);
         click(manager, "appEntry_网络页面");
         QQuickWindow *web = waitForWindow("webAppView");
         QVERIFY(web);
