@@ -193,6 +193,21 @@ private:
         rememberAccount(run, userId, ekid);
     }
 
+    // The stand-in's line for 张伟's log-in.
+    static QString loggedIn() { return QStringLiteral("orglogin ekid=10001 result=0"); }
+
+    // 张伟's client prepared with a remembered password and started in the widget interface, whose
+    // log-in window logs in by itself with the password from the keyring.
+    void startFirstClientLoggedIn()
+    {
+        prepareClient(m_first, {}, "13800010001@1001", "10001");
+        endedCleanly(m_first, runMark());
+
+        startRun(m_first);
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), QStringList { "widget" }, StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 1, qPrintable(output(m_first)), StartMs);
+    }
+
 private slots:
     void init()
     {
@@ -216,18 +231,13 @@ private slots:
 
     void switchedInterfaceLogsInAgain()
     {
-        prepareClient(m_first, {}, "13800010001@1001", "10001");
-        endedCleanly(m_first, runMark());
-
-        startRun(m_first);
-        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), QStringList { "widget" }, StartMs);
-        // The widget log-in window logs in by itself with the password from the keyring.
-        const QString loggedIn = QStringLiteral("orglogin ekid=10001 result=0");
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1, qPrintable(output(m_first)), StartMs);
+        startFirstClientLoggedIn();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml" }), StartMs);
         // So does the restarted client, to the stand-in that stayed.
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2, qPrintable(output(m_first)), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(output(m_first)), StartMs);
         QCOMPARE(m_first.process.state(), QProcess::Running);
         quitClient(m_first);
         endedCleanly(m_first, runMark());
@@ -237,22 +247,18 @@ private slots:
     // interface as to the QML one.
     void switchWithoutAutoLoginLogsInAgain()
     {
-        prepareClient(m_first, {}, "13800010001@1001", "10001");
-        endedCleanly(m_first, runMark());
-
-        startRun(m_first);
-        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), QStringList { "widget" }, StartMs);
-        const QString loggedIn = QStringLiteral("orglogin ekid=10001 result=0");
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1, qPrintable(output(m_first)), StartMs);
+        startFirstClientLoggedIn();
+        if (QTest::currentTestFailed())
+            return;
         // The user unticks "自动登录" and keeps "记住密码".
         setAutoLogin(m_first, false);
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml" }), StartMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2, qPrintable(output(m_first)), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(output(m_first)), StartMs);
         setAutoLogin(m_first, false);
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml", "widget" }), StartMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 3, qPrintable(output(m_first)), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 3, qPrintable(output(m_first)), StartMs);
         quitClient(m_first);
         endedCleanly(m_first, runMark());
     }
