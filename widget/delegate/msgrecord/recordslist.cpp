@@ -81,8 +81,9 @@ void RecordsList::init()
     else if (m_type == WIDGET_CIRCLE)
         _bindModel(CircleControllerWidget::getInstance()->getMsgModel(m_id, 0));
     _rememberUnread();
-    // The stored records show at once; the service's history, when it answers, rebuilds them.
-    onUpdateList();
+    // The stored records show at once (the model was just read); the service's history, when it
+    // answers, rebuilds them.
+    _rebuildRows();
 }
 
 void RecordsList::_rememberUnread()
@@ -426,10 +427,16 @@ void RecordsList::_onUpdateItem(QString strMsgId)
 
 void RecordsList::onUpdateList()
 {
+    _refreshModel();
+    _rebuildRows();
+}
+
+// Every row made again from the model as it stands.
+void RecordsList::_rebuildRows()
+{
     m_markerPending = false;
     m_lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
     clearListWidget();
-    _refreshModel();
     if (!m_model)
         return;
     _inBatch([this] {

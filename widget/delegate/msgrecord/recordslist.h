@@ -122,6 +122,7 @@ private:
     int _rowWidth() const;
     void _fitRows();
     // The received records still unread when the view was made: they are no history.
+    void _rebuildRows();
     void _rememberUnread();
     // "--以上是历史消息--" after the records seen before the view was made: above the first record
     // still unread then, none when every record is; at the end when none is.
