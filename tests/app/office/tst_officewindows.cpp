@@ -99,6 +99,19 @@ private:
         return opened && EkTest::activateWindow(opened, kWaitMs) ? opened : nullptr;
     }
 
+    // The tray's "工作看板", then its new-entry button: the create window; null when a step does not
+    // come. The board is handed back too.
+    static QQuickWindow *boardCreateWindow(QQuickWindow *&board)
+    {
+        if (!EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")))
+            return nullptr;
+        board = waitForWindow("workBoardWindow");
+        if (!board || !EkTest::activateWindow(board, kWaitMs))
+            return nullptr;
+        click(board, "workBoardNewNote");
+        return waitForWindow("workPanelCreateFrame");
+    }
+
     // "更多应用" opened from its tile and refreshed from the service, its 应用 page showing the web
     // application of that caption; null when any step does not come.
     static QQuickWindow *managerShowingWebApplication(const QString &caption)
@@ -299,13 +312,9 @@ private slots:
     void workBoardWritesAndDeletesANote()
     {
         QFETCH(bool, byMenu);
-        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
-        QQuickWindow *board = waitForWindow("workBoardWindow");
-        QVERIFY(board);
-        QVERIFY(EkTest::activateWindow(board, kWaitMs));
-        click(board, "workBoardNewNote");
-        QQuickWindow *create = waitForWindow("workPanelCreateFrame");
-        QVERIFY(create);
+        QQuickWindow *board = nullptr;
+        QQuickWindow *create = boardCreateWindow(board);
+        QVERIFY(board && create);
         QCOMPARE(text(create, "createNoteTab"), QString("便签"));
         QVERIFY(EkTest::typeText(create, "noteTitleField", "周会纪要"));
         QVERIFY(EkTest::typeText(create, "noteContentBox", "讨论下周排期"));
@@ -360,13 +369,9 @@ private slots:
         QFETCH(QString, prefix);
         QFETCH(QString, caption);
         QFETCH(QString, saved);
-        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
-        QQuickWindow *board = waitForWindow("workBoardWindow");
-        QVERIFY(board);
-        QVERIFY(EkTest::activateWindow(board, kWaitMs));
-        click(board, "workBoardNewNote");
-        QQuickWindow *create = waitForWindow("workPanelCreateFrame");
-        QVERIFY(create);
+        QQuickWindow *board = nullptr;
+        QQuickWindow *create = boardCreateWindow(board);
+        QVERIFY(board && create);
         const QString tab = "create" + prefix.left(1).toUpper() + prefix.mid(1);
         QCOMPARE(text(create, tab + "Tab"), caption);
         click(create, tab + "Tab");
