@@ -81,6 +81,7 @@ void DevControl::registerCommands()
         return QJsonObject { { QStringLiteral("circleMembersRefused"), m_server.state().circles().membersRefused() } };
     });
     add(QStringLiteral("silence"), [this](const QString &a) { return setCommandSilent(a); });
+    add(QStringLiteral("org-silence"), [this](const QString &a) { return setOrgSubCommandSilent(a); });
     add(QStringLiteral("catalogue"), [this](const QString &a) {
         return m_server.state().funcCatalogue().apply(QJsonDocument::fromJson(a.toUtf8()).object());
     });
@@ -142,6 +143,18 @@ QJsonObject DevControl::setPlatform(const QString &arguments)
         return { { QStringLiteral("session"), id }, { QStringLiteral("platform"), parts.at(1) } };
     }
     return { { QStringLiteral("error"), QStringLiteral("no organisation log-in on session %1").arg(id) } };
+}
+
+QJsonObject DevControl::setOrgSubCommandSilent(const QString &arguments)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool number = false;
+    const int subCommand = words.value(0).toInt(&number);
+    if (!number || subCommand < 0 || subCommand > 255 || words.size() != 2)
+        return { { QStringLiteral("error"), QStringLiteral("usage: org-silence <sub-command> on|off") } };
+    m_server.state().setOrgSubCommandSilent(quint8(subCommand), words.at(1) == QLatin1String("on"));
+    return { { QStringLiteral("subCommand"), subCommand },
+        { QStringLiteral("silent"), m_server.state().orgSubCommandSilent(quint8(subCommand)) } };
 }
 
 void DevControl::add(const QString &name, Command command)

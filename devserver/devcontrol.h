@@ -25,6 +25,7 @@ private:
     void registerCommands();
     QJsonObject setHeartbeatMuted(bool muted);
     QJsonObject setCommandSilent(const QString &arguments);
+    QJsonObject setOrgSubCommandSilent(const QString &arguments);
     QJsonObject accounts() const;
     QJsonObject logins() const;
     QJsonObject setPlatform(const QString &arguments);

@@ -15,6 +15,7 @@
 #include "devrequest.h"
 #include "devroammessagecommand.h"
 #include "devsignedcommand.h"
+#include "devstate.h"
 #include "ekwirereader.h"
 #include "protocol.h"
 
@@ -64,6 +65,10 @@ void DevEnterpriseCommand::handle(const DevRequest &request)
     const auto found = m_handlers.find(subCommand);
     if (found == m_handlers.end()) {
         DevLog::write(QStringLiteral("no handler for org sub=%1, dropped").arg(subCommand));
+        return;
+    }
+    if (request.state().orgSubCommandSilent(subCommand)) {
+        DevLog::write(QStringLiteral("org sub=%1 unanswered (silence)").arg(subCommand));
         return;
     }
     found->second(request, body);

@@ -17,7 +17,10 @@ namespace {
 
 const quint8 kKept = 0;
 const quint8 kRefused = 1;
+const quint8 kTooLong = 3;
 const quint8 kModified = 1;
+// The longest signature line the service keeps, in characters.
+const int kMaxLength = 60;
 
 bool validUtf8(const QByteArray &bytes)
 {
@@ -45,16 +48,23 @@ void DevSignedCommand::handle(const DevRequest &request, const QByteArray &body)
     const quint32 sessionOrg = request.session() ? request.session()->organisation() : 0;
     DevOrganisation *organisation = sessionOrg ? &request.state().organisation(sessionOrg) : nullptr;
     const auto account = organisation ? organisation->accounts.find(ekid) : QHash<quint32, DevAccount>::iterator();
+    const QString signature = QString::fromUtf8(text);
     quint8 result = kRefused;
     if (!organisation || quint32(orgId) != sessionOrg || account == organisation->accounts.end())
         DevLog::write(
             QStringLiteral("signature ekid=%1 refused: not logged in to organisation %2").arg(ekid).arg(orgId));
     else if (!validUtf8(text))
         DevLog::write(QStringLiteral("signature ekid=%1 refused: not UTF-8").arg(ekid));
-    else
+    else if (signature.size() > kMaxLength) {
+        result = kTooLong;
+        DevLog::write(QStringLiteral("signature ekid=%1 refused: %2 characters, at most %3")
+                          .arg(ekid)
+                          .arg(signature.size())
+                          .arg(kMaxLength));
+    } else
         result = kKept;
     if (result == kKept) {
-        account->signature = QString::fromUtf8(text);
+        account->signature = signature;
         account->changed = DevCrmWire::nowDay();
         DevLog::write(QStringLiteral("signature ekid=%1 org=%2 kept").arg(ekid).arg(sessionOrg));
     }

@@ -188,6 +188,16 @@ public:
             m_silentCommands.remove(command);
     }
 
+    // Organisation sub-commands (of 87) whose requests are taken and left without an answer.
+    bool orgSubCommandSilent(quint8 subCommand) const { return m_silentOrgSubCommands.contains(subCommand); }
+    void setOrgSubCommandSilent(quint8 subCommand, bool silent)
+    {
+        if (silent)
+            m_silentOrgSubCommands.insert(subCommand);
+        else
+            m_silentOrgSubCommands.remove(subCommand);
+    }
+
     // Organisation log-ins (87/12) left unanswered, as by a server that went silent.
     bool orgLoginSilent() const { return m_orgLoginSilent; }
     void setOrgLoginSilent(bool silent) { m_orgLoginSilent = silent; }
@@ -220,4 +230,5 @@ private:
     bool m_directoryCutHolds = false;
     DevFuncCatalogue m_funcCatalogue;
     QSet<quint8> m_silentCommands;
+    QSet<quint8> m_silentOrgSubCommands;
 };

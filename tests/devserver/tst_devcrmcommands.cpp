@@ -705,6 +705,28 @@ void TestDevCrmCommands::signatureIsKeptAndPassedOn()
     const QByteArray bad = orgRequest(kAlice, 59, EkWireWriter().i32(qint32(kOrg)).text16("\xff\xfe").u16(0).packet());
     QCOMPARE(ask(*alice, bad, CalendarForm).result, 1);
     QCOMPARE(m_server->state().findAccount(kAlice)->signature, QStringLiteral("签名档"));
+
+    // Sixty characters are kept; one more is too long (3) and changes nothing.
+    const auto signedAs = [](const QString &text) {
+        return Protocol_E_Signed::signedRequest(QVariantMap { { QStringLiteral("signed"), text } });
+    };
+    QCOMPARE(ask(*alice, signedAs(QString(60, QChar(0x5b57))), CalendarForm).result, 0);
+    QCOMPARE(m_server->state().findAccount(kAlice)->signature, QString(60, QChar(0x5b57)));
+    QVERIFY(!bob->next().isNull());
+    QCOMPARE(ask(*alice, signedAs(QString(61, QChar(0x5b57))), CalendarForm).result, 3);
+    QCOMPARE(m_server->state().findAccount(kAlice)->signature, QString(60, QChar(0x5b57)));
+    QVERIFY(logHas(QStringLiteral("signature ekid=%1 refused: 61 characters, at most 60").arg(kAlice)));
+
+    // Silenced, a request is taken and left without an answer: the answer that comes next is the
+    // refusal of the too long line sent after the silence ended.
+    DevControl control(*m_server);
+    QCOMPARE(control.execute(QStringLiteral("org-silence 59 on")).value(QStringLiteral("silent")).toBool(), true);
+    alice->send(signedAs(QStringLiteral("无人应答")));
+    QVERIFY(EkTest::waitUntil([this] { return logHas(QStringLiteral("org sub=59 unanswered (silence)")); }, 10000));
+    QCOMPARE(m_server->state().findAccount(kAlice)->signature, QString(60, QChar(0x5b57)));
+    QCOMPARE(control.execute(QStringLiteral("org-silence 59 off")).value(QStringLiteral("silent")).toBool(), false);
+    QCOMPARE(ask(*alice, signedAs(QString(61, QChar(0x5b57))), CalendarForm).result, 3);
+    QVERIFY(control.execute(QStringLiteral("org-silence x on")).contains(QStringLiteral("error")));
 }
 
 void TestDevCrmCommands::controlPushesANoticeToTheOrganisation()
