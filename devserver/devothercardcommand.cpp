@@ -31,12 +31,14 @@ QString DevOtherCardCommand::cardText(const DevState &state, quint32 owner)
         return QString();
     const DevCard *card = state.findCard(owner);
     if (card && card->data.contains(kText)) {
+        // The saved text: name, sex, post, company, address, phone, ...
         QStringList fields = QString::fromUtf8(card->data.value(kText)).split(QLatin1Char(':'));
         while (fields.size() < kCardFields)
             fields.append(QString());
+        fields.swapItemsAt(1, 2);
         return fields.mid(0, kCardFields).join(QLatin1Char(':'));
     }
-    return QStringList { account->name, QString(), account->post, account->company, account->address, account->phone }
+    return QStringList { account->name, account->post, QString(), account->company, account->address, account->phone }
         .join(QLatin1Char(':'));
 }
 

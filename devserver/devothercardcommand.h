@@ -6,9 +6,10 @@
 
 class DevState;
 
-// Command 100, another account's card: type 0 the text "name:sex:post:company:address:phone" (the
-// card the owner saved, else its directory record), type 1 the picture the owner saved. Result 1
-// when there is no such account or nothing of that type.
+// Command 100, another account's card: type 0 the short form "name:post:sex:company:address:phone"
+// (post before sex, unlike the saved card's text) of the card the owner saved, else of its
+// directory record; type 1 the picture the owner saved. Result 1 when there is no such account or
+// nothing of that type.
 class DevOtherCardCommand : public DevCommand
 {
 public:
@@ -17,6 +18,6 @@ public:
     quint8 command() const override;
     void handle(const DevRequest &request) override;
 
-    // The six fields of the owner's card; empty when there is no such account.
+    // The owner's card in short form; empty when there is no such account.
     static QString cardText(const DevState &state, quint32 owner);
 };

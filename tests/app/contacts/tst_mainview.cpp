@@ -367,6 +367,7 @@ private slots:
         EK_CALL(m_lina, "EkCardMsg.getOtherCard", { contact(10001), 0 });
         const QJsonObject other = OrgSteps::firstObject(m_lina.waitForSignal("EkCardMsg.onGetOtherCard"));
         QCOMPARE(other.value("card").toObject().value("company").toString(), QString("Ekvo 演示企业"));
+        QCOMPARE(other.value("card").toObject().value("post").toString(), QString("总经理"));
 
         // The user asks for his own card: it becomes the stored own card, shown by the view.
         cards->getCard(10001, EKSDK_NAMESPACE::NameCard, 0);
