@@ -241,6 +241,7 @@ private:
     void repeatFullDownload();
     // Sends an employee delete held back to see whether an add of the same user follows.
     void flushPendingDelete();
+    void restoreSignOnService();
     void emitOwnEmployee();
     // The end of a root-level download: unread names, the own row, the organisation group, then
     // loadCompleteResult().
@@ -278,5 +279,9 @@ private:
     QVariantMap m_loginResult;
     int m_userType = 1;
     QTimer *m_pSignTimer = nullptr;
+    // Signature lines sent and not answered yet, oldest first, and the line the service holds as
+    // far as its answers tell.
+    QStringList m_signsSent;
+    QString m_signOnService;
     QVariantMap m_pendingDelete;
 };

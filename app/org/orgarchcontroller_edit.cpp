@@ -6,6 +6,7 @@
 #include "depttablemodel.h"
 #include "ekenterprise.h"
 #include "emptablemodel.h"
+#include "ektimings.h"
 #include "messagelistcontroller.h"
 #include "contactlistcontroller.h"
 #include "onlinestatcontroller.h"
@@ -119,28 +120,49 @@ void OrgArchController::getEmpInfo(QVariant variant)
 
 void OrgArchController::editEmpSigned(QString empsigned)
 {
-    if (EmpTableModel *model = empModel())
+    EmpTableModel *model = empModel();
+    if (m_signsSent.isEmpty())
+        m_signOnService = model ? model->getSignByEkid(ownEkidText()) : QString();
+    m_signsSent.append(empsigned);
+    if (model)
         model->updateEmpSign(empsigned);
     m_pEnterprise->editEmpSigned(QVariantMap { { QStringLiteral("signed"), empsigned } });
     emit changedEmpSigned(empsigned);
     m_pSignTimer->stop();
-    m_pSignTimer->start(kSignTimeoutMs);
+    m_pSignTimer->start(EKSDK_NAMESPACE::EkTimings::ms(kSignTimeoutMs));
 }
 
 void OrgArchController::slot_onRecvEmpSigned(QVariant variant)
 {
     m_pSignTimer->stop();
     const int result = variant.toMap().value(kResult, 1).toInt();
-    if (result == 0) {
-        if (EmpTableModel *model = empModel())
-            model->updateCreateType(0);
+    EmpTableModel *model = empModel();
+    if (result == 0 && model)
+        model->updateCreateType(0);
+    if (!m_signsSent.isEmpty()) {
+        // Answers come in the order of the lines sent.
+        const QString answered = m_signsSent.takeFirst();
+        if (result == 0)
+            m_signOnService = answered;
+        else if (m_signsSent.isEmpty() && model && model->getSignByEkid(ownEkidText()) == answered)
+            restoreSignOnService();
     }
     emit recvEditEmpSignedResult(result);
+}
+
+// A refused line is not the user's: the line the service holds comes back.
+void OrgArchController::restoreSignOnService()
+{
+    if (EmpTableModel *model = empModel())
+        model->updateEmpSign(m_signOnService);
+    emit changedEmpSigned(m_signOnService);
 }
 
 void OrgArchController::slot_onSignTimeout()
 {
     m_pSignTimer->stop();
+    // What became of the lines sent is unknown: a late answer changes nothing stored.
+    m_signsSent.clear();
     emit recvEditEmpSignedResult(4);
 }
 

@@ -121,6 +121,8 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
     const QJsonObject json = map.value(QStringLiteral("json")).toJsonObject();
     if (result == 0) {
         LoginController::getInstance()->setLogined(true);
+        // Answers to signature lines sent over an earlier connection never come.
+        m_signsSent.clear();
         FileShareController::getInstance()->failTransfersCutShort();
         map.insert(QStringLiteral("phone"), json.value(QStringLiteral("phone")).toVariant().toString());
         // The typed password stays in m_loginInfo; it never goes out to the views.

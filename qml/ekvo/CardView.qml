@@ -2,13 +2,16 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "delegate/message/entrypictures.js" as Pictures
+import "components"
 
-// A colleague's card from the directory: picture, name, department, post, phones and mail; offers
-// to chat with him and to send him the user's own card.
+// A colleague's card from the directory: picture, name, department, signature line, post, phones
+// and mail; offers to chat with him and to send him the user's own card. The user's own card edits
+// his signature line.
 Window {
     id: cardView
 
     Shortcut {
+        enabled: !signatureLine.editing
         sequence: "Escape"
         // Closed once the key event is done: the window may be destroyed as it closes.
         onActivated: Qt.callLater(cardView.close)
@@ -21,6 +24,8 @@ Window {
     // The logged-in user: his own card offers nothing to send.
     property string ownEkid: ""
     readonly property bool own: ekid !== "" && ekid === ownEkid
+    // The signature line shown; the own one follows the user's edits.
+    property string signedText: emp.signed ? String(emp.signed) : ""
 
     signal chatAsked(string ekid, string name)
 
@@ -74,6 +79,14 @@ Window {
                 font.pixelSize: 12
                 color: "#ffffff"
                 text: cardView.emp.deptname || ""
+            }
+            SignatureLine {
+                id: signatureLine
+                objectName: "cardSigned"
+                width: parent.width
+                editable: cardView.own
+                signature: cardView.signedText
+                onEdited: orgarchcontroller.editEmpSigned(text)
             }
         }
     }
@@ -136,5 +149,11 @@ Window {
                 cardView.showNotice("名片已发送")
             }
         }
+    }
+
+    Connections {
+        target: orgarchcontroller
+        enabled: cardView.own
+        function onChangedEmpSigned(strSigned) { cardView.signedText = strSigned }
     }
 }

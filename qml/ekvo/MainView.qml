@@ -3,10 +3,11 @@ import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "delegate/message/entrypictures.js" as Pictures
 import "circle"
+import "components"
 
-// The main window of the QML interface: the user's picture, name, presence menu and own card, the
-// search box with its drop-down, and the conversation, organisation, circle, dial-pad and
-// application tabs.
+// The main window of the QML interface: the user's picture, name, signature line, presence menu
+// and own card, the search box with its drop-down, and the conversation, organisation, circle,
+// dial-pad and application tabs.
 Window {
     id: mainView
     objectName: "mainView"
@@ -21,6 +22,8 @@ Window {
     property string ownEkid: ""
     property int ownState: onlinestatcontroller.getOnlineStat()
     property var ownCard: ({})
+    // The own signature line as stored, following the user's edits.
+    property string ownSigned: ""
     // A demo log-in.
     property bool experience: false
 
@@ -42,6 +45,20 @@ Window {
     function refreshOwnCard() {
         ownCard = cardcontroller.ownCard()
         nameText.text = ownName()
+    }
+
+    function refreshOwnSigned() {
+        ownSigned = orgarchcontroller.getSignByEkid(ownEkid)
+    }
+
+    // The service's answer to an edit of the own signature line.
+    function signedResultText(result) {
+        switch (result) {
+        case 0: return "更新签名成功！"
+        case 3: return "更新签名失败，签名过长！"
+        case 4: return "更新签名失败，服务器回应超时！"
+        default: return "更新签名失败！"
+        }
     }
 
     function search(text) {
@@ -77,7 +94,7 @@ Window {
     Rectangle {
         id: header
         width: parent.width
-        height: 64
+        height: 80
         color: "#54b3e1"
 
         Image {
@@ -97,18 +114,30 @@ Window {
             anchors.left: ownPicture.right
             anchors.leftMargin: 10
             anchors.right: headerButtons.left
-            y: 12
+            y: 8
             elide: Text.ElideRight
             textFormat: Text.PlainText
             font.pixelSize: 15
             color: "#ffffff"
         }
+        SignatureLine {
+            id: signatureLine
+            objectName: "ownSigned"
+            anchors.left: nameText.left
+            anchors.right: headerButtons.left
+            anchors.rightMargin: 4
+            anchors.top: nameText.bottom
+            anchors.topMargin: 3
+            editable: true
+            signature: mainView.ownSigned
+            onEdited: orgarchcontroller.editEmpSigned(text)
+        }
         Text {
             id: stateButton
             objectName: "stateButton"
             anchors.left: nameText.left
-            anchors.top: nameText.bottom
-            anchors.topMargin: 4
+            anchors.top: signatureLine.bottom
+            anchors.topMargin: 3
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: "#ffffff"
@@ -394,8 +423,18 @@ Window {
             if (orgTree.levels.length < 2)
                 orgTree.reset()
             nameText.text = mainView.ownName()
+            mainView.refreshOwnSigned()
         }
+        function onUpdateLoginEmpInfo(variant) {
+            nameText.text = mainView.ownName()
+            mainView.ownSigned = variant && variant.signed ? String(variant.signed) : ""
+        }
+        function onChangedEmpSigned(strSigned) { mainView.ownSigned = strSigned }
+        function onRecvEditEmpSignedResult(result) { mainView.showNotice(mainView.signedResultText(result)) }
     }
 
-    onOwnEkidChanged: refreshOwnCard()
+    onOwnEkidChanged: {
+        refreshOwnCard()
+        refreshOwnSigned()
+    }
 }

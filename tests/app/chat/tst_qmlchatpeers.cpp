@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSqlQuery>
@@ -318,6 +320,79 @@ private slots:
         QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
         click(alicesChat(), "peerCardButton");
         QTRY_VERIFY(!window("cardView"));
+    }
+
+    // A's signature line under the name in the main view: a click opens it, Return sends it
+    // without its surrounding blanks. What the service keeps, B's card of A shows; a line too long
+    // is refused and the one before comes back; without an answer the time-out is told and the
+    // line stays; emptied, the placeholder shows.
+    void ownSignatureFromTheMainView_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("line");
+        // What B's card of A shows afterwards; null: not looked at.
+        QTest::addColumn<QString>("seenByBob");
+        QTest::newRow("kept") << "  今日事今日毕 " << true << "更新签名成功！"
+                              << "今日事今日毕"
+                              << "今日事今日毕";
+        QTest::newRow("too long") << QString(61, QChar(0x957f)) << true << "更新签名失败，签名过长！"
+                                  << "今日事今日毕" << QString();
+        QTest::newRow("unanswered") << "无人应答" << false << "更新签名失败，服务器回应超时！"
+                                    << "无人应答" << QString();
+        QTest::newRow("emptied") << "" << true << "更新签名成功！"
+                                 << "编辑个性签名" << "";
+    }
+
+    void ownSignatureFromTheMainView()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, answered);
+        QFETCH(QString, notice);
+        QFETCH(QString, line);
+        QFETCH(QString, seenByBob);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        // The answer's 5 s wait runs out only where no answer comes.
+        const auto timings = ProgramSteps::timingsScaledTo(answered ? 1.0 : 0.1);
+        if (!answered)
+            QCOMPARE(m_server.control("org-silence 59 on").value("silent").toBool(), true);
+        const auto silence = qScopeGuard([this] { m_server.control("org-silence 59 off"); });
+
+        QQuickWindow *main = mainWindow();
+        QVERIFY(main && EkTest::activateWindow(main, kWaitMs));
+        click(main, "ownSigned");
+        QTRY_VERIFY(shown(main, "signatureEditor"));
+        QVERIFY(EkTest::retypeText(main, "signatureEditor", typed, kWaitMs));
+        screenshot(main, "qmlchatpeers-signature-typed-" + tag + ".png");
+        QTest::keyClick(main, Qt::Key_Return);
+        QTRY_VERIFY(!shown(main, "signatureEditor"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(main, "mainNotice"), notice, kWaitMs);
+        QTRY_COMPARE(text(main, "signatureText"), line);
+        screenshot(main, "qmlchatpeers-signature-" + tag + ".png");
+        if (seenByBob.isNull())
+            return;
+
+        // B's directory takes the service's change, and her card of A shows it.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_bob.invoke("Database.count", { "select count(*) from emp where ekid = '10001' and ifnull(signed, '') = ?",
+                                                          QJsonArray { seenByBob } })
+                           .result.toInt()
+                    == 1;
+            },
+            kWaitMs));
+        if (!m_bob.invoke("Quick.shown", { kBobsChat }).result.toBool())
+            peerOpensChatWith(m_bob, { "dept1" }, "10001");
+        bobCalls("Quick.click", { kBobsChat, "peerCardButton" });
+        QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "cardView" }).result.toBool(); }, kWaitMs));
+        if (seenByBob.isEmpty())
+            QVERIFY(bobSees("cardView", "cardSigned", false, "visible"));
+        else
+            QVERIFY(bobSees("cardView", "cardSigned/signatureText", seenByBob));
+        bobCalls("Quick.screenshot", { "cardView", EkTest::screenshotPath("qmlchatpeers-b-signature-" + tag + ".png") });
+        bobCalls("Quick.click", { kBobsChat, "peerCardButton" });
+        QVERIFY(QTest::qWaitFor([&] { return !m_bob.invoke("Quick.shown", { "cardView" }).result.toBool(); }, kWaitMs));
     }
 
     // A asks to join the circle B made, found by search; B, its administrator, gets the request.

@@ -511,7 +511,23 @@ private slots:
 
         click(view, item(view, "memberRow_10001"), Qt::RightButton);
         QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()), (QStringList { "编辑成员", "-", "查看名片" }));
-        QVERIFY(EntryPointSteps::closePoppedUpMenu());
+        // The own card edits the signature line; the main view follows.
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("查看名片"));
+        QQuickWindow *own = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((own = window("cardView")) && own->isExposed(), kWaitMs);
+        QCOMPARE(own->property("ekid").toString(), QString("10001"));
+        QTRY_COMPARE(EkTest::itemText(own, "signatureText"), QString("编辑个性签名"));
+        click(own, "cardSigned");
+        QTRY_VERIFY(item(own, "signatureEditor") && item(own, "signatureEditor")->isVisible());
+        QVERIFY(EkTest::retypeText(own, "signatureEditor", "名片上写的一句", kWaitMs));
+        QTest::keyClick(own, Qt::Key_Return);
+        QTRY_COMPARE(EkTest::itemText(own, "signatureText"), QString("名片上写的一句"));
+        QTRY_COMPARE(EkTest::itemText(mainWindow(), "signatureText"), QString("名片上写的一句"));
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(mainWindow(), "mainNotice"), QString("更新签名成功！"), kWaitMs);
+        QVERIFY(m_server.waitForLog(QRegularExpression("^signature ekid=10001 org=1001 kept$"), 1, kWaitMs));
+        screenshot(own, "circle-own-card-signature.png");
+        own->close();
+        QTRY_VERIFY(!window("cardView"));
     }
 
     // A message's menu is Core's: "复制" puts the text on the clipboard, "删除" takes the message
