@@ -4,9 +4,10 @@ import QtQuick.Controls 2.15
 import "delegate/message/entrypictures.js" as Pictures
 import "components"
 
-// A colleague's card from the directory: picture, name, department, signature line, post, phones
-// and mail; offers to chat with him and to send him the user's own card. The user's own card edits
-// his signature line.
+// A colleague's card from the directory: picture, name, department, signature line, post, company,
+// phones, mail and address; offers to chat with him and to send him the user's own card. An
+// account the directory does not hold (no phone) has its card fetched from the service. The
+// user's own card edits his signature line.
 Window {
     id: cardView
 
@@ -19,7 +20,7 @@ Window {
 
     property string ekid: ""
     property string orgid: ""
-    // The colleague's row of the directory (getEmpByEkid).
+    // The colleague's row of the directory (getEmpByEkid), or the card the service sent for him.
     property var emp: ({})
     // The logged-in user: his own card offers nothing to send.
     property string ownEkid: ""
@@ -38,6 +39,11 @@ Window {
     function showNotice(text) {
         notice.text = text
         noticeTimer.restart()
+    }
+
+    Component.onCompleted: {
+        if (ekid !== "" && !emp.phone)
+            cardcontroller.getOtherCard(Number(ekid), 0)
     }
 
     Rectangle {
@@ -99,7 +105,8 @@ Window {
         width: parent.width - 40
         spacing: 10
         Repeater {
-            model: [["职位", "post"], ["手机", "phone"], ["电话", "tel"], ["邮箱", "email"]]
+            model: [["职位", "post"], ["公司", "company"], ["手机", "phone"], ["电话", "tel"], ["邮箱", "email"],
+                    ["地址", "address"]]
             Text {
                 objectName: "cardField_" + modelData[1]
                 width: fields.width
@@ -151,6 +158,13 @@ Window {
         }
     }
 
+    Connections {
+        target: cardcontroller
+        function onUpdateCard(varCard) {
+            if (String(varCard.ekid) === cardView.ekid)
+                cardView.emp = varCard
+        }
+    }
     Connections {
         target: orgarchcontroller
         enabled: cardView.own

@@ -322,6 +322,34 @@ private slots:
         QTRY_VERIFY(!window("cardView"));
     }
 
+    // B's card from A's chat header while A's directory does not hold her (as for a member of
+    // another organisation): the card comes from the service and fills the window.
+    void cardOutsideTheDirectoryIsFetched()
+    {
+        aliceOpensChat();
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("create temporary table heldrow as select * from emp where ekid = '10002'"));
+        QVERIFY(query.exec("delete from emp where ekid = '10002'"));
+        const auto restore = qScopeGuard([] {
+            QSqlQuery back(CDatabase::getInstance()->connection());
+            back.exec("insert into emp select * from heldrow");
+            back.exec("drop table heldrow");
+        });
+        QVERIFY(OrgArchController::getInstance()->getEmpByEkid(1001, "10002").value("phone").toString().isEmpty());
+        QQuickWindow *card = openFromAlicesChat("peerCardButton", "cardView");
+        QVERIFY(card);
+        QTRY_COMPARE_WITH_TIMEOUT(text(card, "cardField_phone"), QString("手机：13800010002"), kWaitMs);
+        QCOMPARE(text(card, "cardName"), QString("王芳"));
+        QCOMPARE(text(card, "cardField_post"), QString("职位：开发工程师"));
+        QCOMPARE(text(card, "cardField_company"), QString("公司：Ekvo 演示企业"));
+        QCOMPARE(card->title(), QString("名片 - 王芳"));
+        QVERIFY(m_server.waitForLog(QRegularExpression("^other card ekid=10001 owner=10002 type=0 result=0"), 1, kWaitMs));
+        screenshot(card, "qmlchatpeers-card-fetched.png");
+        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
+        click(alicesChat(), "peerCardButton");
+        QTRY_VERIFY(!window("cardView"));
+    }
+
     // A's signature line under the name in the main view: a click opens it, Return sends it
     // without its surrounding blanks. What the service keeps, B's card of A shows; a line too long
     // is refused and the one before comes back; without an answer the time-out is told and the
