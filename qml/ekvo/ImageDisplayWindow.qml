@@ -6,7 +6,8 @@ import "components"
 // The picture viewer of one-to-one and circle records: opened on a picture's attachment with the
 // conversation's earlier and later pictures (record ids; the last entry of each is the nearest).
 // A thumbnail's full picture is fetched through the conversation's chat controller, with its
-// progress, and shown once here; "另存为" copies the shown picture to a chosen file.
+// progress, and shown once here; "复制" puts the shown picture on the clipboard, "另存为" copies it
+// to a chosen file.
 FramelessWindow {
     id: viewer
     objectName: "imageDisplayWindow"
@@ -143,7 +144,15 @@ FramelessWindow {
             onClicked: viewer.step(true)
         }
     }
+    PictureCopyButton {
+        anchors.right: saveAsButton.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 8
+        picture: viewer.shown
+        onFailed: notice.show(text)
+    }
     Button {
+        id: saveAsButton
         objectName: "viewerSaveAs"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -45,6 +45,8 @@
 #include <QQmlProperty>
 #include <QToolButton>
 #include <QQuickWindow>
+#include <QClipboard>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -588,6 +590,19 @@ private slots:
         QVERIFY(viewer);
         QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
         screenshot(viewer, "viewer-chat");
+        // "复制" puts the picture on the clipboard, and says so when its file is gone.
+        QGuiApplication::clipboard()->clear();
+        EkTest::click(viewer, "viewerCopy");
+        QTRY_COMPARE(QGuiApplication::clipboard()->image().size(), QSize(900, 600));
+        {
+            const QString full = viewerPicture(viewer);
+            QVERIFY(QFile::rename(full, full + ".moved"));
+            const auto back = qScopeGuard([full] { QFile::rename(full + ".moved", full); });
+            EkTest::click(viewer, "viewerCopy");
+            QTRY_VERIFY(EkTest::itemShown(viewer, "noticeText"));
+            QCOMPARE(EkTest::itemText(viewer, "noticeText"), QString("图片复制失败！"));
+            screenshot(viewer, "viewer-copy-failed");
+        }
         closeViewer();
 
         // The bubble's menu: "打开". The full picture's arrival rebuilds the rows when it likes; a

@@ -1,9 +1,11 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
+import "../components"
 
 // The pictures of one circle, one at a time: opened on a picture with the circle's earlier and
-// later pictures; a thumbnail's full picture is fetched, with its progress, and shown once here.
+// later pictures; a thumbnail's full picture is fetched, with its progress, and shown once here;
+// "复制" puts it on the clipboard.
 Window {
     id: viewer
 
@@ -120,6 +122,15 @@ Window {
             onClicked: viewer.step(true)
         }
     }
+
+    PictureCopyButton {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 8
+        picture: viewer.shown
+        onFailed: notice.show(text)
+    }
+    NoticeBox { id: notice }
 
     Connections {
         target: circlecontroller

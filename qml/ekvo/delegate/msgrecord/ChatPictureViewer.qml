@@ -1,9 +1,10 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import "../../components"
 
 // The picture viewer of one chat window: one window for every picture bubble, so a reload of the
 // record list (a download ending, a new message) never takes it away. Shows the full picture once
-// at hand, else the thumbnail while the full one is fetched.
+// at hand, else the thumbnail while the full one is fetched; "复制" puts it on the clipboard.
 Window {
     id: viewer
 
@@ -53,6 +54,14 @@ Window {
         visible: viewer.progress > 0 && viewer.progress < 100
         text: viewer.progress.toFixed(1) + "%"
     }
+    PictureCopyButton {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 8
+        picture: viewer.shown
+        onFailed: notice.show(text)
+    }
+    NoticeBox { id: notice }
     Connections {
         target: chatcontroller
         function onDownloadImageProcess(msgid, progress) {
