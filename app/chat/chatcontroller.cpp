@@ -206,14 +206,6 @@ int ChatController::openRecordFile(int id)
     return RecordFile::open(path);
 }
 
-bool ChatController::openRecordFolder(int id)
-{
-    const QString path = recordFilePath(id);
-    // A picture not fetched in full: the folder of the thumbnail shown.
-    return RecordFile::showFolder(
-        !path.isEmpty() ? path : getImageFileInfo(id).toMap().value(QStringLiteral("filepath")).toString());
-}
-
 QString ChatController::getDateTimeByMsgid(int msgid)
 {
     return m_pRecords ? m_pRecords->getDateTimeById(msgid) : QString();

@@ -91,8 +91,6 @@ public:
     // "打开" of a record's file through the desktop's opener (a file that would run is asked about
     // first); DesktopOpener's result.
     Q_INVOKABLE int openRecordFile(int id);
-    // "打开文件夹" of a record's file: the desktop's file manager on it.
-    Q_INVOKABLE bool openRecordFolder(int id);
     Q_INVOKABLE QVariant getImageFileInfo(int msgid);
     Q_INVOKABLE QVariantList getPreImageList(QString peerEkid, QString msgID);
     Q_INVOKABLE QVariantList getNextImageList(QString peerEkid, QString msgID);

@@ -145,9 +145,8 @@ public:
     Q_INVOKABLE QVariantMap getImageFileInfo(int msgid);
     // Where a record's file lies on this computer; empty while it is not there.
     Q_INVOKABLE QString recordFilePath(int id);
-    // "打开" and "打开文件夹" of a record's file (DesktopOpener's result; false when it is not there).
+    // "打开" of a record's file (DesktopOpener's result).
     Q_INVOKABLE int openRecordFile(int id);
-    Q_INVOKABLE bool openRecordFolder(int id);
     void setMessageTimeoutStatus();
 
     // ---- mentions and the member picker ----

@@ -533,14 +533,6 @@ int CircleController::openRecordFile(int id)
     return RecordFile::open(recordFilePath(id));
 }
 
-bool CircleController::openRecordFolder(int id)
-{
-    const QString path = recordFilePath(id);
-    // A picture not fetched in full: the folder of the thumbnail shown.
-    return RecordFile::showFolder(
-        !path.isEmpty() ? path : getImageFileInfo(id).value(QStringLiteral("filepath")).toString());
-}
-
 // A stored received attachment goes back into its list: a file waits there for "接收", a
 // picture or voice clip is fetched again. An existing file is never deleted: the download goes
 // to a free name beside it.

@@ -1,15 +1,12 @@
 #include "messagelistcontroller.h"
 
-#include "ekutils.h"
 #include "messagelistmodel.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
-
-#include <QFileInfo>
+#include "recordfile.h"
 
 namespace {
 
-using MessageStore::localPathOf;
 using MessageStore::recordModel;
 
 } // namespace
@@ -66,11 +63,12 @@ void MessageListController::readMsgRecord(QString strEkid)
 
 bool MessageListController::openFileDir(QString strFielPath)
 {
-    const QFileInfo file(localPathOf(strFielPath));
-    if (strFielPath.isEmpty() || !file.exists())
-        return false;
-    // The desktop's file manager, on the file's folder.
-    return EKSDK_NAMESPACE::EkUtils::showInExplorer(file.absolutePath());
+    return RecordFile::showFolder(strFielPath);
+}
+
+bool MessageListController::openFolderOf(QString strFilePath)
+{
+    return RecordFile::openFolderOf(strFilePath);
 }
 
 void MessageListController::fillMissingUnreadNames(int type)

@@ -28,8 +28,12 @@ public:
     // Marks the peer's one-to-one records deleted / read (every peer's for the empty text), then rebuilds.
     Q_INVOKABLE void delMsgRecord(QString strEkid);
     Q_INVOKABLE void readMsgRecord(QString strEkid = QString());
-    // Shows a received file (a file URL) in the file manager; false when it is missing or that failed.
+    // Shows a received file (a file URL or a local path) in the file manager; false when it is
+    // missing or that failed.
     Q_INVOKABLE bool openFileDir(QString strFielPath = QString());
+    // Opens the folder a file lies or lay in through the desktop's opener; false when that folder
+    // is not there or the opener failed.
+    Q_INVOKABLE bool openFolderOf(QString strFilePath);
 
     // After colleagues (type 0) or circles (type 1) were loaded: when the unread list has rows,
     // stores the names its entries lack and rebuilds it.

@@ -598,8 +598,8 @@ Window {
         }
         function onOpenDirClicked(key) {
             var record = chatView.menuRecordOf(key)
-            if (record && !chatcontroller.openRecordFolder(record.id))
-                chatView.showWarning("文件不存在")
+            if (record && !messagelistcontroller.openFileDir(record.picture))
+                chatView.showWarning("打开图片所在文件夹失败！")
         }
         function onCopyMsgRecordClicked(key) {
             var record = chatView.menuRecordOf(key)

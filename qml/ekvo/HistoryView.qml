@@ -3,6 +3,7 @@ import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "delegate/msgrecord"
 import "circle"
+import "components"
 import "delegate/msgrecord/recordfiles.js" as RecordFiles
 import CustomControls 1.0
 
@@ -284,6 +285,8 @@ Window {
         id: clipboard
     }
 
+    NoticeBox { id: notice }
+
     Connections {
         target: core
         function onOpenMsgRecordClicked(key) {
@@ -293,10 +296,8 @@ Window {
         }
         function onOpenDirClicked(key) {
             var record = historyView.menuRecordOf(key)
-            if (record && historyView.ofCircle)
-                circlecontroller.openRecordFolder(record.id)
-            else if (record)
-                chatcontroller.openRecordFolder(record.id)
+            if (record && !messagelistcontroller.openFileDir(record.picture))
+                notice.show("打开图片所在文件夹失败！")
         }
         function onCopyMsgRecordClicked(key) {
             var record = historyView.menuRecordOf(key)

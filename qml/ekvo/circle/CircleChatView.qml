@@ -1132,8 +1132,8 @@ Window {
         }
         function onOpenDirClicked(key) {
             var record = view.menuRecordOf(key)
-            if (record && !circlecontroller.openRecordFolder(record.id))
-                view.showNotice("文件不存在")
+            if (record && !messagelistcontroller.openFileDir(record.picture))
+                view.showNotice("打开图片所在文件夹失败！")
         }
         function onCopyMsgRecordClicked(key) {
             var record = view.menuRecordOf(key)

@@ -115,7 +115,10 @@ Rectangle {
                 text: "打开文件夹"
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: if (!circlecontroller.openRecordFolder(bubble.recordId)) bubble.failed("文件不存在")
+                    onClicked: {
+                        if (!messagelistcontroller.openFileDir(bubble.path) && !messagelistcontroller.openFolderOf(bubble.path))
+                            bubble.failed("文件夹不存在")
+                    }
                 }
             }
         }

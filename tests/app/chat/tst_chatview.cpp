@@ -679,6 +679,27 @@ private slots:
         DesktopCatcher desktop;
         QVERIFY(EkTest::clickItem(chatWindow(), rowPart(fileId, "fileOpen")));
         QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(path) });
+
+        // "打开文件夹": the file's folder; with the file gone its folder all the same; with the
+        // folder gone too, the window says so.
+        const QString folder = QFileInfo(path).absolutePath();
+        const QUrl folderUrl = QUrl::fromLocalFile(folder);
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(fileId, "fileOpenFolder")));
+        QTRY_COMPARE(desktop.opened().size(), 2);
+        QCOMPARE(desktop.opened().last(), folderUrl);
+        QVERIFY(QFile::rename(path, path + ".moved"));
+        const auto fileBack = qScopeGuard([path] { QFile::rename(path + ".moved", path); });
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(fileId, "fileOpenFolder")));
+        QTRY_COMPARE(desktop.opened().size(), 3);
+        QCOMPARE(desktop.opened().last(), folderUrl);
+        QVERIFY(QDir().rename(folder, folder + "-moved"));
+        const auto folderBack = qScopeGuard([folder] { QDir().rename(folder + "-moved", folder); });
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(fileId, "fileOpenFolder")));
+        QTRY_VERIFY(itemShown(chatWindow(), "warningBar"));
+        QCOMPARE(itemText(chatWindow(), "warningText"), QString("文件夹不存在"));
+        QCOMPARE(desktop.opened().size(), 3);
+        screenshot(chatWindow(), "chatview-file-folder-gone.png");
+        QTRY_VERIFY_WITH_TIMEOUT(!itemShown(chatWindow(), "warningBar"), kWaitMs);
     }
 
     // The menu of a picture that is here offers to open, copy and save it: "打开" shows it in the
@@ -702,16 +723,41 @@ private slots:
         QQuickWindow *viewer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((viewer = EkTest::shownWindow("pictureViewer")) && viewer->isExposed(), kWaitMs);
         QCOMPARE(viewer->property("recordId").toInt(), picture);
-        viewer->close();
-        // The chat window takes the focus back first: its activation would close the next menu.
-        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
-
-        // "打开文件夹" hands the picture's folder to the desktop's opener.
         // The picture shown: the full one once the viewer fetched it.
         const auto shownFile = [picture] {
             const QString shown = ChatController::getInstance()->getImageFileInfo(picture).toMap().value("filepath").toString();
             return QFileInfo(shown.startsWith("file:") ? QUrl(shown).toLocalFile() : shown);
         };
+        QTRY_COMPARE_WITH_TIMEOUT(QUrl(viewer->property("shown").toString()).toLocalFile(), shownFile().absoluteFilePath(), kWaitMs);
+        QVERIFY(shownFile().isFile());
+
+        // The viewer's "复制" puts the picture on the clipboard, and says so when its file is gone.
+        QGuiApplication::clipboard()->clear();
+        click(viewer, "viewerCopy");
+        QTRY_COMPARE(QGuiApplication::clipboard()->image().size(), QImage(shownFile().absoluteFilePath()).size());
+        const QString kept = shownFile().absoluteFilePath();
+        QVERIFY(QFile::rename(kept, kept + ".moved"));
+        {
+            const auto back = qScopeGuard([kept] { QFile::rename(kept + ".moved", kept); });
+            click(viewer, "viewerCopy");
+            QTRY_VERIFY(itemShown(viewer, "noticeText"));
+            QCOMPARE(itemText(viewer, "noticeText"), QString("图片复制失败！"));
+            screenshot(viewer, "chatview-viewer-copy-failed.png");
+
+            // "打开文件夹" of the picture gone says so too.
+            viewer->close();
+            QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+            QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+            QVERIFY(EntryPointSteps::clickPoppedUpEntry("打开文件夹"));
+            QTRY_VERIFY(itemShown(chatWindow(), "warningBar"));
+            QCOMPARE(itemText(chatWindow(), "warningText"), QString("打开图片所在文件夹失败！"));
+            screenshot(chatWindow(), "chatview-picture-folder-failed.png");
+            QTRY_VERIFY_WITH_TIMEOUT(!itemShown(chatWindow(), "warningBar"), kWaitMs);
+        }
+        // The chat window takes the focus back first: its activation would close the next menu.
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+
+        // "打开文件夹" hands the picture's folder to the desktop's opener.
         QVERIFY(shownFile().isFile());
         {
             DesktopCatcher desktop;

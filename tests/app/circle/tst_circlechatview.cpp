@@ -1083,6 +1083,21 @@ private slots:
         DesktopCatcher desktop;
         click(chatView(), open);
         QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(QFileInfo(folder + "/a(2).txt").absoluteFilePath()) });
+
+        // "打开文件夹" opens the folder, also once the file is gone; the folder gone too, the
+        // window says so.
+        const QUrl folderUrl = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath());
+        click(chatView(), inRowOf("fileName", "a(2).txt", "fileOpenFolder"));
+        QTRY_COMPARE(desktop.opened().size(), 2);
+        QCOMPARE(desktop.opened().last(), folderUrl);
+        const QString moved = QFileInfo(folder).absoluteFilePath() + "-moved";
+        QVERIFY(QDir().rename(folder, moved));
+        const auto back = qScopeGuard([folder, moved] { QDir().rename(moved, folder); });
+        click(chatView(), inRowOf("fileName", "a(2).txt", "fileOpenFolder"));
+        QTRY_COMPARE(EkTest::itemText(chatView(), "circleChatNotice"), QString("文件夹不存在"));
+        QVERIFY(item(chatView(), "circleChatNotice")->isVisible());
+        QCOMPARE(desktop.opened().size(), 2);
+        screenshot(chatView(), "circle-file-folder-gone.png");
     }
 
     // The tool bar's dialogs refuse more than 5 pictures or 10 files; one picture goes out, a
@@ -1198,6 +1213,10 @@ private slots:
         QTRY_COMPARE(item(viewer, "viewerPicture")->property("source").toUrl(), QUrl(full.value("filepath").toString()));
         QTRY_COMPARE(item(viewer, "viewerPicture")->property("sourceSize").toSize(), QSize(800, 600));
         screenshot(viewer, "circle-picture-viewer.png");
+        // "复制" puts the picture shown on the clipboard.
+        QGuiApplication::clipboard()->clear();
+        click(viewer, "viewerCopy");
+        QTRY_COMPARE(QGuiApplication::clipboard()->image().size(), QSize(800, 600));
         viewer->close();
     }
 

@@ -422,6 +422,10 @@ private slots:
         QCOMPARE(kinds, (QStringList { "0", "4" }));
         QVERIFY(!controller->openFileDir("file:///nonexistent/folder/x.txt"));
         QVERIFY(!controller->openFileDir());
+        // The folder of a file gone is opened only while the folder is there.
+        QVERIFY(!controller->openFolderOf("file:///nonexistent/folder/x.txt"));
+        QVERIFY(!controller->openFolderOf("relative/x.txt"));
+        QVERIFY(!controller->openFolderOf(QString()));
     }
 };
 

@@ -108,8 +108,8 @@ Column {
             MouseArea {
                 anchors.fill: parent
                 onClicked: {
-                    if (!chatcontroller.openRecordFolder(bubble.record.recordId))
-                        chatcontroller.sysWarnDisplay(bubble.record.peer, "文件不存在")
+                    if (!messagelistcontroller.openFileDir(bubble.path) && !messagelistcontroller.openFolderOf(bubble.path))
+                        chatcontroller.sysWarnDisplay(bubble.record.peer, "文件夹不存在")
                 }
             }
         }
