@@ -145,18 +145,6 @@ QJsonObject DevControl::setPlatform(const QString &arguments)
     return { { QStringLiteral("error"), QStringLiteral("no organisation log-in on session %1").arg(id) } };
 }
 
-QJsonObject DevControl::setOrgSubCommandSilent(const QString &arguments)
-{
-    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    bool number = false;
-    const int subCommand = words.value(0).toInt(&number);
-    if (!number || subCommand < 0 || subCommand > 255 || words.size() != 2)
-        return { { QStringLiteral("error"), QStringLiteral("usage: org-silence <sub-command> on|off") } };
-    m_server.state().setOrgSubCommandSilent(quint8(subCommand), words.at(1) == QLatin1String("on"));
-    return { { QStringLiteral("subCommand"), subCommand },
-        { QStringLiteral("silent"), m_server.state().orgSubCommandSilent(quint8(subCommand)) } };
-}
-
 void DevControl::add(const QString &name, Command command)
 {
     m_commands.insert(name, std::move(command));
@@ -231,15 +219,42 @@ QJsonObject DevControl::seedCircle(const QString &arguments)
     return { { QStringLiteral("circleid"), circle.id } };
 }
 
-// "<command byte> on|off": that command's requests are taken and left unanswered, or answered again.
-QJsonObject DevControl::setCommandSilent(const QString &arguments)
+namespace {
+
+// "<byte> on|off", the arguments of the silence commands; false when they are not that.
+bool byteSwitch(const QString &arguments, quint8 &byte, bool &on)
 {
     const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     bool number = false;
-    const int command = words.value(0).toInt(&number);
-    if (!number || command < 0 || command > 255 || words.size() != 2)
+    const int value = words.value(0).toInt(&number);
+    if (!number || value < 0 || value > 255 || words.size() != 2)
+        return false;
+    byte = quint8(value);
+    on = words.at(1) == QLatin1String("on");
+    return true;
+}
+
+} // namespace
+
+// "<command byte> on|off": that command's requests are taken and left unanswered, or answered again.
+QJsonObject DevControl::setCommandSilent(const QString &arguments)
+{
+    quint8 command = 0;
+    bool on = false;
+    if (!byteSwitch(arguments, command, on))
         return { { QStringLiteral("error"), QStringLiteral("usage: silence <command> on|off") } };
-    m_server.state().setCommandSilent(quint8(command), words.at(1) == QLatin1String("on"));
-    return { { QStringLiteral("command"), command },
-        { QStringLiteral("silent"), m_server.state().commandSilent(quint8(command)) } };
+    m_server.state().setCommandSilent(command, on);
+    return { { QStringLiteral("command"), command }, { QStringLiteral("silent"), m_server.state().commandSilent(command) } };
+}
+
+// "<sub-command> on|off": the same for one sub-command of the organisation command.
+QJsonObject DevControl::setOrgSubCommandSilent(const QString &arguments)
+{
+    quint8 subCommand = 0;
+    bool on = false;
+    if (!byteSwitch(arguments, subCommand, on))
+        return { { QStringLiteral("error"), QStringLiteral("usage: org-silence <sub-command> on|off") } };
+    m_server.state().setOrgSubCommandSilent(subCommand, on);
+    return { { QStringLiteral("subCommand"), subCommand },
+        { QStringLiteral("silent"), m_server.state().orgSubCommandSilent(subCommand) } };
 }

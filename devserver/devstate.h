@@ -180,22 +180,13 @@ public:
 
     // Commands whose requests are taken and left without an answer (logged as unanswered).
     bool commandSilent(quint8 command) const { return m_silentCommands.contains(command); }
-    void setCommandSilent(quint8 command, bool silent)
-    {
-        if (silent)
-            m_silentCommands.insert(command);
-        else
-            m_silentCommands.remove(command);
-    }
+    void setCommandSilent(quint8 command, bool silent) { switchMember(m_silentCommands, command, silent); }
 
     // Organisation sub-commands (of 87) whose requests are taken and left without an answer.
     bool orgSubCommandSilent(quint8 subCommand) const { return m_silentOrgSubCommands.contains(subCommand); }
     void setOrgSubCommandSilent(quint8 subCommand, bool silent)
     {
-        if (silent)
-            m_silentOrgSubCommands.insert(subCommand);
-        else
-            m_silentOrgSubCommands.remove(subCommand);
+        switchMember(m_silentOrgSubCommands, subCommand, silent);
     }
 
     // Organisation log-ins (87/12) left unanswered, as by a server that went silent.
@@ -213,6 +204,14 @@ public:
     }
 
 private:
+    static void switchMember(QSet<quint8> &set, quint8 value, bool member)
+    {
+        if (member)
+            set.insert(value);
+        else
+            set.remove(value);
+    }
+
     QString m_dataFolder;
     int m_employees;
     QHash<quint32, DevOrganisation> m_organisations;
