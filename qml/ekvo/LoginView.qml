@@ -26,7 +26,8 @@ Item {
         accountField.text = entry.userid
         passwordField.text = ""
         rememberBox.checked = entry.remembered === true
-        autoLoginBox.checked = entry.autologin
+        // Without a remembered password there is nothing to log in with by itself.
+        autoLoginBox.checked = !!entry.autologin && rememberBox.checked
         passwordOf = entry.remembered === true ? entry.id : -1
         loginWhenRead = passwordOf >= 0 && logInThen === true
         if (passwordOf >= 0)
@@ -52,7 +53,17 @@ Item {
         keyringNotice.text = loginController.passwordNotKeptReason()
     }
 
-    // When the view opens: the newest remembered account, logged in at once when it asks so.
+    // The form as stored for the account in it: its password only when one is remembered.
+    function forgetTyped() {
+        passwordOf = -1
+        loginWhenRead = false
+        passwordField.text = ""
+        rememberBox.checked = false
+        autoLoginBox.checked = false
+    }
+
+    // When the view opens: the account still in the form (after a log-out) or the newest
+    // remembered one, filled in as stored, logged in at once when it asks so.
     function prepare(byLogout) {
         refreshKeyringNotice()
         openedByLogout = byLogout
@@ -60,8 +71,13 @@ Item {
         var accounts = loginController.getAccount()
         // An interface switch logs in again as the last account did.
         var resume = loginController.takeResumeLogin()
-        if (accountField.text === "" && accounts.length > 0)
-            fillFrom(accounts[0], (accounts[0].autologin || resume) && !openedByLogout)
+        var entry = accountField.text === "" ? accounts[0] : accounts.find(function(account) {
+            return account.userid === accountField.text
+        })
+        if (entry)
+            fillFrom(entry, (entry.autologin || resume) && !openedByLogout)
+        else
+            forgetTyped()
         // The keys go where the user types next: the password of an account already filled in.
         if (accountField.text === "")
             accountField.forceActiveFocus()

@@ -2,5 +2,6 @@
 # Compiled outside the program's batches: each keeps file-local names (data(), facade(), kScale...)
 # that another test of the folder has too.
 set(EK_TESTS_UNITY_EXCEPT
+    tst_loginform
     tst_loginview
 )
