@@ -1,7 +1,9 @@
 import QtQuick 2.15
+import "../delegate/msgrecord/textlines.js" as TextLines
 
 // A circle text: the model's content is mark-up our own code built from escaped text (links and
-// emoticon pictures), so it is shown as styled text; nothing the sender typed renders.
+// emoticon pictures), so it is shown as styled text, its lines as the sender broke them; nothing
+// the sender typed renders.
 Rectangle {
     id: bubble
 
@@ -27,7 +29,7 @@ Rectangle {
         textFormat: Text.StyledText
         font.pixelSize: 13
         color: "#333333"
-        text: bubble.content
+        text: TextLines.withLineBreaks(bubble.content)
         onLinkActivated: Qt.openUrlExternally(link)
     }
     Text {

@@ -1,6 +1,8 @@
 import QtQuick 2.15
+import "textlines.js" as TextLines
 
-// A text bubble: the model's escaped mark-up (links and emoticons added by our own code).
+// A text bubble: the model's escaped mark-up (links and emoticons added by our own code), its
+// lines as the sender broke them.
 Text {
     property var record: null
 
@@ -10,6 +12,6 @@ Text {
     textFormat: Text.StyledText
     font.pixelSize: 13
     color: "#333333"
-    text: record ? String(record.content || "") : ""
+    text: record ? TextLines.withLineBreaks(record.content || "") : ""
     onLinkActivated: Qt.openUrlExternally(link)
 }
