@@ -95,6 +95,8 @@ public:
     Q_INVOKABLE void onCloudFileMenu(QString fileID = QString());
     Q_INVOKABLE void onCloudDirMenu(QString dirID = QString());
     Q_INVOKABLE void onScreenShot(QString ekid = QString());
+    // Whether a capture hides the window it starts from ("截图时隐藏当前窗口", off until chosen).
+    Q_INVOKABLE bool hideWhenShot() const;
     Q_INVOKABLE void onWorkAlertMenu(int nId);
     Q_INVOKABLE void onOrgCrmAlertMenu(int nId);
     Q_INVOKABLE void onWorkBoardListMenu(QString msgType, QString msgId = QString());

@@ -296,11 +296,16 @@ void Core::onScreenShot(QString ekid)
     _addEntry(menu, QStringLiteral("屏幕截图Alt+A"), SLOT(slot_onActionScreenShot()));
     QAction *hide = _addEntry(menu, QStringLiteral("截图时隐藏当前窗口"), SLOT(slot_onActionScreenShotSet()));
     hide->setCheckable(true);
-    hide->setChecked(SettingsController::getInstance()
-                         ->getValue(QStringLiteral("hideWhenShot"), QStringLiteral("chat"), QStringLiteral("false"))
-                         .toString()
-        == QLatin1String("true"));
+    hide->setChecked(hideWhenShot());
     _popup(menu, at);
+}
+
+bool Core::hideWhenShot() const
+{
+    return SettingsController::getInstance()
+               ->getValue(QStringLiteral("hideWhenShot"), QStringLiteral("chat"), QStringLiteral("false"))
+               .toString()
+        == QLatin1String("true");
 }
 
 void Core::onWorkAlertMenu(int nId)
@@ -594,12 +599,8 @@ void Core::slot_onActionScreenShot()
 
 void Core::slot_onActionScreenShotSet()
 {
-    SettingsController *settings = SettingsController::getInstance();
-    const bool hidden
-        = settings->getValue(QStringLiteral("hideWhenShot"), QStringLiteral("chat"), QStringLiteral("false")).toString()
-        == QLatin1String("true");
-    settings->setValue(hidden ? QStringLiteral("false") : QStringLiteral("true"), QStringLiteral("hideWhenShot"),
-        QStringLiteral("chat"));
+    SettingsController::getInstance()->setValue(hideWhenShot() ? QStringLiteral("false") : QStringLiteral("true"),
+        QStringLiteral("hideWhenShot"), QStringLiteral("chat"));
 }
 
 void Core::slot_onDelWorkAlertMsg()

@@ -2,8 +2,9 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 
 // The chat tool bar's "截图": opens the capture view over a fresh picture of the screen, hiding
-// the chat window meanwhile when chat/hideWhenShot says so, and hands the finished capture on. A
-// right click opens Core's menu of the capture (its "截图时隐藏当前窗口" is chat/hideWhenShot).
+// the chat window meanwhile when chat/hideWhenShot says so (Core's hideWhenShot), and hands the
+// finished capture on. A right click opens Core's menu of the capture (its "截图时隐藏当前窗口" is
+// chat/hideWhenShot).
 Text {
     id: shotButton
 
@@ -27,6 +28,8 @@ Text {
             refused(refusal)
             return
         }
+        if (grabLater.running)
+            return
         var window = shotButton.Window.window
         if (!capture) {
             var component = Qt.createComponent("ScreenShot.qml")
@@ -35,14 +38,42 @@ Text {
                 console.warn(component.errorString())
                 return
             }
-            capture.btnOkClicked.connect(shotButton.captured)
-            capture.visibleChanged.connect(function() {
-                if (!capture.visible && window && !window.visible)
+            var made = capture
+            made.btnOkClicked.connect(shotButton.captured)
+            // The button may be gone by the time the view hides (destroyed with its window).
+            made.visibleChanged.connect(function() {
+                if (!made.visible && window && !window.visible)
                     window.show()
             })
         }
-        if (String(settings.getValue("hideWhenShot", "chat", "true")) === "true" && window)
+        if (core.hideWhenShot() && window)
             window.hide()
+        grabLater.start()
+    }
+
+    // The screen is grabbed once what covered it is gone: the window hidden for the capture and
+    // the menu the capture may have been started from. What lay beneath is repainted by its own
+    // program, which tells no one when it is done, so the grab waits a moment; a window that
+    // stays draws one frame more, after the menu went, and the grab follows that frame.
+    Timer {
+        id: grabLater
+        interval: 300
+        onTriggered: {
+            var window = shotButton.Window.window
+            if (!window || !window.visible) {
+                shotButton.grabScreen()
+                return
+            }
+            var drawn = function() {
+                window.frameSwapped.disconnect(drawn)
+                shotButton.grabScreen()
+            }
+            window.frameSwapped.connect(drawn)
+            window.update()
+        }
+    }
+
+    function grabScreen() {
         capture.source = "image://screen/" + Qt.formatDateTime(new Date(), "yyyyMMddhhmmsszzz")
         capture.show()
         capture.raise()
