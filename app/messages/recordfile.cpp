@@ -19,7 +19,8 @@ QFileInfo localFile(const QString &stored)
 QString RecordFile::existing(const QString &stored)
 {
     const QFileInfo file = localFile(stored);
-    return !stored.isEmpty() && file.isFile() ? file.absoluteFilePath() : QString();
+    // A received folder is a record's file as much as a received file is.
+    return !stored.isEmpty() && (file.isFile() || file.isDir()) ? file.absoluteFilePath() : QString();
 }
 
 int RecordFile::open(const QString &stored)

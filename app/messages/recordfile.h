@@ -2,12 +2,13 @@
 
 #include <QString>
 
-// The file of a chat or circle record on this computer, as the record menus and file bubbles of
-// both chat windows reach it.
+// The file or folder of a chat or circle record on this computer, as the record menus and file
+// bubbles of both chat windows reach it.
 class RecordFile
 {
 public:
-    // The stored path (a local path or a file URL) when a file lies there; empty otherwise.
+    // The stored path (a local path or a file URL) when a file or folder lies there; empty
+    // otherwise.
     static QString existing(const QString &stored);
     // Opens it through the desktop's opener: DesktopOpener's result (Failed when it is not there).
     static int open(const QString &stored);

@@ -346,6 +346,11 @@ private slots:
         const QString received = m_bob.invoke("Quick.defaultDir").result.toString() + "/资料";
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(received + "/图/乙.txt").size(), qint64(QByteArray("图/乙.txt").size() * 1000), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(received + "/甲.txt").size(), qint64(QByteArray("甲.txt").size() * 1000), kWaitMs);
+        // Its bubble shows where the folder lies, with the links that open it, as a file's does.
+        QVERIFY2(QTest::qWaitFor([&] { return bobTexts("filePath").contains(QFileInfo(received).absoluteFilePath()); }, kWaitMs),
+            qPrintable(bobTexts("filePath").join(", ")));
+        QVERIFY(bobTexts("fileOpen").size() == bobTexts("filePath").size());
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-received.png") });
 
         // A folder dropped on the chat window goes the same way.
         QVERIFY(folder.mkpath("../拖入"));
