@@ -58,6 +58,9 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
     const QString me = MessageStore::ownEkid();
     const QString name = ChatRecordRules::senderName(peer);
     const auto acknowledge = [this, &args] { m_pMessage->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid); };
+    // Not acknowledged either: only the device it was meant for tells the sender it arrived.
+    if (ChatRecordRules::isOwnEcho(args))
+        return;
     if (m_pRecords && m_pRecords->containsMsgId(args.uuid, peer, 0)) {
         acknowledge();
         return;

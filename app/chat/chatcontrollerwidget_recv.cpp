@@ -74,6 +74,9 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     const QString own = MessageStore::ownEkid();
     const QString name = ChatRecordRules::senderName(peer);
+    // Not acknowledged either: only the device it was meant for tells the sender it arrived.
+    if (ChatRecordRules::isOwnEcho(args))
+        return;
     if (peer == own && args.toEkid != own) {
         _onGetOwnCopy(args);
         return;

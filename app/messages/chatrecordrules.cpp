@@ -8,6 +8,7 @@
 #include "msgrecordtablemodel.h"
 #include "orgarchcontroller.h"
 #include "receiveburst.h"
+#include "utils.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -148,6 +149,14 @@ QString ChatRecordRules::markedWithDevice(const QString &text, const QString &de
     const QString name
         = deviceName.size() > MaxDeviceName ? deviceName.left(MaxDeviceName) + QStringLiteral("...") : deviceName;
     return text + QStringLiteral(" [来自%1]").arg(name);
+}
+
+bool ChatRecordRules::isOwnEcho(const EKSDK_NAMESPACE::EkMessageArgs &args)
+{
+    if (ekidText(args.contact.ekid) != MessageStore::ownEkid())
+        return false;
+    const QUuid device(args.msgid);
+    return !device.isNull() && device == QUuid(Utils::getInstance()->getLocalUuid());
 }
 
 EKSDK_NAMESPACE::EkCard ChatRecordRules::receivedCard(const QString &text, const QString &peer)

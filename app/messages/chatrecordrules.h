@@ -73,4 +73,8 @@ public:
     static QStringList textPieces(const QString &text, int size = 900);
     // A text from the user's other device, marked with that device's name (at most 20 characters).
     static QString markedWithDevice(const QString &text, const QString &deviceName);
+    // A message this very computer sent, handed back to it as one of the account's sessions (a
+    // note to one of the user's other devices reaches every session of the account): its sent
+    // record is all the user sees of it.
+    static bool isOwnEcho(const EKSDK_NAMESPACE::EkMessageArgs &args);
 };
