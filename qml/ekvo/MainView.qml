@@ -347,6 +347,26 @@ Window {
         onNotUser: mainView.showNotice("该成员不是EK用户")
     }
 
+    // "我的名片" is a pop-up: Escape, a press anywhere else in the window or leaving the window
+    // closes it.
+    Shortcut {
+        sequence: "Escape"
+        enabled: ownCardPanel.visible
+        onActivated: ownCardPanel.visible = false
+    }
+    MouseArea {
+        anchors.fill: parent
+        z: 8
+        enabled: ownCardPanel.visible
+        onPressed: {
+            // "我的名片" itself closes it with its own click.
+            if (!cardButton.contains(mapToItem(cardButton, mouse.x, mouse.y)))
+                ownCardPanel.visible = false
+            mouse.accepted = false
+        }
+    }
+    onActiveChanged: if (!active) ownCardPanel.visible = false
+
     Rectangle {
         id: ownCardPanel
         objectName: "ownCardPanel"

@@ -15,6 +15,14 @@ Window {
     onVisibleChanged: if (visible) input.forceActiveFocus()
     objectName: "circleChatView"
 
+    Shortcut {
+        sequence: "Escape"
+        // The member editor closes on its own Escape first.
+        enabled: !memberEditor.opened
+        // Closed once the key event is done: the window may be destroyed as it closes.
+        onActivated: Qt.callLater(view.close)
+    }
+
     property string circleid: ""
     property string circlename: ""
     property string orgid: ""

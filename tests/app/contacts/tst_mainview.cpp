@@ -325,6 +325,18 @@ private slots:
         screenshot(qmlMainWindow(), "mainview-owncard-directory.png");
         click(qmlMainWindow(), "ownCardButton");
         QTRY_VERIFY(!panel->isVisible());
+        // A pop-up: Escape closes it, and so does a press elsewhere, which still reaches what it
+        // pressed.
+        QVERIFY(EkTest::activateWindow(qmlMainWindow(), kWaitMs));
+        click(qmlMainWindow(), "ownCardButton");
+        QTRY_VERIFY(panel->isVisible());
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->isVisible());
+        click(qmlMainWindow(), "ownCardButton");
+        QTRY_VERIFY(panel->isVisible());
+        click(qmlMainWindow(), "searchField");
+        QTRY_VERIFY(!panel->isVisible());
+        QTRY_VERIFY(windowItem(qmlMainWindow(), "searchField")->hasActiveFocus());
     }
 
     // The arrows walk the search results and Return opens the chosen colleague's chat.
