@@ -18,8 +18,8 @@ FramelessWindow {
     height: 500
     minimumWidth: 360
     minimumHeight: 500
+    // Not kept on top: what its rows open comes up in front of it.
     flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowSystemMenuHint | Qt.WindowMinimizeButtonHint
-           | Qt.WindowStaysOnTopHint
     btnSetting: false
     btnMin: false
     btnMax: false

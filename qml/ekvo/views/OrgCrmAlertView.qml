@@ -46,6 +46,7 @@ AlertView {
         if (!window)
             return
         window.visibility = Window.AutomaticVisibility
+        window.raise()
         window.requestActivate()
     }
 

@@ -42,6 +42,7 @@ AlertView {
         }
         editview.showViewByType(["calendar", "plan", "schedule"][category], objectid)
         editview.visibility = Window.AutomaticVisibility
+        editview.raise()
         editview.requestActivate()
     }
 
