@@ -369,9 +369,11 @@ void CircleController::cancelFiles(QString strCircleId)
         cancelFile(strCircleId, index);
 }
 
+// A circle's files all pass through the file server: an offer nobody took yet waits there, and
+// ending the session ends nothing of it.
 bool CircleController::isTransferingFile() const
 {
-    return FileListModel::anyListed(m_listFileModel);
+    return FileListModel::anyTaken(m_listFileModel);
 }
 
 void CircleController::cancelAllFiles()

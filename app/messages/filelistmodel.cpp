@@ -189,6 +189,14 @@ bool FileListModel::anyListed(const QList<FileListModel *> &lists)
     return std::any_of(lists.begin(), lists.end(), [](const FileListModel *list) { return list->rowCount() > 0; });
 }
 
+bool FileListModel::anyTaken(const QList<FileListModel *> &lists)
+{
+    return std::any_of(lists.begin(), lists.end(), [](const FileListModel *list) {
+        return std::any_of(list->m_files.begin(), list->m_files.end(),
+            [](const File *file) { return file->m_send || file->m_clickbtn; });
+    });
+}
+
 FileListModel *FileListModel::holdingTransfer(
     std::initializer_list<const QList<FileListModel *> *> lists, unsigned id)
 {

@@ -69,6 +69,9 @@ public:
     static FileListModel *holdingTransfer(std::initializer_list<const QList<FileListModel *> *> lists, unsigned id);
     // Whether any of the lists holds a file.
     static bool anyListed(const QList<FileListModel *> &lists);
+    // Whether any of the lists holds a file going out or one the user took: a received offer not
+    // taken yet moves nothing.
+    static bool anyTaken(const QList<FileListModel *> &lists);
     // Transferred over total bytes with three decimals; a transfer of nothing is complete.
     static QString progressText(quint64 transferred, quint64 total);
     // The speed column while a transfer waits for a slot, and while it connects.

@@ -50,8 +50,13 @@ FramelessWindow {
             notice.show("请输入姓名")
             return
         }
-        if (!validPassword(adminPasswordField.text) || !validPassword(defaultPasswordField.text)) {
-            notice.show("密码为6~16位")
+        // Each password by the field's name: the form has two.
+        if (!validPassword(adminPasswordField.text)) {
+            notice.show("管理员密码为6~16位")
+            return
+        }
+        if (!validPassword(defaultPasswordField.text)) {
+            notice.show("默认密码为6~16位")
             return
         }
         waiting = true

@@ -24,12 +24,15 @@
 #include "filedialogsteps.h"
 #include "injectedtone.h"
 #include "programsteps.h"
+#include "screenshotcontroller.h"
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -68,6 +71,34 @@ using EkTest::windowItem;
 using ProgramSteps::count;
 using ProgramSteps::qmlLoginWindow;
 using ProgramSteps::qmlMainWindow;
+
+// The share of the pixels two pictures of one size have alike.
+double sameShare(const QImage &one, const QImage &other)
+{
+    if (one.size() != other.size() || one.isNull())
+        return 0;
+    const QImage a = one.convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.convertToFormat(QImage::Format_RGB32);
+    qint64 alike = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            alike += a.pixel(x, y) == b.pixel(x, y);
+    }
+    return double(alike) / (qint64(a.width()) * a.height());
+}
+
+// The shown row of the user's other device in the organisation tab; null while there is none.
+QQuickItem *deviceRow(QQuickWindow *main)
+{
+    QList<QQuickItem *> pending { main->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName().startsWith(QLatin1String("treeRow_device_")) && item->isVisible())
+            return item;
+        pending += item->childItems();
+    }
+    return nullptr;
+}
 
 // The newest record of the conversation with B, by column name.
 QVariantMap newest(bool sent)
@@ -512,6 +543,23 @@ private slots:
         screenshot(chatWindow(), "chatview-hostile-text.png");
     }
 
+    // B's text of three lines shows on three lines; the stored text keeps its breaks.
+    void multiLineTextKeepsItsLines()
+    {
+        const QString text = QStringLiteral("第一行\n第二行 <b>\r\n第三行");
+        const QVariantMap stored = fromBob(message(0, text));
+        QCOMPARE(stored.value("content").toString(), text);
+        const int id = stored.value("id").toInt();
+        QTRY_VERIFY(rowPart(id, "textBubble"));
+        QTRY_COMPARE(rowProperty(id, "textBubble", "lineCount").toInt(), 3);
+        QVERIFY(rowText(id, "textBubble").contains("第二行 &lt;b&gt;"));
+        screenshot(chatWindow(), "chatview-three-lines.png");
+        // Deleted again: the history's pages below count the records before it.
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(id, "bubble"), Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("删除"));
+        QTRY_COMPARE_WITH_TIMEOUT(count("select nodesplay from msgrecord where id = ?", { id }), 2, kWaitMs);
+    }
+
     // A text the user sent from his other device: a sent record of this conversation, unacknowledged.
     void ownTextFromAnotherDevice()
     {
@@ -524,6 +572,39 @@ private slots:
         QCOMPARE(QUuid(copy.value("msgid").toString()), QUuid(text.value("uuid").toString()));
         QTRY_VERIFY(rowItem(copy.value("id").toInt()));
         screenshot(chatWindow(), "chatview-own-device.png");
+    }
+
+    // A note to the user's other device, from its row in the organisation tab: the service hands
+    // it to every session of the account, this one too; here it stays the one sent record, with
+    // no received copy "[来自…]" beside it.
+    void noteToTheOtherDeviceShowsOnce()
+    {
+        QQuickWindow *main = qmlMainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        click(main, "orgTab");
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = deviceRow(main)) != nullptr, kWaitMs);
+        QVERIFY(EkTest::clickItem(main, row, Qt::LeftButton, true));
+        QQuickWindow *note = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((note = EkTest::shownWindow(QStringLiteral("chatView_%1").arg(kAlice))) && note->isExposed(), kWaitMs);
+        QVERIFY(EkTest::activateWindow(note, kWaitMs));
+        QQuickItem *input = windowItem(note, "chatInput");
+        input->forceActiveFocus();
+        input->setProperty("text", QStringLiteral("给另一台设备"));
+        QTest::keyClick(note, Qt::Key_Return);
+        QVERIFY(m_aliceElsewhere->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "给另一台设备" } })));
+        // The service's receipt follows its copy to this session on the same connection: once the
+        // record left "sending", the copy has been handled.
+        const QString sentRow = "select id from msgrecord where ekid = ? and send = 1 and content = ?";
+        int sent = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((sent = count(sentRow, { QString::number(kAlice), QStringLiteral("给另一台设备") })) > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(stateOf(sent) != 0, kWaitMs);
+        QCOMPARE(count("select count(*) from msgrecord where content like ?", { QStringLiteral("给另一台设备%") }), 1);
+        const QStringList shown = EkTest::visibleTexts(note, "textBubble");
+        QVERIFY2(shown.filter("给另一台设备").size() == 1, qPrintable(shown.join(" | ")));
+        screenshot(note, "chatview-device-note.png");
+        note->close();
+        QTRY_VERIFY(!EkTest::shownWindow(QStringLiteral("chatView_%1").arg(kAlice)));
     }
 
     void cardsLocationAndShakeShow()
@@ -792,11 +873,46 @@ private slots:
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("复制这一句"));
     }
 
-    // The capture view from the tool bar: a dragged rectangle of the frozen screen is sent as a
-    // picture, and the chat window, hidden meanwhile, comes back.
+    // "截图时隐藏当前窗口" never chosen: the capture menu shows it unticked and the chat window
+    // stays; the frozen screen shows the window where the menu was, not the menu.
+    void captureLeavesTheWindowUntilChosen()
+    {
+        QVERIFY(Utils::getInstance()->readConfig("hideWhenShot", "chat").isNull());
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        // The menu opens where the pointer is: on the button, as a person's right click.
+        QCursor::setPos(chat->mapToGlobal(EkTest::centreOf(windowItem(chat, "screenshotButton"))));
+        const QImage before = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        QVERIFY(EkTest::clickNamed(chat, "screenshotButton", Qt::RightButton));
+        QMenu *menu = EntryPointSteps::poppedUpMenu();
+        QVERIFY(menu);
+        QVERIFY(!EntryPointSteps::menuEntry(menu, "截图时隐藏当前窗口")->isChecked());
+        const QRect covered = menu->geometry().intersected(chat->geometry());
+        QVERIFY(!covered.isEmpty());
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("屏幕截图Alt+A"));
+        QQuickWindow *capture = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((capture = EkTest::shownWindow("screenShotView")) && capture->isExposed(), kWaitMs);
+        QTRY_COMPARE(windowItem(capture, "shotBackground")->property("status").toInt(), 1);
+        QVERIFY(chat->isVisible());
+        // Where the menu was, the frozen screen shows what the screen showed before it opened.
+        const QImage grabbed = ScreenShotController::getInstance()->getFullScreen()->toImage().copy(covered);
+        const QImage beneath = before.copy(covered);
+        QVERIFY(grabbed.save(EkTest::screenshotPath("chatview-capture-under-menu.png")));
+        QVERIFY(beneath.save(EkTest::screenshotPath("chatview-capture-before-menu.png")));
+        QVERIFY2(sameShare(grabbed, beneath) > 0.8, qPrintable(QString::number(sameShare(grabbed, beneath))));
+        capture->close();
+        QTRY_VERIFY(!EkTest::shownWindow("screenShotView"));
+    }
+
+    // The capture view from the tool bar, "截图时隐藏当前窗口" chosen: a dragged rectangle of the
+    // frozen screen is sent as a picture, and the chat window, hidden meanwhile, comes back.
     void captureIsSentAsAPicture()
     {
         const int before = count("select max(id) from msgrecord where ekid = '10002' and send = 1 and msgtype = 2");
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QVERIFY(EkTest::clickNamed(chatWindow(), "screenshotButton", Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("截图时隐藏当前窗口"));
+        QTRY_COMPARE(Utils::getInstance()->readConfig("hideWhenShot", "chat").toString(), QString("true"));
         QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
         click(chatWindow(), "screenshotButton");
         QQuickWindow *capture = nullptr;
@@ -820,6 +936,11 @@ private slots:
         QCOMPARE(picture.size(), QSize(200, 150));
         QTRY_VERIFY_WITH_TIMEOUT(rowPart(sent, "bubble"), kWaitMs);
         screenshot(chatWindow(), "chatview-capture-sent.png");
+        // Off again, as the menus' test finds it.
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QVERIFY(EkTest::clickNamed(chatWindow(), "screenshotButton", Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("截图时隐藏当前窗口"));
+        QTRY_COMPARE(Utils::getInstance()->readConfig("hideWhenShot", "chat").toString(), QString("false"));
     }
 
     // The input box's menu (Core's) cuts, copies, pastes and selects; the capture button's menu

@@ -574,6 +574,12 @@ private slots:
         QQuickItem *text = nullptr;
         QTRY_VERIFY((text = rowWithText("&lt;img src")) != nullptr);
         QVERIFY(!text->property("text").toString().contains("<img"));
+        // Lines the sender broke show as lines.
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, "上一行\n下一行") });
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where msg = ?", { QStringLiteral("上一行\n下一行") }), 1, kWaitMs);
+        QQuickItem *lines = nullptr;
+        QTRY_VERIFY((lines = rowWithText("下一行")) != nullptr);
+        QTRY_COMPARE(lines->property("lineCount").toInt(), 2);
         // The sender is named from the circle's members.
         QQuickItem *row = rowOf("bubbleText", "&lt;img src");
         QVERIFY(row);
@@ -1417,6 +1423,36 @@ private slots:
 
         QQuickItem *row = item(mainWindow(), "orgCircle_" + m_circleId);
         QVERIFY(row);
+        QTest::mouseDClick(mainWindow(), Qt::LeftButton, Qt::NoModifier, EkTest::centreOf(row));
+        QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
+    }
+
+    // An offer to a circle whose window stays closed moves nothing: "注销" of the main view's menu
+    // asks nothing about files and logs out. The next log-in finds the circle again.
+    void logOutAsksNothingForAnOfferNotTaken()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(view);
+        view->close();
+        QTRY_VERIFY(!chatView());
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, m_uploaded, 3, { "未收.txt", "39KB", "2017-01-18", "txt" }) });
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 1, kWaitMs);
+        {
+            MessageBoxCloser declines;
+            QVERIFY(EkTest::activateWindow(mainWindow(), kWaitMs));
+            click(mainWindow(), "mainMenuButton");
+            QTRY_VERIFY(EkTest::itemShown(mainWindow(), "mainMenuLogout"));
+            click(mainWindow(), "mainMenuLogout");
+            QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+            QVERIFY2(declines.seen.isEmpty(), qPrintable(declines.seen.value(0).text));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), kWaitMs);
+        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        m_server.control("server-info 10001");
+        click(mainWindow(), "circleTab");
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = item(mainWindow(), "orgCircle_" + m_circleId)) && row->isVisible(), kWaitMs);
         QTest::mouseDClick(mainWindow(), Qt::LeftButton, Qt::NoModifier, EkTest::centreOf(row));
         QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
     }

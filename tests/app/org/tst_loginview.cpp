@@ -340,6 +340,21 @@ private slots:
             QString("010-88886666"), kWaitMs);
         view->close();
         QTRY_VERIFY(!EkTest::shownWindow("organizationView"));
+
+        // "创建组织" names the password field it refuses; nothing goes to the service.
+        EkTest::click(main, "newOrganizationButton");
+        QQuickWindow *founding = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((founding = EkTest::shownWindow("newOrganizationView")) && founding->isExposed(), kWaitMs);
+        QVERIFY(EkTest::retypeText(founding, "newOrgNameField", QStringLiteral("王芳的新公司"), kWaitMs));
+        for (const auto &[admin, shown] : { std::pair { "", "管理员密码为6~16位" }, std::pair { "adm1npass", "默认密码为6~16位" } }) {
+            item(founding, "newOrgAdminPasswordField")->setProperty("text", QString::fromUtf8(admin));
+            EkTest::click(founding, "newOrgCreateButton");
+            QTRY_COMPARE(EkTest::itemText(founding, "noticeText"), QString::fromUtf8(shown));
+        }
+        screenshot(founding, "neworganization-default-password.png");
+        QCOMPARE(m_server.countLogLines(QRegularExpression("registration type=0")), 0);
+        founding->close();
+        QTRY_VERIFY(!EkTest::shownWindow("newOrganizationView"));
         logOut();
     }
 

@@ -61,6 +61,15 @@ void clickInCircleChat(const char *name)
     QmlDoorSteps::clickInCircleChat(g_circleId, name);
 }
 
+// The seeded circle's chat window from the circle tab.
+void openCircleChat()
+{
+    clickInMainView({ "circleTab" });
+    const QString row = "orgCircle_" + g_circleId;
+    QTRY_VERIFY2_WITH_TIMEOUT(EkTest::itemShown(mainView(), row), qPrintable(row), kWaitMs);
+    QVERIFY(EkTest::clickNamed(mainView(), row, Qt::LeftButton, true));
+}
+
 // The seeded circle's chat window, then its "文件共享".
 void circleFileShare()
 {
@@ -146,6 +155,7 @@ const Door kDoors[] = {
     { "main view menu: 设置", "settingView", [] { clickInMainView({ "mainMenuButton", "mainMenuSettings" }); } },
     { "main view menu: 关于", "aboutView", [] { clickInMainView({ "mainMenuButton", "mainMenuAbout" }); } },
     { "circle search: 加入", "circleApplyView", askToJoinFoundCircle },
+    { "群组: a circle", "circleChatView", openCircleChat },
     { "circle chat: 文件共享", "myCloudDisk", circleFileShare },
     { "contacts: 我的云盘", "myCloudDisk",
         [] {
@@ -165,6 +175,16 @@ const Door kDoors[] = {
             menuEntry("treeRow_dept2", QStringLiteral("编辑部门"));
         } },
     { "colleague > 编辑成员", "empEditView", [] { colleagueEntry(QStringLiteral("编辑成员")); } },
+    { "colleague > 编辑成员 > 设置成员密码", "changePassWordDialog",
+        [] {
+            colleagueEntry(QStringLiteral("编辑成员"));
+            QQuickWindow *form = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((form = EkTest::shownWindow(QStringLiteral("empEditView"))), kWaitMs);
+            QVERIFY(EkTest::activateWindow(form, kWaitMs));
+            QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(form, QStringLiteral("memberPasswordButton")), kWaitMs);
+            EkTest::click(form, QStringLiteral("memberPasswordButton"));
+        },
+        "empEditView" },
     { "colleague > 查看名片", "cardView", [] { colleagueEntry(QStringLiteral("查看名片")); } },
     { "contacts: 组织信息", "organizationView", [] { showOrgTop(); clickInMainView({ "organizationButton" }); } },
     { "contacts: 创建组织", "newOrganizationView", [] { showOrgTop(); clickInMainView({ "newOrganizationButton" }); } },
