@@ -1,0 +1,92 @@
+#include "devserverprocess.h"
+#include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
+#include "programsteps.h"
+#include "windowmanagersession.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+
+namespace {
+const QString kAlertsPassword = QStringLiteral("s3cret-seed");
+const int kAlertsWaitMs = 30000;
+// The window manager restacks at once; a window left below stays there.
+const int kStackingWaitMs = 5000;
+
+using ProgramSteps::qmlMainWindow;
+
+// The row of the main view's conversation list whose caption reads that text; null while none
+// shows.
+QQuickItem *alertConversationRow(const QString &caption)
+{
+    QQuickItem *list = EkTest::windowItem(qmlMainWindow(), QStringLiteral("messageList"));
+    QList<QQuickItem *> pending { list };
+    while (list && !pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == QLatin1String("caption") && item->property("text").toString() == caption
+            && item->isVisible())
+            return item;
+        pending += item->childItems();
+    }
+    return nullptr;
+}
+} // namespace
+
+// The work alerts on a desktop with a window manager: the alert view, opened from its
+// conversation, and the item window a row opens, which must come up in front of it.
+class TestAlertWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevServerProcess m_server;
+    EkTest::WindowManagerSession m_windowManager;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_windowManager.start(kAlertsWaitMs), "no window manager (openbox of scripts/setup)");
+        QVERIFY2(m_server.start({ "--seed-password", kAlertsPassword }), qPrintable(m_server.errorText()));
+        ProgramSteps::useServer(m_server);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kAlertsWaitMs);
+        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kAlertsPassword, kAlertsWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qmlMainWindow() && qmlMainWindow()->isExposed(), kAlertsWaitMs);
+    }
+
+    // 王芳 assigns a plan: "工作提醒" lists it, and its row opens the plan's window above the alerts.
+    void itemOpensInFrontOfTheAlerts()
+    {
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QString plan = QStringLiteral(R"({"type":1,"data":[{"usertype":0,"etype":0,"createekid":10002,)"
+                                            R"("projectid":7,"sname":"季度计划","editdate":"%1"}]})")
+                                 .arg(now);
+        QVERIFY(m_server.control(QStringLiteral("push-notice 1001 ") + plan).value(QStringLiteral("pushed")).toInt() >= 1);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = alertConversationRow(QStringLiteral("工作提醒"))) != nullptr, kAlertsWaitMs);
+        QVERIFY(EkTest::clickItem(qmlMainWindow(), row, Qt::LeftButton, true));
+        QQuickWindow *alerts = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((alerts = EkTest::shownWindow(QStringLiteral("workAlertView"))) && alerts->isExposed(), kAlertsWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(alerts, QStringLiteral("workAlertRow0")), kAlertsWaitMs);
+        EkTest::screenshot(alerts, QStringLiteral("alertwindows-work.png"));
+
+        QVERIFY(EkTest::clickNamed(alerts, QStringLiteral("workAlertRow0"), Qt::LeftButton, true));
+        QQuickWindow *item = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((item = EkTest::shownWindow(QStringLiteral("viewFrame"))) && item->isExposed(), kAlertsWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::WindowManagerSession::above(item, alerts), kStackingWaitMs);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath(QStringLiteral("alertwindows-item-in-front.png"))));
+
+        // Shown again from a later double click, it comes up in front once more.
+        alerts->raise();
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::WindowManagerSession::above(alerts, item), kStackingWaitMs);
+        QVERIFY(EkTest::clickNamed(alerts, QStringLiteral("workAlertRow0"), Qt::LeftButton, true));
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::WindowManagerSession::above(item, alerts), kStackingWaitMs);
+    }
+};
+
+EK_TEST_QML_PROGRAM_MAIN(TestAlertWindows)
+
+#include "tst_alertwindows.moc"
