@@ -82,6 +82,14 @@ private:
         return settings;
     }
 
+    // The old password, the new one and its confirmation, in a password-change window.
+    static void fillPasswords(QQuickWindow *window, const QString &old, const QString &next)
+    {
+        EkTest::windowItem(window, QStringLiteral("oldPasswordField"))->setProperty("text", old);
+        EkTest::windowItem(window, QStringLiteral("newPasswordField"))->setProperty("text", next);
+        EkTest::windowItem(window, QStringLiteral("confirmPasswordField"))->setProperty("text", next);
+    }
+
     // What the form shows once the remembered password, if any, has been read.
     static void formShows(const QString &account, const QString &password, bool remember, const char *screenshot)
     {
@@ -150,10 +158,7 @@ private slots:
         QQuickWindow *settings = openSettings("passwordTab");
         QVERIFY(settings);
         QTRY_VERIFY(EkTest::itemShown(settings, "changePasswordButton"));
-        for (const auto &[field, text] : { std::pair { "oldPasswordField", kPassword },
-                 std::pair { "newPasswordField", QStringLiteral("lin4pass") },
-                 std::pair { "confirmPasswordField", QStringLiteral("lin4pass") } })
-            EkTest::windowItem(settings, field)->setProperty("text", text);
+        fillPasswords(settings, kPassword, QStringLiteral("lin4pass"));
         EkTest::click(settings, "changePasswordButton");
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
@@ -170,10 +175,7 @@ private slots:
         logInWith(kZhaoMin, kInitial, false);
         QQuickWindow *change = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((change = shownWindow("changePasswordWindow")) && change->isExposed(), kWaitMs);
-        for (const auto &[field, text] : { std::pair { "oldPasswordField", kInitial },
-                 std::pair { "newPasswordField", QStringLiteral("zha0min1") },
-                 std::pair { "confirmPasswordField", QStringLiteral("zha0min1") } })
-            EkTest::windowItem(change, field)->setProperty("text", text);
+        fillPasswords(change, kInitial, QStringLiteral("zha0min1"));
         EkTest::click(change, "changeButton");
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
