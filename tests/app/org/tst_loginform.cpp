@@ -94,7 +94,9 @@ private:
     static void formShows(const QString &account, const QString &password, bool remember, const char *screenshot)
     {
         QTRY_COMPARE(formText("accountField"), account);
-        QTRY_COMPARE(formText("passwordField"), password);
+        // The keyring's answer may take its whole time on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(formText("passwordField"), password, kWaitMs);
+        QVERIFY2(Keyring::unavailableReason().isEmpty(), "the keyring did not answer in time");
         QCOMPARE(ticked("rememberBox"), remember);
         QVERIFY(!ticked("autoLoginBox"));
         EkTest::screenshot(qmlLoginWindow(), screenshot);
@@ -106,20 +108,32 @@ private slots:
         QVERIFY(ProgramSteps::waitForGlobalInit());
         // The keyring's first answer (its collection made) may take longer than the program
         // waits on a loaded machine: it is asked here until it has answered once.
-        QVERIFY(EkTest::waitUntil([this] {
+        const auto answered = [this](bool reading) {
             Keyring::forgetUnavailable();
+            QString secret;
             int answer = -1;
-            Keyring::write(QStringLiteral("tst_loginform"), QStringLiteral("ready"), this,
-                [&answer](Keyring::Result result, const QString &) { answer = result; });
+            const auto done = [&](Keyring::Result result, const QString &text) {
+                answer = result;
+                secret = text;
+            };
+            if (reading)
+                Keyring::read(QStringLiteral("tst_loginform"), this, done);
+            else
+                Keyring::write(QStringLiteral("tst_loginform"), QStringLiteral("ready"), this, done);
             (void)QTest::qWaitFor([&answer] { return answer >= 0; }, Keyring::AnswerWaitMs + 2000);
-            return answer == Keyring::Ok;
-        }, 120000));
+            return answer == Keyring::Ok && (!reading || secret == QLatin1String("ready"));
+        };
+        QVERIFY(EkTest::waitUntil([&] { return answered(false); }, 120000));
+        QVERIFY(EkTest::waitUntil([&] { return answered(true); }, 120000));
         Keyring::forgetUnavailable();
         QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
         ProgramSteps::useServer(m_server);
         QVERIFY(qmlLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);
     }
+
+    // A keyring slow to answer one case is asked again in the next.
+    void init() { Keyring::forgetUnavailable(); }
 
     // The one case the form keeps a password: the keyring holds it for the account.
     void rememberedPasswordComesBack()
