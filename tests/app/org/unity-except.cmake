@@ -3,4 +3,6 @@
 # that another test of the folder has too.
 set(EK_TESTS_UNITY_EXCEPT
     tst_loginview
+    tst_orgtreeviews
+    tst_orgtreeload
 )
