@@ -6,7 +6,9 @@
 #include "ekquickitems.h"
 #include "programsteps.h"
 
+#include <QJSValue>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 
 namespace QmlDoorSteps {
@@ -62,6 +64,20 @@ inline QQuickWindow *notificationRecipientPicker()
     if (!editor || !EkTest::clickNamed(editor, QStringLiteral("addNotificationRecipient")))
         return nullptr;
     return waitForShownWindow(QStringLiteral("notificationRecipientFarm"));
+}
+
+// The colleagues chosen in a colleague picker, by account number.
+inline QSet<QString> pickerChosen(QQuickWindow *picker)
+{
+    QSet<QString> ekids;
+    QObject *model = picker ? picker->property("selectmodel").value<QObject *>() : nullptr;
+    const int count = model ? model->property("count").toInt() : 0;
+    for (int i = 0; i < count; ++i) {
+        QJSValue entry;
+        QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QJSValue, entry), Q_ARG(int, i));
+        ekids << entry.property(QStringLiteral("contactekid")).toString();
+    }
+    return ekids;
 }
 
 // The organisation tab at its first level, where "我的云盘" and "我的客户" stand.

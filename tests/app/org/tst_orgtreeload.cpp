@@ -4,7 +4,6 @@
 #include "programsteps.h"
 #include "qmldoorsteps.h"
 
-#include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -36,19 +35,6 @@ private:
     {
         QQuickItem *text = findItem(windowItem(window, alert), "alertText");
         return text ? text->property("text").toString() : QString();
-    }
-
-    static bool chosen(QQuickWindow *picker, const QString &ekid)
-    {
-        QObject *model = picker->property("selectmodel").value<QObject *>();
-        const int count = model ? model->property("count").toInt() : 0;
-        for (int i = 0; i < count; ++i) {
-            QJSValue entry;
-            QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QJSValue, entry), Q_ARG(int, i));
-            if (entry.property("contactekid").toString() == ekid)
-                return true;
-        }
-        return false;
     }
 
     // The organisation HTTP service leaves that list unanswered, or answers it again.
@@ -113,7 +99,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(picker, "selectDept_2"), kWaitMs);
         click(picker, "selectDeptTick_2");
         QTRY_COMPARE(alertOf(picker, "alert"), QString("选择人员仅为本部门下人员"));
-        QTRY_VERIFY_WITH_TIMEOUT(chosen(picker, "10004"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QmlDoorSteps::pickerChosen(picker).contains("10004"), kWaitMs);
         QTRY_VERIFY(EkTest::itemShown(picker, "chosen_10004"));
         screenshot(picker, "orgtreeload-picker.png");
         click(picker, "selectFinish");

@@ -8,7 +8,6 @@
 #include "qmldoorsteps.h"
 #include "treemodel.h"
 
-#include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -114,12 +113,10 @@ private:
         }, kWaitMs);
     }
 
-    static QString alertOf(QQuickWindow *window, const QString &alert = QStringLiteral("alert"))
+    static QString alertOf(QQuickWindow *window)
     {
-        return findItem(windowItem(window, alert), "alertText") ? findItem(windowItem(window, alert), "alertText")
-                                                                      ->property("text")
-                                                                      .toString()
-                                                                : QString();
+        QQuickItem *text = findItem(windowItem(window, "alert"), "alertText");
+        return text ? text->property("text").toString() : QString();
     }
 
 private slots:
@@ -135,7 +132,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(storedColleagues(kBigDept).size(), 50, kWaitMs);
 
         // The administrator adds an empty department and a colleague without a post to 市场部.
-        QSignalSpy depts(controller(), &OrgArchController::editDeptResult);
         controller()->editDept(QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "parentno", "3" },
             { "deptno", kEmptyDept }, { "name", "渠道组" }, { "extra", "9" } });
         QTRY_COMPARE_WITH_TIMEOUT(controller()->getDeptNameById(kEmptyDept), QString("渠道组"), kWaitMs);
@@ -226,7 +222,7 @@ private slots:
         QTRY_COMPARE(alertOf(picker), QString("选择人员仅为本部门下人员"));
         const QSet<QString> market = storedColleagues("3");
         QVERIFY(market.contains("10003") && market.contains(m_newcomer));
-        QTRY_COMPARE(chosenEkids(picker), market);
+        QTRY_COMPARE(QmlDoorSteps::pickerChosen(picker), market);
         screenshot(picker, "orgtreeviews-picker-whole.png");
 
         // 渠道组 has nobody to choose.
@@ -234,7 +230,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(picker, "selectDept_" + kEmptyDept), kWaitMs);
         click(picker, "selectDeptTick_" + kEmptyDept);
         QTRY_COMPARE(alertOf(picker), QString("此部门下无可选人员，请重新选择"));
-        QCOMPARE(chosenEkids(picker), market);
+        QCOMPARE(QmlDoorSteps::pickerChosen(picker), market);
 
         // 项目2组's second page brings its 50th colleague; one is chosen from there.
         click(picker, "selectDept_" + kBigDept);
@@ -259,7 +255,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(picker, "selectDept_" + kBigDeptChild), kWaitMs);
         click(picker, "selectDeptTick_" + kBigDeptChild);
         QTRY_COMPARE(alertOf(picker), QString("超出最大选择人数限制，请重新选择"));
-        QCOMPARE(chosenEkids(picker), market + second);
+        QCOMPARE(QmlDoorSteps::pickerChosen(picker), market + second);
         screenshot(picker, "orgtreeviews-picker-limit.png");
 
         // Back up, each level left is closed; 市场部 taken off again leaves the one chosen alone.
@@ -269,7 +265,7 @@ private slots:
         QTRY_COMPARE(tree->rowCount(marketNode), 0);
         QTRY_VERIFY(EkTest::itemShown(picker, "selectDept_3"));
         click(picker, "selectDeptTick_3");
-        QTRY_COMPARE(chosenEkids(picker), second);
+        QTRY_COMPARE(QmlDoorSteps::pickerChosen(picker), second);
         click(picker, "selectFinish");
         QTRY_VERIFY(!EkTest::shownWindow("notificationRecipientFarm"));
         if (QQuickWindow *editor = EkTest::shownWindow("newNotification"))
@@ -298,20 +294,6 @@ private slots:
 private:
     DevServerProcess m_server;
     QString m_newcomer;
-
-    // The chosen colleagues of a picker, by account number.
-    static QSet<QString> chosenEkids(QQuickWindow *picker)
-    {
-        QSet<QString> ekids;
-        QObject *model = picker->property("selectmodel").value<QObject *>();
-        const int count = model ? model->property("count").toInt() : 0;
-        for (int i = 0; i < count; ++i) {
-            QJSValue entry;
-            QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QJSValue, entry), Q_ARG(int, i));
-            ekids << entry.property("contactekid").toString();
-        }
-        return ekids;
-    }
 
     // Scrolls the group-sending window's department list to a department.
     static void showDepartment(QQuickWindow *group, const QString &deptno)
