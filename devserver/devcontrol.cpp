@@ -65,6 +65,7 @@ void DevControl::registerCommands()
     add(QStringLiteral("file-drop"), [this](const QString &) { return m_server.fileServer().dropSessions(); });
     add(QStringLiteral("directory-mode"),
         [this](const QString &a) { return DevDirectoryCommands::setDownloadMode(m_server.state(), a); });
+    add(QStringLiteral("http-silence"), [this](const QString &a) { return m_server.httpService().setSilent(a); });
     add(QStringLiteral("directory-cut"),
         [this](const QString &a) { return DevDirectoryCommands::setCut(m_server.state(), a); });
     DevSystemNotices::registerControl(*this, m_server); // push-notice

@@ -111,14 +111,30 @@ void DevHttpService::readRequest(QTcpSocket *socket)
         DevLog::write(QStringLiteral("http malformed request line, refused"));
         return send(socket, failure(400, QStringLiteral("malformed request line")));
     }
-    const DevHttpReply reply = handle(requestLine.at(0), requestLine.at(1), socket->peerAddress());
     // The query carries the access GUID: only the path goes into the log.
     const QByteArray path = requestLine.at(1).left(requestLine.at(1).indexOf('?'));
+    if (m_silentPaths.contains(QString::fromLatin1(path.mid(1)))) {
+        DevLog::write(QStringLiteral("http %1 unanswered (silence)").arg(QString::fromLatin1(path)));
+        return;
+    }
+    const DevHttpReply reply = handle(requestLine.at(0), requestLine.at(1), socket->peerAddress());
     DevLog::write(QStringLiteral("http %1 %2 status=%3 success=%4")
                       .arg(QString::fromLatin1(requestLine.at(0)), QString::fromLatin1(path))
                       .arg(reply.status)
                       .arg(reply.body.value(QStringLiteral("success")).toBool() ? 1 : 0));
     send(socket, reply);
+}
+
+QJsonObject DevHttpService::setSilent(const QString &arguments)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() != 2 || (words.at(1) != QLatin1String("on") && words.at(1) != QLatin1String("off")))
+        return { { QStringLiteral("error"), QStringLiteral("usage: http-silence <path> on|off") } };
+    if (words.at(1) == QLatin1String("on"))
+        m_silentPaths.insert(words.at(0));
+    else
+        m_silentPaths.remove(words.at(0));
+    return { { QStringLiteral("path"), words.at(0) }, { QStringLiteral("silent"), m_silentPaths.contains(words.at(0)) } };
 }
 
 void DevHttpService::send(QTcpSocket *socket, const DevHttpReply &reply)

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -64,6 +65,9 @@ public:
     static DevHttpReply failure(int status, const QString &message);
     // The reason phrase of a status line ("Not Found").
     static QByteArray reasonOf(int status);
+    // "<path> on|off": requests of that path are read and left without an answer, their
+    // connections held open, as by a service that stopped answering one query.
+    QJsonObject setSilent(const QString &arguments);
 
 private:
     void acceptConnections();
@@ -74,4 +78,5 @@ private:
     QString m_guid;
     QTcpServer m_listener;
     QHash<QString, Route> m_routes;
+    QSet<QString> m_silentPaths;
 };

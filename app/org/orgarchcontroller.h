@@ -131,6 +131,8 @@ public:
     Q_INVOKABLE void clearTreeModel(QString parentno, QModelIndex parent);
     Q_INVOKABLE void prePage(QString parentno, QModelIndex parent, int currentPage = 1);
     Q_INVOKABLE void nextPage(QString parentno, QModelIndex parent, int currentPage = 1);
+    // How long the organisation view waits for a department announced by loadDeptEmpInfo.
+    Q_INVOKABLE int deptLoadWaitMs() const;
     // Default serial number of a new employee (at most 999).
     Q_INVOKABLE int getSerialNumber();
     Q_INVOKABLE void refreshSelectModel();
@@ -275,6 +277,7 @@ private:
     // Pictures and history of the first log-in wait for the directory request.
     bool m_bRequestsAfterDirectory = false;
     static const int RequestsAfterDirectoryLatestMs = 3000;
+    static const int DeptLoadWaitMs = 10000;
     bool m_loginWithdrawn = false;
     QVariantMap m_loginResult;
     int m_userType = 1;

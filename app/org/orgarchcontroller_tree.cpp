@@ -5,6 +5,7 @@
 #include "datamanager.h"
 #include "depttablemodel.h"
 #include "emptablemodel.h"
+#include "ektimings.h"
 #include "grouptranscontroller.h"
 #include "onlinestatcontroller.h"
 #include "treemodel.h"
@@ -304,6 +305,11 @@ void OrgArchController::nextPage(QString parentno, QModelIndex parent, int curre
         }
     }
     buildTreeModel(parentno, parent, currentPage);
+}
+
+int OrgArchController::deptLoadWaitMs() const
+{
+    return EKSDK_NAMESPACE::EkTimings::ms(DeptLoadWaitMs);
 }
 
 int OrgArchController::getSerialNumber()

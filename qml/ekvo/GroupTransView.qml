@@ -18,6 +18,7 @@ FramelessWindow {
     // The organisation's departments: {"deptno", "name"}.
     property var depts: []
     property int selected: 0
+    readonly property int mostPeople: 100
     property var records: grouptranscontroller.getGroupTransMsgModel(ownEkid, 0)
     property var uploads: grouptranscontroller.getGroupTransFileModel(ownEkid, 3)
     // The user agreed to end the uploads with the window.
@@ -62,8 +63,13 @@ FramelessWindow {
         return numbers
     }
 
-    // A department ticks or unticks its colleagues with it.
+    // A department ticks or unticks its colleagues with it; one sending goes to at most 100.
     function chooseDept(deptno, on) {
+        if (on && chosenDepts[deptno] !== true
+                && orgarchcontroller.canSelectedEmp(deptno, mostPeople - selected) === 1) {
+            showWarning("每次选择人数仅限100人，请重新选择")
+            return
+        }
         var units = {}
         for (var key in chosenDepts)
             units[key] = chosenDepts[key]
@@ -232,7 +238,11 @@ FramelessWindow {
                 font.bold: true
                 text: modelData.name !== "" ? modelData.name : modelData.deptno
                 checked: groupView.chosenDepts[modelData.deptno] === true
-                onClicked: groupView.chooseDept(modelData.deptno, checked)
+                onClicked: {
+                    groupView.chooseDept(modelData.deptno, checked)
+                    // The tick follows the choice, also when it was refused.
+                    checked = Qt.binding(function() { return groupView.chosenDepts[modelData.deptno] === true })
+                }
             }
         }
         Rectangle {

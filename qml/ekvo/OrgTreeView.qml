@@ -1,14 +1,17 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQml.Models 2.15
+import "components"
 import "delegate/message/entrypictures.js" as Pictures
 
 // The organisation tab: one department level of the organisation tree at a time, starting at the
 // organisation group; a department row opens its level, the back row returns. Colleagues show
-// their presence (a faded picture while off line); department rows their online count. Above the
-// first level stand the user's other devices, "我的云盘" and "我的客户"; the customers' level has its add and search
-// buttons, and the customer group, the level and each customer their menus. Under the first level
-// stand the organisation's own window and a new organisation.
+// their post and presence (a faded picture while off line); department rows their online count.
+// A level of more than one page ends in a page row. Above the first level stand the user's other
+// devices, "我的云盘", "我的客户" and the organisation's caption; the customers' level has its add and
+// search buttons, and the customer group, the level and each customer their menus. Under the
+// first level stand the organisation's own window and a new organisation. While a department
+// being opened still downloads, a busy indicator turns.
 Item {
     id: treeView
 
@@ -25,6 +28,10 @@ Item {
     property var levels: []
     readonly property var current: levels.length > 0 ? levels[levels.length - 1] : undefined
     readonly property bool customers: current !== undefined && current.crm === true
+    // The organisation group's "orgname [orgid]".
+    property string orgCaption: ""
+    // A department being opened is still downloading.
+    property bool loading: false
 
     // Whether the user edits the organisation (its administrator, or a demo that asks for a real
     // account at each editing entry).
@@ -85,12 +92,16 @@ Item {
         levels = next
     }
 
+    // Back one level; a department left is closed, so that opening it again builds it anew.
     function back() {
         if (levels.length < 2)
             return
         var next = levels.slice()
-        next.pop()
+        var left = next.pop()
+        var node = left.crm === true ? undefined : onlinestatcontroller.getIndexOfDept(left.deptno)
         levels = next
+        if (node && node.valid)
+            orgarchcontroller.clearTreeModel(left.deptno, node)
     }
 
     onLevelsChanged: resolve()
@@ -103,16 +114,30 @@ Item {
 
     Connections {
         target: treemodel
-        function onRowsRemoved() { treeView.resolve(); Qt.callLater(treeView.readDevices) }
-        function onRowsInserted() { Qt.callLater(treeView.readDevices) }
-        function onDataChanged() { Qt.callLater(treeView.readDevices) }
-        function onModelReset() { treeView.resolve(); Qt.callLater(treeView.readDevices) }
+        function onRowsRemoved() { treeView.resolve(); Qt.callLater(treeView.readGroups) }
+        function onRowsInserted() { Qt.callLater(treeView.readGroups) }
+        function onDataChanged() { Qt.callLater(treeView.readGroups) }
+        function onModelReset() { treeView.resolve(); Qt.callLater(treeView.readGroups) }
     }
 
     // The device group's rows but the cloud disk, which has a row of its own: the phone (while no
     // other device of the account is logged in, its placeholder) and the user's other log-ins,
     // each {"platform", "uuid", "name", "title"}.
     property var devices: []
+
+    function readOrgCaption() {
+        var group = treemodel.index(1, 0)
+        var caption = group.valid && String(treemodel.data(group, 261)) === "1"
+            ? String(treemodel.data(group, 262)) + " [" + String(treemodel.data(group, 263)) + "]" : ""
+        if (caption !== orgCaption)
+            orgCaption = caption
+    }
+
+    // The devices and the organisation's caption, as the groups' rows give them.
+    function readGroups() {
+        readOrgCaption()
+        readDevices()
+    }
 
     function readDevices() {
         var group = deviceGroup()
@@ -141,13 +166,15 @@ Item {
         model: treemodel
         delegate: Rectangle {
             id: row
-            objectName: row.customer ? "customerRow_" + model.contactname
-                                     : "treeRow_" + (model.nodetype === "emp" ? model.contactekid : "dept" + model.deptno)
+            objectName: row.pageRow ? "treePageRow"
+                : row.customer ? "customerRow_" + model.contactname
+                : "treeRow_" + (model.nodetype === "emp" ? model.contactekid : "dept" + model.deptno)
             width: ListView.view ? ListView.view.width : 0
             height: model.nodetype === "emp" ? 48 : 36
             color: rowArea.containsMouse ? "#e6f2fa" : "transparent"
             readonly property bool customer: model.itemtype === "crm"
             readonly property bool colleague: model.nodetype === "emp" && !customer
+            readonly property bool pageRow: model.nodetype === "page"
             readonly property bool offline: colleague && (model.userstat === 1 || onlinestatcontroller.getOnlineStat() !== 0)
 
             Image {
@@ -161,22 +188,41 @@ Item {
                 source: row.colleague ? Pictures.personPicture(String(model.contactekid), treeView.orgid) : ""
                 opacity: row.offline ? 0.35 : 1
             }
-            Text {
+            Column {
+                visible: !row.pageRow
                 anchors.left: row.colleague ? picture.right : parent.left
                 anchors.leftMargin: 10
                 anchors.right: stateText.left
+                anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 13
-                color: "#333333"
-                text: row.customer ? String(model.contactname) + (model.contactcompany ? "  " + model.contactcompany : "")
-                    : row.colleague ? String(model.contactname) + (model.post ? "  " + model.post : "")
-                    : String(model.deptname || model.name || "")
+                Text {
+                    objectName: "rowName"
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    color: "#333333"
+                    // A colleague with the post in brackets ("[成员]" without one).
+                    text: row.customer ? String(model.contactname) + (model.contactcompany ? "  " + model.contactcompany : "")
+                        : row.colleague ? String(model.contactname) + " [" + (model.post ? String(model.post) : "成员") + "]"
+                        : String(model.deptname || model.name || "")
+                }
+                Text {
+                    objectName: "rowPhone"
+                    visible: row.colleague && text !== ""
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 11
+                    color: "#999999"
+                    text: row.colleague ? String(model.contactphone || "") : ""
+                }
             }
+            // A department's "(online/members)", left out while it has no members.
             Text {
                 id: stateText
                 objectName: "rowState"
+                visible: !row.pageRow && text !== ""
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
@@ -185,12 +231,13 @@ Item {
                 color: row.offline || (!row.colleague && !(model.onlineusercount > 0)) ? "#999999" : "#2a9d3c"
                 text: row.customer ? String(model.contactphone || "")
                     : row.colleague ? (row.offline ? "离线" : (model.onlinephone === 1 && model.onlinepc !== 1 ? "手机在线" : "在线"))
-                    : (model.nodetype === "dept" ? "[" + (model.onlineusercount > 0 ? model.onlineusercount : 0)
-                                                   + "/" + (model.usercount || 0) + "]" : "")
+                    : (model.nodetype === "dept" && model.usercount > 0
+                       ? "(" + (model.onlineusercount > 0 ? model.onlineusercount : 0) + "/" + model.usercount + ")" : "")
             }
             MouseArea {
                 id: rowArea
                 anchors.fill: parent
+                enabled: !row.pageRow
                 hoverEnabled: true
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onClicked: {
@@ -211,6 +258,18 @@ Item {
                 }
                 onDoubleClicked: if (mouse.button === Qt.LeftButton && row.colleague)
                                      treeView.openChat(String(model.contactekid), String(model.contactname))
+            }
+            // The department's further rows: the page shown of how many, and the turns.
+            Loader {
+                active: row.pageRow
+                anchors.centerIn: parent
+                sourceComponent: PageBar {
+                    prefix: "tree"
+                    currentPage: Number(model.currentpage)
+                    totalPage: Number(model.totalpage)
+                    onPrevious: orgarchcontroller.prePage(String(model.parentno), model.parentnode, currentPage - 1)
+                    onNext: orgarchcontroller.nextPage(String(model.parentno), model.parentnode, currentPage + 1)
+                }
             }
         }
     }
@@ -406,6 +465,20 @@ Item {
                 height: 1
                 color: "#e0e6eb"
             }
+            Text {
+                objectName: "treeRow_org"
+                visible: treeView.orgCaption !== ""
+                x: 10
+                width: parent.width - 20
+                height: visible ? 30 : 0
+                verticalAlignment: Text.AlignVCenter
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                font.bold: true
+                color: "#333333"
+                text: treeView.orgCaption
+            }
         }
     }
 
@@ -469,6 +542,63 @@ Item {
         }
     }
 
+    Rectangle {
+        objectName: "treeBusy"
+        anchors.centerIn: list
+        visible: treeView.loading
+        width: busyRow.width + 24
+        height: 44
+        radius: 4
+        color: "#f0f4f7"
+        border.color: "#d6dde3"
+        Row {
+            id: busyRow
+            anchors.centerIn: parent
+            spacing: 8
+            BusyIndicator {
+                width: 28
+                height: 28
+                running: treeView.loading
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#666666"
+                text: "正在加载部门人员…"
+            }
+        }
+    }
+
+    // Waits for the department announced by loadDeptEmpInfo; without an answer in time the view
+    // says so and stops waiting.
+    Timer {
+        id: loadTimer
+        onTriggered: {
+            treeView.loading = false
+            treeAlert.show("加载部门人员超时")
+        }
+    }
+
+    Connections {
+        target: orgarchcontroller
+        function onLoadDeptEmpInfo() {
+            treeView.loading = true
+            loadTimer.interval = orgarchcontroller.deptLoadWaitMs()
+            loadTimer.restart()
+        }
+        function onLoadCompleteResult() {
+            loadTimer.stop()
+            treeView.loading = false
+        }
+    }
+
+    Alert {
+        id: treeAlert
+        objectName: "treeAlert"
+        timerInterval: 2000
+    }
+
     Text {
         objectName: "noCustomers"
         anchors.centerIn: list
@@ -481,6 +611,6 @@ Item {
 
     Component.onCompleted: {
         reset()
-        readDevices()
+        readGroups()
     }
 }

@@ -198,6 +198,7 @@ private slots:
     void httpPagesNeedTheGuidAndALogIn_data();
     void httpPagesNeedTheGuidAndALogIn();
     void httpPagesGiveTheTcpList();
+    void httpSilenceHoldsOneList();
 
 private:
     std::unique_ptr<DevTestClient> orgLoggedIn(
@@ -983,6 +984,29 @@ void TestDevDirectory::httpPagesGiveTheTcpList()
     QUrlQuery bad = pageQuery(kAdmin, 2);
     bad.addQueryItem(QStringLiteral("DATETIME"), QStringLiteral("yesterday"));
     QCOMPARE(httpGet(QStringLiteral("getorguser"), bad).value(QStringLiteral("status")).toInt(), 101);
+}
+
+// A silenced list is read and held without an answer while the others answer; switched off, it
+// answers again.
+void TestDevDirectory::httpSilenceHoldsOneList()
+{
+    auto admin = orgLoggedIn(kAdmin);
+    QVERIFY(admin);
+    DevHttpService &service = m_server->httpService();
+    QVERIFY(service.setSilent(QStringLiteral("getorguser")).contains(QStringLiteral("error")));
+    QCOMPARE(service.setSilent(QStringLiteral("getorguser on")).value(QStringLiteral("silent")).toBool(), true);
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QUrl url(QStringLiteral("http://127.0.0.1:%1/getorguser").arg(service.port()));
+    url.setQuery(pageQuery(kAdmin, 1));
+    std::unique_ptr<QNetworkReply> held(manager.get(QNetworkRequest(url)));
+    QVERIFY(EkTest::waitUntil(
+        [&] { return m_log.contains(QStringLiteral("http /getorguser unanswered (silence)")); }, 10000));
+    QCOMPARE(httpGet(QStringLiteral("getorgdept"), pageQuery(kAdmin, 1)).value(QStringLiteral("status")).toInt(), 100);
+    QVERIFY(!held->isFinished());
+
+    QCOMPARE(service.setSilent(QStringLiteral("getorguser off")).value(QStringLiteral("silent")).toBool(), false);
+    QCOMPARE(httpGet(QStringLiteral("getorguser"), pageQuery(kAdmin, 1)).value(QStringLiteral("status")).toInt(), 100);
 }
 
 EK_TEST_GUILESS_MAIN(TestDevDirectory)

@@ -1,12 +1,14 @@
 #pragma once
 
 // The doors of the QML interface that several window tests walk through: from the logged-in main
-// view to the organisation tree, the chat with 王芳 and the chat of a circle.
+// view to the organisation tree, the applications, the chat with 王芳 and the chat of a circle.
 
 #include "ekquickitems.h"
 #include "programsteps.h"
 
+#include <QJSValue>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 
 namespace QmlDoorSteps {
@@ -27,6 +29,55 @@ inline void clickInMainView(const QStringList &names)
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// An application's tile on the 应用 tab.
+inline void clickAppTile(const QString &caption)
+{
+    clickInMainView({ QStringLiteral("appTab"), QStringLiteral("appTile_") + caption });
+}
+
+// Waits for the named window to show; null when it does not in time.
+inline QQuickWindow *waitForShownWindow(const QString &name)
+{
+    QQuickWindow *found = nullptr;
+    return QTest::qWaitFor([&] { return (found = EkTest::shownWindow(name)) && found->isExposed(); }, kDoorWaitMs)
+        ? found
+        : nullptr;
+}
+
+// The recipient picker of a new organisation notification: 应用, 组织通知, its new notification
+// (the empty page's button or the list's), "添加"; null when it does not show.
+inline QQuickWindow *notificationRecipientPicker()
+{
+    clickAppTile(QStringLiteral("组织通知"));
+    QQuickWindow *view = waitForShownWindow(QStringLiteral("notificationView"));
+    if (!view || !QTest::qWaitFor([&] {
+            return EkTest::itemShown(view, QStringLiteral("defaultPageButton"))
+                || EkTest::itemShown(view, QStringLiteral("newNotificationButton"));
+        }, kDoorWaitMs))
+        return nullptr;
+    EkTest::clickNamed(view,
+        EkTest::itemShown(view, QStringLiteral("defaultPageButton")) ? QStringLiteral("defaultPageButton")
+                                                                     : QStringLiteral("newNotificationButton"));
+    QQuickWindow *editor = waitForShownWindow(QStringLiteral("newNotification"));
+    if (!editor || !EkTest::clickNamed(editor, QStringLiteral("addNotificationRecipient")))
+        return nullptr;
+    return waitForShownWindow(QStringLiteral("notificationRecipientFarm"));
+}
+
+// The colleagues chosen in a colleague picker, by account number.
+inline QSet<QString> pickerChosen(QQuickWindow *picker)
+{
+    QSet<QString> ekids;
+    QObject *model = picker ? picker->property("selectmodel").value<QObject *>() : nullptr;
+    const int count = model ? model->property("count").toInt() : 0;
+    for (int i = 0; i < count; ++i) {
+        QJSValue entry;
+        QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QJSValue, entry), Q_ARG(int, i));
+        ekids << entry.property(QStringLiteral("contactekid")).toString();
+    }
+    return ekids;
 }
 
 // The organisation tab at its first level, where "我的云盘" and "我的客户" stand.

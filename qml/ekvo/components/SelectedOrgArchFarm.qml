@@ -3,10 +3,13 @@ import QtQuick.Controls 2.15
 import QtQml.Models 2.15
 
 // The colleague selection dialog: one department level of the selection tree at a time on the
-// left (a department opens its level, "返回上级" goes back), the chosen colleagues on the right
-// (a click removes one). `selectmodel` holds {"contactekid", "contactname", "contactphone",
-// "userid"}; "完成" accepts at most 50 and hides the dialog, closing it only hides it too. The
-// colleagues of `lockedEkids` stay chosen: they show no "×" and a click does not remove them.
+// left (a department opens its level, "返回上级" goes back and closes it, a level of more than one
+// page ends in a page row), the chosen colleagues on the right (a click removes one). A
+// department's tick chooses its own colleagues, not those of the departments below; the ones
+// still downloading join when they arrive. `selectmodel` holds {"contactekid", "contactname",
+// "contactphone", "userid"}; "完成" accepts at most 50 and hides the dialog, closing it only
+// hides it too. The colleagues of `lockedEkids` stay chosen: they show no "×" and a click does
+// not remove them.
 FramelessWindow {
     id: farm
 
@@ -16,7 +19,10 @@ FramelessWindow {
     property bool protectOwn: true
     property bool keepOwn: false
     property var lockedEkids: []
+    // The departments opened, {"index", "deptno"}; the last one is shown.
     property var levels: []
+    // The departments chosen whole: deptno -> true.
+    property var wholeDepts: ({})
     property var topIndex
 
     signal finished()
@@ -39,6 +45,7 @@ FramelessWindow {
 
     function init() {
         chosen.clear()
+        wholeDepts = {}
         keepOwn = protectOwn
         levels = []
         orgarchcontroller.refreshSelectModel()
@@ -73,6 +80,7 @@ FramelessWindow {
 
     function clear() {
         chosen.clear()
+        wholeDepts = {}
     }
 
     function open(row) {
@@ -80,18 +88,70 @@ FramelessWindow {
         var deptno = String(selectedtreemodel.data(index, 265))
         orgarchcontroller.openSelectedTreeModel(deptno, index)
         var next = levels.slice()
-        next.push(index)
+        next.push({ "index": index, "deptno": deptno })
         levels = next
         rows.rootIndex = index
     }
 
+    // Back one level; the level left is closed.
     function back() {
         var next = levels.slice()
-        next.pop()
+        var left = next.pop()
         levels = next
         // The top is the parent of the first level opened (an index kept from start-up does not
         // bring the top level back).
-        rows.rootIndex = next.length > 0 ? next[next.length - 1] : rows.parentModelIndex()
+        rows.rootIndex = next.length > 0 ? next[next.length - 1].index : rows.parentModelIndex()
+        if (left)
+            orgarchcontroller.clearSelectedTreeModel(left.deptno, left.index)
+    }
+
+    function setWhole(deptno, on) {
+        var next = {}
+        for (var key in wholeDepts)
+            next[key] = wholeDepts[key]
+        if (on)
+            next[deptno] = true
+        else
+            delete next[deptno]
+        wholeDepts = next
+    }
+
+    // The department's stored colleagues not chosen yet, while there is room.
+    function addWhole(deptno) {
+        var items = orgarchcontroller.getSelectedEmp(deptno) || []
+        for (var i = 0; i < items.length; ++i) {
+            if (indexOf(items[i].contactekid) >= 0)
+                continue
+            if (chosen.count >= most) {
+                alert.show("超出最大选择人数限制，请重新选择")
+                return
+            }
+            append(items[i])
+        }
+    }
+
+    // A department's tick: its own colleagues chosen as far as the limit allows, or, when it was
+    // ticked, taken off again.
+    function chooseDept(deptno) {
+        if (wholeDepts[deptno] === true) {
+            var items = orgarchcontroller.getSelectedEmp(deptno) || []
+            for (var i = 0; i < items.length; ++i)
+                remove(indexOf(items[i].contactekid))
+            setWhole(deptno, false)
+            return
+        }
+        var verdict = orgarchcontroller.canSelectedEmp(deptno, most - chosen.count)
+        if (verdict === 1) {
+            alert.show("超出最大选择人数限制，请重新选择")
+            return
+        }
+        if (verdict === 2) {
+            alert.show("此部门下无可选人员，请重新选择")
+            return
+        }
+        alert.show("选择人员仅为本部门下人员")
+        setWhole(deptno, true)
+        addWhole(deptno)
     }
 
     function done() {
@@ -105,6 +165,15 @@ FramelessWindow {
 
     ListModel { id: chosen }
 
+    // More colleagues of a department chosen whole have been stored.
+    Connections {
+        target: orgarchcontroller
+        function onUpdateSelectedEmp(parentno) {
+            if (farm.wholeDepts[parentno] === true)
+                farm.addWhole(parentno)
+        }
+    }
+
     Component.onCompleted: topIndex = rows.rootIndex
 
     DelegateModel {
@@ -113,19 +182,21 @@ FramelessWindow {
         delegate: Rectangle {
             id: row
             readonly property bool colleague: model.nodetype === "emp"
-            objectName: colleague ? "selectRow_" + model.contactekid : "selectDept_" + model.deptno
+            readonly property bool pageRow: model.nodetype === "page"
+            readonly property string deptno: row.colleague || row.pageRow ? "" : String(model.deptno)
+            objectName: colleague ? "selectRow_" + model.contactekid : pageRow ? "selectPageRow" : "selectDept_" + model.deptno
             width: ListView.view ? ListView.view.width : 0
-            height: model.nodetype === "page" ? 0 : 34
-            visible: model.nodetype !== "page"
+            height: 34
             color: rowArea.containsMouse ? "#def3fd" : "white"
             CheckBox {
                 id: tick
-                visible: row.colleague
+                visible: !row.pageRow
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter }
-                checked: row.colleague && farm.indexOf(model.contactekid) >= 0
+                checked: row.colleague ? farm.indexOf(model.contactekid) >= 0 : farm.wholeDepts[row.deptno] === true
                 enabled: false
             }
             Text {
+                visible: !row.pageRow
                 anchors { left: tick.right; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 4 }
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -136,6 +207,7 @@ FramelessWindow {
             MouseArea {
                 id: rowArea
                 anchors.fill: parent
+                enabled: !row.pageRow
                 hoverEnabled: true
                 onClicked: {
                     if (!row.colleague) {
@@ -148,6 +220,26 @@ FramelessWindow {
                     else
                         farm.append({ "contactekid": model.contactekid, "contactname": model.contactname,
                                       "contactphone": model.contactphone, "userid": model.userid })
+                }
+            }
+            // The department's tick chooses it whole; the rest of its row opens it.
+            MouseArea {
+                objectName: "selectDeptTick_" + row.deptno
+                visible: !row.colleague && !row.pageRow
+                anchors.fill: tick
+                onClicked: farm.chooseDept(row.deptno)
+            }
+            Loader {
+                active: row.pageRow
+                anchors.centerIn: parent
+                sourceComponent: PageBar {
+                    prefix: "select"
+                    currentPage: Number(model.currentpage)
+                    totalPage: Number(model.totalpage)
+                    onPrevious: orgarchcontroller.prePageSelectedTreeModel(String(model.parentno), model.parentnode,
+                                                                          currentPage - 1)
+                    onNext: orgarchcontroller.nextPageSelectedTreeModel(String(model.parentno), model.parentnode,
+                                                                       currentPage + 1)
                 }
             }
         }

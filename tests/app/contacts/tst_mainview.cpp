@@ -190,7 +190,7 @@ private slots:
             "select count(distinct ekid) from emp where orgid = '1001' and deptno in (select deptno from below)");
         QVERIFY(members > ProgramSteps::count("select count(*) from emp where orgid = '1001' and deptno = '2'"));
         QTRY_COMPARE(findItem(windowItem(qmlMainWindow(), "treeRow_dept2"), "rowState")->property("text").toString(),
-            QString("[0/%1]").arg(members));
+            QString("(0/%1)").arg(members));
         QTRY_VERIFY_WITH_TIMEOUT(windowItem(qmlMainWindow(), "treeRow_dept3"), kWaitMs);
         click(qmlMainWindow(), "treeRow_dept3");
         QTRY_VERIFY_WITH_TIMEOUT(colleagues("3").contains(kLina + ":1"), kWaitMs);

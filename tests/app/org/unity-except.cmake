@@ -4,4 +4,6 @@
 set(EK_TESTS_UNITY_EXCEPT
     tst_loginform
     tst_loginview
+    tst_orgtreeviews
+    tst_orgtreeload
 )

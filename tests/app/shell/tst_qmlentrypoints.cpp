@@ -128,12 +128,6 @@ void askToJoinFoundCircle()
     clickInMainView({ "circleSearchButton", QStringLiteral("joinCircle_%1").arg(circle) });
 }
 
-// The application tab, then the tile.
-void clickAppTile(const QString &caption)
-{
-    clickInMainView({ QStringLiteral("appTab"), QStringLiteral("appTile_") + caption });
-}
-
 // "更多应用", then an application of the manager's first category; the manager closes again.
 void clickManagerEntry(const QString &caption, bool refresh = false)
 {

@@ -1,0 +1,110 @@
+#include "devserverprocess.h"
+#include "ekqmlprogrammain.h"
+#include "orgarchcontroller.h"
+#include "programsteps.h"
+#include "qmldoorsteps.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+
+namespace {
+const QString kPassword = QStringLiteral("s3cret-seed");
+const int kWaitMs = 30000;
+
+using EkTest::click;
+using EkTest::findItem;
+using EkTest::screenshot;
+using EkTest::windowItem;
+using ProgramSteps::qmlLoginWindow;
+using ProgramSteps::qmlMainWindow;
+} // namespace
+
+// The QML interface against a stand-in that hands the directory out page by page over HTTP and,
+// from the log-in on, leaves the employee lists unanswered: the organisation tab waits for a
+// department's rows with a busy indicator and gives up after its wait; a picker's whole
+// department takes the colleagues that arrive after it was ticked.
+class TestOrgTreeLoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevServerProcess m_server;
+
+    static QString alertOf(QQuickWindow *window, const QString &alert)
+    {
+        QQuickItem *text = findItem(windowItem(window, alert), "alertText");
+        return text ? text->property("text").toString() : QString();
+    }
+
+    // The organisation HTTP service leaves that list unanswered, or answers it again.
+    void silence(const QString &list, bool on)
+    {
+        const QJsonObject answer = m_server.control(QStringLiteral("http-silence %1 %2").arg(list, on ? "on" : "off"));
+        QCOMPARE(answer.value("silent").toBool(), on);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_server.start({ "--seed-password", kPassword, "--directory-mode", "http" }), qPrintable(m_server.errorText()));
+        silence("getorguser", true);
+        ProgramSteps::useServer(m_server);
+        QVERIFY(qmlLoginWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);
+        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qmlMainWindow() && qmlMainWindow()->isExposed(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(OrgArchController::getInstance()->getDeptNameById("3"), QString("市场部"), kWaitMs);
+        QVERIFY(m_server.waitForLog(QRegularExpression("http /getorguser unanswered \\(silence\\)")));
+        QCOMPARE(OrgArchController::getInstance()->getEmpFromLocal("1001", "3").size(), 0);
+    }
+
+    // 市场部 opened while its colleagues are not stored and the service answers nothing: busy
+    // until the wait runs out.
+    void departmentWaitRunsOut()
+    {
+        silence("getorgdept", true);
+        QQuickWindow *main = qmlMainWindow();
+        QmlDoorSteps::showOrgTop();
+        QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
+        QTRY_VERIFY(EkTest::itemShown(main, "treeBusy"));
+        screenshot(main, "orgtreeload-busy.png");
+        QTRY_COMPARE_WITH_TIMEOUT(alertOf(main, "treeAlert"), QString("加载部门人员超时"), kWaitMs);
+        QVERIFY(EkTest::itemShown(main, "treeAlert"));
+        QVERIFY(!EkTest::itemShown(main, "treeBusy"));
+        screenshot(main, "orgtreeload-timeout.png");
+    }
+
+    // Opened again with the service answering: the colleagues come and the indicator goes.
+    void departmentLoadEnds()
+    {
+        silence("getorgdept", false);
+        silence("getorguser", false);
+        QQuickWindow *main = qmlMainWindow();
+        click(main, "treeBack");
+        QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "treeRow_10003"), kWaitMs);
+        QTRY_VERIFY(!EkTest::itemShown(main, "treeBusy"));
+        screenshot(main, "orgtreeload-loaded.png");
+    }
+
+    // 研发部 ticked whole in a picker while its colleague is not stored yet: he joins when he
+    // arrives.
+    void pickerTakesColleaguesArrivingLater()
+    {
+        QCOMPARE(OrgArchController::getInstance()->getEmpFromLocal("1001", "2").size(), 0);
+        QQuickWindow *picker = QmlDoorSteps::notificationRecipientPicker();
+        QVERIFY(picker);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(picker, "selectDept_2"), kWaitMs);
+        click(picker, "selectDeptTick_2");
+        QTRY_COMPARE(alertOf(picker, "alert"), QString("选择人员仅为本部门下人员"));
+        QTRY_VERIFY_WITH_TIMEOUT(QmlDoorSteps::pickerChosen(picker).contains("10004"), kWaitMs);
+        QTRY_VERIFY(EkTest::itemShown(picker, "chosen_10004"));
+        screenshot(picker, "orgtreeload-picker.png");
+        click(picker, "selectFinish");
+    }
+};
+
+EK_TEST_QML_PROGRAM_MAIN(TestOrgTreeLoad)
+#include "tst_orgtreeload.moc"
