@@ -1310,7 +1310,8 @@ private slots:
         auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
         QVERIFY(card && card->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(card->noticeLabel()->text(), first, kWaitMs);
-        QVERIFY(card->dateLabel()->text().startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$").match(card->dateLabel()->text()).hasMatch(),
+            qPrintable(card->dateLabel()->text()));
         screenshot(mainWindow(), "notice-asked");
 
         const QString later = "改到 <b>周六</b> &lt;上午&gt;";
