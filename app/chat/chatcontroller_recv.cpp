@@ -102,7 +102,9 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
         if (m_chatModelHash.contains(peer))
             updateModel(peer, 0);
     });
-    _drawAttention(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
+    // After the unread list has the message: the tray blinks only for what is listed there.
+    const QString key = WindowController::getInstance()->chatWindowKey(peer, args.msgid);
+    ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("attention/") + key, [this, key] { _drawAttention(key); });
 }
 
 // A message the user sent from another device: only a text is kept, as his own in the

@@ -101,7 +101,9 @@ void ChatController::_offerFile(const QString &peer, const MediaMsgContent &cont
     const QString path = MediaReceiveRule::offeredPath(content);
     m_pFiles->addFileMsg(MediaReceiveRule::listedName(content), content.sizeText, content.createDate,
         content.suffix, urlText(path), recordId, 0, int(content.seconds), content.transferType, -1, 0);
-    list->addFile(receivedRow(recordId, urlText(path), content, uuid, peer));
+    File *row = receivedRow(recordId, urlText(path), content, uuid, peer);
+    row->setItemType(MediaReceiveRule::offersFolder(content));
+    list->addFile(row);
     if (content.transferType != ServerTransfer) {
         const QModelIndex index = list->index(list->indexByMsgId(recordId), 0);
         const int id = m_pFileTrans->downloadFile(true, content.remoteName, path, uuid, content.transferType);

@@ -92,7 +92,9 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
     if (id > 0)
         _afterStored(args, id, name);
     ReceiveBurst::getInstance()->conversationChanged(peer, 0);
-    _drawAttention(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
+    // After the unread list has the message: the tray blinks only for what is listed there.
+    const QString key = WindowController::getInstance()->chatWindowKey(peer, args.msgid);
+    ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("attention/") + key, [this, key] { _drawAttention(key); });
 }
 
 int ChatControllerWidget::_dispatch(EkMessageArgs &args, bool *duplicate)

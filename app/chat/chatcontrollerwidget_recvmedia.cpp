@@ -111,6 +111,7 @@ void ChatControllerWidget::_offerFile(const QString &peer, const MediaMsgContent
     }
     File *row = receivedRow(
         transferId, recordId, QUrl::fromLocalFile(path).toString(), offered, uuid, content.transferType);
+    row->setItemType(MediaReceiveRule::offersFolder(content));
     if (transferId != 0 && _transferManager()->transferStatus(transferId) == 0)
         row->setSpeed(L::queuedText());
     list->addFile(row);

@@ -8,6 +8,7 @@
 #include "circlemsghistorylistmodel.h"
 #include "circlemsglistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlenotice.h"
 #include "circlesync.h"
 #include "circletablemodel.h"
 #include "circleuserlistmodel.h"
@@ -358,12 +359,9 @@ void CircleController::slot_onRecvNotice(QVariant args)
     const QVariantMap answer = args.toMap();
     if (answer.value(QStringLiteral("result")).toInt() != 0)
         return;
-    const QVariantMap json = answer.value(QStringLiteral("json")).toMap();
-    QString notice = json.value(QStringLiteral("gonggao")).toString();
-    if (!notice.isEmpty())
-        notice = tr("公告:") + notice;
-    updateNotice(DataManager::getInstance()->orgId(), answer.value(QStringLiteral("circleid")).toString(), notice,
-        json.value(QStringLiteral("createdate")).toString());
+    const CircleNotice notice = CircleNotice::of(answer);
+    const QString text = notice.text.isEmpty() ? QString() : tr("公告:") + notice.text;
+    updateNotice(DataManager::getInstance()->orgId(), answer.value(QStringLiteral("circleid")).toString(), text, notice.date);
     m_pEnCircleModel->refresh();
     emit recvNotice(args);
 }

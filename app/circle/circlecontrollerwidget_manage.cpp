@@ -5,6 +5,7 @@
 #include "cdatabase.h"
 #include "circlelistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlenotice.h"
 #include "circlesync.h"
 #include "circletablemodel.h"
 #include "circleuserlistmodel.h"
@@ -15,9 +16,6 @@
 #include "ekcircle.h"
 #include "filesharecontroller.h"
 #include "messagelistcontroller.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
 
 using EKSDK_NAMESPACE::EkCircle;
 
@@ -302,15 +300,9 @@ void CircleControllerWidget::slot_onRecvNotice(QVariant variant)
     const QVariantMap answer = variant.toMap();
     if (answer.value(QStringLiteral("result")).toInt() != 0)
         return;
-    QVariant json = answer.value(QStringLiteral("json"));
-    QVariantMap notice = json.toMap();
-    if (notice.isEmpty())
-        notice = QJsonDocument::fromJson(json.toString().toUtf8()).object().toVariantMap();
-    QString text = notice.value(QStringLiteral("gonggao")).toString();
-    if (!text.isEmpty())
-        text = tr("公告:") + text;
-    updateNotice(DataManager::getInstance()->orgId(), answer.value(QStringLiteral("circleid")).toString(), text,
-        notice.value(QStringLiteral("createdate")).toString());
+    const CircleNotice notice = CircleNotice::of(answer);
+    const QString text = notice.text.isEmpty() ? QString() : tr("公告:") + notice.text;
+    updateNotice(DataManager::getInstance()->orgId(), answer.value(QStringLiteral("circleid")).toString(), text, notice.date);
     m_pEnCircleModel->refresh();
     emit recvNotice(variant);
 }

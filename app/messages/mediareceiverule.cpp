@@ -43,6 +43,12 @@ QString MediaReceiveRule::listedName(const MediaMsgContent &content)
     return MediaMsgContent::confinedName(content.fileName);
 }
 
+bool MediaReceiveRule::offersFolder(const MediaMsgContent &content)
+{
+    return content.transferType != MediaMsgContent::ServerTransfer && !content.fileName.isEmpty()
+        && content.remoteName == content.fileName;
+}
+
 QString MediaReceiveRule::offeredPath(const MediaMsgContent &content)
 {
     return MediaMsgContent::pathInFolder(Core::getInstance()->getDefaultDir(), content.fileName);

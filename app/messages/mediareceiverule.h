@@ -23,6 +23,9 @@ public:
 
     // The name a received file, picture or clip is listed and stored under.
     static QString listedName(const MediaMsgContent &content);
+    // Whether an offer is of a folder: only a direct transfer carries one, and the sender's upload
+    // names a folder by its own name where it names a file by the digest of its content.
+    static bool offersFolder(const MediaMsgContent &content);
     // Where an offered file is listed until the user takes it: its name in the download folder.
     static QString offeredPath(const MediaMsgContent &content);
     // A voice clip or full picture, and a picture's thumbnail, in the cache: named after the

@@ -476,10 +476,9 @@ void CSystemTrayIcon::slot_onOpenMainWindow()
         } else {
             window = controller->getWidgetLoginWindow();
         }
-        if (window) {
-            window->show();
-            window->activateWindow();
-        }
+        // A minimised window comes back as it was.
+        if (window)
+            bringUp(window);
         return;
     }
     QWindow *window = nullptr;

@@ -8,6 +8,7 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "ekimagebutton.h"
+#include "entrypointsteps.h"
 #include "leftmaincontrol.h"
 #include "logincombobox.h"
 #include "loginwidget.h"
@@ -87,6 +88,22 @@ inline bool activateMainWindow(int timeoutMs)
         return false;
     mainWindow()->activateWindow();
     return QTest::qWaitForWindowActive(mainWindow(), timeoutMs);
+}
+
+// A click on a button of the main window's left column, by object name.
+inline void clickMainButton(const char *name)
+{
+    auto *button = mainWindow()->findChild<EkImageButton *>(QLatin1String(name));
+    QVERIFY2(button && button->isVisible(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The menu of the main window's "设置" button (the gear), then its entry.
+inline void clickSettingsMenuEntry(const QString &text)
+{
+    clickMainButton("settingbtn");
+    QVERIFY2(EntryPointSteps::clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), text),
+        qPrintable(text));
 }
 
 // Types text as key presses carrying it (QTest::keyClicks passes Latin-1 only).

@@ -76,6 +76,29 @@ private:
         return failure.isEmpty() ? uuid : QString();
     }
 
+    // 王芳's client offers a file or folder for a direct transfer: once its upload has logged in
+    // at the file server, the file message names it as the upload does. The message's uuid.
+    QString bobOffersDirectly(const QString &path)
+    {
+        const QString uuid = QUuid::createUuid().toString();
+        const PeerReply upload = m_bob->invoke("EKFileTransferManager.uploadFile", { path, uuid, 0 });
+        const uint id = upload.ok() ? uint(upload.result.toDouble()) : 0;
+        const auto loggedIn = id == 0 ? std::nullopt
+                                      : m_bob->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+                                          [uuid](const QJsonArray &a) {
+                                              const QJsonObject item = a.at(0).toObject();
+                                              return item.value("strUuid").toString() == uuid && item.value("eStatus").toInt() == 9;
+                                          },
+                                          kWaitMs);
+        if (!loggedIn)
+            return QString();
+        const QFileInfo info(path);
+        const QStringList extra { info.fileName(), "12KB", "2026-12-14", info.isDir() ? QString() : info.suffix(), "0", "0" };
+        const QString failure = OrgSteps::callFails(*m_bob, "EkMessage.sendMessage",
+            { message(3, loggedIn->at(0).toObject().value("strRemoteName").toString(), extra, uuid) });
+        return failure.isEmpty() ? uuid : QString();
+    }
+
     template <typename Bubble>
     Bubble *bubbleOf(const QString &msgId) const
     {
@@ -172,6 +195,43 @@ private slots:
         RecordContentFile *bubble = bubbleOf<RecordContentFile>(uuid);
         QCOMPARE(bubble->getFileStateDescribe(), QString("离线接收文件成功"));
         screenshot("received-file");
+    }
+
+    // Offers for a direct transfer from 王芳's client: a file goes under its digest, a folder under
+    // its own name. The row of each shows its picture from the offer on.
+    void offeredRowShowsItsKind_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("folder") << "资料" << true << ":/qml/ekvo/images/icon-folder.png";
+        QTest::newRow("file without suffix") << "README" << false << ":/qml/ekvo/images/icon-unknown.png";
+        QTest::newRow("text file") << "说明.txt" << false << ":/qml/ekvo/images/icon-txt.png";
+    }
+
+    void offeredRowShowsItsKind()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(QString, icon);
+        const QString path = m_bob->home() + "/offers/" + name;
+        QVERIFY(QDir().mkpath(folder ? path : QFileInfo(path).path()));
+        QFile file(folder ? path + "/甲.txt" : path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(12000, 'd'));
+        file.close();
+        const QString uuid = bobOffersDirectly(path);
+        QVERIFY(!uuid.isEmpty());
+        FileListModel *list = chat()->fileListModel(kBob, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(list->isContainsMessage(uuid), kWaitMs);
+        const QModelIndex offered = list->modelIndexByUuid(uuid);
+        m_transfers->show();
+        m_transfers->viewport()->repaint();
+        QCOMPARE(delegate()->titleOf(offered), QString("在线文件接收请求"));
+        QCOMPARE(FileTransItemDelegate::iconOf(offered), icon);
+        screenshot("offered-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        clickButton(offered.data(FileListModel::MsgIdRole).toInt(), "取消");
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isContainsMessage(uuid), kWaitMs);
     }
 
     void pictureShowsThumbnailThenFullSize()

@@ -1039,10 +1039,16 @@ private slots:
         auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
         QTRY_COMPARE_WITH_TIMEOUT(card->memberList()->model()->rowCount(), 3, kWaitMs);
 
+        // Editing keeps the card as wide as before: its member rows are not cut.
+        QApplication::processEvents();
+        const int cardWidth = card->width();
         QTest::mouseClick(card->findChild<QPushButton *>("editNoticeBtn"), Qt::LeftButton);
         QVERIFY(card->noticeEditor()->isVisible());
         const QString notice = "周五 <b>开会</b> https://example.invalid";
         card->noticeEditor()->setPlainText(notice);
+        QApplication::processEvents();
+        screenshot(mainWindow(), "notice-editing");
+        QCOMPARE(card->width(), cardWidth);
         QTest::mouseClick(card->findChild<QPushButton *>("saveNoticeBtn"), Qt::LeftButton);
         QVERIFY(!card->noticeEditor()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(card->noticeLabel()->text(), notice, kWaitMs);
@@ -1281,6 +1287,39 @@ private slots:
         WindowManager *panes = WindowController::getInstance()->getCircleChatWindowManager();
         QVERIFY(!panes->contains(panes->getKey(QVariantMap { { "ekid", circle } })));
         QCOMPARE(shownPane<ChatWidget>(), shown);
+    }
+
+    // Notices 王芳 saves in her circle reach A's card: the one saved before the card is built
+    // comes with the card's question, a later one by the service's push to the open card.
+    void noticeOfAnotherMemberShowsInTheCard()
+    {
+        const QString circle = createCircle(*m_b, "公告群", { int(kA) });
+        QVERIFY(!circle.isEmpty());
+        const auto bSaves = [this, circle](const QString &text) {
+            static int packid = 40;
+            const QString failure = OrgSteps::callFails(*m_b, "EkCircle.sendNotice",
+                { QJsonObject { { "circleid", circle }, { "packid", ++packid }, { "notice", QJsonObject { { "gonggao", text } } } } });
+            return failure.isEmpty() && bool(m_b->waitForSignal("EkCircle.sendNoticeResult", OrgSteps::with({ { "packid", packid }, { "result", 0 } })));
+        };
+        const QString first = "本周五下午三点 全员会议";
+        QVERIFY(bSaves(first));
+        CircleControllerWidget::getInstance()->getEnCircle("1001");
+        CircleChatWidget *pane = openCirclePane(circle, kWaitMs);
+        QVERIFY(pane);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::GroupCard) >= 0, kWaitMs);
+        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
+        QVERIFY(card && card->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(card->noticeLabel()->text(), first, kWaitMs);
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$").match(card->dateLabel()->text()).hasMatch(),
+            qPrintable(card->dateLabel()->text()));
+        screenshot(mainWindow(), "notice-asked");
+
+        const QString later = "改到 <b>周六</b> &lt;上午&gt;";
+        QVERIFY(bSaves(later));
+        QTRY_COMPARE_WITH_TIMEOUT(card->noticeLabel()->text(), later, kWaitMs);
+        QCOMPARE(card->noticeLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(card->noticeLabel()->isVisible());
+        screenshot(mainWindow(), "notice-pushed");
     }
 
     void offlineSendsNothing()

@@ -38,19 +38,8 @@ using MainWindowSteps::middle;
 QString g_circleId;
 const QString kCustomer = QStringLiteral("陈客户");
 
-void clickMainButton(const char *name)
-{
-    auto *button = MainWindowSteps::mainWindow()->findChild<EkImageButton *>(QLatin1String(name));
-    QVERIFY2(button && button->isVisible(), name);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// The menu of the main window's "设置" button, then its entry.
-void clickSettingsMenuEntry(const QString &text)
-{
-    clickMainButton("settingbtn");
-    QVERIFY2(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), text), qPrintable(text));
-}
+using MainWindowSteps::clickMainButton;
+using MainWindowSteps::clickSettingsMenuEntry;
 
 // A right click on a row of the tree, then the entry of the menu it pops up.
 void treeMenuEntry(const QModelIndex &row, const QString &text)

@@ -1,6 +1,8 @@
 #include "appmanagewidget.h"
 #include "appmanageitemwidget.h"
+#include "callcontroller.h"
 #include "cardwidget.h"
+#include "chatcomingpraywidget.h"
 #include "chatwidgetbase.h"
 #include "circlecontrollerwidget.h"
 #include "circlelistmodel.h"
@@ -14,6 +16,7 @@
 #include "defaultpagewidget.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
+#include "entrypointsteps.h"
 #include "ekquickitems.h"
 #include "harness.h"
 #include "hyperlinklabel.h"
@@ -36,6 +39,7 @@
 #include "orgmanagewidget.h"
 #include "orgsteps.h"
 #include "programsteps.h"
+#include "pushbutton.h"
 #include "searchcontactlistwidget.h"
 #include "searchwidget.h"
 #include "shellstartup.h"
@@ -48,6 +52,7 @@
 #include "userlistwidget.h"
 #include "utils.h"
 #include "windowcontroller.h"
+#include "windowmanager.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -237,8 +242,14 @@ private slots:
 
     void aMessageArrives()
     {
+        // Nothing unread yet: the first message sets the tray blinking and its hover check going.
+        CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
+        QCOMPARE(MessageListController::getInstance()->unReadModel()->rowCount(), 0);
+        QVERIFY(!tray->blinkTimer()->isActive());
         EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "下午三点开会，<b>别迟到</b>") });
         QTRY_VERIFY_WITH_TIMEOUT(conversationOf(kWangFang).isValid(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(tray->blinkTimer()->isActive(), kWaitMs);
+        QVERIFY(tray->hoverTimer()->isActive());
         QCOMPARE(conversationOf(kWangFang).row(), 0);
         // Looked up afresh: a reload of the list replaces its rows.
         QTRY_COMPARE_WITH_TIMEOUT(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt(), 1, kWaitMs);
@@ -322,6 +333,57 @@ private slots:
                      { kWangFang }),
             0);
         QTRY_COMPARE(mainWindow()->leftColumn()->selectTab()->item(1)->iconName(), QString("messagebtn"));
+    }
+
+    // 王芳's pane is the current one when 张伟 minimises the window with its own button: the pane is
+    // out of sight. Her call shows its toast, her message stays unread and sets the tray blinking;
+    // the tray's "打开主面板" brings the window back, and with the pane in sight again her message is
+    // read.
+    void aMinimisedWindowDrawsAttention()
+    {
+        clickTab(1);
+        QListView *list = middle()->messageList()->listView();
+        QTRY_VERIFY_WITH_TIMEOUT(conversationOf(kWangFang).isValid(), kWaitMs);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(conversationOf(kWangFang)).center());
+        auto *pane = qobject_cast<ChatWidgetBase *>(mainWindow()->rightStack()->currentWidget());
+        QVERIFY(pane && pane->isVisible());
+        CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
+        QTRY_COMPARE(MessageListController::getInstance()->unReadModel()->rowCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!tray->blinkTimer()->isActive(), kWaitMs);
+
+        QTest::mouseClick(mainWindow()->sysTools()->findChild<QToolButton *>("sysMinButton"), Qt::LeftButton);
+        QTRY_VERIFY(mainWindow()->isMinimized());
+        const QString text = "窗口最小化时发来的";
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, text) });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from msgrecord where ekid = ? and content = ? and read = 0", { kWangFang, text }), 1,
+            kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt(), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(tray->blinkTimer()->isActive(), kWaitMs);
+
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("^udp endpoint ekid=10001 ")));
+        EK_CALL(*m_wang, "EkCall.call", { QJsonObject { { "ekid", double(kZhangWei) }, { "phone", QString() }, { "status", 2 } } });
+        WindowManager *toasts = WindowController::getInstance()->getCallComingPrayWindowManager();
+        const QString key = ChatComingPrayWidget::registryKey(kWangFang, ChatComingPrayWidget::IncomingCall);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts->contains(key), kWaitMs);
+        auto *toast = qobject_cast<ChatComingPrayWidget *>(toasts->get(key));
+        QVERIFY(toast && toast->isVisible());
+        screenshot(toast, "minimised-call-toast");
+        QTest::mouseClick(toast->refuseButton(), Qt::LeftButton);
+        QTRY_VERIFY(!toasts->contains(key));
+        QVERIFY(m_wang->waitForSignal("EkCall.onGetCallMessage", [](const QJsonArray &args) {
+            return args.at(0).toObject().value("cmd").toInt() == CallController::Refused;
+        }));
+        QVERIFY(mainWindow()->isMinimized());
+
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("打开主面板")));
+        QTRY_VERIFY(!mainWindow()->isMinimized() && mainWindow()->isVisible());
+        QCOMPARE(mainWindow()->rightStack()->currentWidget(), pane);
+        QTRY_COMPARE_WITH_TIMEOUT(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt(), 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from msgrecord where ekid = ? and read = 0", { kWangFang }), 0, kWaitMs);
+        QCOMPARE(MessageListController::getInstance()->unReadModel()->rowCount(), 0);
+        screenshot(mainWindow(), "restored-read");
     }
 
     void deletingAConversationAsksFirst()

@@ -11,6 +11,7 @@
 #include "recordslist.h"
 #include "recordsystemnotice.h"
 #include "shellstartup.h"
+#include "utils.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -177,26 +178,40 @@ private slots:
         QCOMPARE(widget.height(), widget.label()->sizeHint().height() + 8);
     }
 
+    // The minimum width counts what a reader sees: an emoticon, a mention's mark-up or an escaped
+    // sign is as wide as the one character it shows.
     void textWidth_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("mentioned");
         QTest::addColumn<int>("minimum");
-        QTest::newRow("10 Chinese") << QString(10, QChar(u'字')) << 120;
-        QTest::newRow("25 Chinese") << QString(25, QChar(u'字')) << 300;
-        QTest::newRow("26 Chinese") << QString(26, QChar(u'字')) << 312;
-        QTest::newRow("break counts as mark-up") << QString(4, QChar(u'字')) + "\n" + QString(4, QChar(u'字')) << 156;
-        QTest::newRow("one Chinese in Latin") << "abc字" << 48;
-        QTest::newRow("Latin only") << QString(200, 'a') << 0;
+        const int single = int(WIDGET_ONE_TO_ONE);
+        QTest::newRow("10 Chinese") << QString(10, QChar(u'字')) << single << QString() << 120;
+        QTest::newRow("25 Chinese") << QString(25, QChar(u'字')) << single << QString() << 300;
+        QTest::newRow("26 Chinese") << QString(26, QChar(u'字')) << single << QString() << 312;
+        QTest::newRow("a break is one character")
+            << QString(4, QChar(u'字')) + "\n" + QString(4, QChar(u'字')) << single << QString() << 108;
+        QTest::newRow("one Chinese in Latin") << "abc字" << single << QString() << 48;
+        QTest::newRow("Latin only") << QString(200, 'a') << single << QString() << 0;
+        QTest::newRow("emoticon") << "你好^se^" << single << QString() << 36;
+        QTest::newRow("escaped signs") << "<b>字</b>" << single << QString() << 96;
+        QTest::newRow("mention") << "@王芳 看一下" << int(WIDGET_CIRCLE) << "王芳" << 84;
     }
 
     void textWidth()
     {
         QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(QString, mentioned);
         QFETCH(int, minimum);
-        RecordContentText bubble(textData(text, false, RCORD_SENT));
+        // As the conversation's model hands the text on: escaped, emoticons as pictures.
+        RecordContentText bubble(textData(Utils::getInstance()->messageMarkup(text), false, RCORD_SENT, kind, mentioned));
         QCOMPARE(bubble.textLabel()->minimumWidth(), minimum);
         QCOMPARE(bubble.textLabel()->maximumWidth(), 312);
         QVERIFY(bubble.width() <= 312 + 16 + 14);
+        if (minimum > 0 && minimum < 300)
+            QVERIFY2(bubble.width() <= minimum + 16 + 14 + 30, qPrintable(QString::number(bubble.width())));
     }
 
     // A shown bubble gives its label the room the label's height was counted for: no line is cut.

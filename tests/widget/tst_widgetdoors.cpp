@@ -917,6 +917,80 @@ private slots:
         QVERIFY(!QFile::exists(Core::getInstance()->getDefaultDir() + "/草稿.txt"));
     }
 
+    // 张伟 sends a file directly to 王芳 and she takes it; its data waits at the stand-in's relay
+    // past the first bytes. "退出" in the gear's menu asks first, as before she took it; declined,
+    // the session and the transfer go on, and the file arrives whole.
+    void quitAsksWhileAFileIsReceived()
+    {
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        DevServerProcess &server = m_harness.server();
+        QCOMPARE(server.control("file-direct off").value("fileDirect").toBool(), false);
+        QCOMPARE(server.control("file-relay-hold 20000").value("fileRelayHold").toInt(), 20000);
+        const auto release = qScopeGuard([&server] {
+            server.control("file-relay-hold off");
+            server.control("file-direct on");
+        });
+        const QByteArray bytes = QByteArray(300000, 'q') + "报告";
+        const QString filePath = m_files.filePath("季度报告.bin");
+        {
+            QFile file(filePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { "季度报告.bin" }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage",
+            [](const QJsonArray &a) {
+                const QJsonObject got = a.first().toObject();
+                return got.value("type").toInt() == 3 && got.value("extraList").toArray().at(0).toString() == "季度报告.bin";
+            },
+            kWaitMs));
+        QVERIFY2(!offer.isEmpty(), "王芳 got no offer");
+        // Not through the file server: straight to her client.
+        const int transferType = offer.value("extraList").toArray().at(5).toString().toInt();
+        QVERIFY(transferType != 2);
+
+        // 王芳 takes it.
+        const QString uuid = offer.value("uuid").toString();
+        const QString target = m_wang->home() + "/季度报告.bin";
+        const PeerReply registered = m_wang->invoke("EKFileTransferManager.downloadFile",
+            { target, uuid, true, offer.value("msg").toString(), transferType });
+        const uint receiving = registered.ok() ? uint(registered.result.toDouble()) : 0;
+        QVERIFY2(receiving > 0, qPrintable(registered.describe()));
+        const auto reported = [this, uuid](int status) {
+            return bool(m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged", [uuid, status](const QJsonArray &a) {
+                const QJsonObject item = a.first().toObject();
+                return item.value("strUuid").toString() == uuid && item.value("eMode").toInt() == 2
+                    && item.value("eStatus").toInt() == status;
+            }, kWaitMs));
+        };
+        QVERIFY(reported(9));
+        QVERIFY(m_wang->invoke("EKFileTransferManager.startOnlineTransfer", { double(receiving), target }).result.toBool());
+        // Held there, the transfer stalls: both ends give up once their link has been silent for
+        // their time-out. The question comes before that.
+        QTRY_VERIFY_WITH_TIMEOUT(server.control("file-relayed").value("held").toInt() > 0, kWaitMs);
+        const QString question = QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？");
+        {
+            MessageBoxCloser declines;
+            MainWindowSteps::clickSettingsMenuEntry(QStringLiteral("退出"));
+            QTRY_COMPARE(declines.seen.size(), 1);
+            QCOMPARE(declines.seen.first().text, question);
+        }
+        QVERIFY(LoginController::getInstance()->getLogined());
+        QVERIFY(mainWindow() && mainWindow()->isVisible());
+        screenshot(mainWindow(), "quit-declined-while-sending");
+
+        server.control("file-relay-hold off");
+        QVERIFY(reported(4));
+        QFile received(target);
+        QVERIFY(received.open(QIODevice::ReadOnly));
+        QCOMPARE(received.readAll(), bytes);
+        QTRY_VERIFY_WITH_TIMEOUT(!ChatControllerWidget::getInstance()->isTransferingFile(), kWaitMs);
+    }
+
     // Log-out and quit ask first while a file waits in a transfer list; any answer but OK keeps the
     // session and the file, OK cancels it and logs out.
     void logOutAndQuitAskWhileFilesTransfer()

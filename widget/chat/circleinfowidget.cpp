@@ -1,6 +1,7 @@
 #include "circleinfowidget.h"
 
 #include "circlecontrollerwidget.h"
+#include "circlenotice.h"
 #include "circleuserdelegate.h"
 #include "circleuserlistmodel.h"
 #include "mymessagebox.h"
@@ -11,8 +12,6 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -155,8 +154,8 @@ bool CircleInfoWidget::refuseOffline()
 
 void CircleInfoWidget::showNotice(const QVariantMap &answer)
 {
-    const QJsonObject json = QJsonDocument::fromJson(answer.value(QStringLiteral("json")).toString().toUtf8()).object();
-    setNoticeText(json.value(QStringLiteral("gonggao")).toString(), json.value(QStringLiteral("createdate")).toVariant().toString());
+    const CircleNotice notice = CircleNotice::of(answer);
+    setNoticeText(notice.text, notice.date);
 }
 
 // The notice's section grows with a notice that wraps: a splitter keeps a section at its first

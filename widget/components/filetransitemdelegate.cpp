@@ -72,6 +72,13 @@ QString FileTransItemDelegate::titleOf(const QModelIndex &index) const
     return kind + (percent != 0 ? QStringLiteral("接收") : QStringLiteral("接收请求"));
 }
 
+QString FileTransItemDelegate::iconOf(const QModelIndex &index)
+{
+    return index.data(L::ItemTypeIsDirRole).toBool()
+        ? QStringLiteral(":/qml/ekvo/images/icon-folder.png")
+        : Utils::getInstance()->getPixmapIconPath(index.data(L::SuffixRole).toString());
+}
+
 // As paint places them from the right edge: 17 px, then each button its text plus 10 px, 11 px
 // apart; and the 5 px the progress bar keeps at the left.
 int FileTransItemDelegate::buttonsWidth(const QFontMetrics &metrics)
@@ -122,9 +129,7 @@ void FileTransItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const int y = r.y();
     const int right = r.right();
     const int h = painter->fontMetrics().height();
-    const QString icon = index.data(L::ItemTypeIsDirRole).toBool()
-        ? QStringLiteral(":/qml/ekvo/images/icon-folder.png")
-        : Utils::getInstance()->getPixmapIconPath(index.data(L::SuffixRole).toString());
+    const QString icon = iconOf(index);
     drawBackground(painter, option, index);
     painter->drawPixmap(QRect(x + 10, y + 15, 30, 30), QPixmap(icon));
 

@@ -30,6 +30,8 @@ public:
     QRect buttonRect(int msgid, const QString &text) const;
     // The title a row shows.
     QString titleOf(const QModelIndex &index) const;
+    // The picture a row shows: a folder's, or that of the file's type.
+    static QString iconOf(const QModelIndex &index);
     // The narrowest row in which every button of a received file ("取消", "另存为", "接收") is
     // placed whole, for that font.
     static int buttonsWidth(const QFontMetrics &metrics);

@@ -168,6 +168,21 @@ void MainWindow::onChangeSkinView()
     OrgArchController::getInstance()->openChangeSkinWindow();
 }
 
+// A restored or shown window brings its pane back in sight.
+void MainWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange
+        && (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) && !isMinimized())
+        readPaneInSight();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    readPaneInSight();
+}
+
 // ---- frame ----
 
 void MainWindow::resizeEvent(QResizeEvent *event)

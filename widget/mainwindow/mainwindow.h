@@ -79,6 +79,8 @@ public slots:
     void showCircleTab();
 
 protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -92,6 +94,8 @@ private:
     // Widens the window when it leaves the organisation page, then shows the pane.
     void showPane(QWidget *pane);
     void activateThroughTray();
+    // The conversation of a pane that comes back in sight with its window is read.
+    void readPaneInSight();
 
     LeftMainControl *m_left = nullptr;
     MidMainControl *m_mid = nullptr;

@@ -4,6 +4,7 @@
 #include "callcontroller.h"
 #include "chatcomingpraywidget.h"
 #include "chatcontrollerwidget.h"
+#include "chatrecordrules.h"
 #include "chattoolbar.h"
 #include "textinputedwidget.h"
 #include "chatwidget.h"
@@ -102,6 +103,21 @@ void MainWindow::activateThroughTray()
         tray->slot_onOpenMainWindow();
     else
         show();
+}
+
+void MainWindow::readPaneInSight()
+{
+    QWidget *page = m_rightStack ? m_rightStack->currentWidget() : nullptr;
+    if (!ChatRecordRules::conversationShown(page))
+        return;
+    MessageListController *lists = MessageListController::getInstance();
+    if (auto *chat = qobject_cast<ChatWidget *>(page)) {
+        if (lists->unReadModel()->indexById(chat->peer(), 0).isValid())
+            lists->readMsgRecord(chat->peer());
+    } else if (auto *circle = qobject_cast<CircleChatWidget *>(page)) {
+        if (lists->unReadModel()->indexById(circle->circleId(), 1).isValid())
+            CircleControllerWidget::getInstance()->readCircleMsg(circle->circleId());
+    }
 }
 
 void MainWindow::onOpenChatWidget(QString ekid, QString name, bool expand, bool incoming, QString uuid)
@@ -274,8 +290,9 @@ void MainWindow::onVncRequest(QVariantMap map)
 {
     const QString ekid = map.value(QStringLiteral("ekid")).toString();
     const QString cmd = map.value(QStringLiteral("cmd")).toString();
+    // Only a pane in sight takes the call itself: in a minimised or hidden window it would ring unseen.
     auto *shown = qobject_cast<ChatWidget *>(m_rightStack->currentWidget());
-    if (shown && shown->peer() == ekid && cmd == QLatin1String("call")) {
+    if (shown && shown->peer() == ekid && cmd == QLatin1String("call") && ChatRecordRules::conversationShown(shown)) {
         onOpenChatWidget(ekid, map.value(QStringLiteral("name")).toString(), true, true, QString());
         return;
     }

@@ -103,9 +103,14 @@ void RecordContentText::initText()
     }
     m_textLabel->setFont(pixelFont(12));
     const QString text = labelText(m_data);
+    // What shows counts, not the mark-up: an emoticon's picture, a break or an escaped sign is one
+    // character.
+    QTextDocument shown;
+    shown.setHtml(text);
+    const QString visible = shown.toPlainText();
     static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fa5}]+"));
-    if (text.contains(chinese)) {
-        const int width = text.size() < WideTextCharacters ? PixelsPerCharacter * text.size() : MaxTextWidth;
+    if (visible.contains(chinese)) {
+        const int width = visible.size() < WideTextCharacters ? PixelsPerCharacter * visible.size() : MaxTextWidth;
         m_textLabel->setMinimumWidth(width);
     }
     m_textLabel->setMaximumWidth(MaxTextWidth);
