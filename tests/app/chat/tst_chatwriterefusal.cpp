@@ -241,7 +241,7 @@ private slots:
         QTest::addColumn<int>("refusal");
         QTest::newRow("read-only at start") << int(SqlConnections::ReadOnly);
         QTest::newRow("full in the middle") << int(SqlConnections::Full);
-        // The file cannot be opened at all (its shared-memory file cannot be made, as in a folder
+        // The file cannot be opened at all (its WAL file cannot be made, as in a folder
         // that takes no new files): the session runs on a stand-in until the file can be used.
         QTest::newRow("unreachable at start") << int(SqlConnections::IoError);
     }
@@ -253,7 +253,7 @@ private slots:
         PeerProcess *alice = startProgram(home.path());
         QVERIFY(alice);
         QVERIFY(logIn(*alice));
-        const QString blocker = databaseOf(home.path()) + QStringLiteral("-shm");
+        const QString blocker = databaseOf(home.path()) + QStringLiteral("-wal");
         if (refusal == SqlConnections::IoError) {
             QVERIFY(stop(*alice));
             QVERIFY(!QFile::exists(blocker));
