@@ -1,7 +1,8 @@
 // Chat messages from one client to another through the stand-in: a burst of 1,000, first send to
 // last arrival, beside one message alone (the round trip every message pays at least) measured in
 // the same run. Then four clients at once, each answering what it gets with its receipt, each
-// sending 6,000 to the next: messages per second and copies sent again per message. The clients
+// sending 6,000 to the next: messages per second, copies sent again and messages handed on twice
+// per message. The clients
 // are test peers (one library session per process).
 #include "ektest.h"
 #include "harness.h"
@@ -36,6 +37,15 @@ QJsonObject summaryOf(PeerProcess &peer)
 int receivedCount(PeerProcess &peer)
 {
     return summaryOf(peer).value(QStringLiteral("received")).toObject().size();
+}
+
+// Messages the peer's library handed on more than once, counting each repeat.
+int duplicatesAt(PeerProcess &peer)
+{
+    int repeats = 0;
+    for (const QJsonValue &arrivals : summaryOf(peer).value(QStringLiteral("received")).toObject())
+        repeats += qMax(0, arrivals.toInt() - 1);
+    return repeats;
 }
 
 // Sends count messages at once and waits for all of them at the receiver; milliseconds from the
@@ -73,8 +83,10 @@ bool allEnded(PeerProcess &sender, int count)
 bool ring(Harness &harness, int count, QTextStream &out)
 {
     QList<int> before;
+    int duplicatesBefore = 0;
     for (int i = 0; i < kRingPeers; ++i) {
         before << receivedCount(harness.peer(i));
+        duplicatesBefore += duplicatesAt(harness.peer(i));
         if (!OrgSteps::callFails(harness.peer(i), QStringLiteral("PeerMessages.setAutoReceipt"), { true }).isEmpty())
             return false;
     }
@@ -104,9 +116,13 @@ bool ring(Harness &harness, int count, QTextStream &out)
     const int total = kRingPeers * count;
     const qint64 ms = qMax<qint64>(1, qint64(arrived - started));
     const int resent = harness.server().countLogLines(again) - againBefore;
+    int duplicates = -duplicatesBefore;
+    for (int i = 0; i < kRingPeers; ++i)
+        duplicates += duplicatesAt(harness.peer(i));
     out << kRingPeers << " peers x " << count << " messages, receipts on, first send to last arrival: " << ms << " ms ("
         << qint64(total) * 1000 / ms << " messages/s), copies sent again: " << resent << " ("
-        << QString::number(double(resent) / total, 'f', 3) << " per message)" << Qt::endl;
+        << QString::number(double(resent) / total, 'f', 3) << " per message), handed on twice: " << duplicates
+        << " (" << QString::number(double(duplicates) / total, 'f', 3) << " per message)" << Qt::endl;
     return true;
 }
 

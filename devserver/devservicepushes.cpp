@@ -35,6 +35,24 @@ void DevServicePushes::addTo(DevControl &control, DevServer &server)
             return QJsonObject { { QStringLiteral("error"), QStringLiteral("expects: raw <ekid> [udp] <hex>") } };
         return push(server, arguments, [](quint32, const QString &rest) { return QByteArray::fromHex(rest.toLatin1()); });
     });
+    // Bytes as they are on the account's sub-server connections, outside any frame: a frame cut
+    // short, garbage between frames.
+    control.add(QStringLiteral("raw-bytes"), [&server](const QString &arguments) {
+        bool isNumber = false;
+        const quint32 ekid = arguments.section(QLatin1Char(' '), 0, 0).toUInt(&isNumber);
+        const QByteArray bytes = QByteArray::fromHex(arguments.section(QLatin1Char(' '), 1).trimmed().toLatin1());
+        if (!isNumber || ekid == 0 || bytes.isEmpty())
+            return QJsonObject { { QStringLiteral("error"), QStringLiteral("expects: raw-bytes <ekid> <hex>") } };
+        int sent = 0;
+        for (DevSession *session : server.sessionsOf(ekid)) {
+            if (session->listener() == DevSession::Sub) {
+                session->sendBytes(bytes);
+                ++sent;
+            }
+        }
+        DevLog::write(QStringLiteral("raw bytes ekid=%1 size=%2 sent=%3").arg(ekid).arg(bytes.size()).arg(sent));
+        return QJsonObject { { QStringLiteral("sent"), sent } };
+    });
     control.add(QStringLiteral("online-stat"), [&server](const QString &arguments) {
         return push(server, arguments, [](quint32 ekid, const QString &rest) {
             return EkWireWriter().u8(kOnlineStat).u32(ekid).u8(quint8(rest.toUInt())).packet();

@@ -52,6 +52,8 @@ public:
 
     // Frames the payload and queues it on the connection.
     void send(const QByteArray &payload);
+    // Writes the bytes as they are, outside any frame (tests of a broken stream).
+    void sendBytes(const QByteArray &bytes);
     // Cuts the connection at once.
     void close();
     // Closes the connection once what was queued has gone out; no request is read after this.

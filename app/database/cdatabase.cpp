@@ -50,6 +50,7 @@
 #include "userpictablemodel.h"
 #include "workinfotablemodel.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -76,22 +77,17 @@ CDatabase::CDatabase(QObject *parent)
     EkLog_Trace(LogModule, QStringLiteral("CDatabase::CDatabase: %1").arg(m_databaseFile));
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_databaseFile);
     makeFilesPrivate(m_databaseFile);
-    if (!openFile(m_databaseFile)) {
-        EkLog_Error(LogModule, QStringLiteral("open database failed!"));
-    } else {
-        EkLog_Trace(LogModule, QStringLiteral("open database success!"));
-        m_open = updateDatabase();
-        if (m_open)
-            probeWrites();
-    }
+    // Looked at before anything is written: a damaged file is never opened for writing.
+    const int damage = damageOf(m_databaseFile);
+    if (damage != 0)
+        EkLog_Error(LogModule, QStringLiteral("database file damaged, left as it is: %1").arg(m_databaseFile));
+    else if (takeIntoUse())
+        probeWrites();
     if (!m_open) {
         // The file stays as it is for the next start; this session runs on a stand-in, and the
         // user is told why the history is missing.
-        const int refusal = refusalOfFile(m_databaseFile);
-        m_standIn = std::make_unique<QTemporaryDir>();
-        if (openFile(m_standIn->filePath(QStringLiteral("ekvo.db"))))
-            updateDatabase();
-        EkLog_Error(LogModule, QStringLiteral("running on a temporary database: %1").arg(m_openedFile));
+        const int refusal = damage != 0 ? damage : refusalOfFile(m_databaseFile);
+        runOnStandIn(isDamage(refusal));
         SqlConnections::noteRefusal(refusal);
     }
     createModels();
@@ -108,30 +104,76 @@ void CDatabase::makeFilesPrivate(const QString &file)
         EKSDK_NAMESPACE::EkPaths::makePrivateFile(file + QLatin1String(suffix));
 }
 
-bool CDatabase::openFile(const QString &file)
+bool CDatabase::isDamage(int refusal)
+{
+    return refusal == SqlConnections::Corrupt || refusal == SqlConnections::NotADatabase;
+}
+
+// The views' connection (named after the program's file) goes to file; the one it leaves closes
+// without moving its WAL anywhere.
+bool CDatabase::openView(const QString &file, bool readOnly)
 {
     QSqlDatabase db = QSqlDatabase::database(m_databaseFile, false);
-    db.close();
+    if (db.isOpen())
+        SqlConnections::closeWithoutCheckpoint(db);
     db.setDatabaseName(file);
-    m_openedFile = file;
-    if (!SqlConnections::open(db)) {
+    if (!SqlConnections::open(db, readOnly)) {
         EkLog_Error(LogModule, db.lastError().text());
         return false;
     }
     return true;
 }
 
+bool CDatabase::takeIntoUse()
+{
+    SqlConnections::setTarget(m_databaseFile, m_databaseFile, false);
+    if (!openView(m_databaseFile, false)) {
+        EkLog_Error(LogModule, QStringLiteral("open database failed!"));
+        return false;
+    }
+    EkLog_Trace(LogModule, QStringLiteral("open database success!"));
+    m_open = updateDatabase();
+    return m_open;
+}
+
+// A temporary database with the current tables. Writable only where what is stored there may be
+// acknowledged (the file is damaged: nothing will reach it); otherwise it refuses every write, so
+// that what arrives is neither stored nor acknowledged and the service brings it again once the
+// file takes writes.
+void CDatabase::runOnStandIn(bool writable)
+{
+    m_open = false;
+    m_standIn = std::make_unique<QTemporaryDir>();
+    const QString standIn = m_standIn->filePath(QStringLiteral("ekvo.db"));
+    SqlConnections::setTarget(m_databaseFile, standIn, false);
+    if (openView(standIn, false))
+        updateDatabase();
+    if (!writable) {
+        SqlConnections::setTarget(m_databaseFile, standIn, true);
+        openView(standIn, true);
+    }
+    EkLog_Error(LogModule,
+        QStringLiteral("running on a temporary database%1: %2")
+            .arg(writable ? QString() : QStringLiteral(" that takes no writes"), standIn));
+}
+
 void CDatabase::onWritesRefused(int code)
 {
+    // Met in the middle of a session: nothing more goes into the damaged file.
+    if (isDamage(code) && m_open) {
+        QMutexLocker locker(&m_mutex);
+        EkLog_Error(LogModule, QStringLiteral("database file damaged, no longer written: %1").arg(m_databaseFile));
+        runOnStandIn(true);
+    }
     emit writesRefused(code);
     // A damaged file does not mend itself; a full disk or a read-only file may.
-    if (code != SqlConnections::Corrupt && code != SqlConnections::NotADatabase)
+    if (!isDamage(code))
         m_writeProbe->start();
 }
 
 void CDatabase::probeRefusedWrites()
 {
-    if (!SqlConnections::takesWritesAgain(m_openedFile))
+    if (!(m_open ? SqlConnections::takesWritesAgain(m_databaseFile) : takeFileBack()))
         return;
     m_writeProbe->stop();
     EkLog_Info(LogModule, QStringLiteral("the database takes writes again"));
@@ -140,10 +182,43 @@ void CDatabase::probeRefusedWrites()
     EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->reconnect();
 }
 
+// The program's own file once it can be written again (a folder made writable, room made): taken
+// into use in place of the stand-in. Tried only when the folder and the file allow writing.
+bool CDatabase::takeFileBack()
+{
+    const QFileInfo file(m_databaseFile);
+    if (!QFileInfo(file.path()).isWritable() || (file.exists() && !file.isWritable()))
+        return false;
+    if (damageOf(m_databaseFile) != 0)
+        return false;
+    QMutexLocker locker(&m_mutex);
+    if (takeIntoUse() && SqlConnections::takesWritesAgain(m_databaseFile)) {
+        makeFilesPrivate(m_databaseFile);
+        return true;
+    }
+    m_open = false;
+    const QString standIn = m_standIn->filePath(QStringLiteral("ekvo.db"));
+    SqlConnections::setTarget(m_databaseFile, standIn, true);
+    openView(standIn, true);
+    return false;
+}
+
+int CDatabase::damageOf(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return 0;
+    const int refusal = refusalOfFile(file);
+    return isDamage(refusal) ? refusal : 0;
+}
+
 int CDatabase::refusalOfFile(const QString &file)
 {
     const QString name = QStringLiteral("%1#check").arg(file);
-    int refusal = SqlConnections::IoError;
+    const QFileInfo info(file);
+    // A folder or file that may not be written.
+    int refusal = !QFileInfo(info.path()).isWritable() || (info.exists() && !info.isWritable())
+        ? int(SqlConnections::ReadOnly)
+        : int(SqlConnections::IoError);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
@@ -153,7 +228,8 @@ int CDatabase::refusalOfFile(const QString &file)
             QSqlQuery query(db);
             if (!query.exec(QStringLiteral("PRAGMA quick_check(1)"))) {
                 const int code = SqlConnections::refusalOf(query.lastError());
-                refusal = code != 0 ? code : int(SqlConnections::IoError);
+                if (code != 0 && (isDamage(code) || refusal == SqlConnections::IoError))
+                    refusal = code;
             } else if (!query.next() || query.value(0).toString() != QLatin1String("ok"))
                 refusal = SqlConnections::Corrupt;
         }
@@ -178,7 +254,7 @@ void CDatabase::probeWrites()
 {
     const int version = DatabaseSchema::version(connection());
     QSqlQuery query(connection());
-    SqlConnections::exec(query, QStringLiteral("PRAGMA user_version = %1").arg(version), {}, m_openedFile, LogModule);
+    SqlConnections::exec(query, QStringLiteral("PRAGMA user_version = %1").arg(version), {}, m_databaseFile, LogModule);
 }
 
 void CDatabase::createModels()
@@ -241,34 +317,44 @@ CSqlTableModel *CDatabase::getModel(const QString &tableName) const
 
 bool CDatabase::transaction()
 {
-    return SqlConnections::begin(m_openedFile);
+    return SqlConnections::begin(m_databaseFile);
 }
 
 bool CDatabase::commit()
 {
-    return SqlConnections::commit(m_openedFile);
+    return SqlConnections::commit(m_databaseFile);
 }
 
 void CDatabase::rollback()
 {
-    SqlConnections::rollback(m_openedFile);
+    SqlConnections::rollback(m_databaseFile);
 }
 
 void CDatabase::closeConnections()
 {
     QMutexLocker locker(&m_mutex);
-    QSqlQuery checkpoint(connection());
-    if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-        EkLog_Error(LogModule, QStringLiteral("checkpoint at exit: %1").arg(checkpoint.lastError().text()));
-    checkpoint.finish();
-    checkpoint = QSqlQuery();
+    // Only the program's own sound file gets its WAL moved in; a damaged one is never written.
+    if (m_open && !SqlConnections::isDamaged(m_databaseFile)) {
+        QSqlQuery checkpoint(connection());
+        if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            EkLog_Error(LogModule, QStringLiteral("checkpoint at exit: %1").arg(checkpoint.lastError().text()));
+    }
     SqlConnections::closeThreadConnections();
-    QSqlDatabase::database(m_databaseFile, false).close();
+    QSqlDatabase view = QSqlDatabase::database(m_databaseFile, false);
+    if (m_open && !SqlConnections::isDamaged(m_databaseFile))
+        view.close();
+    else
+        SqlConnections::closeWithoutCheckpoint(view);
 }
 
 QSqlDatabase CDatabase::connection() const
 {
-    return SqlConnections::forThread(m_openedFile);
+    return SqlConnections::forThread(m_databaseFile);
+}
+
+QString CDatabase::fileInUse() const
+{
+    return SqlConnections::targetOf(m_databaseFile);
 }
 
 bool CDatabase::isOpen() const

@@ -30,9 +30,13 @@ class QTimer;
 // never take their own lock around a statement. A bulk writer on another thread changes only the
 // file; a model a view shows is selected again on the GUI thread (CSqlTableModel::refreshLater).
 //
-// When the file cannot be opened or upgraded it is left as it is, the error is logged, the user is
-// told (writesRefused: damaged, or an I/O error), and the program runs on a temporary database for
-// this session, so no model is ever missing.
+// The file is checked (read only) before anything is written to it. When it is damaged, or cannot
+// be opened or upgraded, it is left as it is, the error is logged, the user is told (writesRefused)
+// and the program runs on a temporary database, so no model is ever missing: a writable one for a
+// damaged file (also when damage is met in the middle of a session: nothing more is written into
+// the file, and its WAL is never moved into it), one that refuses every write otherwise, so that
+// what arrives is neither stored nor acknowledged; the program's file is taken back into use as
+// soon as it takes writes (writesAccepted).
 class CDatabase : public QObject, public EkSingleton<CDatabase>
 {
     Q_OBJECT
@@ -64,8 +68,11 @@ public:
     bool isOpen() const;
     // The path of the program's database file, also the name of the GUI thread's connection.
     QString databaseFile() const { return m_databaseFile; }
+    // The name every connection to the database is asked for (SqlConnections): the program's file,
+    // whichever file stands behind it.
+    QString openedFile() const { return m_databaseFile; }
     // The file actually in use: the program's, or the temporary one standing in for it.
-    QString openedFile() const { return m_openedFile; }
+    QString fileInUse() const;
 
     // How often a database that refuses writes is tried again.
     static const int ProbeIntervalMs = 10000;
@@ -88,9 +95,20 @@ private:
     explicit CDatabase(QObject *parent = nullptr);
 
     static void makeFilesPrivate(const QString &file);
-    bool openFile(const QString &file);
+    static bool isDamage(int refusal);
+    // Points the views' connection at file.
+    bool openView(const QString &file, bool readOnly);
+    // Opens and upgrades the program's own file; whether it is in use now.
+    bool takeIntoUse();
+    // Runs the session on a temporary database (see the class).
+    void runOnStandIn(bool writable);
+    // Tried by the probe while on a stand-in that refuses writes.
+    bool takeFileBack();
+    // SqlConnections::Corrupt or NotADatabase when SQLite finds the file damaged, else 0.
+    static int damageOf(const QString &file);
     // Why a file could not be taken into use (SqlConnections::Refusal): damaged when SQLite finds
-    // it so, else an I/O error. Looked at read-only.
+    // it so, read-only when its folder or itself may not be written, else an I/O error. Looked at
+    // read-only.
     static int refusalOfFile(const QString &file);
     // Brings the open file to the current version; false when that failed.
     bool updateDatabase();
@@ -101,7 +119,6 @@ private:
     void probeRefusedWrites();
 
     QString m_databaseFile;
-    QString m_openedFile;
     // The program's own file is open and current.
     bool m_open = false;
     std::unique_ptr<QTemporaryDir> m_standIn;

@@ -39,7 +39,7 @@ QString rowStatement(const QString &verb, const QString &table, const QStringLis
 
 CSqlTableModel::CSqlTableModel(QString table, QSqlDatabase db, QObject *parent)
     : QSqlTableModel(parent, db)
-    , m_databaseFile(db.databaseName())
+    , m_databaseFile(SqlConnections::fileOf(db.databaseName()))
 {
     EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
         QStringLiteral("eksdk.log"), { QStringLiteral("CSqlTableModel") }, EKSDK_NAMESPACE::Trace);

@@ -4,9 +4,14 @@
 
 #include <QAtomicInt>
 #include <QHash>
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThreadStorage>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +41,53 @@ std::function<void(int)> &refusalListener()
     return listener;
 }
 
+// Where a file's connections go: the file itself, unless a target was set for it (a temporary
+// database standing in). A new target raises the generation, and every thread opens its
+// connection anew at its next use. A file found damaged takes no statement that writes until it
+// gets a target.
+struct Target
+{
+    QString file;
+    bool readOnly = false;
+    bool damaged = false;
+    int generation = 0;
+};
+
+QReadWriteLock targetsLock;
+QHash<QString, Target> targets;
+
+Target targetOf(const QString &key)
+{
+    QReadLocker locker(&targetsLock);
+    const auto found = targets.constFind(key);
+    if (found != targets.constEnd())
+        return *found;
+    Target plain;
+    plain.file = key;
+    return plain;
+}
+
+// SQLite moves the WAL into the file when the last connection to it closes; a connection left
+// behind by a new target (a damaged file among them) closes without it.
+void closeWithoutCheckpoint(QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data()))
+            sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    db.close();
+}
+
+void markDamaged(const QString &key);
+
+bool writes(const QString &sql)
+{
+    const QStringRef head = sql.leftRef(16).trimmed();
+    return !head.startsWith(QLatin1String("select"), Qt::CaseInsensitive)
+        && !head.startsWith(QLatin1String("with"), Qt::CaseInsensitive);
+}
+
 void noteOutcome(const QSqlError &error, bool ok, bool write)
 {
     if (ok) {
@@ -52,6 +104,8 @@ struct ThreadConnection
 {
     QSqlDatabase db;
     QString name;
+    QString key; // the file asked for; db may be open on its target
+    int generation = -1; // of the target db was opened on
     int depth = 0;
     bool begun = false;
     bool failed = false;
@@ -71,10 +125,12 @@ void runQuietly(QSqlDatabase &db, const QString &sql)
     query.exec(sql);
 }
 
-bool runLogged(QSqlDatabase &db, const QString &sql)
+bool runLogged(QSqlDatabase &db, const QString &sql, int *refusal = nullptr)
 {
     QSqlQuery query(db);
     const bool ok = query.exec(sql);
+    if (refusal)
+        *refusal = ok ? 0 : SqlConnections::refusalOf(query.lastError());
     noteOutcome(query.lastError(), ok, sql == QLatin1String("COMMIT"));
     if (ok)
         return true;
@@ -99,7 +155,10 @@ public:
                     SqlConnections::writeMutex().unlock();
             }
             connection.forgetStatements();
-            connection.db.close();
+            if (connection.generation != targetOf(connection.key).generation)
+                closeWithoutCheckpoint(connection.db);
+            else
+                connection.db.close();
             connection.db = QSqlDatabase();
             QSqlDatabase::removeDatabase(connection.name);
         }
@@ -113,13 +172,25 @@ public:
             static QAtomicInt serial;
             ThreadConnection connection;
             connection.name = QStringLiteral("%1#thread%2").arg(file).arg(serial.fetchAndAddRelaxed(1));
+            connection.key = file;
             connection.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name);
-            connection.db.setDatabaseName(file);
             it = m_connections.insert(file, connection);
+        }
+        const Target target = targetOf(file);
+        // A new target is taken between transactions.
+        if (it->generation != target.generation && it->depth == 0) {
+            it->forgetStatements();
+            if (it->db.isOpen())
+                closeWithoutCheckpoint(it->db);
+            it->db.setDatabaseName(target.file);
+            it->generation = target.generation;
+            if (!SqlConnections::open(it->db, target.readOnly))
+                EkLog_Error(LogModule, QStringLiteral("open database failed! %1").arg(it->db.lastError().text()));
+            return *it;
         }
         if (!it->db.isOpen())
             it->forgetStatements();
-        if (!it->db.isOpen() && !SqlConnections::open(it->db))
+        if (!it->db.isOpen() && !SqlConnections::open(it->db, targetOf(file).readOnly))
             EkLog_Error(LogModule, QStringLiteral("open database failed! %1").arg(it->db.lastError().text()));
         return *it;
     }
@@ -155,11 +226,16 @@ void SqlConnections::closeThreadConnections()
     threadConnections().closeAll();
 }
 
-bool SqlConnections::open(QSqlDatabase &db)
+bool SqlConnections::open(QSqlDatabase &db, bool readOnly)
 {
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
     if (!db.open())
         return false;
+    if (readOnly)
+        return true;
     // Kept in the file; a file that cannot use WAL stays in its old mode and is only slower.
     runQuietly(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     runQuietly(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -176,7 +252,7 @@ bool SqlConnections::begin(const QString &file)
     writeMutex().lock();
     ThreadConnection &connection = threadConnections().get(file);
     if (connection.depth++ == 0) {
-        connection.begun = runLogged(connection.db, QStringLiteral("BEGIN IMMEDIATE"));
+        connection.begun = !::targetOf(file).damaged && runLogged(connection.db, QStringLiteral("BEGIN IMMEDIATE"));
         connection.failed = !connection.begun;
     }
     return !connection.failed;
@@ -192,8 +268,11 @@ bool SqlConnections::commit(const QString &file)
     bool ok = !connection->failed;
     if (--connection->depth == 0) {
         if (connection->begun) {
+            int refusal = 0;
             if (ok)
-                ok = runLogged(connection->db, QStringLiteral("COMMIT"));
+                ok = runLogged(connection->db, QStringLiteral("COMMIT"), &refusal);
+            if (refusal == Corrupt || refusal == NotADatabase)
+                markDamaged(file);
             if (!ok)
                 runLogged(connection->db, QStringLiteral("ROLLBACK"));
         }
@@ -227,9 +306,34 @@ bool SqlConnections::inTransaction(const QString &file)
 
 namespace {
 
+void markDamaged(const QString &key)
+{
+    QWriteLocker locker(&targetsLock);
+    auto found = targets.find(key);
+    if (found == targets.end()) {
+        found = targets.insert(key, Target());
+        found->file = key;
+        found->generation = 0;
+    }
+    found->damaged = true;
+}
+
+// A file found damaged takes no more writes until it has a target, and a connection a new target
+// left behind (inside a transaction) takes none either: nothing more is written into the file.
+bool blocked(const QString &key, const QString &sql, const ThreadConnection *connection)
+{
+    if (!writes(sql))
+        return false;
+    const Target target = targetOf(key);
+    return target.damaged || (connection && connection->db.isOpen() && connection->generation != target.generation);
+}
+
 bool failed(const QSqlQuery &query, const QString &sql, const QString &module, ThreadConnection *connection)
 {
     noteOutcome(query.lastError(), false, true);
+    const int code = SqlConnections::refusalOf(query.lastError());
+    if (connection && (code == SqlConnections::Corrupt || code == SqlConnections::NotADatabase))
+        markDamaged(connection->key);
     EkLog_Error(module, QStringLiteral("%1: %2").arg(sql, query.lastError().text()));
     if (connection && connection->depth > 0)
         connection->failed = true;
@@ -270,12 +374,22 @@ bool runKept(QSqlQuery *query, ThreadConnection &connection, const QString &sql,
     return ok;
 }
 
+// A write not run on a damaged file: it fails as a refused one does.
+bool refusedUnrun(ThreadConnection &connection)
+{
+    if (connection.depth > 0)
+        connection.failed = true;
+    return false;
+}
+
 } // namespace
 
 bool SqlConnections::execWrite(
     const QString &sql, const QVariantList &values, const QString &file, const QString &module)
 {
     ThreadConnection &connection = threadConnections().get(file);
+    if (blocked(file, sql, &connection))
+        return refusedUnrun(connection);
     QSqlQuery *query = keptStatement(connection, sql, module);
     if (!query)
         return false;
@@ -315,6 +429,9 @@ bool SqlConnections::eachRow(const QString &sql, const QVariantList &values, con
 bool SqlConnections::exec(
     QSqlQuery &query, const QString &sql, const QVariantList &values, const QString &file, const QString &module)
 {
+    ThreadConnection *connection = threadConnections().find(file);
+    if (blocked(file, sql, connection))
+        return connection ? refusedUnrun(*connection) : false;
     bool ok = query.prepare(sql);
     if (ok) {
         for (const QVariant &value : values)
@@ -323,7 +440,7 @@ bool SqlConnections::exec(
     }
     if (ok)
         noteOutcome(QSqlError(), true, !query.isSelect());
-    return ok || failed(query, sql, module, threadConnections().find(file));
+    return ok || failed(query, sql, module, connection);
 }
 
 void SqlConnections::setRefusalListener(std::function<void(int code)> listener)
@@ -367,4 +484,40 @@ int SqlConnections::refusalOf(const QSqlError &error)
     if (!number)
         return 0;
     return code == Full || code == ReadOnly || code == IoError || code == Corrupt || code == NotADatabase ? code : 0;
+}
+
+void SqlConnections::setTarget(const QString &file, const QString &target, bool readOnly)
+{
+    static QAtomicInt generations;
+    QWriteLocker locker(&targetsLock);
+    Target &entry = targets[file];
+    entry.file = target;
+    entry.readOnly = readOnly;
+    entry.damaged = false;
+    entry.generation = generations.fetchAndAddRelaxed(1) + 1;
+}
+
+QString SqlConnections::targetOf(const QString &file)
+{
+    return ::targetOf(file).file;
+}
+
+QString SqlConnections::fileOf(const QString &target)
+{
+    QReadLocker locker(&targetsLock);
+    for (auto entry = targets.constBegin(); entry != targets.constEnd(); ++entry) {
+        if (entry->file == target)
+            return entry.key();
+    }
+    return target;
+}
+
+bool SqlConnections::isDamaged(const QString &file)
+{
+    return ::targetOf(file).damaged;
+}
+
+void SqlConnections::closeWithoutCheckpoint(QSqlDatabase &db)
+{
+    ::closeWithoutCheckpoint(db);
 }

@@ -34,7 +34,20 @@ public:
     static QSqlDatabase forThread(const QString &file);
     // Opens a connection added elsewhere (the one the item views read through) the way every
     // connection here is opened: busy timeout, WAL journal.
-    static bool open(QSqlDatabase &db);
+    static bool open(QSqlDatabase &db, bool readOnly = false);
+
+    // Where the connections to file go from now on: target (a temporary database standing in, or
+    // the file itself again), read only or not. Each thread opens its connection anew at its next
+    // use outside a transaction; the one it leaves closes without moving its WAL into the file.
+    static void setTarget(const QString &file, const QString &target, bool readOnly);
+    static QString targetOf(const QString &file);
+    // The file whose connections go to target; target itself when none does.
+    static QString fileOf(const QString &target);
+    // Whether a statement on file met damage (SQLite's corrupt or not-a-database): from then on no
+    // statement that writes runs on it (it fails as refused) until it gets a target.
+    static bool isDamaged(const QString &file);
+    // Closes a connection without moving its WAL into the file.
+    static void closeWithoutCheckpoint(QSqlDatabase &db);
 
     static QRecursiveMutex &writeMutex();
 

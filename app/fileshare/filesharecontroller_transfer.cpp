@@ -101,7 +101,11 @@ int FileShareController::addFileShareMsgRecord(QVariantMap map, int mode)
 
 void FileShareController::failTransfersCutShort()
 {
-    const QString account = DataManager::getInstance()->orgId() + QLatin1Char('/') + ownText();
+    const QString orgId = DataManager::getInstance()->orgId();
+    // Before the first log-in has named the organisation and the account, no record is theirs.
+    if (orgId.isEmpty() || DataManager::getInstance()->getMyself()->ekid == 0)
+        return;
+    const QString account = orgId + QLatin1Char('/') + ownText();
     if (m_sweptAccounts.contains(account))
         return;
     m_sweptAccounts.insert(account);

@@ -12,6 +12,7 @@
 #include "onlinestatcontroller.h"
 #include "userpictablemodel.h"
 
+#include <QMutexLocker>
 #include <QTimer>
 
 namespace {
@@ -239,7 +240,13 @@ void OrgArchController::slot_onRecvEmpInfo(QVariant variant)
     const QString ekid = map.value(QStringLiteral("getekid")).toString();
     const QMap<int, QVariant> key { { EmpTableModel::LoginEkidRole, ownEkidText() }, { EmpTableModel::OrgIdRole, orgId },
         { EmpTableModel::EkidRole, ekid } };
-    if (!emps->selectOneRow({ EmpTableModel::IdRole }, key).isEmpty())
+    const QMap<int, QVariant> sameUser { { EmpTableModel::LoginEkidRole, ownEkidText() },
+        { EmpTableModel::OrgIdRole, orgId }, { EmpTableModel::UserIdRole, map.value(kUserId) } };
+    // Under the writer lock: a directory merge storing the same employee on its thread commits
+    // before the look-up or after the insert, never between them.
+    QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
+    if (!emps->selectOneRow({ EmpTableModel::IdRole }, key).isEmpty()
+        || (!map.value(kUserId).toString().isEmpty() && !emps->selectOneRow({ EmpTableModel::IdRole }, sameUser).isEmpty()))
         return;
     // The details carry no user number: such a row is stored once, and replaced by the download.
     QMap<int, QVariant> row = key;
@@ -254,7 +261,9 @@ void OrgArchController::slot_onRecvEmpInfo(QVariant variant)
     row.insert(EmpTableModel::AddressRole, map.value(QStringLiteral("address")));
     row.insert(EmpTableModel::EmailRole, map.value(QStringLiteral("email")));
     row.insert(EmpTableModel::CompanyRole, map.value(QStringLiteral("company")));
-    if (emps->insertOneRow(row))
+    const bool stored = emps->insertOneRow(row);
+    writer.unlock();
+    if (stored)
         emps->announceDirectoryChanged();
     if (map.value(QStringLiteral("getekid")).toUInt() == ownEkid())
         emit updateLoginEmpInfo(variant);

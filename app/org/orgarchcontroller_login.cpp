@@ -123,7 +123,6 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
         LoginController::getInstance()->setLogined(true);
         // Answers to signature lines sent over an earlier connection never come.
         m_signsSent.clear();
-        FileShareController::getInstance()->failTransfersCutShort();
         map.insert(QStringLiteral("phone"), json.value(QStringLiteral("phone")).toVariant().toString());
         // The typed password stays in m_loginInfo; it never goes out to the views.
         map.insert(QStringLiteral("editpass"), json.value(QStringLiteral("editpass")).toInt() == 1);
@@ -142,6 +141,8 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
             completeFirstLogin(map, json);
         else if (m_fullDownload.isRunning() && m_syncType == 0)
             repeatFullDownload();
+        // Once the organisation and the account are known: what an earlier run left listed.
+        FileShareController::getInstance()->failTransfersCutShort();
         if (getIsWidgetType())
             CircleControllerWidget::getInstance()->getEnCircle(DataManager::getInstance()->orgId());
         else

@@ -133,6 +133,8 @@ private slots:
     void reloginFromTheSameDeviceLeavesOneConnection();
     void floodOfMalformedPushesIsLoggedWithoutBytes();
     void largeBurstsWithReceiptsEndWithoutResends();
+    void frameThatNeverCompletesIsDroppedAndTheLinkMadeAnew();
+    void repeatBeforeTheReceiptIsHandedOnOnce();
 };
 
 void TestReliability::messagesCrossAFaultExactlyOnce_data()
@@ -374,6 +376,64 @@ void TestReliability::largeBurstsWithReceiptsEndWithoutResends()
     QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("^organisation message .* again"))), 0);
     QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("^replace session"))), 0);
     QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("passed on again$"))), 0);
+}
+
+// A frame header with a believable length (16,389 bytes) and only 60 bytes after it, on the
+// sub-server connection: the client waits for the rest only so long, warns once, drops it and logs
+// in on a new connection; the 60 messages sent meanwhile and after all arrive, each once.
+void TestReliability::frameThatNeverCompletesIsDroppedAndTheLinkMadeAnew()
+{
+    const int count = 60;
+    Harness harness;
+    const QString failure = startSignedIn(harness, { kFaultScale, kFaultScale });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    DevServerProcess &server = harness.server();
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    // 0x02, version 1, length 0x4005 (16,384 bytes of cipher text and the trailer), then 60 bytes.
+    const QByteArray cut = QByteArray::fromHex("0201000540") + QByteArray(60, '\x5a');
+    QCOMPARE(server.control(QStringLiteral("raw-bytes %1 %2").arg(kFirstAccount).arg(QString::fromLatin1(cut.toHex())))
+                 .value(QStringLiteral("sent"))
+                 .toInt(),
+        1);
+    EK_CALL(bob, "PeerMessages.sendBurst", { double(kFirstAccount), count, QStringLiteral("behind"), 20 });
+
+    QJsonObject received;
+    QVERIFY2(EkTest::waitUntil(
+                 [&] {
+                     received = summaryOf(alice).value(QStringLiteral("received")).toObject();
+                     return received.size() >= count;
+                 },
+                 kDeliveryWaitMs),
+        qPrintable(QStringLiteral("%1 of %2 arrived").arg(received.size()).arg(count)));
+    for (const QJsonValue &arrivals : qAsConst(received))
+        QCOMPARE(arrivals.toInt(), 1);
+    const QString log = logFileOf(alice);
+    QCOMPARE(log.count(QStringLiteral("subSocket: a frame incomplete for")), 1);
+    QVERIFY(waitLoggedIn(alice));
+}
+
+// The service passes a message on again on the same connection before the receiver acknowledged
+// it (as when the sender resent it while the receipt was on its way): the library hands it on
+// once. Messages behind it on that connection show the repeat was read.
+void TestReliability::repeatBeforeTheReceiptIsHandedOnOnce()
+{
+    Harness harness;
+    const QString failure = startSignedIn(harness, { kFaultScale, kFaultScale });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    DevServerProcess &server = harness.server();
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const auto texts = [&bob] { return summaryOf(bob).value(QStringLiteral("texts")).toArray(); };
+    EK_CALL(alice, "PeerMessages.sendBurst", { double(kFirstAccount + 1), 1, QStringLiteral("first"), 0 });
+    QVERIFY(EkTest::waitUntil([&] { return texts().size() == 1; }, kDeliveryWaitMs));
+    for (int repeat = 0; repeat < 3; ++repeat)
+        QCOMPARE(server.control(QStringLiteral("redeliver %1").arg(kFirstAccount)).value(QStringLiteral("sessions")).toInt(), 1);
+    EK_CALL(alice, "PeerMessages.sendBurst", { double(kFirstAccount + 1), 1, QStringLiteral("behind"), 0 });
+    QVERIFY(EkTest::waitUntil([&] { return texts().contains(QStringLiteral("behind 1")); }, kDeliveryWaitMs));
+    QCOMPARE(texts(), (QJsonArray { QStringLiteral("first 1"), QStringLiteral("behind 1") }));
+    for (const QJsonValue &arrivals : summaryOf(bob).value(QStringLiteral("received")).toObject())
+        QCOMPARE(arrivals.toInt(), 1);
 }
 
 EK_TEST_GUILESS_MAIN(TestReliability)

@@ -238,12 +238,30 @@ void EkMessagePrivate::slot_onGetMessage(QVariant variant)
     const QVariantMap map = variant.toMap();
     const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
     const uint from = map.value(QStringLiteral("ekid")).toUInt();
+    const QString key = QString::number(from) + keyOf(uuid);
     // The service passes a message on again when it did not get its acknowledgement.
-    if (!uuid.isNull() && m_acknowledged.contains(QString::number(from) + keyOf(uuid))) {
+    if (!uuid.isNull() && m_acknowledged.contains(key)) {
         sendCCReply(from, 0, uuid, map.value(QStringLiteral("uuid")).toString());
         EkLog_Debug(QStringLiteral("eksdk"),
             QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again, acknowledged again").arg(uuid.toString()));
         return;
+    }
+    // A repeat on the connection that brought it, before the program acknowledged it (a sender
+    // resends while the receipt is on its way): the program has it already. On a new connection it
+    // goes on again, for the program acknowledges only what it stored.
+    if (!uuid.isNull()) {
+        const quint64 connection = CTcpSocket::subConnectionsMade();
+        const auto inHand = m_inHand.constFind(key);
+        if (inHand != m_inHand.constEnd() && inHand.value() == connection) {
+            EkLog_Debug(QStringLiteral("eksdk"),
+                QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again before its receipt, dropped").arg(uuid.toString()));
+            return;
+        }
+        if (inHand == m_inHand.constEnd())
+            m_inHandOrder.enqueue(key);
+        m_inHand.insert(key, connection);
+        if (m_inHandOrder.size() > kRemembered)
+            m_inHand.remove(m_inHandOrder.dequeue());
     }
     EkMessageArgs args(q, EkContact(map.value(QStringLiteral("ekid")).toUInt()),
         map.value(QStringLiteral("msgid")).toUuid(), map.value(QStringLiteral("uuid")).toString(),

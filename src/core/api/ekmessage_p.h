@@ -88,6 +88,10 @@ private:
     // not get. One not acknowledged (not stored) is handed on again.
     QSet<QString> m_acknowledged;
     QQueue<QString> m_acknowledgedOrder;
+    // Received messages handed on, with the count of sub connections made when they were: a repeat
+    // on that same connection is dropped, one on a later connection is handed on again.
+    QHash<QString, quint64> m_inHand;
+    QQueue<QString> m_inHandOrder;
     // Own messages (uuid keys) that ended: with a service receipt, or given up (status 6).
     QSet<QString> m_accepted;
     QQueue<QString> m_acceptedOrder;

@@ -176,6 +176,9 @@ void CTcpSocket::run()
     m_waitTimer = new QTimer;
     m_waitTimer->setSingleShot(true);
     connect(m_waitTimer, &QTimer::timeout, m_waitTimer, [this] { _failWait(); });
+    m_frameTimer = new QTimer;
+    m_frameTimer->setSingleShot(true);
+    connect(m_frameTimer, &QTimer::timeout, m_frameTimer, [this] { _onFrameStalled(); });
     auto *pacer = _newPacer([this] { _tick(); });
     {
         QMutexLocker locker(&m_queueMutex);
@@ -188,6 +191,7 @@ void CTcpSocket::run()
 
     delete _takePacer();
     delete m_waitTimer;
+    delete m_frameTimer;
     _deleteConnections();
     delete m_mainPackager;
     m_mainPackager = nullptr;
@@ -390,6 +394,9 @@ void CTcpSocket::_onMainLost()
 void CTcpSocket::_onSubConnected()
 {
     ++subConnections;
+    // A frame begun on an earlier connection never continues on this one.
+    m_packager->clear();
+    _watchFrame(false);
     if (m_wait != Wait::SubConnect)
         return;
     const QByteArray packet = m_waitingPacket;
@@ -531,7 +538,44 @@ void CTcpSocket::slot_onSubReceive()
         return;
     m_packager->appendData(m_sub->readAll());
     const EkPacketOrigin::Scope origin(this);
-    subPackets += quint64(parseBuffer(m_packager));
+    const int handedOn = parseBuffer(m_packager);
+    subPackets += quint64(handedOn);
+    _watchFrame(handedOn > 0);
+}
+
+// Bytes left after the whole frames are the start of the next one: it must complete within
+// FrameWait of its first bytes, else the stream is lost (a header with a believable length whose
+// frame never comes would hold back everything after it).
+void CTcpSocket::_watchFrame(bool frameCompleted)
+{
+    if (!m_frameTimer)
+        return;
+    if (m_packager->recvLength() == 0)
+        m_frameTimer->stop();
+    else if (frameCompleted || !m_frameTimer->isActive())
+        m_frameTimer->start(EkTimings::ms(EkTimings::FrameWait));
+}
+
+void CTcpSocket::_onFrameStalled()
+{
+    EkLog_Warning(kModule,
+        QStringLiteral("subSocket: a frame incomplete for %1 ms (%2 bytes held): dropped, the connection is made anew")
+            .arg(EkTimings::ms(EkTimings::FrameWait))
+            .arg(m_packager->recvLength()));
+    m_packager->clear();
+    if (m_sub)
+        m_sub->abort();
+    // Not logged in: nothing to make anew; the next request connects.
+    if (m_retired || DataManager::getInstance()->loginState == 2)
+        return;
+    const QByteArray login = reconnectLoginRequest();
+    if (login.isNull())
+        return;
+    {
+        QMutexLocker locker(&m_queueMutex);
+        m_queue.prepend({ login, 0 });
+    }
+    _wakePacer();
 }
 
 void CTcpSocket::slot_onDisconnected()

@@ -94,6 +94,9 @@ private:
     void _onMainLost();
     void _onSubConnected();
     void _onSubFailed();
+    // Watches the frame begun after the last whole one (frameCompleted: a frame was just handed on).
+    void _watchFrame(bool frameCompleted);
+    void _onFrameStalled();
     void _startWait(Wait wait, const QByteArray &packet);
     void _endWait();
     void _failWait();
@@ -109,6 +112,7 @@ private:
 
     // Socket thread only, from run() on.
     QPointer<QTimer> m_waitTimer;
+    QPointer<QTimer> m_frameTimer; // a frame begun on the sub connection is still incomplete
     QPointer<TcpSocket> m_main;
     QPointer<TcpSocket> m_sub;
     EkPackager *m_mainPackager = nullptr; // the sub connection reads through the base's packager

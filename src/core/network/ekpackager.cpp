@@ -81,6 +81,13 @@ int EkPackager::recvLength() const
     return m_buffer.size() - m_offset;
 }
 
+void EkPackager::clear()
+{
+    m_buffer.clear();
+    m_offset = 0;
+    m_spanCrc.reset();
+}
+
 unsigned long EkPackager::getChecksum(const QByteArray &bytes)
 {
     return EkChecksum::crc32(bytes.constData(), bytes.size());

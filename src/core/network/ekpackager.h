@@ -24,6 +24,8 @@ public:
 
     void appendData(const QByteArray &bytes);
     int recvLength() const;
+    // Drops every byte received and not yet unpacked (a frame cut off with its connection).
+    void clear();
 
     // Null: no complete frame yet, wait for more bytes. Empty (not null): a bad frame start was
     // skipped or an empty payload consumed, call again. Otherwise one deciphered payload.

@@ -14,6 +14,7 @@ public:
         SendTick = 50, // the TCP pair sends up to 64 KiB of its queue, the UDP socket one datagram
         HeartbeatTick = 1000, // heartbeat timer tick
         ConnectWait = 20000, // connect or sub-server look-up before the send queue is dropped
+        FrameWait = 20000, // a frame begun on the sub connection completes, else the connection is made anew
         MessageResend = 5000, // chat message resend interval
         ArchiveWait = 30000, // log archiver run
         SocketRetirement = 5500, // a replaced socket object serves this long, then is deleted

@@ -89,7 +89,31 @@ bool damage(const QString &file, const QString &how)
         return database.write(randomBytes(100, 1)) == 100;
     if (how == QLatin1String("cut"))
         return database.resize(database.size() * 2 / 5);
+    // One whole page of random bytes: the middle one of the file, or page 2.
+    const qint64 pages = database.size() / pageSize;
+    if (how == QLatin1String("middle page"))
+        return pages > 4 && database.seek(pages / 2 * pageSize) && database.write(randomBytes(pageSize, 3)) == pageSize;
+    if (how == QLatin1String("page 2"))
+        return database.seek(pageSize) && database.write(randomBytes(pageSize, 4)) == pageSize;
     return database.seek(qint64(historyPage - 1) * pageSize) && database.write(randomBytes(8192, 2)) == 8192;
+}
+
+// Messages of those uuids in a database file, read outside the program.
+int storedIn(const QString &file, const QStringList &uuids)
+{
+    int stored = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stored"));
+        db.setDatabaseName(file);
+        QSqlQuery query(db);
+        if (db.open()
+            && query.exec(QStringLiteral("select count(*) from msgrecord where msgid in ('%1')").arg(uuids.join("','")))
+            && query.next())
+            stored = query.value(0).toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("stored"));
+    return stored;
 }
 
 bool isDamage(const QJsonArray &args)
@@ -217,6 +241,9 @@ private slots:
         QTest::addColumn<int>("refusal");
         QTest::newRow("read-only at start") << int(SqlConnections::ReadOnly);
         QTest::newRow("full in the middle") << int(SqlConnections::Full);
+        // The file cannot be opened at all (its WAL file cannot be made, as in a folder
+        // that takes no new files): the session runs on a stand-in until the file can be used.
+        QTest::newRow("unreachable at start") << int(SqlConnections::IoError);
     }
 
     void receivedWhileWritesAreRefused()
@@ -226,7 +253,17 @@ private slots:
         PeerProcess *alice = startProgram(home.path());
         QVERIFY(alice);
         QVERIFY(logIn(*alice));
-        if (refusal == SqlConnections::ReadOnly) {
+        const QString blocker = databaseOf(home.path()) + QStringLiteral("-wal");
+        if (refusal == SqlConnections::IoError) {
+            QVERIFY(stop(*alice));
+            QVERIFY(!QFile::exists(blocker));
+            QVERIFY(QDir().mkpath(blocker));
+            alice = startProgram(home.path());
+            QVERIFY(alice);
+            QVERIFY(alice->waitForSignal(QStringLiteral("CDatabase.writesRefused"),
+                [](const QJsonArray &args) { return args.at(0).toInt() == SqlConnections::IoError; }, kWaitMs));
+            QVERIFY(logIn(*alice));
+        } else if (refusal == SqlConnections::ReadOnly) {
             // The database of an earlier run, which a newer SQLite then marked as one to read only.
             QVERIFY(stop(*alice));
             QVERIFY(setWriteVersion(databaseOf(home.path()), 3));
@@ -260,7 +297,11 @@ private slots:
         // The fault clears, and the service passes them on again: the messages left unconfirmed
         // when the program ended wait for its next log-in; a session that stays finds that the
         // database takes writes again and logs in anew at once, which brings them.
-        if (refusal == SqlConnections::ReadOnly) {
+        if (refusal == SqlConnections::IoError) {
+            // Taken back by the session, which then logs in anew: into the program's own file.
+            QVERIFY(QDir(blocker).removeRecursively());
+            QVERIFY(alice->waitForSignal(QStringLiteral("CDatabase.writesAccepted"), {}, kWaitMs));
+        } else if (refusal == SqlConnections::ReadOnly) {
             QVERIFY(stop(*alice));
             QVERIFY(setWriteVersion(databaseOf(home.path()), 1));
             alice = startProgram(home.path());
@@ -283,6 +324,8 @@ private slots:
         QVERIFY(!alice->waitForSignal(QStringLiteral("Program.received"), {}, 0));
         QVERIFY(refusal == SqlConnections::ReadOnly ? refusals(*alice) == 0 : refusals(*alice) == 1);
         QVERIFY(stop(*alice));
+        // In the program's own file, kept after the program ended.
+        QCOMPARE(storedIn(databaseOf(home.path()), uuids), 2);
     }
 
     void damagedDatabaseIsReported_data()
@@ -293,10 +336,13 @@ private slots:
         QTest::newRow("cut to 40 %") << "cut";
         // The file opens; the history table's pages are garbage, so storing a message fails.
         QTest::newRow("random pages inside") << "inside";
+        // One page of random bytes, met by nothing before the first writes of a log-in.
+        QTest::newRow("random middle page") << "middle page";
+        QTest::newRow("random page 2") << "page 2";
     }
 
     // A damaged database is reported once, as damaged, with the path of the file, which stays as
-    // the damage left it where the program could not take it into use.
+    // the damage left it.
     void damagedDatabaseIsReported()
     {
         QFETCH(QString, how);
@@ -320,10 +366,8 @@ private slots:
         QVERIFY(alice->waitForSignal(QStringLiteral("CDatabase.writesRefused"), isDamage, kWaitMs));
         QCOMPARE(refusals(*alice), 1);
         QVERIFY(stop(*alice));
-        if (how != QLatin1String("inside"))
-            QCOMPARE(contentsOf(file), damaged);
-        else
-            QVERIFY(QFile::exists(file));
+        // Never written, its WAL never moved into it: as the damage left it.
+        QCOMPARE(contentsOf(file), damaged);
         const QString notice = DatabaseNotice::text(SqlConnections::Corrupt, file);
         QVERIFY2(notice.contains(QDir::toNativeSeparators(file)) && notice.contains(QStringLiteral("损坏")),
             qPrintable(notice));

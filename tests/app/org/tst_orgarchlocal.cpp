@@ -1,15 +1,25 @@
+#include "cdatabase.h"
 #include "core.h"
 #include "datamanager.h"
 #include "ekcontact.h"
 #include "ekglobal.h"
 #include "ektestgui.h"
+#include "eklog.h"
+#include "ekpaths.h"
+#include "emptablemodel.h"
 #include "orgarchcontroller.h"
+#include "sqlconnections.h"
 #include "treemodel.h"
 
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSqlQuery>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 // The organisation controller without a service: the log-in answer as the views get it, the HTTP
 // query texts of the directory download, and the device group of the chart.
@@ -51,6 +61,12 @@ private:
     {
         return { QVariantMap { { "ekid", "10001" }, { "deptno", "1" }, { "userid", "zhangwei" }, { "name", "张伟" },
             { "phone", "13800010001" }, { "edittype", 0 }, { "extra", "1" } } };
+    }
+
+    static QString logText()
+    {
+        QFile log(EKSDK_NAMESPACE::EkPaths::logFolder() + "/eksdk.log");
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     static QVariantMap notice(int editType, const QString &uuid, const QString &name, const QString &platform = "1")
@@ -175,6 +191,44 @@ private slots:
         QCOMPARE(ownRow.size(), 1);
         QCOMPARE(ownRow.first().first().toMap().value("name").toString(), QString("张伟"));
         disconnect(watch);
+    }
+
+    // The own details answered while a directory merge on its thread stores the same employee and
+    // has not committed yet (an account's first log-in in a run that had another before): the
+    // details wait for the merge and are not inserted a second time, and the merged row stays.
+    void ownDetailsDuringAMergeOfTheSameEmployee()
+    {
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10006));
+        DataManager::getInstance()->setOrgId("1001");
+        auto *emps = static_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
+        const QString logBefore = logText();
+        std::promise<void> merging;
+        std::thread merge([&] {
+            CDatabase *database = CDatabase::getInstance();
+            QMutexLocker writer(&database->m_mutex);
+            database->transaction();
+            emps->updateEmp(1001, QVariantList { QVariantMap { { "ekid", "10006" }, { "deptno", "3" },
+                                      { "userid", "zhaomin" }, { "name", "赵敏" }, { "edittype", 0 } } });
+            merging.set_value();
+            // The details arrive meanwhile; the merge ends a moment later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            database->commit();
+            writer.unlock();
+            SqlConnections::closeThreadConnections();
+        });
+        merging.get_future().wait();
+        controller()->slot_onRecvEmpInfo(QVariantMap { { "result", 0 }, { "orgid", "1001" }, { "getekid", 10006 },
+            { "userid", "zhaomin" }, { "name", "赵敏" }, { "deptno", "3" }, { "phone", "13800010006" } });
+        merge.join();
+        // The model's log is written on a thread of its own: a mark after the details shows when it
+        // holds what they caused.
+        EkLog_Error(QStringLiteral("EmpTableModel"), QStringLiteral("details handled"));
+        QTRY_VERIFY(logText().mid(logBefore.size()).contains("details handled"));
+        QCOMPARE(logText().mid(logBefore.size()).count("UNIQUE constraint failed"), 0);
+        QCOMPARE(controller()->getEmpByEkid(1001, "10006").value("name").toString(), QString("赵敏"));
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("select count(*) from emp where loginekid = '10006' and userid = 'zhaomin'") && query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
     }
 
     void deviceGroupFollowsOtherLogIns()

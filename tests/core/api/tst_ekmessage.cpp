@@ -549,9 +549,11 @@ void TestEkMessage::receivedMessage()
     QCOMPARE(received.extraMap, map);
 }
 
-// The service passes a message on again when it did not get the acknowledgement: until the
-// program acknowledged it (it stored it), the repeat is handed on again, so that a message the
-// program could not store is not lost; after that, it is acknowledged again and not handed on.
+// The service passes a message on again when it did not get the acknowledgement: on the
+// connection that brought it, a repeat before the program's acknowledgement is not handed on (the
+// program has it; one it could not store comes again on the next connection, as
+// tst_chatwriterefusal shows); after the acknowledgement it is acknowledged again and not handed
+// on.
 void TestEkMessage::aRepeatIsHandedOnUntilAcknowledged()
 {
     QVERIFY(flush());
@@ -575,7 +577,9 @@ void TestEkMessage::aRepeatIsHandedOnUntilAcknowledged()
     };
     const QUuid uuid = QUuid::createUuid();
     m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first"));
-    m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first, not stored"));
+    m_sub->writeFrame(m_connection, pushed(kPeer, uuid, "first, before its receipt"));
+    // A mark behind the repeat shows it was read.
+    m_sub->writeFrame(m_connection, pushed(kPeer + 2, QUuid::createUuid(), "mark"));
     QTRY_COMPARE(messages.count(), 2);
     const int receipts = requests(18).size();
     facade()->sendCCReply(kPeer, 0, uuid, QStringLiteral("dev-1"));
@@ -586,7 +590,7 @@ void TestEkMessage::aRepeatIsHandedOnUntilAcknowledged()
     QStringList texts;
     for (const QList<QVariant> &signal : messages)
         texts << signal.at(0).value<EkMessageArgs>().msg;
-    QCOMPARE(texts, QStringList({ "first", "first, not stored", "other sender" }));
+    QCOMPARE(texts, QStringList({ "first", "mark", "other sender" }));
     // The program's acknowledgement, and the library's own for the repeat.
     QTRY_COMPARE(requests(18).size(), receipts + 2);
     for (const QByteArray &packet : requests(18).mid(receipts)) {
