@@ -75,6 +75,8 @@ private slots:
     void projectPlanWithMembersAndProgressRoundTrips();
     void malformedRepliesAreRefusedWithoutACrash_data();
     void malformedRepliesAreRefusedWithoutACrash();
+    void repliesCutShortAreActedOnAsRead_data();
+    void repliesCutShortAreActedOnAsRead();
 };
 
 void TestOffice::noteCreatedEditedAndDeletedIsListedBack()
@@ -404,6 +406,64 @@ void TestOffice::malformedRepliesAreRefusedWithoutACrash()
     QVERIFY(!text.contains(QString::fromLatin1(packet.toHex())));
     QCOMPARE(alice.invoke("peer.ping").result.toString(), QStringLiteral("pong"));
     QVERIFY(alice.isRunning());
+}
+
+// A reply cut inside its numbers, dates or counts reaches the program through the receive path
+// read as zeros (the server's short answer to a change still ends the wait for it); the packet
+// leaves one warning line.
+void TestOffice::repliesCutShortAreActedOnAsRead_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QJsonObject>("expected");
+
+    const auto head = [](quint8 command, quint8 subCommand) {
+        EkWireWriter writer;
+        writer.u8(command).i32(1001).u32(10001).u8(subCommand);
+        return writer;
+    };
+    QTest::newRow("note change result of 13 bytes")
+        << EkWireWriter().u8(122).u32(10001).u8(0).u8(1).i32(7).u8(0).u8(0).packet() << "EkNote.manageResult"
+        << QJsonObject { { "edittype", 1 }, { "msgid", 7 }, { "msgtype", 0 }, { "result", 0 }, { "lastdate", 0 } };
+    QTest::newRow("note list ending after its sub-command")
+        << EkWireWriter().u8(122).u32(10001).u8(1).packet() << "EkNote.recvNotes"
+        << QJsonObject { { "lastdate", 0 }, { "notelist", QJsonArray() } };
+    QTest::newRow("plan list ending after byte 9")
+        << head(124, 1).packet() << "EkProjectPlan.recvPlans"
+        << QJsonObject { { "orgid", kOrg }, { "planlist", QJsonArray() } };
+    QTest::newRow("plan reports ending after the plan number")
+        << head(124, 3).i32(3).packet() << "EkProjectPlan.recvDetails"
+        << QJsonObject { { "orgid", kOrg }, { "planid", 3 }, { "refercount", 0 }, { "referlist", QJsonArray() } };
+    QTest::newRow("schedule list ending after byte 9")
+        << head(125, 1).packet() << "EkSchedule.recvSchedules"
+        << QJsonObject { { "orgid", kOrg }, { "schelist", QJsonArray() } };
+    QTest::newRow("diary feed ending after its head")
+        << head(123, 1).packet() << "EkDiary.recvDiaries"
+        << QJsonObject { { "orgid", kOrg }, { "diarylist", QJsonArray() } };
+}
+
+void TestOffice::repliesCutShortAreActedOnAsRead()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(QString, signal);
+    QFETCH(QJsonObject, expected);
+
+    Harness harness;
+    QVERIFY2(harness.start(1, { QStringLiteral("--seed-password"), kPassword }), qPrintable(harness.errorText()));
+    PeerProcess &alice = harness.peer(0);
+    QCOMPARE(OrgSteps::logIn(alice, QStringLiteral("zhangwei"), kPassword).value("result").toInt(-1), 0);
+
+    const QJsonObject sent
+        = harness.server().control(QStringLiteral("office-send 10001 %1").arg(QString::fromLatin1(packet.toHex())));
+    QCOMPARE(sent.value("sent").toInt(), 1);
+    const QJsonObject emitted = OrgSteps::firstObject(alice.waitForSignal(signal));
+    QCOMPARE(emitted, expected);
+    const QString line = QStringLiteral("protocol:%1 length:%2 ").arg(quint8(packet.at(0))).arg(packet.size());
+    const auto linesInLog = [&] {
+        QFile log(alice.home() + QStringLiteral("/Documents/Ekvo Enterprise/log/eksdk.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(line) : -1;
+    };
+    QTRY_COMPARE(linesInLog(), 1);
 }
 
 EK_TEST_GUILESS_MAIN(TestOffice)

@@ -40,7 +40,9 @@ bool OfficeReply::refuse(int offset)
 
 bool OfficeReply::whole()
 {
-    if (m_refused || EkPacketCheck::refuseNoted())
+    // A reply cut inside its numbers, dates or texts is acted on as read (zero-padded, cut): the
+    // packet's warning line stays. Only a missing byte field or a negative length refuses it.
+    if (m_refused)
         return false;
     // Bytes after the last field: the reply is not the one its fields describe.
     return m_reader.atEnd() || refuse(m_reader.pos());

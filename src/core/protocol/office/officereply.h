@@ -64,9 +64,8 @@ public:
     bool progressReports(const QString &idKey, QVariantMap &map);
 
     bool refused() const { return m_refused; }
-    // Whether the reply was read whole: nothing refused, no field past the packet's end (noted by
-    // the reads; the reply then counts as refused) and no bytes after the last field (refused).
-    // Replies are acted on only when whole.
+    // Whether the reply may be acted on: nothing refused and no bytes after the last field
+    // (refused). Fields past the packet's end read as zero or cut and leave the packet's warning.
     bool whole();
 
 private:
