@@ -197,6 +197,15 @@ void CardController::sendCardMsg(QString strEkid, QString strContactID)
     sendCard(strEkid, getCardInfo(strContactID));
 }
 
+QString CardController::valueByPhone(const QString &phone, const QString &orgId, const QString &key)
+{
+    const QString carded = getCardInfo(QString(), QString(), phone).value(key).toString();
+    if (!carded.isEmpty() || orgId.isEmpty())
+        return carded;
+    auto *employees = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
+    return employees ? employees->getEmpByPhone(orgId.toInt(), phone).value(key).toString() : QString();
+}
+
 // The stored own card, each text it leaves empty filled from the user's row of the directory.
 QVariantMap CardController::ownCard()
 {

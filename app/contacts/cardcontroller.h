@@ -33,6 +33,9 @@ public:
     // A stored card by contact id, else account number, else phone number; for an account number
     // without card the default map, else an empty one.
     Q_INVOKABLE QVariantMap getCardInfo(QString strContactID, QString strEkid = QString(), QString strPhone = QString());
+    // A value ("name", "ekid") of the person with that phone: his stored card's, else, in the
+    // organisation given, the directory's (which answers an unknown phone with the phone as name).
+    QString valueByPhone(const QString &phone, const QString &orgId, const QString &key);
     // Sends the own card's text fields; they are stored once the service accepts them.
     Q_INVOKABLE void saveSelfCardInfoToServer(QVariantMap cardInfo);
     // Writes a card map's text fields into the own row of table contact.

@@ -1,11 +1,10 @@
 #include "diaryrefertablemodel.h"
 
-#include "cdatabase.h"
+#include "cardcontroller.h"
 #include "datamanager.h"
 #include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "ekutils.h"
-#include "emptablemodel.h"
 #include "sqltransaction.h"
 
 #include <QDateTime>
@@ -75,15 +74,14 @@ QVariantList DiaryReferTableModel::getDiaryRefersByEkid(QString ekid, int diaryi
         = rowsByName(QStringLiteral("select * from diaryrefer where loginekid = ? and orgid = ? and "
                                     "diaryekid = ? and diaryid = ? order by referdate DESC"),
             { ownEkid(), orgid, ekid, diaryid });
-    auto *emp = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
     QVariantList comments;
     for (const QVariant &value : rows) {
         const QVariantMap row = value.toMap();
         const QString phone = row.value(key("referphone")).toString();
-        // The directory answers an unknown phone with the phone itself as the name.
-        const QVariantMap commenter = emp ? emp->getEmpByPhone(orgid.toInt(), phone) : QVariantMap();
+        const QString name = CardController::getInstance()->valueByPhone(phone, orgid, key("name"));
         comments.append(QVariantMap {
-            { key("name"), commenter.contains(key("ekid")) ? commenter.value(key("name")).toString() : QString() },
+            // The directory answers an unknown phone with the phone itself as the name.
+            { key("name"), name == phone ? QString() : name },
             { key("diaryekid"), row.value(key("diaryekid")).toString() }, { key("phone"), phone },
             { key("diaryid"), row.value(key("diaryid")).toInt() },
             { key("refer"), row.value(key("refercontent")).toString() },

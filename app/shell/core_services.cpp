@@ -49,14 +49,6 @@ EmpTableModel *employees()
     return qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
 }
 
-QString employeeValueOfPhone(const QString &phone, const QString &orgId, const char *key)
-{
-    EmpTableModel *model = employees();
-    if (!model || orgId.isEmpty())
-        return QString();
-    return model->getEmpByPhone(orgId.toInt(), phone).value(QLatin1String(key)).toString();
-}
-
 } // namespace
 
 QString Core::getPhoneByEkid(QString strEkid)
@@ -75,18 +67,12 @@ QString Core::getNameByEkid(QString strEkid, QString strOrgId)
 // The stored cards first, then the directory of the organisation given.
 QString Core::getNameByPhone(QString strPhone, QString strOrgId)
 {
-    const QString carded = CardController::getInstance()->getCardInfo(QString(), QString(), strPhone)
-                               .value(QStringLiteral("name"))
-                               .toString();
-    return carded.isEmpty() ? employeeValueOfPhone(strPhone, strOrgId, "name") : carded;
+    return CardController::getInstance()->valueByPhone(strPhone, strOrgId, QStringLiteral("name"));
 }
 
 QString Core::getEkidbyPhone(QString strPhone, QString strOrgId)
 {
-    const QString carded = CardController::getInstance()->getCardInfo(QString(), QString(), strPhone)
-                               .value(QStringLiteral("ekid"))
-                               .toString();
-    return carded.isEmpty() ? employeeValueOfPhone(strPhone, strOrgId, "ekid") : carded;
+    return CardController::getInstance()->valueByPhone(strPhone, strOrgId, QStringLiteral("ekid"));
 }
 
 void Core::getUserState(QString strPhone)

@@ -82,7 +82,7 @@ private:
 private slots:
     void init()
     {
-        FunctionTest::clearTables({ "diary", "functionenclosure", "diaryrefer", "emp", "circle" });
+        FunctionTest::clearTables({ "diary", "functionenclosure", "diaryrefer", "emp", "circle", "contact", "phone" });
         QSqlQuery query(CDatabase::getInstance()->connection());
         QVERIFY(query.exec("insert into emp(loginekid, orgid, deptno, userid, usertype, ekid, name, phone) "
                            "values('10001', '1001', '1', 'lina', 0, '10003', '李娜', '13800010003')"));
@@ -280,16 +280,36 @@ private slots:
         QCOMPARE(colleague.data(colleague.index(0), DiaryListModel::CaptionRole).toString(), QString("第一行 第二行"));
     }
 
+    // Named from a personal card before the directory; unknown commenters stay nameless.
     void commentsPerCommenter()
     {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("insert into contact(id, loginekid, name) values(7, '10001', '赵敏（名片）')"));
+        QVERIFY(query.exec("insert into phone(loginekid, contactid, phone) values('10001', 7, '13800010006')"));
         comments()->updateDiaryRefers(details({ comment("13800010003", "写得好", "2030-01-03 09:00:00"),
-            comment("13800019999", "<b>赞</b>", "2030-01-03 10:00:00") }));
+            comment("13800019999", "<b>赞</b>", "2030-01-03 10:00:00"),
+            comment("13800010006", "已阅", "2030-01-03 08:00:00") }));
         comments()->updateDiaryRefers(details({ comment("13800010003", "改一下", "2030-01-03 11:00:00") }));
         comments()->updateDiaryRefers(details({}));
-        QCOMPARE(shownComments(), QStringList({ "李娜|改一下|2030-01-03 11:00:00", "|<b>赞</b>|2030-01-03 10:00:00" }));
-        QCOMPARE(comments()->getDiaryReferCountByEkid("10002", 9), 2);
+        QCOMPARE(shownComments(),
+            QStringList({ "李娜|改一下|2030-01-03 11:00:00", "|<b>赞</b>|2030-01-03 10:00:00",
+                "赵敏（名片）|已阅|2030-01-03 08:00:00" }));
+        QCOMPARE(comments()->getDiaryReferCountByEkid("10002", 9), 3);
         QCOMPARE(comments()->getDiaryReferCountByEkid("10002", 8), 0);
         QVERIFY(shownComments(8).isEmpty());
+    }
+
+    // The roles as the views and the table's readers number them.
+    void commentRoles()
+    {
+        const QHash<int, QByteArray> names = comments()->roleNames();
+        QCOMPARE(names.value(260), QByteArray("referphone"));
+        QCOMPARE(names.value(261), QByteArray("diaryid"));
+        comments()->updateDiaryRefers(details({ comment("13800010003", "好", "2030-01-03 09:00:00") }));
+        comments()->select();
+        QCOMPARE(comments()->rowCount(), 1);
+        QCOMPARE(comments()->data(comments()->index(0, 0), 260).toString(), QString("13800010003"));
+        QCOMPARE(comments()->data(comments()->index(0, 0), 261).toInt(), 9);
     }
 
     // Comments fetched under one account are not shown to another on the same machine.
