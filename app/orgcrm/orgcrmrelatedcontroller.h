@@ -68,6 +68,11 @@ public:
     // Whether the user may edit or delete the customer: only its creator may (a customer not
     // stored here counts as the user's own).
     Q_INVOKABLE bool mayChangeCustomer(QString strCrmUserId);
+    // The customer editor's fields with their input rules, the fields of a stored customer, and
+    // why the editor's fields may not be saved ("" when they may); see OrgCrmFormCheck.
+    Q_INVOKABLE QVariantList getOrgCrmUserFields();
+    Q_INVOKABLE QVariantMap getOrgCrmUserFieldValues(QString strCrmUserId);
+    Q_INVOKABLE QString checkOrgCrmUserFields(QVariantMap fields);
 
     // Labels.
     Q_INVOKABLE QVariantList getOrgCrmLabelList();
@@ -227,6 +232,8 @@ public:
     // Creates, changes (edittype 1) or deletes (2) a visit record: local rows first, then the
     // request; ignored while an earlier change of the record waits for its answer.
     Q_INVOKABLE void editOrgCrmMsg(QVariant variant);
+    // The checks of a visit record's save: {"message", "warnlist"} (OrgCrmFormCheck::recordProblem).
+    Q_INVOKABLE QVariantMap checkOrgCrmMsgSave(QString crmuserid, QString runtime, QVariantList warnlist, bool isNew);
     // Asks the service for a customer's records, or for one record.
     Q_INVOKABLE void getOrgCrmMsg(QString strCrmUserId = QString(), QString strMsgId = QString());
     // Asks the service for the records of every customer stored here, one request per customer.

@@ -3,6 +3,7 @@
 #include "cdatabase.h"
 #include "core.h"
 #include "ekenterprise.h"
+#include "orgcrmformcheck.h"
 #include "orgcrmlabelusertablemodel.h"
 #include "orgcrmmsgenclosuretablemodel.h"
 #include "orgcrmmsgrecordtablemodel.h"
@@ -380,4 +381,19 @@ void OrgCrmRelatedController::slot_onRecvCustomerNotices(QVariant variant)
     }
     if (customers)
         getOrgCrmUserInfo();
+}
+
+QVariantList OrgCrmRelatedController::getOrgCrmUserFields()
+{
+    return OrgCrmFormCheck::customerFields();
+}
+
+QVariantMap OrgCrmRelatedController::getOrgCrmUserFieldValues(QString strCrmUserId)
+{
+    return OrgCrmFormCheck::customerFieldValues(getOrgCrmUserInfoByUserId(strCrmUserId).toMap());
+}
+
+QString OrgCrmRelatedController::checkOrgCrmUserFields(QVariantMap fields)
+{
+    return OrgCrmFormCheck::customerProblem(fields);
 }

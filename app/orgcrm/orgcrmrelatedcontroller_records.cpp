@@ -4,6 +4,7 @@
 #include "ekenterprise.h"
 #include "ekfiletrans.h"
 #include "ektimings.h"
+#include "orgcrmformcheck.h"
 #include "orgcrmmsgenclosuretablemodel.h"
 #include "orgcrmmsgrecordtablemodel.h"
 #include "orgcrmmsgreviewtablemodel.h"
@@ -377,4 +378,10 @@ bool OrgCrmRelatedController::isOwnOrgCrmMsg(QString packId)
 {
     const QString author = getOrgCrmDetailMsgRecord(packId).toMap().value(key("ekid")).toString();
     return !author.isEmpty() && author == DataManager::getInstance()->myselfText();
+}
+
+QVariantMap OrgCrmRelatedController::checkOrgCrmMsgSave(
+    QString crmuserid, QString runtime, QVariantList warnlist, bool isNew)
+{
+    return OrgCrmFormCheck::recordProblem(crmuserid, runtime, warnlist, isNew);
 }

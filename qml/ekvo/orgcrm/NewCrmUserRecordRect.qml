@@ -75,32 +75,16 @@ Item {
         md5list = md5s.slice()
     }
 
-    // Unticks the chosen reminders already past with their texts; false when one was.
-    function remindersStillAhead() {
-        var ahead = true
-        for (var i = 0; i < warnMinutes.length; ++i) {
-            if (warnBox(i).checked && core.verifyWarnDate(runtime, warnMinutes[i])) {
-                warnBox(i).checked = false
-                show("设置的" + warnNames[i] + "提醒时间早于当前时间")
-                ahead = false
-            }
-        }
-        return ahead
-    }
-
-    // The checks of a save; lateText is shown for an appointment before now.
-    function checkSave(crmuserid, lateText) {
-        if (crmuserid === "") {
-            show("新建失败")
-            return false
-        }
-        if (!anyWarn())
+    // The checks of a save (the register's): a chosen reminder already past is unticked, and its
+    // text shown with any other refusal; false when the record may not be saved.
+    function checkSave(crmuserid, isNew) {
+        var checked = orgcrmrelatedcontroller.checkOrgCrmMsgSave(crmuserid, runtime, warnlist(), isNew)
+        for (var i = 0; i < warnMinutes.length; ++i)
+            warnBox(i).checked = checked.warnlist[i]
+        if (checked.message === "")
             return true
-        if (runtime < now()) {
-            show(lateText)
-            return false
-        }
-        return remindersStillAhead()
+        show(checked.message)
+        return false
     }
 
     function editMap(crmuserid, packid, edittype, isNew) {

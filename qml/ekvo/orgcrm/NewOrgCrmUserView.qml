@@ -63,13 +63,9 @@ FramelessWindow {
         shareekidlist = card.selectedshareekidlist || []
         editlabel = false
         editshareuser = false
-        var values = { "name": card.crmusername, "job": card.job, "company": card.company, "phone": card.phone,
-                       "tel": card.tel, "email": card.email, "address": card.address, "qq": card.qq,
-                       "order": card.orderid, "remark": card.remark }
-        for (var i = 0; i < fields.count; ++i) {
-            var value = values[fields.itemAt(i).key]
-            fields.itemAt(i).text = value === undefined || value === null ? "" : String(value)
-        }
+        var values = orgcrmrelatedcontroller.getOrgCrmUserFieldValues(crmuserid)
+        for (var i = 0; i < fields.count; ++i)
+            fields.itemAt(i).text = values[fields.itemAt(i).key] || ""
         labelField.text = card.crmuserlabel || ""
         shareField.text = card.crmshareuser || ""
         // The service's labels and shares of the customer fill what is not stored here yet.
@@ -79,29 +75,21 @@ FramelessWindow {
         raise()
     }
 
-    function field(key) {
-        for (var i = 0; i < fields.count; ++i)
-            if (fields.itemAt(i).key === key)
-                return fields.itemAt(i).text
-        return ""
-    }
-
     function save() {
-        if (field("name").trim().length === 0) {
-            alert.show("请输入客户姓名")
-            return
-        }
-        var phone = field("phone")
-        if (phone.length > 0 && (phone.length !== 11 || phone.charAt(0) !== "1")) {
-            alert.show("输入的手机号格式错误")
+        var values = {}
+        for (var i = 0; i < fields.count; ++i)
+            values[fields.itemAt(i).key] = fields.itemAt(i).text
+        var problem = orgcrmrelatedcontroller.checkOrgCrmUserFields(values)
+        if (problem !== "") {
+            alert.show(problem)
             return
         }
         var change = { "edittype": isNew ? 0 : 1,
                        "userid": isNew ? orgcrmrelatedcontroller.createNewPickId() : userid,
                        "usertype": usertype, "gender": "",
                        "editlabel": editlabel, "editshareuser": editshareuser }
-        for (var i = 0; i < fields.count; ++i)
-            change[fields.itemAt(i).key] = fields.itemAt(i).text
+        for (var key in values)
+            change[key] = values[key]
         if (editlabel)
             change.crmlabellist = labelnolist
         if (editshareuser)
@@ -131,18 +119,7 @@ FramelessWindow {
 
         Repeater {
             id: fields
-            model: [
-                { "key": "name", "label": "姓名*", "hint": "请输入客户姓名", "most": 50, "rule": "" },
-                { "key": "job", "label": "职位", "hint": "请输入客户职位", "most": 50, "rule": "" },
-                { "key": "company", "label": "公司", "hint": "请输入客户公司", "most": 50, "rule": "" },
-                { "key": "phone", "label": "手机", "hint": "请输入客户手机号码", "most": 11, "rule": "[1-9]\\d{10}" },
-                { "key": "tel", "label": "电话", "hint": "请输入客户固定电话", "most": 20, "rule": "" },
-                { "key": "email", "label": "邮箱", "hint": "请输入客户邮箱", "most": 50, "rule": "" },
-                { "key": "address", "label": "地址", "hint": "请输入客户地址", "most": 100, "rule": "" },
-                { "key": "qq", "label": "QQ", "hint": "请输入客户QQ号码", "most": 20, "rule": "" },
-                { "key": "order", "label": "排序", "hint": "请输入排序号", "most": 9, "rule": "\\d{0,9}" },
-                { "key": "remark", "label": "备注", "hint": "请输入备注", "most": 200, "rule": "" }
-            ]
+            model: orgcrmrelatedcontroller.getOrgCrmUserFields()
             delegate: Row {
                 property alias text: input.text
                 readonly property string key: modelData.key

@@ -25,7 +25,7 @@ FramelessWindow {
     onBtnCloseClicked: view.destroy()
 
     function save() {
-        if (!editor.checkSave(crmuserid, "执行时间比当前时间小"))
+        if (!editor.checkSave(crmuserid, true))
             return
         orgcrmrelatedcontroller.editOrgCrmMsg(
             editor.editMap(crmuserid, orgcrmrelatedcontroller.createNewPickId(), 0, true))

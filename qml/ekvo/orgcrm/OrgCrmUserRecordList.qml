@@ -59,12 +59,13 @@ Column {
         spacing: 6
         Button { objectName: "crmRecordNew"; width: 72; text: "新建"; onClicked: list.openNew() }
         Repeater {
-            model: ["电话", "短信", "邮件", "拜访"]
+            model: [{ "name": "电话", "record": "[电话]" }, { "name": "短信", "record": "[短信]" },
+                    { "name": "邮件", "record": "[邮件]" }, { "name": "拜访", "record": "[拜访]" }]
             delegate: Button {
-                objectName: "crmRecordQuick_" + modelData
+                objectName: "crmRecordQuick_" + modelData.name
                 width: 64
-                text: modelData
-                onClicked: list.addQuick("[" + modelData + "]")
+                text: modelData.name
+                onClicked: list.addQuick(modelData.record)
             }
         }
     }

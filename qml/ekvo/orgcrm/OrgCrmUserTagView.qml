@@ -101,47 +101,49 @@ FramelessWindow {
             }
         }
     }
-    // The add row takes the window's width: the field gives way to its two buttons.
-    RowLayout {
+    // " + 添加标签" above the row of the new label, which takes the window's width.
+    Column {
         id: addRow
         anchors { left: parent.left; right: parent.right; bottom: buttons.top; margins: 16 }
-        spacing: 8
+        spacing: 4
         Button {
             objectName: "crmAddLabel"
-            visible: !picker.adding
             text: " + 添加标签"
             flat: true
-            onClicked: picker.adding = true
-        }
-        TextField {
-            id: newName
-            objectName: "crmNewLabelName"
-            visible: picker.adding
-            Layout.fillWidth: true
-            maximumLength: 20
-            placeholderText: "标签名称"
-            onAccepted: picker.addLabel(text)
-        }
-        Button {
-            id: confirmButton
-            objectName: "crmNewLabelConfirm"
-            visible: picker.adding
-            text: "确定"
-            onClicked: picker.addLabel(newName.text)
-        }
-        Button {
-            id: cancelButton
-            objectName: "crmNewLabelCancel"
-            visible: picker.adding
-            text: "取消"
             onClicked: {
-                newName.text = ""
-                picker.adding = false
+                if (picker.adding)
+                    alert.show("仍有新建标签未保存")
+                else
+                    picker.adding = true
             }
         }
-        Item {
-            visible: !picker.adding
-            Layout.fillWidth: true
+        RowLayout {
+            width: parent.width
+            visible: picker.adding
+            spacing: 8
+            TextField {
+                id: newName
+                objectName: "crmNewLabelName"
+                Layout.fillWidth: true
+                maximumLength: 20
+                placeholderText: "标签名称"
+                onAccepted: picker.addLabel(text)
+            }
+            Button {
+                id: confirmButton
+                objectName: "crmNewLabelConfirm"
+                text: "确定"
+                onClicked: picker.addLabel(newName.text)
+            }
+            Button {
+                id: cancelButton
+                objectName: "crmNewLabelCancel"
+                text: "取消"
+                onClicked: {
+                    newName.text = ""
+                    picker.adding = false
+                }
+            }
         }
     }
     Row {
@@ -156,7 +158,7 @@ FramelessWindow {
                 picker.destroy()
             }
         }
-        Button { text: "取消"; onClicked: picker.destroy() }
+        Button { objectName: "crmLabelsCancel"; text: "取消"; onClicked: picker.destroy() }
     }
     Alert { id: alert }
 }

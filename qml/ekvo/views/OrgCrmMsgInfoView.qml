@@ -61,7 +61,7 @@ Item {
         editing = true
     }
     function saveEdit() {
-        if (!editor.checkSave(crmuserid, "预约时间比当前时间小"))
+        if (!editor.checkSave(crmuserid, false))
             return
         var edit = editor.editMap(crmuserid, packid, 1, false)
         orgcrmrelatedcontroller.editOrgCrmMsg(edit)

@@ -13,6 +13,7 @@
 #include "userlistwidget.h"
 #include "midmaincontrol.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -34,6 +35,16 @@ QModelIndex customerGroup()
 QModelIndex customerRow()
 {
     return MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kCustomer);
+}
+
+QModelIndex firstCustomerRow()
+{
+    return MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kFirstCustomer);
+}
+
+QString inMinutes(int minutes)
+{
+    return QDateTime::currentDateTime().addSecs(60 * minutes).toString(QStringLiteral("yyyy-MM-dd hh:mm:00"));
 }
 
 } // namespace
@@ -64,6 +75,21 @@ private:
         QVERIFY(row.isValid());
         MainWindowSteps::rightClickTreeRow(row);
         QVERIFY2(EntryPointSteps::clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
+    }
+
+    // Digits typed over the ones the appointment field shows, from its start.
+    static void typeOver(QQuickWindow *window, const QString &name, const QString &text)
+    {
+        QQuickItem *field = EkTest::windowItem(window, name);
+        QVERIFY(field);
+        QVERIFY(EkTest::activateWindow(window, kWaitMs));
+        QVERIFY(EkTest::clickItem(window, field));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Home);
+        for (const QChar c : text) {
+            if (c.isDigit())
+                QTest::keyClick(window, c.toLatin1());
+        }
     }
 
 private slots:
@@ -130,6 +156,156 @@ private slots:
         QVERIFY(MainWindowSteps::mainWindow()->grab().save(EkTest::screenshotPath("orgcrm-doors-widget-refreshed.png")));
     }
 
+    // The editor's rules, from the group's menu: a field takes nothing its rule cannot begin with;
+    // what breaks a rule at the save shows why, and the customer is neither stored nor sent.
+    void editorRefusesWhatBreaksItsRules_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("电话 of letters") << "tel" << "abc-phone" << "" << "";
+        QTest::newRow("电话 cut short") << "tel" << "021-1234" << "021-1234" << "输入的电话格式错误";
+        QTest::newRow("邮箱") << "email" << "not-an-email" << "notanemail" << "输入的邮箱格式错误";
+        QTest::newRow("排序编号") << "order" << "7" << "7" << "输入的排序编号格式错误";
+        QTest::newRow("手机") << "phone" << "1391234" << "1391234" << "输入的手机号格式错误";
+        QTest::newRow("地址 of 60 characters") << "address" << QString(60, QChar(0x8def)) << QString(50, QChar(0x8def)) << "";
+    }
+
+    void editorRefusesWhatBreaksItsRules()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, refusal);
+        const QString name = QStringLiteral("规则客户") + QString::fromUtf8(QTest::currentDataTag()).left(8);
+        const QString stored = QStringLiteral("select count(*) from orgcrmuser where crmusername = ?");
+        MainWindowSteps::clickTab(2);
+        treeMenuEntry(customerGroup, QStringLiteral("添加客户"));
+        QQuickWindow *editor = waitForWindow(kEditor);
+        QVERIFY(editor);
+        QCOMPARE(property(editor, "crmField_order", "placeholderText").toString(), QString("请输入排序编号(例:001)"));
+        QCOMPARE(property(editor, "crmField_remark", "placeholderText").toString(), QString("添加对客户的备注信息"));
+        QVERIFY(EkTest::typeText(editor, "crmField_name", name, kWaitMs));
+        QVERIFY(EkTest::typeText(editor, "crmField_" + field, typed, kWaitMs));
+        QTRY_COMPARE(text(editor, "crmField_" + field), kept);
+        click(editor, "crmEditorSave");
+        if (refusal.isEmpty()) {
+            QTRY_VERIFY(!editor->isVisible());
+            QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stored + " and createtype = 0", { name }), 1, kWaitMs);
+            const QString column = field == "order" ? "orderid" : field;
+            QCOMPARE(ProgramSteps::row("select * from orgcrmuser where crmusername = ?", { name }).value(column).toString(),
+                kept);
+            return;
+        }
+        QTRY_VERIFY(shown(editor, "alert") && text(editor, "alertText") == refusal);
+        screenshot(editor, QStringLiteral("orgcrm-doors-editor-refuses-%1.png").arg(field));
+        QVERIFY(editor->isVisible());
+        QCOMPARE(ProgramSteps::count(stored, { name }), 0);
+        click(editor, "crmEditorCancel");
+        QTRY_VERIFY(!editor->isVisible());
+        QCOMPARE(ProgramSteps::count(stored, { name }), 0);
+    }
+
+    // A visit record from the customer's menu whose reminders became past while it was written:
+    // the save unticks them, says which, and sends nothing; the next save sends what is left.
+    void recordSaveUnticksRemindersAlreadyPast()
+    {
+        MainWindowSteps::clickTab(2);
+        QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(firstCustomerRow().isValid(), kWaitMs);
+        treeMenuEntry(firstCustomerRow, QStringLiteral("添加记录"));
+        QQuickWindow *editor = waitForWindow("newVisitingClientsRecordView");
+        QVERIFY(editor);
+        const QString content = QStringLiteral("电话约下午面谈");
+        QVERIFY(EkTest::typeText(editor, "crmRecordContent", content, kWaitMs));
+        typeOver(editor, "crmRecordRunTime", inMinutes(3 * 1440));
+        for (const char *choice : { "crmRecordWarn5", "crmRecordWarn60", "crmRecordWarn1440" }) {
+            click(editor, choice);
+            QTRY_VERIFY(property(editor, choice, "checked").toBool());
+        }
+        // The appointment moves closer: an hour and a day before it lie in the past.
+        const QString runtime = inMinutes(40);
+        typeOver(editor, "crmRecordRunTime", runtime);
+        QTRY_COMPARE(text(editor, "crmRecordRunTime"), runtime);
+        click(editor, "crmRecordSave");
+        QTRY_VERIFY(shown(editor, "alert")
+            && text(editor, "alertText")
+                == QStringLiteral("设置的提前一小时提醒时间早于当前时间\n设置的提前一天提醒时间早于当前时间"));
+        screenshot(editor, "orgcrm-doors-record-reminders-past.png");
+        QVERIFY(editor->isVisible());
+        QVERIFY(property(editor, "crmRecordWarn5", "checked").toBool());
+        QVERIFY(!property(editor, "crmRecordWarn60", "checked").toBool());
+        QVERIFY(!property(editor, "crmRecordWarn1440", "checked").toBool());
+        const QString records = QStringLiteral("select count(*) from orgcrmmsg where msgcontent = ?");
+        QCOMPARE(ProgramSteps::count(records, { content }), 0);
+
+        click(editor, "crmRecordSave");
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(records + " and createtype = 0", { content }), 1, kWaitMs);
+        const QString packid
+            = ProgramSteps::row("select packid from orgcrmmsg where msgcontent = ?", { content }).value("packid").toString();
+        QCOMPARE(OrgCrmRelatedController::getInstance()->getOrgCrmMsgWarnList(packid), QVariantList({ 5 }));
+    }
+
+    // The label picker keeps one new label at a time.
+    void labelPickerTakesOneNewLabelAtATime()
+    {
+        MainWindowSteps::clickTab(2);
+        treeMenuEntry(customerGroup, QStringLiteral("添加客户"));
+        QQuickWindow *editor = waitForWindow(kEditor);
+        QVERIFY(editor);
+        click(editor, "crmChooseLabels");
+        QQuickWindow *picker = waitForWindow("orgCrmUserTagView");
+        QVERIFY(picker);
+        click(picker, "crmAddLabel");
+        QTRY_VERIFY(shown(picker, "crmNewLabelName"));
+        click(picker, "crmAddLabel");
+        QTRY_VERIFY(shown(picker, "alert") && text(picker, "alertText") == QStringLiteral("仍有新建标签未保存"));
+        screenshot(picker, "orgcrm-doors-label-picker-one-new.png");
+        // The button stays beside a field wide enough to type a name into.
+        QTRY_VERIFY2(property(picker, "crmNewLabelName", "width").toReal() > picker->width() / 4,
+            qPrintable(property(picker, "crmNewLabelName", "width").toString() + " of " + QString::number(picker->width())));
+        click(picker, "crmNewLabelCancel");
+        QTRY_VERIFY(!shown(picker, "crmNewLabelName"));
+        click(picker, "crmLabelsCancel");
+        QTRY_VERIFY(!EkTest::shownWindow("orgCrmUserTagView"));
+        click(editor, "crmEditorCancel");
+        QTRY_VERIFY(!editor->isVisible());
+    }
+
+    // The card's quick buttons write their visit records at once.
+    void quickRecordsFromTheCard_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("record");
+        QTest::newRow("电话") << "电话" << "[电话]";
+        QTest::newRow("短信") << "短信" << "[短信]";
+        QTest::newRow("邮件") << "邮件" << "[邮件]";
+        QTest::newRow("拜访") << "拜访" << "[拜访]";
+    }
+
+    void quickRecordsFromTheCard()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, record);
+        MainWindowSteps::clickTab(2);
+        QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(firstCustomerRow().isValid(), kWaitMs);
+        const QString customer = firstCustomerRow().data(TreeModel::UserIdRole).toString();
+        treeMenuEntry(firstCustomerRow, QStringLiteral("查看名片"));
+        QQuickWindow *card = waitForWindow("orgCrmUserCardView");
+        QVERIFY(card);
+        click(card, "crmRecordQuick_" + button);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from orgcrmmsg where crmuserid = ? and msgcontent = ?",
+                                      { customer, record }),
+            1, kWaitMs);
+        QTRY_VERIFY(EkTest::visibleTexts(card, "crmRecordText").contains(record));
+        screenshot(card, QStringLiteral("orgcrm-doors-quick-record-%1.png").arg(button));
+        QVERIFY(EkTest::activateWindow(card, kWaitMs));
+        QTest::keyClick(card, Qt::Key_Escape);
+        QTRY_VERIFY(!EkTest::shownWindow("orgCrmUserCardView"));
+    }
+
     void customerAddedInTheWidgetTreeIsShared()
     {
         MainWindowSteps::clickTab(2);
@@ -189,6 +365,28 @@ private slots:
         screenshot(editor, "orgcrm-doors-edit-shares.png");
         click(editor, "crmEditorCancel");
         QTRY_VERIFY(!editor->isVisible());
+    }
+
+    // The QML interface's editor, from the organisation tab's add button, checks as the widget
+    // interface's does.
+    void qmlEditorRefusesWhatBreaksItsRules()
+    {
+        const QString name = QStringLiteral("规则客户邮箱");
+        // The organisation tab still shows "我的客户", opened by the earlier steps.
+        bobCalls("Quick.click", { "mainView", "orgTab" });
+        QVERIFY(bobSees("mainView", "addCustomerButton", true, "visible"));
+        bobCalls("Quick.click", { "mainView", "addCustomerButton" });
+        QVERIFY(bobSees(kEditor, "crmField_name", true, "visible"));
+        bobCalls("Quick.type", { kEditor, "crmField_name", name });
+        bobCalls("Quick.type", { kEditor, "crmField_email", "not-an-email" });
+        QVERIFY(bobSees(kEditor, "crmField_email", "notanemail"));
+        bobCalls("Quick.click", { kEditor, "crmEditorSave" });
+        QVERIFY(bobSees(kEditor, "alertText", "输入的邮箱格式错误"));
+        bobCalls("Quick.screenshot", { kEditor, EkTest::screenshotPath("orgcrm-doors-qml-editor-refuses.png") });
+        QCOMPARE(m_bob.invoke("Database.count", { "select count(*) from orgcrmuser where crmusername = ?", QJsonArray { name } })
+                     .result.toInt(),
+            0);
+        bobCalls("Quick.click", { kEditor, "crmEditorCancel" });
     }
 
     void colleagueRecordsAVisitThatTheCreatorOpens()

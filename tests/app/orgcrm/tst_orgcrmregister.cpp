@@ -2,6 +2,7 @@
 #include "core.h"
 #include "ektestgui.h"
 #include "functiontest.h"
+#include "orgcrmformcheck.h"
 #include "orgcrmlabeltablemodel.h"
 #include "orgcrmlabelusertablemodel.h"
 #include "orgcrmrelatedcontroller.h"
@@ -517,6 +518,112 @@ private slots:
         crm()->buildOrgCrmTreeModel("x", group);
         QCOMPARE(tree->rowCount(group), 1);
         tree->removeRows(0, tree->rowCount());
+    }
+
+    // The customer editor's save: what its rules refuse, each with its text.
+    void customerEditorRefuses_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal");
+        const QString badTel = QStringLiteral("输入的电话格式错误");
+        const QString badMail = QStringLiteral("输入的邮箱格式错误");
+        const QString badOrder = QStringLiteral("输入的排序编号格式错误");
+        QTest::newRow("blank name") << "name" << "   " << "请输入客户姓名";
+        QTest::newRow("mobile too short") << "phone" << "1391234" << "输入的手机号格式错误";
+        QTest::newRow("mobile not starting with 1") << "phone" << "23912345678" << "输入的手机号格式错误";
+        QTest::newRow("mobile") << "phone" << "13912345678" << "";
+        QTest::newRow("telephone of letters") << "tel" << "abc-phone" << badTel;
+        QTest::newRow("telephone cut short") << "tel" << "021-1234" << badTel;
+        QTest::newRow("telephone with area code") << "tel" << "021-12345678" << "";
+        QTest::newRow("telephone with bracketed area code") << "tel" << "(0571)87654321" << "";
+        QTest::newRow("local telephone") << "tel" << "87654321" << "";
+        QTest::newRow("no e-mail") << "email" << "not-an-email" << badMail;
+        QTest::newRow("e-mail with a hyphen") << "email" << "zhang-san@example.com" << badMail;
+        QTest::newRow("e-mail without ending") << "email" << "zhang@example" << badMail;
+        QTest::newRow("e-mail") << "email" << "zhang_san@example.com" << "";
+        QTest::newRow("e-mail with two endings") << "email" << "li@mail.com.cn" << "";
+        QTest::newRow("e-mail with a domain of digits") << "email" << "wang@163.com" << "";
+        QTest::newRow("sort number of one digit") << "order" << "7" << badOrder;
+        QTest::newRow("sort number of four digits") << "order" << "0071" << badOrder;
+        QTest::newRow("sort number") << "order" << "007" << "";
+        QTest::newRow("empty fields") << "tel" << "" << "";
+    }
+
+    void customerEditorRefuses()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        QVariantMap fields { { "name", "规则客户" } };
+        fields.insert(key, value);
+        QCOMPARE(crm()->checkOrgCrmUserFields(fields), refusal);
+    }
+
+    // The fields as the editor shows a stored customer: the sort number with its three digits.
+    void customerEditorFieldsOfAStoredCustomer()
+    {
+        QVariantMap customer { { "crmusername", "陈客户" }, { "tel", "021-12345678" }, { "orderid", 7 } };
+        QVariantMap shown = OrgCrmFormCheck::customerFieldValues(customer);
+        QCOMPARE(shown.value("name").toString(), QString("陈客户"));
+        QCOMPARE(shown.value("tel").toString(), QString("021-12345678"));
+        QCOMPARE(shown.value("order").toString(), QString("007"));
+        QCOMPARE(shown.value("email").toString(), QString());
+        customer.insert("orderid", 0);
+        QCOMPARE(OrgCrmFormCheck::customerFieldValues(customer).value("order").toString(), QString("000"));
+        QStringList keys;
+        for (const QVariant &field : crm()->getOrgCrmUserFields())
+            keys << field.toMap().value("key").toString();
+        QCOMPARE(keys, QStringList({ "name", "job", "company", "phone", "tel", "email", "address", "qq", "order", "remark" }));
+        for (const QString &key : keys)
+            QVERIFY2(shown.contains(key), qPrintable(key));
+    }
+
+    // A visit record's save: reminders already past are unticked and named, in their order.
+    void recordSaveChecks_data()
+    {
+        QTest::addColumn<QString>("crmuserid");
+        QTest::addColumn<int>("minutesAhead");
+        QTest::addColumn<QVariantList>("ticked");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QVariantList>("left");
+        const QVariantList none { false, false, false, false, false, false };
+        const QVariantList all { true, true, true, true, true, true };
+        QTest::newRow("no customer") << "" << 60 << none << true << "新建失败" << none;
+        QTest::newRow("no reminder, appointment past") << "{c}" << -60 << none << true << "" << none;
+        QTest::newRow("new record, appointment past") << "{c}" << -60 << all << true << "执行时间比当前时间小" << all;
+        QTest::newRow("edit, appointment past") << "{c}" << -60 << all << false << "预约时间比当前时间小" << all;
+        QTest::newRow("all ahead") << "{c}" << 5000 << all << true << "" << all;
+        QTest::newRow("five minutes past") << "{c}" << 3 << QVariantList { true, false, false, false, false, false } << true
+                                           << "设置的提前五分钟提醒时间早于当前时间" << none;
+        QTest::newRow("ten minutes past") << "{c}" << 8 << QVariantList { true, true, false, false, false, false } << false
+                                          << "设置的提前十分钟提醒时间早于当前时间"
+                                          << QVariantList { true, false, false, false, false, false };
+        QTest::newRow("thirty minutes past") << "{c}" << 20 << QVariantList { false, false, true, false, false, false }
+                                             << true << "设置的提前三十分钟提醒时间早于当前时间" << none;
+        QTest::newRow("one hour and one day past")
+            << "{c}" << 40 << QVariantList { true, false, false, true, true, false } << true
+            << "设置的提前一小时提醒时间早于当前时间\n设置的提前一天提醒时间早于当前时间"
+            << QVariantList { true, false, false, false, false, false };
+        QTest::newRow("three days past") << "{c}" << 2 * 1440 << QVariantList { false, false, false, false, true, true }
+                                         << true << "设置的提前三天提醒时间早于当前时间"
+                                         << QVariantList { false, false, false, false, true, false };
+    }
+
+    void recordSaveChecks()
+    {
+        QFETCH(QString, crmuserid);
+        QFETCH(int, minutesAhead);
+        QFETCH(QVariantList, ticked);
+        QFETCH(bool, isNew);
+        QFETCH(QString, message);
+        QFETCH(QVariantList, left);
+        const QDateTime now = QDateTime::fromString("2031-05-06 10:00:00", "yyyy-MM-dd hh:mm:ss");
+        const QString runtime = now.addSecs(60 * minutesAhead).toString("yyyy-MM-dd hh:mm:ss");
+        const QVariantMap checked = OrgCrmFormCheck::recordProblem(crmuserid, runtime, ticked, isNew, now);
+        QCOMPARE(checked.value("message").toString(), message);
+        QCOMPARE(checked.value("warnlist").toList(), left);
     }
 
     void listModelFollowsTheTable()
