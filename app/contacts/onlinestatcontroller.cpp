@@ -8,6 +8,7 @@
 #include "depttablemodel.h"
 #include "ekenterprise.h"
 #include "ekjsonnumber.h"
+#include "eknetworkwatch.h"
 #include "emptablemodel.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QNetworkConfigurationManager>
 #include <QSet>
 
 using EKSDK_NAMESPACE::EkJsonNumber;
@@ -85,16 +85,12 @@ int currentOrg()
 
 } // namespace
 
-// The network watcher is Qt's reachability notice of 5.15 (deprecated there, without successor
-// before Qt 6.1).
-QT_WARNING_PUSH
-QT_WARNING_DISABLE_DEPRECATED
 OnlineStatController::OnlineStatController(QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkConfigurationManager)
 {
-    connect(m_network, &QNetworkConfigurationManager::onlineStateChanged, this,
-        &OnlineStatController::slot_onlineStateChanged);
+    if (auto *network = EKSDK_NAMESPACE::EkNetworkWatch::instance())
+        connect(network, &EKSDK_NAMESPACE::EkNetworkWatch::onlineStateChanged, this,
+            &OnlineStatController::slot_onlineStateChanged);
     auto *enterprise = EKSDK_NAMESPACE::EkEnterprise::getInstance();
     connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::HeartStat, this, &OnlineStatController::slot_HeartStat);
     connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::statOnlineResult, this,
@@ -103,11 +99,7 @@ OnlineStatController::OnlineStatController(QObject *parent)
         &OnlineStatController::slot_onRecvOtherLoading);
 }
 
-OnlineStatController::~OnlineStatController()
-{
-    delete m_network;
-}
-QT_WARNING_POP
+OnlineStatController::~OnlineStatController() = default;
 
 TreeModel *OnlineStatController::tree()
 {

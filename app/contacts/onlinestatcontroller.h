@@ -11,7 +11,6 @@
 #include <QVariant>
 
 class CircleUserTableModel;
-class QNetworkConfigurationManager;
 class TreeModel;
 
 // One colleague's kept presence.
@@ -128,5 +127,4 @@ private:
     bool m_userOffLine = false;
     QHash<QString, User_Stat> m_userStats;
     QHash<QString, QPersistentModelIndex> m_deptIndexes;
-    QNetworkConfigurationManager *m_network = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "ekfiletranstypes.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
+#include "eknetworkwatch.h"
 #include "ekpackager.h"
 #include "ektimings.h"
 #include "p2ptcpnetwork.h"
@@ -45,6 +46,8 @@ FileTcpNetwork::FileTcpNetwork(QObject *parent)
     connect(m_pTcpSocket, &QAbstractSocket::disconnected, this, &FileTcpNetwork::_onDisconnect);
     connect(m_pReceiveTimer, &QTimer::timeout, this, &FileTcpNetwork::_onReceiveTimeout);
     connect(m_pHeartbeatTimer, &QTimer::timeout, this, &FileTcpNetwork::_onSendHeartBeatPackage);
+    if (EkNetworkWatch *network = EkNetworkWatch::instance())
+        connect(network, &EkNetworkWatch::onlineStateChanged, this, &FileTcpNetwork::_onOnlineStateChanged);
     _initP2pTcpNetwork();
 }
 
@@ -225,6 +228,13 @@ void FileTcpNetwork::_onError(QAbstractSocket::SocketError error)
     if (m_bOnline || m_bDirect)
         return;
     emit sigNetworkTimeOut(true);
+}
+
+// The transfer ends at once instead of waiting for the receive watch; its worker closes the link.
+void FileTcpNetwork::_onOnlineStateChanged(bool bOnline)
+{
+    if (!bOnline)
+        emit sigNetworkTimeOut(true);
 }
 
 void FileTcpNetwork::_onDisconnect()

@@ -23,8 +23,8 @@ class P2pTcpNetwork;
 // server closed it), false when nothing arrived for 12000 ms after the last message sent or
 // received. The log-in of an online transfer carries the local end of this connection, on which
 // the direct link then listens and connects out; once the worker switches to it, every message
-// goes there. A machine that goes off line shows as a failed or silent connection (Qt's bearer
-// watch is not used: it is deprecated and its plug-in thread outlives the application).
+// goes there. A machine that goes off line (EkNetworkWatch) is reported at once as a failed
+// connection.
 class EKSDK_PRIVATE_EXPORT FileTcpNetwork : public QObject
 {
     Q_OBJECT
@@ -62,6 +62,7 @@ private slots:
     void _onError(QAbstractSocket::SocketError error);
     void _onDisconnect();
     void _onbytesWritten(qint64 nWrittenLength);
+    void _onOnlineStateChanged(bool bOnline);
     void _onReceiveTimeout();
     void _onSendHeartBeatPackage();
 

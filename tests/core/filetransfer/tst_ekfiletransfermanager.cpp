@@ -3,6 +3,7 @@
 #include "ekfiletransfermanager.h"
 #include "eklockedfile.h"
 #include "ekloggermanager.h"
+#include "eknetworkwatch.h"
 #include "ekpaths.h"
 #include "ektest.h"
 #include "ektimings.h"
@@ -122,6 +123,7 @@ private slots:
     void cleanupTestCase();
 
     void unreadableChunkEndsTheJobAndFreesTheWorker();
+    void machineGoingOffLineEndsTheTransferAtOnce();
     void resumeTrustsOnlyAMatchingRecordWithItsData_data();
     void resumeTrustsOnlyAMatchingRecordWithItsData();
     void downloadReplacesALongerTargetWhole();
@@ -214,6 +216,36 @@ void TestEKFileTransferManager::unreadableChunkEndsTheJobAndFreesTheWorker()
     const uint again = manager.uploadFile(next, newUuid(), TransferOffline);
     QCOMPARE(again, id);
     QCOMPARE(reports.end(again, from).eStatus, StatusFinished);
+}
+
+// The machine goes off line while the file server holds its answer: the transfer ends at once as
+// a lost network, long before the receive watch (12 s here) would end it as silent; coming back on
+// line ends nothing.
+void TestEKFileTransferManager::machineGoingOffLineEndsTheTransferAtOnce()
+{
+    EkTimings::setScale(1);
+    const std::unique_ptr<void, void (*)(void *)> scaleBack(this, [](void *) { EkTimings::setScale(0.1); });
+    FakeFileServer fake;
+    fake.holdUploadAnswer = true;
+    TransferSession::useFileServer(fake.port());
+    const QString path = m_dir->filePath(QStringLiteral("offline.bin"));
+    QVERIFY(writeFile(path, pattern(100000, 4)));
+    EKFileTransferManager manager;
+    Reports reports(&manager);
+    const QString uuid = newUuid();
+    const uint id = manager.uploadFile(path, uuid, TransferOffline);
+    QVERIFY(id > 0);
+    QVERIFY(EkTest::waitUntil([&] { return fake.actions(uuid, 1).contains(ActionUpload); }, kWait));
+    QVERIFY(EkNetworkWatch::instance());
+    EkNetworkWatch::instance()->report(true);
+    EkNetworkWatch::instance()->report(false);
+    QElapsedTimer waited;
+    waited.start();
+    const EK_FILE_THRANSFER_ITEM end = reports.end(id);
+    QCOMPARE(end.eStatus, StatusFailed);
+    QCOMPARE(end.eResult, ResultNetworkDown);
+    QVERIFY2(waited.elapsed() < EkTimings::ms(EkTimings::PooledReceiveTimeout), qPrintable(QString::number(waited.elapsed())));
+    fake.releaseUploadAnswer();
 }
 
 void TestEKFileTransferManager::resumeTrustsOnlyAMatchingRecordWithItsData_data()
