@@ -1,8 +1,8 @@
 #include "orgcrmrelatedcontroller.h"
 
 #include "datamanager.h"
-#include "officedetails.h"
 #include "orgcrmmsgrecordtablemodel.h"
+#include "orgcrmusertablemodel.h"
 #include "workboardfeed.h"
 
 #include <QDateTime>
@@ -13,30 +13,23 @@ namespace {
 
 const QString Picture = QStringLiteral("../images/orgcrmuseralert.png");
 
-QString text(const QSqlQuery &query, const char *column)
+// A row of a table as a work-board item: the row's values with the item's.
+QVariantMap boardRow(QVariantMap row, const QVariantMap &item)
 {
-    return query.value(QLatin1String(column)).toString();
-}
-
-// The "yyyy-MM-dd" prefix a stored date text of a day "yyyyMMdd" starts with; empty when the day
-// is no valid day.
-QString dayPrefix(const QString &date)
-{
-    const QDate day = OfficeDetails::day(date);
-    return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-// A visit record of the day's readers as a work-board item, its time of day from "at".
-QVariantMap visitItem(QVariantMap row, const char *at)
-{
-    const QVariantMap item = WorkBoardFeed::item(OrgCrmRelatedController::tr("客户记录-新建"),
-        OrgCrmRelatedController::customerNameOf(row.value(QStringLiteral("crmuserid")).toString())
-            + QStringLiteral(" - ") + row.value(QStringLiteral("msgcontent")).toString(),
-        row.value(QStringLiteral("packid")).toString(), WorkBoardFeed::clock(row.value(QLatin1String(at))), Picture,
-        QStringLiteral("orgcrmmsg"), 1);
     for (auto it = item.begin(); it != item.end(); ++it)
         row.insert(it.key(), it.value());
     return row;
+}
+
+// A visit record of the day's readers as a work-board item, its time of day from "at".
+QVariantMap visitItem(const QVariantMap &row, const char *at)
+{
+    return boardRow(row,
+        WorkBoardFeed::item(OrgCrmRelatedController::tr("客户记录-新建"),
+            OrgCrmRelatedController::customerNameOf(row.value(QStringLiteral("crmuserid")).toString())
+                + QStringLiteral(" - ") + row.value(QStringLiteral("msgcontent")).toString(),
+            row.value(QStringLiteral("packid")).toString(), WorkBoardFeed::clock(row.value(QLatin1String(at))), Picture,
+            QStringLiteral("orgcrmmsg"), 1));
 }
 
 
@@ -52,14 +45,16 @@ QString OrgCrmRelatedController::customerNameOf(const QString &crmuserid)
 
 QVariantList OrgCrmRelatedController::getHandledOrgCrmUsers(QString date)
 {
-    QSqlQuery query = select(QStringLiteral("select crmuserid, crmusername, createdate from orgcrmuser "
-                                            "where loginekid = ? and orgid = ? and createekid = ? "
-                                            "and substr(createdate, 1, 10) = ? order by createdate, id"),
-        { DataManager::getInstance()->myselfText(), dayPrefix(date) });
     QVariantList items;
-    while (query.next()) {
-        items << WorkBoardFeed::item(tr("我的客户-添加"), text(query, "crmusername"), text(query, "crmuserid"),
-            WorkBoardFeed::clock(query.value(QStringLiteral("createdate"))), Picture, QStringLiteral("orgcrmuser"), 1);
+    OrgCrmUserTableModel *customers = customerTable();
+    if (!customers)
+        return items;
+    for (const QVariant &value : customers->getOrgCrmUserByDate(date)) {
+        const QVariantMap row = value.toMap();
+        items << boardRow(row,
+            WorkBoardFeed::item(tr("我的客户-添加"), row.value(QStringLiteral("crmusername")).toString(),
+                row.value(QStringLiteral("crmuserid")).toString(),
+                WorkBoardFeed::clock(row.value(QStringLiteral("createdate"))), Picture, QStringLiteral("orgcrmuser"), 1));
     }
     return items;
 }

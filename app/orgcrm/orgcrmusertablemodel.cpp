@@ -4,6 +4,7 @@
 #include "ekjsonnumber.h"
 #include "ekloggermanager.h"
 #include "orgcrmlabelusertablemodel.h"
+#include "orgcrmmsgrecordtablemodel.h"
 #include "orgcrmshareusertablemodel.h"
 #include "sqltransaction.h"
 
@@ -73,6 +74,22 @@ QVariantList OrgCrmUserTableModel::getOrgCrmUserFormLocal(QString)
     QVariantList customers;
     const QVariantList rows = scopedRows(QStringLiteral("select * from orgcrmuser where orgid = ? and loginekid = ? "
                                                         "and (createtype is null or createtype != 3) order by id"));
+    for (const QVariant &row : rows)
+        customers << customerMap(row.toMap());
+    return customers;
+}
+
+QVariantList OrgCrmUserTableModel::getOrgCrmUserByDate(QString day)
+{
+    QString start;
+    QString end;
+    if (!OrgCrmMsgRecordTableModel::dayBounds(day, &start, &end))
+        return {};
+    QVariantList customers;
+    const QVariantList rows = scopedRows(QStringLiteral("select * from orgcrmuser where orgid = ? and loginekid = ? "
+                                                        "and createdate >= ? and createdate < ? and createekid = loginekid "
+                                                        "order by createdate, id"),
+        { start, end });
     for (const QVariant &row : rows)
         customers << customerMap(row.toMap());
     return customers;

@@ -55,6 +55,9 @@ public:
     // One upload map per row waiting for the service ("edittype" 0/1/2 for the low digit 1/2/3,
     // absent for 0).
     QVariantList uploadOrgCrmUserFormLocal();
+    // The customers the user created on a day "yyyyMMdd" (createdate from its 00:00:00 up to the
+    // next day's), whatever their mark, as getOrgCrmUserFormLocal gives them.
+    QVariantList getOrgCrmUserByDate(QString day);
     QString getOrgCrmUserNameByUserId(QString crmuserid);
     bool deleteOneRowByUserId(QString crmuserid);
     // Whether a customer of that name, phone and company is stored (exact text comparison).

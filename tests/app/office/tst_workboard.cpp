@@ -7,6 +7,7 @@
 #include "functiontest.h"
 #include "notecontroller.h"
 #include "orgcrmrelatedcontroller.h"
+#include "orgcrmusertablemodel.h"
 #include "plancontroller.h"
 #include "schedulecontroller.h"
 #include "workboardcontroller.h"
@@ -343,8 +344,32 @@ private slots:
             QCOMPARE(item.value("type").toString(), QString(feed == "users" ? "orgcrmuser" : "orgcrmmsg"));
             QCOMPARE(item.value("imagepath").toString(), QString("../images/orgcrmuseralert.png"));
             QCOMPARE(item.value("idisstring").toInt(), 1);
+            // The item carries the customer's stored values too.
+            if (feed == "users")
+                QCOMPARE(item.value("crmusername").toString(), item.value("content").toString());
         }
         QCOMPARE(shownItems, items);
+    }
+
+    // The table's customers of a day: the user's own, from its midnight to the next, as listed.
+    void customersCreatedOnADay()
+    {
+        fillTheCustomers();
+        auto *table = qobject_cast<OrgCrmUserTableModel *>(CDatabase::getInstance()->getModel("orgcrmuser"));
+        QVERIFY(table);
+        const auto names = [table](const QString &day) {
+            QStringList found;
+            for (const QVariant &row : table->getOrgCrmUserByDate(day))
+                found << row.toMap().value("crmusername").toString();
+            return found;
+        };
+        QCOMPARE(names("20300103"), QStringList { "王客户" });
+        QCOMPARE(names("20300102"), QStringList { "昨天的" });
+        QCOMPARE(names("20300104"), QStringList {});
+        QCOMPARE(names("2030-01-03"), QStringList {});
+        const QVariantMap first = table->getOrgCrmUserByDate("20300103").first().toMap();
+        QCOMPARE(first.value("crmuserid").toString(), QString("u1"));
+        QCOMPARE(first.value("createdate").toString(), QString("2030-01-03 09:15:00"));
     }
 
     void customerFeedsReachTheBoard()
