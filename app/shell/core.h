@@ -77,6 +77,9 @@ public:
     Q_INVOKABLE bool removeFile(QString strFilePath);
     // Copies a file (URL texts); the destination is replaced only once the copy is complete.
     Q_INVOKABLE bool moveFile(QString srcFilePath, QString decFilePath);
+    // The local path (URL text) of a picture or file row of table filemsg, after the picture
+    // was renamed to the suffix of its real type.
+    Q_INVOKABLE void updateFileMsgRecord(int id, QString desPath);
 
     // Context menus of the QML interface.
     Q_INVOKABLE void onOrgArchMenu(bool isOrg = false, bool isExperience = false);

@@ -7,6 +7,7 @@
 #include "datamanager.h"
 #include "ekcontactlist.h"
 #include "emptablemodel.h"
+#include "filemsgtablemodel.h"
 #include "mediamsgcontent.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
@@ -240,6 +241,12 @@ QString Core::setDefaultDir(QString defaultdir)
 bool Core::removeFile(QString strFilePath)
 {
     return !QFile::exists(strFilePath) || QFile::remove(strFilePath);
+}
+
+void Core::updateFileMsgRecord(int id, QString desPath)
+{
+    if (auto *files = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filemsg"))))
+        files->updatePath(id, desPath);
 }
 
 bool Core::moveFile(QString srcFilePath, QString decFilePath)

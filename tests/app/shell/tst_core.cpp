@@ -254,6 +254,21 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // A picture renamed to its real type: its row names the new file.
+    void updateFileMsgRecord()
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("insert into filemsg(id, loginekid, msgid, filepath, localname, suffix) "
+                           "values(4711, '1234567', 9, 'file:///tmp/风景.jpg', '风景.jpg', 'jpg')"));
+        core()->updateFileMsgRecord(4711, "file:///tmp/风景.png");
+        QVERIFY(query.exec("select filepath, localname, suffix from filemsg where id = 4711"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QString("file:///tmp/风景.png"));
+        QCOMPARE(query.value(1).toString(), QString("风景.png"));
+        QCOMPARE(query.value(2).toString(), QString("png"));
+        QVERIFY(query.exec("delete from filemsg where id = 4711"));
+    }
+
     // Entries nobody removes, or of types nobody opens, are opened once and the call ends.
     void openAllWindowOpensEachOnce()
     {

@@ -2,6 +2,7 @@
 
 #include "cdatabase.h"
 #include "clipboard.h"
+#include "core.h"
 #include "eklog.h"
 #include "filemsgtablemodel.h"
 #include "hyperlinklabel.h"
@@ -148,8 +149,8 @@ void RecordContentPicture::initPicture()
         // A wrong suffix: the file gets the one of its real type, and its row follows it.
         const QString renamed = Utils::getInstance()->defineImageFormat(QStringLiteral("file:///") + path);
         if (renamed != QLatin1String(Utils::FailedPicturePath)) {
-            if (m_files)
-                m_files->updatePath(file.value(QStringLiteral("id")).toInt(), QUrl::fromLocalFile(QUrl(renamed).toLocalFile()).toString());
+            Core::getInstance()->updateFileMsgRecord(file.value(QStringLiteral("id")).toInt(),
+                QUrl::fromLocalFile(QUrl(renamed).toLocalFile()).toString());
             picture.load(QUrl(renamed).toLocalFile());
         }
     }

@@ -31,6 +31,17 @@ Item {
         height: width * (sourceSize.width > 0 ? sourceSize.height / sourceSize.width : 0.75)
         fillMode: Image.PreserveAspectFit
         source: bubble.atHand ? bubble.path : ""
+        // A picture that does not load may carry a wrong suffix: it gets the one of its real type,
+        // and its row follows it.
+        onStatusChanged: {
+            if (status !== Image.Error || !bubble.file.id || String(source).indexOf("file:///") !== 0)
+                return
+            var renamed = uitls.defineImageFormat(String(source))
+            if (renamed.indexOf("file:///") !== 0)
+                return
+            core.updateFileMsgRecord(Number(bubble.file.id), renamed)
+            source = renamed
+        }
     }
     MouseArea {
         anchors.fill: parent
