@@ -32,8 +32,9 @@ Rectangle {
     // The host's Alert and waiting overlay.
     property var alert: null
     property var mask: null
-    // Only the creator changes or deletes, and only an open schedule.
-    readonly property bool changeable: iscreater && currentIndex === 0 && editstatus !== 2 && editstatus !== 3
+    // Only the creator changes or deletes, and only a schedule still handled (not overdue,
+    // suspended or cancelled once its handling entries came).
+    readonly property bool changeable: referable && iscreater && currentIndex === 0
 
     signal newClicked()
 
@@ -257,7 +258,7 @@ Rectangle {
 
     Loader {
         id: editorLoader
-        active: pane.referable || pane.changeable
+        active: pane.referable
         visible: pane.editing
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: editButtons.top; margins: 16 }
         sourceComponent: NewScheduleView { alert: pane.alert }

@@ -1,8 +1,10 @@
+#include "cdatabase.h"
 #include "core.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "functioncontroller.h"
 #include "plancontroller.h"
+#include "programsteps.h"
 #include "qmlpeertest.h"
 #include "schedulecontroller.h"
 
@@ -11,6 +13,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -148,6 +151,29 @@ private slots:
         QVERIFY(bobSees("scheduleView", "scheduleRowCaption", "评审需求文档"));
         QCOMPARE(bob("scheduleView", "scheduleEditButton", "enabled"), QJsonValue(false));
         bobCalls("Quick.screenshot", { "scheduleView", EkTest::screenshotPath("schedules-b-window.png") });
+    }
+
+    // A's own schedule may be edited while it is handled; once the service lists it overdue, its
+    // handling entries coming in leave "编辑" and "删除" disabled.
+    void overdueOwnScheduleIsNotEditable()
+    {
+        QQuickWindow *schedules = waitForWindow("scheduleView");
+        QVERIFY(schedules);
+        const int msgid = ProgramSteps::row("select msgid from schedule where caption = ?", { "评审需求文档" }).value("msgid").toInt();
+        QVERIFY(msgid > 0);
+        click(schedules, "scheduleRow0");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(schedules, "scheduleEditButton"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(property(schedules, "scheduleEditButton", "enabled").toBool(), kWaitMs);
+
+        QSqlQuery overdue(CDatabase::getInstance()->connection());
+        QVERIFY(overdue.prepare("update schedule set editstatus = 5 where msgid = ?"));
+        overdue.addBindValue(msgid);
+        QVERIFY(overdue.exec());
+        ScheduleController::getInstance()->refershModel();
+        click(schedules, "scheduleRow0");
+        QTRY_VERIFY_WITH_TIMEOUT(!property(schedules, "scheduleEditButton", "enabled").toBool(), kWaitMs);
+        QVERIFY(!property(schedules, "scheduleDeleteButton", "enabled").toBool());
+        screenshot(schedules, "schedules-overdue-own.png");
     }
 };
 
