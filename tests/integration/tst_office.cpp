@@ -54,6 +54,18 @@ QStringList sorted(QStringList keys)
     return keys;
 }
 
+// 张伟 logged in, then the stand-in sends him the office packet as it is.
+bool sentToLoggedIn(Harness &harness, const QByteArray &packet)
+{
+    return harness.start(1, { QStringLiteral("--seed-password"), kPassword })
+        && OrgSteps::logIn(harness.peer(0), QStringLiteral("zhangwei"), kPassword).value("result").toInt(-1) == 0
+        && harness.server()
+                   .control(QStringLiteral("office-send 10001 %1").arg(QString::fromLatin1(packet.toHex())))
+                   .value("sent")
+                   .toInt()
+            == 1;
+}
+
 bool startTwo(Harness &harness)
 {
     if (!harness.start(2, { QStringLiteral("--seed-password"), kPassword }))
@@ -377,13 +389,8 @@ void TestOffice::malformedRepliesAreRefusedWithoutACrash()
     QFETCH(QByteArray, packet);
 
     Harness harness;
-    QVERIFY2(harness.start(1, { QStringLiteral("--seed-password"), kPassword }), qPrintable(harness.errorText()));
+    QVERIFY2(sentToLoggedIn(harness, packet), qPrintable(harness.errorText()));
     PeerProcess &alice = harness.peer(0);
-    QCOMPARE(OrgSteps::logIn(alice, QStringLiteral("zhangwei"), kPassword).value("result").toInt(-1), 0);
-
-    const QJsonObject sent
-        = harness.server().control(QStringLiteral("office-send 10001 %1").arg(QString::fromLatin1(packet.toHex())));
-    QCOMPARE(sent.value("sent").toInt(), 1);
     // A sound answer after it: the only office answer the peer reports.
     EK_CALL(alice, "EkNote.getNotes", { 0.0 });
     QVERIFY(alice.waitForSignal("EkNote.recvNotes", OrgSteps::with({ { "notelist", QJsonArray() } })));
@@ -449,13 +456,8 @@ void TestOffice::repliesCutShortAreActedOnAsRead()
     QFETCH(QJsonObject, expected);
 
     Harness harness;
-    QVERIFY2(harness.start(1, { QStringLiteral("--seed-password"), kPassword }), qPrintable(harness.errorText()));
+    QVERIFY2(sentToLoggedIn(harness, packet), qPrintable(harness.errorText()));
     PeerProcess &alice = harness.peer(0);
-    QCOMPARE(OrgSteps::logIn(alice, QStringLiteral("zhangwei"), kPassword).value("result").toInt(-1), 0);
-
-    const QJsonObject sent
-        = harness.server().control(QStringLiteral("office-send 10001 %1").arg(QString::fromLatin1(packet.toHex())));
-    QCOMPARE(sent.value("sent").toInt(), 1);
     const QJsonObject emitted = OrgSteps::firstObject(alice.waitForSignal(signal));
     QCOMPARE(emitted, expected);
     const QString line = QStringLiteral("protocol:%1 length:%2 ").arg(quint8(packet.at(0))).arg(packet.size());

@@ -55,6 +55,21 @@ protected:
             : nullptr;
     }
 
+    // Digits typed over the ones a masked field (an appointment) shows, from its start.
+    static void typeOver(QQuickWindow *window, const QString &name, const QString &text)
+    {
+        QQuickItem *field = EkTest::windowItem(window, name);
+        QVERIFY(field);
+        QVERIFY(EkTest::activateWindow(window, kWaitMs));
+        QVERIFY(EkTest::clickItem(window, field));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Home);
+        for (const QChar c : text) {
+            if (c.isDigit())
+                QTest::keyClick(window, c.toLatin1());
+        }
+    }
+
     static void screenshot(QQuickWindow *window, const QString &name)
     {
         QVERIFY(EkTest::saveScreenshot(window, name));

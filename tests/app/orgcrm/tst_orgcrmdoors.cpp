@@ -77,21 +77,6 @@ private:
         QVERIFY2(EntryPointSteps::clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
     }
 
-    // Digits typed over the ones the appointment field shows, from its start.
-    static void typeOver(QQuickWindow *window, const QString &name, const QString &text)
-    {
-        QQuickItem *field = EkTest::windowItem(window, name);
-        QVERIFY(field);
-        QVERIFY(EkTest::activateWindow(window, kWaitMs));
-        QVERIFY(EkTest::clickItem(window, field));
-        QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keyClick(window, Qt::Key_Home);
-        for (const QChar c : text) {
-            if (c.isDigit())
-                QTest::keyClick(window, c.toLatin1());
-        }
-    }
-
 private slots:
     void initTestCase()
     {

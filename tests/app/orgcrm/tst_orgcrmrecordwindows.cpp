@@ -53,22 +53,6 @@ private:
         return QDateTime::currentDateTime().addDays(days).toString(QStringLiteral("yyyy-MM-dd 15:30:00"));
     }
 
-    // Digits typed over the ones the appointment field shows, from its start.
-    static void typeOver(QQuickWindow *window, const QString &name, const QString &text)
-    {
-        QQuickItem *field = EkTest::windowItem(window, name);
-        QVERIFY(field);
-        window->requestActivate();
-        QTRY_VERIFY(window->isActive());
-        QVERIFY(EkTest::clickItem(window, field));
-        QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keyClick(window, Qt::Key_Home);
-        for (const QChar c : text) {
-            if (c.isDigit())
-                QTest::keyClick(window, c.toLatin1());
-        }
-    }
-
     // The record's reminder offsets in minutes, smallest first.
     static QList<int> reminders(const QString &packid)
     {
