@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QNetworkConfigurationManager>
 #include <QSet>
 
 using EKSDK_NAMESPACE::EkJsonNumber;
@@ -85,12 +86,20 @@ int currentOrg()
 
 } // namespace
 
+// The network watcher is Qt's reachability notice of 5.15 (deprecated there, without successor
+// before Qt 6.1).
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
 OnlineStatController::OnlineStatController(QObject *parent)
     : QObject(parent)
+    , m_network(new QNetworkConfigurationManager)
 {
+    connect(m_network, &QNetworkConfigurationManager::onlineStateChanged, this,
+        &OnlineStatController::slot_onlineStateChanged);
+    // The library's transfers end at once when the machine goes off line.
     if (auto *network = EKSDK_NAMESPACE::EkNetworkWatch::instance())
-        connect(network, &EKSDK_NAMESPACE::EkNetworkWatch::onlineStateChanged, this,
-            &OnlineStatController::slot_onlineStateChanged);
+        connect(m_network, &QNetworkConfigurationManager::onlineStateChanged, network,
+            &EKSDK_NAMESPACE::EkNetworkWatch::report);
     auto *enterprise = EKSDK_NAMESPACE::EkEnterprise::getInstance();
     connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::HeartStat, this, &OnlineStatController::slot_HeartStat);
     connect(enterprise, &EKSDK_NAMESPACE::EkEnterprise::statOnlineResult, this,
@@ -99,7 +108,11 @@ OnlineStatController::OnlineStatController(QObject *parent)
         &OnlineStatController::slot_onRecvOtherLoading);
 }
 
-OnlineStatController::~OnlineStatController() = default;
+OnlineStatController::~OnlineStatController()
+{
+    delete m_network;
+}
+QT_WARNING_POP
 
 TreeModel *OnlineStatController::tree()
 {

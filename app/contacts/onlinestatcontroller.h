@@ -11,6 +11,7 @@
 #include <QVariant>
 
 class CircleUserTableModel;
+class QNetworkConfigurationManager;
 class TreeModel;
 
 // One colleague's kept presence.
@@ -127,4 +128,5 @@ private:
     bool m_userOffLine = false;
     QHash<QString, User_Stat> m_userStats;
     QHash<QString, QPersistentModelIndex> m_deptIndexes;
+    QNetworkConfigurationManager *m_network = nullptr;
 };

@@ -4,14 +4,12 @@
 
 #include <QObject>
 
-class QNetworkConfigurationManager;
-
 EKSDK_BEGIN_NAMESPACE
 
-// Whether the machine is on line, for the whole process: one watch on the application's thread,
+// Whether the machine is on line, for the whole process: one object on the application's thread,
 // child of the application, whose onlineStateChanged any thread may connect to (queued to its
-// receivers). The system's watch (Qt's reachability notice) starts with the first call of
-// instance(); report() tells the same to every receiver, as the system's watch does.
+// receivers). The program reports what the system's network watch tells it (report()); the
+// library keeps no system watch of its own, whose thread would outlive the application.
 class EKSDK_PRIVATE_EXPORT EkNetworkWatch : public QObject
 {
     Q_OBJECT
@@ -26,9 +24,6 @@ signals:
 
 private:
     explicit EkNetworkWatch(QObject *parent);
-    void startWatching();
-
-    QNetworkConfigurationManager *m_system = nullptr;
 };
 
 EKSDK_END_NAMESPACE

@@ -332,8 +332,9 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::newRow("empty text") << "" << 86400 << QStringList() << "" << "[空记录]";
         QTest::newRow("appointment past") << "昨天的拜访" << -86400 << QStringList { "5" } << "执行时间比当前时间小" << "";
+        // Each reminder already past is named, in the order of the choices.
         QTest::newRow("reminder past") << "马上回电" << 180 << QStringList { "10", "5" }
-                                       << "设置的提前十分钟提醒时间早于当前时间" << "";
+                                       << "设置的提前五分钟提醒时间早于当前时间\n设置的提前十分钟提醒时间早于当前时间" << "";
     }
     void newRecordSaveChecks()
     {

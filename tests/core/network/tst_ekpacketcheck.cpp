@@ -187,12 +187,8 @@ private slots:
         QTest::newRow("departments: record extra length 65535") << departments(0, 65535);
         const EkWireWriter noteList = EkWireWriter().u8(122).u32(kOwnAccount).u8(1);
         QTest::newRow("notes: 0xff tail") << noteList.packet() + QByteArray(30, '\xff');
-        const EkWireWriter oneNote = EkWireWriter(noteList).f64(0).u16(0).u16(1).i32(7).f64(0).f64(0).u8(0).u8(0);
-        QTest::newRow("notes: length 0x7fffffff")
-            << EkWireWriter(oneNote).text8("标题").i32(0x7fffffff).packet() + "正文";
         QTest::newRow("notes: random tail") << EkWireWriter().u8(122).u32(kOwnAccount).u8(0).packet() + noise(3, 4);
         QTest::newRow("diaries: 0xff tail") << officeReply(123, 1) + QByteArray(30, '\xff');
-        QTest::newRow("diaries: random tail") << officeReply(123, 0) + noise(40, 5);
         QTest::newRow("plans: 0xff tail") << officeReply(124, 1) + QByteArray(30, '\xff');
         QTest::newRow("plans: random tail") << officeReply(124, 0) + noise(40, 6);
         QTest::newRow("schedules: 0xff tail") << officeReply(125, 1) + QByteArray(30, '\xff');
@@ -223,6 +219,32 @@ private slots:
         QCOMPARE(emitted(spies), QStringList());
         QCOMPARE(warnings(command), before + 1);
         QCOMPARE(DataManager::getInstance()->fileServerHost.get(), fileServer);
+    }
+
+    // Office answers whose texts or numbers run past their end are acted on as read (a text cut
+    // there, a number or a JSON text read as zero or empty), with one warning line.
+    void officeAnswersCutShortAreActedOnWithAWarning_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        const EkWireWriter oneNote = EkWireWriter().u8(122).u32(kOwnAccount).u8(1).f64(0).u16(0).u16(1).i32(7).f64(0).f64(0)
+                                         .u8(0).u8(0);
+        QTest::newRow("notes: length 0x7fffffff")
+            << EkWireWriter(oneNote).text8("标题").i32(0x7fffffff).packet() + "正文";
+        QTest::newRow("diaries: random tail") << officeReply(123, 0) + noise(40, 5);
+    }
+
+    void officeAnswersCutShortAreActedOnWithAWarning()
+    {
+        QFETCH(QByteArray, packet);
+        const auto command = Protocol::ProtocolDefine(quint8(packet.at(0)));
+        auto *handler = dynamic_cast<QObject *>(Core::getInstance()->getProtocol(command));
+        QVERIFY(handler);
+        const auto spies = spiesOn(handler);
+        const int before = warnings(command);
+        EkPacketCheck::startNewWindows();
+        receive(packet);
+        QCOMPARE(emitted(spies).size(), 1);
+        QCOMPARE(warnings(command), before + 1);
     }
 
     // A minute of three seconds here: fifteen bad packets of one command, ten lines, then
