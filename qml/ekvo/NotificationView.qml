@@ -101,7 +101,8 @@ FramelessWindow {
 
     function openNewNotification() {
         if (!newnotificationview) {
-            newnotificationview = Qt.createComponent("NewNotification.qml").createObject(view, { "alertTarget": alert })
+            // It lives on its own: closing this window leaves what is being written.
+            newnotificationview = root.createOnItsOwn("NewNotification.qml")
             if (!newnotificationview)
                 return
         }
@@ -119,20 +120,14 @@ FramelessWindow {
                                                   "msgtype": shownMsgtype, "extra": "" })
     }
 
+    // The send window follows the answer itself.
     function onSendMsgResult(answer) {
         if (Number(answer.result) === 0) {
             alert.show("新建通知成功")
-            if (newnotificationview) {
-                newnotificationview.destroy()
-                newnotificationview = null
-            }
             showDefault()
             return
         }
-        // What the user wrote stays in the send window, to be sent again.
         alert.show("新建通知失败")
-        if (newnotificationview)
-            newnotificationview.failed()
     }
 
     function onRecvDetails(answer) {

@@ -73,10 +73,10 @@ FramelessWindow {
 
     function editCalendar() {
         if (!calendarEditor) {
-            calendarEditor = Qt.createComponent("NewCalendarView.qml").createObject(frame, { "orgid": frame.orgid })
+            // It lives on its own: closing the item window leaves what is being written.
+            calendarEditor = root.createOnItsOwn("NewCalendarView.qml", { "orgid": frame.orgid })
             if (!calendarEditor)
                 return
-            calendarEditor.Component.destruction.connect(function() { frame.calendarEditor = null })
         }
         calendarEditor.edit(body.item.entry)
         calendarEditor.show()

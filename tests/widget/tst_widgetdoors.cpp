@@ -161,6 +161,18 @@ private:
         QVERIFY(saveScreenshot(window, QStringLiteral("widgetdoors-%1.png").arg(step)));
     }
 
+    // 应用 → 更多应用 → 日历: the calendar, active; null when it did not come.
+    QQuickWindow *openCalendar()
+    {
+        if (!MainWindowSteps::clickAppTile("更多应用", kWaitMs))
+            return nullptr;
+        EntryPointSteps::clickManagerEntry("日历", false, kWaitMs);
+        QQuickWindow *calendar = nullptr;
+        if (!QTest::qWaitFor([&calendar] { return (calendar = quickWindow("workCalendarFarm")) != nullptr; }, kWaitMs))
+            return nullptr;
+        return EkTest::activateWindow(calendar, kWaitMs) ? calendar : nullptr;
+    }
+
     // Opens the conversation with 王芳 from the conversation list, as a click on its row does.
     ChatWidget *openWangFang()
     {
@@ -567,6 +579,66 @@ private slots:
         QCOMPARE(EkTest::itemText(planWindow, "planShownContent"), QString("整理本季度的工作"));
         closeWindow(planWindow);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("viewFrame"), kWaitMs);
+    }
+
+    // A window opened from another lives on its own: what is typed in the work board's 新建便签,
+    // in the calendar's 新建日程 and in 编辑日程 of an entry's item window stays when the window it
+    // came from closes, and is saved from there.
+    void windowsOpenedFromAnotherOutliveIt()
+    {
+        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("workboardbtn"), Qt::LeftButton);
+        QPointer<QQuickWindow> board;
+        QTRY_VERIFY_WITH_TIMEOUT((board = quickWindow("workBoardWindow")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::activateWindow(board, kWaitMs));
+        EkTest::click(board, "workBoardNewNote");
+        QPointer<QQuickWindow> note;
+        QTRY_VERIFY_WITH_TIMEOUT((note = quickWindow("workPanelCreateFrame")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::typeText(note, "noteTitleField", "周会纪要", kWaitMs));
+        EkTest::click(board, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!board, kWaitMs);
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(EkTest::itemText(note, "noteTitleField"), QString("周会纪要"));
+        screenshot(note, "board-note-outlives-the-board");
+        EkTest::click(note, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!note, kWaitMs);
+
+        const QRegularExpression saved("calendar sub=56 ekid=10001 org=1001 ok");
+        const int savedBefore = m_harness.server().countLogLines(saved);
+        QPointer<QQuickWindow> calendar = openCalendar();
+        QVERIFY(calendar);
+        EkTest::click(calendar, "newCalendarButton");
+        QPointer<QQuickWindow> editor;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = quickWindow("newCalendarView")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::typeText(editor, "calendarContentInput", "评审会", kWaitMs));
+        EkTest::click(calendar, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!calendar, kWaitMs);
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(EkTest::itemText(editor, "calendarContentInput"), QString("评审会"));
+        screenshot(editor, "new-calendar-entry-outlives-the-calendar");
+        EkTest::click(editor, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(saved, savedBefore + 1, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, kWaitMs);
+
+        calendar = openCalendar();
+        QVERIFY(calendar);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(calendar, "dayItem_calendar_0"), kWaitMs);
+        EkTest::click(calendar, "dayItem_calendar_0");
+        QPointer<QQuickWindow> item;
+        QTRY_VERIFY_WITH_TIMEOUT((item = quickWindow("viewFrame")) != nullptr, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(item, "calendarShownContent"), QString("评审会"), kWaitMs);
+        EkTest::click(item, "calendarEdit");
+        QTRY_VERIFY_WITH_TIMEOUT((editor = quickWindow("newCalendarView")) != nullptr, kWaitMs);
+        QCOMPARE(EkTest::itemText(editor, "windowTitle"), QString("编辑日程"));
+        QVERIFY(EkTest::retypeText(editor, "calendarContentInput", "评审会改到下午", kWaitMs));
+        EkTest::click(item, "btnClose");
+        EkTest::click(calendar, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!item && !calendar, kWaitMs);
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(EkTest::itemText(editor, "calendarContentInput"), QString("评审会改到下午"));
+        screenshot(editor, "calendar-edit-outlives-the-item-window");
+        EkTest::click(editor, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(saved, savedBefore + 2, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, kWaitMs);
     }
 
     // A picture of a conversation opens full size from a double click and from the menu's "打开",
