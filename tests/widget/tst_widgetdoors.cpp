@@ -641,6 +641,78 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!editor, kWaitMs);
     }
 
+    // 王芳 shares a calendar entry with 张伟: opened from "工作提醒" it offers him, who did not write
+    // it, neither 编辑 nor 完成 nor 删除, which the service refuses to anyone but its creator. An entry
+    // of his own that the service refuses says so at once, keeps what was typed and is not sent
+    // again; sent again once the service takes it, the window goes.
+    void calendarChangesAreTheCreatorsAndARefusalIsToldAtOnce()
+    {
+        clickTab(1);
+        auto *button = mainWindow()->findChild<ImageNumButton *>("workalertButton");
+        QVERIFY(button);
+        // The notices of earlier steps go first.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<QQuickWindow> alerts;
+        QTRY_VERIFY_WITH_TIMEOUT((alerts = quickWindow("workAlertView")) != nullptr, kWaitMs);
+        if (EkTest::itemShown(alerts, "clearAllLink"))
+            EkTest::click(alerts, "clearAllLink");
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(alerts, "alertEmptyText"), kWaitMs);
+        EkTest::click(alerts, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts, kWaitMs);
+
+        const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+        EK_CALL(*m_wang, "EkEnterprise.manageCalendars",
+            { QJsonObject { { "edittype", 0 }, { "msgid", QUuid::createUuid().toString() }, { "orgid", "1001" },
+                { "content", QStringLiteral("王芳的评审会") }, { "startdate", day + " 09:00:00" },
+                { "enddate", day + " 10:00:00" }, { "editstatus", 0 }, { "sharetype", 2 }, { "sharelist", "10001" },
+                { "important", 0 }, { "warn", "" }, { "extra", "" } } });
+        QTRY_VERIFY_WITH_TIMEOUT(button->count() >= 1, kWaitMs);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT((alerts = quickWindow("workAlertView")) != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(alerts, "workAlertRow0"), kWaitMs);
+        // The view asks for the entries again; once they are in, the item window shows the entry.
+        QQuickWindow *entry = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                EkTest::clickNamed(alerts, "workAlertRow0", Qt::LeftButton, true);
+                entry = quickWindow("viewFrame");
+                return entry && EkTest::itemText(entry, "calendarShownContent") == QString("王芳的评审会");
+            },
+            kWaitMs));
+        for (const char *action : { "calendarEdit", "calendarToggleDone", "calendarDelete" })
+            QVERIFY2(!EkTest::itemShown(entry, action), action);
+        screenshot(entry, "calendar-entry-of-a-colleague");
+        closeWindow(entry);
+        EkTest::click(alerts, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts && !quickWindow("viewFrame"), kWaitMs);
+
+        const QRegularExpression refused("calendar sub=56 ekid=10001 refused: refusal switched on");
+        const QRegularExpression saved("calendar sub=56 ekid=10001 org=1001 ok");
+        const int savedBefore = m_harness.server().countLogLines(saved);
+        m_harness.server().control("crm-fault 56 refuse");
+        auto faultOff = qScopeGuard([this] { m_harness.server().control("crm-fault off"); });
+        QPointer<QQuickWindow> calendar = openCalendar();
+        QVERIFY(calendar);
+        EkTest::click(calendar, "newCalendarButton");
+        QPointer<QQuickWindow> editor;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = quickWindow("newCalendarView")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::typeText(editor, "calendarContentInput", "被拒绝的日程", kWaitMs));
+        EkTest::click(editor, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(refused, 1, kWaitMs));
+        // Told at once: long before the wait for an answer would give up.
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(editor, "alertText"), QString("新建日程失败"), 10000);
+        QCOMPARE(EkTest::itemText(editor, "calendarContentInput"), QString("被拒绝的日程"));
+        screenshot(editor, "calendar-entry-refused");
+        QCOMPARE(m_harness.server().countLogLines(refused), 1);
+        m_harness.server().control("crm-fault off");
+        EkTest::click(editor, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(saved, savedBefore + 1, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, kWaitMs);
+        QCOMPARE(m_harness.server().countLogLines(refused), 1);
+        EkTest::click(calendar, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!calendar, kWaitMs);
+    }
+
     // A picture of a conversation opens full size from a double click and from the menu's "打开",
     // on the chat and on the history page; the viewer fetches the full picture of a thumbnail.
     void pictureViewerOfAConversation()
