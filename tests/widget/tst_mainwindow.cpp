@@ -599,6 +599,32 @@ private slots:
         EkTest::shownWindow("orgCrmAlertView")->close();
     }
 
+    // An organisation notification 王芳 sends gets its row with the time it came, above the
+    // conversations before it (the customer reminder of the step before).
+    void notificationRowShowsWhenItCame()
+    {
+        clickTab(1);
+        const auto rowOf = [](int type) {
+            for (int row = 0; row < conversations()->rowCount(); ++row) {
+                const QModelIndex index = conversations()->index(row, 0);
+                if (index.data(MessageListModel::TypeRole).toInt() == type)
+                    return index;
+            }
+            return QModelIndex();
+        };
+        QVERIFY(rowOf(5).isValid());
+        EK_CALL(*m_wang, "EkNotification.sendMsg",
+            { QJsonObject { { "orgid", 1001 }, { "msgtype", 0 }, { "msgid", 901 },
+                { "msg", QStringLiteral("标题:周会\n内容:周五下午三点\n发送者:王芳") }, { "userlist", "13800010001" },
+                { "extra", QString() } } });
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(3).isValid(), kWaitMs);
+        QCOMPARE(rowOf(3).data(MessageListModel::CaptionRole).toString(), QString("组织通知"));
+        const QString shown = rowOf(3).data(MessageListModel::DatetimeRole).toString();
+        QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d$").match(shown).hasMatch(), qPrintable(shown));
+        QVERIFY(rowOf(3).row() < rowOf(5).row());
+        screenshot(mainWindow(), "notification-row");
+    }
+
     // The circle page: the user's own circle with its administrator mark, 王芳's with its notice
     // shown as typed; the menu offers dissolving to the administrator and leaving to a member, and
     // a confirmed leave takes the row away.
