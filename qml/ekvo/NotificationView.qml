@@ -66,9 +66,11 @@ FramelessWindow {
         signVisible = false
     }
 
+    // Who has signed the sent notification shown, asked again while it shows: a recipient's
+    // signing is not told to the sender.
     function askDetails(info, orgid) {
-        notificationcontroller.signDetails({ "orgid": orgid, "msgtype": info.msgtype, "msgid": info.msgid,
-                                             "userlist": info.userlist })
+        notificationcontroller.followSignDetails({ "orgid": orgid, "msgtype": info.msgtype, "msgid": info.msgid,
+                                                   "userlist": info.userlist })
     }
 
     function showSentPage() {
@@ -81,6 +83,7 @@ FramelessWindow {
     }
 
     function showReceivedPage() {
+        notificationcontroller.stopFollowingSignDetails()
         notificationcontroller.getNotifications()
         send = false
         notificationcontroller.refreshModel(root.loginorgid, 0)
@@ -322,6 +325,7 @@ FramelessWindow {
         notificationcontroller.getNotifications()
     }
     Component.onDestruction: {
+        notificationcontroller.stopFollowingSignDetails()
         windowcontroller.destroyNotificationWindow()
         notificationcontroller.sendMsgResult.disconnect(view.onSendMsgResult)
         notificationcontroller.recvDetails.disconnect(view.onRecvDetails)
