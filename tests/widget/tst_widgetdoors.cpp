@@ -225,20 +225,23 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow("imageDisplayWindow"), kWaitMs);
     }
 
-    // 通讯录 → 市场部 → right-click 李娜 → "编辑成员": the member form, or null.
-    void openLinasMemberForm(QQuickWindow *&form)
+    // 通讯录 → the member's department → right-click the member → "编辑成员": the member form, or
+    // null.
+    void openMemberForm(const QString &deptno, int role, const QString &member, QQuickWindow *&form)
     {
         clickTab(2);
-        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(market).isValid(), kWaitMs);
-        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs));
-        QModelIndex lina;
-        QTRY_VERIFY((lina = MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003"))
-                        .isValid());
-        MainWindowSteps::rightClickTreeRow(lina);
+        const QList<MainWindowSteps::TreeStep> department { { TreeModel::DeptNoRole, deptno } };
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(department).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(department), kWaitMs));
+        QModelIndex row;
+        QTRY_VERIFY((row = MainWindowSteps::treeRow(MainWindowSteps::rowAt(department), role, member)).isValid());
+        MainWindowSteps::rightClickTreeRow(row);
         QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
         QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
     }
+
+    // 通讯录 → 市场部 → right-click 李娜 → "编辑成员".
+    void openLinasMemberForm(QQuickWindow *&form) { openMemberForm("3", TreeModel::ContactEkidRole, "10003", form); }
 
 private slots:
     void cleanup()
@@ -359,6 +362,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
             ProgramSteps::count("select count(*) from emp where phone = '13912340000' and name = '赵新'"), 1, kWaitMs);
+
+        // Added without 员工编号: the form shows none, not the 0 the service keeps for it.
+        const QString department = ProgramSteps::row("select deptno from emp where name = '赵新'", {}).value("deptno").toString();
+        openMemberForm(department, TreeModel::ContactNameRole, "赵新", form);
+        QVERIFY(form);
+        QCOMPARE(EkTest::itemText(form, "empNameField"), QString("赵新"));
+        QCOMPARE(EkTest::itemText(form, "empOrderField"), QString());
+        screenshot(form, "member-form-without-number");
+        closeWindow(form);
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
     }
 
     // The department form adds a department the service keeps; the tree shows it.
