@@ -411,6 +411,42 @@ private slots:
         QCOMPARE(ProgramSteps::row("select address, email from emp where ekid = '10003'", {}), before);
     }
 
+    // Departments opened in 通讯录 stay open when a change of the directory builds the tree again,
+    // level by level: 研发部 and its 客户端组, after 王芳's post changed.
+    void openDepartmentsStayOpenAfterADirectoryChange()
+    {
+        using MainWindowSteps::rowAt;
+        using MainWindowSteps::treeRow;
+        clickTab(2);
+        MyTreeView *tree = middle()->userList()->treeView();
+        const MainWindowSteps::TreeStep development { TreeModel::DeptNameRole, QStringLiteral("研发部") };
+        const MainWindowSteps::TreeStep client { TreeModel::DeptNameRole, QStringLiteral("客户端组") };
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ development }).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(rowAt({ development }), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ development, client }).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(rowAt({ development, client }), kWaitMs));
+        const auto wang = [&] { return treeRow(rowAt({ development, client }), TreeModel::ContactEkidRole, kWangFang); };
+        QTRY_VERIFY_WITH_TIMEOUT(wang().isValid(), kWaitMs);
+
+        // The organisation's rows are built again once the change is in.
+        QSignalSpy rebuilt(middle()->userList()->proxy(), &QAbstractItemModel::rowsRemoved);
+        MainWindowSteps::rightClickTreeRow(wang());
+        QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
+        QQuickWindow *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::retypeText(form, "empPostField", "高级开发工程师", kWaitMs));
+        EkTest::click(form, "empOkButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from emp where ekid = '10002' and post = '高级开发工程师'"), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!rebuilt.isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ development, client }).isValid() && tree->isExpanded(rowAt({ development }))
+                && tree->isExpanded(rowAt({ development, client })) && wang().isValid()
+                && !tree->visualRect(wang()).isEmpty(),
+            kWaitMs);
+        screenshot(mainWindow(), "tree-stays-open");
+    }
+
     // "设置成员密码" of the member form: the administrator sets a member's password without the
     // old one; the local checks send nothing, the service's agreement shows in the form.
     void memberPasswordFromTheMemberForm()
