@@ -546,6 +546,27 @@ private slots:
         QCOMPARE(bReceives(0).value("msg").toString(), sign);
     }
 
+    // Escape closes the emoticon picker without a choice; the input has the keys again.
+    void emoticonPickerClosesOnEscape()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->clear();
+        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("faceBtn"), Qt::LeftButton);
+        QPointer<FaceWidget> faces = pane->toolBar()->faceWidget();
+        QVERIFY(faces);
+        QTRY_VERIFY(faces->isVisible() && faces->hasFocus());
+        QSignalSpy chosen(faces.data(), &FaceWidget::signal_selectedFace);
+        QTest::keyClick(faces, Qt::Key_Escape);
+        QTRY_VERIFY(!pane->toolBar()->faceWidget());
+        QTRY_VERIFY(faces.isNull());
+        QCOMPARE(chosen.size(), 0);
+        QTRY_VERIFY(pane->isActiveWindow() && input->hasFocus());
+        QVERIFY(input->toPlainText().isEmpty());
+        screenshot(pane, "faces-escaped");
+    }
+
     void replyShowsAsBubbleAndIsRead()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
