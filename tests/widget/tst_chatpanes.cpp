@@ -567,6 +567,29 @@ private slots:
         screenshot(pane, "faces-escaped");
     }
 
+    // 消息记录 needs more room than the narrowest window has: the window widens for the tab and
+    // gives the width back once the tab is closed.
+    void historyTabGivesTheWidthBack()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        MainWindow *window = mainWindow();
+        window->resize(window->minimumWidth(), window->height());
+        QTRY_COMPARE(window->width(), window->minimumWidth());
+        const int before = window->width();
+        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        TabWidget *tabs = pane->tabWidget();
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
+        QTRY_VERIFY(window->width() > before);
+        screenshot(window, "history-tab-widens");
+        QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
+        QVERIFY(close && close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
+        QTRY_COMPARE(window->width(), before);
+        screenshot(window, "history-tab-closed");
+    }
+
     void replyShowsAsBubbleAndIsRead()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
