@@ -22,6 +22,7 @@
 #include "hyperlinklabel.h"
 #include "imagenumbutton.h"
 #include "leftmaincontrol.h"
+#include "mainuserinfo.h"
 #include "logincombobox.h"
 #include "logincontroller.h"
 #include "loginwidget.h"
@@ -517,6 +518,28 @@ private slots:
         screenshot(mainWindow(), "large-department-page2");
         QCOMPARE(pages, QStringList({ "1/2", "2/2" }));
         QCOMPARE(seen.size(), 50);
+    }
+
+    // 张伟 renames the organisation from his client: the service asks this one (李娜's) to log in
+    // again, and the header under her name, the organisation page and the tree take the new names.
+    void organisationRenamedElsewhereReachesTheHeader()
+    {
+        PeerProcess *zhang = m_harness.addPeer(Harness::realTimings());
+        QVERIFY2(zhang, qPrintable(m_harness.errorText()));
+        QCOMPARE(OrgSteps::logIn(*zhang, "zhangwei", kPassword).value("result").toInt(-1), 0);
+        QCOMPARE(mainWindow()->leftColumn()->userInfo()->orgLabel()->text(), QString("Ekvo"));
+        EK_CALL(*zhang, "EkEnterprise.regEnterprise",
+            { QJsonObject { { "edittype", 1 }, { "orgid", 1001 }, { "name", QStringLiteral("Ekvo 示范企业") },
+                { "shortname", QStringLiteral("示范") }, { "defaultpassword", "" }, { "createname", QStringLiteral("张伟") },
+                { "createtel", "" }, { "createphone", "13800010001" } } });
+        QVERIFY(zhang->waitForSignal(QStringLiteral("EkEnterprise.regResult"), OrgSteps::with({ { "result", 0 } }), kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(mainWindow()->leftColumn()->userInfo()->orgLabel()->text(), QString("示范"), kWaitMs);
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().at(0)->text(), QString("Ekvo 示范企业"));
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().at(1)->text(), QString("示范"));
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().size(), 6);
+        QCOMPARE(middle()->userList()->proxy()->index(1, 0).data(TreeModel::OrgNameRole).toString(), QString("示范"));
+        clickTab(2);
+        screenshot(mainWindow(), "organisation-renamed");
     }
 
     void searchAsksForAChatAndClears()

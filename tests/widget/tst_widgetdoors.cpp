@@ -17,7 +17,9 @@
 #include "imagenumbutton.h"
 #include "logincontroller.h"
 #include "mainwindowsteps.h"
+#include "mainuserinfo.h"
 #include "memberhistoryrecordwidget.h"
+#include "defaultpagewidget.h"
 #include "messageboxcloser.h"
 #include "messagelistwidget.h"
 #include "msgrecordwidget.h"
@@ -494,6 +496,14 @@ private slots:
         QVERIFY(EkTest::saveScreenshot(view, "organization-edited.png"));
         TreeModel *tree = Core::getInstance()->getTreeModel();
         QCOMPARE(tree->data(tree->index(1, 0), TreeModel::OrgNameRole).toString(), QString("示范"));
+        // The administrator's own header and organisation page follow at once; a colleague's
+        // client is asked to log in again, and its log-in brings the new names.
+        QTRY_COMPARE(mainWindow()->leftColumn()->userInfo()->orgLabel()->text(), QString("示范"));
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().at(0)->text(), QString("Ekvo 示范企业"));
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().at(1)->text(), QString("示范"));
+        QVERIFY(m_wang->waitForSignal(QStringLiteral("EkEnterprise.loginOrgResult"),
+            OrgSteps::with({ { "result", 0 }, { "name", QStringLiteral("Ekvo 示范企业") }, { "shortname", QStringLiteral("示范") } }),
+            kWaitMs));
         // The answer may reach the program before the stand-in's log line reaches the test.
         QVERIFY(m_harness.server().waitForLog(QRegularExpression("registration type=1 org=1001 result=0")));
         QCOMPARE(m_harness.server().countLogLines(QRegularExpression("registration type=1 org=1001 result=0")), 1);
