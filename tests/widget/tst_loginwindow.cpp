@@ -409,6 +409,47 @@ private slots:
         QVERIFY(passwordEdit()->text().isEmpty());
         QVERIFY(!box("rememberPasswordBox")->isChecked() && !box("autoLoginBox")->isChecked());
     }
+
+    // "密码修改" forgets the remembered password and with it the automatic log-in, which cannot
+    // log in without it: the log-in window after the change, which logs out, ticks neither.
+    void passwordChangeForgetsTheAutomaticLogIn()
+    {
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        type(accountEdit(), "wangfang@1001");
+        type(passwordEdit(), kPassword);
+        box("rememberPasswordBox")->setChecked(true);
+        box("autoLoginBox")->setChecked(true);
+        clickLogIn();
+        waitForLogIn(answers);
+        const auto wangfang = [] {
+            for (const auto &account : accounts()->localAccounts())
+                if (account.userid == QLatin1String("wangfang@1001"))
+                    return account;
+            return ACCOUNT_INFO();
+        };
+        QVERIFY(wangfang().autologin);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        QTest::mouseClick(MainWindowSteps::mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
+        QVERIFY(EntryPointSteps::clickMenuEntry(
+            Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("设置")));
+        QQuickWindow *settings = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = EkTest::shownWindow("settingView")) && settings->isExposed(), kWaitMs);
+        EkTest::click(settings, "passwordTab");
+        QTRY_VERIFY(EkTest::itemShown(settings, "changePasswordButton"));
+        QVERIFY(EkTest::typeText(settings, "oldPasswordField", kPassword, kWaitMs));
+        QVERIFY(EkTest::typeText(settings, "newPasswordField", "wang4pass", kWaitMs));
+        QVERIFY(EkTest::typeText(settings, "confirmPasswordField", "wang4pass", kWaitMs));
+        QVERIFY(EkTest::saveScreenshot(settings, "loginwindow-settings-password.png"));
+        EkTest::click(settings, "changePasswordButton");
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QCOMPARE(accountEdit()->text(), QString("wangfang@1001"));
+        QVERIFY(passwordEdit()->text().isEmpty());
+        QVERIFY(!box("rememberPasswordBox")->isChecked());
+        QVERIFY(!box("autoLoginBox")->isChecked());
+        QVERIFY(!wangfang().autologin);
+        screenshot("loginwindow-after-password-change.png");
+    }
 };
 
 int main(int argc, char *argv[])
