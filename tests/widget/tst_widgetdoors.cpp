@@ -163,6 +163,33 @@ private:
         QVERIFY(saveScreenshot(window, QStringLiteral("widgetdoors-%1.png").arg(step)));
     }
 
+    // 消息 → "工作提醒" once it counts a notice, then double clicks on the newest row until the item
+    // window shows that text in that item (the view asks for the items again, which come later);
+    // the item window, null when it did not show it. The alerts are handed back.
+    QQuickWindow *openNewestAlertItem(QPointer<QQuickWindow> &alerts, const QString &item, const QString &text)
+    {
+        clickTab(1);
+        auto *button = mainWindow()->findChild<ImageNumButton *>("workalertButton");
+        if (!button || !QTest::qWaitFor([button] { return button->count() >= 1; }, kWaitMs))
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        const auto rowShown = [&alerts] {
+            alerts = quickWindow("workAlertView");
+            return alerts && EkTest::itemShown(alerts, "workAlertRow0");
+        };
+        if (!QTest::qWaitFor(rowShown, kWaitMs))
+            return nullptr;
+        QQuickWindow *window = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                EkTest::clickNamed(alerts, "workAlertRow0", Qt::LeftButton, true);
+                window = quickWindow("viewFrame");
+                return window && EkTest::itemText(window, item) == text;
+            },
+            kWaitMs);
+        return shown ? window : nullptr;
+    }
+
     // 应用 → 更多应用 → 日历: the calendar, active; null when it did not come.
     QQuickWindow *openCalendar()
     {
@@ -613,23 +640,9 @@ private slots:
                 { "caption", QStringLiteral("季度总结") }, { "content", QStringLiteral("整理本季度的工作") },
                 { "startdate", today }, { "enddate", today + 7 }, { "srclist", "2:wangfang" },
                 { "userlist", "zhangwei" }, { "referlist", "" }, { "extra", "" }, { "msgtype", 1 } } });
-        clickTab(1);
-        auto *button = mainWindow()->findChild<ImageNumButton *>("workalertButton");
-        QVERIFY(button);
-        QTRY_VERIFY_WITH_TIMEOUT(button->count() >= 1, kWaitMs);
-        QTest::mouseClick(button, Qt::LeftButton);
         QPointer<QQuickWindow> alerts;
-        QTRY_VERIFY_WITH_TIMEOUT((alerts = quickWindow("workAlertView")) != nullptr, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(alerts, "workAlertRow0"), kWaitMs);
-        // The view asks for the plans again; once they are in, the item window shows the plan.
-        QQuickWindow *plan = nullptr;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                EkTest::clickNamed(alerts, "workAlertRow0", Qt::LeftButton, true);
-                plan = quickWindow("viewFrame");
-                return plan && EkTest::itemText(plan, "planShownContent") == QString("整理本季度的工作");
-            },
-            kWaitMs));
+        QQuickWindow *plan = openNewestAlertItem(alerts, "planShownContent", QStringLiteral("整理本季度的工作"));
+        QVERIFY(plan);
         screenshot(plan, "alert-plan");
         const QPointer<QQuickWindow> planWindow(plan);
         EkTest::click(alerts, "btnClose");
@@ -725,19 +738,8 @@ private slots:
                 { "content", QStringLiteral("王芳的评审会") }, { "startdate", day + " 09:00:00" },
                 { "enddate", day + " 10:00:00" }, { "editstatus", 0 }, { "sharetype", 2 }, { "sharelist", "10001" },
                 { "important", 0 }, { "warn", "" }, { "extra", "" } } });
-        QTRY_VERIFY_WITH_TIMEOUT(button->count() >= 1, kWaitMs);
-        QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT((alerts = quickWindow("workAlertView")) != nullptr, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(alerts, "workAlertRow0"), kWaitMs);
-        // The view asks for the entries again; once they are in, the item window shows the entry.
-        QQuickWindow *entry = nullptr;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                EkTest::clickNamed(alerts, "workAlertRow0", Qt::LeftButton, true);
-                entry = quickWindow("viewFrame");
-                return entry && EkTest::itemText(entry, "calendarShownContent") == QString("王芳的评审会");
-            },
-            kWaitMs));
+        QQuickWindow *entry = openNewestAlertItem(alerts, "calendarShownContent", QStringLiteral("王芳的评审会"));
+        QVERIFY(entry);
         for (const char *action : { "calendarEdit", "calendarToggleDone", "calendarDelete" })
             QVERIFY2(!EkTest::itemShown(entry, action), action);
         screenshot(entry, "calendar-entry-of-a-colleague");
