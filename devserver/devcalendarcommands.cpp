@@ -1,5 +1,6 @@
 #include "devcalendarcommands.h"
 
+#include "devcrmcommands.h"
 #include "devcrmwire.h"
 #include "deventerprisecommand.h"
 #include "devlog.h"
@@ -54,6 +55,8 @@ void DevCalendarCommands::handle(const DevRequest &request, const QByteArray &bo
     DevCrmOutcome outcome;
     if (orgId == 0 || quint32(parsed.orgId) != orgId || !isMember(request.state(), orgId, ekid))
         outcome = DevCrmOutcome::refused(QStringLiteral("not logged in to organisation %1").arg(parsed.orgId));
+    else if (DevCrmCommands::refusalSwitchedOn(subCommand))
+        outcome = DevCrmOutcome::refused(QStringLiteral("refusal switched on"));
     else if (subCommand == kManage)
         outcome = manage(request.state(), orgId, ekid, parsed.document);
     else

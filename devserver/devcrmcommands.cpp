@@ -50,6 +50,11 @@ void DevCrmCommands::registerControl(DevControl &control)
     });
 }
 
+bool DevCrmCommands::refusalSwitchedOn(quint8 subCommand)
+{
+    return faults.value(subCommand, int(Fault::None)) == int(Fault::Refuse);
+}
+
 void DevCrmCommands::addTo(DevEnterpriseCommand &command)
 {
     auto crm = std::make_shared<DevCrmCommands>();

@@ -41,6 +41,8 @@ public:
     // "crm-fault <sub> silent|refuse|off": a sub-command is left unanswered or refused (all of
     // them: "crm-fault off"); "crm-own-ids on|off": new customers get an id of the stand-in's.
     static void registerControl(DevControl &control);
+    // Whether "crm-fault" refuses that sub-command of command 87; the calendar's obey it too.
+    static bool refusalSwitchedOn(quint8 subCommand);
 
     ~DevCrmCommands();
 

@@ -6,6 +6,7 @@
 #include "devorgcaller.h"
 #include "devrequest.h"
 #include "devserver.h"
+#include "devservicepushes.h"
 #include "devstate.h"
 #include "ekwirereader.h"
 
@@ -226,6 +227,21 @@ void DevOrgAccountCommands::registerOrganisation(const DevRequest &request, cons
     if (result == Registered)
         answer.i32(qint32(orgId)).i32(request.state().organisation(orgId).version);
     request.reply(answer.packet());
+    if (registration.editType == 1 && result == Registered)
+        tellMembersOfTheChange(request, orgId);
+}
+
+// The other members logged in learn the organisation's new names from a log-in of theirs, which
+// the service asks their clients for.
+void DevOrgAccountCommands::tellMembersOfTheChange(const DevRequest &request, quint32 orgId)
+{
+    const DevOrganisation *organisation = request.state().findOrganisation(orgId);
+    if (!organisation)
+        return;
+    for (const DevAccount &account : organisation->accounts) {
+        if (account.ekid != request.account() && !account.deleted && account.active)
+            DevServicePushes::askToLogInAgain(request.server(), account.ekid);
+    }
 }
 
 // [orgid][phone][password][extra, 32-bit length], for the connection's account ->

@@ -32,6 +32,7 @@ public:
 
 private:
     static void registerOrganisation(const DevRequest &request, const QByteArray &body);
+    static void tellMembersOfTheChange(const DevRequest &request, quint32 orgId);
     static void login(const DevRequest &request, const QByteArray &body);
     static void organisations(const DevRequest &request, const QByteArray &body);
     static void changePassword(const DevRequest &request, const QByteArray &body);

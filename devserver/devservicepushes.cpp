@@ -16,6 +16,11 @@ const quint8 kOnlineStat = 22;
 const quint8 kReLogin = 45;
 const quint8 kServerInfo = 126;
 
+QByteArray reLogin(quint32 ekid)
+{
+    return EkWireWriter().u8(kReLogin).u32(ekid).packet();
+}
+
 } // namespace
 
 void DevServicePushes::addTo(DevControl &control, DevServer &server)
@@ -26,8 +31,7 @@ void DevServicePushes::addTo(DevControl &control, DevServer &server)
         });
     });
     control.add(QStringLiteral("relogin"), [&server](const QString &arguments) {
-        return push(server, arguments,
-            [](quint32 ekid, const QString &) { return EkWireWriter().u8(kReLogin).u32(ekid).packet(); });
+        return push(server, arguments, [](quint32 ekid, const QString &) { return reLogin(ekid); });
     });
     // Any packet as it is, for tests of malformed input; the packet is never logged.
     control.add(QStringLiteral("raw"), [&server](const QString &arguments) {
@@ -58,6 +62,13 @@ void DevServicePushes::addTo(DevControl &control, DevServer &server)
             return EkWireWriter().u8(kOnlineStat).u32(ekid).u8(quint8(rest.toUInt())).packet();
         });
     });
+}
+
+int DevServicePushes::askToLogInAgain(DevServer &server, quint32 ekid)
+{
+    const int sent = server.sendToAccount(ekid, reLogin(ekid));
+    DevLog::write(QStringLiteral("push cmd=%1 ekid=%2 tcp sent=%3").arg(kReLogin).arg(ekid).arg(sent));
+    return sent;
 }
 
 QByteArray DevServicePushes::serverInfo(quint32 ekid, const QByteArray &json)

@@ -30,6 +30,9 @@ public:
     static QByteArray fileServerJson(quint16 filePort);
     // After a log-in, as the service does: the file server the session's account is to use.
     static void announceFileServer(DevServer &server, DevSession &session, quint32 ekid);
+    // [45][ekid]: the account's clients log in to their organisation again; the number of
+    // sessions it reached.
+    static int askToLogInAgain(DevServer &server, quint32 ekid);
 
 private:
     static QJsonObject push(DevServer &server, const QString &arguments,

@@ -4,6 +4,7 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ekenterprise.h"
+#include "logincontroller.h"
 #include "orgarchcontroller.h"
 #include "utils.h"
 
@@ -64,6 +65,8 @@ void PassWordController::changeAccountPassWord()
     const QString ekid = DataManager::getInstance()->myselfText();
     if (accounts && !ekid.isEmpty())
         accounts->forgetPasswords(ekid, DataManager::getInstance()->orgId());
+    // Logging in by itself needs the remembered password: it is given up with it.
+    LoginController::getInstance()->setAutoLogin(false);
 }
 
 bool PassWordController::getNoShowAgain()

@@ -6,7 +6,6 @@
 #include "circlemention.h"
 #include "circlemsg.h"
 #include "colleaguerecommendmsg.h"
-#include "ekutils.h"
 #include "emptablemodel.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
@@ -233,8 +232,9 @@ int MessageListModel::getNotificationMsg(bool bUnread)
     const int unread
         = countOf(QStringLiteral("select count(*) from notification where loginekid = ? and orgid = ? and read = 0"),
             { ownEkid(), orgId() });
-    m_entries.append(new NotificationMsg(QStringLiteral("组织通知"), query.value(0).toString(),
-        EKSDK_NAMESPACE::EkUtils::doubleToDateTime(query.value(1).toDouble()), unread));
+    // Stored as text, "yyyy-MM-dd hh:mm:ss", as the other notices are.
+    m_entries.append(
+        new NotificationMsg(QStringLiteral("组织通知"), query.value(0).toString(), noticeDate(query.value(1).toString()), unread));
     return unread;
 }
 

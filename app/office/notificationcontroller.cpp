@@ -6,6 +6,7 @@
 #include "datamanager.h"
 #include "ekasynctaskmanager.h"
 #include "eknotification.h"
+#include "ektimings.h"
 #include "emptablemodel.h"
 #include "messagelistcontroller.h"
 #include "notificationlistmodel.h"
@@ -17,9 +18,21 @@
 
 namespace {
 
+// How often a shown sent notification asks who has signed it.
+const int FollowSignDetailsMs = 10000;
+
 QString key(const char *name)
 {
     return QLatin1String(name);
+}
+
+bool allSigned(const QVariantList &entries)
+{
+    for (const QVariant &entry : entries) {
+        if (entry.toMap().value(key("status")).toInt() != 2)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -29,7 +42,10 @@ NotificationController::NotificationController(QObject *parent)
     , m_facade(EKSDK_NAMESPACE::EkNotification::getInstance())
     , m_sendModel(new NotificationListModel)
     , m_recvModel(new NotificationListModel)
+    , m_followTimer(new QTimer(this))
 {
+    m_followTimer->setInterval(EKSDK_NAMESPACE::EkTimings::ms(FollowSignDetailsMs));
+    connect(m_followTimer, &QTimer::timeout, this, [this] { m_facade->signDetails(m_followed); });
     using Facade = EKSDK_NAMESPACE::EkNotification;
     connect(m_facade, &Facade::sendMsgResult, this, &NotificationController::slot_onRecvSendMsgResult);
     connect(m_facade, &Facade::signResult, this, &NotificationController::signResult);
@@ -82,6 +98,19 @@ void NotificationController::signNotification(QVariant variant)
 void NotificationController::signDetails(QVariant variant)
 {
     m_facade->signDetails(variant);
+}
+
+void NotificationController::followSignDetails(QVariant variant)
+{
+    m_followed = variant.toMap();
+    m_facade->signDetails(variant);
+    m_followTimer->start();
+}
+
+void NotificationController::stopFollowingSignDetails()
+{
+    m_followTimer->stop();
+    m_followed.clear();
 }
 
 void NotificationController::slot_onRecvMsg(QVariant variant)
@@ -139,6 +168,9 @@ void NotificationController::slot_onRecvDetails(QVariant variant)
         item = entry;
     }
     details.insert(key("signDetails"), entries);
+    if (m_followTimer->isActive() && details.value(key("msgid")).toString() == m_followed.value(key("msgid")).toString()
+        && allSigned(entries))
+        stopFollowingSignDetails();
     emit recvDetails(details);
 }
 

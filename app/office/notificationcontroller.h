@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -32,6 +33,10 @@ public:
     Q_INVOKABLE void sendMsg(QVariant variant);
     Q_INVOKABLE void signNotification(QVariant variant);
     Q_INVOKABLE void signDetails(QVariant variant);
+    // Asks who signed a sent notification now and again while it is shown, since the service
+    // tells the sender of no signing, until every recipient has signed or it is no longer followed.
+    Q_INVOKABLE void followSignDetails(QVariant variant);
+    Q_INVOKABLE void stopFollowingSignDetails();
     Q_INVOKABLE void updateStatusById(int id);
     Q_INVOKABLE bool getSignStatus(int id);
     Q_INVOKABLE QObject *sendModel();
@@ -72,4 +77,7 @@ private:
     // Sends waiting for their answer, by msgid.
     QHash<int, QVariantMap> m_pending;
     RunningTasks m_merges;
+    // The sign-details request of the sent notification followed; asked again at each tick.
+    QVariantMap m_followed;
+    QTimer *m_followTimer;
 };

@@ -58,7 +58,10 @@ public:
     Q_INVOKABLE void loginEnterprise(QVariant variant);
     // Passwords are kept in the keyring, never in the organisation table: nothing secret comes back.
     Q_INVOKABLE QString getPassword(QString strOrgId);
-    Q_INVOKABLE void changeOrgShortName(QString shortName);
+    // The organisation's short name (and name, when given) as the administrator saved them or a
+    // later log-in brought them: the session, the tree's organisation row and the last log-in
+    // answer follow, and organisationRenamed tells the views.
+    Q_INVOKABLE void changeOrgShortName(QString shortName, QString name = QString());
     Q_INVOKABLE void onRegisterSuccess(QString orgid, QString orgname, QString phone);
 
     // Directory download.
@@ -193,6 +196,8 @@ signals:
     void recvEnList(QVariant variant);
     void loginResult(QVariant variant);
     void loginOrgResult(QVariant variant);
+    // The last log-in answer with the organisation's new names.
+    void organisationRenamed(QVariantMap loginAnswer);
     void recvDeptAll(QVariant variant);
     void recvEmpAll(QVariant variant);
     void editDeptResult(QVariant variant);

@@ -119,6 +119,8 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
         return;
     }
     const QJsonObject json = map.value(QStringLiteral("json")).toJsonObject();
+    // A log-in again (the service asked for one, or the connection came back) may bring new names.
+    const bool loggedInBefore = !m_bFirstLogin;
     if (result == 0) {
         LoginController::getInstance()->setLogined(true);
         // Answers to signature lines sent over an earlier connection never come.
@@ -151,7 +153,14 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
             requestHistory();
     }
     emit loginOrgResult(map);
+    const QVariantMap before = m_loginResult;
     m_loginResult = map;
+    const QString shortName = map.value(QStringLiteral("shortname")).toString();
+    const QString name = map.value(QStringLiteral("name")).toString();
+    if (result == 0 && loggedInBefore && !shortName.isEmpty()
+        && (shortName != before.value(QStringLiteral("shortname")).toString()
+            || name != before.value(QStringLiteral("name")).toString()))
+        changeOrgShortName(shortName, name);
     if (result == 0)
         SettingsController::getInstance()->uploadLogFiles(false);
 }
@@ -325,16 +334,19 @@ void OrgArchController::onRegisterSuccess(QString orgid, QString orgname, QStrin
     emit signal_onRegisterSuccess(orgid, orgname, phone);
 }
 
-void OrgArchController::changeOrgShortName(QString shortName)
+void OrgArchController::changeOrgShortName(QString shortName, QString name)
 {
     DataManager::getInstance()->setOrgName(shortName);
-    TreeModel *tree = orgTree();
-    if (!tree)
-        return;
-    QMutexLocker lock(tree->mutex);
-    const QModelIndex group = tree->index(1, 0, QModelIndex());
-    if (group.isValid())
-        tree->setData(group, shortName, TreeModel::OrgNameRole);
+    m_loginResult.insert(QStringLiteral("shortname"), shortName);
+    if (!name.isEmpty())
+        m_loginResult.insert(QStringLiteral("name"), name);
+    if (TreeModel *tree = orgTree()) {
+        QMutexLocker lock(tree->mutex);
+        const QModelIndex group = tree->index(1, 0, QModelIndex());
+        if (group.isValid())
+            tree->setData(group, shortName, TreeModel::OrgNameRole);
+    }
+    emit organisationRenamed(m_loginResult);
 }
 
 void OrgArchController::loginEnterprise(QVariant variant)

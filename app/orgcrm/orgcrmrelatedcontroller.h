@@ -138,8 +138,11 @@ signals:
     void customerAdded(QString crmuserid);
     // The service gave a customer added here its own number.
     void customerRenamed(QString from, QString to);
-    // The service refused a change of the customer; the customer is as the service has it again.
+    // The service refused a change of the customer; the customer is as the service has it again
+    // once the list asked for then is stored (customersChanged).
     void editOrgCrmUserRefused(QString crmuserid, QString text);
+    // The stored customers changed: a change made here, or the service's list stored.
+    void customersChanged();
     // The service refused a change of the visit record; the record is as the service has it again.
     void editOrgCrmMsgRefused(QString packId, QString text);
 

@@ -100,6 +100,7 @@ void OrgCrmRelatedController::editOrgCrmUserInfo(QVariant variant)
     addOrgCrmUserInfoRecord(id, variant, OrgCrmUserTableModel::localMark(editType, labels, shares));
     sendCustomer(change, id);
     refreshOrgCrmTreeModel();
+    emit customersChanged();
     if (editType == 0)
         emit customerAdded(id);
 }

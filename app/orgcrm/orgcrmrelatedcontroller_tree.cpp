@@ -56,4 +56,5 @@ void OrgCrmRelatedController::refreshOrgCrmTreeModel()
 void OrgCrmRelatedController::slot_onLoadCrmTreeModel()
 {
     refreshOrgCrmTreeModel();
+    emit customersChanged();
 }

@@ -5,6 +5,39 @@
 #include "sqlconnections.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+namespace {
+
+// The box's own width, wider than a plain message's.
+const int NoticeWidth = 460;
+// What the box takes beside the text's line: its icon, margins and spacings.
+const int BesideText = 90;
+
+// At least as wide as the file's path and as tall as the whole text, inside the screen; it stays
+// over the windows shown after it (the log-in window, the main window) until it is closed.
+void keepInView(MyMessageBox *box, const QString &path)
+{
+    auto *label = box->findChild<QLabel *>(QStringLiteral("messageBoxText"));
+    const int pathWidth = label ? QFontMetrics(label->font()).horizontalAdvance(path) : 0;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int width = qMin(qMax(NoticeWidth, pathWidth + BesideText), area.width());
+    box->hide();
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setMinimumSize(0, 0);
+    box->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const int height = qMin(qMax(box->heightForWidth(width), box->sizeHint().height()), area.height());
+    box->setFixedSize(width, height);
+    box->move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+} // namespace
 
 QString DatabaseNotice::text(int code, const QString &file)
 {
@@ -26,5 +59,8 @@ QString DatabaseNotice::text(int code, const QString &file)
 
 void DatabaseNotice::show(int code)
 {
-    MyMessageBox::showCritical(QStringLiteral("提示"), text(code, CDatabase::getInstance()->databaseFile()))->setObjectName(QStringLiteral("databaseNotice"));
+    const QString file = CDatabase::getInstance()->databaseFile();
+    MyMessageBox *box = MyMessageBox::showCritical(QStringLiteral("提示"), text(code, file));
+    box->setObjectName(QStringLiteral("databaseNotice"));
+    keepInView(box, QDir::toNativeSeparators(file));
 }

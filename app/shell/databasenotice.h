@@ -10,6 +10,7 @@ class DatabaseNotice
 public:
     // The box's text for a refusal (SqlConnections::Refusal); a damaged file is named by its path.
     static QString text(int code, const QString &file);
-    // Shows a box named "databaseNotice" and returns at once.
+    // Shows a box named "databaseNotice", over the windows shown after it and wide enough for the
+    // path, and returns at once.
     static void show(int code);
 };

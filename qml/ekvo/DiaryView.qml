@@ -34,9 +34,9 @@ FramelessWindow {
     onBtnMinClicked: diaryView.showMinimized()
     onBtnMaxClicked: diaryView.visibility === Window.Maximized ? diaryView.showNormal() : diaryView.showMaximized()
     onBtnCloseClicked: {
-        if (newDiaryWindow)
-            newDiaryWindow.destroy()
-        diarycontroller.clearFileListModel()
+        // The attachments listed are the new diary's while it is being written.
+        if (!newDiaryWindow)
+            diarycontroller.clearFileListModel()
         diarycontroller.clearDiaryController()
         diaryView.destroy()
     }
@@ -82,11 +82,11 @@ FramelessWindow {
 
     function openNewDiary() {
         if (!newDiaryWindow) {
-            newDiaryWindow = Qt.createComponent("NewDiaryView.qml").createObject(diaryView, { "orgid": orgid })
+            // It lives on its own: closing the diaries leaves what is being written.
+            newDiaryWindow = root.createOnItsOwn("NewDiaryView.qml", { "orgid": orgid })
             if (!newDiaryWindow)
                 return
-            newDiaryWindow.Component.destruction.connect(function() { diaryView.newDiaryWindow = null })
-            newDiaryWindow.saved.connect(function() { leftBar.current = 0 })
+            newDiaryWindow.saved.connect(diaryView, function() { leftBar.current = 0 })
         }
         newDiaryWindow.show()
         newDiaryWindow.raise()

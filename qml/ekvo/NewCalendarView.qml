@@ -124,8 +124,11 @@ FramelessWindow {
 
     Connections {
         target: calendarcontroller
+        // A refusal names no entry: while this window waits, it is taken as this window's.
         function onManageResult(answer) {
-            if (!editor.awaiting || Number(answer.edittype) !== (editor.editing ? 1 : 0))
+            if (!editor.awaiting)
+                return
+            if (answer.edittype !== undefined && Number(answer.edittype) !== (editor.editing ? 1 : 0))
                 return
             editor.awaiting = false
             mask.visible = false

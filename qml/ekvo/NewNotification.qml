@@ -3,14 +3,16 @@ import QtQuick.Controls 2.15
 import "components"
 
 // The send window: caption (12 characters at most), content (1000), the recipients picked from
-// the organisation, "保存(S)". The window stays until the answer: the notification window
-// destroys it on success; after a failure it stays with what was written.
+// the organisation, "保存(S)". The window stays until the answer: it goes on success; after a
+// failure it stays with what was written. It lives on its own, also when the notification window
+// that opened it is closed.
 FramelessWindow {
     id: window
 
     readonly property int captionMost: 12
     readonly property int contentMost: 1000
-    property var alertTarget: null
+    // A notification was sent and its answer has not come.
+    property bool sending: false
 
     objectName: "newNotification"
     title: "新建通知"
@@ -60,6 +62,7 @@ FramelessWindow {
         }
         var me = orgarchcontroller.getEmpByPhone(root.loginorgid, root.loginphone)
         saveButton.enabled = false
+        sending = true
         notificationcontroller.sendMsg({ "orgid": root.loginorgid, "msgtype": 0,
                                          "caption": "标题:" + caption + "\n",
                                          "content": "内容:" + contentBox.text + "\n",
@@ -67,10 +70,20 @@ FramelessWindow {
                                          "userlist": userlist, "extra": "" })
     }
 
-    // The service refused: what was written stays, to be sent again.
-    function failed() {
-        saveButton.enabled = true
-        alert.show("新建通知失败")
+    Connections {
+        target: notificationcontroller
+        function onSendMsgResult(answer) {
+            if (!window.sending)
+                return
+            window.sending = false
+            if (Number(answer.result) === 0) {
+                window.destroy()
+                return
+            }
+            // The service refused: what was written stays, to be sent again.
+            saveButton.enabled = true
+            alert.show("新建通知失败")
+        }
     }
 
     Column {

@@ -56,11 +56,11 @@ FramelessWindow {
             newNoteWindow.raise()
             return
         }
-        var component = Qt.createComponent("NewNoteView.qml")
-        newNoteWindow = component.createObject(noteView, { "resultAlert": noteAlert })
+        // It lives on its own: closing the notepad leaves what is being written.
+        newNoteWindow = root.createOnItsOwn("NewNoteView.qml", { "resultAlert": noteAlert })
         if (!newNoteWindow)
             return
-        newNoteWindow.closed.connect(function() { noteView.newNoteWindow = null })
+        newNoteWindow.closed.connect(noteView, function() { noteView.newNoteWindow = null })
         newNoteWindow.show()
     }
 

@@ -66,9 +66,11 @@ FramelessWindow {
         signVisible = false
     }
 
+    // Who has signed the sent notification shown, asked again while it shows: a recipient's
+    // signing is not told to the sender.
     function askDetails(info, orgid) {
-        notificationcontroller.signDetails({ "orgid": orgid, "msgtype": info.msgtype, "msgid": info.msgid,
-                                             "userlist": info.userlist })
+        notificationcontroller.followSignDetails({ "orgid": orgid, "msgtype": info.msgtype, "msgid": info.msgid,
+                                                   "userlist": info.userlist })
     }
 
     function showSentPage() {
@@ -81,6 +83,7 @@ FramelessWindow {
     }
 
     function showReceivedPage() {
+        notificationcontroller.stopFollowingSignDetails()
         notificationcontroller.getNotifications()
         send = false
         notificationcontroller.refreshModel(root.loginorgid, 0)
@@ -101,7 +104,8 @@ FramelessWindow {
 
     function openNewNotification() {
         if (!newnotificationview) {
-            newnotificationview = Qt.createComponent("NewNotification.qml").createObject(view, { "alertTarget": alert })
+            // It lives on its own: closing this window leaves what is being written.
+            newnotificationview = root.createOnItsOwn("NewNotification.qml")
             if (!newnotificationview)
                 return
         }
@@ -119,20 +123,14 @@ FramelessWindow {
                                                   "msgtype": shownMsgtype, "extra": "" })
     }
 
+    // The send window follows the answer itself.
     function onSendMsgResult(answer) {
         if (Number(answer.result) === 0) {
             alert.show("新建通知成功")
-            if (newnotificationview) {
-                newnotificationview.destroy()
-                newnotificationview = null
-            }
             showDefault()
             return
         }
-        // What the user wrote stays in the send window, to be sent again.
         alert.show("新建通知失败")
-        if (newnotificationview)
-            newnotificationview.failed()
     }
 
     function onRecvDetails(answer) {
@@ -327,6 +325,7 @@ FramelessWindow {
         notificationcontroller.getNotifications()
     }
     Component.onDestruction: {
+        notificationcontroller.stopFollowingSignDetails()
         windowcontroller.destroyNotificationWindow()
         notificationcontroller.sendMsgResult.disconnect(view.onSendMsgResult)
         notificationcontroller.recvDetails.disconnect(view.onRecvDetails)

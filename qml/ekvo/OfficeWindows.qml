@@ -19,6 +19,8 @@ Item {
     // One web profile per account, by its folder: kept for the program's life, so a later log-in
     // of the account finds its web sessions and no other account ever sees them.
     property var webProfiles: ({})
+    // Windows opened from another window, which live on their own until closed or log-out.
+    property var ownWindows: []
 
     // The catalogue's enterprise disk is the organisation's share in the program's cloud-disk window.
     readonly property string cloudDiskCaption: "企业网盘"
@@ -115,11 +117,29 @@ Item {
         open("workBoard", "WorkBoardWindow.qml", { "orgid": orgid, "ownEkid": ownEkid })
     }
 
+    // Whether a window kept here is still there: a destroyed one reads no visibility.
+    function alive(window) {
+        return window && window.visible !== undefined
+    }
+
+    // The window, now closed at log-out; null stays null.
+    function keepUntilLogout(window) {
+        if (!window)
+            return null
+        ownWindows = ownWindows.filter(alive)
+        ownWindows.push(window)
+        return window
+    }
+
     function closeAll() {
         for (var key in windows)
             windows[key].destroy()
         for (var caption in webWindows)
             webWindows[caption].destroy()
+        var own = ownWindows.filter(alive)
+        ownWindows = []
+        for (var i = 0; i < own.length; ++i)
+            own[i].destroy()
         windows = {}
         webWindows = {}
     }

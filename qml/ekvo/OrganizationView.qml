@@ -88,7 +88,7 @@ FramelessWindow {
             if (answer.result === 0) {
                 var shortName = shortNameField.text.trim() === "" ? nameField.text.trim().substring(0, 7)
                                                                  : shortNameField.text.trim()
-                orgarchcontroller.changeOrgShortName(shortName)
+                orgarchcontroller.changeOrgShortName(shortName, nameField.text.trim())
                 defaultPasswordField.text = ""
                 view.saved(nameField.text.trim(), shortName)
                 notice.show("编辑成功")

@@ -26,11 +26,7 @@ FramelessWindow {
     btnMax: false
 
     onBtnMinClicked: planView.showMinimized()
-    onBtnCloseClicked: {
-        if (newPlanWindow)
-            newPlanWindow.destroy()
-        planView.destroy()
-    }
+    onBtnCloseClicked: planView.destroy()
 
     function showFirst() {
         var tab = leftBar.current
@@ -56,10 +52,11 @@ FramelessWindow {
 
     function openNewPlan() {
         if (!newPlanWindow) {
-            newPlanWindow = Qt.createComponent("NewPlanView.qml").createObject(planView, { "resultAlert": planAlert })
+            // It lives on its own: closing the plans leaves what is being written.
+            newPlanWindow = root.createOnItsOwn("NewPlanView.qml", { "resultAlert": planAlert })
             if (!newPlanWindow)
                 return
-            newPlanWindow.closed.connect(function() { planView.newPlanWindow = null })
+            newPlanWindow.closed.connect(planView, function() { planView.newPlanWindow = null })
         }
         newPlanWindow.show()
         newPlanWindow.raise()

@@ -24,11 +24,7 @@ FramelessWindow {
     btnMax: false
 
     onBtnMinClicked: scheduleView.showMinimized()
-    onBtnCloseClicked: {
-        if (newScheduleWindow)
-            newScheduleWindow.destroy()
-        scheduleView.destroy()
-    }
+    onBtnCloseClicked: scheduleView.destroy()
 
     function showFirst() {
         var tab = leftBar.current
@@ -55,11 +51,11 @@ FramelessWindow {
 
     function openNewSchedule() {
         if (!newScheduleWindow) {
-            newScheduleWindow = Qt.createComponent("NewScheduleView.qml").createObject(scheduleView,
-                { "resultAlert": scheduleAlert })
+            // It lives on its own: closing the schedules leaves what is being written.
+            newScheduleWindow = root.createOnItsOwn("NewScheduleView.qml", { "resultAlert": scheduleAlert })
             if (!newScheduleWindow)
                 return
-            newScheduleWindow.closed.connect(function() { scheduleView.newScheduleWindow = null })
+            newScheduleWindow.closed.connect(scheduleView, function() { scheduleView.newScheduleWindow = null })
         }
         newScheduleWindow.show()
         newScheduleWindow.raise()

@@ -209,8 +209,8 @@ FramelessWindow {
                     enabled: !settingView.experience
                     Layout.fillWidth: true
                     placeholderText: "输入原密码"
+                    // The password as it is, whatever characters it was given elsewhere.
                     echoMode: showPasswordBox.checked ? TextInput.Normal : TextInput.Password
-                    validator: RegularExpressionValidator { regularExpression: /[a-zA-Z0-9@!#%^&*.~]*/ }
                 }
                 Label { text: "新密码:"; color: "#333333" }
                 TextField {

@@ -15,6 +15,8 @@ FramelessWindow {
     property string shownType: ""
     property string shownId: ""
     property var calendarEditor: null
+    // The change of the shown calendar entry sent and not answered: "done" or "delete", else "".
+    property string awaiting: ""
 
     objectName: "viewFrame"
     width: 700
@@ -43,7 +45,7 @@ FramelessWindow {
         } else if (type === "calendar") {
             frame.title = "日程Todo"
             if (shownType !== "calendar")
-                body.setSource("views/MyCalendarView.qml")
+                body.setSource("views/MyCalendarView.qml", { "ownEkid": frame.ownEkid })
             var entry = calendarcontroller.getOneCalendarById(0, id)
             if (entry.msgid !== undefined)
                 body.item.showCalendar(entry)
@@ -73,10 +75,10 @@ FramelessWindow {
 
     function editCalendar() {
         if (!calendarEditor) {
-            calendarEditor = Qt.createComponent("NewCalendarView.qml").createObject(frame, { "orgid": frame.orgid })
+            // It lives on its own: closing the item window leaves what is being written.
+            calendarEditor = root.createOnItsOwn("NewCalendarView.qml", { "orgid": frame.orgid })
             if (!calendarEditor)
                 return
-            calendarEditor.Component.destruction.connect(function() { frame.calendarEditor = null })
         }
         calendarEditor.edit(body.item.entry)
         calendarEditor.show()
@@ -89,9 +91,11 @@ FramelessWindow {
         function onEditClicked() { frame.editCalendar() }
         function onDoneClicked() {
             var entry = body.item.entry
+            frame.awaiting = "done"
             calendarcontroller.updateStatus(Number(entry.editstatus) === 1 ? 1 : 0, String(entry.msgid))
         }
         function onDeleteClicked() {
+            frame.awaiting = "delete"
             calendarcontroller.manageCalendars({ "orgid": frame.orgid, "edittype": 2, "msgid": String(body.item.entry.msgid) })
         }
     }
@@ -109,12 +113,18 @@ FramelessWindow {
         ignoreUnknownSignals: true
         function onRefreshOwnCals() { frame.showViewByType("calendar", frame.shownId) }
         function onManageResult(answer) {
-            if (Number(answer.edittype) !== 2 || String(answer.schedule) !== frame.shownId)
+            // A refusal names no entry: while this window waits, it is taken as this window's.
+            if (Number(answer.result) !== 0) {
+                if (frame.awaiting !== "")
+                    frameAlert.show(frame.awaiting === "delete" ? "删除失败" : "操作失败")
+                frame.awaiting = ""
                 return
-            if (Number(answer.result) === 0)
+            }
+            if (String(answer.schedule) !== frame.shownId)
+                return
+            frame.awaiting = ""
+            if (Number(answer.edittype) === 2)
                 frame.destroy()
-            else
-                frameAlert.show("删除失败")
         }
     }
 

@@ -46,10 +46,10 @@ FramelessWindow {
     function openCreateFrame() {
         if (!createFrame) {
             // The notes' button opens it at the note tab; the plan and schedule tabs are beside it.
-            createFrame = Qt.createComponent("WorkPanelCreateFrame.qml").createObject(boardWindow, { "currentTab": 2 })
+            // It lives on its own: closing the board leaves what is being written.
+            createFrame = root.createOnItsOwn("WorkPanelCreateFrame.qml", { "currentTab": 2 })
             if (!createFrame)
                 return
-            createFrame.Component.destruction.connect(function() { boardWindow.createFrame = null })
         }
         createFrame.show()
         createFrame.raise()

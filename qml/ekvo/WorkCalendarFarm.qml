@@ -63,7 +63,7 @@ FramelessWindow {
 
     function openItem(type, id) {
         if (!itemWindow) {
-            itemWindow = root.create("ViewFrame.qml", { "orgid": orgid, "ownEkid": ownEkid })
+            itemWindow = root.createOnItsOwn("ViewFrame.qml", { "orgid": orgid, "ownEkid": ownEkid })
             if (!itemWindow)
                 return
         }
@@ -75,10 +75,10 @@ FramelessWindow {
 
     function openNewEntry() {
         if (!newEntryWindow) {
-            newEntryWindow = Qt.createComponent("NewCalendarView.qml").createObject(farm, { "orgid": orgid })
+            // It lives on its own: closing the calendar leaves what is being written.
+            newEntryWindow = root.createOnItsOwn("NewCalendarView.qml", { "orgid": orgid })
             if (!newEntryWindow)
                 return
-            newEntryWindow.Component.destruction.connect(function() { farm.newEntryWindow = null })
         }
         newEntryWindow.startOn(chosenDay)
         newEntryWindow.show()

@@ -59,6 +59,12 @@ Item {
         return component.createObject(root, properties || {})
     }
 
+    // A window opened from another window: made under the root, so that closing the window it came
+    // from leaves it, and what was typed in it, open. It goes at log-out with the office windows.
+    function createOnItsOwn(file, properties) {
+        return officeWindows.keepUntilLogout(create(file, properties))
+    }
+
     function openRegisterWindow(name, phone) {
         if (!registerWindow) {
             registerWindow = create("RegisterWindow.qml")

@@ -3,6 +3,7 @@
 // Steps in the widget interface's main window: log-in through the log-in window, the left tabs
 // and the organisation tree. For tests that run the program's start-up in their own process.
 
+#include "appmanageitemwidget.h"
 #include "circlechatwidget.h"
 #include "circlelistwidget.h"
 #include "core.h"
@@ -223,6 +224,26 @@ inline CircleChatWidget *openCirclePane(const QString &circleId, int timeoutMs)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow()).center());
     auto *pane = qobject_cast<CircleChatWidget *>(mainWindow()->rightStack()->currentWidget());
     return pane && pane->circleId() == circleId ? pane : nullptr;
+}
+
+// The tile of the application page with that caption, once the home page shows it.
+inline AppManageItemWidget *appTile(const QString &caption)
+{
+    for (auto *tile : mainWindow()->findChildren<AppManageItemWidget *>()) {
+        if (tile->hasApplication() && tile->caption() == caption && tile->isVisible())
+            return tile;
+    }
+    return nullptr;
+}
+
+// The application tab, then the tile (tiles open on the press); false when it did not show.
+inline bool clickAppTile(const QString &caption, int timeoutMs)
+{
+    clickTab(MainSelectTab::Tab_Application);
+    if (!QTest::qWaitFor([caption] { return appTile(caption) != nullptr; }, timeoutMs))
+        return false;
+    QTest::mouseClick(appTile(caption), Qt::LeftButton);
+    return true;
 }
 
 // The tray's pop-up of unread entries, shown as the tray's hover shows it; null when none is made.

@@ -10,6 +10,21 @@
 #include <QPushButton>
 #include <QTimer>
 
+// The text of the shown message box of that object name (a notice shown without waiting), which
+// is closed; empty when none shows.
+inline QString closeShownNotice(const QString &objectName)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<MyMessageBox *>(widget);
+        if (!box || !box->isVisible() || box->objectName() != objectName)
+            continue;
+        auto *text = box->findChild<QLabel *>(QStringLiteral("messageBoxText"));
+        box->close();
+        return text ? text->text() : QString();
+    }
+    return QString();
+}
+
 // Closes every message box the code under test opens, with Cancel when it has one (so no browser
 // is started) else OK, or with OK first when made to agree, and remembers what each box showed.
 class MessageBoxCloser : public QObject

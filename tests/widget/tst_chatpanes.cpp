@@ -546,6 +546,50 @@ private slots:
         QCOMPARE(bReceives(0).value("msg").toString(), sign);
     }
 
+    // Escape closes the emoticon picker without a choice; the input has the keys again.
+    void emoticonPickerClosesOnEscape()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->clear();
+        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("faceBtn"), Qt::LeftButton);
+        QPointer<FaceWidget> faces = pane->toolBar()->faceWidget();
+        QVERIFY(faces);
+        QTRY_VERIFY(faces->isVisible() && faces->hasFocus());
+        QSignalSpy chosen(faces.data(), &FaceWidget::signal_selectedFace);
+        QTest::keyClick(faces, Qt::Key_Escape);
+        QTRY_VERIFY(!pane->toolBar()->faceWidget());
+        QTRY_VERIFY(faces.isNull());
+        QCOMPARE(chosen.size(), 0);
+        QTRY_VERIFY(pane->isActiveWindow() && input->hasFocus());
+        QVERIFY(input->toPlainText().isEmpty());
+        screenshot(pane, "faces-escaped");
+    }
+
+    // 消息记录 needs more room than the narrowest window has: the window widens for the tab and
+    // gives the width back once the tab is closed.
+    void historyTabGivesTheWidthBack()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        MainWindow *window = mainWindow();
+        window->resize(window->minimumWidth(), window->height());
+        QTRY_COMPARE(window->width(), window->minimumWidth());
+        const int before = window->width();
+        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        TabWidget *tabs = pane->tabWidget();
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
+        QTRY_VERIFY(window->width() > before);
+        screenshot(window, "history-tab-widens");
+        QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
+        QVERIFY(close && close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
+        QTRY_COMPARE(window->width(), before);
+        screenshot(window, "history-tab-closed");
+    }
+
     void replyShowsAsBubbleAndIsRead()
     {
         ChatWidget *pane = shownPane<ChatWidget>();

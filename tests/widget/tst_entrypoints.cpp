@@ -161,22 +161,9 @@ void doubleClickPhone()
     MainWindowSteps::doubleClickTreeRow(phone);
 }
 
-// The tile of the application page with that caption, once the home page shows it.
-AppManageItemWidget *appTile(const QString &caption)
-{
-    for (auto *tile : MainWindowSteps::mainWindow()->findChildren<AppManageItemWidget *>()) {
-        if (tile->hasApplication() && tile->caption() == caption && tile->isVisible())
-            return tile;
-    }
-    return nullptr;
-}
-
-// The application tab, then the tile (tiles open on the press).
 void clickAppTile(const QString &caption)
 {
-    MainWindowSteps::clickTab(MainSelectTab::Tab_Application);
-    QTRY_VERIFY2_WITH_TIMEOUT(appTile(caption), qPrintable(caption), kWaitMs);
-    QTest::mouseClick(appTile(caption), Qt::LeftButton);
+    QVERIFY2(MainWindowSteps::clickAppTile(caption, kWaitMs), qPrintable(caption));
 }
 
 // "更多应用", then an application of the manager's first category; the manager closes again.

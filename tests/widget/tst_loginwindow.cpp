@@ -107,6 +107,32 @@ private:
         QVERIFY(!LoginController::getInstance()->getLogined());
     }
 
+    static ACCOUNT_INFO storedAccount(const QString &userid)
+    {
+        for (const auto &account : accounts()->localAccounts())
+            if (account.userid == userid)
+                return account;
+        return ACCOUNT_INFO();
+    }
+
+    // Logs in with "记住密码" and "自动登录" ticked, then opens "设置" from the main window's menu.
+    void logInRememberedAndOpenSettings(const QString &userid, QQuickWindow *&settings)
+    {
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        type(accountEdit(), userid);
+        type(passwordEdit(), kPassword);
+        box("rememberPasswordBox")->setChecked(true);
+        box("autoLoginBox")->setChecked(true);
+        clickLogIn();
+        waitForLogIn(answers);
+        QVERIFY(storedAccount(userid).autologin);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        QTest::mouseClick(MainWindowSteps::mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
+        QVERIFY(EntryPointSteps::clickMenuEntry(
+            Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("设置")));
+        QTRY_VERIFY_WITH_TIMEOUT((settings = EkTest::shownWindow("settingView")) && settings->isExposed(), kWaitMs);
+    }
+
     void waitForLogIn(QSignalSpy &answers)
     {
         QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
@@ -373,26 +399,10 @@ private slots:
     // log-in window after a log-out fills in neither.
     void settingsForgetTheRememberedPassword()
     {
-        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        type(accountEdit(), "zhangwei@1001");
-        type(passwordEdit(), kPassword);
-        box("rememberPasswordBox")->setChecked(true);
-        box("autoLoginBox")->setChecked(true);
-        clickLogIn();
-        waitForLogIn(answers);
-        const auto zhangwei = [] {
-            for (const auto &account : accounts()->localAccounts())
-                if (account.userid == QLatin1String("zhangwei@1001"))
-                    return account;
-            return ACCOUNT_INFO();
-        };
-        QVERIFY(zhangwei().autologin);
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
-        QTest::mouseClick(MainWindowSteps::mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
-        QVERIFY(EntryPointSteps::clickMenuEntry(
-            Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("设置")));
+        const auto zhangwei = [] { return storedAccount("zhangwei@1001"); };
         QQuickWindow *settings = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((settings = EkTest::shownWindow("settingView")) && settings->isExposed(), kWaitMs);
+        logInRememberedAndOpenSettings("zhangwei@1001", settings);
+        QVERIFY(settings);
         QQuickItem *autoLogin = EkTest::windowItem(settings, "autoLoginBox");
         QTRY_VERIFY(autoLogin->isEnabled() && autoLogin->property("checked").toBool());
         EkTest::click(settings, "autoLoginBox");
@@ -408,6 +418,31 @@ private slots:
         QCOMPARE(accountEdit()->text(), QString("zhangwei@1001"));
         QVERIFY(passwordEdit()->text().isEmpty());
         QVERIFY(!box("rememberPasswordBox")->isChecked() && !box("autoLoginBox")->isChecked());
+    }
+
+    // "密码修改" forgets the remembered password and with it the automatic log-in, which cannot
+    // log in without it: the log-in window after the change, which logs out, ticks neither.
+    void passwordChangeForgetsTheAutomaticLogIn()
+    {
+        const auto wangfang = [] { return storedAccount("wangfang@1001"); };
+        QQuickWindow *settings = nullptr;
+        logInRememberedAndOpenSettings("wangfang@1001", settings);
+        QVERIFY(settings);
+        EkTest::click(settings, "passwordTab");
+        QTRY_VERIFY(EkTest::itemShown(settings, "changePasswordButton"));
+        QVERIFY(EkTest::typeText(settings, "oldPasswordField", kPassword, kWaitMs));
+        QVERIFY(EkTest::typeText(settings, "newPasswordField", "wang4pass", kWaitMs));
+        QVERIFY(EkTest::typeText(settings, "confirmPasswordField", "wang4pass", kWaitMs));
+        QVERIFY(EkTest::saveScreenshot(settings, "loginwindow-settings-password.png"));
+        EkTest::click(settings, "changePasswordButton");
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QCOMPARE(accountEdit()->text(), QString("wangfang@1001"));
+        QVERIFY(passwordEdit()->text().isEmpty());
+        QVERIFY(!box("rememberPasswordBox")->isChecked());
+        QVERIFY(!box("autoLoginBox")->isChecked());
+        QVERIFY(!wangfang().autologin);
+        screenshot("loginwindow-after-password-change.png");
     }
 };
 

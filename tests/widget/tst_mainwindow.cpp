@@ -22,6 +22,7 @@
 #include "hyperlinklabel.h"
 #include "imagenumbutton.h"
 #include "leftmaincontrol.h"
+#include "mainuserinfo.h"
 #include "logincombobox.h"
 #include "logincontroller.h"
 #include "loginwidget.h"
@@ -519,6 +520,28 @@ private slots:
         QCOMPARE(seen.size(), 50);
     }
 
+    // 张伟 renames the organisation from his client: the service asks this one (李娜's) to log in
+    // again, and the header under her name, the organisation page and the tree take the new names.
+    void organisationRenamedElsewhereReachesTheHeader()
+    {
+        PeerProcess *zhang = m_harness.addPeer(Harness::realTimings());
+        QVERIFY2(zhang, qPrintable(m_harness.errorText()));
+        QCOMPARE(OrgSteps::logIn(*zhang, "zhangwei", kPassword).value("result").toInt(-1), 0);
+        QCOMPARE(mainWindow()->leftColumn()->userInfo()->orgLabel()->text(), QString("Ekvo"));
+        EK_CALL(*zhang, "EkEnterprise.regEnterprise",
+            { QJsonObject { { "edittype", 1 }, { "orgid", 1001 }, { "name", QStringLiteral("Ekvo 示范企业") },
+                { "shortname", QStringLiteral("示范") }, { "defaultpassword", "" }, { "createname", QStringLiteral("张伟") },
+                { "createtel", "" }, { "createphone", "13800010001" } } });
+        QVERIFY(zhang->waitForSignal(QStringLiteral("EkEnterprise.regResult"), OrgSteps::with({ { "result", 0 } }), kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(mainWindow()->leftColumn()->userInfo()->orgLabel()->text(), QString("示范"), kWaitMs);
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().at(0)->text(), QString("Ekvo 示范企业"));
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().at(1)->text(), QString("示范"));
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().size(), 6);
+        QCOMPARE(middle()->userList()->proxy()->index(1, 0).data(TreeModel::OrgNameRole).toString(), QString("示范"));
+        clickTab(2);
+        screenshot(mainWindow(), "organisation-renamed");
+    }
+
     void searchAsksForAChatAndClears()
     {
         clickTab(1);
@@ -597,6 +620,32 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(reminderRow()).center());
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::shownWindow("orgCrmAlertView"), kWaitMs);
         EkTest::shownWindow("orgCrmAlertView")->close();
+    }
+
+    // An organisation notification 王芳 sends gets its row with the time it came, above the
+    // conversations before it (the customer reminder of the step before).
+    void notificationRowShowsWhenItCame()
+    {
+        clickTab(1);
+        const auto rowOf = [](int type) {
+            for (int row = 0; row < conversations()->rowCount(); ++row) {
+                const QModelIndex index = conversations()->index(row, 0);
+                if (index.data(MessageListModel::TypeRole).toInt() == type)
+                    return index;
+            }
+            return QModelIndex();
+        };
+        QVERIFY(rowOf(5).isValid());
+        EK_CALL(*m_wang, "EkNotification.sendMsg",
+            { QJsonObject { { "orgid", 1001 }, { "msgtype", 0 }, { "msgid", 901 },
+                { "msg", QStringLiteral("标题:周会\n内容:周五下午三点\n发送者:王芳") }, { "userlist", "13800010001" },
+                { "extra", QString() } } });
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(3).isValid(), kWaitMs);
+        QCOMPARE(rowOf(3).data(MessageListModel::CaptionRole).toString(), QString("组织通知"));
+        const QString shown = rowOf(3).data(MessageListModel::DatetimeRole).toString();
+        QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d$").match(shown).hasMatch(), qPrintable(shown));
+        QVERIFY(rowOf(3).row() < rowOf(5).row());
+        screenshot(mainWindow(), "notification-row");
     }
 
     // The circle page: the user's own circle with its administrator mark, 王芳's with its notice

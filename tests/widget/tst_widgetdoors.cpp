@@ -17,7 +17,9 @@
 #include "imagenumbutton.h"
 #include "logincontroller.h"
 #include "mainwindowsteps.h"
+#include "mainuserinfo.h"
 #include "memberhistoryrecordwidget.h"
+#include "defaultpagewidget.h"
 #include "messageboxcloser.h"
 #include "messagelistwidget.h"
 #include "msgrecordwidget.h"
@@ -161,6 +163,45 @@ private:
         QVERIFY(saveScreenshot(window, QStringLiteral("widgetdoors-%1.png").arg(step)));
     }
 
+    // 消息 → "工作提醒" once it counts a notice, then double clicks on the newest row until the item
+    // window shows that text in that item (the view asks for the items again, which come later);
+    // the item window, null when it did not show it. The alerts are handed back.
+    QQuickWindow *openNewestAlertItem(QPointer<QQuickWindow> &alerts, const QString &item, const QString &text)
+    {
+        clickTab(1);
+        auto *button = mainWindow()->findChild<ImageNumButton *>("workalertButton");
+        if (!button || !QTest::qWaitFor([button] { return button->count() >= 1; }, kWaitMs))
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        const auto rowShown = [&alerts] {
+            alerts = quickWindow("workAlertView");
+            return alerts && EkTest::itemShown(alerts, "workAlertRow0");
+        };
+        if (!QTest::qWaitFor(rowShown, kWaitMs))
+            return nullptr;
+        QQuickWindow *window = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                EkTest::clickNamed(alerts, "workAlertRow0", Qt::LeftButton, true);
+                window = quickWindow("viewFrame");
+                return window && EkTest::itemText(window, item) == text;
+            },
+            kWaitMs);
+        return shown ? window : nullptr;
+    }
+
+    // 应用 → 更多应用 → 日历: the calendar, active; null when it did not come.
+    QQuickWindow *openCalendar()
+    {
+        if (!MainWindowSteps::clickAppTile("更多应用", kWaitMs))
+            return nullptr;
+        EntryPointSteps::clickManagerEntry("日历", false, kWaitMs);
+        QQuickWindow *calendar = nullptr;
+        if (!QTest::qWaitFor([&calendar] { return (calendar = quickWindow("workCalendarFarm")) != nullptr; }, kWaitMs))
+            return nullptr;
+        return EkTest::activateWindow(calendar, kWaitMs) ? calendar : nullptr;
+    }
+
     // Opens the conversation with 王芳 from the conversation list, as a click on its row does.
     ChatWidget *openWangFang()
     {
@@ -213,20 +254,23 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow("imageDisplayWindow"), kWaitMs);
     }
 
-    // 通讯录 → 市场部 → right-click 李娜 → "编辑成员": the member form, or null.
-    void openLinasMemberForm(QQuickWindow *&form)
+    // 通讯录 → the member's department → right-click the member → "编辑成员": the member form, or
+    // null.
+    void openMemberForm(const QString &deptno, int role, const QString &member, QQuickWindow *&form)
     {
         clickTab(2);
-        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(market).isValid(), kWaitMs);
-        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs));
-        QModelIndex lina;
-        QTRY_VERIFY((lina = MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003"))
-                        .isValid());
-        MainWindowSteps::rightClickTreeRow(lina);
+        const QList<MainWindowSteps::TreeStep> department { { TreeModel::DeptNoRole, deptno } };
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(department).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(department), kWaitMs));
+        QModelIndex row;
+        QTRY_VERIFY((row = MainWindowSteps::treeRow(MainWindowSteps::rowAt(department), role, member)).isValid());
+        MainWindowSteps::rightClickTreeRow(row);
         QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
         QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
     }
+
+    // 通讯录 → 市场部 → right-click 李娜 → "编辑成员".
+    void openLinasMemberForm(QQuickWindow *&form) { openMemberForm("3", TreeModel::ContactEkidRole, "10003", form); }
 
 private slots:
     void cleanup()
@@ -347,6 +391,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
             ProgramSteps::count("select count(*) from emp where phone = '13912340000' and name = '赵新'"), 1, kWaitMs);
+
+        // Added without 员工编号: the form shows none, not the 0 the service keeps for it.
+        const QString department = ProgramSteps::row("select deptno from emp where name = '赵新'", {}).value("deptno").toString();
+        openMemberForm(department, TreeModel::ContactNameRole, "赵新", form);
+        QVERIFY(form);
+        QCOMPARE(EkTest::itemText(form, "empNameField"), QString("赵新"));
+        QCOMPARE(EkTest::itemText(form, "empOrderField"), QString());
+        screenshot(form, "member-form-without-number");
+        closeWindow(form);
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
     }
 
     // The department form adds a department the service keeps; the tree shows it.
@@ -384,6 +438,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             ProgramSteps::count("select count(*) from emp where ekid = '10003' and post = '市场经理'"), 1, kWaitMs);
         QCOMPARE(ProgramSteps::row("select address, email from emp where ekid = '10003'", {}), before);
+    }
+
+    // Departments opened in 通讯录 stay open when a change of the directory builds the tree again,
+    // level by level: 研发部 and its 客户端组, after 王芳's post changed.
+    void openDepartmentsStayOpenAfterADirectoryChange()
+    {
+        using MainWindowSteps::rowAt;
+        using MainWindowSteps::treeRow;
+        clickTab(2);
+        MyTreeView *tree = middle()->userList()->treeView();
+        const MainWindowSteps::TreeStep development { TreeModel::DeptNameRole, QStringLiteral("研发部") };
+        const MainWindowSteps::TreeStep client { TreeModel::DeptNameRole, QStringLiteral("客户端组") };
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ development }).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(rowAt({ development }), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ development, client }).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(rowAt({ development, client }), kWaitMs));
+        const auto wang = [&] { return treeRow(rowAt({ development, client }), TreeModel::ContactEkidRole, kWangFang); };
+        QTRY_VERIFY_WITH_TIMEOUT(wang().isValid(), kWaitMs);
+
+        // The organisation's rows are built again once the change is in.
+        QSignalSpy rebuilt(middle()->userList()->proxy(), &QAbstractItemModel::rowsRemoved);
+        MainWindowSteps::rightClickTreeRow(wang());
+        QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
+        QQuickWindow *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::retypeText(form, "empPostField", "高级开发工程师", kWaitMs));
+        EkTest::click(form, "empOkButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from emp where ekid = '10002' and post = '高级开发工程师'"), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!rebuilt.isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ development, client }).isValid() && tree->isExpanded(rowAt({ development }))
+                && tree->isExpanded(rowAt({ development, client })) && wang().isValid()
+                && !tree->visualRect(wang()).isEmpty(),
+            kWaitMs);
+        screenshot(mainWindow(), "tree-stays-open");
     }
 
     // "设置成员密码" of the member form: the administrator sets a member's password without the
@@ -433,6 +523,14 @@ private slots:
         QVERIFY(EkTest::saveScreenshot(view, "organization-edited.png"));
         TreeModel *tree = Core::getInstance()->getTreeModel();
         QCOMPARE(tree->data(tree->index(1, 0), TreeModel::OrgNameRole).toString(), QString("示范"));
+        // The administrator's own header and organisation page follow at once; a colleague's
+        // client is asked to log in again, and its log-in brings the new names.
+        QTRY_COMPARE(mainWindow()->leftColumn()->userInfo()->orgLabel()->text(), QString("示范"));
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().at(0)->text(), QString("Ekvo 示范企业"));
+        QCOMPARE(mainWindow()->orgPage()->valueLabels().at(1)->text(), QString("示范"));
+        QVERIFY(m_wang->waitForSignal(QStringLiteral("EkEnterprise.loginOrgResult"),
+            OrgSteps::with({ { "result", 0 }, { "name", QStringLiteral("Ekvo 示范企业") }, { "shortname", QStringLiteral("示范") } }),
+            kWaitMs));
         // The answer may reach the program before the stand-in's log line reaches the test.
         QVERIFY(m_harness.server().waitForLog(QRegularExpression("registration type=1 org=1001 result=0")));
         QCOMPARE(m_harness.server().countLogLines(QRegularExpression("registration type=1 org=1001 result=0")), 1);
@@ -542,23 +640,9 @@ private slots:
                 { "caption", QStringLiteral("季度总结") }, { "content", QStringLiteral("整理本季度的工作") },
                 { "startdate", today }, { "enddate", today + 7 }, { "srclist", "2:wangfang" },
                 { "userlist", "zhangwei" }, { "referlist", "" }, { "extra", "" }, { "msgtype", 1 } } });
-        clickTab(1);
-        auto *button = mainWindow()->findChild<ImageNumButton *>("workalertButton");
-        QVERIFY(button);
-        QTRY_VERIFY_WITH_TIMEOUT(button->count() >= 1, kWaitMs);
-        QTest::mouseClick(button, Qt::LeftButton);
         QPointer<QQuickWindow> alerts;
-        QTRY_VERIFY_WITH_TIMEOUT((alerts = quickWindow("workAlertView")) != nullptr, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(alerts, "workAlertRow0"), kWaitMs);
-        // The view asks for the plans again; once they are in, the item window shows the plan.
-        QQuickWindow *plan = nullptr;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                EkTest::clickNamed(alerts, "workAlertRow0", Qt::LeftButton, true);
-                plan = quickWindow("viewFrame");
-                return plan && EkTest::itemText(plan, "planShownContent") == QString("整理本季度的工作");
-            },
-            kWaitMs));
+        QQuickWindow *plan = openNewestAlertItem(alerts, "planShownContent", QStringLiteral("整理本季度的工作"));
+        QVERIFY(plan);
         screenshot(plan, "alert-plan");
         const QPointer<QQuickWindow> planWindow(plan);
         EkTest::click(alerts, "btnClose");
@@ -567,6 +651,127 @@ private slots:
         QCOMPARE(EkTest::itemText(planWindow, "planShownContent"), QString("整理本季度的工作"));
         closeWindow(planWindow);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("viewFrame"), kWaitMs);
+    }
+
+    // A window opened from another lives on its own: what is typed in the work board's 新建便签,
+    // in the calendar's 新建日程 and in 编辑日程 of an entry's item window stays when the window it
+    // came from closes, and is saved from there.
+    void windowsOpenedFromAnotherOutliveIt()
+    {
+        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("workboardbtn"), Qt::LeftButton);
+        QPointer<QQuickWindow> board;
+        QTRY_VERIFY_WITH_TIMEOUT((board = quickWindow("workBoardWindow")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::activateWindow(board, kWaitMs));
+        EkTest::click(board, "workBoardNewNote");
+        QPointer<QQuickWindow> note;
+        QTRY_VERIFY_WITH_TIMEOUT((note = quickWindow("workPanelCreateFrame")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::typeText(note, "noteTitleField", "周会纪要", kWaitMs));
+        EkTest::click(board, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!board, kWaitMs);
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(EkTest::itemText(note, "noteTitleField"), QString("周会纪要"));
+        screenshot(note, "board-note-outlives-the-board");
+        EkTest::click(note, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!note, kWaitMs);
+
+        const QRegularExpression saved("calendar sub=56 ekid=10001 org=1001 ok");
+        const int savedBefore = m_harness.server().countLogLines(saved);
+        QPointer<QQuickWindow> calendar = openCalendar();
+        QVERIFY(calendar);
+        EkTest::click(calendar, "newCalendarButton");
+        QPointer<QQuickWindow> editor;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = quickWindow("newCalendarView")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::typeText(editor, "calendarContentInput", "评审会", kWaitMs));
+        EkTest::click(calendar, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!calendar, kWaitMs);
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(EkTest::itemText(editor, "calendarContentInput"), QString("评审会"));
+        screenshot(editor, "new-calendar-entry-outlives-the-calendar");
+        EkTest::click(editor, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(saved, savedBefore + 1, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, kWaitMs);
+
+        calendar = openCalendar();
+        QVERIFY(calendar);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(calendar, "dayItem_calendar_0"), kWaitMs);
+        EkTest::click(calendar, "dayItem_calendar_0");
+        QPointer<QQuickWindow> item;
+        QTRY_VERIFY_WITH_TIMEOUT((item = quickWindow("viewFrame")) != nullptr, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(item, "calendarShownContent"), QString("评审会"), kWaitMs);
+        EkTest::click(item, "calendarEdit");
+        QTRY_VERIFY_WITH_TIMEOUT((editor = quickWindow("newCalendarView")) != nullptr, kWaitMs);
+        QCOMPARE(EkTest::itemText(editor, "windowTitle"), QString("编辑日程"));
+        QVERIFY(EkTest::retypeText(editor, "calendarContentInput", "评审会改到下午", kWaitMs));
+        EkTest::click(item, "btnClose");
+        EkTest::click(calendar, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!item && !calendar, kWaitMs);
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(EkTest::itemText(editor, "calendarContentInput"), QString("评审会改到下午"));
+        screenshot(editor, "calendar-edit-outlives-the-item-window");
+        EkTest::click(editor, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(saved, savedBefore + 2, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, kWaitMs);
+    }
+
+    // 王芳 shares a calendar entry with 张伟: opened from "工作提醒" it offers him, who did not write
+    // it, neither 编辑 nor 完成 nor 删除, which the service refuses to anyone but its creator. An entry
+    // of his own that the service refuses says so at once, keeps what was typed and is not sent
+    // again; sent again once the service takes it, the window goes.
+    void calendarChangesAreTheCreatorsAndARefusalIsToldAtOnce()
+    {
+        clickTab(1);
+        auto *button = mainWindow()->findChild<ImageNumButton *>("workalertButton");
+        QVERIFY(button);
+        // The notices of earlier steps go first.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<QQuickWindow> alerts;
+        QTRY_VERIFY_WITH_TIMEOUT((alerts = quickWindow("workAlertView")) != nullptr, kWaitMs);
+        if (EkTest::itemShown(alerts, "clearAllLink"))
+            EkTest::click(alerts, "clearAllLink");
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(alerts, "alertEmptyText"), kWaitMs);
+        EkTest::click(alerts, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts, kWaitMs);
+
+        const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+        EK_CALL(*m_wang, "EkEnterprise.manageCalendars",
+            { QJsonObject { { "edittype", 0 }, { "msgid", QUuid::createUuid().toString() }, { "orgid", "1001" },
+                { "content", QStringLiteral("王芳的评审会") }, { "startdate", day + " 09:00:00" },
+                { "enddate", day + " 10:00:00" }, { "editstatus", 0 }, { "sharetype", 2 }, { "sharelist", "10001" },
+                { "important", 0 }, { "warn", "" }, { "extra", "" } } });
+        QQuickWindow *entry = openNewestAlertItem(alerts, "calendarShownContent", QStringLiteral("王芳的评审会"));
+        QVERIFY(entry);
+        for (const char *action : { "calendarEdit", "calendarToggleDone", "calendarDelete" })
+            QVERIFY2(!EkTest::itemShown(entry, action), action);
+        screenshot(entry, "calendar-entry-of-a-colleague");
+        closeWindow(entry);
+        EkTest::click(alerts, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts && !quickWindow("viewFrame"), kWaitMs);
+
+        const QRegularExpression refused("calendar sub=56 ekid=10001 refused: refusal switched on");
+        const QRegularExpression saved("calendar sub=56 ekid=10001 org=1001 ok");
+        const int savedBefore = m_harness.server().countLogLines(saved);
+        m_harness.server().control("crm-fault 56 refuse");
+        auto faultOff = qScopeGuard([this] { m_harness.server().control("crm-fault off"); });
+        QPointer<QQuickWindow> calendar = openCalendar();
+        QVERIFY(calendar);
+        EkTest::click(calendar, "newCalendarButton");
+        QPointer<QQuickWindow> editor;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = quickWindow("newCalendarView")) != nullptr, kWaitMs);
+        QVERIFY(EkTest::typeText(editor, "calendarContentInput", "被拒绝的日程", kWaitMs));
+        EkTest::click(editor, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(refused, 1, kWaitMs));
+        // Told at once: long before the wait for an answer would give up.
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(editor, "alertText"), QString("新建日程失败"), 10000);
+        QCOMPARE(EkTest::itemText(editor, "calendarContentInput"), QString("被拒绝的日程"));
+        screenshot(editor, "calendar-entry-refused");
+        QCOMPARE(m_harness.server().countLogLines(refused), 1);
+        m_harness.server().control("crm-fault off");
+        EkTest::click(editor, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(saved, savedBefore + 1, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, kWaitMs);
+        QCOMPARE(m_harness.server().countLogLines(refused), 1);
+        EkTest::click(calendar, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!calendar, kWaitMs);
     }
 
     // A picture of a conversation opens full size from a double click and from the menu's "打开",

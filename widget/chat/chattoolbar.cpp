@@ -290,6 +290,7 @@ void ChatToolBar::slot_onOpenFaceWidget()
         m_face->setObjectName(QStringLiteral("faceWidget"));
         connect(m_face, &FaceWidget::signal_selectedFace, this, &ChatToolBar::slot_onSelectedFace);
         connect(m_face, &FaceWidget::signal_destroyed, this, &ChatToolBar::slot_onFaceDestroyed);
+        connect(m_face, &FaceWidget::signal_cancelled, this, &ChatToolBar::slot_onFaceCancelled);
     }
     const QPoint at = m_faceButton->mapToGlobal(m_faceButton->pos());
     ScreenPlacement::moveInside(m_face, QPoint(at.x() - 6, at.y() - 6 - m_face->height()));
@@ -310,6 +311,14 @@ void ChatToolBar::slot_onSelectedFace(QString strSign)
 void ChatToolBar::slot_onFaceDestroyed()
 {
     closeFace();
+}
+
+// Escape in the picker: the input gets the keys again.
+void ChatToolBar::slot_onFaceCancelled()
+{
+    closeFace();
+    window()->activateWindow();
+    m_input->setFocus();
 }
 
 void ChatToolBar::closeFace()

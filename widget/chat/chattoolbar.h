@@ -58,6 +58,7 @@ public slots:
     void slot_onOpenFaceWidget();
     void slot_onSelectedFace(QString strSign);
     void slot_onFaceDestroyed();
+    void slot_onFaceCancelled();
     void slot_onOpenScreenShotWidget();
     void slot_onOpenPicFileDialog();
     void onRecordAudio();

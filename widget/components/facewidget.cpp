@@ -4,6 +4,7 @@
 #include "pushbutton.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 
 namespace {
 
@@ -66,4 +67,14 @@ void FaceWidget::slot_onFaceBtnClicked()
 void FaceWidget::focusOutEvent(QFocusEvent *)
 {
     emit signal_destroyed();
+}
+
+void FaceWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    emit signal_cancelled();
 }

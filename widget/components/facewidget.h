@@ -9,8 +9,8 @@ class QGridLayout;
 class QModelIndex;
 
 // The emoticon picker of the widget chat tool bar: one picture button per emoticon, ten to a line,
-// its name as tool tip. A press on an emoticon reports its sign; losing the focus asks the owner
-// to close it.
+// its name as tool tip. A press on an emoticon reports its sign; losing the focus asks the owner to
+// close it, and so does Escape, which gives up the choice.
 class FaceWidget : public QWidget
 {
     Q_OBJECT
@@ -24,12 +24,14 @@ public:
 signals:
     void signal_selectedFace(QString strSign);
     void signal_destroyed();
+    void signal_cancelled();
 
 public slots:
     void slot_onFaceBtnClicked();
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QGridLayout *m_grid = nullptr;

@@ -77,10 +77,11 @@ void DefaultPageWidget::setOrgInfo(QMap<QString, QVariant> map)
     QStringList texts;
     for (const Line &line : Lines)
         texts << map.value(QLatin1String(line.key)).toString();
-    InitWidgetItem();
-    const int first = m_values.size() - texts.size();
+    // Made at the first, filled again when the organisation's names change.
+    if (m_values.isEmpty())
+        InitWidgetItem();
     for (int i = 0; i < texts.size(); ++i)
-        m_values.at(first + i)->setText(texts.at(i));
+        m_values.at(i)->setText(texts.at(i));
 }
 
 void DefaultPageWidget::mousePressEvent(QMouseEvent *event)

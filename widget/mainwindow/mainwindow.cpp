@@ -185,9 +185,51 @@ void MainWindow::showEvent(QShowEvent *event)
 
 // ---- frame ----
 
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The layout has just taken its new minimum.
+    if (event->type() == QEvent::LayoutRequest)
+        giveWidthBack();
+    return handled;
+}
+
+void MainWindow::noteWidthChange(const QSize &before, const QSize &after)
+{
+    if (!before.isValid() || before.width() == after.width())
+        return;
+    // The answer to giving the width back.
+    if (m_givingBack) {
+        m_givingBack = false;
+        return;
+    }
+    const bool grownToContent = after.width() > before.width() && after.width() == minimumWidth();
+    if (grownToContent && !m_held && !isMaximized()) {
+        if (m_widthBeforeGrowth == 0)
+            m_widthBeforeGrowth = before.width();
+        return;
+    }
+    // Any other change is a width of the window's own (the user's, a pane's).
+    m_widthBeforeGrowth = 0;
+}
+
+void MainWindow::giveWidthBack()
+{
+    if (m_widthBeforeGrowth == 0 || isMaximized() || !isVisible())
+        return;
+    const int target = qMax(m_widthBeforeGrowth, minimumWidth());
+    if (target == m_widthBeforeGrowth)
+        m_widthBeforeGrowth = 0;
+    if (target >= width())
+        return;
+    m_givingBack = true;
+    resize(target, height());
+}
+
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    noteWidthChange(event->oldSize(), event->size());
     m_sysTools->move(width() - 11 - m_sysTools->width(), 10);
     m_sysTools->raise();
     m_sysTools->show();

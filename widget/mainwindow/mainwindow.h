@@ -81,6 +81,7 @@ public slots:
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -96,6 +97,10 @@ private:
     void activateThroughTray();
     // The conversation of a pane that comes back in sight with its window is read.
     void readPaneInSight();
+    // A side tab that needs more room widens the window to its content's minimum; once that
+    // minimum is less again (the tab closed), the window gives the width back.
+    void noteWidthChange(const QSize &before, const QSize &after);
+    void giveWidthBack();
 
     LeftMainControl *m_left = nullptr;
     MidMainControl *m_mid = nullptr;
@@ -108,4 +113,8 @@ private:
     QPoint m_lastPos;
     bool m_held = false;
     bool m_translucent = false;
+    // The width the window had before its content made it wider; 0 while it has its own width.
+    int m_widthBeforeGrowth = 0;
+    // The width is being given back; the next resize is its answer.
+    bool m_givingBack = false;
 };

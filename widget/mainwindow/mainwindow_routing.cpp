@@ -80,6 +80,8 @@ void MainWindow::connectRouting()
             auto *dialog = new AddCircleUserDialog(circleId, this);
             dialog->show();
         });
+    // The organisation's new names: the header under the own name and the organisation page.
+    connect(OrgArchController::getInstance(), &OrgArchController::organisationRenamed, this, &MainWindow::setLoginInfo);
 }
 
 void MainWindow::showPane(QWidget *pane)

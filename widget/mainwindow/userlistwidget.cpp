@@ -62,6 +62,20 @@ UserListWidget::UserListWidget(QWidget *parent)
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
         if (!m_shownCustomer.isEmpty() && parent.isValid() && parent == customerGroup())
             QMetaObject::invokeMethod(this, &UserListWidget::selectShownCustomer, Qt::QueuedConnection);
+        // Rows come one by one with their data after them: the departments are looked at once
+        // the whole level is there.
+        if (!m_reopenAsked && !m_openDepartments.isEmpty()) {
+            m_reopenAsked = true;
+            QMetaObject::invokeMethod(this, &UserListWidget::reopenDepartments, Qt::QueuedConnection);
+        }
+    });
+    connect(m_treeView, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (isDepartment(index))
+            m_openDepartments.insert(index.data(TreeModel::DeptNoRole).toString());
+    });
+    connect(m_treeView, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (isDepartment(index))
+            m_openDepartments.remove(index.data(TreeModel::DeptNoRole).toString());
     });
 
     m_treeView->expand(m_proxy->index(1, 0));
@@ -122,6 +136,30 @@ void UserListWidget::slot_onDoubleClick(QModelIndex index)
         else
             emit doubleClickEmployer(ownEkid(), index.data(TreeModel::NameRole).toString(), false, false,
                 index.data(TreeModel::UuidRole).toString());
+    }
+}
+
+bool UserListWidget::isDepartment(const QModelIndex &index)
+{
+    return index.data(TreeModel::NodeTypeRole).toString() == Dept && index.data(TreeModel::ItemTypeRole).toString() == Org
+        && !index.data(TreeModel::DeptNoRole).toString().isEmpty();
+}
+
+void UserListWidget::reopenDepartments()
+{
+    m_reopenAsked = false;
+    QList<QModelIndex> shown { QModelIndex() };
+    while (!shown.isEmpty()) {
+        const QModelIndex parent = shown.takeFirst();
+        for (int row = 0; row < m_proxy->rowCount(parent); ++row) {
+            const QModelIndex child = m_proxy->index(row, 0, parent);
+            if (m_treeView->isExpanded(child)) {
+                shown.append(child);
+            } else if (isDepartment(child) && m_openDepartments.contains(child.data(TreeModel::DeptNoRole).toString())) {
+                // Its rows are built by the expansion; their departments are looked at then.
+                m_treeView->expand(child);
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QSet>
 #include <QWidget>
 
 class MySortModel;
@@ -10,7 +11,8 @@ class OrgManageWidget;
 
 // The organisation tree of the middle column: the user's devices, the organisation's departments
 // and members (paged), the customers. A click shows a colleague's card, a double click asks for
-// a chat, the right button opens the shell's menus.
+// a chat, the right button opens the shell's menus. The departments the user opened stay open when
+// a change of the directory builds the tree again.
 class UserListWidget : public QWidget
 {
     Q_OBJECT
@@ -41,6 +43,10 @@ private:
     QModelIndex customerGroup() const;
     void selectShownCustomer();
     static QString ownEkid();
+    static bool isDepartment(const QModelIndex &index);
+    // Opens again, level by level, the departments the user left open.
+    void reopenDepartments();
+
 
     MyTreeView *m_treeView = nullptr;
     MySortModel *m_proxy = nullptr;
@@ -48,4 +54,7 @@ private:
     QPersistentModelIndex m_lastClicked;
     // The customer kept selected while the customers group is built again; empty when none.
     QString m_shownCustomer;
+    // The department numbers of the open departments, and a reopening asked for.
+    QSet<QString> m_openDepartments;
+    bool m_reopenAsked = false;
 };

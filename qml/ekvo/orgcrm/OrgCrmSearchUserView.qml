@@ -51,7 +51,10 @@ FramelessWindow {
     }
 
     function openCard(person) {
-        Qt.createComponent("OrgCrmSearchUserCardView.qml").createObject(search, { "person": person }).show()
+        // The card lives on its own: closing the search leaves it open.
+        var card = root.createOnItsOwn("orgcrm/OrgCrmSearchUserCardView.qml", { "person": person })
+        if (card)
+            card.show()
     }
 
     Component.onCompleted: {

@@ -3,13 +3,15 @@ import QtQuick.Controls 2.15
 import "../components"
 
 // The customer card: name, company and job, mobile, address and labels of a customer, "编辑资料"
-// to edit it, and its visit records. Registered in the card registry under the customer's id
-// while open.
+// to edit it (offered to its creator only: the service refuses anyone else), and its visit
+// records. It shows the customer as stored: after a change, and after a refused change once the
+// service's customer is back. Registered in the card registry under the customer's id while open.
 FramelessWindow {
     id: card
 
     property string crmuserid: ""
     property var customer: ({})
+    property bool mayChange: false
 
     objectName: "orgCrmUserCardView"
     title: "客户-%1".arg(customer.crmusername || "")
@@ -26,12 +28,12 @@ FramelessWindow {
     onBtnMinClicked: card.showMinimized()
     onBtnCloseClicked: {
         crmcardwindowmanager.remove(crmuserid, card)
-        editor.hide()
         card.destroy()
     }
 
     function reload() {
         customer = orgcrmrelatedcontroller.getOrgCrmUserInfoByUserId(crmuserid)
+        mayChange = orgcrmrelatedcontroller.mayChangeCustomer(crmuserid)
     }
 
     function joined(first, second) {
@@ -47,6 +49,8 @@ FramelessWindow {
         target: orgcrmrelatedcontroller
         function onRecvEditOrgCrmUserResult() { card.reload() }
         function onRecvOrgCrmUserLabelInfo(variant) { card.reload() }
+        function onEditOrgCrmUserRefused(crmuserid, text) { card.reload() }
+        function onCustomersChanged() { card.reload() }
     }
 
     Column {
@@ -77,7 +81,8 @@ FramelessWindow {
         }
     }
     Flickable {
-        anchors { left: parent.left; right: parent.right; top: details.bottom; bottom: editButton.top; margins: 16 }
+        anchors { left: parent.left; right: parent.right; top: details.bottom; margins: 16
+                  bottom: editButton.visible ? editButton.top : parent.bottom }
         contentHeight: records.height
         clip: true
         ScrollBar.vertical: ScrollBar {}
@@ -93,8 +98,9 @@ FramelessWindow {
         id: editButton
         objectName: "crmCardEdit"
         anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+        visible: card.mayChange
         text: "编辑资料"
-        onClicked: editor.openEdit(card.crmuserid)
+        // The root's editor, which lives on its own: closing the card leaves the edit open.
+        onClicked: root.orgCrmUserEditor().openEdit(card.crmuserid)
     }
-    NewOrgCrmUserView { id: editor }
 }

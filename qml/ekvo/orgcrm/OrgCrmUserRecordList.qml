@@ -20,8 +20,8 @@ Column {
     }
 
     function openNew() {
-        var window = Qt.createComponent("NewVisitingClientsRecordView.qml").createObject(list,
-            { "crmuserid": crmuserid })
+        // Record windows live on their own: closing the card leaves them open.
+        var window = root.createOnItsOwn("orgcrm/NewVisitingClientsRecordView.qml", { "crmuserid": crmuserid })
         if (!window)
             return
         window.show()
@@ -29,7 +29,7 @@ Column {
     }
 
     function openRecord(packid) {
-        var window = Qt.createComponent("OrgCrmVisitingClientsRecordView.qml").createObject(list,
+        var window = root.createOnItsOwn("orgcrm/OrgCrmVisitingClientsRecordView.qml",
             { "crmuserid": crmuserid, "packid": packid, "orgcrmusername": crmusername })
         if (!window)
             return

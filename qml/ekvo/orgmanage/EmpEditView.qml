@@ -158,7 +158,8 @@ FramelessWindow {
                 Layout.fillWidth: true
                 selectByMouse: true
                 validator: IntValidator { bottom: 0 }
-                text: form.text("extra")
+                // The service keeps a member without a number as number 0.
+                text: form.text("extra") === "0" ? "" : form.text("extra")
             }
             Item { width: 1; height: 1 }
             CheckBox {

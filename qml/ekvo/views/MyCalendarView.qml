@@ -3,12 +3,17 @@ import QtQuick.Controls 2.15
 import "../components"
 
 // One calendar entry: its period, state, importance and text, and the actions "编辑", "完成" (or
-// "取消完成") and "删除", which the host carries out. Hosts fill it with showCalendar(entry), an
+// "取消完成") and "删除", which the host carries out; only the entry's creator is offered them,
+// as the service refuses a change by anyone else. Hosts fill it with showCalendar(entry), an
 // entry map of calendarcontroller.getOneCalendarById.
 Rectangle {
     id: pane
 
     property var entry: ({})
+    // The signed-in account, decimal.
+    property string ownEkid: ""
+    readonly property bool own: entry.createekid !== undefined && entry.createekid !== null
+                                && String(entry.createekid.ekid) === ownEkid
     property string content: ""
     property string startdate: ""
     property string enddate: ""
@@ -81,7 +86,7 @@ Rectangle {
     Row {
         id: actions
         anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
-        visible: pane.entry.msgid !== undefined
+        visible: pane.entry.msgid !== undefined && pane.own
         height: visible ? implicitHeight : 0
         spacing: 10
         Button {

@@ -37,7 +37,8 @@ AlertView {
         if (!notice.msgid)
             return
         var record = orgcrmrelatedcontroller.getOrgCrmDetailMsgRecord(notice.msgid)
-        var window = Qt.createComponent("../orgcrm/OrgCrmVisitingClientsRecordView.qml").createObject(view, {
+        // The record window lives on its own: closing the alerts leaves it open.
+        var window = root.createOnItsOwn("orgcrm/OrgCrmVisitingClientsRecordView.qml", {
             "crmuserid": notice.objectid, "packid": notice.msgid, "orgcrmusername": notice.crmusername,
             "vlrecordcaption": record.createdate, "vlrecordcontent": record.msgcontent,
             "vlrecordexecutetime": record.runtime, "vlrecordaddress": record.address,

@@ -36,7 +36,7 @@ AlertView {
     function openItem(category, objectid) {
         // The item window lives on its own: closing the alerts leaves it open.
         if (!editview) {
-            editview = root.create("ViewFrame.qml")
+            editview = root.createOnItsOwn("ViewFrame.qml", { "orgid": root.loginorgid, "ownEkid": root.loginekid })
             if (!editview)
                 return
         }

@@ -49,7 +49,7 @@ Item {
 
     function openItemWindow(type, id) {
         if (!itemWindow) {
-            itemWindow = root.create("ViewFrame.qml", { "orgid": orgid, "ownEkid": ownEkid })
+            itemWindow = root.createOnItsOwn("ViewFrame.qml", { "orgid": orgid, "ownEkid": ownEkid })
             if (!itemWindow)
                 return
         }

@@ -102,7 +102,10 @@ private slots:
         QVERIFY(bobSees("notificationView", "alertText", "签阅成功"));
         QVERIFY(bobSees("notificationView", "signButton", false, "visible"));
 
-        // A: B signed, C did not.
+        // A: B signed, C did not; the sent notification shown follows by itself, and again when
+        // chosen.
+        QTRY_COMPARE_WITH_TIMEOUT(text(view, "notificationSignedList"), QString("已签阅: 王芳"), kWaitMs);
+        QCOMPARE(text(view, "notificationUnsignedList"), QString("未签阅: 李娜"));
         click(view, "sendNotificationRow0");
         QTRY_COMPARE_WITH_TIMEOUT(text(view, "notificationSignedList"), QString("已签阅: 王芳"), kWaitMs);
         QCOMPARE(text(view, "notificationUnsignedList"), QString("未签阅: 李娜"));

@@ -5,6 +5,7 @@
 #include "ekutils.h"
 #include "entrypointsteps.h"
 #include "mainwindowsteps.h"
+#include "messageboxcloser.h"
 #include "orgcrmrelatedcontroller.h"
 #include "programsteps.h"
 #include "qmlpeertest.h"
@@ -15,6 +16,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -437,6 +439,51 @@ private slots:
         QCOMPARE(m_desktop->opened().first().toLocalFile(), local);
         screenshot(record, "orgcrm-doors-widget-record.png");
         QVERIFY(QFile::rename(file.fileName() + ".away", file.fileName()));
+    }
+
+    // Only its creator may change a customer: 王芳's card of 张伟's customer offers no "编辑资料",
+    // 张伟's does. An edit the service refuses is told, and the open card shows the customer as the
+    // service has it again.
+    void cardEditIsTheCreatorsAndARefusedEditLeavesTheCard()
+    {
+        const PeerReply menu = m_bob.invoke("Quick.contextMenu", { "mainView", "customerRow_" + kCustomer }, kWaitMs);
+        QVERIFY2(menu.ok(), qPrintable(menu.describe()));
+        bobCalls("Quick.chooseMenuEntry", { "查看名片" });
+        QVERIFY(bobSees("orgCrmUserCardView", "crmCardName", kCustomer));
+        QVERIFY(bobSees("orgCrmUserCardView", "crmCardEdit", false, "visible"));
+        bobCalls("Quick.screenshot", { "orgCrmUserCardView", EkTest::screenshotPath("orgcrm-doors-qml-colleagues-card.png") });
+
+        MainWindowSteps::clickTab(2);
+        QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
+        treeMenuEntry(customerRow, QStringLiteral("查看名片"));
+        QQuickWindow *card = waitForWindow("orgCrmUserCardView");
+        QVERIFY(card);
+        QTRY_COMPARE_WITH_TIMEOUT(text(card, "crmCardName"), kCustomer, kWaitMs);
+        QVERIFY(shown(card, "crmCardEdit"));
+        const QRegularExpression refused("crm sub=42 ekid=10001 refused: refusal switched on");
+        const int refusals = m_server.countLogLines(refused);
+        m_server.control("crm-fault 42 refuse");
+        auto faultOff = qScopeGuard([this] { m_server.control("crm-fault off"); });
+        click(card, "crmCardEdit");
+        QQuickWindow *editor = waitForWindow(kEditor);
+        QVERIFY(editor);
+        QCOMPARE(editor->title(), QString("编辑客户"));
+        QVERIFY(EkTest::retypeText(editor, "crmField_name", "陈客户改名", kWaitMs));
+        click(editor, "crmEditorSave");
+        // Changed here at once, as the tree shows it.
+        QTRY_COMPARE_WITH_TIMEOUT(text(card, "crmCardName"), QString("陈客户改名"), kWaitMs);
+        QVERIFY(m_server.waitForLog(refused, refusals + 1, kWaitMs));
+        QString told;
+        QVERIFY(QTest::qWaitFor(
+            [&told] { return !(told = closeShownNotice(QStringLiteral("refusedChangeNotice"))).isEmpty(); }, kWaitMs));
+        QCOMPARE(told, QString("修改失败"));
+        // The service's customer is stored again; the card shows it.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from orgcrmuser where crmusername = ?", { kCustomer }), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(card, "crmCardName"), kCustomer, kWaitMs);
+        QCOMPARE(card->title(), QString("客户-%1").arg(kCustomer));
+        screenshot(card, "orgcrm-doors-widget-card-after-refusal.png");
+        QCOMPARE(m_server.countLogLines(refused), refusals + 1);
     }
 };
 

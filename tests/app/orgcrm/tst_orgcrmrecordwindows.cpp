@@ -8,6 +8,7 @@
 #include "qmlpeertest.h"
 
 #include <QCryptographicHash>
+#include <QQmlContext>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -251,7 +252,8 @@ private slots:
                           "Window { objectName: \"boardHost\"; width: 860; height: 600; color: \"white\"\n"
                           "  WorkBoard { anchors.fill: parent } }",
             QUrl(QStringLiteral("qrc:/qml/ekvo/boardhost.qml")));
-        std::unique_ptr<QObject> host(component.create());
+        // Made where the program's windows are made, under the QML root, which opens windows.
+        std::unique_ptr<QObject> host(component.create(qmlContext(card)));
         QVERIFY2(host, qPrintable(component.errorString()));
         auto *board = qobject_cast<QQuickWindow *>(host.get());
         board->show();

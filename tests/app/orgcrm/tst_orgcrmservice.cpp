@@ -7,7 +7,7 @@
 #include "orgcrmrelatedcontroller.h"
 #include "qmlpeertest.h"
 #include "treemodel.h"
-#include "mymessagebox.h"
+#include "messageboxcloser.h"
 #include "utils.h"
 
 #include <QApplication>
@@ -126,18 +126,7 @@ private:
     }
 
     // The text of the shown refusal notice, which is closed; empty when none shows.
-    static QString closeRefusalNotice()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<MyMessageBox *>(widget);
-            if (!box || !box->isVisible() || box->objectName() != QLatin1String("refusedChangeNotice"))
-                continue;
-            auto *text = box->findChild<QLabel *>(QStringLiteral("messageBoxText"));
-            box->close();
-            return text ? text->text() : QString();
-        }
-        return QString();
-    }
+    static QString closeRefusalNotice() { return closeShownNotice(QStringLiteral("refusedChangeNotice")); }
 
 private slots:
     void initTestCase() { logInBoth(kPassword, EKVO_QMLPEER, kWangFang); }

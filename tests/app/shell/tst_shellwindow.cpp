@@ -3,14 +3,20 @@
 #include "circlelistmodel.h"
 #include "core.h"
 #include "csystemtrayicon.h"
+#include "databasenotice.h"
 #include "ekpaths.h"
 #include "ekqmlprogrammain.h"
 #include "loginwindow.h"
+#include "mymessagebox.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
+#include "sqlconnections.h"
 #include "windowcontroller.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -189,6 +195,37 @@ private slots:
         QCOMPARE(root->findChildren<QQuickWindow *>(view).size(), 1);
         QTRY_VERIFY(window->isVisible());
         window->close();
+    }
+
+    // The database refusing writes as a damaged file is told in a box that stays over the windows
+    // shown after it (the log-in window, the main window) until it is closed, as wide as the file's
+    // path and as tall as its whole text.
+    void databaseNoticeStaysOverLaterWindowsWithItsWholeText()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(firstWindow() && firstWindow()->isExposed(), 20000);
+        emit CDatabase::getInstance()->writesRefused(SqlConnections::Corrupt);
+        MyMessageBox *notice = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("databaseNotice") && widget->isVisible())
+                notice = qobject_cast<MyMessageBox *>(widget);
+        }
+        QVERIFY(notice);
+        QVERIFY(QTest::qWaitForWindowExposed(notice));
+        QVERIFY(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        const QString path = QDir::toNativeSeparators(CDatabase::getInstance()->databaseFile());
+        auto *text = notice->findChild<QLabel *>(QStringLiteral("messageBoxText"));
+        QVERIFY(text);
+        QCOMPARE(text->text(), DatabaseNotice::text(SqlConnections::Corrupt, CDatabase::getInstance()->databaseFile()));
+        QVERIFY2(text->heightForWidth(text->width()) <= text->height(), "the text is cut at the bottom");
+        QVERIFY2(text->fontMetrics().horizontalAdvance(path) <= text->width(), qPrintable(path));
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(notice->frameGeometry()));
+        QVERIFY(notice->grab().save(EkTest::screenshotPath(
+            QString("ekvo-%1-database-notice.png").arg(widgetInterface() ? "widget" : "qml"))));
+        // A window shown later leaves it shown.
+        firstWindow()->raise();
+        firstWindow()->requestActivate();
+        QVERIFY(notice->isVisible());
+        notice->close();
     }
 
     // A second start (a connection on the single-instance socket) warns and brings the window back.

@@ -98,7 +98,9 @@ void Protocol_E_calendar::manageCalendars(QVariant map)
     OrgCrmPacket::send(manageRequest(map));
 }
 
-// [87][ekid][sub][orgid][result][J u16][JSON]: the reply must hold exactly its declared JSON.
+// [87][ekid][sub][orgid][result][J u16][JSON]: the reply must hold exactly its declared JSON. A
+// refused change is told as result 1, so that the one waiting for it learns at once; a refused
+// fetch gives nothing.
 bool Protocol_E_calendar::parse(QByteArray packet)
 {
     uchar result = 0;
@@ -110,11 +112,16 @@ bool Protocol_E_calendar::parse(QByteArray packet)
         EkPacketCheck::noteOrLog(EkPacketCheck::Refused, packet, 5);
         return true;
     }
-    if (result != 0)
-        return true;
     EkWireReader reader(packet, 6);
     QVariantMap map;
     map.insert(QStringLiteral("orgid"), int(reader.i32Padded()));
+    if (result != 0) {
+        if (subCommand == kManage) {
+            map.insert(QStringLiteral("result"), 1);
+            emit manageCalendarResult(map);
+        }
+        return true;
+    }
     reader.seek(kResultOffset + 1);
     const int length = reader.u16Padded();
     if (packet.size() != kJsonOffset + length) {

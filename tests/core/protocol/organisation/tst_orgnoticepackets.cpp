@@ -229,6 +229,9 @@ void TestOrgNoticePackets::calendarReplies_data()
     QTest::newRow("57, one byte short") << calendarReply(57, list.left(list.size() - 1), list.size()) << refused;
     QTest::newRow("57, ends after the result byte") << calendarReply(57, QByteArray(), 0).left(11) << refused;
     QTest::newRow("56, declares 65535") << calendarReply(56, managed, 0xFFFF) << refused;
+    // A refused change is told at once, whatever the result byte and the JSON after it.
+    QTest::newRow("56, result 1") << calendarReply(56, "{}", 2, 1) << refused;
+    QTest::newRow("56, result 7, no JSON") << calendarReply(56, QByteArray(), 0, 7).left(11) << refused;
 }
 
 void TestOrgNoticePackets::calendarReplies()
@@ -249,7 +252,6 @@ void TestOrgNoticePackets::calendarRepliesThatEmitNothing_data()
     QTest::addColumn<QByteArray>("packet");
     QTest::addColumn<bool>("errorLine");
     QTest::newRow("57, result 3") << calendarReply(57, "{}", 2, 3) << false;
-    QTest::newRow("56, result 1") << calendarReply(56, "{}", 2, 1) << false;
     QTest::newRow("57, ten bytes") << calendarReply(57, QByteArray(), 0).left(10) << true;
     QTest::newRow("56, ten bytes") << calendarReply(56, QByteArray(), 0).left(10) << true;
 }
