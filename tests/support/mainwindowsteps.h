@@ -18,6 +18,7 @@
 #include "mainwindow.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "messagelistwidget.h"
 #include "midmaincontrol.h"
 #include "mysortmodel.h"
 #include "mytreeview.h"
@@ -203,6 +204,16 @@ inline void rightClickTreeRow(const QModelIndex &index)
     const QPoint at = tree->visualRect(index).center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &rightClick);
+}
+
+// A right click on a row of the 消息 list: the list pops up the row's menu (lastMenu()).
+inline void rightClickConversation(const QModelIndex &index)
+{
+    QListView *list = middle()->messageList()->listView();
+    list->scrollTo(index);
+    const QPoint at = list->visualRect(index).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &rightClick);
 }
 
 // The pane of a circle opened from the circle tab's list by a click on its row; null when the row

@@ -53,6 +53,7 @@
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
+#include "circlechatwidget.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -62,6 +63,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <numeric>
@@ -419,6 +421,63 @@ private slots:
         QCOMPARE(deleted.first().at(0).toInt(), 0);
         QCOMPARE(deleted.first().at(1).toString(), kWangFang);
         QTRY_VERIFY(!conversationOf(kWangFang).isValid());
+    }
+
+    // A circle's conversation is deleted as a colleague's is, from a right click on its row: asked
+    // first, its messages hidden, its row and its open pane gone. The circle's next message brings
+    // the conversation back with that message alone.
+    void deletingACircleConversationClosesItsPane()
+    {
+        const QString circle = OrgSteps::createCircle(*m_wang, "周末读书会", { int(kZhangWei) });
+        QVERIFY(!circle.isEmpty());
+        const auto say = [&](const QString &text) {
+            EK_CALL(*m_wang, "EkCircle.sendCircleMsg",
+                { QJsonObject { { "circleid", circle.toInt() }, { "msgid", 800 + text.size() },
+                    { "uuid", QUuid::createUuid().toString() }, { "msg", text }, { "type", 0 },
+                    { "extraList", QJsonArray() } } });
+        };
+        const auto row = [&circle] { return conversations()->indexById(circle, 1); };
+        say("周六下午三点");
+        clickTab(1);
+        QListView *list = middle()->messageList()->listView();
+        QTRY_VERIFY_WITH_TIMEOUT(row().isValid() && list->indexAt(list->visualRect(row()).center()) == row(), kWaitMs);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row()).center());
+        QPointer<CircleChatWidget> pane = qobject_cast<CircleChatWidget *>(mainWindow()->rightStack()->currentWidget());
+        QVERIFY(pane && pane->circleId() == circle);
+
+        for (QMessageBox::StandardButton answer : { QMessageBox::Cancel, QMessageBox::Ok }) {
+            QTRY_VERIFY(list->indexAt(list->visualRect(row()).center()) == row());
+            rightClickConversation(row());
+            QMenu *menu = middle()->messageList()->lastMenu();
+            QTRY_VERIFY(menu && menu->isVisible());
+            QAction *del = menu->actions().first();
+            QCOMPARE(del->text(), QString("删除消息"));
+            QVERIFY(del->isEnabled());
+            if (answer == QMessageBox::Cancel) {
+                QVERIFY(QTest::qWaitForWindowExposed(menu, kWaitMs));
+                QApplication::processEvents();
+                QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    EkTest::screenshotPath("mainwindow-circle-delete-menu.png")));
+            }
+            answerNextQuestion(answer);
+            clickItem(menu, del);
+            if (answer == QMessageBox::Cancel) {
+                QVERIFY(row().isValid());
+                QVERIFY(!pane.isNull());
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(pane.isNull(), kWaitMs);
+        QTRY_VERIFY(!row().isValid());
+        QCOMPARE(ProgramSteps::count("select count(*) from circlemsg where circleid = ? and coalesce(nodisplay, 0) != 2",
+                     { circle }),
+            0);
+        WindowManager *panes = WindowController::getInstance()->getCircleChatWindowManager();
+        QVERIFY(!panes->contains(panes->getKey(QVariantMap { { "ekid", circle } })));
+        screenshot(mainWindow(), "circle-deleted");
+
+        say("改到周日");
+        QTRY_VERIFY_WITH_TIMEOUT(row().isValid(), kWaitMs);
+        QTRY_COMPARE(row().data(MessageListModel::ContentRole).toString(), QString("王芳 : 改到周日"));
     }
 
     // The own picture shows the user's own card, which offers no chat with himself.
