@@ -88,6 +88,8 @@ CSystemTrayIcon::CSystemTrayIcon(const QIcon &icon, QObject *parent)
     connect(this, &QSystemTrayIcon::activated, this, &CSystemTrayIcon::slot_onActivated);
     connect(m_blinkTimer, &QTimer::timeout, this, &CSystemTrayIcon::slot_onTimeout);
     connect(m_hoverTimer, &QTimer::timeout, this, &CSystemTrayIcon::slot_onHoverTimeout);
+    connect(OnlineStatController::getInstance(), &OnlineStatController::recvOtherLoading, this,
+        &CSystemTrayIcon::slot_onOtherLoading);
 }
 
 CSystemTrayIcon::~CSystemTrayIcon()

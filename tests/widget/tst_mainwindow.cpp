@@ -949,6 +949,38 @@ private slots:
         QCOMPARE(pages, QStringList({ "1/2", "2/2" }));
         QCOMPARE(seen.size(), 50);
     }
+
+    // The account signs in on another device: this session ends at once, without a question, and
+    // the log-in window says why until the user closes the notice.
+    void signingInElsewhereEndsTheSession()
+    {
+        QPointer<MainWindow> old = mainWindow();
+        QVERIFY(old);
+        PeerProcess *elsewhere = m_harness.addPeer();
+        QVERIFY2(elsewhere, qPrintable(m_harness.errorText()));
+        QCOMPARE(OrgSteps::logIn(*elsewhere, "lina", kPassword).value("result").toInt(-1), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kWaitMs);
+        QVERIFY(!LoginController::getInstance()->getLogined());
+        auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
+        QVERIFY(login);
+        QTRY_VERIFY(login->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        auto *notice = login->findChild<QLabel *>("loginPromptText");
+        QVERIFY(notice);
+        QTRY_COMPARE(notice->text(), QString("您的帐号已在其他地方登录"));
+        QVERIFY(notice->isVisible());
+        screenshot(login, "signed-in-elsewhere");
+        // The other device keeps its session; this one left.
+        const auto sessionsOfLina = [this] {
+            int sessions = 0;
+            for (const QJsonValue &login : m_harness.server().control("logins").value("logins").toArray())
+                sessions += login.toObject().value("ekid").toInt() == 10003 ? 1 : 0;
+            return sessions;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsOfLina(), 1, kWaitMs);
+        QTest::mouseClick(login->findChild<QWidget *>("promptCloseButton"), Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+    }
 };
 
 EK_TEST_PROGRAM_MAIN(TestMainWindow)
