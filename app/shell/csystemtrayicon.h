@@ -94,6 +94,9 @@ private:
     // The place beside the tray that the pop-up's placement rules give, before it is kept on screen.
     static QPoint _besideTray(const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor);
     void _showUnreadPicture();
+    // While the icon blinks: opens the first unread entry as its pop-up row does; false when
+    // nothing was opened.
+    bool _openFirstUnread();
     bool _popupVisible() const;
     QString _senderPicture(const QString &ekid);
     void _stopTimers();
