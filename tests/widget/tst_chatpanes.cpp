@@ -185,13 +185,14 @@ void chooseInNextMenu(QMenu *menu, QAction *action)
 
 // Right-clicks the bubble beside its text and clicks that entry of the menu it pops up; false when
 // the menu has no such entry.
-bool chooseFromBubbleMenu(RecordContentBase *bubble, const QString &text)
+bool chooseFromBubbleMenu(RecordContentBase *shown, const QString &text)
 {
+    QPointer<RecordContentBase> bubble = shown;
     if (!bubble)
         return false;
     QTest::mouseClick(bubble, Qt::RightButton, Qt::NoModifier, QPoint(bubble->width() - 6, bubble->height() / 2));
-    QMenu *menu = bubble->menu();
-    if (!menu || !QTest::qWaitForWindowExposed(menu))
+    QPointer<QMenu> menu = bubble ? bubble->menu() : nullptr;
+    if (!menu || !QTest::qWaitForWindowExposed(menu, kWaitMs) || !menu)
         return false;
     for (QAction *action : menu->actions()) {
         if (action->text() != text)
@@ -1049,10 +1050,15 @@ private slots:
         records->scrollToBottom();
         screenshot(mainWindow(), "circle-resent-text");
 
+        // The service's history is asked for, and its answer read into the circle: the rows are made
+        // anew then, so the next bubble is looked up after that.
         const QRegularExpression asked(QString("circle history ekid=%1 room=%2 ").arg(kA).arg(m_weekly));
         const int before = m_harness.server().countLogLines(asked);
+        QSignalSpy reread(CircleControllerWidget::getInstance()->getMsgModel(m_weekly, 0), &CircleMsgBaseListModel::sigUpdateList);
         QVERIFY(chooseFromBubbleMenu(ProgramSteps::bubbleOf<RecordContentText>(records, guid), "获取漫游消息"));
         QVERIFY(m_harness.server().waitForLog(asked, before + 1, kWaitMs));
+        QVERIFY(reread.count() || reread.wait(kWaitMs));
+        QApplication::processEvents();
 
         QVERIFY(chooseFromBubbleMenu(ProgramSteps::bubbleOf<RecordContentText>(records, guid), "删除"));
         QTRY_COMPARE(records->rowOfMsgId(guid), -1);
