@@ -240,13 +240,27 @@ bool LoginWidget::_initPrompt()
 
 void LoginWidget::showPrompt(LOGIN_FAILDED_TYPE kind)
 {
-    if (m_prompt) {
-        m_prompt->show();
-        m_prompt->raise();
-        m_promptText->setText(promptText(kind));
-        m_promptTimer->start();
-    }
+    _putPrompt(promptText(kind), true);
     emit sigSwitchToLogin();
+}
+
+// A notice of what ended the last session stays until the user closes it or the next prompt.
+void LoginWidget::showNotice(const QString &text)
+{
+    _putPrompt(text, false);
+}
+
+void LoginWidget::_putPrompt(const QString &text, bool timed)
+{
+    if (!m_prompt)
+        return;
+    m_promptText->setText(text);
+    m_prompt->show();
+    m_prompt->raise();
+    if (timed)
+        m_promptTimer->start();
+    else
+        m_promptTimer->stop();
 }
 
 // Why "记住密码" keeps nothing, once the keyring failed in this session: in the prompt, and on the
@@ -255,12 +269,8 @@ void LoginWidget::showKeyringNotice()
 {
     const QString reason = LoginController::getInstance()->passwordNotKeptReason();
     m_rememberPassword->setToolTip(reason.toHtmlEscaped());
-    if (reason.isEmpty() || !m_prompt)
-        return;
-    m_promptText->setText(reason);
-    m_prompt->show();
-    m_prompt->raise();
-    m_promptTimer->start();
+    if (!reason.isEmpty())
+        _putPrompt(reason, true);
 }
 
 void LoginWidget::onPromptHide()

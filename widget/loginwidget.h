@@ -40,6 +40,7 @@ public:
 
     virtual bool initUI();
     void showPrompt(LOGIN_FAILDED_TYPE kind);
+    void showNotice(const QString &text);
 
 signals:
     void sigSwitchToLogining();
@@ -74,6 +75,7 @@ private:
     void initInputs();
     void initLayout();
     void showKeyringNotice();
+    void _putPrompt(const QString &text, bool timed);
     bool _initPrompt();
 
     void addAccountRow(const ACCOUNT_INFO &account);

@@ -86,6 +86,11 @@ LoginWindow::LoginWindow(bool noAutoLogin, QWidget *parent)
 
 LoginWindow::~LoginWindow() = default;
 
+void LoginWindow::showNotice(const QString &text)
+{
+    m_form->showNotice(text);
+}
+
 bool LoginWindow::noAutoLogin() const
 {
     return m_noAutoLogin;

@@ -21,6 +21,8 @@ public:
     ~LoginWindow() override;
 
     bool noAutoLogin() const;
+    // Says on the form why the last session ended, until the user closes it.
+    void showNotice(const QString &text);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -153,7 +153,10 @@ void CircleControllerWidget::_onFileStatusFailed(const EKFileTransferItem &item)
     // A failed re-download leaves the file it was to replace; its partial copy goes.
     if (extra.contains(ReplaceKey))
         QFile::remove(extra.value(ReplaceKey).toString() + QStringLiteral(".ekredown"));
-    _updateAttachment(rowId, { { F::FilePathRole, index.data(L::FilePathRole) }, { F::FileStateRole, int(item.eResult) } },
+    // The part received stays with its progress: the bubble offers to go on from there.
+    _updateAttachment(rowId,
+        { { F::FilePathRole, index.data(L::FilePathRole) }, { F::FileStateRole, int(item.eResult) },
+            { F::ProgressRole, FileListModel::progressText(item.nTransferredSize, item.nTotalSize).toDouble() } },
         imagetype);
     m_pCircleMsgTable->updateStateById(rowId, 3, false);
     if (item.eMode == EKSDK_NAMESPACE::ModeDownload && list->kind() == Picture && imagetype == 0)

@@ -190,10 +190,15 @@ void CircleControllerWidget::cleanCircleMsg(QString strCircleId)
     updateMsgModel(strCircleId, 0);
 }
 
+// No circle id: every circle's messages, and the recent lists read again whole.
 void CircleControllerWidget::readCircleMsg(QString strCircleId)
 {
     if (m_pCircleMsgTable)
         m_pCircleMsgTable->readCircleMsg(strCircleId);
+    if (strCircleId.isEmpty()) {
+        MessageListController::getInstance()->refreshModel();
+        return;
+    }
     _refreshRecent(strCircleId);
     emit getMsgModel(strCircleId, 0)->sigUpdateList();
 }

@@ -88,6 +88,8 @@ CSystemTrayIcon::CSystemTrayIcon(const QIcon &icon, QObject *parent)
     connect(this, &QSystemTrayIcon::activated, this, &CSystemTrayIcon::slot_onActivated);
     connect(m_blinkTimer, &QTimer::timeout, this, &CSystemTrayIcon::slot_onTimeout);
     connect(m_hoverTimer, &QTimer::timeout, this, &CSystemTrayIcon::slot_onHoverTimeout);
+    connect(OnlineStatController::getInstance(), &OnlineStatController::recvOtherLoading, this,
+        &CSystemTrayIcon::slot_onOtherLoading);
 }
 
 CSystemTrayIcon::~CSystemTrayIcon()
@@ -238,26 +240,36 @@ void CSystemTrayIcon::slot_onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason != QSystemTrayIcon::DoubleClick)
         return;
-    const bool widget = _widgetInterface();
+    const bool opened = _openFirstUnread();
+    if (!_widgetInterface())
+        return;
+    // Nobody logged in: the log-in window comes back, hidden or minimised, whether or not
+    // anything blinks.
+    if (!_logined()) {
+        if (QWidget *login = windows()->getWidgetLoginWindow())
+            bringUp(login);
+        return;
+    }
+    if (!opened)
+        return;
+    if (QWidget *main = windows()->getWidgetMainWindow()) {
+        windows()->setShowMainWindow(true);
+        bringUp(main);
+    }
+}
+
+bool CSystemTrayIcon::_openFirstUnread()
+{
     MessageListModel *unread = unreadModel();
     unread->refresh();
     if (unread->rowCount() < 1 || !m_blinkTimer->isActive())
-        return;
+        return false;
     const QModelIndex first = unread->index(0, 0);
     const int type = unread->data(first, MessageListModel::TypeRole).toInt();
     const QVariantMap extra = unread->data(first, MessageListModel::ExtraRole).toMap();
     const QString caption = unread->data(first, MessageListModel::CaptionRole).toString();
     Core::getInstance()->openUnreadEntry(type, caption, extra);
-    if (!widget)
-        return;
-    if (_logined()) {
-        if (QWidget *main = windows()->getWidgetMainWindow()) {
-            windows()->setShowMainWindow(true);
-            bringUp(main);
-        }
-    } else if (QWidget *login = windows()->getWidgetLoginWindow()) {
-        bringUp(login);
-    }
+    return true;
 }
 
 void CSystemTrayIcon::startGlitterIcon()

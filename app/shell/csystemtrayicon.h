@@ -68,10 +68,15 @@ signals:
     void warnStartAgain();
     void openWorkBoardWindow();
     void openMobileDownloadWindow();
+    // The QML interface's log-in view says why the session ended.
+    void sessionEnded(const QString &reason);
 
 public slots:
     void slot_onActivated(QSystemTrayIcon::ActivationReason reason);
     void slot_onLogout();
+    // The account signed in elsewhere: the session ends without a question (transfers are given
+    // up) and the log-in window of the running interface says why.
+    void slot_onOtherLoading();
     void slot_not_online();
     void slot_online();
     void slot_onTimeout();
@@ -89,6 +94,9 @@ private:
     // The place beside the tray that the pop-up's placement rules give, before it is kept on screen.
     static QPoint _besideTray(const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor);
     void _showUnreadPicture();
+    // While the icon blinks: opens the first unread entry as its pop-up row does; false when
+    // nothing was opened.
+    bool _openFirstUnread();
     bool _popupVisible() const;
     QString _senderPicture(const QString &ekid);
     void _stopTimers();
@@ -99,6 +107,10 @@ private:
     // Widget interface, transfers running: asks whether to end them; OK cancels every one-to-one
     // and circle transfer. False when the user keeps them (the log-out or quit stops).
     static bool _transfersMayEnd();
+    static void _cancelTransfers();
+    // Log-out after the question: the library, the presence and the windows of the session go,
+    // the log-in window comes.
+    void _logOut();
     // Starts a program beside ekvo that takes over (after this copy has released its
     // single-instance socket) and quits.
     void _handOver(const char *program, const QStringList &arguments);

@@ -56,27 +56,38 @@ namespace {
 
 // Both interfaces ask before files in transfer are given up, and cancel them on consent.
 template<typename Chat, typename Circles>
-bool askAndCancelTransfers(Chat *chat, Circles *circles)
+bool askAndCancelTransfers(Chat *chat, Circles *circles, bool ask)
 {
     if (!chat->isTransferingFile() && !circles->isTransferingFile())
         return true;
-    if (MyMessageBox::question(nullptr, QStringLiteral("提示"),
-            QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？"),
-            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
-        != QMessageBox::Ok)
+    if (ask
+        && MyMessageBox::question(nullptr, QStringLiteral("提示"),
+               QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？"),
+               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+            != QMessageBox::Ok)
         return false;
     chat->cancelAllFiles();
     circles->cancelAllFiles();
     return true;
 }
 
+bool endTransfers(bool widgetInterface, bool ask)
+{
+    if (widgetInterface)
+        return askAndCancelTransfers(ChatControllerWidget::getInstance(), CircleControllerWidget::getInstance(), ask);
+    return askAndCancelTransfers(ChatController::getInstance(), CircleController::getInstance(), ask);
+}
+
 } // namespace
 
 bool CSystemTrayIcon::_transfersMayEnd()
 {
-    if (_widgetInterface())
-        return askAndCancelTransfers(ChatControllerWidget::getInstance(), CircleControllerWidget::getInstance());
-    return askAndCancelTransfers(ChatController::getInstance(), CircleController::getInstance());
+    return endTransfers(_widgetInterface(), true);
+}
+
+void CSystemTrayIcon::_cancelTransfers()
+{
+    endTransfers(_widgetInterface(), false);
 }
 
 void CSystemTrayIcon::_endSession(bool isChangeModel)
@@ -106,6 +117,27 @@ void CSystemTrayIcon::slot_onLogout()
     OrgArchController::getInstance()->setFirstLogin(true);
     if (!_logined() || !_transfersMayEnd())
         return;
+    _logOut();
+}
+
+void CSystemTrayIcon::slot_onOtherLoading()
+{
+    OrgArchController::getInstance()->setFirstLogin(true);
+    if (!_logined())
+        return;
+    _cancelTransfers();
+    _logOut();
+    const QString reason = QStringLiteral("您的帐号已在其他地方登录");
+    if (!_widgetInterface()) {
+        emit sessionEnded(reason);
+        return;
+    }
+    if (auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow()))
+        login->showNotice(reason);
+}
+
+void CSystemTrayIcon::_logOut()
+{
     const bool widget = _widgetInterface();
     emit logout();
     OrgCrmRelatedController::getInstance()->stopUpLoadTimer();

@@ -544,6 +544,10 @@ Item {
         function onWarnStartAgain() {
             startAgainNotice.warn()
         }
+        // The tray ended the session (the account signed in elsewhere): the log-in view says why.
+        function onSessionEnded(reason) {
+            loginView.showMessage(reason)
+        }
         function onLogout() {
             if (orgarchcontroller.getIsWidgetType())
                 return
@@ -595,17 +599,6 @@ Item {
         target: functioncontroller
         function onSignal_openFunction(funcType, caption) {
             root.onOpenFunction(funcType, caption)
-        }
-    }
-
-    Connections {
-        target: onlinestatcontroller
-        // The account was logged in on another client: log out and say so.
-        function onRecvOtherLoading() {
-            if (orgarchcontroller.getIsWidgetType() || !root.mainView)
-                return
-            systemtrayicon.slot_onLogout()
-            loginView.showMessage("您的帐号已在其他地方登录")
         }
     }
 

@@ -19,6 +19,7 @@
 #include "mainwindow.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "messagelistwidget.h"
 #include "midmaincontrol.h"
 #include "mysortmodel.h"
 #include "mytreeview.h"
@@ -196,14 +197,25 @@ inline bool branchArrowShows(const QModelIndex &index)
     return false;
 }
 
+// A right click on a row of a list or tree, as the mouse makes it: the view's context menu event.
+inline void rightClickRow(QAbstractItemView *view, const QModelIndex &index)
+{
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &rightClick);
+}
+
 // A right click on a row of the tree: the tree pops up the row's menu (Core::lastMenu()).
 inline void rightClickTreeRow(const QModelIndex &index)
 {
-    MyTreeView *tree = middle()->userList()->treeView();
-    tree->scrollTo(index);
-    const QPoint at = tree->visualRect(index).center();
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(tree->viewport(), &rightClick);
+    rightClickRow(middle()->userList()->treeView(), index);
+}
+
+// A right click on a row of the 消息 list: the list pops up the row's menu (lastMenu()).
+inline void rightClickConversation(const QModelIndex &index)
+{
+    rightClickRow(middle()->messageList()->listView(), index);
 }
 
 // The pane of a circle opened from the circle tab's list by a click on its row; null when the row

@@ -8,6 +8,7 @@
 #include "circlechatwidget.h"
 #include "cdatabase.h"
 #include "circlecontrollerwidget.h"
+#include "circlemsgbaselistmodel.h"
 #include "addcircleuserdialog.h"
 #include "callcontroller.h"
 #include "callwidget.h"
@@ -180,6 +181,29 @@ void chooseInNextMenu(QMenu *menu, QAction *action)
         QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
     });
+}
+
+// Right-clicks the bubble beside its text and clicks that entry of the menu it pops up; false when
+// the menu has no such entry.
+bool chooseFromBubbleMenu(RecordContentBase *shown, const QString &text)
+{
+    QPointer<RecordContentBase> bubble = shown;
+    if (!bubble)
+        return false;
+    QTest::mouseClick(bubble, Qt::RightButton, Qt::NoModifier, QPoint(bubble->width() - 6, bubble->height() / 2));
+    QPointer<QMenu> menu = bubble ? bubble->menu() : nullptr;
+    if (!menu || !QTest::qWaitForWindowExposed(menu, kWaitMs) || !menu)
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (action->text() != text)
+            continue;
+        const QPoint at = menu->actionGeometry(action).center();
+        QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+        return true;
+    }
+    menu->close();
+    return false;
 }
 
 // Reads the first entry of the next menu shown (it runs its own event loop), then closes it.
@@ -1013,6 +1037,81 @@ private slots:
         QCOMPARE(rowsOverflow(), QStringList());
         mainWindow()->showNormal();
         QTRY_VERIFY(!mainWindow()->isMaximized());
+    }
+
+    // A circle text the service never took turns failed when the connection is lost. Its bubble
+    // shows "重发" whole, beside the bubble's frame, and a click on it sends the text again to the
+    // members; the row comes back at the end. The bubble's menu asks the service for the circle's
+    // history and deletes a record from the circle.
+    void circleBubbleActionsReachTheCircle()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_weekly);
+        RecordsList *records = pane->recordsList();
+        const QString text = QStringLiteral("断线前写的");
+        const QString stateOf = QStringLiteral("select msgstate from circlemsg where msg = ?");
+        m_harness.server().control("silence 97 on");
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stateOf, { text }), 0, kWaitMs);
+        const QString guid = ProgramSteps::row("select msgid from circlemsg where msg = ?", { text }).value("msgid").toString();
+        m_harness.server().control("mute-heartbeat");
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stateOf, { text }), 7, kWaitMs);
+        m_harness.server().control("silence 97 off");
+        m_harness.server().control("unmute-heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ProgramSteps::sessionBeats() && OnlineStatController::getInstance()->getOnlineStat() == 0, kWaitMs);
+        RecordContentText *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = ProgramSteps::bubbleOf<RecordContentText>(records, guid)) && failed->resendLink()
+                && failed->resendLink()->isVisible(),
+            kWaitMs);
+        records->scrollToBottom();
+        QLabel *link = failed->resendLink();
+        QTRY_VERIFY(link->isVisible() && records->viewport()->rect().contains(link->mapTo(records->viewport(), link->rect().center())));
+        QVERIFY(failed->grab().save(EkTest::screenshotPath("chatpanes-circle-failed-bubble.png")));
+        // The whole link shows: the bubble's frame begins right of it and of the failure mark.
+        QVERIFY2(failed->getSendDrawStartX() >= link->geometry().right() + 1,
+            qPrintable(QString("frame at %1, link to %2").arg(failed->getSendDrawStartX()).arg(link->geometry().right())));
+        QVERIFY2(failed->getSendDrawStartX() >= failed->failedMark()->geometry().right() + 1,
+            qPrintable(QString("frame at %1, mark to %2").arg(failed->getSendDrawStartX()).arg(failed->failedMark()->geometry().right())));
+        screenshot(mainWindow(), "circle-failed-text");
+
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+        QVERIFY(m_c->waitForSignal("EkCircle.sigRecvCircleMsg",
+            [&text](const QJsonArray &args) { return args.at(0).toObject().value("msg").toString() == text; }));
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stateOf, { text }), 2, kWaitMs);
+        const auto sentAgain = [records, &guid] {
+            RecordContentText *bubble = ProgramSteps::bubbleOf<RecordContentText>(records, guid);
+            return bubble && (!bubble->resendLink() || bubble->resendLink()->isHidden());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sentAgain(), kWaitMs);
+        int lastRecord = records->count() - 1;
+        while (lastRecord >= 0 && records->itemKind(lastRecord) != RecordsList::RecordItem)
+            --lastRecord;
+        QCOMPARE(records->rowOfMsgId(guid), lastRecord);
+        records->scrollToBottom();
+        screenshot(mainWindow(), "circle-resent-text");
+
+        // The service's history is asked for, and its answer read into the circle: the rows are made
+        // anew then, so the next bubble is looked up after that.
+        const QRegularExpression asked(QString("circle history ekid=%1 room=%2 ").arg(kA).arg(m_weekly));
+        const int before = m_harness.server().countLogLines(asked);
+        QSignalSpy reread(CircleControllerWidget::getInstance()->getMsgModel(m_weekly, 0), &CircleMsgBaseListModel::sigUpdateList);
+        QVERIFY(chooseFromBubbleMenu(ProgramSteps::bubbleOf<RecordContentText>(records, guid), "获取漫游消息"));
+        QVERIFY(m_harness.server().waitForLog(asked, before + 1, kWaitMs));
+        QVERIFY(reread.count() || reread.wait(kWaitMs));
+        QApplication::processEvents();
+
+        QVERIFY(chooseFromBubbleMenu(ProgramSteps::bubbleOf<RecordContentText>(records, guid), "删除"));
+        QTRY_COMPARE(records->rowOfMsgId(guid), -1);
+        QCOMPARE(ProgramSteps::count("select nodisplay from circlemsg where msgid = ?", { guid }), 2);
+        // Read again, the circle's records leave it out.
+        CircleControllerWidget::getInstance()->updateMsgModel(m_weekly, 0);
+        emit CircleControllerWidget::getInstance()->getMsgModel(m_weekly, 0)->sigUpdateList();
+        QVERIFY(records->count() > 0);
+        QCOMPARE(records->rowOfMsgId(guid), -1);
     }
 
     // Leaving closes the pane, and the conversation leaves the 消息 list: nothing reopens it.

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QProcess>
 #include <QStackedLayout>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -96,6 +98,16 @@ private:
         windows->setLoginWindow(fresh);
         fresh->show();
         QVERIFY(QTest::qWaitForWindowExposed(fresh));
+    }
+
+    // The tray icon's own window, once the desktop has a tray: Qt's embedded icon widget.
+    static QWidget *trayIconWidget()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+                return widget;
+        }
+        return nullptr;
     }
 
     void logOut()
@@ -443,6 +455,39 @@ private slots:
         QVERIFY(!box("autoLoginBox")->isChecked());
         QVERIFY(!wangfang().autologin);
         screenshot("loginwindow-after-password-change.png");
+    }
+
+    // With a tray on the desktop, "最小化" hides the log-in window; while nobody is logged in a
+    // double click on the tray icon brings it back, from hidden or minimised, and activates it.
+    void trayDoubleClickBringsTheLogInWindowBack()
+    {
+        QVERIFY(!LoginController::getInstance()->getLogined());
+        QProcess tray;
+        tray.start(QStringLiteral("trayer"), { "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "60",
+                                                 "--height", "24", "--expand", "false" });
+        QVERIFY2(tray.waitForStarted(kWaitMs), "trayer (scripts/setup) did not start");
+        const auto stopTray = qScopeGuard([&tray] {
+            tray.terminate();
+            tray.waitForFinished(kWaitMs);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kWaitMs);
+        // The tray icon is a small window of its own in the tray.
+        QWidget *icon = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((icon = trayIconWidget()) && icon->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(icon, kWaitMs));
+
+        QTest::mouseClick(window()->findChild<EkImageButton *>("loginMinimizeButton"), Qt::LeftButton);
+        QTRY_VERIFY(!window()->isVisible());
+        QTest::mouseDClick(icon, Qt::LeftButton, Qt::NoModifier, icon->rect().center());
+        QTRY_VERIFY(window()->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(window(), kWaitMs));
+        screenshot("loginwindow-back-from-tray.png");
+
+        window()->showMinimized();
+        QTRY_VERIFY(window()->isMinimized());
+        QTest::mouseDClick(icon, Qt::LeftButton, Qt::NoModifier, icon->rect().center());
+        QTRY_VERIFY(!window()->isMinimized() && window()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
     }
 };
 

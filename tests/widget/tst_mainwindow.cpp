@@ -54,6 +54,7 @@
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
+#include "circlechatwidget.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -63,6 +64,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <numeric>
@@ -137,6 +139,64 @@ private:
 
     // Shows the pop-up as the tray's hover does.
     static void showPopup() { QVERIFY(MainWindowSteps::showTrayPopup(kWaitMs)); }
+
+    // Something of that conversation kind arrives unread: a colleague's message, a circle's, a
+    // request to join the user's circle, a notification, a work or a customer alert.
+    void makeUnread(int kind)
+    {
+        const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss");
+        switch (kind) {
+        case 0:
+            EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "还没看的消息") });
+            break;
+        case 1: {
+            const QString circle = OrgSteps::createCircle(*m_wang, "王芳的群", { int(kZhangWei) });
+            QVERIFY(!circle.isEmpty());
+            EK_CALL(*m_wang, "EkCircle.sendCircleMsg",
+                { QJsonObject { { "circleid", circle.toInt() }, { "msgid", 901 }, { "uuid", QUuid::createUuid().toString() },
+                    { "msg", "群里还没看的消息" }, { "type", 0 }, { "extraList", QJsonArray() } } });
+            break;
+        }
+        case 2: {
+            // A circle of the user's own, whose administrator the program knows him to be.
+            CircleControllerWidget *circles = CircleControllerWidget::getInstance();
+            QSignalSpy saved(circles, &CircleControllerWidget::saveCircleResult);
+            circles->saveCircle(QVariantMap { { "type", 1 }, { "name", "张伟管理的群" }, { "roomtype", 5 },
+                { "property", 1 }, { "orgid", "1001" } });
+            QVERIFY(saved.wait(kWaitMs));
+            const int own = saved.first().first().toMap().value("circleid").toInt();
+            QVERIFY(own > 0);
+            circles->getEnCircle("1001");
+            QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select usertype from circleuser where circleid = ? and userekid = ?",
+                                          { QString::number(own), QString::number(kZhangWei) }),
+                1, kWaitMs);
+            EK_CALL(*m_wang, "EkCircle.applyCircle", { QJsonObject { { "circleid", own }, { "authinfo", "我是王芳" } } });
+            break;
+        }
+        case 3:
+            EK_CALL(*m_wang, "EkNotification.sendMsg",
+                { QJsonObject { { "orgid", 1001 }, { "msgtype", 0 }, { "msgid", 31 },
+                    { "msg", "标题:周会\n内容:周五下午三点\n发送者:王芳" }, { "userlist", "13800010001" },
+                    { "extra", QString() } } });
+            break;
+        case 4:
+            QVERIFY(!m_harness.server()
+                         .control(QStringLiteral(R"(push-notice 1001 {"type":2,"data":[{"usertype":0,"edittype":0,)"
+                                                 R"("createekid":10002,"jobid":77,"sname":"周报","editdate":"%1"}]})")
+                                      .arg(now))
+                         .isEmpty());
+            break;
+        case 5:
+            QVERIFY(!m_harness.server()
+                         .control(QStringLiteral(R"(push-notice 1001 {"type":4,"data":[{"usertype":0,"edittype":1,)"
+                                                 R"("createekid":10002,"userid":"crm-1","name":"客户甲","editdate":"%1"}]})")
+                                      .arg(now))
+                         .isEmpty());
+            break;
+        default:
+            QFAIL("no such kind");
+        }
+    }
 
     static QPoint popupRowCentre(const QString &ekid)
     {
@@ -321,19 +381,54 @@ private slots:
         }
     }
 
-    void ignoreAllMarksEverythingRead()
+    // "忽略全部" marks every kind the pop-up lists read: its table keeps nothing unread, the pop-up and
+    // the 消息 tab's mark say so, and the tray stops blinking.
+    void ignoreAllMarksEveryKindRead_data()
     {
-        MessageListModel *unread = MessageListController::getInstance()->unReadModel();
-        QVERIFY(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt() >= 1);
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("unreadRows");
+        QTest::newRow("colleague") << 0 << "select count(*) from msgrecord where read = 0 and send = 0";
+        QTest::newRow("circle") << 1 << "select count(*) from circlemsg where read = 0 and send = 0";
+        QTest::newRow("join request") << 2 << "select count(*) from authmsg where read = 0";
+        QTest::newRow("notification") << 3 << "select count(*) from notification where read = 0";
+        QTest::newRow("work alert") << 4 << "select count(*) from systemnotification where read = 0 and category in (0, 1, 2)";
+        QTest::newRow("customer alert") << 5 << "select count(*) from systemnotification where read = 0 and category = 4";
+    }
+
+    void ignoreAllMarksEveryKindRead()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, unreadRows);
+        // Nothing is read as it arrives: no conversation is in sight.
+        clickTab(4);
+        QTRY_VERIFY(mainWindow()->rightStack()->isHidden());
+        makeUnread(kind);
+        const auto unreadOfKind = [kind] {
+            for (int row = 0; row < conversations()->rowCount(); ++row) {
+                const QModelIndex index = conversations()->index(row, 0);
+                if (index.data(MessageListModel::TypeRole).toInt() == kind && index.data(MessageListModel::UnreadRole).toInt() > 0)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count(unreadRows) > 0, kWaitMs);
+        QTRY_VERIFY(Core::getInstance()->getSystemTrayIcon()->blinkTimer()->isActive());
+        QTRY_COMPARE(mainWindow()->leftColumn()->selectTab()->item(1)->iconName(), QString("unreadmessagebtn"));
         showPopup();
-        QVERIFY(unread->rowCount() >= 1);
+        MessageListModel *unread = MessageListController::getInstance()->unReadModel();
+        bool listed = false;
+        for (int row = 0; row < unread->rowCount(); ++row)
+            listed = listed || unread->index(row, 0).data(MessageListModel::TypeRole).toInt() == kind;
+        QVERIFY(listed);
+        screenshot(popup(), QStringLiteral("ignore-all-%1").arg(kind));
         QTest::mouseClick(popup()->ignoreAllLink(), Qt::LeftButton);
         QVERIFY(popup()->isHidden());
         QCOMPARE(unread->rowCount(), 0);
-        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where ekid = ? and read = 0 and send = 0",
-                     { kWangFang }),
-            0);
+        QCOMPARE(ProgramSteps::count(unreadRows), 0);
+        QTRY_VERIFY(!unreadOfKind());
         QTRY_COMPARE(mainWindow()->leftColumn()->selectTab()->item(1)->iconName(), QString("messagebtn"));
+        QTRY_VERIFY(!Core::getInstance()->getSystemTrayIcon()->blinkTimer()->isActive());
+        clickTab(1);
     }
 
     // 王芳's pane is the current one when 张伟 minimises the window with its own button: the pane is
@@ -420,6 +515,63 @@ private slots:
         QCOMPARE(deleted.first().at(0).toInt(), 0);
         QCOMPARE(deleted.first().at(1).toString(), kWangFang);
         QTRY_VERIFY(!conversationOf(kWangFang).isValid());
+    }
+
+    // A circle's conversation is deleted as a colleague's is, from a right click on its row: asked
+    // first, its messages hidden, its row and its open pane gone. The circle's next message brings
+    // the conversation back with that message alone.
+    void deletingACircleConversationClosesItsPane()
+    {
+        const QString circle = OrgSteps::createCircle(*m_wang, "周末读书会", { int(kZhangWei) });
+        QVERIFY(!circle.isEmpty());
+        const auto say = [&](const QString &text) {
+            EK_CALL(*m_wang, "EkCircle.sendCircleMsg",
+                { QJsonObject { { "circleid", circle.toInt() }, { "msgid", 800 + text.size() },
+                    { "uuid", QUuid::createUuid().toString() }, { "msg", text }, { "type", 0 },
+                    { "extraList", QJsonArray() } } });
+        };
+        const auto row = [&circle] { return conversations()->indexById(circle, 1); };
+        say("周六下午三点");
+        clickTab(1);
+        QListView *list = middle()->messageList()->listView();
+        QTRY_VERIFY_WITH_TIMEOUT(row().isValid() && list->indexAt(list->visualRect(row()).center()) == row(), kWaitMs);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row()).center());
+        QPointer<CircleChatWidget> pane = qobject_cast<CircleChatWidget *>(mainWindow()->rightStack()->currentWidget());
+        QVERIFY(pane && pane->circleId() == circle);
+
+        for (QMessageBox::StandardButton answer : { QMessageBox::Cancel, QMessageBox::Ok }) {
+            QTRY_VERIFY(list->indexAt(list->visualRect(row()).center()) == row());
+            rightClickConversation(row());
+            QMenu *menu = middle()->messageList()->lastMenu();
+            QTRY_VERIFY(menu && menu->isVisible());
+            QAction *del = menu->actions().first();
+            QCOMPARE(del->text(), QString("删除消息"));
+            QVERIFY(del->isEnabled());
+            if (answer == QMessageBox::Cancel) {
+                QVERIFY(QTest::qWaitForWindowExposed(menu, kWaitMs));
+                QApplication::processEvents();
+                QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    EkTest::screenshotPath("mainwindow-circle-delete-menu.png")));
+            }
+            answerNextQuestion(answer);
+            clickItem(menu, del);
+            if (answer == QMessageBox::Cancel) {
+                QVERIFY(row().isValid());
+                QVERIFY(!pane.isNull());
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(pane.isNull(), kWaitMs);
+        QTRY_VERIFY(!row().isValid());
+        QCOMPARE(ProgramSteps::count("select count(*) from circlemsg where circleid = ? and coalesce(nodisplay, 0) != 2",
+                     { circle }),
+            0);
+        WindowManager *panes = WindowController::getInstance()->getCircleChatWindowManager();
+        QVERIFY(!panes->contains(panes->getKey(QVariantMap { { "ekid", circle } })));
+        screenshot(mainWindow(), "circle-deleted");
+
+        say("改到周日");
+        QTRY_VERIFY_WITH_TIMEOUT(row().isValid(), kWaitMs);
+        QTRY_COMPARE(row().data(MessageListModel::ContentRole).toString(), QString("王芳 : 改到周日"));
     }
 
     // The own picture shows the user's own card, which offers no chat with himself.
@@ -845,6 +997,38 @@ private slots:
         const QSet<QString> seen = membersReached(pages);
         QCOMPARE(pages, QStringList({ "1/2", "2/2" }));
         QCOMPARE(seen.size(), 50);
+    }
+
+    // The account signs in on another device: this session ends at once, without a question, and
+    // the log-in window says why until the user closes the notice.
+    void signingInElsewhereEndsTheSession()
+    {
+        QPointer<MainWindow> old = mainWindow();
+        QVERIFY(old);
+        PeerProcess *elsewhere = m_harness.addPeer();
+        QVERIFY2(elsewhere, qPrintable(m_harness.errorText()));
+        QCOMPARE(OrgSteps::logIn(*elsewhere, "lina", kPassword).value("result").toInt(-1), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kWaitMs);
+        QVERIFY(!LoginController::getInstance()->getLogined());
+        auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow());
+        QVERIFY(login);
+        QTRY_VERIFY(login->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        auto *notice = login->findChild<QLabel *>("loginPromptText");
+        QVERIFY(notice);
+        QTRY_COMPARE(notice->text(), QString("您的帐号已在其他地方登录"));
+        QVERIFY(notice->isVisible());
+        screenshot(login, "signed-in-elsewhere");
+        // The other device keeps its session; this one left.
+        const auto sessionsOfLina = [this] {
+            int sessions = 0;
+            for (const QJsonValue &login : m_harness.server().control("logins").value("logins").toArray())
+                sessions += login.toObject().value("ekid").toInt() == 10003 ? 1 : 0;
+            return sessions;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsOfLina(), 1, kWaitMs);
+        QTest::mouseClick(login->findChild<QWidget *>("promptCloseButton"), Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
     }
 };
 

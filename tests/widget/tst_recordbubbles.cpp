@@ -360,6 +360,12 @@ private slots:
             qPrintable(QString("%1 of %2").arg(link->width()).arg(link->sizeHint().width())));
         QCOMPARE(bubble->spinnerAnimation()->state(), QAbstractAnimation::Stopped);
         QCOMPARE(bubble->getSendDrawStartX(), link->sizeHint().width() + 22 + 8 + 8);
+        // The frame is painted right of the link and the mark, and left of the text: none covers another.
+        for (QWidget *status : { static_cast<QWidget *>(link), static_cast<QWidget *>(bubble->failedMark()) })
+            QVERIFY2(status->geometry().right() < bubble->getSendDrawStartX(),
+                qPrintable(QString("%1 ends at %2, the frame starts at %3")
+                               .arg(status->objectName()).arg(status->geometry().right()).arg(bubble->getSendDrawStartX())));
+        QVERIFY(bubble->textLabel()->geometry().left() > bubble->getSendDrawStartX());
         QSignalSpy resend(bubble, &RecordContentBase::sigResendMsg);
         emit link->linkActivated("resend");
         QCOMPARE(resend.size(), 1);

@@ -281,25 +281,63 @@ private slots:
         QVERIFY(!button("shotRectButton")->isChecked());
     }
 
-    // Any button released on a colour cell picks it, for the swatch and the drawing.
-    void colourPicker()
+    // A new bar starts with the small size and the capture's red.
+    void newSizeAndColourBarStartsSmallAndRed()
     {
         ScreenShotSubMenu bar;
-        auto *swatch = bar.findChild<SelectColorLabel *>("currentColour");
-        QCOMPARE(swatch->color(), Red);
+        QCOMPARE(bar.findChild<SelectColorLabel *>("currentColour")->color(), Red);
         QVERIFY(bar.findChild<RectImageButton *>("shotSmallButton")->isChecked());
-        QSignalSpy chosen(&bar, &ScreenShotSubMenu::selectColor);
-        auto *yellow = bar.findChild<ColorButton *>("colorCell10");
-        QTest::mouseClick(yellow, Qt::RightButton);
+    }
+
+    // The size-and-colour bar of a capture shows its sizes, its swatch and all fourteen colours on
+    // the bar itself, where a person can click them, not in an overflow menu. Any button released
+    // on a colour picks it, for the swatch and the drawing; a size clicked twice stays chosen.
+    void colourPickerShowsEveryColour()
+    {
+        start();
+        drag(QPoint(400, 300), QPoint(100, 100));
+        QTest::mousePress(button("shotRectButton"), Qt::LeftButton);
+        QTRY_VERIFY(subMenu()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(subMenu()));
+        QList<QWidget *> parts;
+        for (ColorButton *cell : subMenu()->findChildren<ColorButton *>())
+            parts << cell;
+        QCOMPARE(parts.size(), 14);
+        parts << subMenu()->findChild<SelectColorLabel *>("currentColour");
+        for (const char *name : { "shotSmallButton", "shotMiddleButton", "shotLargeButton" })
+            parts << subMenu()->findChild<RectImageButton *>(name);
+        for (QWidget *part : parts) {
+            QVERIFY(part);
+            QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
+            QVERIFY2(subMenu()->rect().contains(QRect(part->mapTo(subMenu(), QPoint()), part->size())),
+                qPrintable(part->objectName()));
+        }
+        auto *overflow = subMenu()->findChild<QToolButton *>("qt_toolbar_ext_button");
+        QVERIFY(!overflow || !overflow->isVisible());
+        screenshot("screenshot-colours.png");
+
+        auto *swatch = subMenu()->findChild<SelectColorLabel *>("currentColour");
+        QSignalSpy chosen(subMenu(), &ScreenShotSubMenu::selectColor);
+        auto *yellow = subMenu()->findChild<ColorButton *>("colorCell10");
+        QTest::mouseClick(yellow, Qt::RightButton, Qt::NoModifier, yellow->rect().center());
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.first().first().value<QColor>(), QColor("#ffff00"));
         QCOMPARE(swatch->color(), QColor("#ffff00"));
-        QSignalSpy middle(&bar, &ScreenShotSubMenu::sig_midDotBtnClicked);
-        QTest::mousePress(bar.findChild<RectImageButton *>("shotMiddleButton"), Qt::LeftButton);
-        QTest::mousePress(bar.findChild<RectImageButton *>("shotMiddleButton"), Qt::LeftButton);
+        drag(QPoint(120, 120), QPoint(200, 180));
+        const QColor drawn(m_shot->selectionPixmap().toImage().pixel(20, 30));
+        QVERIFY2(drawn.red() > 200 && drawn.green() > 200 && drawn.blue() < 100, qPrintable(drawn.name()));
+
+        QSignalSpy middle(subMenu(), &ScreenShotSubMenu::sig_midDotBtnClicked);
+        auto *middleSize = subMenu()->findChild<RectImageButton *>("shotMiddleButton");
+        QTest::mousePress(middleSize, Qt::LeftButton, Qt::NoModifier, middleSize->rect().center());
+        QTest::mousePress(middleSize, Qt::LeftButton, Qt::NoModifier, middleSize->rect().center());
         QCOMPARE(middle.size(), 2);
-        QVERIFY(bar.findChild<RectImageButton *>("shotMiddleButton")->isChecked());
-        QVERIFY(!bar.findChild<RectImageButton *>("shotSmallButton")->isChecked());
+        QVERIFY(middleSize->isChecked());
+        QVERIFY(!subMenu()->findChild<RectImageButton *>("shotSmallButton")->isChecked());
+        // Back to the starting red for what follows.
+        QTest::mouseClick(subMenu()->findChild<ColorButton *>("colorCell9"), Qt::LeftButton);
+        QCOMPARE(swatch->color(), Red);
+        QTest::keyClick(m_shot, Qt::Key_Escape);
     }
 
     void controllerCutsTheHeldGrab()

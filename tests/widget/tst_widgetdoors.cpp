@@ -14,6 +14,7 @@
 #include "filetranswidget.h"
 #include "ekutils.h"
 #include "harness.h"
+#include "hyperlinklabel.h"
 #include "imagenumbutton.h"
 #include "logincontroller.h"
 #include "mainwindowsteps.h"
@@ -1194,6 +1195,79 @@ private slots:
         QVERIFY(received.open(QIODevice::ReadOnly));
         QCOMPARE(received.readAll(), bytes);
         QTRY_VERIFY_WITH_TIMEOUT(!ChatControllerWidget::getInstance()->isTransferingFile(), kWaitMs);
+    }
+
+    // A circle file whose receiving broke off shows "重新接收" and "续传" on its bubble. "续传" goes on
+    // where it stopped; "重新接收" offers the file in the transfer list again. Either ends with the
+    // whole file and a bubble that says so.
+    void brokenCircleFileGoesOnFromItsBubble_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("续传") << "断点.txt" << "continueReceiveLink";
+        QTest::newRow("重新接收") << "重收.txt" << "repeatLink";
+    }
+
+    void brokenCircleFileGoesOnFromItsBubble()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, link);
+        CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
+        QVERIFY(pane);
+        RecordsList *records = pane->recordsList();
+        FileListModel *offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
+        const QByteArray bytes = QByteArray(300000, 'b') + name.toUtf8();
+        const QString remote = upload(name, bytes);
+        QVERIFY(!remote.isEmpty());
+        const QJsonObject sent = circleMessage(m_shared, 3, remote, attachment(name, "txt"));
+        const QString guid = QUuid(sent.value("uuid").toString()).toString();
+        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { sent });
+        QTRY_COMPARE_WITH_TIMEOUT(offers->rowCount(), 1, kWaitMs);
+        const int rowId = offers->index(0, 0).data(FileListModel::MsgIdRole).toInt();
+        const auto clickOffer = [&] {
+            FileTransWidget *list = transferList(pane);
+            QVERIFY(list);
+            list->viewport()->repaint();
+            auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
+            const QRect at = delegate->buttonRect(rowId, QStringLiteral("接收"));
+            QVERIFY(list->viewport()->rect().contains(at));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+        };
+        const auto linkOf = [&](const QString &object) -> HyperLinkLabel * {
+            RecordContentFile *bubble = ProgramSteps::bubbleOf<RecordContentFile>(records, guid);
+            auto *found = bubble ? bubble->findChild<HyperLinkLabel *>(object) : nullptr;
+            return found && found->isVisible() ? found : nullptr;
+        };
+        // The file server closes the connection a third of the way through.
+        m_harness.server().control("file-cut bytes 100000");
+        clickOffer();
+        const QString target = Core::getInstance()->getDefaultDir() + QLatin1Char('/') + name;
+        QTRY_VERIFY_WITH_TIMEOUT(linkOf("continueReceiveLink") && linkOf("repeatLink"), kWaitMs);
+        QCOMPARE(linkOf("repeatLink")->text(), QStringLiteral("重新接收"));
+        QVERIFY(!QFile::exists(target));
+        records->scrollToItem(records->item(records->rowOfMsgId(guid)));
+        screenshot(mainWindow(), "circle-file-broken-" + link);
+
+        QTest::mouseClick(linkOf(link), Qt::LeftButton);
+        if (link == "repeatLink") {
+            QTRY_COMPARE_WITH_TIMEOUT(offers->rowCount(), 1, kWaitMs);
+            QCOMPARE(offers->index(0, 0).data(FileListModel::MsgIdRole).toInt(), rowId);
+            screenshot(mainWindow(), "circle-file-offered-again");
+            clickOffer();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() == bytes.size(), kWaitMs);
+        QFile received(target);
+        QVERIFY(received.open(QIODevice::ReadOnly));
+        QCOMPARE(received.readAll(), bytes);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentFile>(records, guid)
+                && ProgramSteps::bubbleOf<RecordContentFile>(records, guid)->getFileStateDescribe() == "离线接收文件成功",
+            kWaitMs);
+        QCOMPARE(ProgramSteps::count("select count(*) from circlemsg where msgid = ? and coalesce(nodisplay, 0) = 0", { guid }), 1);
+        // "续传" asked the file server for the rest only.
+        if (link == "continueReceiveLink")
+            QCOMPARE(m_harness.server().countLogLines(QRegularExpression("file send name=" + remote + " from=[1-9]")), 1);
+        records->scrollToItem(records->item(records->rowOfMsgId(guid)));
+        screenshot(mainWindow(), "circle-file-whole-" + link);
     }
 
     // Log-out and quit ask first while a file waits in a transfer list; any answer but OK keeps the

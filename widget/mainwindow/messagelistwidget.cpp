@@ -1,5 +1,6 @@
 #include "messagelistwidget.h"
 
+#include "circlecontrollerwidget.h"
 #include "messageitemdelegate.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
@@ -117,9 +118,7 @@ void MessageListWidget::slot_listWidgetContextMenuPopup(QPoint pos)
     delete m_menu;
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("messageListMenu"));
-    QAction *del = m_menu->addAction(tr("删除消息"), this, &MessageListWidget::slot_onActionDel);
-    // Hiding a circle's conversation belongs to the widget circle controller, not built yet.
-    del->setEnabled(type == 0);
+    m_menu->addAction(tr("删除消息"), this, &MessageListWidget::slot_onActionDel);
     m_menu->popup(m_listView->viewport()->mapToGlobal(pos));
 }
 
@@ -128,19 +127,24 @@ QMenu *MessageListWidget::lastMenu() const
     return m_menu;
 }
 
+// The conversation is the one right-clicked, read before the question: rows may move while it
+// is asked.
 void MessageListWidget::slot_onActionDel()
 {
-    if (MyMessageBox::question(nullptr, tr("提示"), tr("确定要删除消息吗？"), QMessageBox::Ok | QMessageBox::Cancel,
-            QMessageBox::Ok)
-        != QMessageBox::Ok)
-        return;
     if (!m_rightClicked.isValid())
         return;
     const int type = m_rightClicked.data(MessageListModel::TypeRole).toInt();
     const QVariantMap extra = m_rightClicked.data(MessageListModel::ExtraRole).toMap();
-    const QString ekid = extra.value(QStringLiteral("ekid")).toString();
-    if (type != 0 || ekid.isEmpty())
+    const QString id = extra.value(type == 0 ? QStringLiteral("ekid") : QStringLiteral("circleid")).toString();
+    if ((type != 0 && type != 1) || id.isEmpty())
         return;
-    MessageListController::getInstance()->delMsgRecord(ekid);
-    emit delCurrentIndex(0, ekid);
+    if (MyMessageBox::question(nullptr, tr("提示"), tr("确定要删除消息吗？"), QMessageBox::Ok | QMessageBox::Cancel,
+            QMessageBox::Ok)
+        != QMessageBox::Ok)
+        return;
+    if (type == 0)
+        MessageListController::getInstance()->delMsgRecord(id);
+    else
+        CircleControllerWidget::getInstance()->delCircleMsg(id);
+    emit delCurrentIndex(type, id);
 }

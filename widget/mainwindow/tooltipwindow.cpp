@@ -1,11 +1,14 @@
 #include "tooltipwindow.h"
 
+#include "circlecontrollerwidget.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "hyperlinklabel.h"
 #include "mainwindow.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "notificationcontroller.h"
+#include "systemnotifypushcontroller.h"
 #include "unreadmsgitemdelegate.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -128,11 +131,15 @@ void ToolTipWindow::slot_onOpenMainWindow()
     show();
 }
 
+// Everything the pop-up lists is marked read: messages, circle messages, notifications, work and
+// customer alerts and join requests.
 void ToolTipWindow::slot_onCancelAllUnReadMsg()
 {
-    // Circle messages, notifications, system notices and join requests are marked read by their
-    // own controllers once those are part of the widget interface.
     MessageListController::getInstance()->readMsgRecord(QString());
+    CircleControllerWidget::getInstance()->readCircleMsg(QString());
+    NotificationController::getInstance()->readNotificationMsg();
+    SystemNotifyPushController::getInstance()->readSysNotifyMsgRecord(-1);
+    CircleControllerWidget::getInstance()->readAuthMsg();
     hide();
 }
 

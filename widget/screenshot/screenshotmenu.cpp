@@ -5,6 +5,10 @@
 #include <QHBoxLayout>
 #include <QLayout>
 
+namespace {
+const QSize MenuLeastSize(225, 26);
+} // namespace
+
 ScreenShotMenu::ScreenShotMenu(QWidget *parent)
     : QToolBar(parent)
 {
@@ -43,23 +47,20 @@ ScreenShotMenu::ScreenShotMenu(QWidget *parent)
     addSeparator();
     addWidget(group({ m_save, m_cancel, m_ok }));
     ensurePolished();
-    fitToButtons();
+    fitToContents(this, MenuLeastSize);
 }
 
-// At least 225 × 26, and as large as its buttons need in the style in force: a smaller bar would
-// put finish, save and quit into its overflow menu, which a frameless bar never opens.
-void ScreenShotMenu::fitToButtons()
+void ScreenShotMenu::fitToContents(QToolBar *bar, const QSize &least)
 {
-    layout()->invalidate();
-    const QSize needed = layout()->sizeHint();
-    setFixedSize(qMax(225, needed.width()), qMax(26, needed.height()));
+    bar->layout()->invalidate();
+    bar->setFixedSize(least.expandedTo(bar->layout()->sizeHint()));
 }
 
 void ScreenShotMenu::changeEvent(QEvent *event)
 {
     QToolBar::changeEvent(event);
     if (event->type() == QEvent::StyleChange)
-        fitToButtons();
+        fitToContents(this, MenuLeastSize);
 }
 
 ScreenShotMenu::~ScreenShotMenu() = default;

@@ -16,6 +16,10 @@ public:
 
     // Unchecks every button (a capture ended).
     void reset();
+    // A capture bar is at least that large, and as large as its contents need in the style in
+    // force: a smaller bar would put what does not fit into its overflow menu, which a frameless
+    // bar never opens.
+    static void fitToContents(QToolBar *bar, const QSize &least);
 
 signals:
     void sig_btnLineClicked(bool bCheck);
@@ -38,7 +42,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void fitToButtons();
     RectImageButton *addButton(const char *name, const char *picture, const QString &toolTip);
     // Toggles a tool, leaving at most one checked; its new state.
     bool toggle(RectImageButton *tool);

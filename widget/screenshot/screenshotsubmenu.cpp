@@ -2,14 +2,19 @@
 
 #include "colorwidget.h"
 #include "rectimagebutton.h"
+#include "screenshotmenu.h"
 
+#include <QEvent>
 #include <QLayout>
+
+namespace {
+const QSize SubMenuLeastSize(225, 38);
+} // namespace
 
 ScreenShotSubMenu::ScreenShotSubMenu(QWidget *parent)
     : QToolBar(parent)
 {
-    setFixedSize(225, 38);
-    // A floating strip: no handle, no margins, so every button fits the fixed width.
+    // A floating strip: no handle, no margins.
     setMovable(false);
     setContentsMargins(0, 0, 0, 0);
     layout()->setContentsMargins(0, 0, 0, 0);
@@ -28,6 +33,15 @@ ScreenShotSubMenu::ScreenShotSubMenu(QWidget *parent)
     addWidget(m_large);
     addSeparator();
     addWidget(m_colours);
+    ensurePolished();
+    ScreenShotMenu::fitToContents(this, SubMenuLeastSize);
+}
+
+void ScreenShotSubMenu::changeEvent(QEvent *event)
+{
+    QToolBar::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        ScreenShotMenu::fitToContents(this, SubMenuLeastSize);
 }
 
 ScreenShotSubMenu::~ScreenShotSubMenu() = default;

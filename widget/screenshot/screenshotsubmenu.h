@@ -26,6 +26,9 @@ public slots:
     void slot_onMidDotBtnClicked();
     void slot_onLargeDotBtnClicked();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     RectImageButton *addSize(const char *name, const char *picture);
     void check(RectImageButton *size);

@@ -7,6 +7,8 @@
 #include "keyring.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
+#include "orgsteps.h"
+#include "peerprocess.h"
 #include "programsteps.h"
 #include "treemodel.h"
 #include "utils.h"
@@ -177,6 +179,32 @@ private slots:
         // The password of the account filled in takes what is typed next.
         QVERIFY(EkTest::activateWindow(qmlLoginWindow(), kWaitMs));
         QTRY_COMPARE(qmlLoginWindow()->activeFocusItem(), item(qmlLoginWindow(), "passwordField"));
+    }
+
+    // The account signs in on another device: this session ends at once and the log-in view says
+    // why; the other device keeps its session.
+    void signingInElsewhereEndsTheSession()
+    {
+        QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!qmlLoginWindow()->isVisible(), kWaitMs);
+        PeerOptions options;
+        options.loginPort = m_server.loginPort();
+        PeerProcess elsewhere;
+        QVERIFY2(elsewhere.start(options), qPrintable(elsewhere.errorText()));
+        QCOMPARE(OrgSteps::logIn(elsewhere, "zhangwei", kPassword).value("result").toInt(-1), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
+        QVERIFY(!LoginController::getInstance()->getLogined());
+        QTRY_COMPARE(message(), QString("您的帐号已在其他地方登录"));
+        QVERIFY(item(qmlLoginWindow(), "loginMessage")->isVisible());
+        screenshot(qmlLoginWindow(), "loginview-signed-in-elsewhere.png");
+        const auto sessionsOfZhangWei = [this] {
+            int sessions = 0;
+            for (const QJsonValue &login : m_server.control("logins").value("logins").toArray())
+                sessions += login.toObject().value("ekid").toInt() == 10001 ? 1 : 0;
+            return sessions;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsOfZhangWei(), 1, kWaitMs);
+        QVERIFY(elsewhere.stop());
     }
 
     // Without a keyring "记住密码" keeps nothing: the log-in view says why, once the keyring has

@@ -9,6 +9,7 @@
 #include "msgabstractlistmodel.h"
 #include "msgbaselistmodel.h"
 #include "orgarchcontroller.h"
+#include "recordactions.h"
 #include "recordsystemnotice.h"
 
 #include <QMenu>
@@ -175,12 +176,8 @@ void HistoryRecordsList::slot_onDelItem(QString strMsgId)
         const int recordId = widget->recordId();
         widget->deleteLater();
         delete takeItem(row);
-        if (resent)
-            return;
-        if (oneToOne())
-            ChatControllerWidget::getInstance()->delMsgRecord(m_id, recordId);
-        else
-            CircleControllerWidget::getInstance()->delCircleMsgById(m_id, recordId);
+        if (!resent)
+            RecordActions(m_kind, m_id).deleteRecord(recordId);
         return;
     }
 }
@@ -223,19 +220,11 @@ void HistoryRecordsList::slot_onResendMsg(QString strMsgId)
     if (!text && !media)
         return;
     m_resentMsgId = strMsgId;
-    if (oneToOne()) {
-        ChatControllerWidget *chat = ChatControllerWidget::getInstance();
-        if (text)
-            chat->reSendMsg(rowId);
-        else
-            chat->resendFile(attachmentId, rowId, EkMessageType(type));
-    } else {
-        CircleControllerWidget *circles = CircleControllerWidget::getInstance();
-        if (text)
-            circles->reSendCircleMsg(rowId);
-        else
-            circles->resendFile(attachmentId, rowId, type);
-    }
+    const RecordActions actions(m_kind, m_id);
+    if (text)
+        actions.resendText(rowId);
+    else
+        actions.resendMedia(attachmentId, rowId, type);
 }
 
 void HistoryRecordsList::slot_onRerecvMsg(QString strMsgId)
@@ -244,11 +233,7 @@ void HistoryRecordsList::slot_onRerecvMsg(QString strMsgId)
     if (!index.isValid() || index.data(role(RecordField::MsgType)).toInt() != ChatMsgType::File)
         return;
     const int attachmentId = index.data(role(RecordField::Content)).toMap().value(QStringLiteral("id")).toInt();
-    const int rowId = index.data(role(RecordField::Id)).toInt();
-    if (oneToOne())
-        ChatControllerWidget::getInstance()->redownFile(attachmentId, rowId, ChatMsgType::File);
-    else
-        CircleControllerWidget::getInstance()->redownFile(attachmentId, rowId, ChatMsgType::File);
+    RecordActions(m_kind, m_id).receiveAgain(attachmentId, index.data(role(RecordField::Id)).toInt(), ChatMsgType::File);
 }
 
 void HistoryRecordsList::slot_onClearList()
@@ -264,13 +249,7 @@ void HistoryRecordsList::slot_onClearList()
 
 void HistoryRecordsList::slot_onGetRoamRecords()
 {
-    if (m_id.isEmpty())
-        return;
-    const QVariant count(30);
-    if (oneToOne())
-        ChatControllerWidget::getInstance()->getRoamMessage({ { QStringLiteral("count"), count }, { QStringLiteral("toekid"), m_id } });
-    else
-        CircleControllerWidget::getInstance()->getCircelRoamMsg({ { QStringLiteral("count"), count }, { QStringLiteral("roomid"), m_id } });
+    RecordActions(m_kind, m_id).fetchServerHistory();
 }
 
 void HistoryRecordsList::initContextMenu()

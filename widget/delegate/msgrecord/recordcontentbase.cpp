@@ -130,7 +130,7 @@ void RecordContentBase::showSpinner(QBoxLayout *layout, const QSize &size)
         m_spinnerAnimation->setLoopCount(-1);
         if (layout) {
             layout->setSpacing(StatusSpacing);
-            layout->addWidget(m_spinner, 0, Qt::AlignCenter);
+            layout->addWidget(m_spinner, 0, Qt::AlignVCenter);
         }
     }
     m_spinner->show();
@@ -165,8 +165,10 @@ void RecordContentBase::showFailedPair(QBoxLayout *layout)
         m_failedMark->setFixedWidth(mark.width());
         if (layout) {
             layout->setSpacing(StatusSpacing);
-            layout->addWidget(m_resendLink, 0, Qt::AlignCenter);
-            layout->addWidget(m_failedMark, 0, Qt::AlignCenter);
+            // Centred across, a status mark's cell would take a share of the room the text was given
+            // and push the mark under the frame, which is painted right of the marks' own widths.
+            layout->addWidget(m_resendLink, 0, Qt::AlignVCenter);
+            layout->addWidget(m_failedMark, 0, Qt::AlignVCenter);
         }
     }
     m_resendLink->show();
@@ -203,7 +205,7 @@ QLabel *RecordContentBase::ensureOwnReceiptLabel(QBoxLayout *layout)
     label->setPalette(palette);
     label->setText(QStringLiteral("未读"));
     layout->setSpacing(StatusSpacing);
-    layout->addWidget(label, 0, Qt::AlignCenter);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
     return label;
 }
 

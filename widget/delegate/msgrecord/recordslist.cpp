@@ -11,6 +11,7 @@
 #include "msgbaselistmodel.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
+#include "recordactions.h"
 #include "recordsystemnotice.h"
 #include "threadsingleton.h"
 
@@ -33,7 +34,6 @@ namespace {
 const int PromptMs = 5000;
 const int MoreGuardMs = 2000;
 const int MoreRecords = 5;
-const int RoamCount = 30;
 // A record row's time, under this role of its item.
 const int RecordTimeRole = Qt::UserRole + 1;
 
@@ -591,12 +591,13 @@ void RecordsList::_onDelItem(QString strMsgId, bool bRemoveTable)
         if (afterTimeRow)
             _removeRow(row - 1);
     }
-    if (!bRemoveTable || m_type != WIDGET_ONE_TO_ONE)
+    if (!bRemoveTable)
         return;
     // A record the model no longer holds has no row id to delete.
-    const QModelIndex index = chat()->getModelIndexByMsgId(m_id, 0, strMsgId);
+    const RecordActions actions(m_type, m_id);
+    const QModelIndex index = actions.chatIndexOf(strMsgId);
     if (index.isValid())
-        chat()->delMsgRecord(m_id, index.data(recordRole(m_type, RecordField::Id)).toInt());
+        actions.deleteRecord(index.data(recordRole(m_type, RecordField::Id)).toInt());
 }
 
 void RecordsList::_removeRow(int row)
@@ -727,9 +728,7 @@ void RecordsList::_placeTimeRows(int row, QDateTime lastTimeRow)
 
 void RecordsList::_onGetRoamRecords()
 {
-    if (m_id.isEmpty() || m_type != WIDGET_ONE_TO_ONE)
-        return;
-    chat()->getRoamMessage({ { QStringLiteral("count"), RoamCount }, { QStringLiteral("toekid"), m_id } });
+    RecordActions(m_type, m_id).fetchServerHistory();
 }
 
 void RecordsList::_initPromptText()
@@ -859,9 +858,7 @@ bool RecordsList::_actionIndex(const QString &msgId, QModelIndex *index)
         showPromptText(QStringLiteral("您已离线，请上线后重试！"));
         return false;
     }
-    if (m_type != WIDGET_ONE_TO_ONE)
-        return false;
-    *index = chat()->getModelIndexByMsgId(m_id, 0, msgId);
+    *index = RecordActions(m_type, m_id).chatIndexOf(msgId);
     // A record the model no longer holds: nothing to act on.
     return index->isValid();
 }
@@ -876,18 +873,19 @@ void RecordsList::_onResendMsg(QString strMsgId)
     QModelIndex index;
     if (!_actionIndex(strMsgId, &index))
         return;
+    const RecordActions actions(m_type, m_id);
     const int type = index.data(recordRole(m_type, RecordField::MsgType)).toInt();
     const int id = index.data(recordRole(m_type, RecordField::Id)).toInt();
     if (type == ChatMsgType::Voice || type == ChatMsgType::Picture || type == ChatMsgType::File) {
         // The old record goes only when the new transfer is on its way.
-        if (chat()->resendFile(_attachmentId(index), id, type))
+        if (actions.resendMedia(_attachmentId(index), id, type))
             _onDelItem(strMsgId, true);
         return;
     }
     if (type != ChatMsgType::Text)
         return;
     _onDelItem(strMsgId, false);
-    chat()->reSendMsg(id);
+    actions.resendText(id);
 }
 
 void RecordsList::_onRerecvMsg(QString strMsgId)
@@ -898,10 +896,12 @@ void RecordsList::_onRerecvMsg(QString strMsgId)
     const int type = index.data(recordRole(m_type, RecordField::MsgType)).toInt();
     if (type != ChatMsgType::Picture && type != ChatMsgType::File)
         return;
-    chat()->redownFile(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(), type);
+    RecordActions(m_type, m_id)
+        .receiveAgain(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(), type);
     _onDelItem(strMsgId, false);
 }
 
+// A circle's file is sent anew in full; a colleague's resumes where it stopped.
 void RecordsList::_onContinueSendFile(QString strMsgId, QString strPath)
 {
     QModelIndex index;
@@ -909,8 +909,13 @@ void RecordsList::_onContinueSendFile(QString strMsgId, QString strPath)
         return;
     if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() != ChatMsgType::File)
         return;
-    chat()->continueSendFile(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(),
-        QUrl(strPath, QUrl::TolerantMode), m_id);
+    const int id = index.data(recordRole(m_type, RecordField::Id)).toInt();
+    if (m_type == WIDGET_CIRCLE) {
+        if (RecordActions(m_type, m_id).resendMedia(_attachmentId(index), id, ChatMsgType::File))
+            _onDelItem(strMsgId, true);
+        return;
+    }
+    chat()->continueSendFile(_attachmentId(index), id, QUrl(strPath, QUrl::TolerantMode), m_id);
 }
 
 void RecordsList::_onContinueReceiveFile(QString strMsgId, QString strPath)
@@ -920,8 +925,8 @@ void RecordsList::_onContinueReceiveFile(QString strMsgId, QString strPath)
         return;
     if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() != ChatMsgType::File)
         return;
-    chat()->continueReceiveFile(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(),
-        QUrl(strPath, QUrl::TolerantMode), m_id);
+    RecordActions(m_type, m_id).continueReceive(_attachmentId(index),
+        index.data(recordRole(m_type, RecordField::Id)).toInt(), QUrl(strPath, QUrl::TolerantMode));
     // The record itself is received again: its row goes, the record stays for the transfer's end.
     _onDelItem(strMsgId, false);
 }
@@ -953,10 +958,11 @@ void RecordsList::_onOpenPictureWin(QString strMsgId)
         content, chat()->getPreImageList(peer, id), chat()->getNextImageList(peer, id));
 }
 
+// Circle records ask for no read receipts.
 void RecordsList::_onReadReceiptMsg(QString strMsgId)
 {
     QModelIndex index;
-    if (_actionIndex(strMsgId, &index))
+    if (_actionIndex(strMsgId, &index) && m_type == WIDGET_ONE_TO_ONE)
         chat()->readMsgByMsgid(index.data(recordRole(m_type, RecordField::Id)).toInt());
 }
 

@@ -109,8 +109,8 @@ private:
     void _fitStrips();
     void _appendPendingMarker();
     void _initAtUserPromptText();
-    // The rows a record action needs: its index in the conversation's chat-view model; false (with
-    // the prompt) when the user is off line or the conversation is not one-to-one.
+    // The record an action is for: its index in the conversation's chat-view model; false (with the
+    // prompt) when the user is off line, false too when the model no longer holds it.
     bool _actionIndex(const QString &msgId, QModelIndex *index);
     // The attachment's row id of a record (its content map's "id").
     int _attachmentId(const QModelIndex &index) const;
