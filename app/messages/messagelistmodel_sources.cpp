@@ -6,6 +6,7 @@
 #include "circlemention.h"
 #include "circlemsg.h"
 #include "colleaguerecommendmsg.h"
+#include "ekutils.h"
 #include "emptablemodel.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
@@ -127,6 +128,15 @@ QDateTime noticeDate(const QString &text)
     return QDateTime::fromString(text, NoticeDateFormat);
 }
 
+// A notification's time is the text written when it came, or the service's day number as it was
+// listed.
+QDateTime notificationDate(const QString &text)
+{
+    bool isNumber = false;
+    const double day = text.toDouble(&isNumber);
+    return isNumber ? EKSDK_NAMESPACE::EkUtils::doubleToDateTime(day) : noticeDate(text);
+}
+
 } // namespace
 
 QVariantList MessageListModel::refreshMessage(bool bUnread)
@@ -232,9 +242,8 @@ int MessageListModel::getNotificationMsg(bool bUnread)
     const int unread
         = countOf(QStringLiteral("select count(*) from notification where loginekid = ? and orgid = ? and read = 0"),
             { ownEkid(), orgId() });
-    // Stored as text, "yyyy-MM-dd hh:mm:ss", as the other notices are.
-    m_entries.append(
-        new NotificationMsg(QStringLiteral("组织通知"), query.value(0).toString(), noticeDate(query.value(1).toString()), unread));
+    m_entries.append(new NotificationMsg(
+        QStringLiteral("组织通知"), query.value(0).toString(), notificationDate(query.value(1).toString()), unread));
     return unread;
 }
 

@@ -148,6 +148,9 @@ private:
         switch (kind) {
         case 0:
             EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "还没看的消息") });
+            // An earlier test's message may still be unread: this one must be stored before it counts.
+            QTRY_COMPARE_WITH_TIMEOUT(
+                ProgramSteps::count("select count(*) from msgrecord where content = '还没看的消息' and read = 0"), 1, kWaitMs);
             break;
         case 1: {
             const QString circle = OrgSteps::createCircle(*m_wang, "王芳的群", { int(kZhangWei) });
