@@ -11,8 +11,9 @@
 namespace {
 
 // Suffixes of what desktops start instead of showing: entries, scripts and programs of every
-// platform a colleague may send from, packages and launch files that install or start programs,
-// and pages whose scripts run in a browser with access to local files.
+// platform a colleague may send from, packages, repositories and launch files that install or
+// start programs, shortcuts to addresses, and pages whose scripts run in a browser with access to
+// local files.
 const QSet<QString> &runnableSuffixes()
 {
     static const QSet<QString> suffixes { QStringLiteral("desktop"), QStringLiteral("sh"), QStringLiteral("bash"),
@@ -26,7 +27,9 @@ const QSet<QString> &runnableSuffixes()
         QStringLiteral("vbe"), QStringLiteral("wsf"), QStringLiteral("hta"), QStringLiteral("lnk"),
         QStringLiteral("reg"), QStringLiteral("jnlp"), QStringLiteral("flatpakref"), QStringLiteral("deb"),
         QStringLiteral("pyz"), QStringLiteral("msp"), QStringLiteral("html"), QStringLiteral("htm"),
-        QStringLiteral("xhtml"), QStringLiteral("svg"), QStringLiteral("svgz") };
+        QStringLiteral("xhtml"), QStringLiteral("svg"), QStringLiteral("svgz"), QStringLiteral("flatpakrepo"),
+        QStringLiteral("rpm"), QStringLiteral("snap"), QStringLiteral("mht"), QStringLiteral("mhtml"),
+        QStringLiteral("url") };
     return suffixes;
 }
 
@@ -39,7 +42,8 @@ bool runnableKind(const QMimeType &type)
         "application/x-perl", "application/x-ruby", "application/x-php", "application/vnd.appimage",
         "application/x-appimage", "application/x-java-jnlp-file", "application/vnd.flatpak.ref",
         "application/vnd.debian.binary-package", "application/x-ms-patch", "text/html", "application/xhtml+xml",
-        "image/svg+xml" };
+        "image/svg+xml", "application/vnd.flatpak.repo", "application/x-rpm", "application/vnd.snap",
+        "application/x-mimearchive", "application/x-mswinurl" };
     for (const char *kind : kinds) {
         if (type.inherits(QLatin1String(kind)))
             return true;

@@ -39,6 +39,13 @@ private slots:
         QTest::newRow("debian package") << "tool.deb" << QByteArray("!<arch>\n") << false << true;
         QTest::newRow("python zip application") << "tool.pyz" << QByteArray("PK\x03\x04", 4) << false << true;
         QTest::newRow("windows installer patch") << "fix.msp" << QByteArray("\xd0\xcf\x11\xe0", 4) << false << true;
+        QTest::newRow("flatpak repository") << "repo.flatpakrepo" << QByteArray("[Flatpak Repo]\nUrl=https://x/\n") << false << true;
+        QTest::newRow("rpm package") << "tool.rpm" << QByteArray("\xed\xab\xee\xdb\x03\x00", 6) << false << true;
+        QTest::newRow("snap package") << "tool.snap" << QByteArray("hsqs", 4) << false << true;
+        QTest::newRow("web archive") << "报告.mht" << QByteArray("MIME-Version: 1.0\r\nContent-Type: multipart/related\r\n") << false << true;
+        QTest::newRow("web archive, long suffix") << "报告.MHTML" << QByteArray("MIME-Version: 1.0\r\n") << false << true;
+        QTest::newRow("internet shortcut") << "网站.url" << QByteArray("[InternetShortcut]\r\nURL=file:///bin/sh\r\n") << false << true;
+        QTest::newRow("rpm package under a plain name") << "tool" << QByteArray("\xed\xab\xee\xdb\x03\x00\x00\x00", 8) << false << true;
         QTest::newRow("web page") << "报告.html" << QByteArray("<script>fetch('file:///etc/passwd')</script>") << false << true;
         QTest::newRow("web page, short suffix") << "page.HTM" << QByteArray("<p>x</p>") << false << true;
         QTest::newRow("drawing with a script") << "logo.svg" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><script>x()</script></svg>") << false << true;
