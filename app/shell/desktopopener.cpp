@@ -2,6 +2,7 @@
 
 #include "mymessagebox.h"
 #include "shellplatform.h"
+#include "utils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,7 +64,9 @@ bool runnableStart(const QString &path)
 
 bool askWithMessageBox(const QString &fileName)
 {
-    const QString text = QStringLiteral("“%1”是程序或脚本，打开它会在本机运行。确定要打开吗？").arg(fileName);
+    // The name as it is: a right-to-left override in it would turn the rest of the question round.
+    const QString text = QStringLiteral("“%1”是程序或脚本，打开它会在本机运行。确定要打开吗？")
+                             .arg(Utils::getInstance()->shownFileName(fileName));
     return MyMessageBox::question(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok | QMessageBox::Cancel,
                QMessageBox::Cancel)
         == QMessageBox::Ok;

@@ -16,8 +16,7 @@ QString EkTransferPath::entryName(const QString &name)
 {
     QString entry = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
     static const QRegularExpression controls(QStringLiteral("[\\x00-\\x1f\\x7f]"));
-    entry.remove(controls);
-    entry = entry.trimmed();
+    entry = withoutBidiControls(entry.remove(controls)).trimmed();
     if (entry == QLatin1String(".") || entry == QLatin1String(".."))
         return QString();
     return entry;
@@ -36,6 +35,12 @@ QString EkTransferPath::pathInFolder(const QString &folder, const QString &name,
     if (folder.isEmpty())
         return QString();
     return QDir::toNativeSeparators(QDir::cleanPath(folder + QLatin1Char('/') + confinedName(name, fallback)));
+}
+
+QString EkTransferPath::withoutBidiControls(const QString &text)
+{
+    static const QRegularExpression bidi(QStringLiteral("[\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\x{200E}\\x{200F}\\x{061C}]"));
+    return QString(text).remove(bidi);
 }
 
 QString EkTransferPath::confinedEntryPath(const QString &folder, const QString &relativePath)

@@ -14,8 +14,8 @@ public:
     static bool isBareName(const QString &name);
 
     // A name from a peer or a server as the name of one entry of a folder: its last part ("\" is a
-    // separator too), without control characters and surrounding blanks; empty when nothing is
-    // left or only "." or "..".
+    // separator too), without control characters, bidirectional formatting characters and
+    // surrounding blanks; empty when nothing is left or only "." or "..".
     static QString entryName(const QString &name);
     // The entry name of name, else that of fallback, else "file".
     static QString confinedName(const QString &name, const QString &fallback = QString());
@@ -23,6 +23,11 @@ public:
     // native separators; a path directly inside folder whatever the name holds ("..", "/abs",
     // ":res"). Empty for an empty folder.
     static QString pathInFolder(const QString &folder, const QString &name, const QString &fallback = QString());
+
+    // The text without the characters that reorder what is shown around them (embeddings,
+    // overrides, isolates and direction marks: U+202A to U+202E, U+2066 to U+2069, U+200E,
+    // U+200F, U+061C): "photo\u202Egpj.desktop" would show as "photopotksed.jpg".
+    static QString withoutBidiControls(const QString &text);
 
     // The cleaned absolute path of a folder entry below folder, with "\" taken as a separator;
     // an empty text when the entry is empty, absolute, names the folder itself or leaves it.

@@ -743,14 +743,14 @@ private slots:
         QVERIFY(!offer.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransView") && windowItem(chatWindow(), "fileTransView")->isVisible(), kWaitMs);
         QTRY_VERIFY(windowItem(chatWindow(), "receiveLink") && windowItem(chatWindow(), "receiveLink")->isVisible());
-        QCOMPARE(windowItem(chatWindow(), "transName")->property("text").toString(), QString("接收: 季度报告.txt"));
+        QCOMPARE(windowItem(chatWindow(), "transName")->property("text").toString(), "接收: " + EkTest::isolated("季度报告.txt"));
         screenshot(chatWindow(), "chatview-picture-and-offer.png");
         click(chatWindow(), "receiveLink");
         const int fileId = count("select id from msgrecord where msgid = ?", { QUuid(offer.value("uuid").toString()).toString() });
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(fileId), 1, kWaitMs);
         QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
         QTRY_COMPARE(rowText(fileId, "fileState"), QString("离线接收文件成功"));
-        QCOMPARE(rowText(fileId, "fileName"), QString("[文件] 季度报告.txt"));
+        QCOMPARE(rowText(fileId, "fileName"), "[文件] " + EkTest::isolated("季度报告.txt"));
         // The received file shows where it lies, and "打开" hands it to the desktop.
         const QString path = ChatController::getInstance()->recordFilePath(fileId);
         QVERIFY(path.endsWith("/季度报告.txt"));

@@ -1,8 +1,10 @@
 #include "desktopcatcher.h"
 #include "ektestgui.h"
+#include "messageboxcloser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // The one way a received file goes to the desktop's opener: the URL names the file whatever its
@@ -81,6 +83,27 @@ private slots:
         QCOMPARE(desktop.opened().last().toLocalFile(), QFileInfo(path).absoluteFilePath());
         QVERIFY(desktop.opened().last().query().isEmpty());
         QVERIFY(desktop.opened().last().fragment().isEmpty());
+    }
+
+    // The question names the file as it is: a right-to-left override in the name turns neither
+    // the name nor the rest of the question round, and the name is isolated from the question.
+    void questionNamesTheFileAsItIs()
+    {
+        const QString name = QString("photo") + QChar(0x202E) + "gpj.desktop";
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nExec=sh -c x\n");
+        file.close();
+        UrlCatcher urls;
+        QDesktopServices::setUrlHandler("file", &urls, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+        MessageBoxCloser declines;
+        QCOMPARE(DesktopOpener::openFile(path), DesktopOpener::Declined);
+        QCOMPARE(declines.seen.size(), 1);
+        QCOMPARE(declines.seen.first().text,
+            "“" + EkTest::isolated("photogpj.desktop") + "”是程序或脚本，打开它会在本机运行。确定要打开吗？");
+        QVERIFY(urls.opened.isEmpty());
     }
 
     // A folder opens in the file manager without a question; a missing file is not handed on.

@@ -105,6 +105,16 @@ void TestEkTransferPath::namesAndFallbacksStayInTheFolder_data()
     QTest::newRow("control characters") << "a\nb\x7f.txt" << "" << "ab.txt";
     QTest::newRow("blanks around dots") << " .. " << " . " << "file";
     QTest::newRow("backslashes") << "..\\..\\y.exe" << "" << "y.exe";
+    QTest::newRow("right-to-left override") << QString("photo") + QChar(0x202E) + "gpj.desktop" << ""
+                                            << "photogpj.desktop";
+    QTest::newRow("every bidirectional control")
+        << QString(QChar(0x202A)) + "a" + QChar(0x202B) + QChar(0x202C) + QChar(0x202D) + "b" + QChar(0x2066)
+            + QChar(0x2067) + QChar(0x2068) + QChar(0x2069) + QChar(0x200E) + QChar(0x200F) + QChar(0x061C) + ".txt"
+        << "" << "ab.txt";
+    QTest::newRow("nothing but controls") << QString(QChar(0x202E)) + QChar(0x200F) << "备用.bin"
+                                          << "备用.bin";
+    QTest::newRow("right-to-left letters stay") << QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.txt") << ""
+                                                << QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.txt");
 }
 
 // Whatever a peer or the server names, the path is an entry directly inside the folder.
