@@ -100,6 +100,17 @@ DesktopOpener::Result DesktopOpener::openFile(const QString &path)
         return Failed;
     if (runsWhenOpened(path) && !question()(file.fileName()))
         return Declined;
+    return handOver(file);
+}
+
+DesktopOpener::Result DesktopOpener::openOwnPage(const QString &path)
+{
+    const QFileInfo file(path);
+    return path.isEmpty() || !file.isFile() ? Failed : handOver(file);
+}
+
+DesktopOpener::Result DesktopOpener::handOver(const QFileInfo &file)
+{
     return ShellPlatform::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? Opened : Failed;
 }
 
