@@ -103,20 +103,7 @@ const char *const PageLines[] = {
     "</html>",
 };
 
-// The map page is a file of the program's own, opened like any other local file.
-bool openWithDesktop(const QUrl &page)
-{
-    return DesktopOpener::openFile(page.toLocalFile()) == DesktopOpener::Opened;
-}
-
 } // namespace
-
-LocationMap::Opener LocationMap::s_opener = openWithDesktop;
-
-void LocationMap::setOpener(Opener opener)
-{
-    s_opener = opener ? std::move(opener) : Opener(openWithDesktop);
-}
 
 QString LocationMap::coordinate(const QString &text, double limit)
 {
@@ -217,5 +204,5 @@ QString LocationMap::writePage(const QString &address, const QString &latitude, 
 bool LocationMap::openPage(const QString &address, const QString &latitude, const QString &longitude)
 {
     const QString page = writePage(address, latitude, longitude);
-    return !page.isEmpty() && s_opener && s_opener(QUrl::fromLocalFile(page));
+    return !page.isEmpty() && DesktopOpener::openOwnPage(page) == DesktopOpener::Opened;
 }

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
-
 // The location pictures and the map page of both chat controllers. A place is named by its
 // latitude and longitude texts exactly as stored, and only when both are plain decimal numbers in
 // range: anything else gets no picture, no request and no page. The outside map service's hosts
@@ -13,10 +11,6 @@
 class LocationMap
 {
 public:
-    // Opens an address on the desktop; ShellPlatform::openUrl unless replaced (tests).
-    using Opener = std::function<bool(const QUrl &)>;
-    static void setOpener(Opener opener);
-
     // The text itself when it is a decimal number within limit, else empty.
     static QString coordinate(const QString &text, double limit);
     static QString imageDir();
@@ -33,9 +27,7 @@ public:
     // Writes map.html into the map folder: its path, empty when the place is not valid or the file
     // cannot be written.
     static QString writePage(const QString &address, const QString &latitude, const QString &longitude);
-    // Writes the page and asks the desktop to open it; false when nothing was written or opened.
+    // Writes the page and has the desktop open it, as a page of the program's own (no question
+    // before it); false when nothing was written or opened.
     static bool openPage(const QString &address, const QString &latitude, const QString &longitude);
-
-private:
-    static Opener s_opener;
 };

@@ -2,6 +2,7 @@
 
 #include "cdatabase.h"
 #include "ekpaths.h"
+#include "ektransferpath.h"
 #include "shellplatform.h"
 
 #include <QCoreApplication>
@@ -216,27 +217,47 @@ QString DataManager::getDefaultDir()
     return download.isEmpty() ? getFileDir() : download;
 }
 
+namespace {
+
+// The next name to try after an existing one: "(1)" after the base name (up to the first dot),
+// or a one-digit "(n)" there replaced by the next number.
+QString nextFreeName(const QFileInfo &taken, int &n)
+{
+    QString baseName = taken.baseName();
+    const QString suffix = taken.completeSuffix();
+    const int open = baseName.lastIndexOf(QLatin1Char('('));
+    const int close = baseName.lastIndexOf(QLatin1Char(')'));
+    if (open >= 0 && baseName.length() == open + 3 && baseName.length() == close + 1) {
+        ++n;
+        baseName.replace(open + 1, 1, QString::number(n));
+    } else {
+        baseName += QStringLiteral("(1)");
+    }
+    return suffix.isEmpty() ? baseName : baseName + QLatin1Char('.') + suffix;
+}
+
+} // namespace
+
 QUrl DataManager::getDownLoadFileUrl(QUrl url)
 {
+    using EKSDK_NAMESPACE::EkTransferPath;
+    const QFileInfo asked(QDir::toNativeSeparators(url.toLocalFile()));
+    const QString folder = asked.dir().path();
+    const int limit = EkTransferPath::nameLimit(folder);
+    // A name the file system cannot hold is shortened first; when a marker would push a name past
+    // the limit, the markers go on a shortened name, (1), (2) ..., each one a new name.
+    const QString name = EkTransferPath::fittedName(asked.fileName(), limit);
+    if (name != asked.fileName())
+        url = QUrl::fromLocalFile(folder + QLatin1Char('/') + name);
     int n = 1;
+    int marker = 0;
     for (;;) {
         const QString path = QDir::toNativeSeparators(url.toLocalFile());
         if (!QFileInfo::exists(path))
             return url;
-        const QFileInfo info(path);
-        QString baseName = info.baseName();
-        const QString suffix = info.completeSuffix();
-        const int open = baseName.lastIndexOf(QLatin1Char('('));
-        const int close = baseName.lastIndexOf(QLatin1Char(')'));
-        if (open >= 0 && baseName.length() == open + 3 && baseName.length() == close + 1) {
-            ++n;
-            baseName.replace(open + 1, 1, QString::number(n));
-        } else {
-            baseName += QStringLiteral("(1)");
-        }
-        QString next = info.dir().path() + QLatin1Char('/') + baseName;
-        if (!suffix.isEmpty())
-            next += QLatin1Char('.') + suffix;
-        url = QUrl::fromLocalFile(next);
+        QString next = marker == 0 ? nextFreeName(QFileInfo(path), n) : QString();
+        if (marker > 0 || EkTransferPath::nameBytes(next) > limit)
+            next = EkTransferPath::fittedName(name, limit, QStringLiteral("(%1)").arg(++marker));
+        url = QUrl::fromLocalFile(folder + QLatin1Char('/') + next);
     }
 }

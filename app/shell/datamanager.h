@@ -58,7 +58,9 @@ public:
     QString getEkvoDownLoadDir();
     // The download folder, or the file folder when there is none.
     QString getDefaultDir();
-    // A local-file URL that names no existing file: "(1)", "(2)"... before the suffix.
+    // A local-file URL that names no existing file: "(1)", "(2)"... before the suffix. Every name
+    // tried fits the folder's file system: a longer one is shortened with its suffix kept, and
+    // where a marker would make a name too long the name is shortened to take "(1)", "(2)"...
     QUrl getDownLoadFileUrl(QUrl url);
     // path when that folder exists or could be created with its parents, else the empty text.
     QString getPathAutoCreate(QString path);

@@ -2,6 +2,7 @@
 
 #include "mymessagebox.h"
 #include "shellplatform.h"
+#include "utils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,8 +12,9 @@
 namespace {
 
 // Suffixes of what desktops start instead of showing: entries, scripts and programs of every
-// platform a colleague may send from, packages and launch files that install or start programs,
-// and pages whose scripts run in a browser with access to local files.
+// platform a colleague may send from, packages, repositories and launch files that install or
+// start programs, shortcuts to addresses, and pages whose scripts run in a browser with access to
+// local files.
 const QSet<QString> &runnableSuffixes()
 {
     static const QSet<QString> suffixes { QStringLiteral("desktop"), QStringLiteral("sh"), QStringLiteral("bash"),
@@ -26,7 +28,9 @@ const QSet<QString> &runnableSuffixes()
         QStringLiteral("vbe"), QStringLiteral("wsf"), QStringLiteral("hta"), QStringLiteral("lnk"),
         QStringLiteral("reg"), QStringLiteral("jnlp"), QStringLiteral("flatpakref"), QStringLiteral("deb"),
         QStringLiteral("pyz"), QStringLiteral("msp"), QStringLiteral("html"), QStringLiteral("htm"),
-        QStringLiteral("xhtml"), QStringLiteral("svg"), QStringLiteral("svgz") };
+        QStringLiteral("xhtml"), QStringLiteral("svg"), QStringLiteral("svgz"), QStringLiteral("flatpakrepo"),
+        QStringLiteral("rpm"), QStringLiteral("snap"), QStringLiteral("mht"), QStringLiteral("mhtml"),
+        QStringLiteral("url") };
     return suffixes;
 }
 
@@ -39,7 +43,8 @@ bool runnableKind(const QMimeType &type)
         "application/x-perl", "application/x-ruby", "application/x-php", "application/vnd.appimage",
         "application/x-appimage", "application/x-java-jnlp-file", "application/vnd.flatpak.ref",
         "application/vnd.debian.binary-package", "application/x-ms-patch", "text/html", "application/xhtml+xml",
-        "image/svg+xml" };
+        "image/svg+xml", "application/vnd.flatpak.repo", "application/x-rpm", "application/vnd.snap",
+        "application/x-mimearchive", "application/x-mswinurl" };
     for (const char *kind : kinds) {
         if (type.inherits(QLatin1String(kind)))
             return true;
@@ -59,7 +64,9 @@ bool runnableStart(const QString &path)
 
 bool askWithMessageBox(const QString &fileName)
 {
-    const QString text = QStringLiteral("“%1”是程序或脚本，打开它会在本机运行。确定要打开吗？").arg(fileName);
+    // The name as it is: a right-to-left override in it would turn the rest of the question round.
+    const QString text = QStringLiteral("“%1”是程序或脚本，打开它会在本机运行。确定要打开吗？")
+                             .arg(Utils::getInstance()->shownFileName(fileName));
     return MyMessageBox::question(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok | QMessageBox::Cancel,
                QMessageBox::Cancel)
         == QMessageBox::Ok;
@@ -93,6 +100,17 @@ DesktopOpener::Result DesktopOpener::openFile(const QString &path)
         return Failed;
     if (runsWhenOpened(path) && !question()(file.fileName()))
         return Declined;
+    return handOver(file);
+}
+
+DesktopOpener::Result DesktopOpener::openOwnPage(const QString &path)
+{
+    const QFileInfo file(path);
+    return path.isEmpty() || !file.isFile() ? Failed : handOver(file);
+}
+
+DesktopOpener::Result DesktopOpener::handOver(const QFileInfo &file)
+{
     return ShellPlatform::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? Opened : Failed;
 }
 

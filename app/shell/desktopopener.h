@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 #include <QUrl>
 
@@ -23,9 +24,15 @@ public:
     // A local file or folder: Failed when it is not there or the desktop refused it, Declined
     // when the user said no.
     static Result openFile(const QString &path);
+    // A page the program wrote itself from its own template (the map page): opened without the
+    // question, which is for files from outside.
+    static Result openOwnPage(const QString &path);
     // A web address (http or https only) in the desktop's browser.
     static bool openWeb(const QUrl &url);
 
     // The question asked before a file that would run; an empty one restores the message box.
     static void setQuestion(Question question);
+
+private:
+    static Result handOver(const QFileInfo &file);
 };

@@ -5,6 +5,7 @@
 #include "exiteventprocesser.h"
 #include "profileoption.h"
 #include "screenplacement.h"
+#include "shellteardown.h"
 #include "shelltesthook.h"
 #include "singleapplication.h"
 #include "utils.h"
@@ -17,7 +18,9 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QtQml>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 QT_BEGIN_NAMESPACE
 // QtGui's own, which Qt::AA_ShareOpenGLContexts sets at the application's start.
@@ -129,6 +132,30 @@ void ShellStartup::webEngineStarting(bool starting, bool asRoot)
     }
 }
 
+namespace {
+
+// The event loop of run() and what it reports to; empty while the loop does not run.
+SingleApplication *runningApplication = nullptr;
+ShellTestHook *runningHook = nullptr;
+
+// Qt ends the process with exit(1) from inside the event loop when the X server goes. The
+// singletons would then be destroyed under windows and views that still show them, which crashed.
+// Registered once the global initialisation made them, this runs first at that exit: the process
+// ends here, what must end is ended, and nothing of what still stands is destroyed.
+void endWhenLeftWhileRunning()
+{
+    SingleApplication *application = std::exchange(runningApplication, nullptr);
+    if (!application)
+        return;
+    ShellTeardown::whenTheDisplayIsGone();
+    application->releaseInstance();
+    if (runningHook)
+        runningHook->finished(1);
+    std::_Exit(1);
+}
+
+} // namespace
+
 int ShellStartup::run(int argc, char *argv[])
 {
     ProfileOption::apply(argc, argv);
@@ -139,7 +166,12 @@ int ShellStartup::run(int argc, char *argv[])
     std::unique_ptr<ShellTestHook> hook;
     if (ShellTestHook::enabled())
         hook.reset(new ShellTestHook(&application));
+    QObject::connect(&application, &SingleApplication::globalInitDone, [] { std::atexit(endWhenLeftWhileRunning); });
+    runningApplication = &application;
+    runningHook = hook.get();
     const int status = application.exec();
+    runningApplication = nullptr;
+    runningHook = nullptr;
     if (hook)
         hook->finished(status);
     return status;

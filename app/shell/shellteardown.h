@@ -11,4 +11,9 @@ class ShellTeardown
 {
 public:
     static void beforeApplicationEnds();
+    // When the display has gone: Qt then ends the process with exit() from inside the event loop,
+    // and no event may be delivered any more (one could open a dialog on the display that is
+    // gone). The helper programs end, the threads that write the tables stop and the database is
+    // closed; the windows are left as they are.
+    static void whenTheDisplayIsGone();
 };

@@ -61,6 +61,10 @@ public:
     // One line of plain text for a preview: emoticon signs between links become "[name]", links
     // stay as typed. Shown as plain text.
     Q_INVOKABLE QString previewText(const QString &text);
+    // A file name from a peer or the server as views show it: without the characters that reorder
+    // text (which a received name loses anyway; older records may keep them), and isolated
+    // (U+2068 ... U+2069) so that letters written right to left in it reorder nothing around it.
+    Q_INVOKABLE QString shownFileName(const QString &name) const;
     // A tooltip showing text exactly as it is: Qt renders a tooltip that looks like mark-up as
     // rich text, so text from a peer or the server goes in escaped, as one paragraph.
     static QString plainToolTip(const QString &text);

@@ -1,5 +1,6 @@
 #include "utils.h"
 
+#include "ektransferpath.h"
 #include "ekutils.h"
 #include "facecontroller.h"
 
@@ -154,6 +155,11 @@ QString Utils::previewText(const QString &text)
     return splitAtLinks(
         text, [faces](const QString &plain) { return faces->parseFace(plain, 1); },
         [](const QString &address, const QString &) { return address; });
+}
+
+QString Utils::shownFileName(const QString &name) const
+{
+    return QChar(0x2068) + EKSDK_NAMESPACE::EkTransferPath::withoutBidiControls(name) + QChar(0x2069);
 }
 
 QString Utils::plainToolTip(const QString &text)

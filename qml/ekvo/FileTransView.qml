@@ -84,7 +84,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: "#333333"
-                    text: (model.send ? "发送: " : "接收: ") + (model.localname || "")
+                    text: (model.send ? "发送: " : "接收: ") + uitls.shownFileName(model.localname || "")
                 }
                 Rectangle {
                     width: parent.width

@@ -4,8 +4,9 @@ import QtQuick.Window 2.15
 import "components"
 
 // The window of a web application of the catalogue, titled with its caption: its page (web
-// addresses only, within the entry's own sites; others open in the desktop's browser) with back,
-// forward and reload, and "编辑" for its edit address when it has one.
+// addresses only, within the entry's own sites; another site opens in the desktop's browser when
+// the user clicks a link to it) with back, forward and reload, and "编辑" for its edit address
+// when it has one.
 // When the page cannot be shown (no web view on this computer, a failed load, an ended page
 // process) the window says so instead of staying blank.
 FramelessWindow {
@@ -45,10 +46,14 @@ FramelessWindow {
     }
 
     // A page's request for a new window: a page of the entry's own site loads here like any
-    // address, one of another site goes to the desktop's browser.
-    function follow(address) {
-        if (functioncontroller.webStaysInWindow(page.entryAddresses, address) || !functioncontroller.openInBrowser(address))
+    // address; one of another site goes to the desktop's browser when the user's click asked for
+    // it. Anything else (a page opening windows by itself, an address the browser does not take,
+    // a window with no address) is dropped and the page stays.
+    function follow(address, userInitiated) {
+        if (functioncontroller.webStaysInWindow(page.entryAddresses, address))
             load(address)
+        else if (userInitiated)
+            functioncontroller.openInBrowser(address)
     }
 
     Row {
@@ -113,8 +118,7 @@ FramelessWindow {
     Connections {
         target: webApp.page
         function onFailed(text) { webApp.problem = text }
-        function onPageRequested(address) { webApp.follow(address) }
-        function onLeftSite(address) { functioncontroller.openInBrowser(address) }
+        function onPageRequested(address, userInitiated) { webApp.follow(address, userInitiated) }
     }
     Text {
         objectName: "webProblem"

@@ -58,6 +58,12 @@ bool writeSeededFile(const QString &path, qint64 size, char seed);
 // Cuts the complete lines (without their line ends) from the front of buffer.
 QList<QByteArray> takeLines(QByteArray &buffer);
 
+// A file name as views show it: between a first-strong isolate and its end (U+2068, U+2069).
+inline QString isolated(const QString &name)
+{
+    return QChar(0x2068) + name + QChar(0x2069);
+}
+
 // The tests of one folder are built into one program (EKVO_GROUPED_TESTS): each test source
 // registers its entry under its file's base name ("tst_x"), and the program's main runs the entry
 // its first argument names, with the remaining arguments.

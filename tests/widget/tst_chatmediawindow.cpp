@@ -2,6 +2,7 @@
 #include "chatcontrollerwidget.h"
 #include "chatwarnwidget.h"
 #include "core.h"
+#include "elidedlabel.h"
 #include "ektestgui.h"
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
@@ -232,6 +233,39 @@ private slots:
         screenshot("offered-" + QString(QTest::currentDataTag()).replace(' ', '-'));
         clickButton(offered.data(FileListModel::MsgIdRole).toInt(), "取消");
         QTRY_VERIFY_WITH_TIMEOUT(!list->isContainsMessage(uuid), kWaitMs);
+    }
+
+    // A name with a right-to-left override shows as it is in the transfer list and the bubble
+    // (the override gone, the name isolated from what is around it), and is saved so.
+    void offeredNameShowsAsItIs()
+    {
+        const QByteArray bytes(4000, 'd');
+        const QString source = m_bob->home() + "/说明.bin";
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, source);
+        QCOMPARE(remote, md5Of(bytes));
+        FileListModel *list = chat()->fileListModel(kBob, 3);
+        const QString name = QString("photo") + QChar(0x202E) + "gpj.desktop";
+        const QString uuid = bobSends(3, remote, { name, "3.9KB", "2026-12-14", "desktop", "0", "2" });
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
+        const QModelIndex index = list->index(0, 0);
+        const int msgid = index.data(FileListModel::MsgIdRole).toInt();
+        m_transfers->show();
+        m_transfers->viewport()->repaint();
+        QCOMPARE(delegate()->nameOf(index), EkTest::isolated("photogpj.desktop"));
+        screenshot("offer-named-right-to-left");
+
+        clickButton(msgid, "接收");
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentFile>(uuid), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bubbleOf<RecordContentFile>(uuid)->getFileStateDescribe(), QString("离线接收文件成功"), kWaitMs);
+        auto *shownName = bubbleOf<RecordContentFile>(uuid)->findChild<ElidedLabel *>("nameLabel");
+        QVERIFY(shownName);
+        QCOMPARE(shownName->fullText(), EkTest::isolated("photogpj.desktop"));
+        QVERIFY(QFileInfo::exists(QDir(Core::getInstance()->getDefaultDir()).filePath("photogpj.desktop")));
+        screenshot("received-named-right-to-left");
     }
 
     void pictureShowsThumbnailThenFullSize()

@@ -4,6 +4,7 @@
 #include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
 #include "datetimeitemwidget.h"
+#include "desktopcatcher.h"
 #include "ektestgui.h"
 #include "harness.h"
 #include "historyrecordslist.h"
@@ -119,7 +120,6 @@ private:
     PeerProcess *m_bob = nullptr;
     QWidget m_window;
     RecordsList *m_list = nullptr;
-    QStringList m_opened;
 
     template <typename Bubble>
     Bubble *bubbleOf(const QString &msgId) const
@@ -169,10 +169,6 @@ private slots:
         Utils::getInstance()->writeConfig(
             "staticHost", "map", QString("http://127.0.0.1:%1").arg(m_harness.server().port("site")));
         Utils::getInstance()->writeConfig("staticKey", "map", "0123456789abcdef0123456789abcdef");
-        LocationMap::setOpener([this](const QUrl &url) {
-            m_opened << url.toString();
-            return true;
-        });
 
         m_window.resize(620, 640);
         m_window.setWindowTitle("王芳");
@@ -181,11 +177,6 @@ private slots:
         layout->addWidget(m_list);
         m_window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
-    }
-
-    void cleanupTestCase()
-    {
-        LocationMap::setOpener({});
     }
 
     void cleanup()
@@ -224,10 +215,14 @@ private slots:
         m_list->scrollToBottom();
         screenshot(&m_window, "locations");
 
+        // The page is the program's own: the desktop's opener gets it without the question asked
+        // before pages from outside.
+        DesktopCatcher desktop;
         auto *open = bubbleOf<RecordContentMap>(first)->findChild<HyperLinkLabel *>("mapOpen");
         QVERIFY(open);
         QTest::mouseClick(open, Qt::LeftButton);
-        QTRY_COMPARE(m_opened, QStringList { QUrl::fromLocalFile(LocationMap::imageDir() + "/map.html").toString() });
+        QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(LocationMap::imageDir() + "/map.html") });
+        QCOMPARE(desktop.asked, QStringList());
         QFile page(LocationMap::imageDir() + "/map.html");
         QVERIFY(page.open(QIODevice::ReadOnly));
         const QString html = QString::fromUtf8(page.readAll());
@@ -238,7 +233,7 @@ private slots:
         const QString odd = bobSends(message(5, "别处", { "39.9/../../x", "116.4" }));
         QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentMap>(odd), kWaitMs);
         bubbleOf<RecordContentMap>(odd)->slot_onOpenMap();
-        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(desktop.opened().size(), 1);
         QCOMPARE(servedMaps(), 1);
     }
 

@@ -79,6 +79,11 @@ QString FileTransItemDelegate::iconOf(const QModelIndex &index)
         : Utils::getInstance()->getPixmapIconPath(index.data(L::SuffixRole).toString());
 }
 
+QString FileTransItemDelegate::nameOf(const QModelIndex &index) const
+{
+    return Utils::getInstance()->shownFileName(index.data(L::LocalNameRole).toString());
+}
+
 // As paint places them from the right edge: 17 px, then each button its text plus 10 px, 11 px
 // apart; and the 5 px the progress bar keeps at the left.
 int FileTransItemDelegate::buttonsWidth(const QFontMetrics &metrics)
@@ -138,8 +143,7 @@ void FileTransItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QString date = m_type == 0 ? ChatControllerWidget::getInstance()->getDateTimeByMsgid(msgid)
                                      : CircleControllerWidget::getInstance()->getDateTimeByMsgid(msgid);
     drawText(painter, right - 10 - painter->fontMetrics().horizontalAdvance(date), y + 10, date, Grey);
-    const QString name = painter->fontMetrics().elidedText(
-        index.data(L::LocalNameRole).toString(), Qt::ElideRight, right - x - 49);
+    const QString name = painter->fontMetrics().elidedText(nameOf(index), Qt::ElideRight, right - x - 49);
     drawText(painter, x + 49, y + 11 + h, name, Dark);
 
     QStyleOptionProgressBar bar;

@@ -32,6 +32,8 @@ public:
     QString titleOf(const QModelIndex &index) const;
     // The picture a row shows: a folder's, or that of the file's type.
     static QString iconOf(const QModelIndex &index);
+    // The file name a row shows (before it is elided to the row).
+    QString nameOf(const QModelIndex &index) const;
     // The narrowest row in which every button of a received file ("取消", "另存为", "接收") is
     // placed whole, for that font.
     static int buttonsWidth(const QFontMetrics &metrics);

@@ -76,7 +76,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.pixelSize: 13
             color: "#333333"
-            text: (bubble.msgtype === 2 ? "[图片] " : bubble.msgtype === 1 ? "[语音] " : "[文件] ") + (bubble.file.localname || "")
+            text: (bubble.msgtype === 2 ? "[图片] " : bubble.msgtype === 1 ? "[语音] " : "[文件] ") + uitls.shownFileName(bubble.file.localname || "")
             MouseArea {
                 anchors.fill: parent
                 enabled: bubble.msgtype === 1 && bubble.path !== ""

@@ -1,7 +1,13 @@
 #include "ektransferpath.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -16,8 +22,7 @@ QString EkTransferPath::entryName(const QString &name)
 {
     QString entry = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
     static const QRegularExpression controls(QStringLiteral("[\\x00-\\x1f\\x7f]"));
-    entry.remove(controls);
-    entry = entry.trimmed();
+    entry = withoutBidiControls(entry.remove(controls)).trimmed();
     if (entry == QLatin1String(".") || entry == QLatin1String(".."))
         return QString();
     return entry;
@@ -28,14 +33,81 @@ QString EkTransferPath::confinedName(const QString &name, const QString &fallbac
     QString entry = entryName(name);
     if (entry.isEmpty())
         entry = entryName(fallback);
-    return entry.isEmpty() ? QStringLiteral("file") : entry;
+    return entry.isEmpty() ? QStringLiteral("file") : fittedName(entry, NameMax);
 }
 
 QString EkTransferPath::pathInFolder(const QString &folder, const QString &name, const QString &fallback)
 {
     if (folder.isEmpty())
         return QString();
-    return QDir::toNativeSeparators(QDir::cleanPath(folder + QLatin1Char('/') + confinedName(name, fallback)));
+    const QString entry = fittedName(confinedName(name, fallback), nameLimit(folder));
+    return QDir::toNativeSeparators(QDir::cleanPath(folder + QLatin1Char('/') + entry));
+}
+
+QString EkTransferPath::withoutBidiControls(const QString &text)
+{
+    static const QRegularExpression bidi(QStringLiteral("[\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\x{200E}\\x{200F}\\x{061C}]"));
+    return QString(text).remove(bidi);
+}
+
+int EkTransferPath::nameLimit(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
+    for (;;) {
+        const long limit = ::pathconf(QFile::encodeName(existing).constData(), _PC_NAME_MAX);
+        if (limit > 0)
+            return int(qMin<long>(limit, NameMax));
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+#else
+    Q_UNUSED(folder)
+#endif
+    return NameMax;
+}
+
+int EkTransferPath::nameBytes(const QString &name)
+{
+    return QFile::encodeName(name).size();
+}
+
+namespace {
+
+// Where the suffix a shortened name keeps starts: the complete suffix, else the last one, when it
+// takes at most half the limit; the name's end when neither does.
+int keptSuffixAt(const QString &name, int maxBytes)
+{
+    for (const int dot : { name.indexOf(QLatin1Char('.')), name.lastIndexOf(QLatin1Char('.')) }) {
+        if (dot >= 0 && EkTransferPath::nameBytes(name.mid(dot)) <= maxBytes / 2)
+            return dot;
+    }
+    return name.size();
+}
+
+// The length of the last whole character of text (a surrogate pair counts as one).
+int lastCharacterLength(const QString &text)
+{
+    const int size = text.size();
+    return size >= 2 && text.at(size - 1).isLowSurrogate() && text.at(size - 2).isHighSurrogate() ? 2 : 1;
+}
+
+} // namespace
+
+QString EkTransferPath::fittedName(const QString &name, int maxBytes, const QString &marker)
+{
+    const int split = keptSuffixAt(name, maxBytes);
+    const QString tail = marker + name.mid(split);
+    QString stem = name.left(split);
+    int bytes = nameBytes(stem) + nameBytes(tail);
+    while (bytes > maxBytes && !stem.isEmpty()) {
+        const int length = lastCharacterLength(stem);
+        bytes -= nameBytes(stem.right(length));
+        stem.chop(length);
+    }
+    return stem + tail;
 }
 
 QString EkTransferPath::confinedEntryPath(const QString &folder, const QString &relativePath)

@@ -14,15 +14,34 @@ public:
     static bool isBareName(const QString &name);
 
     // A name from a peer or a server as the name of one entry of a folder: its last part ("\" is a
-    // separator too), without control characters and surrounding blanks; empty when nothing is
-    // left or only "." or "..".
+    // separator too), without control characters, bidirectional formatting characters and
+    // surrounding blanks; empty when nothing is left or only "." or "..".
     static QString entryName(const QString &name);
-    // The entry name of name, else that of fallback, else "file".
+    // The entry name of name, else that of fallback, else "file"; shortened to NameMax bytes.
     static QString confinedName(const QString &name, const QString &fallback = QString());
     // Every name-to-path step of a name from outside: folder, "/" and the confined name, with
     // native separators; a path directly inside folder whatever the name holds ("..", "/abs",
-    // ":res"). Empty for an empty folder.
+    // ":res"), its name shortened to what the folder's file system holds. Empty for an empty
+    // folder.
     static QString pathInFolder(const QString &folder, const QString &name, const QString &fallback = QString());
+
+    // The text without the characters that reorder what is shown around them (embeddings,
+    // overrides, isolates and direction marks: U+202A to U+202E, U+2066 to U+2069, U+200E,
+    // U+200F, U+061C): "photo\u202Egpj.desktop" would show as "photopotksed.jpg".
+    static QString withoutBidiControls(const QString &text);
+
+    // The longest name a file system takes, in bytes, where nothing else is known.
+    static const int NameMax = 255;
+    // The longest name, in bytes, of the file system that holds folder (or its nearest existing
+    // parent); NameMax when it cannot be asked.
+    static int nameLimit(const QString &folder);
+    // The bytes a name takes on disk.
+    static int nameBytes(const QString &name);
+    // name within maxBytes bytes, its suffix kept and marker put before it: the complete suffix
+    // (from the first dot, as "(1)" goes before it in a free name) when that takes at most half the
+    // limit, else the last suffix when that does, else none; the rest is cut from its end, whole
+    // characters only. A name that fits with the marker is only given the marker.
+    static QString fittedName(const QString &name, int maxBytes, const QString &marker = QString());
 
     // The cleaned absolute path of a folder entry below folder, with "\" taken as a separator;
     // an empty text when the entry is empty, absolute, names the folder itself or leaves it.

@@ -4,6 +4,7 @@
 #include "chatrecordrules.h"
 #include "core.h"
 #include "datamanager.h"
+#include "desktopcatcher.h"
 #include "ekcall.h"
 #include "ekglobal.h"
 #include "ektestgui.h"
@@ -175,22 +176,19 @@ private slots:
         QFETCH(QString, latitude);
         QFETCH(QString, longitude);
         QFETCH(QString, cacheName);
-        QStringList opened;
-        LocationMap::setOpener([&opened](const QUrl &url) {
-            opened << url.toString();
-            return true;
-        });
+        // The desktop's own opener, caught: the page is the program's own and asks no question.
+        DesktopCatcher desktop;
         QFile::remove(LocationMap::imageDir() + "/map.html");
         const QString file = LocationMap::imageFile(latitude, longitude);
         const QUrl request = LocationMap::staticMapUrl(latitude, longitude);
         const bool shown = LocationMap::openPage("北京站", latitude, longitude);
-        LocationMap::setOpener({});
+        QCOMPARE(desktop.asked, QStringList());
         if (cacheName.isEmpty()) {
             QVERIFY(file.isEmpty());
             QVERIFY(!request.isValid());
             QVERIFY(LocationMap::imageSource(latitude, longitude).isEmpty());
             QVERIFY(!shown);
-            QVERIFY(opened.isEmpty());
+            QVERIFY(desktop.opened().isEmpty());
             QVERIFY(!QFile::exists(LocationMap::imageDir() + "/map.html"));
             return;
         }
@@ -202,7 +200,7 @@ private slots:
         QCOMPARE(query.queryItemValue("size"), QString("150*150"));
         QCOMPARE(query.queryItemValue("markers"), "mid,,A:" + longitude + "," + latitude);
         QVERIFY(shown);
-        QCOMPARE(opened, QStringList { QUrl::fromLocalFile(LocationMap::imageDir() + "/map.html").toString() });
+        QCOMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(LocationMap::imageDir() + "/map.html") });
     }
 
     // The map service is a setting: hosts with their scheme and both keys; the page escapes the

@@ -173,7 +173,7 @@ private slots:
 
         aliceSends("合同.txt", 30000);
         QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
-        QCOMPARE(bob(kBobsChat, "transName").toString(), QString("接收: 合同.txt"));
+        QCOMPARE(bob(kBobsChat, "transName").toString(), "接收: " + EkTest::isolated("合同.txt"));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-offered.png") });
         bobCalls("Quick.click", { kBobsChat, "receiveLink" });
 
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(md5Of(saved), md5Of(m_files.filePath("合同.txt")));
         QCOMPARE(QFileInfo(older.fileName()).size(), qint64(5));
         QVERIFY(QTest::qWaitFor([this] { return bobTexts("fileState").contains("在线接收文件成功"); }, kWaitMs));
-        QVERIFY(QTest::qWaitFor([this] { return bobTexts("fileName").contains("[文件] 合同(1).txt"); }, kWaitMs));
+        QVERIFY(QTest::qWaitFor([this] { return bobTexts("fileName").contains("[文件] " + EkTest::isolated("合同(1).txt")); }, kWaitMs));
         QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
         QTRY_VERIFY_WITH_TIMEOUT(aliceTexts("fileState").contains("在线发送文件成功"), kWaitMs);
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-saved.png") });
@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(m_server.control("file-relay-hold 20000").value("fileRelayHold").toInt(), 20000);
         aliceSends("报告.bin", 300000);
         QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
-        QCOMPARE(bob(kBobsChat, "transName").toString(), QString("接收: 报告.bin"));
+        QCOMPARE(bob(kBobsChat, "transName").toString(), "接收: " + EkTest::isolated("报告.bin"));
         bobCalls("Quick.click", { kBobsChat, "receiveLink" });
         // B asked for the data and has its first bytes; the rest waits at the stand-in.
         QTRY_VERIFY_WITH_TIMEOUT(m_server.control("file-relayed").value("held").toInt() > 0, kWaitMs);
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
         screenshot(alicesChat(), "chatfilepeers-a-folder.png");
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-offered.png") });
-        QCOMPARE(bob(kBobsChat, "transName").toString(), QString("接收: 资料"));
+        QCOMPARE(bob(kBobsChat, "transName").toString(), "接收: " + EkTest::isolated("资料"));
         bobCalls("Quick.click", { kBobsChat, "receiveLink" });
         const QString received = m_bob.invoke("Quick.defaultDir").result.toString() + "/资料";
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(received + "/图/乙.txt").size(), qint64(QByteArray("图/乙.txt").size() * 1000), kWaitMs);
@@ -365,7 +365,7 @@ private slots:
         QCoreApplication::sendEvent(alicesChat(), &enter);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(alicesChat(), &drop);
-        QVERIFY(bobSees(kBobsChat, "transName", "接收: 拖入"));
+        QVERIFY(bobSees(kBobsChat, "transName", "接收: " + EkTest::isolated("拖入")));
         bobCalls("Quick.click", { kBobsChat, "receiveLink" });
         QTRY_COMPARE_WITH_TIMEOUT(
             QFileInfo(m_bob.invoke("Quick.defaultDir").result.toString() + "/拖入/丙.txt").size(), qint64(5000), kWaitMs);

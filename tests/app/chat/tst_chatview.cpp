@@ -13,6 +13,7 @@
 #include "ekfiletransitem.h"
 #include "ekglobal.h"
 #include "ekqmlprogrammain.h"
+#include "ektransferpath.h"
 #include "filelistmodel.h"
 #include "ektimings.h"
 #include "harness.h"
@@ -743,14 +744,14 @@ private slots:
         QVERIFY(!offer.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransView") && windowItem(chatWindow(), "fileTransView")->isVisible(), kWaitMs);
         QTRY_VERIFY(windowItem(chatWindow(), "receiveLink") && windowItem(chatWindow(), "receiveLink")->isVisible());
-        QCOMPARE(windowItem(chatWindow(), "transName")->property("text").toString(), QString("接收: 季度报告.txt"));
+        QCOMPARE(windowItem(chatWindow(), "transName")->property("text").toString(), "接收: " + EkTest::isolated("季度报告.txt"));
         screenshot(chatWindow(), "chatview-picture-and-offer.png");
         click(chatWindow(), "receiveLink");
         const int fileId = count("select id from msgrecord where msgid = ?", { QUuid(offer.value("uuid").toString()).toString() });
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(fileId), 1, kWaitMs);
         QTRY_VERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
         QTRY_COMPARE(rowText(fileId, "fileState"), QString("离线接收文件成功"));
-        QCOMPARE(rowText(fileId, "fileName"), QString("[文件] 季度报告.txt"));
+        QCOMPARE(rowText(fileId, "fileName"), "[文件] " + EkTest::isolated("季度报告.txt"));
         // The received file shows where it lies, and "打开" hands it to the desktop.
         const QString path = ChatController::getInstance()->recordFilePath(fileId);
         QVERIFY(path.endsWith("/季度报告.txt"));
@@ -1551,6 +1552,57 @@ private slots:
         QVERIFY(!QFileInfo::exists("/etc/x"));
         QVERIFY(!QFileInfo::exists(QDir(downloads).filePath("../x")));
         QVERIFY(!QFileInfo::exists(QDir(downloads).filePath("a/b")));
+    }
+
+    void receivedNamesShowAsTheyAreAndFitTheDisk_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("existing"); // a file already in the download folder
+        QTest::addColumn<QString>("saved");
+        const QString longStem = QString(86, QChar(0x62A5)); // 报, 3 bytes each: 262 bytes with ".txt"
+        QTest::newRow("right-to-left override") << QString("photo") + QChar(0x202E) + "gpj.desktop" << QString()
+                                                << "photogpj.desktop";
+        QTest::newRow("marks, embeddings and isolates")
+            << QString(QChar(0x200F)) + "双向" + QChar(0x202B) + "标记" + QChar(0x2067) + ".txt" + QChar(0x2069) + QChar(0x061C)
+            << QString() << "双向标记.txt";
+        QTest::newRow("over 255 bytes") << longStem + ".txt" << QString() << QString(83, QChar(0x62A5)) + ".txt";
+        QTest::newRow("over 255 bytes, the shortened name taken")
+            << longStem + ".txt" << QString(83, QChar(0x62A5)) + ".txt" << QString(82, QChar(0x62A5)) + "(1).txt";
+    }
+
+    // A name from B with characters that reorder text is listed, saved and shown without them, and
+    // shown isolated from the text around it; a name longer than the disk takes is saved shortened
+    // with its suffix, also beside a file of the shortened name, and nothing is left half-named.
+    void receivedNamesShowAsTheyAreAndFitTheDisk()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, existing);
+        QFETCH(QString, saved);
+        const QString downloads = Core::getInstance()->getDefaultDir();
+        if (!existing.isEmpty()) {
+            QFile older(QDir(downloads).filePath(existing));
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("older");
+        }
+        const QByteArray bytes = QByteArray(3000, 'n') + QTest::currentDataTag();
+        const QString remote = uploadedByBob(bytes);
+        QVERIFY(!remote.isEmpty());
+        const int id = fromBob(message(3, remote, { name, "2.9KB", "2026-12-14", "txt", "0", "2" })).value("id").toInt();
+        QVERIFY(id > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(transferItem(id, "receiveLink") && transferItem(id, "receiveLink")->isVisible(), kWaitMs);
+        const QString listed = ProgramSteps::row("select localname from filemsg where category = 0 and msgid = ?", { id })
+                                   .value("localname")
+                                   .toString();
+        QCOMPARE(transferItem(id, "transName")->property("text").toString(), "接收: " + EkTest::isolated(listed));
+        QVERIFY2(EKSDK_NAMESPACE::EkTransferPath::withoutBidiControls(listed) == listed, qPrintable(listed));
+        screenshot(chatWindow(), QStringLiteral("chatview-received-name-offer-%1.png").arg(QTest::currentDataTag()));
+        QVERIFY(EkTest::clickItem(chatWindow(), transferItem(id, "receiveLink")));
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(id), 1, kWaitMs);
+        QCOMPARE(storedPath(id), QDir(downloads).filePath(saved));
+        QCOMPARE(QFileInfo(storedPath(id)).size(), qint64(bytes.size()));
+        QTRY_COMPARE(rowText(id, "fileName"), "[文件] " + EkTest::isolated(saved));
+        QCOMPARE(QDir(downloads).entryList({ "*.ekdownloading*" }, QDir::Files), QStringList());
+        screenshot(chatWindow(), QStringLiteral("chatview-received-name-%1.png").arg(QTest::currentDataTag()));
     }
 
     // The heartbeats stop while a file waits for B: its row fails as a network fault (27).

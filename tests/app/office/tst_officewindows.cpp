@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -25,11 +26,19 @@ namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
 const QString kAccount = QStringLiteral("13800010001@1001");
 
-// Web pages on 127.0.0.1 by path, each a title and a script; notes every path asked for.
+// Web pages on 127.0.0.1 by path: a title and a script, or a whole page; notes every path asked
+// for.
+struct WebPageText
+{
+    QString title;
+    QString script;
+    QString html;
+};
+
 class PageServer : public QObject
 {
 public:
-    explicit PageServer(const QMap<QString, QPair<QString, QString>> &pages)
+    explicit PageServer(const QMap<QString, WebPageText> &pages)
         : m_pages(pages)
     {
         m_server.listen(QHostAddress::LocalHost);
@@ -52,11 +61,12 @@ private:
         const QString path = QString::fromLatin1(request.split(' ').value(1));
         m_requests.remove(connection);
         asked << path;
-        const auto page = m_pages.value(path, { QStringLiteral("没有此页"), QString() });
-        const QByteArray body
-            = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+        const WebPageText page = m_pages.value(path, { QStringLiteral("没有此页"), QString(), QString() });
+        const QByteArray body = !page.html.isEmpty()
+            ? page.html.toUtf8()
+            : QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
                              "<body><p>%1</p><script>%2</script></body></html>")
-                  .arg(page.first, page.second)
+                  .arg(page.title, page.script)
                   .toUtf8();
         connection->write(QByteArray(m_pages.contains(path) ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
             + "Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: "
@@ -65,9 +75,33 @@ private:
     }
 
     QTcpServer m_server;
-    QMap<QString, QPair<QString, QString>> m_pages;
+    QMap<QString, WebPageText> m_pages;
     QHash<QTcpSocket *, QByteArray> m_requests;
 };
+
+// A page with a button at the top left (its click runs `onClick`) and below it a link to
+// another site (localhost is another origin than 127.0.0.1) at "/clicked"; `onLoad` runs as the
+// page loads, and with a `framePath` a frame of that other site shows that path. Its title turns
+// "就绪" once its script (and the frame) ran and it is painted. Not on its load event: a navigation
+// the page starts stops its loading, dropped or not.
+QString pageWithALink(const QString &onLoad, const QString &onClick, const QString &framePath)
+{
+    const QString frame = framePath.isEmpty()
+        ? QString()
+        : QStringLiteral("<script>document.write('<iframe onload=\"ready()\" style=\"position:fixed;left:0;top:320px;"
+                         "width:300px;height:60px\" src=\"' + other + '%1\"></iframe>');</script>")
+              .arg(framePath);
+    return QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>加载中</title></head>"
+        "<body style=\"margin:0\"><script>var other = 'http://localhost:' + location.port;\n"
+        "function ready() { requestAnimationFrame(function () { requestAnimationFrame(function () {"
+        " document.title = '就绪'; }); }); }</script>"
+        "<button style=\"position:fixed;left:0;top:0;width:200px;height:80px\" onclick=\"%2\">按钮</button>"
+        "<a id=\"link\" href=\"/\" style=\"position:fixed;left:0;top:100px;width:400px;height:200px;display:block;"
+        "background:#dde8f5\">到别的网站</a>%3"
+        "<script>document.getElementById('link').href = other + '/clicked';\n%1\n%4</script></body></html>")
+        .arg(onLoad, onClick, frame, framePath.isEmpty() ? QStringLiteral("ready();") : QString());
+}
 } // namespace
 
 // The office applications reached from the application page of the QML interface, on a real X
@@ -488,21 +522,17 @@ private slots:
         bobCalls("Quick.screenshot", { "officeNotice", EkTest::screenshotPath("office-maintenance-refused.png") });
     }
 
-    // A page keeps to its entry: a new window it asks for goes through the window's address check
-    // (a data page is refused), its own site's pages load in the window, another site opens in
-    // the desktop's browser. Its cookies and storage are the account's own.
+    // A page keeps to its entry: a new window of its own site loads in the window. Its cookies
+    // and storage are the account's own, one profile for all the account's windows.
     void webPagesKeepToTheirEntry()
     {
         PageServer site({
-            { "/popup", { "弹出测试", "window.open('data:text/html,<title>数据页</title>')" } },
-            { "/inside", { "站内页", QString() } },
-            { "/samesite", { "同站弹出", "window.open('/inside')" } },
-            { "/away", { "离站测试", "location.href = 'http://localhost:' + location.port + '/other'" } },
-            { "/other", { "别处", QString() } },
+            { "/inside", { "站内页", QString(), QString() } },
+            { "/samesite", { "同站弹出", "window.open('/inside')", QString() } },
+            { "/stay", { "站内首页", QString(), QString() } },
         });
         const QString base = QString("http://127.0.0.1:%1").arg(site.port());
-        const QList<QPair<QString, QString>> entries { { "弹出测试", base + "/popup" },
-            { "同站弹出", base + "/samesite" }, { "离站测试", base + "/away" } };
+        const QList<QPair<QString, QString>> entries { { "同站弹出", base + "/samesite" }, { "站内首页", base + "/stay" } };
         int id = 40;
         for (const auto &entry : entries) {
             const QString added = QString(R"({"op":"add","id":%1,"caption":"%2","icon":"web%1","mode":1,"url":"%3"})")
@@ -511,15 +541,13 @@ private slots:
             QCOMPARE(m_server.control("catalogue " + added).value("catalogue").toString(), QString("add"));
         }
         DesktopCatcher desktop(false, { "http", "https", "data" });
-        QQuickWindow *manager = managerShowingWebApplication("离站测试");
+        QQuickWindow *manager = managerShowingWebApplication("站内首页");
         QVERIFY(manager);
 
-        click(manager, "appEntry_弹出测试");
+        click(manager, "appEntry_同站弹出");
         QQuickWindow *web = waitForWindow("webAppView");
         QVERIFY(web);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            text(web, "webProblem"), QString("无法打开此地址：data:text/html,%3Ctitle%3E数据页%3C/title%3E"), kWaitMs);
-        screenshot(web, "office-web-popup-refused.png");
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("站内页"), kWaitMs);
         // The page's web data lives in the account's own folder.
         auto *profile = qvariant_cast<QObject *>(property(web, "webView", "profile"));
         QVERIFY(profile);
@@ -531,24 +559,94 @@ private slots:
         QTRY_VERIFY(!window("webAppView"));
 
         QVERIFY(EkTest::activateWindow(manager, kWaitMs));
-        click(manager, "appEntry_同站弹出");
+        click(manager, "appEntry_站内首页");
         QVERIFY((web = waitForWindow("webAppView")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("站内页"), kWaitMs);
-        // One profile for all the account's windows.
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("站内首页"), kWaitMs);
         QCOMPARE(qvariant_cast<QObject *>(property(web, "webView", "profile")), profile);
+        QVERIFY(desktop.opened().isEmpty());
         web->close();
         QTRY_VERIFY(!window("webAppView"));
+        manager->close();
+    }
 
-        QVERIFY(EkTest::activateWindow(manager, kWaitMs));
-        click(manager, "appEntry_离站测试");
-        QVERIFY((web = waitForWindow("webAppView")));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            desktop.opened(), QList<QUrl>({ QUrl(QString("http://localhost:%1/other").arg(site.port())) }), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("离站测试"), kWaitMs);
+    void webPageLeavesForTheBrowserOnlyOnAClick_data()
+    {
+        QTest::addColumn<QString>("onLoad");
+        QTest::addColumn<QString>("onClick");
+        QTest::addColumn<QString>("framePath");
+        // Paths on the other site that reach the browser, in order; the link last.
+        QTest::addColumn<QStringList>("browsed");
+        const QString opensThree = "window.open(other + '/a'); window.open(other + '/b'); window.open('https://ekvo.invalid/c');";
+        QTest::newRow("three windows opened on load") << opensThree << QString() << QString() << QStringList { "/clicked" };
+        QTest::newRow("another site set as the address on load")
+            << "location.href = other + '/away';" << QString() << QString() << QStringList { "/clicked" };
+        QTest::newRow("a frame of another site opens windows") << QString() << QString() << "/framepopups"
+                                                                << QStringList { "/clicked" };
+        QTest::newRow("a data page opened on load")
+            << "window.open('data:text/html,<title>数据页</title>');" << QString() << QString() << QStringList { "/clicked" };
+        QTest::newRow("a window without an address on load") << "window.open();" << QString() << QString()
+                                                              << QStringList { "/clicked" };
+        QTest::newRow("a window without an address on a click") << QString() << "window.open()" << QString()
+                                                                 << QStringList { "/clicked" };
+        QTest::newRow("a window of another site on a click")
+            << QString() << "window.open(other + '/button')" << QString() << QStringList { "/button", "/clicked" };
+    }
+
+    // A catalogue page (or a frame of another site in it) sends nothing to the desktop's browser by
+    // itself: windows it opens, an address it sets, a window with no address are dropped, and the
+    // page stays as it is. What the user clicks to another site (the link, a button opening a
+    // window) goes to the browser.
+    void webPageLeavesForTheBrowserOnlyOnAClick()
+    {
+        QFETCH(QString, onLoad);
+        QFETCH(QString, onClick);
+        QFETCH(QString, framePath);
+        QFETCH(QStringList, browsed);
+        static int row = 0;
+        ++row;
+        const QString caption = QStringLiteral("网页%1").arg(row);
+        const QString framePopups = "window.open(location.origin + '/f1'); window.open('https://ekvo.invalid/f2');";
+        PageServer site({
+            { "/page", { QString(), QString(), pageWithALink(onLoad, onClick, framePath) } },
+            { "/framepopups", { "框架", framePopups, QString() } },
+        });
+        const QString added = QString(R"({"op":"add","id":%1,"caption":"%2","icon":"page%1","mode":1,"url":"%3"})")
+                                  .arg(60 + row)
+                                  .arg(caption, QString("http://127.0.0.1:%1/page").arg(site.port()));
+        QCOMPARE(m_server.control("catalogue " + added).value("catalogue").toString(), QString("add"));
+        // Withdrawn at the end: the next row's refresh leaves one page entry in the category.
+        const auto withdraw = qScopeGuard([this] {
+            m_server.control(QString(R"(catalogue {"op":"delete","id":%1})").arg(60 + row));
+        });
+        DesktopCatcher desktop(false, { "http", "https", "data" });
+        QQuickWindow *manager = managerShowingWebApplication(caption);
+        QVERIFY(manager);
+        click(manager, "appEntry_" + caption);
+        QQuickWindow *web = waitForWindow("webAppView");
+        QVERIFY(web);
+        const bool ready = QTest::qWaitFor([web] { return text(web, "webStatus") == "就绪"; }, kWaitMs);
+        if (!ready)
+            screenshot(web, QStringLiteral("office-web-only-on-a-click-%1-not-ready.png").arg(row));
+        QVERIFY2(ready, qPrintable(text(web, "webStatus") + " " + text(web, "webProblem") + ", asked: " + site.asked.join(' ')));
+
+        QQuickItem *view = EkTest::windowItem(web, "webView");
+        QVERIFY(view);
+        const QPoint page = view->mapToScene(QPointF(0, 0)).toPoint();
+        if (!onClick.isEmpty())
+            QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(100, 40));
+        QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(200, 200));
+        QList<QUrl> expected;
+        for (const QString &path : browsed)
+            expected << QUrl(QString("http://localhost:%1%2").arg(site.port()).arg(path));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), expected, kWaitMs);
+        // The page stays, shown: nothing it asked for replaced it or a notice.
         QVERIFY(!shown(web, "webProblem"));
-        QVERIFY(!site.asked.contains("/other"));
-        screenshot(web, "office-web-other-site.png");
+        QCOMPARE(text(web, "webStatus"), QString("就绪"));
+        for (const QString &path : { "/a", "/b", "/away", "/f1", "/clicked", "/button" })
+            QVERIFY2(!site.asked.contains(path), qPrintable(site.asked.join(' ')));
+        screenshot(web, QStringLiteral("office-web-only-on-a-click-%1.png").arg(row));
         web->close();
+        QTRY_VERIFY(!window("webAppView"));
         manager->close();
     }
 

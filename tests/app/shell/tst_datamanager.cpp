@@ -137,6 +137,20 @@ private slots:
                                                         << "a(2).txt";
         QTest::newRow("two-digit marker gets another") << QStringList { "a(10).txt" } << "a(10).txt"
                                                        << "a(10)(1).txt";
+        // Names the file system cannot hold (255 bytes; 报 takes 3) are shortened, suffix kept.
+        const auto bao = [](int count) { return QString(count, QChar(0x62A5)); };
+        QTest::newRow("over the limit") << QStringList() << bao(86) + ".txt" << bao(83) + ".txt";
+        QTest::newRow("over the limit, the shortened name taken") << QStringList { bao(83) + ".txt" }
+                                                                  << bao(86) + ".txt" << bao(82) + "(1).txt";
+        QTest::newRow("at the limit, taken") << QStringList { bao(83) + ".txt" } << bao(83) + ".txt"
+                                             << bao(82) + "(1).txt";
+        QTest::newRow("at the limit, the first marked one taken too")
+            << QStringList { bao(83) + ".txt", bao(82) + "(1).txt" } << bao(83) + ".txt" << bao(82) + "(2).txt";
+        QTest::newRow("markers past nine") << QStringList { bao(83) + ".txt", bao(82) + "(1).txt", bao(82) + "(2).txt",
+            bao(82) + "(3).txt", bao(82) + "(4).txt", bao(82) + "(5).txt", bao(82) + "(6).txt", bao(82) + "(7).txt",
+            bao(82) + "(8).txt", bao(82) + "(9).txt" } << bao(83) + ".txt" << bao(82) + "(10).txt";
+        QTest::newRow("a long complete suffix") << QStringList() << "a." + QString(300, 'x') + ".tar.gz"
+                                                << "a." + QString(250, 'x') + ".gz";
     }
     void freeFileName()
     {
@@ -148,6 +162,9 @@ private slots:
             touch(dir.filePath(name));
         const QUrl url = data()->getDownLoadFileUrl(QUrl::fromLocalFile(dir.filePath(asked)));
         QCOMPARE(url, QUrl::fromLocalFile(dir.filePath(proposed)));
+        // The name proposed can be made.
+        QFile made(url.toLocalFile());
+        QVERIFY2(made.open(QIODevice::WriteOnly), qPrintable(made.errorString()));
     }
 };
 

@@ -1,8 +1,10 @@
 #include "desktopcatcher.h"
 #include "ektestgui.h"
+#include "messageboxcloser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // The one way a received file goes to the desktop's opener: the URL names the file whatever its
@@ -39,6 +41,13 @@ private slots:
         QTest::newRow("debian package") << "tool.deb" << QByteArray("!<arch>\n") << false << true;
         QTest::newRow("python zip application") << "tool.pyz" << QByteArray("PK\x03\x04", 4) << false << true;
         QTest::newRow("windows installer patch") << "fix.msp" << QByteArray("\xd0\xcf\x11\xe0", 4) << false << true;
+        QTest::newRow("flatpak repository") << "repo.flatpakrepo" << QByteArray("[Flatpak Repo]\nUrl=https://x/\n") << false << true;
+        QTest::newRow("rpm package") << "tool.rpm" << QByteArray("\xed\xab\xee\xdb\x03\x00", 6) << false << true;
+        QTest::newRow("snap package") << "tool.snap" << QByteArray("hsqs", 4) << false << true;
+        QTest::newRow("web archive") << "报告.mht" << QByteArray("MIME-Version: 1.0\r\nContent-Type: multipart/related\r\n") << false << true;
+        QTest::newRow("web archive, long suffix") << "报告.MHTML" << QByteArray("MIME-Version: 1.0\r\n") << false << true;
+        QTest::newRow("internet shortcut") << "网站.url" << QByteArray("[InternetShortcut]\r\nURL=file:///bin/sh\r\n") << false << true;
+        QTest::newRow("rpm package under a plain name") << "tool" << QByteArray("\xed\xab\xee\xdb\x03\x00\x00\x00", 8) << false << true;
         QTest::newRow("web page") << "报告.html" << QByteArray("<script>fetch('file:///etc/passwd')</script>") << false << true;
         QTest::newRow("web page, short suffix") << "page.HTM" << QByteArray("<p>x</p>") << false << true;
         QTest::newRow("drawing with a script") << "logo.svg" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><script>x()</script></svg>") << false << true;
@@ -74,6 +83,27 @@ private slots:
         QCOMPARE(desktop.opened().last().toLocalFile(), QFileInfo(path).absoluteFilePath());
         QVERIFY(desktop.opened().last().query().isEmpty());
         QVERIFY(desktop.opened().last().fragment().isEmpty());
+    }
+
+    // The question names the file as it is: a right-to-left override in the name turns neither
+    // the name nor the rest of the question round, and the name is isolated from the question.
+    void questionNamesTheFileAsItIs()
+    {
+        const QString name = QString("photo") + QChar(0x202E) + "gpj.desktop";
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nExec=sh -c x\n");
+        file.close();
+        UrlCatcher urls;
+        QDesktopServices::setUrlHandler("file", &urls, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+        MessageBoxCloser declines;
+        QCOMPARE(DesktopOpener::openFile(path), DesktopOpener::Declined);
+        QCOMPARE(declines.seen.size(), 1);
+        QCOMPARE(declines.seen.first().text,
+            "“" + EkTest::isolated("photogpj.desktop") + "”是程序或脚本，打开它会在本机运行。确定要打开吗？");
+        QVERIFY(urls.opened.isEmpty());
     }
 
     // A folder opens in the file manager without a question; a missing file is not handed on.

@@ -1,4 +1,5 @@
 #include "ektestgui.h"
+#include "virtualdisplay.h"
 
 #include <QFileSystemWatcher>
 #include <QJsonDocument>
@@ -9,6 +10,8 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -63,12 +66,13 @@ public:
         QSettings(configFile(), QSettings::IniFormat).setValue(key, value);
     }
 
-    QProcess *start()
+    // ekvo on the test's X server, or on the display given.
+    QProcess *start(const QString &display = QString())
     {
         auto *process = new QProcess;
         QProcessEnvironment environment = EkTest::childEnvironment(home());
         environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+        environment.insert("DISPLAY", display.isEmpty() ? qEnvironmentVariable("DISPLAY") : display);
         environment.insert("EKVO_TEST_HOOK", hookFile());
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir.path() + "/no-bus");
         process->setProcessEnvironment(environment);
@@ -179,6 +183,34 @@ QString output(QProcess *process)
     return QString::fromLocal8Bit(seen + errors);
 }
 
+// Answers every request with an update offer of version 9.9.9, which makes ekvo ask at start
+// whether to update.
+class UpdateSite : public QObject
+{
+public:
+    UpdateSite()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *connection = m_server.nextPendingConnection()) {
+                connect(connection, &QTcpSocket::readyRead, connection, [connection] {
+                    if (!connection->peek(connection->bytesAvailable()).contains("\r\n\r\n"))
+                        return;
+                    const QByteArray body("<RootNode><MainVersion>9.9.9</MainVersion><description>新版本</description></RootNode>");
+                    connection->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
+                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    connection->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+};
+
 // The tables a copy of the database file holds without its WAL: what the file alone keeps.
 int tablesOfFileAlone(const QString &database)
 {
@@ -235,6 +267,48 @@ private slots:
         QCOMPARE(folder.waitForEvent("exit", pid).value("status").toInt(-1), 0);
         QVERIFY(!QFile::exists(server));
         // Every connection was closed: the file alone holds the database, the WAL is empty or gone.
+        const QString database = folder.root() + "/data/ekvo.db";
+        QCOMPARE(QFileInfo(database + "-wal").size(), 0);
+        QVERIFY(tablesOfFileAlone(database) > 30);
+    }
+
+    void displayGoesWhileAQuestionWaits_data()
+    {
+        QTest::addColumn<bool>("widgetInterface");
+        QTest::newRow("widget interface") << true;
+        QTest::newRow("QML interface") << false;
+    }
+
+    // The X server ends while ekvo asks whether to update: ekvo ends with status 1 and no crash,
+    // its single-instance socket gone and its database closed (the file alone holds it).
+    void displayGoesWhileAQuestionWaits()
+    {
+        QFETCH(bool, widgetInterface);
+        UpdateSite site;
+        EkvoHome folder;
+        folder.setConfig("Settings/updateAddress", site.address());
+        folder.setConfig("showwidget/model", widgetInterface);
+        const QByteArray testDisplay = qgetenv("DISPLAY");
+        auto display = std::make_unique<EkTest::VirtualDisplay>();
+        const bool displayStarted = display->start();
+        qputenv("DISPLAY", testDisplay);
+        QVERIFY2(displayStarted, qPrintable(display->errorText()));
+        QProcess *ekvo = folder.start(display->display());
+        QVERIFY(ekvo->waitForStarted());
+        const qint64 pid = ekvo->processId();
+        const QJsonObject started = folder.waitForEvent("started", pid, ekvo);
+        QVERIFY2(!started.isEmpty(), qPrintable(output(ekvo)));
+        QVERIFY2(!folder.waitFor([&](const QJsonObject &e) { return isShown(e, "myMessageBox") && pidOf(e) == pid; },
+                         StartMs, 0, ekvo)
+                      .isEmpty(),
+            qPrintable(output(ekvo)));
+
+        display.reset();
+        QVERIFY(ekvo->waitForFinished(StartMs));
+        QVERIFY2(ekvo->exitStatus() == QProcess::NormalExit, qPrintable(output(ekvo)));
+        QCOMPARE(ekvo->exitCode(), 1);
+        QCOMPARE(folder.waitForEvent("exit", pid).value("status").toInt(-1), 1);
+        QVERIFY(!QFile::exists(started.value("server").toString()));
         const QString database = folder.root() + "/data/ekvo.db";
         QCOMPARE(QFileInfo(database + "-wal").size(), 0);
         QVERIFY(tablesOfFileAlone(database) > 30);

@@ -2,7 +2,9 @@
 #include "ektransferpath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace EKSDK_NAMESPACE;
 
@@ -17,6 +19,9 @@ private slots:
     void namesAndFallbacksStayInTheFolder_data();
     void namesAndFallbacksStayInTheFolder();
     void listForm();
+    void fittedNames_data();
+    void fittedNames();
+    void longNamesFitTheFolder();
 };
 
 void TestEkTransferPath::bareName_data()
@@ -105,6 +110,17 @@ void TestEkTransferPath::namesAndFallbacksStayInTheFolder_data()
     QTest::newRow("control characters") << "a\nb\x7f.txt" << "" << "ab.txt";
     QTest::newRow("blanks around dots") << " .. " << " . " << "file";
     QTest::newRow("backslashes") << "..\\..\\y.exe" << "" << "y.exe";
+    QTest::newRow("right-to-left override") << QString("photo") + QChar(0x202E) + "gpj.desktop" << ""
+                                            << "photogpj.desktop";
+    QTest::newRow("every bidirectional control")
+        << QString(QChar(0x202A)) + "a" + QChar(0x202B) + QChar(0x202C) + QChar(0x202D) + "b" + QChar(0x2066)
+            + QChar(0x2067) + QChar(0x2068) + QChar(0x2069) + QChar(0x200E) + QChar(0x200F) + QChar(0x061C) + ".txt"
+        << "" << "ab.txt";
+    QTest::newRow("nothing but controls") << QString(QChar(0x202E)) + QChar(0x200F) << "备用.bin"
+                                          << "备用.bin";
+    QTest::newRow("right-to-left letters stay") << QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.txt") << ""
+                                                << QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.txt");
+    QTest::newRow("over 255 bytes") << QString(86, QChar(0x62A5)) + ".txt" << "" << QString(83, QChar(0x62A5)) + ".txt";
 }
 
 // Whatever a peer or the server names, the path is an entry directly inside the folder.
@@ -126,6 +142,53 @@ void TestEkTransferPath::listForm()
     QCOMPARE(EkTransferPath::listForm("file:///home/a/b.txt"), QStringLiteral("\\home\\a\\b.txt"));
     QCOMPARE(EkTransferPath::listForm("/home/a/b.txt"), EkTransferPath::listForm("file:///home/a/b.txt"));
     QCOMPARE(EkTransferPath::listForm("\\home\\a\\b.txt"), EkTransferPath::listForm("/home/a/b.txt"));
+}
+
+void TestEkTransferPath::fittedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("fitted");
+    const QString bao(QChar(0x62A5)); // three bytes
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x98\x80"); // a surrogate pair, four bytes
+    QTest::newRow("fits") << "报告.pdf" << 255 << "" << "报告.pdf";
+    QTest::newRow("fits with its marker") << "report.pdf" << 255 << "(1)" << "report(1).pdf";
+    QTest::newRow("complete suffix takes the marker") << "archive.tar.gz" << 255 << "(2)" << "archive(2).tar.gz";
+    QTest::newRow("cut at a whole character") << bao.repeated(5) + ".txt" << 12 << "" << bao.repeated(2) + ".txt";
+    QTest::newRow("cut with the marker") << bao.repeated(5) + ".txt" << 14 << "(1)" << bao.repeated(2) + "(1).txt";
+    QTest::newRow("a surrogate pair stays whole") << emoji.repeated(4) + ".md" << 13 << "" << emoji.repeated(2) + ".md";
+    QTest::newRow("a long complete suffix keeps the last") << "a.bcdefghij.txt" << 12 << "" << "a.bcdefg.txt";
+    QTest::newRow("no suffix short enough") << "abcdefgh.ijklmnop" << 6 << "" << "abcdef";
+    QTest::newRow("no suffix at all") << QString(300, 'x') << 255 << "" << QString(255, 'x');
+}
+
+void TestEkTransferPath::fittedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, limit);
+    QFETCH(QString, marker);
+    QFETCH(QString, fitted);
+    QCOMPARE(EkTransferPath::fittedName(name, limit, marker), fitted);
+    QVERIFY(EkTransferPath::nameBytes(fitted) <= limit);
+}
+
+// A name from outside longer than the folder's file system takes becomes one that can be made
+// there.
+void TestEkTransferPath::longNamesFitTheFolder()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QCOMPARE(EkTransferPath::nameLimit(folder.path()), 255);
+    QCOMPARE(EkTransferPath::nameLimit(folder.filePath("not/made/yet")), 255);
+    for (const QString &name : { QString(86, QChar(0x62A5)) + ".txt", QString(400, 'a') + ".tar.gz",
+             QString(200, QChar(0x62A5)) }) {
+        const QString path = EkTransferPath::pathInFolder(folder.path(), name);
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir(folder.path()).absolutePath());
+        QVERIFY(EkTransferPath::nameBytes(QFileInfo(path).fileName()) <= 255);
+        QFile made(path);
+        QVERIFY2(made.open(QIODevice::WriteOnly), qPrintable(made.errorString()));
+    }
 }
 
 EK_TEST_GUILESS_MAIN(TestEkTransferPath)

@@ -135,7 +135,7 @@ bool RecordContentFile::initLabels()
     m_nameLabel = new ElidedLabel(this);
     m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
     m_nameLabel->setMinimumWidth(200);
-    m_nameLabel->setText(file.value(QStringLiteral("localname")).toString());
+    m_nameLabel->setText(Utils::getInstance()->shownFileName(file.value(QStringLiteral("localname")).toString()));
     m_sizeLabel = new QLabel(this);
     m_sizeLabel->setObjectName(QStringLiteral("12-color6-label"));
     m_sizeLabel->setTextFormat(Qt::PlainText);

@@ -30,7 +30,7 @@ Rectangle {
         textFormat: Text.PlainText
         font.pixelSize: 13
         color: "#333333"
-        text: row.entry.localname || ""
+        text: uitls.shownFileName(row.entry.localname || "")
     }
     Text {
         objectName: "transState"

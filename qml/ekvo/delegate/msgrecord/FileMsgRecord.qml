@@ -42,7 +42,7 @@ Column {
         textFormat: Text.PlainText
         font.pixelSize: 13
         color: "#333333"
-        text: bubble.voice ? "[语音] " + (bubble.file.second || 0) + "秒" : "[文件] " + (bubble.file.localname || "")
+        text: bubble.voice ? "[语音] " + (bubble.file.second || 0) + "秒" : "[文件] " + uitls.shownFileName(bubble.file.localname || "")
         MouseArea {
             anchors.fill: parent
             enabled: bubble.voice
