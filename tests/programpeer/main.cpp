@@ -140,6 +140,18 @@ void registerCalls(PeerDispatcher &dispatcher)
             { "unreadEntries", conversationRows(messages->unReadModel()) } });
     });
     dispatcher.registerFunction("Program.records", [](const QJsonArray &, QString &) { return QJsonValue(records()); });
+    // What 传输记录 lists: "filename:filestate" per row of the records' list model, newest first.
+    dispatcher.registerFunction("Program.transferRecords", [](const QJsonArray &, QString &) {
+        auto *list = qobject_cast<QAbstractItemModel *>(fileShare()->getFTShareMsgModel());
+        const QHash<int, QByteArray> roles = list ? list->roleNames() : QHash<int, QByteArray>();
+        QJsonArray rows;
+        for (int row = 0; list && row < list->rowCount(); ++row) {
+            const QModelIndex at = list->index(row, 0);
+            rows.append(at.data(roles.key("filename")).toString() + QLatin1Char(':')
+                + at.data(roles.key("filestate")).toString());
+        }
+        return QJsonValue(rows);
+    });
     dispatcher.registerFunction("Program.transfers", [](const QJsonArray &args, QString &) {
         return QJsonValue(transferRows(args.at(0).toInt()));
     });
