@@ -132,6 +132,23 @@ void registerCalls(PeerDispatcher &dispatcher)
             StdioChannel::writeLine(
                 { { "signal", "Program.received" }, { "args", QJsonArray { args.uuid.toString(), args.msg } } });
         });
+    // [addressee's account number, count, prefix]: texts "<prefix> 1" ... sent in one go through
+    // the chat controller, as its send button does, right after the answer.
+    dispatcher.registerFunction("Program.sendBurst", [](const QJsonArray &args, QString &error) {
+        if (!PeerDispatcher::expectArguments(args, 3, error))
+            return QJsonValue();
+        const QString to = QString::number(args.at(0).toInt());
+        const int count = args.at(1).toInt();
+        const QString prefix = args.at(2).toString();
+        QMetaObject::invokeMethod(
+            qApp,
+            [to, count, prefix] {
+                for (int i = 1; i <= count; ++i)
+                    ChatControllerWidget::getInstance()->sendMsg(to, QStringLiteral("%1 %2").arg(prefix).arg(i));
+            },
+            Qt::QueuedConnection);
+        return QJsonValue(true);
+    });
     dispatcher.registerFunction("Program.listing", [](const QJsonArray &, QString &) { return QJsonValue(listing()); });
     // The conversation list and its unread entries ({"caption", "content", "unread"} each).
     dispatcher.registerFunction("Program.conversations", [](const QJsonArray &, QString &) {
