@@ -279,7 +279,11 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
     const qint64 arrivedMs = clock.elapsed();
     // The senders' records leave 0 (sending) with the service's receipt.
     for (PeerProcess *program : qAsConst(programs)) {
-        EkTest::waitUntil([&] { return !sentStates(*program).contains(QRegularExpression(QStringLiteral("(^| )0:"))); },
+        EkTest::waitUntil(
+            [&] {
+                const QString states = sentStates(*program);
+                return !states.isEmpty() && !states.contains(QRegularExpression(QStringLiteral("(^| )0:")));
+            },
             kWaitMs);
     }
     const int total = kRingPrograms * count;
