@@ -157,7 +157,7 @@ bool logInLibraryPeer(Harness &harness, const QString &userNo)
             == 0;
 }
 
-PeerProcess *logInWidgetProgram(Harness &harness, const QString &program)
+PeerProcess *logInWidgetProgram(Harness &harness, const QString &program, const QString &user = QStringLiteral("wangfang"))
 {
     PeerOptions options;
     options.program = program;
@@ -166,7 +166,7 @@ PeerProcess *logInWidgetProgram(Harness &harness, const QString &program)
     if (!peer
         || !peer->invoke(QStringLiteral("Program.logIn"),
                     { harness.server().loginPort(), harness.server().port(QStringLiteral("file")),
-                        QStringLiteral("wangfang"), kPassword })
+                        user, kPassword })
                 .answered)
         return nullptr;
     const auto answer = peer->waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, 60000);
@@ -237,16 +237,8 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
 {
     QList<PeerProcess *> programs;
     for (int i = 0; i < kRingPrograms; ++i) {
-        PeerOptions options;
-        options.program = programPath;
-        options.timingScale = 1.0;
-        PeerProcess *peer = harness.addPeer(options);
-        if (!peer
-            || !peer->invoke(QStringLiteral("Program.logIn"),
-                        { harness.server().loginPort(), harness.server().port(QStringLiteral("file")),
-                            kRingUsers.at(i), kPassword })
-                    .answered
-            || !peer->waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, 60000)) {
+        PeerProcess *peer = logInWidgetProgram(harness, programPath, kRingUsers.at(i));
+        if (!peer) {
             out << "program " << i << " did not log in" << Qt::endl;
             return 1;
         }
