@@ -5,12 +5,20 @@
 // (bench_messages' figure) measured in the same round, and the CPU time the program's main (GUI)
 // thread spent meanwhile. Min / median / max of the rounds.
 // `bench_programburst [programpeer qmlpeer]` runs other builds of the two programs.
+// `bench_programburst ring [count [programpeer]]` runs instead four programs (the widget
+// interface's controllers) at real timings, each sending count texts (6,000 by default) at once
+// to the next through its chat controller while storing and acknowledging what it gets: first
+// send to last arrival, the copies the stand-in got again (senders' resends), the messages handed
+// on twice, the sessions made anew, and what each sender's records end in.
 #include "ektest.h"
 #include "harness.h"
 #include "orgsteps.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -149,7 +157,7 @@ bool logInLibraryPeer(Harness &harness, const QString &userNo)
             == 0;
 }
 
-PeerProcess *logInWidgetProgram(Harness &harness, const QString &program)
+PeerProcess *logInWidgetProgram(Harness &harness, const QString &program, const QString &user = QStringLiteral("wangfang"))
 {
     PeerOptions options;
     options.program = program;
@@ -158,7 +166,7 @@ PeerProcess *logInWidgetProgram(Harness &harness, const QString &program)
     if (!peer
         || !peer->invoke(QStringLiteral("Program.logIn"),
                     { harness.server().loginPort(), harness.server().port(QStringLiteral("file")),
-                        QStringLiteral("wangfang"), kPassword })
+                        user, kPassword })
                 .answered)
         return nullptr;
     const auto answer = peer->waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, 60000);
@@ -196,6 +204,100 @@ int programCount(PeerProcess &peer, const QString &call, const QJsonArray &args)
                                   : reply.result.toInt();
 }
 
+const int kRingPrograms = 4;
+const int kRingBurst = 6000;
+// Each program stores its own burst before it reads what arrives: minutes for 6,000.
+const int kRingQuietMs = 1200000;
+const QStringList kRingUsers
+    = { QStringLiteral("zhangwei"), QStringLiteral("wangfang"), QStringLiteral("lina"), QStringLiteral("liuyang") };
+
+// The messages a program handed its chat controller: arrivals per uuid.
+QHash<QString, int> arrivalsAt(PeerProcess &program)
+{
+    QHash<QString, int> arrivals;
+    for (const QJsonObject &line : program.lines()) {
+        if (line.value(QStringLiteral("signal")).toString() == QLatin1String("Program.received"))
+            ++arrivals[line.value(QStringLiteral("args")).toArray().at(0).toString()];
+    }
+    return arrivals;
+}
+
+// The program's sent records by state ("state:count ...").
+QString sentStates(PeerProcess &program)
+{
+    QStringList states;
+    const PeerReply reply = program.invoke(QStringLiteral("Program.sql"),
+        { QStringLiteral("select msgstate, count(*) from msgrecord where send = 1 group by msgstate") });
+    for (const QJsonValue &row : reply.result.toArray())
+        states << row.toArray().at(0).toString() + QLatin1Char(':') + row.toArray().at(1).toString();
+    return states.join(QLatin1Char(' '));
+}
+
+int ring(Harness &harness, int count, const QString &programPath, QTextStream &out)
+{
+    QList<PeerProcess *> programs;
+    for (int i = 0; i < kRingPrograms; ++i) {
+        PeerProcess *peer = logInWidgetProgram(harness, programPath, kRingUsers.at(i));
+        if (!peer) {
+            out << "program " << i << " did not log in" << Qt::endl;
+            return 1;
+        }
+        programs << peer;
+    }
+    const QRegularExpression again(QStringLiteral("^organisation message .* again"));
+    const QRegularExpression relogin(QStringLiteral("^replace session="));
+    const QRegularExpression passedAgain(QStringLiteral("^unconfirmed=\\d+ of session=\\d+ passed on again"));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kRingPrograms; ++i) {
+        if (!programs.at(i)->invoke(QStringLiteral("Program.sendBurst"),
+                { 10001 + (i + 1) % kRingPrograms, count, QStringLiteral("ring %1").arg(i) }).ok()) {
+            out << "program " << i << " did not send" << Qt::endl;
+            return 1;
+        }
+    }
+    // Each program stores what it sends before it reads what arrives: the wait ends when nothing
+    // more arrived for kRingQuietMs, not after a fixed time.
+    for (PeerProcess *program : qAsConst(programs)) {
+        for (int arrived = -1; arrivalsAt(*program).size() < count && arrivalsAt(*program).size() > arrived;) {
+            arrived = arrivalsAt(*program).size();
+            EkTest::waitUntil([&] { return arrivalsAt(*program).size() > arrived; }, kRingQuietMs);
+        }
+        if (arrivalsAt(*program).size() < count) {
+            out << "messages did not all arrive: " << arrivalsAt(*program).size() << " of " << count << Qt::endl;
+            return 1;
+        }
+    }
+    const qint64 arrivedMs = clock.elapsed();
+    // The senders' records leave 0 (sending) with the service's receipt.
+    for (PeerProcess *program : qAsConst(programs)) {
+        EkTest::waitUntil(
+            [&] {
+                const QString states = sentStates(*program);
+                return !states.isEmpty() && !states.contains(QRegularExpression(QStringLiteral("(^| )0:")));
+            },
+            kWaitMs);
+    }
+    const int total = kRingPrograms * count;
+    int twice = 0;
+    for (PeerProcess *program : qAsConst(programs)) {
+        for (int arrivals : arrivalsAt(*program))
+            twice += arrivals - 1;
+    }
+    const int resent = harness.server().countLogLines(again);
+    out << kRingPrograms << " programs x " << count << " texts, first send to last arrival: " << arrivedMs << " ms ("
+        << qint64(total) * 1000 / qMax<qint64>(1, arrivedMs) << " messages/s)" << Qt::endl;
+    out << "  copies the stand-in got again: " << resent << " (" << QString::number(double(resent) / total, 'f', 3)
+        << " per message), handed on twice: " << twice << " (" << QString::number(double(twice) / total, 'f', 3)
+        << " per message)" << Qt::endl;
+    out << "  sessions replaced: " << harness.server().countLogLines(relogin)
+        << ", unconfirmed passed on again: " << harness.server().countLogLines(passedAgain) << " times" << Qt::endl;
+    for (int i = 0; i < kRingPrograms; ++i)
+        out << "  program " << i << " sent records by state: " << sentStates(*programs.at(i)) << Qt::endl;
+    harness.stop();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -210,13 +312,18 @@ int main(int argc, char *argv[])
         out << "cannot start: " << harness.server().errorText() << Qt::endl;
         return 1;
     }
+    const QStringList arguments = app.arguments();
+    if (arguments.value(1) == QLatin1String("ring")) {
+        const int count = arguments.value(2).toInt();
+        return ring(harness, count > 0 ? count : kRingBurst,
+            arguments.size() > 3 ? arguments.at(3) : QStringLiteral(EKVO_PROGRAMPEER), out);
+    }
     if (!logInLibraryPeer(harness, QStringLiteral("zhangwei")) || !logInLibraryPeer(harness, QStringLiteral("lina"))) {
         out << "library clients did not log in: " << harness.errorText() << Qt::endl;
         return 1;
     }
     PeerProcess &sender = harness.peer(0);
     PeerProcess &libraryReceiver = harness.peer(1);
-    const QStringList arguments = app.arguments();
     const QString widgetProgram = arguments.size() > 2 ? arguments.at(1) : QStringLiteral(EKVO_PROGRAMPEER);
     const QString qmlProgram = arguments.size() > 2 ? arguments.at(2) : QStringLiteral(EKVO_QMLPEER);
     Program widget { logInWidgetProgram(harness, widgetProgram), 10002, QStringLiteral("Program.received"),

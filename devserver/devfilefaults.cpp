@@ -116,13 +116,17 @@ QJsonObject DevFileFaults::setEnd(const QString &arguments)
     if (words.size() == 1 && words.first() == QLatin1String("off")) {
         m_end = EndNone;
         m_endAction = -1;
+        m_endPasses = 0;
         return { { QStringLiteral("fileEnd"), QStringLiteral("off") } };
     }
-    if (words.isEmpty() || words.size() > 2 || !kinds.contains(words.first())
-        || (words.size() == 2 && !directions.contains(words.at(1))))
-        return failure(QStringLiteral("expects cancel, fail or hold [upload|download], or off"));
+    bool passesOk = true;
+    const int passes = words.size() == 3 ? words.at(2).toInt(&passesOk) : 0;
+    if (words.isEmpty() || words.size() > 3 || !kinds.contains(words.first())
+        || (words.size() >= 2 && !directions.contains(words.at(1))) || !passesOk || passes < 0)
+        return failure(QStringLiteral("expects cancel, fail or hold [upload|download [starts let through]], or off"));
     m_end = kinds.value(words.first());
-    m_endAction = words.size() == 2 ? directions.value(words.at(1)) : -1;
+    m_endAction = words.size() >= 2 ? directions.value(words.at(1)) : -1;
+    m_endPasses = passes;
     return { { QStringLiteral("fileEnd"), words.join(QLatin1Char(' ')) } };
 }
 
@@ -130,6 +134,10 @@ DevFileFaults::EndKind DevFileFaults::takeEnd(int action)
 {
     if (m_end == EndNone || (m_endAction >= 0 && m_endAction != action))
         return EndNone;
+    if (m_endPasses > 0) {
+        --m_endPasses;
+        return EndNone;
+    }
     const EndKind kind = m_end;
     m_end = EndNone;
     m_endAction = -1;

@@ -67,4 +67,6 @@ private:
     EndKind m_end = EndNone;
     // The start action the end waits for; -1 for either.
     int m_endAction = -1;
+    // Starts of that action still let through before the end applies.
+    int m_endPasses = 0;
 };

@@ -125,7 +125,7 @@ void ChatController::slot_onGetMessageStatus(EkMessageStatusArgs args)
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             model->changeMsgStatus(it.key(), it.value(), uuid);
     }
-    model->refresh();
+    model->refreshSoon();
     emit model->sigUpdateItem(uuid);
     MessageListController::getInstance()->refreshModel();
 }

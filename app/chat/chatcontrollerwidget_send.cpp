@@ -127,7 +127,7 @@ void ChatControllerWidget::slot_onGetMessageStatus(EkMessageStatusArgs args)
         msgRecordTable->changeMsgStatus(it.key(), it.value(), uuid);
         model->changeMsgStatus(it.key(), it.value(), uuid);
     }
-    model->refresh();
+    model->refreshSoon();
     emit model->sigUpdateItem(uuid);
     MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
 }

@@ -132,6 +132,23 @@ void registerCalls(PeerDispatcher &dispatcher)
             StdioChannel::writeLine(
                 { { "signal", "Program.received" }, { "args", QJsonArray { args.uuid.toString(), args.msg } } });
         });
+    // [addressee's account number, count, prefix]: texts "<prefix> 1" ... sent in one go through
+    // the chat controller, as its send button does, right after the answer.
+    dispatcher.registerFunction("Program.sendBurst", [](const QJsonArray &args, QString &error) {
+        if (!PeerDispatcher::expectArguments(args, 3, error))
+            return QJsonValue();
+        const QString to = QString::number(args.at(0).toInt());
+        const int count = args.at(1).toInt();
+        const QString prefix = args.at(2).toString();
+        QMetaObject::invokeMethod(
+            qApp,
+            [to, count, prefix] {
+                for (int i = 1; i <= count; ++i)
+                    ChatControllerWidget::getInstance()->sendMsg(to, QStringLiteral("%1 %2").arg(prefix).arg(i));
+            },
+            Qt::QueuedConnection);
+        return QJsonValue(true);
+    });
     dispatcher.registerFunction("Program.listing", [](const QJsonArray &, QString &) { return QJsonValue(listing()); });
     // The conversation list and its unread entries ({"caption", "content", "unread"} each).
     dispatcher.registerFunction("Program.conversations", [](const QJsonArray &, QString &) {
@@ -140,6 +157,18 @@ void registerCalls(PeerDispatcher &dispatcher)
             { "unreadEntries", conversationRows(messages->unReadModel()) } });
     });
     dispatcher.registerFunction("Program.records", [](const QJsonArray &, QString &) { return QJsonValue(records()); });
+    // What 传输记录 lists: "filename:filestate" per row of the records' list model, newest first.
+    dispatcher.registerFunction("Program.transferRecords", [](const QJsonArray &, QString &) {
+        auto *list = qobject_cast<QAbstractItemModel *>(fileShare()->getFTShareMsgModel());
+        const QHash<int, QByteArray> roles = list ? list->roleNames() : QHash<int, QByteArray>();
+        QJsonArray rows;
+        for (int row = 0; list && row < list->rowCount(); ++row) {
+            const QModelIndex at = list->index(row, 0);
+            rows.append(at.data(roles.key("filename")).toString() + QLatin1Char(':')
+                + at.data(roles.key("filestate")).toString());
+        }
+        return QJsonValue(rows);
+    });
     dispatcher.registerFunction("Program.transfers", [](const QJsonArray &args, QString &) {
         return QJsonValue(transferRows(args.at(0).toInt()));
     });

@@ -234,6 +234,26 @@ private slots:
         QCOMPARE(model->rowCount(), 5);
     }
 
+    // The delivery states of a burst of sent texts, met in one pass, reload the chat once.
+    void receiptsOfABurstReloadTheChatOnce()
+    {
+        auto *model = qobject_cast<QAbstractItemModel *>(chat()->getModel(kPeer));
+        QVERIFY(model);
+        QList<QUuid> uuids;
+        for (int i = 0; i < 20; ++i) {
+            uuids << QUuid::createUuid();
+            QVERIFY(chat()->addSendMsgRecord(QStringLiteral("连发 %1").arg(i), kPeer, uuids.last(), 0, 0, true, 0) > 0);
+        }
+        QCoreApplication::processEvents();
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        for (const QUuid &uuid : qAsConst(uuids))
+            chat()->slot_onGetMessageStatus(report(uuid, 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(reset.size(), 1);
+        for (const QUuid &uuid : qAsConst(uuids))
+            QCOMPARE(stateOf(uuid), 2);
+    }
+
     // Names are looked up once per pass: a colleague renamed in the directory meanwhile is named
     // anew in the next pass.
     void renamedColleagueIsNamedAnewNextPass()

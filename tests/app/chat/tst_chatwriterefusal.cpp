@@ -239,16 +239,20 @@ private slots:
     void receivedWhileWritesAreRefused_data()
     {
         QTest::addColumn<int>("refusal");
-        QTest::newRow("read-only at start") << int(SqlConnections::ReadOnly);
-        QTest::newRow("full in the middle") << int(SqlConnections::Full);
+        // The program ends while the file still refuses, and starts again once it takes writes.
+        QTest::addColumn<bool>("clearsAfterAQuit");
+        QTest::newRow("read-only at start") << int(SqlConnections::ReadOnly) << true;
+        QTest::newRow("full in the middle") << int(SqlConnections::Full) << false;
         // The file cannot be opened at all (its WAL file cannot be made, as in a folder
         // that takes no new files): the session runs on a stand-in until the file can be used.
-        QTest::newRow("unreachable at start") << int(SqlConnections::IoError);
+        QTest::newRow("unreachable at start") << int(SqlConnections::IoError) << false;
+        QTest::newRow("unreachable at start, usable after a quit") << int(SqlConnections::IoError) << true;
     }
 
     void receivedWhileWritesAreRefused()
     {
         QFETCH(int, refusal);
+        QFETCH(bool, clearsAfterAQuit);
         QTemporaryDir home;
         PeerProcess *alice = startProgram(home.path());
         QVERIFY(alice);
@@ -297,16 +301,19 @@ private slots:
         // The fault clears, and the service passes them on again: the messages left unconfirmed
         // when the program ended wait for its next log-in; a session that stays finds that the
         // database takes writes again and logs in anew at once, which brings them.
-        if (refusal == SqlConnections::IoError) {
-            // Taken back by the session, which then logs in anew: into the program's own file.
-            QVERIFY(QDir(blocker).removeRecursively());
-            QVERIFY(alice->waitForSignal(QStringLiteral("CDatabase.writesAccepted"), {}, kWaitMs));
-        } else if (refusal == SqlConnections::ReadOnly) {
+        if (clearsAfterAQuit) {
             QVERIFY(stop(*alice));
-            QVERIFY(setWriteVersion(databaseOf(home.path()), 1));
+            if (refusal == SqlConnections::ReadOnly)
+                QVERIFY(setWriteVersion(databaseOf(home.path()), 1));
+            else
+                QVERIFY(QDir(blocker).removeRecursively());
             alice = startProgram(home.path());
             QVERIFY(alice);
             QVERIFY(logIn(*alice));
+        } else if (refusal == SqlConnections::IoError) {
+            // Taken back by the session, which then logs in anew: into the program's own file.
+            QVERIFY(QDir(blocker).removeRecursively());
+            QVERIFY(alice->waitForSignal(QStringLiteral("CDatabase.writesAccepted"), {}, kWaitMs));
         } else {
             QVERIFY(alice->invoke("Program.sql", { "PRAGMA max_page_count = 1073741823" }).ok());
             QVERIFY(alice->invoke("Program.sql", { "delete from msgrecord where loginekid = 'filler'" }).ok());
@@ -322,7 +329,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(receipts(), receiptsBefore + 4, kWaitMs);
         QCOMPARE(storedOf(*alice, uuids), 2);
         QVERIFY(!alice->waitForSignal(QStringLiteral("Program.received"), {}, 0));
-        QVERIFY(refusal == SqlConnections::ReadOnly ? refusals(*alice) == 0 : refusals(*alice) == 1);
+        QCOMPARE(refusals(*alice), clearsAfterAQuit ? 0 : 1);
         QVERIFY(stop(*alice));
         // In the program's own file, kept after the program ended.
         QCOMPARE(storedIn(databaseOf(home.path()), uuids), 2);

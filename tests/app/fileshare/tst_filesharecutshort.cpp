@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -88,6 +89,82 @@ private:
             && m_harness.server().waitForLog(QRegularExpression(QStringLiteral("^file end hold name=")), ++m_holds, kWaitMs);
     }
 
+    QJsonArray transferRecords(PeerProcess &program)
+    {
+        return program.invoke(QStringLiteral("Program.transferRecords")).result.toArray();
+    }
+
+    // The organisation share's file of that name, as the program lists it; -1 when not listed.
+    int listedFileId(PeerProcess &program, const QString &filename)
+    {
+        int id = -1;
+        EkTest::waitUntil(
+            [&] {
+                if (!program.invoke(QStringLiteral("FileShareController.downloadOrgFolderList")).ok()
+                    || !program.invoke(QStringLiteral("FileShareController.downloadFileInfo")).ok()
+                    || !program.invoke(QStringLiteral("FileShareController.setCurrentShareModel"), { "1001", 1 }).ok())
+                    return false;
+                for (const QJsonValue &row : program.invoke(QStringLiteral("Program.listing")).result.toArray()) {
+                    if (row.toObject().value(QStringLiteral("filename")).toString() == filename)
+                        id = row.toObject().value(QStringLiteral("id")).toInt();
+                }
+                return id > 0;
+            },
+            kWaitMs);
+        return id;
+    }
+
+    // A file uploaded whole, then its download the file server takes and holds.
+    bool startHeldDownload(PeerProcess &program, const QString &name)
+    {
+        const QString path = m_files.filePath(name);
+        if (!EkTest::writeSeededFile(path, 2 * 1024 * 1024, 'd')
+            || !program.invoke(QStringLiteral("Program.sendFiles"), { QString(), QJsonArray { path }, 1, QJsonValue() }).ok()
+            || !EkTest::waitUntil([&] { return stateOf(program, name) == FileShareMsgTableModel::UploadDone; }, kWaitMs))
+            return false;
+        const int id = listedFileId(program, name);
+        const QString target = program.invoke(QStringLiteral("Program.defaultDir")).result.toString() + '/' + name;
+        m_harness.server().control(QStringLiteral("file-end hold download"));
+        return id > 0
+            && program.invoke(QStringLiteral("FileShareController.downloadFiles"), { QString(), QJsonArray { id }, 1 }).ok()
+            && EkTest::waitUntil(
+                [&] { return stateOfPath(program, target) == FileShareMsgTableModel::ListedDownload; }, kWaitMs)
+            && m_harness.server().waitForLog(QRegularExpression(QStringLiteral("^file end hold name=")), ++m_holds, kWaitMs);
+    }
+
+    static int stateOfPath(PeerProcess &program, const QString &path)
+    {
+        int state = 0x7fff;
+        for (const QJsonValue &row : program.invoke(QStringLiteral("Program.records")).result.toArray()) {
+            if (QUrl(row.toObject().value(QStringLiteral("filepath")).toString()).toLocalFile() == path)
+                state = row.toObject().value(QStringLiteral("filestate")).toInt();
+        }
+        return state;
+    }
+
+    // A folder of three files: the first goes up whole, the file server holds the second, the
+    // third waits in the queue.
+    bool startFolderWithOneOfThreeDone(PeerProcess &program, const QString &folder)
+    {
+        const QString path = m_files.filePath(folder);
+        if (!QDir().mkpath(path))
+            return false;
+        for (const QString &name : { QStringLiteral("1-计划.txt"), QStringLiteral("2-预算.txt"), QStringLiteral("3-总结.txt") }) {
+            if (!EkTest::writeSeededFile(path + '/' + name, 1024 * 1024, name.at(0).toLatin1()))
+                return false;
+        }
+        m_harness.server().control(QStringLiteral("file-end hold upload 1"));
+        return program.invoke(QStringLiteral("Program.sendFiles"), { QString(), QJsonArray { path }, 1, QJsonValue() }).ok()
+            && m_harness.server().waitForLog(QRegularExpression(QStringLiteral("^file end hold name=")), ++m_holds, kWaitMs)
+            && EkTest::waitUntil(
+                [&] {
+                    return stateOf(program, "1-计划.txt") == FileShareMsgTableModel::UploadDone
+                        && stateOf(program, "2-预算.txt") == FileShareMsgTableModel::Listed
+                        && stateOf(program, "3-总结.txt") == FileShareMsgTableModel::Listed;
+                },
+                kWaitMs);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -118,6 +195,41 @@ private slots:
         QCOMPARE(m_harness.server().control(QStringLiteral("relogin %1").arg(kWangFang)).value("sent").toInt(), 1);
         QVERIFY(loginAnswered(*program));
         QCOMPARE(logOf(home.path()).count(kCutShortLine), 1);
+        QVERIFY(program->stop());
+    }
+
+    // Killed during a download, or during a folder upload with one of its three files gone up:
+    // the next run's first log-in marks what was cut short failed, and 传输记录 lists it so.
+    void killedTransferFailsAtTheFirstLogIn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("shownAfter");
+        QTest::newRow("download") << "download" << QStringList { "下载中断的报表.xlsx:6", "下载中断的报表.xlsx:0" };
+        QTest::newRow("folder, one of three files done")
+            << "folder" << QStringList { "3-总结.txt:5", "2-预算.txt:5", "1-计划.txt:0" };
+    }
+
+    void killedTransferFailsAtTheFirstLogIn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, shownAfter);
+        QTemporaryDir home;
+        PeerProcess *program = startProgram(home.path());
+        QVERIFY(program);
+        QVERIFY(logIn(*program));
+        QVERIFY(kind == "download" ? startHeldDownload(*program, "下载中断的报表.xlsx")
+                                   : startFolderWithOneOfThreeDone(*program, "三个文件"));
+        program->process().kill();
+        QVERIFY(program->waitForFinished());
+
+        program = startProgram(home.path());
+        QVERIFY(program);
+        QVERIFY(logIn(*program));
+        QCOMPARE(logOf(home.path()).count(kCutShortLine), 1);
+        QStringList shown;
+        for (const QJsonValue &row : transferRecords(*program))
+            shown << row.toString();
+        QCOMPARE(shown, shownAfter);
         QVERIFY(program->stop());
     }
 };

@@ -15,11 +15,55 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
-#include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Runs a step once, on the GUI thread, the moment its connection has finished the first look-up of
+// an employee's row id (a statement ends when SQLite resets it): between the details' look-up and
+// their insert.
+class MergeAtLookUp
+{
+public:
+    explicit MergeAtLookUp(std::function<void()> step)
+        : m_step(std::move(step))
+        , m_connection(connectionOf(CDatabase::getInstance()->connection()))
+    {
+        sqlite3_trace_v2(m_connection, SQLITE_TRACE_PROFILE, &MergeAtLookUp::onStatementEnd, this);
+    }
+    ~MergeAtLookUp() { sqlite3_trace_v2(m_connection, 0, nullptr, nullptr); }
+
+private:
+    static sqlite3 *connectionOf(const QSqlDatabase &database)
+    {
+        const QVariant handle = database.driver()->handle();
+        return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
+    }
+
+    static int onStatementEnd(unsigned, void *context, void *statement, void *)
+    {
+        auto *self = static_cast<MergeAtLookUp *>(context);
+        const QByteArray sql(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (self->m_step && sql.startsWith("select id from emp where")) {
+            const std::function<void()> step = std::move(self->m_step);
+            self->m_step = nullptr;
+            step();
+        }
+        return 0;
+    }
+
+    std::function<void()> m_step;
+    sqlite3 *m_connection;
+};
+
+} // namespace
 
 // The organisation controller without a service: the log-in answer as the views get it, the HTTP
 // query texts of the directory download, and the device group of the chart.
@@ -202,23 +246,32 @@ private slots:
         DataManager::getInstance()->setOrgId("1001");
         auto *emps = static_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
         const QString logBefore = logText();
-        std::promise<void> merging;
-        std::thread merge([&] {
-            CDatabase *database = CDatabase::getInstance();
-            QMutexLocker writer(&database->m_mutex);
-            database->transaction();
-            emps->updateEmp(1001, QVariantList { QVariantMap { { "ekid", "10006" }, { "deptno", "3" },
-                                      { "userid", "zhaomin" }, { "name", "赵敏" }, { "edittype", 0 } } });
-            merging.set_value();
-            // The details arrive meanwhile; the merge ends a moment later.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            database->commit();
-            writer.unlock();
-            SqlConnections::closeThreadConnections();
+        // The directory merge of the same employee starts the moment the details' look-up has
+        // read: it commits at once when it can take the writer lock, and otherwise waits for it.
+        std::thread merge;
+        MergeAtLookUp atLookUp([&] {
+            std::promise<void> readyOrWaiting;
+            merge = std::thread([&readyOrWaiting, emps] {
+                CDatabase *database = CDatabase::getInstance();
+                const bool lockFree = database->m_mutex.tryLock();
+                if (!lockFree) {
+                    readyOrWaiting.set_value();
+                    database->m_mutex.lock();
+                }
+                database->transaction();
+                emps->updateEmp(1001, QVariantList { QVariantMap { { "ekid", "10006" }, { "deptno", "3" },
+                                          { "userid", "zhaomin" }, { "name", "赵敏" }, { "edittype", 0 } } });
+                database->commit();
+                database->m_mutex.unlock();
+                SqlConnections::closeThreadConnections();
+                if (lockFree)
+                    readyOrWaiting.set_value();
+            });
+            readyOrWaiting.get_future().wait();
         });
-        merging.get_future().wait();
         controller()->slot_onRecvEmpInfo(QVariantMap { { "result", 0 }, { "orgid", "1001" }, { "getekid", 10006 },
             { "userid", "zhaomin" }, { "name", "赵敏" }, { "deptno", "3" }, { "phone", "13800010006" } });
+        QVERIFY(merge.joinable());
         merge.join();
         // The model's log is written on a thread of its own: a mark after the details shows when it
         // holds what they caused.
