@@ -11,10 +11,10 @@
 #include "devserverprocess.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
-#include "shellteardown.h"
-#include "utils.h"
 #include "orgarchcontroller.h"
 #include "sdkdatamanager.h"
+#include "shellteardown.h"
+#include "utils.h"
 
 #include <QApplication>
 #include <QDir>
@@ -163,7 +163,8 @@ bool measure(const QString &mode, int employees, const QString &folder, QTextStr
     EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
     EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = standIn.loginPort();
     // The directory's HTTP pages come from the stand-in's HTTP port, as the program's setting names it.
-    Utils::getInstance()->writeConfig(QStringLiteral("port"), QStringLiteral("orghttp"), standIn.port(QStringLiteral("http")));
+    Utils::getInstance()->writeConfig(
+        QStringLiteral("port"), QStringLiteral("orghttp"), standIn.port(QStringLiteral("http")));
     QList<double> fromLogin, fromAnswer, inserts;
     for (int round = 0; round < kRounds; ++round) {
         const SyncTimes sync = timeFirstSync(employees);

@@ -157,10 +157,11 @@ inline qint64 receiveChunks(int fd, int out, qint64 size, bool answer)
                 return received;
             received += data.size();
             if (answer) {
-                const QByteArray text = QStringLiteral("{\"action\":%1,\"cid\":\"anchor\",\"error\":0,\"startPos\":\"%2\"}")
-                                            .arg(kUploadData)
-                                            .arg(position + data.size())
-                                            .toLatin1();
+                const QByteArray text
+                    = QStringLiteral("{\"action\":%1,\"cid\":\"anchor\",\"error\":0,\"startPos\":\"%2\"}")
+                          .arg(kUploadData)
+                          .arg(position + data.size())
+                          .toLatin1();
                 if (!sendAll(fd, framedMessage(packager, text, QByteArray())))
                     return received;
             }
@@ -202,8 +203,8 @@ inline bool sendChunks(int fd, int in, qint64 size, int action, bool answers)
         if (::poll(&watch, 1, 30000) <= 0)
             return false;
         if (watch.revents & POLLOUT) {
-            const ssize_t n = ::send(fd, pending.constData() + pendingSent, size_t(pending.size() - pendingSent),
-                MSG_NOSIGNAL);
+            const ssize_t n
+                = ::send(fd, pending.constData() + pendingSent, size_t(pending.size() - pendingSent), MSG_NOSIGNAL);
             if (n < 0 && errno != EAGAIN)
                 return false;
             pendingSent += qMax<ssize_t>(n, 0);
@@ -240,8 +241,8 @@ inline Figures transfer(const QString &source, const QString &target, qint64 siz
     clock.start();
     std::thread server([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
-        serverDone = upload ? receiveChunks(fd, out, size, true) == size
-                            : sendChunks(fd, in, size, kDownloadData, false);
+        serverDone
+            = upload ? receiveChunks(fd, out, size, true) == size : sendChunks(fd, in, size, kDownloadData, false);
         ::close(fd);
     });
     const int fd = connectLoopback(port);
