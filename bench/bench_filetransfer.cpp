@@ -6,7 +6,8 @@
 // this process (the client alone: the stand-in is a process of its own) spent during it, per MiB
 // beside OpenSSL's AES-128-CBC encipher and decipher per MiB on 32000-byte chunks; an upload also
 // apart from the MD5 check of its file that comes first. The file is named as the program names a
-// chosen file (EkUtils::getFileMd5), once, before the rounds.
+// chosen file (EkUtils::getFileMd5), once, before the rounds. The anchor, in the same rounds: the
+// same protocol with nothing around it (fileprotocolanchor.h), each way, with its client side's CPU.
 // Usage: bench_filetransfer [megabytes] (default 100).
 #include "benchsupport.h"
 #include "caes.h"
@@ -19,6 +20,7 @@
 #include "ekmetatypes.h"
 #include "ekpackager.h"
 #include "ekutils.h"
+#include "fileprotocolanchor.h"
 #include "sdkdatamanager.h"
 
 #include <QCoreApplication>
@@ -328,8 +330,17 @@ int main(int argc, char *argv[])
     const QString stored = store.completePath(1001, md5);
     const QString target = folder.path() + QStringLiteral("/download.bin");
 
-    QList<double> copy, upload, uploadSent, download;
+    QList<double> copy, upload, uploadSent, download, anchorUpload, anchorDownload;
     Spent fastestUpload, fastestDownload;
+    FileProtocolAnchor::Figures fastestAnchorUpload, fastestAnchorDownload;
+    const QString anchorTarget = folder.path() + QStringLiteral("/anchor.bin");
+    auto anchorRound = [&](bool up, QList<double> &figures, FileProtocolAnchor::Figures &fastest) {
+        const FileProtocolAnchor::Figures anchor = FileProtocolAnchor::transfer(source, anchorTarget, size, up);
+        figures.append(anchor.complete ? anchor.megabytesPerSecond : 0);
+        if (figures.last() >= best(figures))
+            fastest = anchor;
+        return anchor.complete && md5Of(anchorTarget) == md5;
+    };
     const qint64 standInPid = standIn.process().processId();
     auto spentOn = [&](const std::function<EkFileTransItem(double *)> &transfer, EkFileTransItem *item) {
         const double standInBefore = cpuMs(standInPid), clientBefore = ownCpuMs();
@@ -343,6 +354,8 @@ int main(int argc, char *argv[])
     bool intact = true;
     for (int round = 0; round < kRounds; ++round) {
         copy.append(measureLoopbackCopy(source, folder.path() + QStringLiteral("/copy.bin"), size));
+        intact = anchorRound(true, anchorUpload, fastestAnchorUpload) && intact;
+        intact = anchorRound(false, anchorDownload, fastestAnchorDownload) && intact;
 
         QFile::remove(stored);
         EkFileTransItem item;
@@ -402,6 +415,23 @@ int main(int argc, char *argv[])
                .arg(namingMs, 0, 'f', 0)
                .arg(openssl.encipherMsPerMiB, 0, 'f', 2)
                .arg(openssl.decipherMsPerMiB, 0, 'f', 2);
+    const double mebibytes = double(size) / (1024.0 * 1024.0);
+    auto anchorLine = [&](const QString &what, const QList<double> &anchor, const QList<double> &program,
+                          const FileProtocolAnchor::Figures &fastest, const Spent &programFastest) {
+        const double anchorCpu = fastest.clientCpuMs / mebibytes;
+        const double programCpu = programFastest.clientMs / mebibytes;
+        return QStringLiteral("protocol anchor, %1: %2 MB/s; program time / anchor time %3; client CPU %4 ms/MiB "
+                              "(%5 x OpenSSL encipher), program %6 ms/MiB (%7 x)\n")
+            .arg(what)
+            .arg(best(anchor), 0, 'f', 0)
+            .arg(best(anchor) / qMax(best(program), 1e-6), 0, 'f', 2)
+            .arg(anchorCpu, 0, 'f', 2)
+            .arg(anchorCpu / qMax(openssl.encipherMsPerMiB, 1e-6), 0, 'f', 2)
+            .arg(programCpu, 0, 'f', 2)
+            .arg(programCpu / qMax(openssl.encipherMsPerMiB, 1e-6), 0, 'f', 2);
+    };
+    out << anchorLine(QStringLiteral("upload"), anchorUpload, upload, fastestAnchorUpload, fastestUpload);
+    out << anchorLine(QStringLiteral("download"), anchorDownload, download, fastestAnchorDownload, fastestDownload);
     out << "fastest upload: " << spentText(fastestUpload, size, openssl) << "\n";
     out << "fastest download: " << spentText(fastestDownload, size, openssl) << "\n";
     out << (intact ? "files intact (MD5 equal)" : "FILES DIFFER") << Qt::endl;

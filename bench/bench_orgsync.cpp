@@ -1,18 +1,20 @@
 // First full directory synchronisation of the program: the stand-in (ekvo-devserver, a process of
 // its own) seeded with N employees (default 10,000), OrgArchController logged in to it, timed
-// from loginOrg, and from the log-in answer, until every employee is stored in table emp (the
-// directory over TCP, changes since nothing, merged on the merge thread into the table models;
-// over HTTP a first log-in loads the top level only and each department as it is opened). Beside it, in the same run, the same rows inserted into an
-// emp table of a second file with a plain prepared QSqlQuery loop in one transaction. Best of 3
-// rounds, each from empty tables. Usage: bench_orgsync [employees].
+// from loginOrg (what pressing the log-in button calls), and from the log-in answer, until every
+// employee is stored in table emp, merged on the merge thread into the table models: once with the
+// directory over TCP (changes since nothing) and once over HTTP (a first log-in, with no date
+// stored, asks for the whole organisation, pages of 200). Beside it, in the same run, the same rows
+// inserted into an emp table of a second file with a plain prepared QSqlQuery loop in one
+// transaction. Best of 3 rounds, each from empty tables. Usage: bench_orgsync [employees] [tcp | http].
 #include "benchsupport.h"
 #include "cdatabase.h"
 #include "devserverprocess.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
-#include "shellteardown.h"
 #include "orgarchcontroller.h"
 #include "sdkdatamanager.h"
+#include "shellteardown.h"
+#include "utils.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,6 +162,9 @@ bool measure(const QString &mode, int employees, const QString &folder, QTextStr
     }
     EKSDK_NAMESPACE::DataManager::getInstance()->loginHost = QStringLiteral("127.0.0.1");
     EKSDK_NAMESPACE::DataManager::getInstance()->loginPort = standIn.loginPort();
+    // The directory's HTTP pages come from the stand-in's HTTP port, as the program's setting names it.
+    Utils::getInstance()->writeConfig(
+        QStringLiteral("port"), QStringLiteral("orghttp"), standIn.port(QStringLiteral("http")));
     QList<double> fromLogin, fromAnswer, inserts;
     for (int round = 0; round < kRounds; ++round) {
         const SyncTimes sync = timeFirstSync(employees);
@@ -195,7 +200,11 @@ int main(int argc, char *argv[])
     EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext(QStringLiteral("bench"));
     out << employees << " employees, best of " << kRounds << " rounds\n";
     out << "| | ms | employees/s |\n|---|---|---|\n";
-    const bool measured = measure(QStringLiteral("tcp"), employees, folder.path(), out);
+    bool measured = true;
+    const QStringList modes = argc > 2 ? QStringList { QString::fromLocal8Bit(argv[2]) }
+                                       : QStringList { QStringLiteral("tcp"), QStringLiteral("http") };
+    for (const QString &mode : modes)
+        measured = measure(mode, employees, folder.path(), out) && measured;
     ShellTeardown::beforeApplicationEnds();
     return measured ? 0 : 1;
 }

@@ -73,15 +73,20 @@ QHash<int, QByteArray> EmpTableModel::roleNames() const
 namespace {
 
 // The item keys a merge copies, each into the column of that name; a missing key stores NULL.
-const char *const MergedColumns[] = { "deptno", "usertype", "name", "phone", "tel", "post", "extra", "address",
-    "email", "company", "lastdate", "signed" };
+const QStringList &mergedColumns()
+{
+    static const QStringList columns { QStringLiteral("deptno"), QStringLiteral("usertype"), QStringLiteral("name"),
+        QStringLiteral("phone"), QStringLiteral("tel"), QStringLiteral("post"), QStringLiteral("extra"),
+        QStringLiteral("address"), QStringLiteral("email"), QStringLiteral("company"), QStringLiteral("lastdate"),
+        QStringLiteral("signed") };
+    return columns;
+}
 
 QString mergeReplaceStatement()
 {
     QStringList names { QStringLiteral("loginekid"), QStringLiteral("orgid"), QStringLiteral("userid"),
         QStringLiteral("ekid") };
-    for (const char *column : MergedColumns)
-        names << QLatin1String(column);
+    names << mergedColumns();
     return QStringLiteral("replace into emp(%1) values(?%2)")
         .arg(names.join(QLatin1Char(',')), QStringLiteral(",?").repeated(names.size() - 1));
 }
@@ -101,29 +106,34 @@ void EmpTableModel::updateEmp(int orgid, QVariant variant)
     const QString own = ownEkid();
     const QString file = databaseFile();
     const QString module = logModule();
+    static const QString userIdKey = QStringLiteral("userid");
+    static const QString editTypeKey = QStringLiteral("edittype");
+    static const QString ekidKey = QStringLiteral("ekid");
+    const QStringList &columns = mergedColumns();
     SqlTransaction transaction(file);
     const QVariantList items = variant.toList();
     for (const QVariant &value : items) {
         const QVariantMap item = value.toMap();
-        const QString userId = item.value(QStringLiteral("userid")).toString();
+        const QString userId = item.value(userIdKey).toString();
         // Without a user number the item has no key: it would add one more row at each merge.
         if (userId.isEmpty())
             continue;
         const QVariantList key { own, orgId, userId };
-        if (EkJsonNumber::toInt(item.value(QStringLiteral("edittype"))) == 2) {
+        if (EkJsonNumber::toInt(item.value(editTypeKey)) == 2) {
             SqlConnections::execWrite(remove, key, file, module);
             continue;
         }
-        QVariant ekid = item.value(QStringLiteral("ekid"));
+        QVariant ekid = item.value(ekidKey);
         if (ekid.toString().isEmpty()) {
             const QVariant stored = SqlConnections::firstValue(storedEkid, key, file, module);
             if (stored.isValid())
                 ekid = stored;
         }
-        QVariantList row = key;
-        row << ekid;
-        for (const char *column : MergedColumns)
-            row << item.value(QLatin1String(column));
+        QVariantList row;
+        row.reserve(key.size() + 1 + columns.size());
+        row << key << ekid;
+        for (const QString &column : columns)
+            row << item.value(column);
         SqlConnections::execWrite(replace, row, file, module);
     }
     transaction.commit();

@@ -318,6 +318,10 @@ void OrgArchController::slot_onLoadTreeModel()
             m_bEmpMergeWaiting = true;
         return;
     }
+    // A download from the beginning completes once its marker is answered (the tree is built once,
+    // with every page stored, not again after each page the merges caught up with).
+    if (m_fullDownload.isRunning() && !m_fullDownload.hasAllPages())
+        return;
     finishFullDownload();
     completeLoad();
 }

@@ -8,6 +8,7 @@
 #include "ekpaths.h"
 #include "ektestgui.h"
 #include "emptablemodel.h"
+#include "mergetask.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "peerprocess.h"
@@ -380,6 +381,39 @@ private slots:
         QCOMPARE(departments(), completeDepartments);
         for (const auto &page : qAsConst(seen))
             QVERIFY(page.second);
+    }
+
+    // A download from the beginning is complete, and its tree built, once its pages have all come:
+    // not when the merges have caught up with the pages that came so far.
+    void firstDownloadCompletesOnlyWithItsLastPage()
+    {
+        logOut();
+        // One department batch and one employee batch come, then the service falls silent.
+        QCOMPARE(m_server.control("directory-cut 2 hold").value("directoryCut").toInt(), 2);
+        QSignalSpy complete(controller(), &OrgArchController::loadCompleteResult);
+        QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
+        QVERIFY(m_server.waitForLog(QRegularExpression("directory changes ekid=10001 cut after 2"), 1, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!employees().isEmpty(), kWaitMs);
+        const int firstPage = employees().size();
+        QVERIFY(firstPage < 300);
+        // Merges run one after another: once one queued now has finished, the page's merge has
+        // finished and its end has been handled here.
+        EmpTableModel *emps = static_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
+        MergeTask *probe = MergeTask::create(emps, "updateEmp", 1001, QVariantList());
+        bool probed = false;
+        connect(probe, &MergeTask::finished, this, [&] { probed = true; }, Qt::QueuedConnection);
+        probe->start();
+        QTRY_VERIFY_WITH_TIMEOUT(probed, kWaitMs);
+        probe->deleteLater();
+        QCOMPARE(complete.count(), 0);
+        QCOMPARE(employees().size(), firstPage);
+
+        // Logged in again, the download from the beginning comes whole and completes.
+        logOutKeepingDirectory();
+        QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(cursor() > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty(), kWaitMs);
+        QVERIFY(employees().size() >= 300);
     }
 
     void editsOfTheAdministratorArePushedAndStored()
