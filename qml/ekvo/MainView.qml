@@ -96,8 +96,7 @@ Window {
                 console.warn(component.errorString())
                 return
             }
-            userPicView = component.createObject(mainView)
-            userPicView.saved.connect(function() { mainView.showNotice("保存成功") })
+            userPicView = component.createObject(mainView, { "owner": mainView })
         }
         userPicView.ekid = ownEkid
         userPicView.open()

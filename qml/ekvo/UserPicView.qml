@@ -27,9 +27,10 @@ FramelessWindow {
     // The token of the last save, -1 before any.
     property int token: -1
 
-    signal saved()
+    // The window that says "保存成功" once this one has closed.
+    property var owner: null
 
-    onBtnCloseClicked: view.close()
+    onBtnCloseClicked: view.hide()
 
     function builtInUrl(number) {
         return "qrc:///qml/ekvo/components/images/userpic/userpic_" + number + ".png"
@@ -39,10 +40,19 @@ FramelessWindow {
         builtIn = 0
         cropped = false
         preview.source = ""
-        pages.currentIndex = 0
+        tabs.currentIndex = 0
+        placeOverOwner()
         show()
         raise()
         requestActivate()
+    }
+
+    // Centred on the main view, within the screen.
+    function placeOverOwner() {
+        if (!owner)
+            return
+        x = Math.max(0, Math.min(owner.x + (owner.width - width) / 2, Screen.width - width))
+        y = Math.max(0, Math.min(owner.y + (owner.height - height) / 2, Screen.height - height))
     }
 
     function chooseBuiltIn(number) {
@@ -71,8 +81,9 @@ FramelessWindow {
         if (Number(args.packid) !== token) {
             notice.show("不是本次操作,保存失败")
         } else if (Number(args.result) === 0) {
-            saved()
             view.close()
+            if (owner)
+                owner.showNotice("保存成功")
         } else {
             notice.show("保存失败")
         }
@@ -148,7 +159,7 @@ FramelessWindow {
                 anchors.fill: parent
                 fillMode: Image.PreserveAspectFit
                 cache: false
-                onStatusChanged: if (status === Image.Ready) selection.reset()
+                onStatusChanged: if (status === Image.Ready) Qt.callLater(selection.reset)
             }
             // The square to cut out, dragged within the shown picture.
             Rectangle {
@@ -159,26 +170,28 @@ FramelessWindow {
                 border.width: 2
                 border.color: "#2f8fd0"
 
-                readonly property real left: (original.width - original.paintedWidth) / 2
-                readonly property real top: (original.height - original.paintedHeight) / 2
+                readonly property real minX: (original.width - original.paintedWidth) / 2
+                readonly property real minY: (original.height - original.paintedHeight) / 2
 
                 function reset() {
                     width = Math.floor(Math.min(original.paintedWidth, original.paintedHeight) * 0.8)
                     height = width
-                    x = left + (original.paintedWidth - width) / 2
-                    y = top + (original.paintedHeight - height) / 2
-                    view.crop()
+                    x = minX + (original.paintedWidth - width) / 2
+                    y = minY + (original.paintedHeight - height) / 2
+                    Qt.callLater(view.crop)
                 }
+                // Cut out anew where the square was moved to, once per event-loop turn.
+                onXChanged: if (visible) Qt.callLater(view.crop)
+                onYChanged: if (visible) Qt.callLater(view.crop)
 
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.SizeAllCursor
                     drag.target: selection
-                    drag.minimumX: selection.left
-                    drag.maximumX: selection.left + original.paintedWidth - selection.width
-                    drag.minimumY: selection.top
-                    drag.maximumY: selection.top + original.paintedHeight - selection.height
-                    onReleased: view.crop()
+                    drag.minimumX: selection.minX
+                    drag.maximumX: selection.minX + original.paintedWidth - selection.width
+                    drag.minimumY: selection.minY
+                    drag.maximumY: selection.minY + original.paintedHeight - selection.height
                 }
             }
         }
@@ -186,10 +199,10 @@ FramelessWindow {
 
     // Hands the selection, in the shown picture's pixels, to be cut out of the file.
     function crop() {
-        var rateX = original.paintedWidth / original.sourceSize.width
-        var rateY = original.paintedHeight / original.sourceSize.height
+        var rateX = original.paintedWidth / original.implicitWidth
+        var rateY = original.paintedHeight / original.implicitHeight
         core.setUserPicImage(original.source, rateX, rateY,
-                             Qt.rect(Math.round(selection.x - selection.left), Math.round(selection.y - selection.top),
+                             Qt.rect(Math.round(selection.x - selection.minX), Math.round(selection.y - selection.minY),
                                      selection.width, selection.height))
         builtIn = 0
         cropped = true

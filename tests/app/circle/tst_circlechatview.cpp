@@ -171,8 +171,11 @@ private:
                 box->button(QMessageBox::Yes)->click();
         });
         replace.start(10);
+        // The save dialog is modal: it is answered from within the click.
+        bool answered = false;
+        QTimer::singleShot(0, [&answered, folder, name] { answered = EkTest::answerFileDialog(folder, { name }, kWaitMs); });
         click(chatView(), saveAs);
-        QVERIFY(EkTest::answerFileDialog(folder, { name }, kWaitMs));
+        QTRY_VERIFY(answered);
     }
 
     static int rows(const QString &sql, const QVariantList &values = {})

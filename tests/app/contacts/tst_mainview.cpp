@@ -558,12 +558,14 @@ private slots:
         QVERIFY(middle.pixel(0, middle.height() / 2) != middle.pixel(middle.width() - 1, middle.height() / 2));
 
         const QPoint start = EkTest::centreOf(selection);
-        const QPoint end = start - QPoint(200, 0);
+        const QPoint end(5, start.y());
         QTest::mousePress(picker, Qt::LeftButton, Qt::NoModifier, start);
         for (int step = 1; step <= 10; ++step)
             QTest::mouseMove(picker, start + (end - start) * step / 10, 20);
         QTest::mouseRelease(picker, Qt::LeftButton, Qt::NoModifier, end, 20);
-        QTRY_VERIFY(Core::getInstance()->getUserPicImage().toImage() != middle);
+        QTRY_COMPARE(selection->x(), 0.0);
+        // Red alone: the square's left end is the file's.
+        QTRY_COMPARE(QColor(Core::getInstance()->getUserPicImage().toImage().pixel(172, 172)), QColor(Qt::red));
         screenshot(picker, "mainview-userpic-cropped.png");
         saveAndClose(picker);
 
