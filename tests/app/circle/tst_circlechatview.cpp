@@ -1544,7 +1544,8 @@ private slots:
         QSignalSpy dissolved(circles(), &CircleController::cancelResult);
         QSignalSpy gone(circles(), &CircleController::recvCancelResult);
         QQuickWindow *view = chatView();
-        QCOMPARE(item(view, "leaveButton")->property("text").toString(), QString("解散群组"));
+        // The circle's row is read again after B left: the role follows once it is back.
+        QTRY_COMPARE_WITH_TIMEOUT(item(view, "leaveButton")->property("text").toString(), QString("解散群组"), kWaitMs);
         click(view, "leaveButton");
         QTRY_VERIFY(item(view, "leaveConfirm")->isVisible());
         QCOMPARE(item(view, "leaveQuestion")->property("text").toString(), QString("确定要解散此群组？"));
