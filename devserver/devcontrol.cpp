@@ -3,6 +3,7 @@
 #include "devcirclestore.h"
 #include "devcirclewire.h"
 #include "devcrmcommands.h"
+#include "devpicturecommands.h"
 #include "devdirectorycommands.h"
 #include "devlog.h"
 #include "devnotificationcommand.h"
@@ -88,6 +89,7 @@ void DevControl::registerCommands()
     });
     DevOrgMessageCommand::registerControl(*this, m_server); // redeliver, message-silence
     DevCrmCommands::registerControl(*this); // crm-fault, crm-own-ids
+    DevPictureCommands::registerControl(*this, m_server); // picture-fault
     add(QStringLiteral("office-send"), [this](const QString &a) { return DevOfficeWire::sendRaw(m_server, a); });
     add(QStringLiteral("quit"), [](const QString &) {
         QMetaObject::invokeMethod(

@@ -1,10 +1,13 @@
 #include "devpicturecommands.h"
 
+#include "devcontrol.h"
 #include "devdirectory.h"
 #include "deventerprisecommand.h"
 #include "devlog.h"
 #include "devorgcaller.h"
+#include "devorgnotices.h"
 #include "devrequest.h"
+#include "devserver.h"
 #include "devstate.h"
 #include "ekutils.h"
 #include "ekwirereader.h"
@@ -23,6 +26,12 @@ namespace {
 // Account numbers a list answer holds at most, so that it fits one frame.
 const int kMaxListed = 15000;
 
+// What the "picture-fault" control set: stores refused, or their answers held back.
+enum class StoreFault { None, Refuse, Hold };
+StoreFault storeFault = StoreFault::None;
+// Answers held back, with the account each is for, in the order of their stores.
+QList<QPair<quint32, QByteArray>> heldAnswers;
+
 bool isEmployeeOf(const DevOrganisation &organisation, quint32 ekid)
 {
     const auto found = organisation.accounts.constFind(ekid);
@@ -37,6 +46,28 @@ double sinceOf(const QString &text)
 }
 
 } // namespace
+
+void DevPictureCommands::registerControl(DevControl &control, DevServer &server)
+{
+    control.add(QStringLiteral("picture-fault"), [&server](const QString &arguments) {
+        const QString mode = arguments.trimmed();
+        // "release" lets the oldest held answer go and keeps holding the rest.
+        int toRelease = mode == QLatin1String("release") ? 1 : 0;
+        if (mode != QLatin1String("release")) {
+            storeFault = mode == QLatin1String("refuse") ? StoreFault::Refuse
+                : mode == QLatin1String("hold")          ? StoreFault::Hold
+                                                         : StoreFault::None;
+            toRelease = storeFault == StoreFault::Hold ? 0 : heldAnswers.size();
+        }
+        int released = 0;
+        for (; toRelease > 0 && !heldAnswers.isEmpty(); --toRelease) {
+            const auto held = heldAnswers.takeFirst();
+            released += server.sendToAccount(held.first, held.second) > 0 ? 1 : 0;
+        }
+        return QJsonObject { { QStringLiteral("pictureFault"), mode }, { QStringLiteral("released"), released },
+            { QStringLiteral("held"), heldAnswers.size() } };
+    });
+}
 
 void DevPictureCommands::addTo(DevEnterpriseCommand &command)
 {
@@ -72,6 +103,8 @@ void DevPictureCommands::store(const DevRequest &request, const QByteArray &body
             QStringLiteral("picture store ekid=%1 for %2 refused: not an administrator").arg(caller.ekid()).arg(owner));
     else if (type != Bytes && type != BuiltIn)
         DevLog::write(QStringLiteral("picture store ekid=%1 refused: type %2").arg(caller.ekid()).arg(type));
+    else if (storeFault == StoreFault::Refuse)
+        DevLog::write(QStringLiteral("picture store ekid=%1 refused (picture-fault)").arg(caller.ekid()));
     else
         result = Stored;
 
@@ -95,7 +128,18 @@ void DevPictureCommands::store(const DevRequest &request, const QByteArray &body
                           .arg(data.size())
                           .arg(picture.version));
     }
-    request.reply(answer.packet());
+    if (storeFault == StoreFault::Hold) {
+        heldAnswers.append({ caller.ekid(), answer.packet() });
+        DevLog::write(QStringLiteral("picture store ekid=%1 answer held (picture-fault)").arg(caller.ekid()));
+    } else {
+        request.reply(answer.packet());
+    }
+    // The employee's record changed: the organisation's other clients hear of it.
+    if (result == Stored) {
+        const auto account = caller.organisation().accounts.constFind(owner);
+        DevOrgNotices::toOrganisation(request.server(), caller.orgId(),
+            DevOrgNotices::employeePush(*account, DevDirectory::Modified), request.session());
+    }
 }
 
 // [orgid][getekid][type][packid][ex, 32-bit length] ->

@@ -5,7 +5,7 @@ import "delegate/message/entrypictures.js" as Pictures
 import "circle"
 import "components"
 
-// The main window of the QML interface: the user's picture, name, signature line, presence menu
+// The main window of the QML interface: the user's picture (a click changes it), name, signature line, presence menu
 // and own card, the search box with its drop-down, and the conversation, organisation, circle,
 // dial-pad and application tabs.
 Window {
@@ -26,6 +26,10 @@ Window {
     property string ownSigned: ""
     // A demo log-in.
     property bool experience: false
+    // The own picture as last announced; empty until then.
+    property string ownPictureUrl: ""
+    // The picture picker, made on its first use.
+    property var userPicView: null
 
     signal openChatView(string ekid, string name)
     signal openCircleChatView(string circleid, string name)
@@ -85,6 +89,19 @@ Window {
         requestActivate()
     }
 
+    function openUserPicView() {
+        if (!userPicView) {
+            var component = Qt.createComponent("UserPicView.qml")
+            if (component.status !== Component.Ready) {
+                console.warn(component.errorString())
+                return
+            }
+            userPicView = component.createObject(mainView, { "owner": mainView })
+        }
+        userPicView.ekid = ownEkid
+        userPicView.open()
+    }
+
     function showNotice(text) {
         notice.text = text
         noticeBox.visible = true
@@ -105,8 +122,14 @@ Window {
             width: 44
             height: 44
             sourceSize: Qt.size(88, 88)
-            source: Pictures.personPicture(mainView.ownEkid, mainView.orgid)
+            source: mainView.ownPictureUrl !== "" ? mainView.ownPictureUrl
+                                                  : Pictures.personPicture(mainView.ownEkid, mainView.orgid)
             opacity: mainView.ownState === 0 ? 1 : 0.4
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: mainView.openUserPicView()
+            }
         }
         Text {
             id: nameText
@@ -434,6 +457,13 @@ Window {
         function onRecvEnterpriseInfo() { dropDown.visible = searchField.text.trim() !== "" }
     }
     Connections {
+        target: userpiccontroller
+        function onUpdateUserpic(getekid, strImagePath, packid) {
+            if (getekid === mainView.ownEkid && strImagePath !== "")
+                mainView.ownPictureUrl = strImagePath
+        }
+    }
+    Connections {
         target: cardcontroller
         function onUpdateSelfCard(name, nickname) { mainView.refreshOwnCard() }
     }
@@ -454,6 +484,7 @@ Window {
     }
 
     onOwnEkidChanged: {
+        ownPictureUrl = ""
         refreshOwnCard()
         refreshOwnSigned()
     }

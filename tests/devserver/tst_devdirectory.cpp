@@ -785,15 +785,21 @@ void TestDevDirectory::picturesAreStoredByTheirOwnerOrAnAdministrator()
         png.append(char(i * 7 % 256));
     const auto store = [&](DevTestClient &client, quint32 owner, const QByteArray &data, qint32 packId) {
         client.send(orgRequest(0, 22, EkWireWriter().i32(kOrg).u32(owner).u8(0).i32(packId).text32(data).packet()));
-        EkWireReader answer(client.next(), 10);
+        EkWireReader answer(collect(client, 22, 1).value(0), 10);
         const quint32 echoedOwner = answer.u32();
         answer.u8();
         const bool echoed = echoedOwner == owner && answer.i32() == packId;
         return echoed ? int(answer.u8()) : -1;
     };
     QCOMPARE(store(*bob, kBob, png, 5), 0);
+    // The others hear that the employee changed (edit type 1); the storing connection does not.
+    const QByteArray pushed = admin->next();
+    QCOMPARE(subOf(pushed), quint8(16));
+    QCOMPARE(EkWireReader(pushed, 1).u32(), kBob);
+    QCOMPARE(int(pushed.at(6)), 1);
     QCOMPARE(store(*bob, kCarol, "not mine", 6), 1);
     QCOMPARE(store(*admin, kCarol, "set by the administrator", 7), 0);
+    QCOMPARE(EkWireReader(collect(*bob, 16, 1).value(0), 1).u32(), kCarol);
 
     admin->send(orgRequest(0, 23, EkWireWriter().i32(kOrg).u32(kBob).u8(0).i32(9).text32("").packet()));
     EkWireReader fetched(admin->next(), 10);

@@ -280,6 +280,13 @@ void TestOrgDirectory::pictureRoundTripsByteForByte()
         = OrgSteps::firstObject(bob.waitForSignal(QStringLiteral("EkEnterprise.editEmpPicResult")));
     QCOMPARE(stored.value(QStringLiteral("result")).toInt(-1), 0);
     QCOMPARE(stored.value(QStringLiteral("packid")).toInt(), 5);
+    // The others hear that bob's record changed, and fetch his picture anew.
+    const QJsonObject pushed = OrgSteps::firstObject(admin.waitForSignal(QStringLiteral("EkEnterprise.recvEmpSingle")));
+    QCOMPARE(pushed.value(QStringLiteral("edittype")).toInt(-1), 1);
+    QCOMPARE(pushed.value(QStringLiteral("orgid")).toString(), QStringLiteral("1001"));
+    QCOMPARE(pushed.value(QStringLiteral("emplist")).toArray().at(0).toObject().value(QStringLiteral("ekid")).toVariant().toString(),
+        QString::number(kBob));
+    QVERIFY(!bob.waitForSignal(QStringLiteral("EkEnterprise.recvEmpSingle"), {}, 0));
 
     EK_CALL(admin, "EkEnterprise.getEmpPic",
         { QJsonObject { { QStringLiteral("getekid"), QString::number(kBob) }, { QStringLiteral("type"), 0 },
@@ -303,6 +310,8 @@ void TestOrgDirectory::pictureRoundTripsByteForByte()
     const QJsonObject list = OrgSteps::firstObject(admin.waitForSignal(QStringLiteral("EkEnterprise.recvEmpPicList")));
     QCOMPARE(list.value(QStringLiteral("ekidlist")).toArray(), (QJsonArray { double(kBob) }));
     QVERIFY(!list.value(QStringLiteral("lastdate")).toString().isEmpty());
+    // The refused store, answered before this list, told nobody.
+    QVERIFY(!admin.waitForSignal(QStringLiteral("EkEnterprise.recvEmpSingle"), {}, 0));
 }
 
 void TestOrgDirectory::presenceShowsTheColleaguesPlatform()

@@ -482,6 +482,7 @@ Window {
             anchors.fill: parent
             visible: view.transferShown
             circleid: view.circleid
+            onNotice: view.showNotice(text)
             onEmptied: {
                 if (circlecontroller.getFileCount(view.circleid) !== 0)
                     return

@@ -12,6 +12,7 @@ Rectangle {
     property var fileModel: null
 
     signal emptied()
+    signal notice(string text)
 
     color: "#f7f9fb"
     border.color: "#dde6ec"
@@ -91,8 +92,14 @@ Rectangle {
             onReceive: circlecontroller.downloadFile(panel.circleid, index)
             onSaveAs: {
                 var chosen = core.chooseDir(model.localname, model.suffix, "")
-                if (chosen !== "")
-                    circlecontroller.downloadFile(panel.circleid, index, "file://" + chosen)
+                if (chosen === "")
+                    return
+                // The chosen file is replaced: one that cannot go is left alone.
+                if (!core.removeFile(chosen)) {
+                    panel.notice("文件覆盖失败，请确认文件是否打开")
+                    return
+                }
+                circlecontroller.downloadFile(panel.circleid, index, "file://" + chosen)
             }
             onCancel: circlecontroller.cancelFile(panel.circleid, index)
         }

@@ -47,6 +47,10 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <unistd.h>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -140,6 +144,39 @@ private:
     static void click(QQuickWindow *window, const QString &name) { click(window, item(window, name)); }
 
     static void screenshot(QQuickWindow *window, const QString &name) { QVERIFY(EkTest::saveScreenshot(window, name)); }
+
+    // Makes a file undeletable: its folder read-only and, for root whom that does not stop, the
+    // file immutable. Returns what undoes it (safe to call twice).
+    static std::function<void()> lockFile(const QString &folder, const QString &file)
+    {
+        QFile::setPermissions(file, QFileDevice::ReadOwner);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (geteuid() == 0 && QProcess::execute("chattr", { "+i", file }) != 0)
+            qWarning("chattr +i failed: the locked file can go");
+        return [folder, file] {
+            if (geteuid() == 0)
+                QProcess::execute("chattr", { "-i", file });
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        };
+    }
+
+    // Clicks "另存为", picks that existing file in the save dialog and agrees to replace it.
+    void saveOverWith(QQuickItem *saveAs, const QString &folder, const QString &name)
+    {
+        QTimer replace;
+        QObject::connect(&replace, &QTimer::timeout, [] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && box->button(QMessageBox::Yes))
+                box->button(QMessageBox::Yes)->click();
+        });
+        replace.start(10);
+        // The save dialog is modal: it is answered from within the click.
+        bool answered = false;
+        QTimer::singleShot(0, [&answered, folder, name] { answered = EkTest::answerFileDialog(folder, { name }, kWaitMs); });
+        click(chatView(), saveAs);
+        QTRY_VERIFY(answered);
+    }
 
     static int rows(const QString &sql, const QVariantList &values = {})
     {
@@ -1106,6 +1143,44 @@ private slots:
         screenshot(chatView(), "circle-file-folder-gone.png");
     }
 
+    // "另存为" onto a file that cannot be deleted leaves it, says so and starts nothing; once it can
+    // go, the received file takes its place.
+    void saveAsOverAFileThatCannotGo()
+    {
+        const QString md5 = m_uploaded;
+        QCOMPARE(md5.size(), 32);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("locked.txt");
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        auto unlock = lockFile(folder.path(), target);
+        const auto restore = qScopeGuard([&unlock] { unlock(); });
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, md5, 3, { "locked.txt", "39KB", "2017-01-18", "txt" }) });
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 1, kWaitMs);
+        QQuickItem *saveAs = nullptr;
+        QTRY_VERIFY((saveAs = item(chatView(), "transSaveAs")) != nullptr && saveAs->isVisible());
+        screenshot(chatView(), "circle-file-save-as-offered.png");
+
+        saveOverWith(saveAs, folder.path(), "locked.txt");
+        QTRY_COMPARE(EkTest::itemText(chatView(), "circleChatNotice"), QString("文件覆盖失败，请确认文件是否打开"));
+        QVERIFY(item(chatView(), "circleChatNotice")->isVisible());
+        screenshot(chatView(), "circle-file-save-as-locked.png");
+        QCOMPARE(circles()->getFileCount(m_circleId), 1);
+        QVERIFY(item(chatView(), "transSaveAs")->isVisible());
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("kept"));
+        kept.close();
+
+        unlock();
+        saveOverWith(item(chatView(), "transSaveAs"), folder.path(), "locked.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(target).size(), 40000, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 0, kWaitMs);
+    }
+
     // The tool bar's dialogs refuse more than 5 pictures or 10 files; one picture goes out, a
     // pasted file and picture go out, a recorded voice clip goes out.
     void toolBarSendsWithinItsLimits()
@@ -1469,7 +1544,8 @@ private slots:
         QSignalSpy dissolved(circles(), &CircleController::cancelResult);
         QSignalSpy gone(circles(), &CircleController::recvCancelResult);
         QQuickWindow *view = chatView();
-        QCOMPARE(item(view, "leaveButton")->property("text").toString(), QString("解散群组"));
+        // The circle's row is read again after B left: the role follows once it is back.
+        QTRY_COMPARE_WITH_TIMEOUT(item(view, "leaveButton")->property("text").toString(), QString("解散群组"), kWaitMs);
         click(view, "leaveButton");
         QTRY_VERIFY(item(view, "leaveConfirm")->isVisible());
         QCOMPARE(item(view, "leaveQuestion")->property("text").toString(), QString("确定要解散此群组？"));

@@ -19,6 +19,7 @@
 #include "treemodel.h"
 #include "utils.h"
 #include "windowcontroller.h"
+#include "filedialogsteps.h"
 
 #include <QMenu>
 #include <QQmlApplicationEngine>
@@ -29,6 +30,10 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QDataStream>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -115,6 +120,64 @@ private:
         for (const QChar c : text)
             QTest::keyClick(qmlMainWindow(), c.toLatin1());
         QTRY_COMPARE(field->property("text").toString(), text);
+    }
+
+
+    // The picture picker, opened by a click on the own picture in the main view.
+    QQuickWindow *openPicker()
+    {
+        QQuickWindow *main = qmlMainWindow();
+        if (!main || !EkTest::activateWindow(main, kWaitMs))
+            return nullptr;
+        click(main, "ownPicture");
+        QQuickWindow *picker = nullptr;
+        if (!QTest::qWaitFor([&picker] { return (picker = EkTest::shownWindow("userPicView")) && picker->isExposed(); },
+                kWaitMs))
+            return nullptr;
+        return EkTest::activateWindow(picker, kWaitMs) ? picker : nullptr;
+    }
+
+    static QImage builtInPicture(int number)
+    {
+        return QImage(QString(":/qml/ekvo/components/images/userpic/userpic_%1.png").arg(number))
+            .convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // The picture the main view shows as the user's own, as stored; null while it is none.
+    static QImage ownPictureShown()
+    {
+        const QUrl url(windowItem(qmlMainWindow(), "ownPicture")->property("source").toUrl());
+        if (url.scheme() != "file")
+            return QImage();
+        return QImage(url.toLocalFile()).convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // What 李娜's client fetches of the user's picture after the service told it the user changed.
+    QImage pictureLinaFetches()
+    {
+        const auto pushed = m_lina.waitForSignal("EkEnterprise.recvEmpSingle", [](const QJsonArray &args) {
+            const QJsonObject push = args.at(0).toObject();
+            return push.value("edittype").toInt() == 1
+                && push.value("emplist").toArray().at(0).toObject().value("ekid").toVariant().toString() == "10001";
+        });
+        if (!pushed)
+            return QImage();
+        const int packid = QRandomGenerator::global()->bounded(1000, 9000);
+        m_lina.invoke("EkEnterprise.getEmpPic", { QJsonObject { { "getekid", "10001" }, { "type", 0 }, { "packid", packid } } });
+        const auto fetched = m_lina.waitForSignal("PeerPictures.recvEmpPic",
+            [packid](const QJsonArray &args) { return args.at(0).toObject().value("packid").toInt() == packid; });
+        if (!fetched)
+            return QImage();
+        return QImage::fromData(QByteArray::fromBase64(fetched->at(1).toString().toLatin1()))
+            .convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // Saves in the open picker and waits for it to close with the main view's "保存成功".
+    void saveAndClose(QQuickWindow *picker)
+    {
+        click(picker, "saveUserPicButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isVisible(), kWaitMs);
+        QTRY_COMPARE(EkTest::itemText(qmlMainWindow(), "mainNotice"), QString("保存成功"));
     }
 
 private slots:
@@ -419,6 +482,102 @@ private slots:
         QCOMPARE(query.value(3).toInt(), 0);
         QCOMPARE(query.value(4).toString(), QString("张伟"));
         QVERIFY(!query.next());
+    }
+
+    // A click on the own picture opens the picker; a built-in picture saved there becomes the
+    // picture of the main view, and 李娜's client (logged in by the own-card case), told of the
+    // change, fetches it.
+    void builtInPictureIsSaved()
+    {
+        QQuickWindow *picker = openPicker();
+        QVERIFY(picker);
+        QVERIFY(!windowItem(picker, "saveUserPicButton")->property("enabled").toBool());
+        click(picker, "builtInPic7");
+        QCOMPARE(windowItem(picker, "userPicPreview")->property("source").toUrl(),
+            QUrl("qrc:///qml/ekvo/components/images/userpic/userpic_7.png"));
+        screenshot(picker, "mainview-userpic-builtin.png");
+        saveAndClose(picker);
+        QTRY_COMPARE_WITH_TIMEOUT(ownPictureShown(), builtInPicture(7), kWaitMs);
+        screenshot(qmlMainWindow(), "mainview-userpic-saved.png");
+        QCOMPARE(pictureLinaFetches(), builtInPicture(7));
+    }
+
+    // A refused save says "保存失败"; the answer to an earlier save that comes while a later one
+    // waits is not this save's ("不是本次操作,保存失败"); the later one's answer closes the picker.
+    void pickerTellsWhichAnswerIsItsOwn()
+    {
+        QQuickWindow *picker = openPicker();
+        QVERIFY(picker);
+        m_server.control("picture-fault refuse");
+        const auto restore = qScopeGuard([this] { m_server.control("picture-fault off"); });
+        click(picker, "builtInPic3");
+        click(picker, "saveUserPicButton");
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(picker, "userPicNotice"), QString("保存失败"), kWaitMs);
+        QVERIFY(windowItem(picker, "userPicNotice")->isVisible());
+        screenshot(picker, "mainview-userpic-refused.png");
+        QVERIFY(picker->isVisible());
+
+        m_server.control("picture-fault hold");
+        click(picker, "saveUserPicButton");
+        click(picker, "builtInPic5");
+        click(picker, "saveUserPicButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.control("picture-fault hold").value("held").toInt(), 2, kWaitMs);
+        QCOMPARE(m_server.control("picture-fault release").value("released").toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(picker, "userPicNotice"), QString("不是本次操作,保存失败"), kWaitMs);
+        screenshot(picker, "mainview-userpic-not-this-save.png");
+        QVERIFY(picker->isVisible());
+
+        QCOMPARE(m_server.control("picture-fault off").value("released").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isVisible(), kWaitMs);
+        QTRY_COMPARE(EkTest::itemText(qmlMainWindow(), "mainNotice"), QString("保存成功"));
+        QTRY_COMPARE_WITH_TIMEOUT(ownPictureShown(), builtInPicture(5), kWaitMs);
+    }
+
+    // A picture file chosen in the picker, its square moved to the file's left end: what is
+    // saved and shown is that square alone.
+    void croppedPictureIsSaved()
+    {
+        QTemporaryDir folder;
+        QImage file(600, 200, QImage::Format_RGB32);
+        file.fill(Qt::blue);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                file.setPixel(x, y, qRgb(255, 0, 0));
+        QVERIFY(file.save(folder.filePath("half.png")));
+
+        QQuickWindow *picker = openPicker();
+        QVERIFY(picker);
+        click(picker, "croppedTab");
+        click(picker, "chooseUserPicFile");
+        QVERIFY(EkTest::answerFileDialog(folder.path(), { "half.png" }, kWaitMs));
+        QQuickItem *selection = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((selection = windowItem(picker, "userPicSelection")) && selection->isVisible(), kWaitMs);
+        QTRY_VERIFY(windowItem(picker, "userPicPreview")->property("source").toString().startsWith("image://userpic/"));
+        // The first square stands in the middle, over both colours.
+        const QImage middle = Core::getInstance()->getUserPicImage().toImage();
+        QVERIFY(middle.pixel(0, middle.height() / 2) != middle.pixel(middle.width() - 1, middle.height() / 2));
+
+        const QPoint start = EkTest::centreOf(selection);
+        const QPoint end(5, start.y());
+        QTest::mousePress(picker, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(picker, start + (end - start) * step / 10, 20);
+        QTest::mouseRelease(picker, Qt::LeftButton, Qt::NoModifier, end, 20);
+        QTRY_COMPARE(selection->x(), 0.0);
+        // Red alone: the square's left end is the file's.
+        QTRY_COMPARE(QColor(Core::getInstance()->getUserPicImage().toImage().pixel(172, 172)), QColor(Qt::red));
+        screenshot(picker, "mainview-userpic-cropped.png");
+        saveAndClose(picker);
+
+        QImage shown;
+        QTRY_VERIFY_WITH_TIMEOUT(!(shown = ownPictureShown()).isNull() && shown != builtInPicture(5), kWaitMs);
+        for (const QPoint &at : { QPoint(0, 0), QPoint(shown.width() - 1, shown.height() - 1),
+                 QPoint(shown.width() / 2, shown.height() / 2) })
+            QCOMPARE(QColor(shown.pixel(at)), QColor(Qt::red));
+        screenshot(qmlMainWindow(), "mainview-userpic-cropped-saved.png");
+        const QImage fetched = pictureLinaFetches();
+        QCOMPARE(fetched.size(), shown.size());
+        QCOMPARE(QColor(fetched.pixel(fetched.width() / 2, fetched.height() / 2)), QColor(Qt::red));
     }
 
     // The phone-contact backup (2000 cards, every third with a second number) is stored, its

@@ -146,6 +146,7 @@ const Door kDoors[] = {
     { "chat: 截图", "screenShotView", [] { clickInChat("screenshotButton"); } },
     { "chat: 通话", "callView", [] { clickInChat("callButton"); } },
     { "main view: 群发", "groupTransView", [] { clickInMainView({ "groupSendButton" }); } },
+    { "main view: own picture", "userPicView", [] { clickInMainView({ "ownPicture" }); } },
     { "main view menu: 设置", "settingView", [] { clickInMainView({ "mainMenuButton", "mainMenuSettings" }); } },
     { "main view menu: 关于", "aboutView", [] { clickInMainView({ "mainMenuButton", "mainMenuAbout" }); } },
     { "circle search: 加入", "circleApplyView", askToJoinFoundCircle },
