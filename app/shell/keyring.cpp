@@ -27,9 +27,11 @@ Keyring::Result resultOf(QKeychain::Job *job, const char *operation)
     }
 }
 
-// Starts the job and answers once: when it finishes, or as Unavailable at the time limit. The job
+// Starts the job and answers once: when it finishes, or, for a read (the log-in form waits for it),
+// as Unavailable at the time limit. A keyring merely slow is no keyring missing: its late answer
+// makes it asked again, and a write or removal is answered with what the keyring did. The job
 // deletes itself when it ends, whenever that is.
-void run(QKeychain::Job *job, const char *operation, QObject *context, const Keyring::Done &done)
+void run(QKeychain::Job *job, const char *operation, QObject *context, const Keyring::Done &done, bool timed)
 {
     const bool hasContext = context != nullptr;
     QPointer<QObject> receiver(context);
@@ -54,8 +56,10 @@ void run(QKeychain::Job *job, const char *operation, QObject *context, const Key
             QStringLiteral("Keyring::%1: no answer in time").arg(QLatin1String(operation)));
         answer(Keyring::Unavailable, QString());
     });
-    QObject::connect(job, &QKeychain::Job::finished, job, [answer, operation](QKeychain::Job *finished) {
+    QObject::connect(job, &QKeychain::Job::finished, job, [answer, answered, operation](QKeychain::Job *finished) {
         const Keyring::Result result = resultOf(finished, operation);
+        if (*answered && result != Keyring::Unavailable)
+            unavailable.storeRelaxed(0);
         auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(finished);
         answer(result, result == Keyring::Ok && reader ? reader->textData() : QString());
     });
@@ -68,7 +72,8 @@ void run(QKeychain::Job *job, const char *operation, QObject *context, const Key
         }, Qt::QueuedConnection);
         return;
     }
-    deadline->start(Keyring::AnswerWaitMs);
+    if (timed)
+        deadline->start(Keyring::AnswerWaitMs);
     job->start();
 }
 
@@ -88,7 +93,7 @@ void Keyring::read(const QString &key, QObject *context, const Done &done)
 {
     auto *job = new QKeychain::ReadPasswordJob(QLatin1String(Service));
     job->setKey(key);
-    run(job, "read", context, done);
+    run(job, "read", context, done, true);
 }
 
 void Keyring::write(const QString &key, const QString &secret, QObject *context, const Done &done)
@@ -96,15 +101,18 @@ void Keyring::write(const QString &key, const QString &secret, QObject *context,
     auto *job = new QKeychain::WritePasswordJob(QLatin1String(Service));
     job->setKey(key);
     job->setTextData(secret);
-    run(job, "write", context, done);
+    run(job, "write", context, done, false);
 }
 
 void Keyring::remove(const QString &key, QObject *context, const Done &done)
 {
     auto *job = new QKeychain::DeletePasswordJob(QLatin1String(Service));
     job->setKey(key);
-    run(job, "remove", context, [done](Result result, const QString &secret) {
-        if (done)
-            done(result == NotFound ? Ok : result, secret);
-    });
+    run(
+        job, "remove", context,
+        [done](Result result, const QString &secret) {
+            if (done)
+                done(result == NotFound ? Ok : result, secret);
+        },
+        false);
 }

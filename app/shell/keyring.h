@@ -9,10 +9,11 @@ class QObject;
 // The user's keyring (the desktop's secret service, through QtKeychain), for secrets the program
 // must remember: the proxy password, remembered log-in passwords. No call waits: each answers
 // later, on the thread of its context object, through its done function, once: with the
-// keyring's answer, or Unavailable when none came within AnswerWaitMs (a desktop without a
-// keyring, or one that asks its user first). Nothing is stored anywhere else. After the first
-// Unavailable the keyring is not asked again for the rest of the session: every later call answers
-// Unavailable at once (a desktop without one would prompt its user at each call).
+// keyring's answer, or, for a read, Unavailable when none came within AnswerWaitMs (a desktop
+// without a keyring, or one that asks its user first). A write or removal always answers with what
+// the keyring did: a slow keyring still keeps the secret. Nothing is stored anywhere else. After an
+// Unavailable the keyring is not asked again: every later call answers Unavailable at once (a
+// desktop without one would prompt its user at each call), until a late answer shows it serves.
 class Keyring
 {
 public:

@@ -3,9 +3,12 @@
 #include "orgsteps.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+
+#include <limits>
 
 namespace {
 
@@ -47,9 +50,10 @@ QString startSignedIn(Harness &harness, const QList<double> &timingScales)
     return OrgSteps::logInAll(peers, kUserNumbers, kPassword);
 }
 
+// The peer's summary; thousands of messages take it a while to put together on a busy machine.
 QJsonObject summaryOf(PeerProcess &peer)
 {
-    return peer.invoke(QStringLiteral("PeerMessages.summary")).result.toObject();
+    return peer.invoke(QStringLiteral("PeerMessages.summary"), {}, kDeliveryWaitMs).result.toObject();
 }
 
 QList<int> statusesOf(const QJsonValue &value)
@@ -112,6 +116,29 @@ bool heartStat(PeerProcess &peer, int stat, int timeoutMs)
     return bool(peer.waitForSignal(
         QStringLiteral("EkEnterprise.HeartStat"), [stat](const QJsonArray &args) { return args.at(0).toInt(-1) == stat; },
         timeoutMs));
+}
+
+// Waits while the peer's count of sent messages that had that status grows, until it reaches
+// count; false when it stopped short for kDeliveryWaitMs. A loaded machine slows a burst of
+// thousands down, it does not stop it.
+bool waitForStatusOfAll(PeerProcess &peer, int status, int count, int *reached)
+{
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    *reached = -1;
+    EkTest::waitUntil(
+        [&] {
+            const QJsonObject tally
+                = peer.invoke(QStringLiteral("PeerMessages.tally"), { status }, kDeliveryWaitMs).result.toObject();
+            const int now = tally.value(QStringLiteral("withStatus")).toInt(-1);
+            if (now > *reached) {
+                *reached = now;
+                sinceProgress.restart();
+            }
+            return *reached >= count || sinceProgress.hasExpired(kDeliveryWaitMs);
+        },
+        std::numeric_limits<int>::max());
+    return *reached >= count;
 }
 
 bool waitLoggedIn(PeerProcess &peer)
@@ -348,23 +375,18 @@ void TestReliability::largeBurstsWithReceiptsEndWithoutResends()
         EK_CALL(harness.peer(i), "PeerMessages.sendBurst", { next, count, QStringLiteral("large %1").arg(i), 0 });
     }
     for (int i = 0; i < peers; ++i) {
-        QJsonObject sent;
-        const bool receipted = EkTest::waitUntil(
-            [&] {
-                sent = summaryOf(harness.peer(i)).value(QStringLiteral("sent")).toObject();
-                if (sent.size() < count)
-                    return false;
-                for (const QJsonValue &value : qAsConst(sent)) {
-                    if (!statusesOf(value).contains(kArrived))
-                        return false;
-                }
-                return true;
-            },
-            kDeliveryWaitMs);
+        int receipts = 0;
+        const bool receipted = waitForStatusOfAll(harness.peer(i), kArrived, count, &receipts);
+        const QJsonObject sent = summaryOf(harness.peer(i)).value(QStringLiteral("sent")).toObject();
         const QJsonObject received
             = summaryOf(harness.peer((i + 1) % peers)).value(QStringLiteral("received")).toObject();
         QVERIFY2(receipted,
-            qPrintable(QStringLiteral("peer %1: %2 sent, %3 received").arg(i).arg(sent.size()).arg(received.size())));
+            qPrintable(QStringLiteral("peer %1: %2 sent, %3 with the receipt, %4 received")
+                           .arg(i)
+                           .arg(sent.size())
+                           .arg(receipts)
+                           .arg(received.size())));
+        QCOMPARE(sent.size(), count);
         QCOMPARE(received.size(), count);
         for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
             QVERIFY(!statusesOf(entry.value()).contains(kNotSent));

@@ -7,6 +7,8 @@
 #include <QDBusServiceWatcher>
 #include <QFileInfo>
 
+#include <signal.h>
+
 PrivateKeyring::PrivateKeyring() = default;
 
 PrivateKeyring::~PrivateKeyring()
@@ -51,4 +53,14 @@ bool PrivateKeyring::start()
     EkTest::waitUntil([&] { return registered; }, 15000);
     QDBusConnection::disconnectFromBus(QStringLiteral("ekvo-keyring-probe"));
     return registered;
+}
+
+void PrivateKeyring::pause()
+{
+    ::kill(pid_t(m_keyring.processId()), SIGSTOP);
+}
+
+void PrivateKeyring::resume()
+{
+    ::kill(pid_t(m_keyring.processId()), SIGCONT);
 }

@@ -15,6 +15,9 @@ public:
 
     // False when the daemons are missing or the secret service did not come up in time.
     bool start();
+    // The keyring daemon stops answering until resumed, as a busy or starting keyring does.
+    void pause();
+    void resume();
 
 private:
     QProcess m_bus;

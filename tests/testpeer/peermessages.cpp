@@ -97,3 +97,12 @@ QJsonObject PeerMessages::summary() const
         { QStringLiteral("lastReceivedMs"), double(m_lastReceivedMs) },
         { QStringLiteral("lastStatusMs"), double(m_lastStatusMs) } };
 }
+
+QJsonObject PeerMessages::tally(int status) const
+{
+    int withStatus = 0;
+    for (const QList<int> &statuses : m_statuses)
+        withStatus += statuses.contains(status) ? 1 : 0;
+    return { { QStringLiteral("sent"), m_statuses.size() }, { QStringLiteral("withStatus"), withStatus },
+        { QStringLiteral("received"), m_received.size() } };
+}

@@ -30,6 +30,10 @@ public:
     // (the texts received, in order), "burstStartedMs", "lastReceivedMs", "lastStatusMs"} (times
     // since the epoch, 0 before the first).
     Q_INVOKABLE QJsonObject summary() const;
+    // The summary's counts, cheap to ask for while thousands of messages are under way: {"sent",
+    // "withStatus": the messages sent here that have had that status, "received": distinct
+    // messages received}.
+    Q_INVOKABLE QJsonObject tally(int status) const;
 
 signals:
     void burstSent(int count);

@@ -460,6 +460,12 @@ private slots:
             ++kept;
             QCOMPARE(list->visualItemRect(top).top(), topAt);
             QCOMPARE(list->itemWidget(top)->y(), topAt);
+            if (kept == 1) {
+                // Nor does the list scroll a moment later, when a click is no longer a double click.
+                QSignalSpy scrolled(bar, &QScrollBar::valueChanged);
+                QVERIFY2(!scrolled.wait(QApplication::doubleClickInterval() + 300),
+                    qPrintable(QString("scrolled to %1 after the click").arg(bar->value())));
+            }
             if (work.size() == 100)
                 screenshot(mainWindow(), "scrolled-back");
         }

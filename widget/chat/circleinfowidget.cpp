@@ -104,6 +104,8 @@ QWidget *CircleInfoWidget::buildNoticeBody()
     m_notice = plainLabel(QString(), body);
     m_notice->setObjectName(QStringLiteral("noticeLabel"));
     m_notice->setMinimumWidth(230);
+    // As wide as the notice it stands in for: the card keeps its width while the notice is edited.
+    m_editor->setMinimumWidth(m_notice->minimumWidth());
     m_notice->setWordWrap(true);
     m_notice->setMouseTracking(true);
     m_notice->setOpenExternalLinks(false);

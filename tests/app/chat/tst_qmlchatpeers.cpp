@@ -189,7 +189,7 @@ private:
 private slots:
     void initTestCase()
     {
-        logInBoth(kPassword, EKVO_QMLPEER, "10002");
+        logInBoth(kPassword, EKVO_QMLPEER, "10002", 1.0);
         QTRY_COMPARE_WITH_TIMEOUT(
             OnlineStatController::getInstance()->getOnlineStatEkid("10002"), int(OnlineStatController::OnLine), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);

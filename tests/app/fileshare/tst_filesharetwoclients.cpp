@@ -104,7 +104,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
-        m_bob = ProgramSteps::addProgramPeer(m_harness, EKVO_PROGRAMPEER, "wangfang", kPassword, kWaitMs);
+        m_bob = ProgramSteps::addProgramPeer(m_harness, EKVO_PROGRAMPEER, "wangfang", kPassword, kWaitMs, 1);
         QVERIFY(m_bob);
         const QVariantMap loggedIn = ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword);
         QVERIFY(loggedIn.contains("result"));

@@ -95,6 +95,28 @@ private slots:
         QCOMPARE(order, (QStringList { "write 0", "read third", "remove 0" }));
     }
 
+    // A keyring slower than the read's time limit: the write waits for it and keeps the secret;
+    // the read gives up in time, and the keyring's late answer has it asked again.
+    void slowKeyringStillServes()
+    {
+        using namespace KeyringAnswers;
+        Keyring::forgetUnavailable();
+        m_keyring.pause();
+        QObject context;
+        Answer written;
+        Keyring::write("ekvo-test:slow", "kept", &context, into(&written));
+        const Answer unread = read("ekvo-test:slow");
+        QVERIFY(unread.came);
+        QCOMPARE(unread.result, Keyring::Unavailable);
+        QVERIFY(!written.came);
+        m_keyring.resume();
+        QVERIFY(waitFor(written));
+        QCOMPARE(written.result, Keyring::Ok);
+        QTRY_VERIFY_WITH_TIMEOUT(Keyring::unavailableReason().isEmpty(), Keyring::AnswerWaitMs);
+        QCOMPARE(read("ekvo-test:slow").secret, QString("kept"));
+        QCOMPARE(KeyringAnswers::remove("ekvo-test:slow"), Keyring::Ok);
+    }
+
     // A password typed into config.ini moves to the keyring and serves every later start.
     void proxyPasswordRemembered()
     {

@@ -375,6 +375,9 @@ void RecordsList::addMoreInfoItem()
     link->setFixedHeight(link->sizeHint().height());
     connect(link, &QLabel::linkActivated, this, &RecordsList::_onGetMorMessage);
     auto *entry = new QListWidgetItem;
+    // The label leaves the press to the list: a row it could make current would be scrolled back
+    // into view a moment after the click, away from the place the older records kept.
+    entry->setFlags(Qt::NoItemFlags);
     insertItem(0, entry);
     _putWidget(entry, link, MoreLinkItem);
 }
