@@ -84,6 +84,7 @@ void DevControl::registerCommands()
     });
     add(QStringLiteral("silence"), [this](const QString &a) { return setCommandSilent(a); });
     add(QStringLiteral("org-silence"), [this](const QString &a) { return setOrgSubCommandSilent(a); });
+    add(QStringLiteral("org-admin"), [this](const QString &a) { return setAdministrator(a); });
     add(QStringLiteral("catalogue"), [this](const QString &a) {
         return m_server.state().funcCatalogue().apply(QJsonDocument::fromJson(a.toUtf8()).object());
     });
@@ -251,6 +252,19 @@ QJsonObject DevControl::setCommandSilent(const QString &arguments)
 }
 
 // "<sub-command> on|off": the same for one sub-command of the organisation command.
+// Makes an account an administrator of its organisation, or no longer one.
+QJsonObject DevControl::setAdministrator(const QString &arguments)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const DevAccount *found = words.size() == 2 ? m_server.state().findAccount(words.at(0).toUInt()) : nullptr;
+    if (!found || (words.at(1) != QLatin1String("on") && words.at(1) != QLatin1String("off")))
+        return { { QStringLiteral("error"), QStringLiteral("usage: org-admin <ekid> on|off") } };
+    DevAccount account = *found;
+    account.administrator = words.at(1) == QLatin1String("on");
+    m_server.state().addAccount(account);
+    return { { QStringLiteral("ekid"), double(account.ekid) }, { QStringLiteral("administrator"), account.administrator } };
+}
+
 QJsonObject DevControl::setOrgSubCommandSilent(const QString &arguments)
 {
     quint8 subCommand = 0;

@@ -26,6 +26,7 @@ private:
     QJsonObject setHeartbeatMuted(bool muted);
     QJsonObject setCommandSilent(const QString &arguments);
     QJsonObject setOrgSubCommandSilent(const QString &arguments);
+    QJsonObject setAdministrator(const QString &arguments);
     QJsonObject accounts() const;
     QJsonObject logins() const;
     QJsonObject setPlatform(const QString &arguments);

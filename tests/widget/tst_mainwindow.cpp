@@ -679,15 +679,16 @@ private slots:
     // again, and the header under her name, the organisation page and the tree take the new names.
     void organisationRenamedElsewhereReachesTheHeader()
     {
-        PeerProcess *zhang = m_harness.addPeer(Harness::realTimings());
-        QVERIFY2(zhang, qPrintable(m_harness.errorText()));
-        QCOMPARE(OrgSteps::logIn(*zhang, "zhangwei", kPassword).value("result").toInt(-1), 0);
+        // 王芳, made a second administrator, renames it: a second log-in of 张伟 would end this session.
+        QCOMPARE(m_harness.server().control("org-admin 10002 on").value("administrator").toBool(), true);
+        const auto demote = qScopeGuard([this] { m_harness.server().control("org-admin 10002 off"); });
+        PeerProcess *admin = m_wang;
         QCOMPARE(mainWindow()->leftColumn()->userInfo()->orgLabel()->text(), QString("Ekvo"));
-        EK_CALL(*zhang, "EkEnterprise.regEnterprise",
+        EK_CALL(*admin, "EkEnterprise.regEnterprise",
             { QJsonObject { { "edittype", 1 }, { "orgid", 1001 }, { "name", QStringLiteral("Ekvo 示范企业") },
                 { "shortname", QStringLiteral("示范") }, { "defaultpassword", "" }, { "createname", QStringLiteral("张伟") },
                 { "createtel", "" }, { "createphone", "13800010001" } } });
-        QVERIFY(zhang->waitForSignal(QStringLiteral("EkEnterprise.regResult"), OrgSteps::with({ { "result", 0 } }), kWaitMs));
+        QVERIFY(admin->waitForSignal(QStringLiteral("EkEnterprise.regResult"), OrgSteps::with({ { "result", 0 } }), kWaitMs));
         QTRY_COMPARE_WITH_TIMEOUT(mainWindow()->leftColumn()->userInfo()->orgLabel()->text(), QString("示范"), kWaitMs);
         QCOMPARE(mainWindow()->orgPage()->valueLabels().at(0)->text(), QString("Ekvo 示范企业"));
         QCOMPARE(mainWindow()->orgPage()->valueLabels().at(1)->text(), QString("示范"));
