@@ -91,21 +91,17 @@ void ShellStartup::prepare(SingleApplication &application)
     // Neither interface needs GL before its first web page, which spares the GL driver (tens of
     // MB with a software one): the widget interface's windows are plain raster ones (no
     // QOpenGLWidget or QQuickWidget in them), and the QML interface's windows draw with Qt Quick's
-    // software renderer (its views use no shader effects). Where QT_QUICK_BACKEND chooses the
-    // renderer, the shared GL context is made at once as before: a GL renderer's windows share
-    // only with a context made before them.
+    // software renderer (its views use no shader effects), unless QT_QUICK_BACKEND chooses another.
     if (Utils::getInstance()->widgetInterface())
         QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    else if (!drawQuickWindowsInSoftware())
-        shareGlContexts();
+    else
+        drawQuickWindowsInSoftware();
 }
 
-bool ShellStartup::drawQuickWindowsInSoftware()
+void ShellStartup::drawQuickWindowsInSoftware()
 {
-    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
-        return false;
-    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
-    return true;
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 }
 
 void ShellStartup::shareGlContexts()

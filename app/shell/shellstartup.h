@@ -26,9 +26,8 @@ public:
     // the Clipboard QML type, the queued global initialisation, the render loop, and the windows'
     // drawing without GL.
     static void prepare(SingleApplication &application);
-    // Qt Quick's software renderer for every Quick window made later, unless QT_QUICK_BACKEND
-    // chooses one (then false); before the first window.
-    static bool drawQuickWindowsInSoftware();
+    // Qt Quick's software renderer for every Quick window made later; before the first one.
+    static void drawQuickWindowsInSoftware();
     // The program's resource bundles (images, QML views, style sheets); a second call does nothing.
     static void registerResources();
     // Qt's own Chinese texts (file dialogs, standard buttons) from the system's Qt translations;
