@@ -14,8 +14,6 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QOpenGLContext>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTimer>
 #include <QTranslator>
 #include <QtQml>
@@ -88,20 +86,13 @@ void ShellStartup::prepare(SingleApplication &application)
     static ExitEventProcesser exitEventProcesser;
     application.installNativeEventFilter(&exitEventProcesser);
     qputenv("QSG_RENDER_LOOP", "threaded");
-    // Neither interface needs GL before its first web page, which spares the GL driver (tens of
-    // MB with a software one): the widget interface's windows are plain raster ones (no
-    // QOpenGLWidget or QQuickWidget in them), and the QML interface's windows draw with Qt Quick's
-    // software renderer (its views use no shader effects), unless QT_QUICK_BACKEND chooses another.
+    // The QML interface's windows draw with GL from the first one on. The widget interface needs
+    // GL only with its first web page or QML window: its widget windows are plain raster ones (no
+    // QOpenGLWidget or QQuickWidget in them), which spares the GL driver.
     if (Utils::getInstance()->widgetInterface())
         QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     else
-        drawQuickWindowsInSoftware();
-}
-
-void ShellStartup::drawQuickWindowsInSoftware()
-{
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
-        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+        shareGlContexts();
 }
 
 void ShellStartup::shareGlContexts()

@@ -23,11 +23,9 @@ public:
     // they start) runs without the sandbox. A switch the user set is left alone.
     static void webEngineStarting(bool starting, bool asRoot);
     // What follows the single-instance decision: resources, font, name and version, style sheet,
-    // the Clipboard QML type, the queued global initialisation, the render loop, and the windows'
-    // drawing without GL.
+    // the Clipboard QML type, the queued global initialisation, the render loop, and in the QML
+    // interface the shared GL context.
     static void prepare(SingleApplication &application);
-    // Qt Quick's software renderer for every Quick window made later; before the first one.
-    static void drawQuickWindowsInSoftware();
     // The program's resource bundles (images, QML views, style sheets); a second call does nothing.
     static void registerResources();
     // Qt's own Chinese texts (file dialogs, standard buttons) from the system's Qt translations;

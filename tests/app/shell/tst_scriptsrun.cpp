@@ -76,34 +76,6 @@ private:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    // The process id of the client last started in an interface.
-    static qint64 clientPid(const ScriptRun &run, const QString &interface)
-    {
-        qint64 pid = 0;
-        for (const QJsonObject &event : events(run)) {
-            if (event.value("event").toString() == "started" && event.value("interface").toString() == interface)
-                pid = event.value("pid").toVariant().toLongLong();
-        }
-        return pid;
-    }
-
-    // The GL driver's libraries a process has loaded (the driver, its shader compiler).
-    static QStringList glLibraries(qint64 pid)
-    {
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-        QStringList found;
-        if (!maps.open(QIODevice::ReadOnly))
-            return { "no maps" };
-        for (const QByteArray &line : maps.readAll().split('\n')) {
-            const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
-            const QString name = path.section('/', -1);
-            if (!found.contains(name) && line.contains('/')
-                && (name.contains("_dri.so") || name.startsWith("libLLVM")))
-                found << name;
-        }
-        return found;
-    }
-
     static QString output(ScriptRun &run) { return QString::fromUtf8(run.process.readAll()).right(6000); }
 
     // scripts/run with the test's folders and these arguments; its client reports to its hook.
@@ -113,8 +85,6 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("EKVO_TEST_HOOK", run.hook);
         environment.remove("DBUS_SESSION_BUS_ADDRESS");
-        // The program chooses how its windows draw, as on a user's desktop.
-        environment.remove("QT_QUICK_BACKEND");
         run.process.setProcessEnvironment(environment);
         run.process.setProcessChannelMode(QProcess::MergedChannels);
         run.process.start("bash",
@@ -269,8 +239,6 @@ private slots:
         // So does the restarted client, to the stand-in that stayed.
         QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(output(m_first)), StartMs);
         QCOMPARE(m_first.process.state(), QProcess::Running);
-        // Logged in, the QML interface draws without GL: no GL driver until a web page.
-        QCOMPARE(glLibraries(clientPid(m_first, "qml")), QStringList());
         quitClient(m_first);
         endedCleanly(m_first, runMark());
     }
