@@ -1,5 +1,8 @@
 // Contact search over generated contacts: the search index (pinyin weighing of name, phone,
-// company and post) per typed text, beside a plain substring scan of the same texts.
+// company and post) per typed text, beside a plain substring scan of the same texts. Each text is
+// timed as a first search (nothing typed before it), as typed after the same text without its last
+// character (the search narrows the matches before), and through search(), which copies every
+// match.
 //
 // Usage: bench_contactsearch [contacts] [rounds]
 
@@ -11,6 +14,7 @@
 #include <QVector>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -91,29 +95,46 @@ int main(int argc, char *argv[])
     cs_list *index = buildIndex(people);
     const double buildMs = timer.nsecsElapsed() / 1e6;
     std::printf("%d contacts, index built in %.1f ms\n\n", count, buildMs);
-    std::printf("%-10s %8s %14s %10s %16s\n", "text", "matches", "index ms", "scanned", "substring ms");
+    std::printf("%-10s %8s %12s %12s %12s %10s %14s\n", "text", "matches", "first ms", "typed ms", "copies ms",
+        "scanned", "substring ms");
 
+    cs_searcher searcher(index);
     const QStringList texts { QStringLiteral("z"), QStringLiteral("zw"), QStringLiteral("zwe"), QStringLiteral("lina"),
         QStringLiteral("138"), QStringLiteral("张伟") };
     for (const QString &text : texts) {
         const QVector<cs_char> characters = units(text);
         const QByteArray letters = text.toUtf8();
         const bool han = hasHanZi(characters.constData()) != 0;
-        int matches = 0;
+        const int mode = han ? CS_MODE_CHARACTER : CS_MODE_PINYIN;
+        const void *key = han ? static_cast<const void *>(characters.constData()) : letters.constData();
+        const QVector<cs_char> shorterCharacters = units(text.chopped(1));
+        const QByteArray shorterLetters = text.chopped(1).toUtf8();
+        const void *shorter = han ? static_cast<const void *>(shorterCharacters.constData()) : shorterLetters.constData();
+        // Time of the search of text after the search of before (not timed).
+        const auto timed = [&](const void *before) {
+            qint64 nanoseconds = 0;
+            int found = 0;
+            for (int round = 0; round < rounds; ++round) {
+                searcher.find(before, mode);
+                timer.restart();
+                found = int(searcher.find(key, mode).size());
+                nanoseconds += timer.nsecsElapsed();
+            }
+            return std::make_pair(nanoseconds / 1e6 / rounds, found);
+        };
+        const auto [firstMs, matches] = timed(han ? static_cast<const void *>(u"") : "");
+        const double typedMs = timed(shorter).first;
         timer.restart();
-        for (int round = 0; round < rounds; ++round) {
-            cs_list *found = han ? search(index, characters.constData(), CS_MODE_CHARACTER)
-                                 : search(index, letters.constData(), CS_MODE_PINYIN);
-            matches = found->count;
-            cl_free(found);
-        }
-        const double indexMs = timer.nsecsElapsed() / 1e6 / rounds;
+        for (int round = 0; round < rounds; ++round)
+            cl_free(search(index, key, mode));
+        const double copiesMs = timer.nsecsElapsed() / 1e6 / rounds;
         int scanned = 0;
         timer.restart();
         for (int round = 0; round < rounds; ++round)
             scanned = plainScan(people, text);
         const double scanMs = timer.nsecsElapsed() / 1e6 / rounds;
-        std::printf("%-10s %8d %14.3f %10d %16.3f\n", qPrintable(text), matches, indexMs, scanned, scanMs);
+        std::printf("%-10s %8d %12.3f %12.3f %12.3f %10d %14.3f\n", qPrintable(text), matches, firstMs, typedMs, copiesMs,
+            scanned, scanMs);
     }
     cl_free(index);
     return 0;

@@ -80,6 +80,7 @@ ContactListController::~ContactListController()
 {
     delete m_results;
     delete m_contacts;
+    m_searcher.reset();
     cl_free(m_index);
 }
 
@@ -150,6 +151,7 @@ void ContactListController::addToFullList(QList<Contact *> contacts, bool sort)
 
 void ContactListController::initSearchContact()
 {
+    m_searcher.reset();
     cl_free(m_index);
     m_index = cl_create();
     while (m_contacts->canFetchMore(QModelIndex()))
@@ -165,6 +167,7 @@ void ContactListController::initSearchContact()
         items.append(item);
     }
     cl_add_all(m_index, items.data(), items.size());
+    m_searcher = std::make_unique<cs_searcher>(m_index);
     m_indexBuilt = true;
 }
 
@@ -195,11 +198,12 @@ void ContactListController::searchContact(QString strKey)
     const QVector<cs_char> key = units(strKey);
     const QByteArray bytes = strKey.toUtf8();
     const bool characters = hasHanZi(key.constData()) != 0;
-    cs_list *found = characters ? search(m_index, key.constData(), CS_MODE_CHARACTER)
-                                : search(m_index, bytes.constData(), CS_MODE_PINYIN);
+    const std::vector<cs_match> &found = characters ? m_searcher->find(key.constData(), CS_MODE_CHARACTER)
+                                                    : m_searcher->find(bytes.constData(), CS_MODE_PINYIN);
     QList<Contact *> results;
     const QString own = ownEkid();
-    for (const cs_item *item = found->head; item; item = item->next) {
+    for (const cs_match &match : found) {
+        const cs_item *item = match.item;
         Contact *source = m_contacts->get(item->id);
         // Nobody searches for himself: the own account is left out.
         if (!source || (source->NodeType() == QLatin1String("emp") && source->Ekid() == own))
@@ -207,14 +211,13 @@ void ContactListController::searchContact(QString strKey)
         auto *copy = new Contact(source);
         const cs_info_item *name = ci_get(item, 0);
         copy->setName(storedText(name));
-        copy->setHighlightName(highlight(copy->Name(), strKey, name ? name->weight : 0));
+        copy->setHighlightName(highlight(copy->Name(), strKey, name ? match.weights[0] : 0));
         copy->setPhone(highlight(storedText(ci_get(item, 1)), strKey, 0));
         copy->setCompany(highlight(storedText(ci_get(item, 2)), strKey, 0));
         copy->setPost(highlight(storedText(ci_get(item, 3)), strKey, 0));
         results.append(copy);
     }
     m_results->add(results);
-    cl_free(found);
 }
 
 int ContactListController::getSearchModelCount()

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class ContactListModel;
 struct cs_list;
+class cs_searcher;
 
 // The search box of both interfaces: a full contact list (colleagues with their department,
 // customers; on request circles and backed-up phone contacts) with a search index over each
@@ -70,6 +73,7 @@ private:
     ContactListModel *m_contacts = nullptr;
     ContactListModel *m_results = nullptr;
     cs_list *m_index = nullptr;
+    std::unique_ptr<cs_searcher> m_searcher;
     bool m_indexBuilt = false;
     QString m_serverSearch;
     // The numbers of the last phone-contact backup, asked about once its cards are stored.

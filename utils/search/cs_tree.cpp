@@ -4,6 +4,7 @@
 #include "pinyintables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,130 @@ void resetList(cs_list *list)
 int64_t bestWeight(const cs_item *item)
 {
     return item->best ? item->best->weight : 0;
+}
+
+// Counts the changes of items and lists; a searcher's table holds while it stays.
+std::atomic<uint64_t> Generation { 1 };
+
+void changed()
+{
+    Generation.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Letters and digits have a bit each, other bytes share the rest.
+uint64_t letterBit(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return uint64_t(1) << (c - 'a');
+    if (c >= '0' && c <= '9')
+        return uint64_t(1) << (26 + c - '0');
+    return uint64_t(1) << (36 + c % 28);
+}
+
+uint64_t codeBit(cs_char unit)
+{
+    return uint64_t(1) << (unit % 64);
+}
+
+void setMasks(cs_info_item *cii)
+{
+    // Single readings point into PinYinNum, which must be filled before they are read.
+    static const bool tablesReady = (convert_init(), true);
+    (void)tablesReady;
+    cii->letters = 0;
+    cii->codes = 0;
+    for (int i = 0; i < cii->words_count; ++i) {
+        const WordCode &word = cii->words[i];
+        cii->codes |= codeBit(word.code);
+        if (word.count <= 0) {
+            char c = char(word.code & 0xFF);
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+            cii->letters |= letterBit(static_cast<unsigned char>(c));
+            continue;
+        }
+        for (int r = 0; r < word.count; ++r) {
+            for (const char *c = get_pinyin(word.readings[r]); c && *c; ++c)
+                cii->letters |= letterBit(static_cast<unsigned char>(*c));
+        }
+    }
+}
+
+// What a search text asks of a text's masks: every byte (or unit) of it must be able to match
+// one of the text's. In keypad mode a digit matches the letters on its key as well.
+class Query
+{
+public:
+    Query(const void *search, int mode)
+    {
+        if (mode == CS_MODE_CHARACTER) {
+            for (const cs_char *unit = static_cast<const cs_char *>(search); *unit; ++unit)
+                m_codes |= codeBit(*unit);
+            return;
+        }
+        for (const char *c = static_cast<const char *>(search); *c; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            if (mode == CS_MODE_PINYIN)
+                m_letters |= letterBit(byte);
+            else
+                addKeypadByte(byte);
+        }
+    }
+
+    bool admits(uint64_t letters, uint64_t codes) const
+    {
+        if ((letters & m_letters) != m_letters || (codes & m_codes) != m_codes)
+            return false;
+        for (const uint64_t anyOf : m_anyOf) {
+            if ((letters & anyOf) == 0)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    void addKeypadByte(unsigned char byte)
+    {
+        uint64_t anyOf = letterBit(byte);
+        for (char letter = 'a'; letter <= 'z'; ++letter) {
+            if (convert_pychar_to_number(letter) == char(byte))
+                anyOf |= letterBit(static_cast<unsigned char>(letter));
+        }
+        if (std::find(m_anyOf.begin(), m_anyOf.end(), anyOf) == m_anyOf.end())
+            m_anyOf.push_back(anyOf);
+    }
+
+    uint64_t m_letters = 0;
+    uint64_t m_codes = 0;
+    std::vector<uint64_t> m_anyOf;
+};
+
+// ci_get_weight with the texts the query rules out weighed 0 without a look at their words.
+int64_t weighItem(cs_item *item, const void *search, int mode, const Query &query)
+{
+    item->best = nullptr;
+    int64_t max = 0;
+    for (cs_info_item *cii = item->head; cii; cii = cii->next) {
+        int64_t weight = 0;
+        if (!query.admits(cii->letters, cii->codes))
+            cii->weight = 0;
+        else if (mode == CS_MODE_CHARACTER)
+            weight = cii_get_weight_unicode(cii, static_cast<const cs_char *>(search));
+        else
+            weight = cii_get_weight2(cii, static_cast<const char *>(search), mode);
+        if (weight > max) {
+            max = weight;
+            item->best = cii;
+        }
+    }
+    return max;
+}
+
+void sortByWeight(std::vector<cs_item *> &items)
+{
+    // Falling weight, equal weights in list order: what inserting each by weight gives.
+    std::stable_sort(items.begin(), items.end(),
+        [](const cs_item *a, const cs_item *b) { return bestWeight(a) > bestWeight(b); });
 }
 
 } // namespace
@@ -265,6 +390,7 @@ cs_info_item *cii_create(const cs_char *text)
     cs_info_item *cii = newInfoItem(length);
     for (int i = 0; i < length; ++i)
         Word2Code(text[i], &cii->words[i]);
+    setMasks(cii);
     return cii;
 }
 
@@ -281,6 +407,8 @@ cs_info_item *cii_copy(const cs_info_item *cii)
     assert(cii != nullptr && "cii!=NULL");
     cs_info_item *copy = newInfoItem(cii->words_count);
     copy->weight = cii->weight;
+    copy->letters = cii->letters;
+    copy->codes = cii->codes;
     if (cii->words_count > 0)
         std::memcpy(copy->words, cii->words, sizeof(WordCode) * size_t(cii->words_count));
     return copy;
@@ -398,12 +526,14 @@ cs_item *ci_create()
 void ci_init(cs_item *item)
 {
     assert(item != nullptr && "item!=NULL");
+    changed();
     *item = cs_item {};
 }
 
 void ci_remove_all(cs_item *item)
 {
     assert(item != nullptr && "item!=NULL");
+    changed();
     for (cs_info_item *cii = item->head; cii;) {
         cs_info_item *next = cii->next;
         cii_free(cii);
@@ -424,6 +554,7 @@ int ci_add(cs_item *item, cs_info_item *info_item)
 {
     assert(item != nullptr && "item!=NULL");
     assert(info_item != nullptr && "info_item!=NULL");
+    changed();
     info_item->next = nullptr;
     if (item->tail)
         item->tail->next = info_item;
@@ -437,6 +568,7 @@ int ci_modify(cs_item *item, cs_info_item *info_item, cs_info_item *new_info_ite
 {
     assert(item != nullptr && "item!=NULL");
     assert(new_info_item != nullptr && "new_info_item!=NULL");
+    changed();
     if (info_item == new_info_item)
         return 0;
     cs_info_item *before = nullptr;
@@ -458,6 +590,7 @@ int ci_modify(cs_item *item, cs_info_item *info_item, cs_info_item *new_info_ite
 int ci_remove(cs_item *item, cs_info_item *info_item)
 {
     assert(item != nullptr && "item!=NULL");
+    changed();
     cs_info_item *before = nullptr;
     for (cs_info_item *cii = item->head; cii; before = cii, cii = cii->next) {
         if (cii != info_item)
@@ -509,18 +642,7 @@ int64_t ci_get_weight(cs_item *item, const void *search, int mode)
 {
     assert(item != nullptr && "item!=NULL");
     assert(search != nullptr && "search!=NULL");
-    item->best = nullptr;
-    int64_t max = 0;
-    for (cs_info_item *cii = item->head; cii; cii = cii->next) {
-        const int64_t weight = mode == CS_MODE_CHARACTER
-            ? cii_get_weight_unicode(cii, static_cast<const cs_char *>(search))
-            : cii_get_weight2(cii, static_cast<const char *>(search), mode);
-        if (weight > max) {
-            max = weight;
-            item->best = cii;
-        }
-    }
-    return max;
+    return weighItem(item, search, mode, Query(search, mode));
 }
 
 // Lists.
@@ -536,6 +658,7 @@ cs_list *cl_create()
 void cl_init(cs_list *list)
 {
     assert(list != nullptr && "list!=NULL");
+    changed();
     convert_init();
     resetList(list);
 }
@@ -544,6 +667,7 @@ int cl_add(cs_list *list, cs_item *item, bool by_weight)
 {
     assert(list != nullptr && "list!=NULL");
     assert(item != nullptr && "item!=NULL");
+    changed();
     if (by_weight)
         list->ordered = false;
     else if (list->ordered && list->tail && list->tail != item && cmpItems(item, list->tail) >= 0) {
@@ -564,6 +688,7 @@ int cl_add(cs_list *list, cs_item *item, bool by_weight)
 int cl_add_all(cs_list *list, cs_item **items, int count)
 {
     assert(list != nullptr && "list!=NULL");
+    changed();
     if (list->head || count < 2) {
         for (int i = 0; i < count; ++i)
             cl_add(list, items[i], false);
@@ -581,6 +706,7 @@ int cl_remove(cs_list *list, const cs_item *item)
 {
     assert(list != nullptr && "list!=NULL");
     assert(item != nullptr && "item!=NULL");
+    changed();
     convert_init();
     cs_item *before = nullptr;
     for (cs_item *listed = list->head; listed; before = listed, listed = listed->next) {
@@ -605,6 +731,7 @@ int cl_modify(cs_list *list, cs_item *new_item)
 int cl_remove_all(cs_list *list)
 {
     assert(list != nullptr && "list!=NULL");
+    changed();
     convert_init();
     for (cs_item *item = list->head; item;) {
         cs_item *next = item->next;
@@ -658,18 +785,107 @@ cs_list *search(cs_list *list, const void *search, int mode)
     assert(list != nullptr && "list!=NULL");
     assert(search != nullptr && "search!=NULL");
     cs_list *result = cl_create();
+    const Query query(search, mode);
     std::vector<cs_item *> matches;
     for (cs_item *item = list->head; item; item = item->next) {
-        if (ci_get_weight(item, search, mode) > 0)
+        if (weighItem(item, search, mode, query) > 0)
             matches.push_back(ci_copy(item));
     }
-    // Falling weight, equal weights in list order: what inserting each by weight gives.
-    std::stable_sort(matches.begin(), matches.end(),
-        [](const cs_item *a, const cs_item *b) { return bestWeight(a) > bestWeight(b); });
+    sortByWeight(matches);
     for (cs_item *copy : matches)
         linkAfter(result, result->tail, copy);
     result->ordered = false;
     return result;
+}
+
+cs_searcher::cs_searcher(cs_list *list)
+    : m_list(list)
+{
+    assert(list != nullptr && "list!=NULL");
+}
+
+void cs_searcher::rebuild()
+{
+    m_generation = Generation.load(std::memory_order_relaxed);
+    m_entries.clear();
+    m_texts.clear();
+    m_words.clear();
+    m_entries.reserve(size_t(m_list->count));
+    for (cs_item *item = m_list->head; item; item = item->next) {
+        Entry entry { item, 0, 0, int32_t(m_texts.size()), 0 };
+        for (const cs_info_item *cii = item->head; cii; cii = cii->next) {
+            entry.letters |= cii->letters;
+            entry.codes |= cii->codes;
+            ++entry.textCount;
+            m_texts.push_back({ cii->letters, cii->codes, int32_t(m_words.size()), cii->words_count });
+            m_words.insert(m_words.end(), cii->words, cii->words + cii->words_count);
+        }
+        m_entries.push_back(entry);
+    }
+    m_lastText.clear();
+    m_lastMode = -1;
+    m_lastMatches.clear();
+}
+
+const std::vector<cs_match> &cs_searcher::find(const void *search, int mode)
+{
+    assert(search != nullptr && "search!=NULL");
+    if (m_generation != Generation.load(std::memory_order_relaxed))
+        rebuild();
+    const std::string text = mode == CS_MODE_CHARACTER
+        ? std::string(static_cast<const char *>(search), sizeof(cs_char) * size_t(u2slen(static_cast<const cs_char *>(search))))
+        : std::string(static_cast<const char *>(search));
+    const bool narrows = mode == m_lastMode && !m_lastText.empty() && text.compare(0, m_lastText.size(), m_lastText) == 0;
+    const Query query(search, mode);
+    std::vector<int> &matched = m_matched;
+    std::vector<size_t> &firstWeights = m_firstWeights;
+    matched.clear();
+    firstWeights.clear();
+    m_matches.clear();
+    m_weights.clear();
+    const auto weigh = [&](int index) {
+        const Entry &entry = m_entries[size_t(index)];
+        if (!query.admits(entry.letters, entry.codes))
+            return;
+        const size_t firstWeight = m_weights.size();
+        int64_t max = 0;
+        for (int t = entry.firstText; t < entry.firstText + entry.textCount; ++t) {
+            const Text &words = m_texts[size_t(t)];
+            int64_t weight = 0;
+            if (query.admits(words.letters, words.codes)) {
+                cs_info_item view {};
+                view.words_count = words.wordCount;
+                view.words = m_words.data() + words.firstWord;
+                weight = mode == CS_MODE_CHARACTER ? cii_get_weight_unicode(&view, static_cast<const cs_char *>(search))
+                                                   : cii_get_weight2(&view, static_cast<const char *>(search), mode);
+            }
+            m_weights.push_back(weight);
+            max = std::max(max, weight);
+        }
+        if (max == 0) {
+            m_weights.resize(firstWeight);
+            return;
+        }
+        matched.push_back(index);
+        firstWeights.push_back(firstWeight);
+        m_matches.push_back({ entry.item, max, nullptr });
+    };
+    if (narrows) {
+        for (const int index : m_lastMatches)
+            weigh(index);
+    } else if (!text.empty()) {
+        for (int index = 0; index < int(m_entries.size()); ++index)
+            weigh(index);
+    }
+    // The weights stopped moving: point each match at its own.
+    for (size_t n = 0; n < m_matches.size(); ++n)
+        m_matches[n].weights = m_weights.data() + firstWeights[n];
+    std::stable_sort(m_matches.begin(), m_matches.end(),
+        [](const cs_match &a, const cs_match &b) { return a.weight > b.weight; });
+    m_lastText = text;
+    m_lastMode = mode;
+    m_lastMatches.swap(m_matched);
+    return m_matches;
 }
 
 // Spelling trees.

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -72,6 +73,83 @@ QList<int> idsOf(const cs_list *list)
     QList<int> ids;
     for (const cs_item *item = list->head; item; item = item->next)
         ids << item->id;
+    return ids;
+}
+
+// Contacts of name, phone, department and post, with readings of several kinds: characters with
+// more than one reading, Latin and full-width letters, a text past the 63 weighed words.
+List contactIndex(int count)
+{
+    const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘单解");
+    const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂华建国志红文斌玉行长重乐");
+    const QStringList departments { "研发部", "市场部", "客户端组", "总经办", "项目一组", "Ａ组", "行政部" };
+    const QStringList posts { "工程师", "经理", "销售代表", "测试工程师", "", "Tom王的助理", QString(70, 'x') + "zsm" };
+    List list(cl_create());
+    QVector<cs_item *> items;
+    for (int i = 0; i < count; ++i) {
+        QString name = surnames.at(i % surnames.size());
+        name += given.at((i / surnames.size()) % given.size());
+        if (i % 3 == 0)
+            name += given.at((i * 7) % given.size());
+        if (i % 41 == 0)
+            name = QStringLiteral("Tom") + name;
+        const QString phone = QStringLiteral("138%1").arg(i * 7919 % 100000000, 8, 10, QLatin1Char('0'));
+        cs_item *item = ci_create();
+        item->id = i;
+        for (const QString &text : { name, phone, departments.at(i % departments.size()), posts.at(i % posts.size()) })
+            ci_add(item, cii_create(units(text).constData()));
+        items << item;
+    }
+    cl_add_all(list.get(), items.data(), items.size());
+    return list;
+}
+
+struct Ranked
+{
+    int id;
+    int64_t weight;
+    bool operator==(const Ranked &other) const { return id == other.id && weight == other.weight; }
+};
+
+QList<Ranked> rankingOf(const cs_list *list)
+{
+    QList<Ranked> ranking;
+    for (const cs_item *item = list->head; item; item = item->next)
+        ranking << Ranked { item->id, item->best ? item->best->weight : 0 };
+    return ranking;
+}
+
+QList<Ranked> rankingOf(const std::vector<cs_match> &matches)
+{
+    QList<Ranked> ranking;
+    for (const cs_match &match : matches)
+        ranking << Ranked { match.item->id, match.weight };
+    return ranking;
+}
+
+// Every text of every item weighed, the heaviest per item, by falling weight and then list order.
+QList<Ranked> weighedOneByOne(const cs_list *list, const QString &text, int mode)
+{
+    const QVector<cs_char> characters = units(text);
+    const QByteArray bytes = text.toUtf8();
+    QList<Ranked> ranking;
+    for (const cs_item *item = list->head; item; item = item->next) {
+        int64_t best = 0;
+        for (cs_info_item *cii = item->head; cii; cii = cii->next)
+            best = std::max(best, mode == CS_MODE_CHARACTER ? cii_get_weight_unicode(cii, characters.constData())
+                                                            : cii_get_weight2(cii, bytes.constData(), mode));
+        if (best > 0)
+            ranking << Ranked { item->id, best };
+    }
+    std::stable_sort(ranking.begin(), ranking.end(), [](const Ranked &a, const Ranked &b) { return a.weight > b.weight; });
+    return ranking;
+}
+
+QList<int> idsOf(const QList<Ranked> &ranking)
+{
+    QList<int> ids;
+    for (const Ranked &ranked : ranking)
+        ids << ranked.id;
     return ids;
 }
 
@@ -212,6 +290,121 @@ private slots:
         QCOMPARE(cii_get_weight2(late.cii, "zsm", CS_MODE_PINYIN), int64_t(0));
         InfoItem edge(QString(62, QChar('x')) + "z");
         QCOMPARE(wordsOf(cii_get_weight2(edge.cii, "z", CS_MODE_PINYIN)), QList<int> { 62 });
+    }
+
+    // The ranking of the full scan before the masks and the narrowing, recorded for a fixed set of
+    // contacts: the number of matches and the first eight ids.
+    void rankingStaysAsItWas_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("matches");
+        QTest::addColumn<QList<int>>("first");
+        QTest::newRow("letters z") << "z" << CS_MODE_PINYIN << 312 << QList<int> { 164, 185, 70, 265, 382, 304, 226, 109 };
+        QTest::newRow("letters zh") << "zh" << CS_MODE_PINYIN << 174 << QList<int> { 73, 268, 385, 307, 229, 112, 346, 34 };
+        QTest::newRow("letters zha") << "zha" << CS_MODE_PINYIN << 32 << QList<int> { 236, 392, 353, 275, 197, 80, 314, 2 };
+        QTest::newRow("letters zhang") << "zhang" << CS_MODE_PINYIN << 21 << QList<int> { 236, 392, 353, 275, 197, 80, 314, 2 };
+        QTest::newRow("letters zw") << "zw" << CS_MODE_PINYIN << 7 << QList<int> { 31, 34, 2, 7, 20, 9, 13 };
+        QTest::newRow("letters zwe") << "zwe" << CS_MODE_PINYIN << 7 << QList<int> { 31, 34, 2, 7, 20, 9, 13 };
+        QTest::newRow("letters x") << "x" << CS_MODE_PINYIN << 271 << QList<int> { 328, 287, 123, 0, 205, 41, 263, 380 };
+        QTest::newRow("letters xi") << "xi" << CS_MODE_PINYIN << 262 << QList<int> { 328, 287, 123, 0, 205, 41, 263, 380 };
+        QTest::newRow("letters xing") << "xing" << CS_MODE_PINYIN << 115 << QList<int> { 328, 287, 0, 41, 224, 146, 70, 265 };
+        QTest::newRow("letters h") << "h" << CS_MODE_PINYIN << 150 << QList<int> { 328, 41, 146, 265, 160, 76, 349, 223 };
+        QTest::newRow("letters hang") << "hang" << CS_MODE_PINYIN << 57 << QList<int> { 328, 41, 146, 265, 160, 76, 349, 223 };
+        QTest::newRow("letters c") << "c" << CS_MODE_PINYIN << 257 << QList<int> { 164, 68, 263, 380, 302, 224, 107, 341 };
+        QTest::newRow("letters ch") << "ch" << CS_MODE_PINYIN << 198 << QList<int> { 43, 238, 394, 355, 277, 199, 316, 4 };
+        QTest::newRow("letters l") << "l" << CS_MODE_PINYIN << 203 << QList<int> { 40, 235, 391, 352, 274, 196, 79, 313 };
+        QTest::newRow("letters lina") << "lina" << CS_MODE_PINYIN << 1 << QList<int> { 79 };
+        QTest::newRow("letters tom") << "tom" << CS_MODE_PINYIN << 65 << QList<int> { 82, 328, 287, 123, 369, 246, 0, 164 };
+        QTest::newRow("letters a") << "a" << CS_MODE_PINYIN << 57 << QList<int> { 82, 369, 68, 341, 187, 355, 271, 145 };
+        QTest::newRow("letters 13") << "13" << CS_MODE_PINYIN << 400 << QList<int> { 82, 328, 287, 123, 369, 246, 0, 164 };
+        QTest::newRow("letters 138") << "138" << CS_MODE_PINYIN << 400 << QList<int> { 82, 328, 287, 123, 369, 246, 0, 164 };
+        QTest::newRow("letters 1380") << "1380" << CS_MODE_PINYIN << 400 << QList<int> { 82, 328, 287, 123, 369, 246, 0, 164 };
+        QTest::newRow("letters 0001") << "0001" << CS_MODE_PINYIN << 1 << QList<int> { 2 };
+        QTest::newRow("letters sanming") << "sanming" << CS_MODE_PINYIN << 0 << QList<int>();
+        QTest::newRow("letters yf") << "yf" << CS_MODE_PINYIN << 61 << QList<int> { 287, 0, 224, 70, 343, 238, 154, 301 };
+        QTest::newRow("letters yfb") << "yfb" << CS_MODE_PINYIN << 59 << QList<int> { 287, 0, 224, 70, 343, 238, 154, 301 };
+        QTest::newRow("letters gcs") << "gcs" << CS_MODE_PINYIN << 115 << QList<int> { 287, 0, 224, 70, 343, 238, 154, 301 };
+        QTest::newRow("letters zsm") << "zsm" << CS_MODE_PINYIN << 0 << QList<int>();
+        QTest::newRow("letters xzsm") << "xzsm" << CS_MODE_PINYIN << 0 << QList<int>();
+        QTest::newRow("letters Tom") << "Tom" << CS_MODE_PINYIN << 0 << QList<int>();
+        QTest::newRow("keypad 9") << "9" << 1 << 390 << QList<int> { 328, 287, 123, 0, 164, 205, 41, 263 };
+        QTest::newRow("keypad 94") << "94" << 1 << 304 << QList<int> { 328, 287, 123, 0, 205, 41, 263, 380 };
+        QTest::newRow("keypad 942") << "942" << 1 << 140 << QList<int> { 123, 205, 263, 380, 107, 382, 226, 109 };
+        QTest::newRow("keypad 726") << "726" << 1 << 22 << QList<int> { 75, 270, 387, 309, 231, 114, 348, 36 };
+        QTest::newRow("keypad 138") << "138" << 1 << 400 << QList<int> { 82, 328, 287, 123, 369, 246, 0, 164 };
+        QTest::newRow("keypad 4") << "4" << 1 << 323 << QList<int> { 328, 287, 0, 41, 224, 146, 70, 265 };
+        QTest::newRow("keypad 9426") << "9426" << 1 << 140 << QList<int> { 123, 205, 263, 380, 107, 382, 226, 109 };
+        QTest::newRow("characters 张") << "张" << CS_MODE_CHARACTER << 11 << QList<int> { 236, 392, 353, 275, 197, 80, 314, 2 };
+        QTest::newRow("characters 张伟") << "张伟" << CS_MODE_CHARACTER << 1 << QList<int> { 2 };
+        QTest::newRow("characters 行") << "行" << CS_MODE_CHARACTER << 57 << QList<int> { 328, 41, 146, 265, 160, 76, 349, 223 };
+        QTest::newRow("characters 研发") << "研发" << CS_MODE_CHARACTER << 58 << QList<int> { 287, 0, 224, 70, 343, 238, 154, 301 };
+        QTest::newRow("characters 部") << "部" << CS_MODE_CHARACTER << 172 << QList<int> { 328, 287, 246, 0, 41, 302, 224, 29 };
+        QTest::newRow("characters T王") << "T王" << CS_MODE_CHARACTER << 58 << QList<int> { 82, 369, 0, 68, 341, 187, 355, 271 };
+        QTest::newRow("characters 工师") << "工师" << CS_MODE_CHARACTER << 115 << QList<int> { 287, 0, 224, 70, 343, 238, 154, 301 };
+    }
+
+    void rankingStaysAsItWas()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, mode);
+        QFETCH(int, matches);
+        QFETCH(QList<int>, first);
+        List index = contactIndex(400);
+        const QVector<cs_char> characters = units(text);
+        const QByteArray bytes = text.toUtf8();
+        const void *key = mode == CS_MODE_CHARACTER ? static_cast<const void *>(characters.constData()) : bytes.constData();
+        const QList<Ranked> expected = weighedOneByOne(index.get(), text, mode);
+        QCOMPARE(expected.size(), matches);
+        QCOMPARE(idsOf(expected).mid(0, 8), first);
+
+        List found(search(index.get(), key, mode));
+        QCOMPARE(rankingOf(found.get()), expected);
+
+        // Typed one character at a time, each step narrowed from the one before.
+        cs_searcher searcher(index.get());
+        for (int length = 1; length <= text.size(); ++length) {
+            const QString typed = text.left(length);
+            const QVector<cs_char> typedCharacters = units(typed);
+            const QByteArray typedBytes = typed.toUtf8();
+            const void *typedKey = mode == CS_MODE_CHARACTER ? static_cast<const void *>(typedCharacters.constData())
+                                                             : typedBytes.constData();
+            QCOMPARE(rankingOf(searcher.find(typedKey, mode)), weighedOneByOne(index.get(), typed, mode));
+        }
+        // Each match carries the weight of each of its texts.
+        for (const cs_match &match : searcher.find(key, mode)) {
+            int n = 0;
+            for (cs_info_item *cii = match.item->head; cii; cii = cii->next, ++n) {
+                const int64_t weight = mode == CS_MODE_CHARACTER ? cii_get_weight_unicode(cii, characters.constData())
+                                                                 : cii_get_weight2(cii, bytes.constData(), mode);
+                QCOMPARE(match.weights[n], weight);
+            }
+        }
+        // The same text again, and after a text it does not extend.
+        QCOMPARE(rankingOf(searcher.find(key, mode)), expected);
+        searcher.find(mode == CS_MODE_CHARACTER ? static_cast<const void *>(units("王").constData()) : "w", mode);
+        QCOMPARE(rankingOf(searcher.find(key, mode)), expected);
+    }
+
+    void searcherFollowsChangesOfTheList()
+    {
+        List index = contactIndex(400);
+        cs_searcher searcher(index.get());
+        const QList<Ranked> before = rankingOf(searcher.find("zh", CS_MODE_PINYIN));
+        QVERIFY(before.size() > 2);
+        // A contact leaves, and another gains a text that matches.
+        cs_item gone {};
+        gone.id = before.first().id;
+        QCOMPARE(cl_remove(index.get(), &gone), 0);
+        cs_item *other = index->head;
+        while (other && std::any_of(before.begin(), before.end(), [&](const Ranked &r) { return r.id == other->id; }))
+            other = other->next;
+        QVERIFY(other);
+        ci_add(other, cii_create(units("周").constData()));
+        const QList<Ranked> after = rankingOf(searcher.find("zho", CS_MODE_PINYIN));
+        QCOMPARE(after, weighedOneByOne(index.get(), "zho", CS_MODE_PINYIN));
+        QVERIFY(std::none_of(after.begin(), after.end(), [&](const Ranked &r) { return r.id == gone.id; }));
+        QVERIFY(std::any_of(after.begin(), after.end(), [&](const Ranked &r) { return r.id == other->id; }));
     }
 
     void searchOrdersByWeightThenSource()
