@@ -342,19 +342,18 @@ void TestOrgCrm::calendarEntryOfOneIsFetchedByAnother()
     QCOMPARE(got.value(QStringLiteral("sharelist")).toArray().at(0).toObject().value(QStringLiteral("id")).toString(),
         QString::number(kBob));
 
-    // Bob cannot change Alice's entry: refused, nothing reported.
+    // Bob cannot change Alice's entry: refused, and told so at once.
     QJsonObject change = entry;
     change.insert(QStringLiteral("edittype"), 1);
     EK_CALL(bob, "EkEnterprise.manageCalendars", { change });
     QVERIFY(harness.server().waitForLog(
         QRegularExpression(QStringLiteral("^calendar sub=56 ekid=10002 refused: not the entry's creator"))));
-    // Answers come in order on Bob's connection: once the next fetch is answered, the refusal has
-    // been read too, and it reported nothing; the entry is unchanged.
+    QCOMPARE(next(bob, "manageCalendarResult").value(QStringLiteral("result")).toInt(-1), 1);
+    // The entry is unchanged.
     EK_CALL(bob, "EkEnterprise.getCalendars", { QJsonObject() });
     const QJsonArray after = dataOf(next(bob, "recvCalendars"), QStringLiteral("calendardata"));
     QCOMPARE(after.size(), 1);
     QCOMPARE(after.at(0).toObject().value(QStringLiteral("edittype")).toInt(-1), 0);
-    QVERIFY(!bob.waitForSignal(QStringLiteral("EkEnterprise.manageCalendarResult"), {}, 0));
 }
 
 void TestOrgCrm::systemNoticeReachesEveryone()
