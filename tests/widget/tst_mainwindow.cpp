@@ -757,7 +757,8 @@ private slots:
         const QString customer = R"({"type":4,"data":[{"usertype":0,"edittype":1,"createekid":10002,)"
                                  R"("userid":"crm-9","name":"客户乙","editdate":"%1"}]})";
         QVERIFY(!m_harness.server()
-                     .control("push-notice 1001 " + customer.arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss")))
+                     .control("push-notice 1001 "
+                         + customer.arg(QDateTime::currentDateTime().addSecs(-60).toString("yyyy-MM-dd hh:mm:ss")))
                      .isEmpty());
         const auto reminderRow = [] {
             for (int row = 0; row < conversations()->rowCount(); ++row) {
