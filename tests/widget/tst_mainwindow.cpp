@@ -780,7 +780,7 @@ private slots:
     }
 
     // An organisation notification 王芳 sends gets its row with the time it came, above the
-    // conversations before it (the customer reminder of the step before).
+    // conversations before it.
     void notificationRowShowsWhenItCame()
     {
         clickTab(1);
@@ -792,16 +792,21 @@ private slots:
             }
             return QModelIndex();
         };
-        QVERIFY(rowOf(5).isValid());
+        // A conversation of earlier, a second before the notification.
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "通知之前") });
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(0).isValid(), kWaitMs);
+        const QDateTime before = QDateTime::currentDateTime();
+        QTRY_VERIFY(QDateTime::currentDateTime().toSecsSinceEpoch() > before.toSecsSinceEpoch());
         EK_CALL(*m_wang, "EkNotification.sendMsg",
-            { QJsonObject { { "orgid", 1001 }, { "msgtype", 0 }, { "msgid", 901 },
+            { QJsonObject { { "orgid", 1001 }, { "msgtype", 0 }, { "msgid", 902 },
                 { "msg", QStringLiteral("标题:周会\n内容:周五下午三点\n发送者:王芳") }, { "userlist", "13800010001" },
                 { "extra", QString() } } });
         QTRY_VERIFY_WITH_TIMEOUT(rowOf(3).isValid(), kWaitMs);
         QCOMPARE(rowOf(3).data(MessageListModel::CaptionRole).toString(), QString("组织通知"));
         const QString shown = rowOf(3).data(MessageListModel::DatetimeRole).toString();
         QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d$").match(shown).hasMatch(), qPrintable(shown));
-        QVERIFY(rowOf(3).row() < rowOf(5).row());
+        // Alert rows take the times the service's lists give them, which may come later.
+        QVERIFY(rowOf(3).row() < rowOf(0).row());
         screenshot(mainWindow(), "notification-row");
     }
 
