@@ -70,6 +70,17 @@ private:
     RecordsList *m_list = nullptr;
     FileTransWidget *m_transfers = nullptr;
 
+    // A file of 王芳's, put on the file server: its name there (the bytes' md5); empty on a fault.
+    QString bobUploads(const QString &name, const QByteArray &bytes)
+    {
+        const QString source = m_bob->home() + QLatin1Char('/') + name;
+        QFile file(source);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        file.close();
+        return OrgSteps::uploadThroughFileServer(*m_bob, source);
+    }
+
     QString bobSends(int type, const QString &text, const QStringList &extra)
     {
         const QString uuid = QUuid::createUuid().toString();
@@ -167,12 +178,7 @@ private slots:
     void offeredFileIsReceivedFromTheTransferList()
     {
         const QByteArray bytes(120000, 'r');
-        const QString source = m_bob->home() + "/季度报告 <b>粗体.pdf";
-        QFile file(source);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, source);
+        const QString remote = bobUploads("季度报告 <b>粗体.pdf", bytes);
         QCOMPARE(remote, md5Of(bytes));
         FileListModel *list = chat()->fileListModel(kBob, 3);
         QSignalSpy closed(m_transfers, &FileTransWidget::sigClose);
@@ -240,12 +246,7 @@ private slots:
     void offeredNameShowsAsItIs()
     {
         const QByteArray bytes(4000, 'd');
-        const QString source = m_bob->home() + "/说明.bin";
-        QFile file(source);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, source);
+        const QString remote = bobUploads("说明.bin", bytes);
         QCOMPARE(remote, md5Of(bytes));
         FileListModel *list = chat()->fileListModel(kBob, 3);
         const QString name = QString("photo") + QChar(0x202E) + "gpj.desktop";
