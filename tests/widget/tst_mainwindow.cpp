@@ -799,14 +799,14 @@ private slots:
         QTRY_VERIFY(QDateTime::currentDateTime().toSecsSinceEpoch() > before.toSecsSinceEpoch());
         EK_CALL(*m_wang, "EkNotification.sendMsg",
             { QJsonObject { { "orgid", 1001 }, { "msgtype", 0 }, { "msgid", 902 },
-                { "msg", QStringLiteral("标题:周会\n内容:周五下午三点\n发送者:王芳") }, { "userlist", "13800010001" },
+                { "msg", QStringLiteral("标题:例会\n内容:下周一上午九点\n发送者:王芳") }, { "userlist", "13800010001" },
                 { "extra", QString() } } });
-        QTRY_VERIFY_WITH_TIMEOUT(rowOf(3).isValid(), kWaitMs);
+        // An earlier test's notification may hold the row already: this one must be stored.
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from notification where msg like '%下周一上午九点%'"), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(3).isValid() && rowOf(3).row() < rowOf(0).row(), kWaitMs);
         QCOMPARE(rowOf(3).data(MessageListModel::CaptionRole).toString(), QString("组织通知"));
         const QString shown = rowOf(3).data(MessageListModel::DatetimeRole).toString();
         QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d$").match(shown).hasMatch(), qPrintable(shown));
-        // Alert rows take the times the service's lists give them, which may come later.
-        QVERIFY(rowOf(3).row() < rowOf(0).row());
         screenshot(mainWindow(), "notification-row");
     }
 
