@@ -882,7 +882,15 @@ FramelessWindow {
                 disk.relist()
         }
         function onFileShareImageChanged() { disk.rows = filesharecontroller.getCurFileShareCount() }
-        function onChangeFileShareType() { disk.selectSpace(0) }
+        // Another space went: the one shown stays where the user is; a gone one falls back to my
+        // cloud disk.
+        function onChangeFileShareType() {
+            var shown = disk.spaceRowOf(disk.roomId, disk.shareType)
+            if (shown >= 0 && disk.shareType !== 6)
+                spaceList.currentIndex = shown
+            else
+                disk.selectSpace(0)
+        }
         function onFileTransCountChanged(count) { disk.transferCount = count }
         // Every folder made starts the mask's time-out again.
         function onFolderUploadChanged(folderName, made, total) {
