@@ -200,10 +200,6 @@ inline bool branchArrowShows(const QModelIndex &index)
 // A right click on a row of a list or tree, as the mouse makes it: the view's context menu event.
 inline void rightClickRow(QAbstractItemView *view, const QModelIndex &index)
 {
-    // A click activates the window it lands on; an activation arriving after the menu popped up
-    // (a window closed just before) would close it.
-    view->window()->activateWindow();
-    (void)QTest::qWaitForWindowActive(view->window());
     view->scrollTo(index);
     const QPoint at = view->visualRect(index).center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));

@@ -126,6 +126,10 @@ void circleListEntry(const QString &text)
 // 市场部 of the organisation, opened; 李娜 in it.
 QModelIndex marketDepartment()
 {
+    // A click activates the main window; an activation arriving after the menu popped up (the
+    // window of the row before closed just now) would close it.
+    MainWindowSteps::mainWindow()->activateWindow();
+    (void)QTest::qWaitForWindowActive(MainWindowSteps::mainWindow());
     clickTab(2);
     const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
     if (!QTest::qWaitFor([&market] { return MainWindowSteps::rowAt(market).isValid(); }, kWaitMs))
