@@ -54,17 +54,26 @@ QModelIndex customerGroup()
     return MainWindowSteps::groupRow(TreeModel::ItemTypeRole, QStringLiteral("crm"));
 }
 
+// The 通讯录 tab, once the main window is the active one as a click makes it: an activation
+// arriving after a menu popped up (the window of the row before closed just now) would close it.
+void contactsTabOfTheActiveWindow()
+{
+    MainWindowSteps::mainWindow()->activateWindow();
+    (void)QTest::qWaitForWindowActive(MainWindowSteps::mainWindow());
+    clickTab(2);
+}
+
 // "我的客户"'s menu entry.
 void customerGroupEntry(const QString &text)
 {
-    clickTab(2);
+    contactsTabOfTheActiveWindow();
     treeMenuEntry(customerGroup(), text);
 }
 
 // The menu entry of the added customer in "我的客户".
 void customerEntry(const QString &text)
 {
-    clickTab(2);
+    contactsTabOfTheActiveWindow();
     QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
     QModelIndex customer;
     QTRY_VERIFY((customer = MainWindowSteps::treeRow(customerGroup(), TreeModel::ContactNameRole, kCustomer)).isValid());
@@ -126,11 +135,7 @@ void circleListEntry(const QString &text)
 // 市场部 of the organisation, opened; 李娜 in it.
 QModelIndex marketDepartment()
 {
-    // A click activates the main window; an activation arriving after the menu popped up (the
-    // window of the row before closed just now) would close it.
-    MainWindowSteps::mainWindow()->activateWindow();
-    (void)QTest::qWaitForWindowActive(MainWindowSteps::mainWindow());
-    clickTab(2);
+    contactsTabOfTheActiveWindow();
     const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
     if (!QTest::qWaitFor([&market] { return MainWindowSteps::rowAt(market).isValid(); }, kWaitMs))
         return {};
