@@ -115,6 +115,13 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(count(run, "exit"), before + 1, StartMs);
     }
 
+    // The client has the log-in answer: a switch now carries the session over. The stand-in's log
+    // line comes before the client has read the answer.
+    static bool loggedInClient(const ScriptRun &run)
+    {
+        return QJsonDocument::fromJson(control(run, "state").toUtf8()).object().value("logined").toBool();
+    }
+
     static bool ended(ScriptRun &run)
     {
         return run.process.state() == QProcess::NotRunning || run.process.waitForFinished(StartMs);
@@ -206,6 +213,7 @@ private:
         startRun(m_first);
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), QStringList { "widget" }, StartMs);
         QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 1, qPrintable(output(m_first)), StartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_first), StartMs);
     }
 
 private slots:
@@ -255,6 +263,7 @@ private slots:
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml" }), StartMs);
         QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(output(m_first)), StartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_first), StartMs);
         setAutoLogin(m_first, false);
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml", "widget" }), StartMs);
@@ -286,6 +295,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(started(m_second), QStringList { "widget" }, StartMs);
         const QString loggedIn = QStringLiteral("orglogin ekid=10002 result=0");
         QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1, qPrintable(output(m_second)), StartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_second), StartMs);
 
         // The first client goes; the stand-in stays for the second, which restarts and logs in again.
         quitClient(m_first);
