@@ -44,6 +44,7 @@
 #include "messagelistmodel.h"
 #include "programsteps.h"
 #include "pushbutton.h"
+#include "recordcontentpicture.h"
 #include "recordcontenttext.h"
 #include "recordslist.h"
 #include "recordwidgetbase.h"
@@ -63,6 +64,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -700,22 +702,49 @@ private slots:
         QCOMPARE(tabs->_findTab(TabWidget::Card), 0);
     }
 
+    // A capture goes out as the part the user released, and the own bubble shows it as it shows
+    // any picture of that size; B gets that very file. Finished at once after the release.
+    void captureArrivesAsPicture_data()
+    {
+        QTest::addColumn<QPoint>("to");
+        QTest::newRow("200 x 100, shown as it is") << QPoint(240, 140);
+        QTest::newRow("400 x 200, shown 280 wide") << QPoint(440, 240);
+    }
+
     void captureArrivesAsPicture()
     {
+        QFETCH(QPoint, to);
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
         QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("screenShotBtn"), Qt::LeftButton);
         auto *shot = pane->toolBar()->findChild<ScreenShotWidget *>();
         QVERIFY(shot);
         QTRY_VERIFY(shot->isVisible());
-        QTest::mousePress(shot, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
-        QTest::mouseMove(shot, QPoint(120, 90));
-        QTest::mouseMove(shot, QPoint(240, 140));
-        QTest::mouseRelease(shot, Qt::LeftButton, Qt::NoModifier, QPoint(240, 140));
+        const QPoint from(40, 40);
+        QTest::mousePress(shot, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(shot, (from + to) / 2);
+        QTest::mouseMove(shot, to);
+        QTest::mouseRelease(shot, Qt::LeftButton, Qt::NoModifier, to);
         QTest::mousePress(shot->findChild<QPushButton *>("shotOkButton"), Qt::LeftButton);
         const auto got = m_b->waitForSignal("EkMessage.onGetMessage", messageFrom(kA, 2));
         QVERIFY(got);
         QVERIFY(!shot->isVisible());
+        const QJsonObject sent = got->at(0).toObject();
+
+        RecordContentPicture *bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (bubble = ProgramSteps::bubbleOf<RecordContentPicture>(pane->recordsList(), sent.value("uuid").toString()))
+                && bubble->pictureLabel()->isVisible(),
+            kWaitMs);
+        QFile file(QUrl(bubble->recordData().content.toMap().value("filepath").toString()).toLocalFile());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QByteArray bytes = file.readAll();
+        const QSize released = QSize(to.x() - from.x(), to.y() - from.y()) * shot->devicePixelRatioF();
+        QCOMPARE(QImage::fromData(bytes).size(), released);
+        QCOMPARE(bubble->pictureLabel()->size(), RecordContentPicture::shownSize(released));
+        QCOMPARE(sent.value("msg").toString(), QString(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "capture-" + QString::number(released.width()));
     }
 
     // The key the capture menu names opens the capture tool.

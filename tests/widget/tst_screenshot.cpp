@@ -49,6 +49,8 @@ class TestScreenShot : public QObject
 private:
     QTemporaryDir m_dir;
     ScreenShotWidget *m_shot = nullptr;
+    // The screen as the last capture froze it.
+    QPixmap m_grab;
 
     ScreenShotMenu *menu() { return m_shot->findChild<ScreenShotMenu *>(); }
     ScreenShotSubMenu *subMenu() { return m_shot->findChild<ScreenShotSubMenu *>(); }
@@ -56,21 +58,23 @@ private:
 
     void start()
     {
-        const QPixmap grab = m_shot->getFullScreenPixmap();
-        QCOMPARE(grab.size() / grab.devicePixelRatio(), QGuiApplication::primaryScreen()->geometry().size());
+        m_grab = m_shot->getFullScreenPixmap();
+        QCOMPARE(m_grab.size() / m_grab.devicePixelRatio(), QGuiApplication::primaryScreen()->geometry().size());
         m_shot->show();
-        m_shot->loadBackGroundPixmap(grab);
+        m_shot->loadBackGroundPixmap(m_grab);
         QVERIFY(QTest::qWaitForWindowExposed(m_shot));
         QCOMPARE(m_shot->state(), ScreenShotWidget::Idle);
     }
 
-    void drag(const QPoint &from, const QPoint &to)
+    // A left-button drag; painted at once unless told otherwise.
+    void drag(const QPoint &from, const QPoint &to, bool paint = true)
     {
         QTest::mousePress(m_shot, Qt::LeftButton, Qt::NoModifier, from);
         QTest::mouseMove(m_shot, (from + to) / 2);
         QTest::mouseMove(m_shot, to);
         QTest::mouseRelease(m_shot, Qt::LeftButton, Qt::NoModifier, to);
-        m_shot->repaint();
+        if (paint)
+            m_shot->repaint();
     }
 
     void screenshot(const QString &name)
@@ -216,6 +220,38 @@ private slots:
         QVERIFY(!m_shot->isVisible());
         const QImage sent(finished.first().first().toUrl().toLocalFile());
         QVERIFY(sent.width() >= 99 && sent.width() <= 100 && sent.height() >= 49 && sent.height() <= 50);
+    }
+
+    // What the user released is sent, even when the finish comes before the tool painted it: a
+    // new selection, one moved and one resized (from 100,100 300 × 200, painted).
+    void finishBeforeThePaintSendsWhatWasReleased_data()
+    {
+        QTest::addColumn<bool>("selectedFirst");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QRect>("released");
+        QTest::newRow("selected") << false << QPoint(40, 40) << QPoint(240, 140) << QRect(40, 40, 200, 100);
+        QTest::newRow("moved") << true << QPoint(150, 150) << QPoint(250, 200) << QRect(200, 150, 300, 200);
+        QTest::newRow("resized") << true << QPoint(399, 299) << QPoint(500, 350) << QRect(100, 100, 400, 250);
+    }
+    void finishBeforeThePaintSendsWhatWasReleased()
+    {
+        QFETCH(bool, selectedFirst);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QRect, released);
+        start();
+        if (selectedFirst)
+            drag(QPoint(100, 100), QPoint(400, 300));
+        drag(from, to, false);
+        QSignalSpy finished(m_shot, &ScreenShotWidget::finishScreenShot);
+        QTest::mousePress(button("shotOkButton"), Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(m_shot->selectionRect(), released);
+        const QImage sent(finished.first().first().toUrl().toLocalFile());
+        QCOMPARE(sent.size(), released.size() * m_grab.devicePixelRatio());
+        QCOMPARE(sent.convertToFormat(QImage::Format_RGB32),
+            ScreenShotController::copyInDevicePixels(m_grab, released).toImage().convertToFormat(QImage::Format_RGB32));
     }
 
     void clickWithoutDragSelectsNothing()

@@ -86,7 +86,6 @@ void ScreenShotWidget::initFullScreenWidget()
     for (QRect &handle : m_handles)
         handle = QRect();
     m_beginPoint = m_endPoint = m_moveBeginPoint = m_moveEndPoint = QPoint();
-    m_finishPending = false;
     setCursor(Qt::CrossCursor);
 }
 
@@ -224,8 +223,10 @@ void ScreenShotWidget::paintEvent(QPaintEvent *)
         drawTipsText();
         break;
     case Selecting:
-    case Selected:
         takeSelectionFromBackground(rectOf(m_beginPoint, m_endPoint));
+        drawSelection();
+        break;
+    case Selected:
         drawSelection();
         break;
     case Moving:
@@ -238,8 +239,6 @@ void ScreenShotWidget::paintEvent(QPaintEvent *)
         break;
     case Moved:
     case Resized:
-        if (m_finishPending)
-            takeSelectionFromBackground(m_state == Moved ? movedRect() : getMoveControlSelectedRect());
         drawSelection();
         break;
     case Drawing:
@@ -252,10 +251,6 @@ void ScreenShotWidget::paintEvent(QPaintEvent *)
     drawXYWHInfo();
     setBtnLayoutGeometry();
     m_painter.end();
-    if (m_finishPending) {
-        m_finishPending = false;
-        keepFinishedSelection();
-    }
 }
 
 void ScreenShotWidget::drawSelection()
@@ -500,6 +495,8 @@ void ScreenShotWidget::mouseMoveEvent(QMouseEvent *event)
     setMouseTracking(true);
 }
 
+// The released selection and its picture are kept at once, so that a finish coming before the
+// next paint sends what the user released.
 void ScreenShotWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
@@ -514,23 +511,24 @@ void ScreenShotWidget::mouseReleaseEvent(QMouseEvent *event)
         } else {
             m_state = Selected;
             m_endPoint = at;
+            takeSelectionFromBackground(rectOf(m_beginPoint, m_endPoint));
         }
         update();
         break;
     case Moving:
         m_state = Moved;
         m_moveEndPoint = at;
-        if (at == m_moveBeginPoint) {
-            keepFinishedSelection();
-        } else {
-            m_finishPending = true;
+        if (at != m_moveBeginPoint) {
+            takeSelectionFromBackground(movedRect());
             update();
         }
+        keepFinishedSelection();
         break;
     case Resizing:
         m_state = Resized;
         m_moveEndPoint = at;
-        m_finishPending = true;
+        takeSelectionFromBackground(getMoveControlSelectedRect());
+        keepFinishedSelection();
         update();
         break;
     case Drawing:

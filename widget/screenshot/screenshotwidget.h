@@ -121,6 +121,4 @@ private:
     QPoint m_shapeCurrent;
     QPixmap m_canvas;
     QTextEdit *m_textEdit = nullptr;
-    // The first paint after a move or resize ended stores the new corners.
-    bool m_finishPending = false;
 };
