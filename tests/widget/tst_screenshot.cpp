@@ -254,6 +254,19 @@ private slots:
             ScreenShotController::copyInDevicePixels(m_grab, released).toImage().convertToFormat(QImage::Format_RGB32));
     }
 
+    // A drag along one line selects no area: finishing sends nothing, in place of the whole screen.
+    void selectionWithoutAreaSendsNothing()
+    {
+        start();
+        drag(QPoint(10, 40), QPoint(210, 40));
+        QCOMPARE(m_shot->state(), ScreenShotWidget::Selected);
+        QVERIFY(m_shot->selectionPixmap().isNull());
+        QSignalSpy finished(m_shot, &ScreenShotWidget::finishScreenShot);
+        QTest::mousePress(button("shotOkButton"), Qt::LeftButton);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!m_shot->isVisible());
+    }
+
     void clickWithoutDragSelectsNothing()
     {
         start();
@@ -402,6 +415,10 @@ private slots:
         const QString target = m_dir.filePath("qml.png");
         QCOMPARE(controller->saveScreenShot(0, 0, 20, 20, QUrl::fromLocalFile(target)), { QUrl::fromLocalFile(target) });
         QCOMPARE(QImage(target).size(), QSize(20, 20));
+        // A part without area is no picture, not the whole screen.
+        QVERIFY(controller->saveScreenShot(5, 6, 0, 30).isEmpty());
+        QVERIFY(controller->saveScreenShot(5, 6, 40, 0, QUrl::fromLocalFile(m_dir.filePath("flat.png"))).isEmpty());
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("flat.png")));
         QVERIFY(controller->saveScreenShot(0, 0, 20, 20, QUrl::fromLocalFile(m_dir.filePath("no/such/dir.png"))).isEmpty());
     }
 };

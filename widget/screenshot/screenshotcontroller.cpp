@@ -65,6 +65,9 @@ QString ScreenShotController::uniqueCapturePath(const QString &folder, const QSt
 
 QPixmap ScreenShotController::copyInDevicePixels(const QPixmap &grab, const QRect &rect)
 {
+    // QPixmap::copy would take an empty rectangle for the whole grab.
+    if (rect.isEmpty())
+        return QPixmap();
     const qreal ratio = grab.devicePixelRatio();
     const QRect pixels(qRound(rect.x() * ratio), qRound(rect.y() * ratio), qRound(rect.width() * ratio),
         qRound(rect.height() * ratio));

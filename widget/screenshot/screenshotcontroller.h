@@ -29,7 +29,7 @@ public:
     // <folder>/<prefix><yyyyMMddhhmmss>.png, with "-2", "-3"... before the suffix when that name
     // is taken, so two captures within one second keep both pictures.
     static QString uniqueCapturePath(const QString &folder, const QString &prefix);
-    // A part of a grab given in view coordinates, in the grab's own pixels.
+    // A part of a grab given in view coordinates, in the grab's own pixels; none for an empty part.
     static QPixmap copyInDevicePixels(const QPixmap &grab, const QRect &rect);
 
 private:
