@@ -6,12 +6,12 @@
 #include "circlemention.h"
 #include "circlemsg.h"
 #include "colleaguerecommendmsg.h"
-#include "ekutils.h"
 #include "emptablemodel.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
 #include "normalmsg.h"
 #include "notificationmsg.h"
+#include "notificationtablemodel.h"
 #include "orgcrmuseralertmsg.h"
 #include "sqlconnections.h"
 #include "utils.h"
@@ -128,13 +128,10 @@ QDateTime noticeDate(const QString &text)
     return QDateTime::fromString(text, NoticeDateFormat);
 }
 
-// A notification's time is the text written when it came, or the service's day number as it was
-// listed.
+// A notification's time is stored as text; older versions kept a listed one's day number.
 QDateTime notificationDate(const QString &text)
 {
-    bool isNumber = false;
-    const double day = text.toDouble(&isNumber);
-    return isNumber ? EKSDK_NAMESPACE::EkUtils::doubleToDateTime(day) : noticeDate(text);
+    return noticeDate(NotificationTableModel::dateText(text));
 }
 
 } // namespace

@@ -56,6 +56,8 @@ QVariant NotificationListModel::data(const QModelIndex &index, int role) const
         return senderName(index.row());
     case LastTimeRole:
         return m_table->data(tableIndex, NotificationTableModel::LastTimeRole);
+    case NotificationTableModel::DateTimeRole:
+        return NotificationTableModel::dateText(m_table->data(tableIndex, role));
     default:
         break;
     }

@@ -102,7 +102,7 @@ void NotificationTableModel::updateNotifications(QVariant variant, int pWindow)
         row.insert(MsgRole, entry.value(key("msg")).toString().replace(key("\\r"), key("\n")));
         row.insert(SendRole, false);
         row.insert(MsgStateRole, EkJsonNumber::toInt(entry.value(key("status"))));
-        row.insert(DateTimeRole, entry.value(key("senddate")).toString());
+        row.insert(DateTimeRole, dateText(entry.value(key("senddate"))));
         row.insert(LastTimeRole, lastTime);
         row.insert(ReadRole, pWindow != 0 ? 1 : 0);
         insertOneRow(row);
@@ -150,8 +150,7 @@ bool NotificationTableModel::insertPushed(const QVariantMap &push, bool read)
     row.insert(MsgRole, push.value(key("msg")).toString());
     row.insert(SendRole, false);
     row.insert(MsgStateRole, Unsigned);
-    row.insert(DateTimeRole,
-        EKSDK_NAMESPACE::EkUtils::doubleToDateTime(push.value(key("senddate")).toDouble()).toString(kDateFormat));
+    row.insert(DateTimeRole, dateText(push.value(key("senddate"))));
     row.insert(ReadRole, read ? 1 : 0);
     const bool stored = insertOneRow(row);
     return transaction.commit() && stored;
@@ -170,6 +169,14 @@ bool NotificationTableModel::isSigned(int id)
     where.insert(IdRole, id);
     const QMap<int, QVariant> row = selectOneRow({ MsgStateRole }, where);
     return !row.isEmpty() && row.value(MsgStateRole).toInt() == Signed;
+}
+
+QString NotificationTableModel::dateText(const QVariant &senddate)
+{
+    const QString text = senddate.toString();
+    bool isNumber = false;
+    const double day = text.toDouble(&isNumber);
+    return isNumber ? EKSDK_NAMESPACE::EkUtils::doubleToDateTime(day).toString(kDateFormat) : text;
 }
 
 QString NotificationTableModel::orderByClause() const

@@ -55,6 +55,10 @@ public:
     bool setSigned(int id);
     bool isSigned(int id);
 
+    // A notification's time as the column holds it, "yyyy-MM-dd hh:mm:ss": the service's day number
+    // (a number, or its text as older versions stored it) is turned into it; other text is kept.
+    static QString dateText(const QVariant &senddate);
+
 protected:
     // The sort asked for, then the later row first: times have a resolution of one second.
     QString orderByClause() const override;

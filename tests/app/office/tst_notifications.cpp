@@ -154,6 +154,41 @@ private slots:
         QCOMPARE(rows().size(), 4);
     }
 
+    void listedTimesAreStoredAsText_data()
+    {
+        QTest::addColumn<QVariant>("senddate");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("day number") << QVariant(46010.75) << "2025-12-19 18:00:00";
+        QTest::newRow("day number as text") << QVariant("46010.75") << "2025-12-19 18:00:00";
+        QTest::newRow("text") << QVariant("2026-12-01 09:30:00") << "2026-12-01 09:30:00";
+    }
+
+    // A listed notification's time is stored as a pushed one's is, and shown so: the service
+    // lists it as a day number.
+    void listedTimesAreStoredAsText()
+    {
+        QFETCH(QVariant, senddate);
+        QFETCH(QString, stored);
+        QVariantMap entry = syncEntry(9, composed("放假", "七天", "王芳"));
+        entry.insert("senddate", senddate);
+        merge(syncReply("1001", 1.0, { entry }));
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("select datetime from notification where msgid = 9") && query.next());
+        QCOMPARE(query.value(0).toString(), stored);
+        controller()->refreshModel("1001", 0);
+        QCOMPARE(controller()->getLastNotificationInfo(0).value("datetime").toString(), stored);
+    }
+
+    // A day number an older version stored shows as its time.
+    void storedDayNumberShowsAsItsTime()
+    {
+        controller()->slot_onRecvMsg(push(31));
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QVERIFY(query.exec("update notification set datetime = '46010.75' where msgid = 31"));
+        controller()->refreshModel("1001", 0);
+        QCOMPARE(controller()->getLastNotificationInfo(0).value("datetime").toString(), QString("2025-12-19 18:00:00"));
+    }
+
     void synchronisationCursorAndCounter()
     {
         QCOMPARE(table()->getLastTime(), 0.0);
