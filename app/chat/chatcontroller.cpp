@@ -132,10 +132,7 @@ QModelIndex ChatController::getModelIndexByMsgId(QString peerEkid, int type, QSt
 
 bool ChatController::updateTimeById(int id, QDateTime datetime)
 {
-    return m_pRecords
-        && m_pRecords->updateOneRow({ { R::DatetimeRole, datetime } },
-            { { R::IdRole, id }, { R::OrgIdRole, MessageStore::orgId() },
-                { R::LoginEkidRole, MessageStore::ownEkid() } });
+    return m_pRecords && m_pRecords->updateTimeById(id, datetime);
 }
 
 // The views read again once the worker has marked the record: read before, they showed it still.

@@ -122,6 +122,11 @@ QString ChatControllerWidget::getDateTimeByMsgid(int msgid)
     return msgRecordTable ? msgRecordTable->getDateTimeById(msgid) : QString();
 }
 
+bool ChatControllerWidget::updateTimeById(int id, QDateTime datetime)
+{
+    return msgRecordTable && msgRecordTable->updateTimeById(id, datetime);
+}
+
 void ChatControllerWidget::readMsgByMsgid(int msgid)
 {
     if (!msgRecordTable)

@@ -74,6 +74,8 @@ public:
     Q_INVOKABLE void delAllMsgRecord(QString peerEkid);
     Q_INVOKABLE void cleanMsgRecord(QString strEkid);
     Q_INVOKABLE QString getDateTimeByMsgid(int msgid);
+    // The time of the account's record of the current organisation; false when not written.
+    bool updateTimeById(int id, QDateTime datetime);
     // Marks a received record read and sends its sender the read receipt.
     Q_INVOKABLE void readMsgByMsgid(int msgid);
     Q_INVOKABLE bool hasMoreRecord(QString peerEkid);

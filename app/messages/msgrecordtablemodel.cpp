@@ -2,6 +2,7 @@
 
 #include "datamanager.h"
 #include "ekloggermanager.h"
+#include "messagestore.h"
 #include "sqlconnections.h"
 #include "utils.h"
 
@@ -329,6 +330,12 @@ void MsgRecordTableModel::updateStateById(int id, int msgstate, bool hidden)
     QMutexLocker writer(&SqlConnections::writeMutex());
     writeStatement(QStringLiteral("update msgrecord set msgstate = ? where id = ?"), { msgstate, id });
     writeStatement(QStringLiteral("update msgrecord set nodesplay = ? where id = ?"), { hidden ? 1 : 0, id });
+}
+
+bool MsgRecordTableModel::updateTimeById(int id, const QDateTime &datetime)
+{
+    return updateOneRow({ { DatetimeRole, datetime } },
+        { { IdRole, id }, { OrgIdRole, orgId() }, { LoginEkidRole, MessageStore::ownEkid() } });
 }
 
 void MsgRecordTableModel::updateMsgContentById(int id, QString content)

@@ -3,6 +3,7 @@
 #include "recordwindowtablemodel.h"
 #include "recordmsg.h"
 
+#include <QDateTime>
 #include <QUuid>
 #include <QVariantMap>
 #include <QVector>
@@ -74,6 +75,8 @@ public:
     void updateMsgContentById(int id, QString content);
     void updateMsgIdById(int id, QString msgid);
     void updateSignById(int id, int sign);
+    // The time of the account's record of the current organisation; false when the statement fails.
+    bool updateTimeById(int id, const QDateTime &datetime);
     void updateMsgNameByEkid(QString ekid, QString name, int read);
     void changeSendingToFailed(QString ekid);
 

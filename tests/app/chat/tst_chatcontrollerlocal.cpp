@@ -1,5 +1,6 @@
 #include "cardmsgtablemodel.h"
 #include "cdatabase.h"
+#include "chatcontroller.h"
 #include "chatcontrollerwidget.h"
 #include "core.h"
 #include "datamanager.h"
@@ -172,6 +173,40 @@ private slots:
         const int models = chat()->findChildren<MsgBaseListModel *>().size();
         chat()->readMsgByMsgid(987654);
         QCOMPARE(chat()->findChildren<MsgBaseListModel *>().size(), models);
+    }
+
+    void recordTimeIsSetOnlyOnTheAccountsOwnRecord_data()
+    {
+        QTest::addColumn<bool>("widget");
+        QTest::newRow("widget interface") << true;
+        QTest::newRow("QML interface") << false;
+    }
+
+    // A transfer's server time reaches the record of the logged-in account and the current
+    // organisation by its row id, in both interfaces alike; the same id elsewhere stays as it was.
+    void recordTimeIsSetOnlyOnTheAccountsOwnRecord()
+    {
+        QFETCH(bool, widget);
+        const auto setTime = [widget](int id, const QDateTime &time) {
+            return widget ? chat()->updateTimeById(id, time) : ChatController::getInstance()->updateTimeById(id, time);
+        };
+        QMap<QString, int> ids;
+        for (const QStringList &owner : { QStringList { "own", "10001", "1001" }, QStringList { "account", "10003", "1001" },
+                 QStringList { "organisation", "10001", "1002" } }) {
+            QSqlQuery query(CDatabase::getInstance()->connection());
+            query.prepare("insert into msgrecord(loginekid, orgid, ekid, msgid, msgtype, content, send, msgstate, "
+                          "nodesplay, datetime) values(?, ?, ?, ?, 3, 'a.txt', 1, 3, 0, '2026-01-02 03:04:05')");
+            for (const QString &value : { owner.at(1), owner.at(2), kPeer, QUuid::createUuid().toString() })
+                query.addBindValue(value);
+            QVERIFY(query.exec());
+            ids.insert(owner.first(), query.lastInsertId().toInt());
+        }
+        const QDateTime server(QDate(2026, 12, 14), QTime(9, 30, 5));
+        for (int id : ids)
+            QVERIFY(setTime(id, server));
+        QCOMPARE(chat()->getDateTimeByMsgid(ids.value("own")), QString("12-14 09:30"));
+        QCOMPARE(chat()->getDateTimeByMsgid(ids.value("account")), QString("01-02 03:04"));
+        QCOMPARE(chat()->getDateTimeByMsgid(ids.value("organisation")), QString("01-02 03:04"));
     }
 };
 
