@@ -359,7 +359,7 @@ FramelessWindow {
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#555555"
-                text: (model.localname || "") + "  " + (model.totalsize || "") + "  " + (model.speed || "")
+                text: uitls.shownFileName(model.localname || "") + "  " + (model.totalsize || "") + "  " + (model.speed || "")
             }
             Text {
                 id: cancelLink

@@ -156,8 +156,9 @@ Rectangle {
                     height: 36
                     color: attachmentMouse.containsMouse ? "#eef6fb" : "#f7f7f7"
                     Text {
+                        objectName: "diaryAttachmentName"
                         anchors { left: parent.left; leftMargin: 10; right: openText.left; verticalCenter: parent.verticalCenter }
-                        text: String(modelData.enclosurename) + "  " + String(modelData.enclosuresize || "")
+                        text: uitls.shownFileName(modelData.enclosurename || "") + "  " + String(modelData.enclosuresize || "")
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         font.pixelSize: 13
@@ -183,7 +184,7 @@ Rectangle {
                 delegate: Text {
                     objectName: "diaryTransfer_" + index
                     width: body.width
-                    text: String(model.localname) + "  " + String(model.speed)
+                    text: uitls.shownFileName(model.localname || "") + "  " + String(model.speed)
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     font.pixelSize: 12

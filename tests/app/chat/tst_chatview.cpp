@@ -53,6 +53,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -1688,6 +1690,12 @@ private slots:
         QVERIFY(answerFileDialog(m_stubs.path(), names));
         QCOMPARE(GroupTransController::getInstance()->waitingIds(3).size(), 1);
         QTRY_VERIFY(windowItem(group, "groupUploads") && windowItem(group, "groupUploads")->property("count").toInt() >= 1);
+        // An upload's row shows its file's name isolated from the size after it.
+        const auto shownIsolated = [&names](const QString &row) {
+            return std::any_of(names.cbegin(), names.cend(),
+                [&row](const QString &name) { return row.startsWith(EkTest::isolated(name) + "  "); });
+        };
+        QTRY_VERIFY2(shownIsolated(itemText(group, "groupUploadText")), qPrintable(itemText(group, "groupUploadText")));
         screenshot(group, "group-sending.png");
         // The ticks cleared while the files upload: they still go to the three colleagues.
         click(group, "groupSelectAll");

@@ -119,7 +119,11 @@ private slots:
         const double scale = EKSDK_NAMESPACE::EkTimings::scale();
         EKSDK_NAMESPACE::EkTimings::setScale(100);
         const auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
-        const QStringList names { "季度报告.pdf", "会议纪要.txt" };
+        // The second name carries a right-to-left override: shown without it and isolated, it
+        // cannot turn ".exe" into what looks like ".txt".
+        const QString hostile = QString("会议纪要") + QChar(0x202E) + "txt.exe";
+        const QString hostileShown = EkTest::isolated("会议纪要txt.exe");
+        const QStringList names { "季度报告.pdf", hostile };
         QList<QUrl> urls;
         for (const QString &name : names) {
             QFile file(m_files.filePath(name));
@@ -133,10 +137,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QTRY_COMPARE_WITH_TIMEOUT(text("transferRow1", "transferState"), QString("传输队列中..."), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(text("transferRow0", "transferState") != QString("0KB/s"), kWaitMs);
+        QCOMPARE(text("transferRow0", "transferName"), EkTest::isolated("季度报告.pdf"));
+        QCOMPARE(text("transferRow1", "transferName"), hostileShown);
         screenshot("fileshare-transfers-uploads.png");
 
         click("cancelTransfer1");
-        QTRY_COMPARE_WITH_TIMEOUT(recordState("会议纪要.txt"), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recordState(hostile), 2, kWaitMs);
         QCOMPARE(fileShare()->getFileCount("", 1), 1);
 
         click("tabDownloads");
@@ -145,9 +151,9 @@ private slots:
 
         click("tabRecords");
         QTRY_VERIFY_WITH_TIMEOUT(item("recordRow1") && item("recordRow1")->isVisible(), kWaitMs);
-        QCOMPARE(text("recordRow0", "recordName"), QString("会议纪要.txt"));
+        QCOMPARE(text("recordRow0", "recordName"), hostileShown);
         QCOMPARE(text("recordRow0", "recordState"), QString("取消上传"));
-        QCOMPARE(text("recordRow1", "recordName"), QString("周报<b>草稿</b>.docx"));
+        QCOMPARE(text("recordRow1", "recordName"), EkTest::isolated("周报<b>草稿</b>.docx"));
         QCOMPARE(text("recordRow1", "recordDate"), QString("昨天"));
         QCOMPARE(text("recordRow1", "recordState"), QString("下载成功"));
         screenshot("fileshare-transfers-records.png");
@@ -164,8 +170,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_window->property("currentTab").toInt(), 2, kWaitMs);
         // Newest first: the cancelled upload queued last, then the one cancelled running, then
         // yesterday's download.
-        QTRY_COMPARE_WITH_TIMEOUT(text("recordRow1", "recordName"), QString("季度报告.pdf"), kWaitMs);
-        QCOMPARE(text("recordRow0", "recordName"), QString("会议纪要.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(text("recordRow1", "recordName"), EkTest::isolated("季度报告.pdf"), kWaitMs);
+        QCOMPARE(text("recordRow0", "recordName"), hostileShown);
         QCOMPARE(text("recordRow2", "recordDate"), QString("昨天"));
         screenshot("fileshare-transfers-records-after-cancel.png");
         QVERIFY(!m_harness.server().control("file-silence off").isEmpty());

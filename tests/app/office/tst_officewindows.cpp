@@ -715,8 +715,10 @@ private slots:
         bobCalls("Quick.click", { "diaryView", "feedRow_0" });
         QVERIFY(bobSees("diaryView", "diaryContent", "完成了接口联调"));
         QVERIFY(bobSees("diaryView", "diaryTitle", "张伟的日报"));
+        // The attachment's name is shown isolated from the text around it.
+        QVERIFY(bobTextHolds("diaryView", "diaryAttachmentName", EkTest::isolated("联调记录.txt") + "  "));
         bobCalls("Quick.click", { "diaryView", "diaryAttachment_0" });
-        QVERIFY(bobTextHolds("diaryView", "diaryTransfer_0", "下载成功"));
+        QVERIFY(bobTextHolds("diaryView", "diaryTransfer_0", EkTest::isolated("联调记录.txt") + "  下载成功"));
         const QString bobFolder = m_bob.invoke(QStringLiteral("Quick.defaultDir"), {}).result.toString();
         QFile fetched(QDir(bobFolder).filePath("联调记录.txt"));
         QVERIFY(fetched.open(QIODevice::ReadOnly));

@@ -63,9 +63,10 @@ Item {
             }
             Text {
                 id: name
+                objectName: "transferName"
                 anchors { left: icon.right; leftMargin: 8; verticalCenter: parent.verticalCenter }
                 width: parent.width * 0.38
-                text: localname
+                text: uitls.shownFileName(localname || "")
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 font.pixelSize: 13

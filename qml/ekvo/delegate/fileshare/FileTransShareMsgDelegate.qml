@@ -70,7 +70,7 @@ Item {
                 objectName: "recordName"
                 anchors { left: icon.right; leftMargin: 10; top: parent.top; topMargin: 9 }
                 width: parent.width * 0.4
-                text: filename
+                text: uitls.shownFileName(filename || "")
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 font.pixelSize: 13
