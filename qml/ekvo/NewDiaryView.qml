@@ -265,8 +265,9 @@ FramelessWindow {
                     height: 30
                     color: "#f7f7f7"
                     Text {
+                        objectName: "diaryUploadName"
                         anchors { left: parent.left; leftMargin: 8; right: removeText.left; verticalCenter: parent.verticalCenter }
-                        text: model.localname + "  " + model.totalsize + "  " + model.speed
+                        text: uitls.shownFileName(model.localname || "") + "  " + model.totalsize + "  " + model.speed
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         font.pixelSize: 12

@@ -695,6 +695,7 @@ private slots:
         QVERIFY(EkTest::answerFileDialog(m_files.path(), { "联调记录.txt" }, kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(shown(writer, "diaryUpload_0"), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(property(writer, "diaryUpload_0", "speed").toString() == "上传成功", kWaitMs);
+        QVERIFY(text(writer, "diaryUploadName").startsWith(EkTest::isolated("联调记录.txt") + "  "));
         screenshot(writer, "office-diary-writing.png");
         click(writer, "diarySave");
         QVERIFY(m_server.waitForLog(QRegularExpression("diary ekid=10001 edit=0 diaryid=\\d+ result=0")));
