@@ -12,6 +12,14 @@ QThread *&mergeThread()
     return thread;
 }
 
+// Set when the merges end, at the program's end: no merge thread starts again, so none holds a
+// database connection past the last close.
+bool &mergesEnded()
+{
+    static bool ended = false;
+    return ended;
+}
+
 } // namespace
 
 MergeTask::MergeTask(QObject *target, const char *method, int orgid, const QVariant &list)
@@ -25,7 +33,7 @@ MergeTask::MergeTask(QObject *target, const char *method, int orgid, const QVari
 QThread *MergeTask::thread()
 {
     QThread *&thread = mergeThread();
-    if (!thread) {
+    if (!thread && !mergesEnded()) {
         thread = new QThread;
         thread->setObjectName(QStringLiteral("directory merge"));
         thread->start();
@@ -36,12 +44,16 @@ QThread *MergeTask::thread()
 MergeTask *MergeTask::create(QObject *target, const char *method, int orgid, const QVariant &list)
 {
     auto *task = new MergeTask(target, method, orgid, list);
-    task->moveToThread(thread());
+    if (QThread *merges = thread())
+        task->moveToThread(merges);
     return task;
 }
 
 void MergeTask::start()
 {
+    // Asked for after the merges ended: the task stays where it was made and never runs.
+    if (mergesEnded() || QObject::thread() != mergeThread())
+        return;
     QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
 }
 
@@ -58,6 +70,7 @@ void MergeTask::run()
 
 void MergeTask::stopThread()
 {
+    mergesEnded() = true;
     QThread *&thread = mergeThread();
     if (!thread)
         return;

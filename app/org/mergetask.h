@@ -18,9 +18,12 @@ public:
     // A task on the merge thread, not started: connect to finished() first, then start(). The
     // receiver of finished() releases the task with deleteLater().
     static MergeTask *create(QObject *target, const char *method, int orgid, const QVariant &list);
-    // Queues the call; finished() comes from the merge thread once it is over.
+    // Queues the call; finished() comes from the merge thread once it is over. After stopThread()
+    // nothing is queued and finished() never comes: the merge is dropped.
     void start();
-    // Ends the merge thread after the merge running now (those still queued are dropped).
+    // At the program's end: ends the merge thread after the merge running now (those still queued
+    // are dropped), and no merge runs after it. The table's newest date is what the next fetch
+    // asks from, so a dropped page comes again.
     static void stopThread();
 
 signals:

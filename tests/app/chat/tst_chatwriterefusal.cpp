@@ -260,12 +260,8 @@ private slots:
         const QString blocker = databaseOf(home.path()) + QStringLiteral("-wal");
         if (refusal == SqlConnections::IoError) {
             QVERIFY(stop(*alice));
-            // A worker's connection still open at the close leaves the checkpointed WAL behind,
-            // empty: it holds nothing, and makes room for the blocker.
-            if (QFileInfo(blocker).isFile() && QFileInfo(blocker).size() == 0) {
-                QVERIFY(QFile::remove(blocker));
-                QFile::remove(databaseOf(home.path()) + QStringLiteral("-shm"));
-            }
+            // Quit right after the log-in, while the directory's pages still come: every
+            // connection, the workers' too, closed, the last one removed the WAL.
             QVERIFY(!QFile::exists(blocker));
             QVERIFY(QDir().mkpath(blocker));
             alice = startProgram(home.path());

@@ -1,5 +1,8 @@
+#include "cdatabase.h"
 #include "clipboard.h"
 #include "datamanager.h"
+#include "emptablemodel.h"
+#include "mergetask.h"
 #include "runningtasks.h"
 #include "ektestgui.h"
 #include "shellstartup.h"
@@ -19,6 +22,8 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <atomic>
 
 // Text, date and picture helpers of Utils, the clipboard type and the own-picture provider.
 class TestShellUtils : public QObject
@@ -460,13 +465,36 @@ private slots:
 
     // Last: the end of the program. The database and settings threads end before the application
     // object does, so that their per-thread database connections close while they can.
-    // A task started by an answer the teardown delivers (queued before it) has ended too.
+    // A task started by an answer the teardown delivers (queued before it) has ended too, and a
+    // directory page such an answer brings is not merged: the merge thread, which has written
+    // through a connection of its own, is not started again. Every connection closed, the file
+    // alone holds the database: SQLite removes the WAL when the last one closes.
     void teardownEndsTheWorkerThreads()
     {
         ThreadSingleton *threads = ThreadSingleton::getInstance();
         const QPointer<QThread> database = threads->m_dataBaseThread.thread();
         const QPointer<QThread> settings = threads->m_settingThread.thread();
         QVERIFY(database && database->isRunning() && settings && settings->isRunning());
+        auto *employees = static_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
+        const auto page = [employees](const QString &userid) {
+            return MergeTask::create(employees, "updateEmp", 1001,
+                QVariantList { QVariantMap { { "userid", userid }, { "ekid", "2" + userid }, { "name", "张三" } } });
+        };
+        MergeTask *before = page("0001");
+        QSignalSpy merged(before, &MergeTask::finished);
+        before->start();
+        QVERIFY(merged.wait());
+        delete before;
+        MergeTask *late = nullptr;
+        std::atomic<bool> lateMerged { false };
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                late = page("0002");
+                connect(late, &MergeTask::finished, [&lateMerged] { lateMerged = true; });
+                late->start();
+            },
+            Qt::QueuedConnection);
         // An answer queued before the end starts a merge, which works for a while on its own.
         RunningTasks merges;
         QScopedPointer<QThread> merge(QThread::create([] { QThread::msleep(300); }));
@@ -480,6 +508,10 @@ private slots:
         ShellTeardown::beforeApplicationEnds();
         QVERIFY(!database && !settings);
         QVERIFY(merge->isFinished());
+        QVERIFY(late && !lateMerged);
+        const QString file = CDatabase::getInstance()->fileInUse();
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY2(!QFileInfo::exists(file + "-wal"), qPrintable(file));
     }
 };
 
