@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
 #include <utility>
 
 using namespace cs_detail;
@@ -46,6 +47,17 @@ void forEachBit(uint64_t bits, Visit visit)
 
 } // namespace
 
+// What the copy of the texts keeps while it is taken: the words of each place, the distinct texts
+// by a hash of their words, the word known by each code.
+struct cs_searcher::Copy
+{
+    std::vector<std::vector<uint32_t>> placeIds;
+    std::vector<std::vector<char>> placePlain;
+    std::vector<size_t> wordsPlace;
+    std::unordered_multimap<uint64_t, int32_t> wordsByHash;
+    std::vector<int32_t> wordOfCode = std::vector<int32_t>(size_t(1) << (8 * sizeof(cs_char)), -1);
+};
+
 cs_searcher::cs_searcher(cs_list *list)
     : m_list(list)
 {
@@ -71,34 +83,10 @@ void cs_searcher::copyTexts()
 {
     m_entries.clear();
     m_texts.clear();
+    m_words.clear();
     m_wordTable.clear();
+    Copy copy;
     m_entries.reserve(size_t(m_list->count));
-    // Where the words of the texts of each place start.
-    std::vector<size_t> wordsAt;
-    for (const cs_item *item = m_list->head; item; item = item->next) {
-        size_t place = 0;
-        for (const cs_info_item *cii = item->head; cii; cii = cii->next, ++place) {
-            if (place == wordsAt.size())
-                wordsAt.push_back(0);
-            wordsAt[place] += size_t(cii->words_count);
-        }
-    }
-    size_t total = 0;
-    for (size_t &at : wordsAt)
-        total += std::exchange(at, total);
-    m_wordIds.assign(total, 0);
-    m_plainBytes.assign(total, '\0');
-    // Words made from their code (as cii_create makes them) are known by it.
-    std::vector<int32_t> wordOfCode(size_t(1) << (8 * sizeof(cs_char)), -1);
-    const auto idOf = [&](const WordCode &word) {
-        int32_t &known = wordOfCode[word.code];
-        if (known >= 0 && sameWord(m_wordTable[size_t(known)], word))
-            return uint32_t(known);
-        m_wordTable.push_back(word);
-        if (known < 0)
-            known = int32_t(m_wordTable.size() - 1);
-        return uint32_t(m_wordTable.size() - 1);
-    };
     for (cs_item *item = m_list->head; item; item = item->next) {
         Entry entry { item, 0, 0, int32_t(m_texts.size()), 0 };
         size_t place = 0;
@@ -106,17 +94,75 @@ void cs_searcher::copyTexts()
             entry.letters |= cii->letters;
             entry.codes |= cii->codes;
             ++entry.textCount;
-            Text text { cii->letters, cii->codes, int32_t(wordsAt[place]), uint32_t(cii->words_count), 1 };
-            for (int i = 0; i < cii->words_count; ++i) {
-                const WordCode &word = cii->words[i];
-                text.plain = text.plain && word.count <= 0 ? 1 : 0;
-                m_plainBytes[wordsAt[place]] = plainByte(word);
-                m_wordIds[wordsAt[place]++] = idOf(word);
-            }
-            m_texts.push_back(text);
+            m_texts.push_back({ cii->letters, cii->codes, wordsOf(copy, cii, place) });
         }
         m_entries.push_back(entry);
     }
+    // The places one after another.
+    std::vector<size_t> placeStart(copy.placeIds.size() + 1, 0);
+    for (size_t place = 0; place < copy.placeIds.size(); ++place)
+        placeStart[place + 1] = placeStart[place] + copy.placeIds[place].size();
+    m_wordIds.resize(placeStart.back());
+    m_plainBytes.resize(placeStart.back());
+    for (size_t place = 0; place < copy.placeIds.size(); ++place) {
+        const auto at = long(placeStart[place]);
+        std::copy(copy.placeIds[place].begin(), copy.placeIds[place].end(), m_wordIds.begin() + at);
+        std::copy(copy.placePlain[place].begin(), copy.placePlain[place].end(), m_plainBytes.begin() + at);
+    }
+    for (size_t w = 0; w < m_words.size(); ++w)
+        m_words[w].first += int32_t(placeStart[copy.wordsPlace[w]]);
+    m_wordsWeight.assign(m_words.size(), 0);
+    m_wordsStamp.assign(m_words.size(), 0);
+    m_search = 0;
+}
+
+int32_t cs_searcher::wordsOf(Copy &copy, const cs_info_item *cii, size_t place)
+{
+    if (place == copy.placeIds.size()) {
+        copy.placeIds.emplace_back();
+        copy.placePlain.emplace_back();
+    }
+    std::vector<uint32_t> &ids = copy.placeIds[place];
+    std::vector<char> &plainBytes = copy.placePlain[place];
+    // The words go to the end of their place, and come off again if the same words are there.
+    const size_t first = ids.size();
+    bool plain = true;
+    uint64_t hash = 0xcbf29ce484222325ull ^ place;
+    for (int i = 0; i < cii->words_count; ++i) {
+        const WordCode &word = cii->words[i];
+        ids.push_back(wordIdOf(copy, word));
+        plainBytes.push_back(plainByte(word));
+        plain = plain && word.count <= 0;
+        hash = (hash ^ ids.back()) * 0x100000001b3ull;
+    }
+    const auto count = size_t(cii->words_count);
+    const auto [from, to] = copy.wordsByHash.equal_range(hash);
+    for (auto known = from; known != to; ++known) {
+        Words &words = m_words[size_t(known->second)];
+        if (copy.wordsPlace[size_t(known->second)] == place && words.count == count
+            && std::equal(ids.begin() + long(first), ids.end(), ids.begin() + words.first)) {
+            ids.resize(first);
+            plainBytes.resize(first);
+            words.shared = 1;
+            return known->second;
+        }
+    }
+    m_words.push_back({ int32_t(first), uint32_t(count), plain ? 1u : 0u, 0u });
+    copy.wordsPlace.push_back(place);
+    copy.wordsByHash.emplace(hash, int32_t(m_words.size() - 1));
+    return int32_t(m_words.size() - 1);
+}
+
+uint32_t cs_searcher::wordIdOf(Copy &copy, const WordCode &word)
+{
+    // Words made from their code (as cii_create makes them) are known by it.
+    int32_t &known = copy.wordOfCode[word.code];
+    if (known >= 0 && sameWord(m_wordTable[size_t(known)], word))
+        return uint32_t(known);
+    m_wordTable.push_back(word);
+    if (known < 0)
+        known = int32_t(m_wordTable.size() - 1);
+    return uint32_t(m_wordTable.size() - 1);
 }
 
 void cs_searcher::buildFirstKeys(FirstKeys &keys, int mode)
@@ -130,28 +176,30 @@ void cs_searcher::buildFirstKeys(FirstKeys &keys, int mode)
                 keysOfWord[w] |= uint64_t(1) << key;
         }
     }
-    // A one-byte text weighs a text by the first word it matches (see weighSpelled).
-    std::vector<uint8_t> firstWord;
+    // A one-byte text weighs a text by the first word it matches (see weighSpelled): that word
+    // for each key, for each distinct text.
+    std::vector<uint64_t> keysOfWords(m_words.size(), 0);
+    std::vector<uint8_t> firstWordOfWords(m_words.size() * KeyCount, NoWord);
+    for (size_t w = 0; w < m_words.size(); ++w) {
+        const int count = std::min(int(m_words[w].count), WeighedWords);
+        uint64_t &seen = keysOfWords[w];
+        for (int j = 0; j < count; ++j) {
+            const uint64_t fresh = keysOfWord[m_wordIds[size_t(m_words[w].first + j)]] & ~seen;
+            forEachBit(fresh, [&](int key) { firstWordOfWords[w * KeyCount + size_t(key)] = uint8_t(j); });
+            seen |= fresh;
+        }
+    }
     for (int index = 0; index < int(m_entries.size()); ++index) {
         const Entry &entry = m_entries[size_t(index)];
-        firstWord.assign(size_t(entry.textCount) * KeyCount, NoWord);
+        const Text *texts = m_texts.data() + entry.firstText;
         uint64_t anyText = 0;
-        for (int t = 0; t < entry.textCount; ++t) {
-            const Text &text = m_texts[size_t(entry.firstText + t)];
-            uint64_t seen = 0;
-            const int words = std::min(int(text.wordCount), WeighedWords);
-            for (int j = 0; j < words; ++j) {
-                const uint64_t fresh = keysOfWord[m_wordIds[size_t(text.firstWord + j)]] & ~seen;
-                forEachBit(fresh, [&](int key) { firstWord[size_t(t * KeyCount + key)] = uint8_t(j); });
-                seen |= fresh;
-            }
-            anyText |= seen;
-        }
+        for (int t = 0; t < entry.textCount; ++t)
+            anyText |= keysOfWords[size_t(texts[t].words)];
         forEachBit(anyText, [&](int key) {
             KeyMatches &matches = keys.byKey[size_t(key)];
             uint8_t first = NoWord;
             for (int t = 0; t < entry.textCount; ++t) {
-                const uint8_t word = firstWord[size_t(t * KeyCount + key)];
+                const uint8_t word = firstWordOfWords[size_t(texts[t].words) * KeyCount + size_t(key)];
                 matches.textWords.push_back(word);
                 first = std::min(first, word);
             }
@@ -187,7 +235,7 @@ void cs_searcher::weigh(int index, CouldMatch couldMatch, const Query &query, co
         const Text &text = m_texts[size_t(entry.firstText + t)];
         int64_t weight = 0;
         if (couldMatch(t) && query.admits(text.letters, text.codes))
-            weight = weighText(text, search, mode);
+            weight = weighWords(text.words, search, mode);
         m_weights.push_back(weight);
         max = std::max(max, weight);
     }
@@ -226,7 +274,7 @@ const std::vector<cs_match> &cs_searcher::find(const void *search, int mode)
 void cs_searcher::weighAll(const void *search, int mode, bool empty)
 {
     const Query query(search, mode);
-    m_found.clear();
+    startSearch();
     m_weights.clear();
     for (int index = 0; !empty && index < int(m_entries.size()); ++index)
         weigh(index, [](int) { return true; }, query, search, mode);
@@ -237,7 +285,7 @@ void cs_searcher::narrow(const void *search, int mode)
 {
     // Only the texts that matched the text before can match this one.
     const Query query(search, mode);
-    m_found.clear();
+    startSearch();
     m_lastWeights.swap(m_weights);
     m_weights.clear();
     for (size_t n = 0; n < m_lastMatches.size(); ++n) {
@@ -251,7 +299,7 @@ void cs_searcher::narrow(const KeyMatches &keyed, const void *search, int mode)
 {
     // As from the search of the first key alone.
     const Query query(search, mode);
-    m_found.clear();
+    startSearch();
     m_weights.clear();
     size_t textWord = 0;
     for (const int32_t index : keyed.entries) {
@@ -288,24 +336,44 @@ void cs_searcher::lookUp(const KeyMatches &keyed)
     m_lastMatches.assign(keyed.entries.begin(), keyed.entries.end());
 }
 
-int64_t cs_searcher::weighText(const Text &text, const void *search, int mode) const
+int64_t cs_searcher::weighWords(int32_t index, const void *search, int mode)
 {
-    const int count = int(text.wordCount);
-    const uint32_t *ids = m_wordIds.data() + text.firstWord;
+    // Texts of the same words weigh the same.
+    const Words &words = m_words[size_t(index)];
+    if (words.shared && m_wordsStamp[size_t(index)] == m_search)
+        return m_wordsWeight[size_t(index)];
+    const int count = int(words.count);
+    const uint32_t *ids = m_wordIds.data() + words.first;
     const WordCode *table = m_wordTable.data();
+    int64_t weight = 0;
     if (mode == CS_MODE_CHARACTER) {
         const auto wordAt = [ids, table](int j) -> const WordCode & { return table[ids[j]]; };
-        return weighCharacters(wordAt, count, static_cast<const cs_char *>(search));
-    }
-    const auto *spelled = static_cast<const char *>(search);
-    if (text.plain) {
-        const char *plain = m_plainBytes.data() + text.firstWord;
+        weight = weighCharacters(wordAt, count, static_cast<const cs_char *>(search));
+    } else if (words.plain && mode == CS_MODE_PINYIN) {
+        weight = weighPlain(m_plainBytes.data() + words.first, count, static_cast<const char *>(search));
+    } else if (words.plain) {
+        const char *plain = m_plainBytes.data() + words.first;
         const auto compareAt = [plain, mode](const char *rest, int j) { return comparePlain(rest, plain[j], mode); };
-        return weighSpelled(compareAt, count, spelled);
+        weight = weighSpelled(compareAt, count, static_cast<const char *>(search));
+    } else {
+        const auto compareAt
+            = [ids, table, mode](const char *rest, int j) { return compareWord(rest, table[ids[j]], mode); };
+        weight = weighSpelled(compareAt, count, static_cast<const char *>(search));
     }
-    const auto compareAt
-        = [ids, table, mode](const char *rest, int j) { return compareWord(rest, table[ids[j]], mode); };
-    return weighSpelled(compareAt, count, spelled);
+    if (words.shared) {
+        m_wordsStamp[size_t(index)] = m_search;
+        m_wordsWeight[size_t(index)] = weight;
+    }
+    return weight;
+}
+
+void cs_searcher::startSearch()
+{
+    if (++m_search == 0) {
+        std::fill(m_wordsStamp.begin(), m_wordsStamp.end(), 0);
+        m_search = 1;
+    }
+    m_found.clear();
 }
 
 cs_match cs_searcher::matchOf(const Found &found) const

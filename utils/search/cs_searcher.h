@@ -39,14 +39,21 @@ private:
     // Letters a-z and digits 0-9, the one-byte texts that are looked up.
     static constexpr int KeyCount = 36;
 
+    // A text's words, held once for every text of the same words in the same place.
+    struct Words
+    {
+        int32_t first;
+        uint32_t count : 30;
+        // No word has a reading: m_plainBytes holds what each matches.
+        uint32_t plain : 1;
+        // More than one text has these words: a search keeps their weight.
+        uint32_t shared : 1;
+    };
     struct Text
     {
         uint64_t letters;
         uint64_t codes;
-        int32_t firstWord;
-        uint32_t wordCount : 31;
-        // No word has a reading: m_plainBytes holds what each matches.
-        uint32_t plain : 1;
+        int32_t words;
     };
     struct Entry
     {
@@ -77,7 +84,11 @@ private:
     };
 
     void rebuild();
+    struct Copy;
     void copyTexts();
+    int32_t wordsOf(Copy &copy, const cs_info_item *cii, size_t place);
+    uint32_t wordIdOf(Copy &copy, const WordCode &word);
+    void startSearch();
     void buildFirstKeys(FirstKeys &keys, int mode);
     const KeyMatches *firstKeyMatches(const std::string &text, int mode);
     void lookUp(const KeyMatches &keyed);
@@ -87,7 +98,7 @@ private:
     // Weighs the texts of an entry that couldMatch(t) (those that matched the text before).
     template <typename CouldMatch>
     void weigh(int index, CouldMatch couldMatch, const cs_detail::Query &query, const void *search, int mode);
-    int64_t weighText(const Text &text, const void *search, int mode) const;
+    int64_t weighWords(int32_t words, const void *search, int mode);
     void rank();
     bool rankByFewWeights();
     cs_match matchOf(const Found &found) const;
@@ -96,13 +107,18 @@ private:
     uint64_t m_generation = 0;
     std::vector<Entry> m_entries;
     std::vector<Text> m_texts;
-    // The words of every text as places in m_wordTable, which holds each distinct word once. The
-    // words lie by the place of their text in its item (every first text, then every second...),
-    // so that a search that weighs one kind of text reads them in a row.
+    // The words of every distinct text as places in m_wordTable, which holds each distinct word
+    // once. They lie by the place of their text in its item (every first text, then every
+    // second...), so that a search that weighs one kind of text reads them in a row.
+    std::vector<Words> m_words;
     std::vector<uint32_t> m_wordIds;
     std::vector<WordCode> m_wordTable;
     // Beside the words, the byte each word without a reading matches.
     std::vector<char> m_plainBytes;
+    // The weight of each shared text in the search numbered m_search, where its stamp says so.
+    std::vector<int64_t> m_wordsWeight;
+    std::vector<uint32_t> m_wordsStamp;
+    uint32_t m_search = 0;
     // Pinyin, keypad.
     std::array<FirstKeys, 2> m_firstKeys;
     // The text of the last search (bytes, or UTF-16 units as bytes), its mode and matches: the
@@ -117,5 +133,6 @@ private:
     // before while they are read.
     std::vector<Found> m_found;
     std::vector<int64_t> m_lastWeights;
+
     std::vector<uint8_t> m_bucketOf;
 };

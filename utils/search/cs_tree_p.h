@@ -7,6 +7,7 @@
 #include "pinyincode.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace cs_detail {
@@ -138,6 +139,28 @@ template <typename CompareAt> int64_t weighSpelled(CompareAt compareAt, int coun
         else
             start = k - 1;
     }
+}
+
+// weighSpelled over words without readings in pinyin mode (plain holds what each matches): each
+// word takes one byte or none, so a start fails only where the text's next byte first turns up
+// again further on, and weighSpelled comes to the first place that spells the whole text.
+inline int64_t weighPlain(const char *plain, int count, const char *text)
+{
+    const int length = int(std::strlen(text));
+    for (int at = 0; length > 0 && at + length <= count; ++at) {
+        if (plain[at] != text[0])
+            continue;
+        int matched = 1;
+        while (matched < length && plain[at + matched] == text[matched])
+            ++matched;
+        if (matched < length)
+            continue;
+        int64_t weight = 0;
+        for (int word = at; word < at + length; ++word)
+            weight |= bitOf(word);
+        return weight;
+    }
+    return 0;
 }
 
 // The character weighing: the words whose codes spell search in order, 0 unless all of it.

@@ -439,6 +439,57 @@ private slots:
         QVERIFY(ranking == (QList<Ranked> { { 1, 1 } }));
     }
 
+    // Texts without readings (phones, Latin) are weighed by the first place that spells the
+    // search text: every text of a and b up to 10 long, against every search text of a and b up
+    // to 4 long, typed after its first letter and as a first text.
+    void textsWithoutReadings_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("pinyin") << CS_MODE_PINYIN;
+        QTest::newRow("keypad") << 1;
+    }
+
+    void textsWithoutReadings()
+    {
+        QFETCH(int, mode);
+        const auto spelledOfAB = [](int length) {
+            QStringList texts;
+            for (int bits = 0; bits < (1 << length); ++bits) {
+                QString text;
+                for (int i = 0; i < length; ++i)
+                    text += (bits >> i) & 1 ? 'b' : 'a';
+                texts << text;
+            }
+            return texts;
+        };
+        QStringList names;
+        for (int length = 1; length <= 10; ++length)
+            names << spelledOfAB(length);
+        // Digits: in keypad mode 2 also matches a and b.
+        for (QString name : names.mid(0, 200))
+            names << name.replace('a', '2').replace('b', '1');
+        List index = indexOf(names);
+        QStringList typed;
+        for (int length = 1; length <= 4; ++length)
+            typed << spelledOfAB(length);
+        for (QString text : typed.mid(0, 14))
+            typed << text.replace('a', '2').replace('b', '1');
+        cs_searcher searcher(index.get());
+        for (const QString &text : typed) {
+            // A letter typed in keypad mode matches nothing.
+            if (mode != CS_MODE_PINYIN && !text.at(0).isDigit())
+                continue;
+            const QByteArray bytes = text.toLatin1();
+            const QList<Ranked> expected = weighedOneByOne(index.get(), text, mode);
+            QVERIFY2(!expected.isEmpty(), qPrintable(text));
+            searcher.find(bytes.left(1).constData(), mode);
+            QCOMPARE(rankingOf(searcher.find(bytes.constData(), mode)), expected);
+            cs_searcher first(index.get());
+            QCOMPARE(rankingOf(first.find(bytes.constData(), mode)), expected);
+            QVERIFY(carryTheirTextsWeights(first.find(bytes.constData(), mode), text, mode));
+        }
+    }
+
     // More distinct weights than the count per weight takes, many of them shared.
     void manyWeightsKeepTheirOrder_data()
     {
