@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
         "scanned", "substring ms");
 
     const QStringList texts { QStringLiteral("z"), QStringLiteral("zh"), QStringLiteral("zw"), QStringLiteral("zwe"),
-        QStringLiteral("lina"), QStringLiteral("13"), QStringLiteral("138"), QStringLiteral("张伟") };
+        QStringLiteral("lina"), QStringLiteral("13"), QStringLiteral("138"), QStringLiteral("83"), QStringLiteral("张伟") };
     for (const QString &text : texts) {
         const QVector<cs_char> characters = units(text);
         const QByteArray letters = text.toUtf8();
