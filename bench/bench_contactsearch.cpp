@@ -2,11 +2,12 @@
 // company and post) per typed text, beside a plain substring scan of the same texts. Each text is
 // timed as a first search (nothing typed before it), as typed after the same text without its last
 // character (the search narrows the matches before), and through search(), which copies every
-// match.
+// match. The searcher is built with the index (its copy of the texts and the ranked matches of
+// every letter and digit as a first key) and timed beside it.
 //
 // Usage: bench_contactsearch [contacts] [rounds]
 
-#include "cs_tree.h"
+#include "cs_searcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,13 +95,15 @@ int main(int argc, char *argv[])
     timer.start();
     cs_list *index = buildIndex(people);
     const double buildMs = timer.nsecsElapsed() / 1e6;
-    std::printf("%d contacts, index built in %.1f ms\n\n", count, buildMs);
+    timer.restart();
+    cs_searcher searcher(index);
+    const double searcherMs = timer.nsecsElapsed() / 1e6;
+    std::printf("%d contacts, index built in %.1f ms, its searcher in %.1f ms\n\n", count, buildMs, searcherMs);
     std::printf("%-10s %8s %12s %12s %12s %10s %14s\n", "text", "matches", "first ms", "typed ms", "copies ms",
         "scanned", "substring ms");
 
-    cs_searcher searcher(index);
-    const QStringList texts { QStringLiteral("z"), QStringLiteral("zw"), QStringLiteral("zwe"), QStringLiteral("lina"),
-        QStringLiteral("138"), QStringLiteral("张伟") };
+    const QStringList texts { QStringLiteral("z"), QStringLiteral("zh"), QStringLiteral("zw"), QStringLiteral("zwe"),
+        QStringLiteral("lina"), QStringLiteral("13"), QStringLiteral("138"), QStringLiteral("83"), QStringLiteral("张伟") };
     for (const QString &text : texts) {
         const QVector<cs_char> characters = units(text);
         const QByteArray letters = text.toUtf8();

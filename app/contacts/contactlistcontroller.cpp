@@ -3,7 +3,7 @@
 #include "cdatabase.h"
 #include "contact.h"
 #include "contactlistmodel.h"
-#include "cs_tree.h"
+#include "cs_searcher.h"
 #include "datamanager.h"
 #include "ekasynctaskmanager.h"
 #include "ekcontactlist.h"

@@ -1,5 +1,6 @@
 #include "cs_tree.h"
 
+#include "cs_tree_p.h"
 #include "pinyincode.h"
 #include "pinyintables.h"
 
@@ -11,20 +12,16 @@
 #include <new>
 #include <vector>
 
+using namespace cs_detail;
+
 namespace {
 
 constexpr cs_char HanFirst = 0x4E00;
 constexpr cs_char HanLast = 0x9FFF;
 constexpr int MultiReadings = 4;
-constexpr int64_t FirstBit = int64_t(1) << 62;
 
 // Syllable n at position n: the reading list of a character with one reading.
 int32_t PinYinNum[PinYinCodeCount];
-
-int64_t bitOf(int word)
-{
-    return word >= 0 && word <= 62 ? int64_t(1) << (62 - word) : 0;
-}
 
 bool hasReading(const WordCode &word)
 {
@@ -72,27 +69,12 @@ int64_t bestWeight(const cs_item *item)
     return item->best ? item->best->weight : 0;
 }
 
-// Counts the changes of items and lists; a searcher's table holds while it stays.
+// Counts the changes of items and lists; a searcher's copy holds while it stays.
 std::atomic<uint64_t> Generation { 1 };
 
 void changed()
 {
     Generation.fetch_add(1, std::memory_order_relaxed);
-}
-
-// Letters and digits have a bit each, other bytes share the rest.
-uint64_t letterBit(unsigned char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return uint64_t(1) << (c - 'a');
-    if (c >= '0' && c <= '9')
-        return uint64_t(1) << (26 + c - '0');
-    return uint64_t(1) << (36 + c % 28);
-}
-
-uint64_t codeBit(cs_char unit)
-{
-    return uint64_t(1) << (unit % 64);
 }
 
 void setMasks(cs_info_item *cii)
@@ -118,55 +100,6 @@ void setMasks(cs_info_item *cii)
         }
     }
 }
-
-// What a search text asks of a text's masks: every byte (or unit) of it must be able to match
-// one of the text's. In keypad mode a digit matches the letters on its key as well.
-class Query
-{
-public:
-    Query(const void *search, int mode)
-    {
-        if (mode == CS_MODE_CHARACTER) {
-            for (const cs_char *unit = static_cast<const cs_char *>(search); *unit; ++unit)
-                m_codes |= codeBit(*unit);
-            return;
-        }
-        for (const char *c = static_cast<const char *>(search); *c; ++c) {
-            const auto byte = static_cast<unsigned char>(*c);
-            if (mode == CS_MODE_PINYIN)
-                m_letters |= letterBit(byte);
-            else
-                addKeypadByte(byte);
-        }
-    }
-
-    bool admits(uint64_t letters, uint64_t codes) const
-    {
-        if ((letters & m_letters) != m_letters || (codes & m_codes) != m_codes)
-            return false;
-        for (const uint64_t anyOf : m_anyOf) {
-            if ((letters & anyOf) == 0)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    void addKeypadByte(unsigned char byte)
-    {
-        uint64_t anyOf = letterBit(byte);
-        for (char letter = 'a'; letter <= 'z'; ++letter) {
-            if (convert_pychar_to_number(letter) == char(byte))
-                anyOf |= letterBit(static_cast<unsigned char>(letter));
-        }
-        if (std::find(m_anyOf.begin(), m_anyOf.end(), anyOf) == m_anyOf.end())
-            m_anyOf.push_back(anyOf);
-    }
-
-    uint64_t m_letters = 0;
-    uint64_t m_codes = 0;
-    std::vector<uint64_t> m_anyOf;
-};
 
 // ci_get_weight with the texts the query rules out weighed 0 without a look at their words.
 int64_t weighItem(cs_item *item, const void *search, int mode, const Query &query)
@@ -197,6 +130,38 @@ void sortByWeight(std::vector<cs_item *> &items)
 }
 
 } // namespace
+
+uint64_t cs_detail::generation()
+{
+    return Generation.load(std::memory_order_relaxed);
+}
+
+cs_detail::Query::Query(const void *search, int mode)
+{
+    if (mode == CS_MODE_CHARACTER) {
+        for (const cs_char *unit = static_cast<const cs_char *>(search); *unit; ++unit)
+            m_codes |= codeBit(*unit);
+        return;
+    }
+    for (const char *c = static_cast<const char *>(search); *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (mode == CS_MODE_PINYIN)
+            m_letters |= letterBit(byte);
+        else
+            addKeypadByte(byte);
+    }
+}
+
+void cs_detail::Query::addKeypadByte(unsigned char byte)
+{
+    uint64_t anyOf = letterBit(byte);
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        if (convert_pychar_to_number(letter) == char(byte))
+            anyOf |= letterBit(static_cast<unsigned char>(letter));
+    }
+    if (std::find(m_anyOf.begin(), m_anyOf.end(), anyOf) == m_anyOf.end())
+        m_anyOf.push_back(anyOf);
+}
 
 // Characters and conversion.
 
@@ -300,17 +265,12 @@ int convert_unicode_to_pinyin(const cs_char *text, WordCode *out)
 
 const char *get_pinyin(int syllable)
 {
-    return unsigned(syllable) < unsigned(PinYinCodeCount) ? PinYinCode[syllable] : nullptr;
+    return spellingOf(syllable);
 }
 
 char convert_pychar_to_number(char c)
 {
-    static const char keypad[] = "22233344455566677778889999";
-    if (c >= 'a' && c <= 'z')
-        return keypad[c - 'a'];
-    if (c >= 'A' && c <= 'Z')
-        return keypad[c - 'A'];
-    return c;
+    return keypadDigit(c);
 }
 
 int convert_pinyin_to_number(const char *spelling, char *buffer)
@@ -337,37 +297,7 @@ int word_cmp(const WordCode *a, const WordCode *b)
 
 int compare(const char *text, const WordCode *word, int mode)
 {
-    if (word->count <= 0) {
-        char c = char(word->code & 0xFF);
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (mode != CS_MODE_PINYIN)
-            c = convert_pychar_to_number(c);
-        return text[0] == c ? 1 : 0;
-    }
-    int best = 0;
-    int bestLength = 0;
-    for (int r = 0; r < word->count; ++r) {
-        const char *spelling = get_pinyin(word->readings[r]);
-        if (!spelling)
-            continue;
-        int m = 0;
-        int length = 0;
-        for (; spelling[length]; ++length) {
-            const char c = mode == CS_MODE_PINYIN ? spelling[length] : convert_pychar_to_number(spelling[length]);
-            if (m == length && text[m] == c)
-                ++m;
-        }
-        if (m > best) {
-            best = m;
-            bestLength = length;
-        }
-    }
-    if (text[best] == '\0')
-        return best;
-    if (best > 0 && best == bestLength)
-        return bestLength;
-    return best > 0 ? 1 : 0;
+    return compareWord(text, *word, mode);
 }
 
 // Info items.
@@ -441,46 +371,10 @@ int cii_get_string(const cs_info_item *cii, cs_char *buffer)
 int64_t cii_get_weight2(cs_info_item *cii, const char *text, int mode)
 {
     assert(cii != nullptr && "cii!=NULL");
-    cii->weight = 0;
-    if (!text || text[0] == '\0')
-        return 0;
-    int start = 0;
-    for (;;) {
-        if (start >= cii->words_count)
-            return 0;
-        int p = 0;
-        int64_t bit = bitOf(start);
-        int64_t weight = 0;
-        int j = start;
-        while (j < cii->words_count && text[p] != '\0') {
-            const int consumed = compare(text + p, &cii->words[j], mode);
-            if (consumed == 0) {
-                weight = 0;
-                break;
-            }
-            p += consumed;
-            weight |= bit;
-            bit /= 2;
-            ++j;
-        }
-        if (text[p] == '\0') {
-            cii->weight = weight;
-            return weight;
-        }
-        if (j == cii->words_count)
-            return 0;
-        int k = j;
-        while (k < cii->words_count && compare(text + p, &cii->words[k], mode) == 0)
-            ++k;
-        if (k == cii->words_count)
-            return 0;
-        if (k - p > 0)
-            start = k - p > start + 1 ? k - p : start + 1;
-        else if (k < 2)
-            return 0;
-        else
-            start = k - 1;
-    }
+    const WordCode *words = cii->words;
+    const auto compareAt = [words, mode](const char *rest, int j) { return compareWord(rest, words[j], mode); };
+    cii->weight = weighSpelled(compareAt, cii->words_count, text);
+    return cii->weight;
 }
 
 int cii_get_pinyin(const cs_info_item *cii, char *buffer)
@@ -502,17 +396,8 @@ int cii_get_pinyin(const cs_info_item *cii, char *buffer)
 int64_t cii_get_weight_unicode(cs_info_item *cii, const cs_char *search)
 {
     assert(cii != nullptr && "cii!=NULL");
-    int i = 0;
-    int64_t bit = FirstBit;
-    int64_t weight = 0;
-    for (int j = 0; j < cii->words_count && search[i] != 0; ++j) {
-        if (cii->words[j].code == search[i]) {
-            weight |= bit;
-            ++i;
-        }
-        bit /= 2;
-    }
-    cii->weight = search[i] == 0 ? weight : 0;
+    const WordCode *words = cii->words;
+    cii->weight = weighCharacters([words](int j) -> const WordCode & { return words[j]; }, cii->words_count, search);
     return cii->weight;
 }
 
@@ -796,96 +681,6 @@ cs_list *search(cs_list *list, const void *search, int mode)
         linkAfter(result, result->tail, copy);
     result->ordered = false;
     return result;
-}
-
-cs_searcher::cs_searcher(cs_list *list)
-    : m_list(list)
-{
-    assert(list != nullptr && "list!=NULL");
-}
-
-void cs_searcher::rebuild()
-{
-    m_generation = Generation.load(std::memory_order_relaxed);
-    m_entries.clear();
-    m_texts.clear();
-    m_words.clear();
-    m_entries.reserve(size_t(m_list->count));
-    for (cs_item *item = m_list->head; item; item = item->next) {
-        Entry entry { item, 0, 0, int32_t(m_texts.size()), 0 };
-        for (const cs_info_item *cii = item->head; cii; cii = cii->next) {
-            entry.letters |= cii->letters;
-            entry.codes |= cii->codes;
-            ++entry.textCount;
-            m_texts.push_back({ cii->letters, cii->codes, int32_t(m_words.size()), cii->words_count });
-            m_words.insert(m_words.end(), cii->words, cii->words + cii->words_count);
-        }
-        m_entries.push_back(entry);
-    }
-    m_lastText.clear();
-    m_lastMode = -1;
-    m_lastMatches.clear();
-}
-
-const std::vector<cs_match> &cs_searcher::find(const void *search, int mode)
-{
-    assert(search != nullptr && "search!=NULL");
-    if (m_generation != Generation.load(std::memory_order_relaxed))
-        rebuild();
-    const std::string text = mode == CS_MODE_CHARACTER
-        ? std::string(static_cast<const char *>(search), sizeof(cs_char) * size_t(u2slen(static_cast<const cs_char *>(search))))
-        : std::string(static_cast<const char *>(search));
-    const bool narrows = mode == m_lastMode && !m_lastText.empty() && text.compare(0, m_lastText.size(), m_lastText) == 0;
-    const Query query(search, mode);
-    std::vector<int> &matched = m_matched;
-    std::vector<size_t> &firstWeights = m_firstWeights;
-    matched.clear();
-    firstWeights.clear();
-    m_matches.clear();
-    m_weights.clear();
-    const auto weigh = [&](int index) {
-        const Entry &entry = m_entries[size_t(index)];
-        if (!query.admits(entry.letters, entry.codes))
-            return;
-        const size_t firstWeight = m_weights.size();
-        int64_t max = 0;
-        for (int t = entry.firstText; t < entry.firstText + entry.textCount; ++t) {
-            const Text &words = m_texts[size_t(t)];
-            int64_t weight = 0;
-            if (query.admits(words.letters, words.codes)) {
-                cs_info_item view {};
-                view.words_count = words.wordCount;
-                view.words = m_words.data() + words.firstWord;
-                weight = mode == CS_MODE_CHARACTER ? cii_get_weight_unicode(&view, static_cast<const cs_char *>(search))
-                                                   : cii_get_weight2(&view, static_cast<const char *>(search), mode);
-            }
-            m_weights.push_back(weight);
-            max = std::max(max, weight);
-        }
-        if (max == 0) {
-            m_weights.resize(firstWeight);
-            return;
-        }
-        matched.push_back(index);
-        firstWeights.push_back(firstWeight);
-        m_matches.push_back({ entry.item, max, nullptr });
-    };
-    if (narrows) {
-        for (const int index : m_lastMatches)
-            weigh(index);
-    } else if (!text.empty()) {
-        for (int index = 0; index < int(m_entries.size()); ++index)
-            weigh(index);
-    }
-    // The weights stopped moving: point each match at its own.
-    for (size_t n = 0; n < m_matches.size(); ++n)
-        m_matches[n].weights = m_weights.data() + firstWeights[n];
-    std::stable_sort(m_matches.begin(), m_matches.end(),
-        [](const cs_match &a, const cs_match &b) { return a.weight > b.weight; });
-    m_lastText = text;
-    m_lastMode = mode;
-    m_lastMatches.swap(m_matched);
-    return m_matches;
 }
 
 // Spelling trees.

@@ -6,8 +6,6 @@
 // when the element is not in it.
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 using cs_char = uint16_t;
 
@@ -126,60 +124,6 @@ void cl_free(cs_list *list);
 void cl_print(const cs_list *list);
 // A new list of weighted copies of the matching items, by falling weight; free it with cl_free.
 cs_list *search(cs_list *list, const void *search, int mode);
-
-// A search over one list, ranked as search() ranks it but without copies: the matches are the
-// list's own items, each with the weights of its texts (the items' weight and best fields are not
-// kept up to date). The searcher keeps the texts' words in list order beside the list, and a text
-// that extends the one before is weighed against the matches before only (a text that matches
-// also matches with its end cut). Any change of an item or a list starts again from the list.
-struct cs_match
-{
-    cs_item *item;
-    int64_t weight;
-    // The weight of each of the item's texts, in order.
-    const int64_t *weights;
-};
-
-class cs_searcher
-{
-public:
-    explicit cs_searcher(cs_list *list);
-    // Matches by falling weight, equal weights in list order; valid until the next call.
-    const std::vector<cs_match> &find(const void *search, int mode);
-
-private:
-    struct Text
-    {
-        uint64_t letters;
-        uint64_t codes;
-        int32_t firstWord;
-        int32_t wordCount;
-    };
-    struct Entry
-    {
-        cs_item *item;
-        uint64_t letters;
-        uint64_t codes;
-        int32_t firstText;
-        int32_t textCount;
-    };
-    void rebuild();
-
-    cs_list *m_list;
-    uint64_t m_generation = 0;
-    std::vector<Entry> m_entries;
-    std::vector<Text> m_texts;
-    std::vector<WordCode> m_words;
-    // The text of the last search (bytes, or UTF-16 units as bytes), its mode and matches.
-    std::string m_lastText;
-    int m_lastMode = -1;
-    std::vector<int> m_lastMatches;
-    std::vector<cs_match> m_matches;
-    std::vector<int64_t> m_weights;
-    // Scratch of a search, kept for their room.
-    std::vector<int> m_matched;
-    std::vector<size_t> m_firstWeights;
-};
 
 // Spelling trees of the readings of items.
 cs_tree_node *tree_create();

@@ -1,4 +1,4 @@
-#include "cs_tree.h"
+#include "cs_searcher.h"
 #include "ektest.h"
 #include "pinyincode.h"
 #include "pinyintables.h"
@@ -143,6 +143,23 @@ QList<Ranked> weighedOneByOne(const cs_list *list, const QString &text, int mode
     }
     std::stable_sort(ranking.begin(), ranking.end(), [](const Ranked &a, const Ranked &b) { return a.weight > b.weight; });
     return ranking;
+}
+
+// Whether each match carries the weight of each of its texts.
+bool carryTheirTextsWeights(const std::vector<cs_match> &matches, const QString &text, int mode)
+{
+    const QVector<cs_char> characters = units(text);
+    const QByteArray bytes = text.toUtf8();
+    for (const cs_match &match : matches) {
+        int n = 0;
+        for (cs_info_item *cii = match.item->head; cii; cii = cii->next, ++n) {
+            const int64_t weight = mode == CS_MODE_CHARACTER ? cii_get_weight_unicode(cii, characters.constData())
+                                                             : cii_get_weight2(cii, bytes.constData(), mode);
+            if (match.weights[n] != weight)
+                return false;
+        }
+    }
+    return true;
 }
 
 QList<int> idsOf(const QList<Ranked> &ranking)
@@ -341,6 +358,7 @@ private slots:
         QTest::newRow("characters 研发") << "研发" << CS_MODE_CHARACTER << 58 << QList<int> { 287, 0, 224, 70, 343, 238, 154, 301 };
         QTest::newRow("characters 部") << "部" << CS_MODE_CHARACTER << 172 << QList<int> { 328, 287, 246, 0, 41, 302, 224, 29 };
         QTest::newRow("characters T王") << "T王" << CS_MODE_CHARACTER << 58 << QList<int> { 82, 369, 0, 68, 341, 187, 355, 271 };
+        QTest::newRow("characters 一") << "一" << CS_MODE_CHARACTER << 57 << QList<int> { 123, 263, 382, 109, 277, 4, 193, 67 };
         QTest::newRow("characters 工师") << "工师" << CS_MODE_CHARACTER << 115 << QList<int> { 287, 0, 224, 70, 343, 238, 154, 301 };
     }
 
@@ -361,7 +379,8 @@ private slots:
         List found(search(index.get(), key, mode));
         QCOMPARE(rankingOf(found.get()), expected);
 
-        // Typed one character at a time, each step narrowed from the one before.
+        // Typed one character at a time: the first key looked up, each step narrowed from the
+        // one before.
         cs_searcher searcher(index.get());
         for (int length = 1; length <= text.size(); ++length) {
             const QString typed = text.left(length);
@@ -369,21 +388,175 @@ private slots:
             const QByteArray typedBytes = typed.toUtf8();
             const void *typedKey = mode == CS_MODE_CHARACTER ? static_cast<const void *>(typedCharacters.constData())
                                                              : typedBytes.constData();
-            QCOMPARE(rankingOf(searcher.find(typedKey, mode)), weighedOneByOne(index.get(), typed, mode));
-        }
-        // Each match carries the weight of each of its texts.
-        for (const cs_match &match : searcher.find(key, mode)) {
-            int n = 0;
-            for (cs_info_item *cii = match.item->head; cii; cii = cii->next, ++n) {
-                const int64_t weight = mode == CS_MODE_CHARACTER ? cii_get_weight_unicode(cii, characters.constData())
-                                                                 : cii_get_weight2(cii, bytes.constData(), mode);
-                QCOMPARE(match.weights[n], weight);
-            }
+            const std::vector<cs_match> &typedMatches = searcher.find(typedKey, mode);
+            QCOMPARE(rankingOf(typedMatches), weighedOneByOne(index.get(), typed, mode));
+            QVERIFY(carryTheirTextsWeights(typedMatches, typed, mode));
         }
         // The same text again, and after a text it does not extend.
         QCOMPARE(rankingOf(searcher.find(key, mode)), expected);
         searcher.find(mode == CS_MODE_CHARACTER ? static_cast<const void *>(units("王").constData()) : "w", mode);
         QCOMPARE(rankingOf(searcher.find(key, mode)), expected);
+        QVERIFY(carryTheirTextsWeights(searcher.find(key, mode), text, mode));
+
+        // As the first text of a searcher (pasted: a longer text is weighed against the matches
+        // of its first key).
+        cs_searcher pasted(index.get());
+        QCOMPARE(rankingOf(pasted.find(key, mode)), expected);
+        QVERIFY(carryTheirTextsWeights(pasted.find(key, mode), text, mode));
+    }
+
+    // Every letter and digit typed first is looked up in the searcher's table of first keys.
+    void firstKeys_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("keysMatching");
+        QTest::newRow("pinyin") << CS_MODE_PINYIN << 31;
+        QTest::newRow("keypad") << 1 << 10;
+    }
+
+    void firstKeys()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, keysMatching);
+        List index = contactIndex(400);
+        cs_searcher searcher(index.get());
+        int matching = 0;
+        for (const char key : QByteArray("abcdefghijklmnopqrstuvwxyz0123456789")) {
+            const QString text = QString(QChar(key));
+            const char typed[] = { key, '\0' };
+            const std::vector<cs_match> &matches = searcher.find(typed, mode);
+            QCOMPARE(rankingOf(matches), weighedOneByOne(index.get(), text, mode));
+            QVERIFY(carryTheirTextsWeights(matches, text, mode));
+            matching += matches.empty() ? 0 : 1;
+        }
+        QCOMPARE(matching, keysMatching);
+
+        // A key matched past the 63rd word alone is no match.
+        List late = indexOf({ QString(63, 'x') + "7", QString(62, 'x') + "7" });
+        cs_searcher lateSearcher(late.get());
+        const QList<Ranked> ranking = rankingOf(lateSearcher.find("7", mode));
+        QCOMPARE(ranking, weighedOneByOne(late.get(), "7", mode));
+        QVERIFY(ranking == (QList<Ranked> { { 1, 1 } }));
+    }
+
+    // Texts without readings (phones, Latin) are weighed by the first place that spells the
+    // search text: every text of a and b up to 10 long, against every search text of a and b up
+    // to 4 long, typed after its first letter and as a first text.
+    void textsWithoutReadings_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("pinyin") << CS_MODE_PINYIN;
+        QTest::newRow("keypad") << 1;
+    }
+
+    void textsWithoutReadings()
+    {
+        QFETCH(int, mode);
+        const auto spelledOfAB = [](int length) {
+            QStringList texts;
+            for (int bits = 0; bits < (1 << length); ++bits) {
+                QString text;
+                for (int i = 0; i < length; ++i)
+                    text += (bits >> i) & 1 ? 'b' : 'a';
+                texts << text;
+            }
+            return texts;
+        };
+        QStringList names;
+        for (int length = 1; length <= 10; ++length)
+            names << spelledOfAB(length);
+        // Digits: in keypad mode 2 also matches a and b.
+        for (QString name : names.mid(0, 200))
+            names << name.replace('a', '2').replace('b', '1');
+        List index = indexOf(names);
+        QStringList typed;
+        for (int length = 1; length <= 4; ++length)
+            typed << spelledOfAB(length);
+        for (QString text : typed.mid(0, 14))
+            typed << text.replace('a', '2').replace('b', '1');
+        cs_searcher searcher(index.get());
+        for (const QString &text : typed) {
+            // A letter typed in keypad mode matches nothing.
+            if (mode != CS_MODE_PINYIN && !text.at(0).isDigit())
+                continue;
+            const QByteArray bytes = text.toLatin1();
+            const QList<Ranked> expected = weighedOneByOne(index.get(), text, mode);
+            QVERIFY2(!expected.isEmpty(), qPrintable(text));
+            searcher.find(bytes.left(1).constData(), mode);
+            QCOMPARE(rankingOf(searcher.find(bytes.constData(), mode)), expected);
+            cs_searcher first(index.get());
+            QCOMPARE(rankingOf(first.find(bytes.constData(), mode)), expected);
+            QVERIFY(carryTheirTextsWeights(first.find(bytes.constData(), mode), text, mode));
+        }
+    }
+
+    // More distinct weights than the count per weight takes, many of them shared.
+    void manyWeightsKeepTheirOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("characters") << "张明" << CS_MODE_CHARACTER;
+        // 先 xian in one word, 西安 xi an in two.
+        QTest::newRow("pinyin") << "xian" << CS_MODE_PINYIN;
+        QTest::newRow("keypad") << "9426" << 1;
+    }
+
+    void manyWeightsKeepTheirOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, mode);
+        QStringList names;
+        for (int before = 0; before < 10; ++before) {
+            for (int between = 0; between < 10; ++between) {
+                names << QString(before, 'y') + "张" + QString(between, 'c') + "明";
+                names << QString(before, 'y') + "张" + QString(between, 'c') + "明";
+                names << QString(before * 10 + between, 'c') + "先";
+                names << QString(before * 10 + between, 'c') + "西安";
+                names << QString(before * 10 + between, 'c') + "西安";
+            }
+        }
+        List index = indexOf(names);
+        const QList<Ranked> expected = weighedOneByOne(index.get(), text, mode);
+        QList<int64_t> weights;
+        for (const Ranked &ranked : expected) {
+            if (!weights.contains(ranked.weight))
+                weights << ranked.weight;
+        }
+        QVERIFY2(weights.size() > 64, qPrintable(QString::number(weights.size())));
+        QVERIFY(expected.size() > weights.size());
+        const QVector<cs_char> characters = units(text);
+        const QByteArray bytes = text.toUtf8();
+        const void *key = mode == CS_MODE_CHARACTER ? static_cast<const void *>(characters.constData()) : bytes.constData();
+        cs_searcher searcher(index.get());
+        QCOMPARE(rankingOf(searcher.find(key, mode)), expected);
+    }
+
+    // Words of the same code with other readings (not made from the code) stay apart in the
+    // searcher's copy.
+    void wordsOfOneCodeWithOtherReadings()
+    {
+        WordCode canonical;
+        Word2Code(QChar(0x957F).unicode(), &canonical);
+        QCOMPARE(canonical.count, 2);
+        const int32_t firstOnly[] = { canonical.readings[0] };
+        List index(cl_create());
+        for (const bool onlyFirst : { true, false }) {
+            cs_item *item = ci_create();
+            item->id = onlyFirst ? 0 : 1;
+            cs_info_item *cii = cii_create(units(QStringLiteral("长")).constData());
+            if (onlyFirst) {
+                cii->words[0].readings = firstOnly;
+                cii->words[0].count = 1;
+            }
+            ci_add(item, cii);
+            cl_add(index.get(), item, false);
+        }
+        cs_searcher searcher(index.get());
+        // 长 zhang, chang: both match z, only the full one c.
+        QCOMPARE(idsOf(rankingOf(searcher.find("z", CS_MODE_PINYIN))), (QList<int> { 0, 1 }));
+        QCOMPARE(idsOf(rankingOf(searcher.find("c", CS_MODE_PINYIN))), (QList<int> { 1 }));
+        QCOMPARE(idsOf(rankingOf(searcher.find("ch", CS_MODE_PINYIN))), (QList<int> { 1 }));
+        QCOMPARE(rankingOf(searcher.find("zh", CS_MODE_PINYIN)), weighedOneByOne(index.get(), "zh", CS_MODE_PINYIN));
     }
 
     void searcherFollowsChangesOfTheList()
@@ -392,6 +565,8 @@ private slots:
         cs_searcher searcher(index.get());
         const QList<Ranked> before = rankingOf(searcher.find("zh", CS_MODE_PINYIN));
         QVERIFY(before.size() > 2);
+        // The keypad table is built on its first use.
+        QCOMPARE(rankingOf(searcher.find("9", 1)), weighedOneByOne(index.get(), "9", 1));
         // A contact leaves, and another gains a text that matches.
         cs_item gone {};
         gone.id = before.first().id;
@@ -401,10 +576,19 @@ private slots:
             other = other->next;
         QVERIFY(other);
         ci_add(other, cii_create(units("周").constData()));
+        const auto leftAndGained = [&](const QList<Ranked> &ranking) {
+            return std::none_of(ranking.begin(), ranking.end(), [&](const Ranked &r) { return r.id == gone.id; })
+                && std::any_of(ranking.begin(), ranking.end(), [&](const Ranked &r) { return r.id == other->id; });
+        };
         const QList<Ranked> after = rankingOf(searcher.find("zho", CS_MODE_PINYIN));
         QCOMPARE(after, weighedOneByOne(index.get(), "zho", CS_MODE_PINYIN));
-        QVERIFY(std::none_of(after.begin(), after.end(), [&](const Ranked &r) { return r.id == gone.id; }));
-        QVERIFY(std::any_of(after.begin(), after.end(), [&](const Ranked &r) { return r.id == other->id; }));
+        QVERIFY(leftAndGained(after));
+        // The first keys are looked up in tables of the changed list.
+        for (const auto &[typed, mode] : { std::make_pair("z", CS_MODE_PINYIN), std::make_pair("9", 1) }) {
+            const QList<Ranked> ranking = rankingOf(searcher.find(typed, mode));
+            QCOMPARE(ranking, weighedOneByOne(index.get(), typed, mode));
+            QVERIFY(leftAndGained(ranking));
+        }
     }
 
     void searchOrdersByWeightThenSource()
