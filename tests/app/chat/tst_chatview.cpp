@@ -190,6 +190,14 @@ private:
         return row ? findItem(row, name) : nullptr;
     }
 
+    // Right-clicks a record's bubble once it shows (a reload makes its row anew): one click, so one
+    // menu. A QTRY_VERIFY around the click would click again on each of its checks.
+    bool rightClickRecord(int id)
+    {
+        return QTest::qWaitFor([this, id] { return EkTest::clickItem(chatWindow(), rowPart(id, "bubble"), Qt::RightButton); },
+            kWaitMs);
+    }
+
     bool rowPartShown(int id, const QString &name)
     {
         QQuickItem *part = rowPart(id, name);
@@ -661,7 +669,7 @@ private slots:
         click(chatWindow(), "clearCancel");
         QTRY_VERIFY(!itemShown(chatWindow(), "clearCancel"));
         QCOMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), listed);
-        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton));
+        QVERIFY(rightClickRecord(shown));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("清屏"));
         QTRY_VERIFY(itemShown(chatWindow(), "clearOk"));
         click(chatWindow(), "clearOk");
@@ -791,7 +799,7 @@ private slots:
         QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
         const int picture = count("select max(id) from msgrecord where ekid = '10002' and send = 0 and msgtype = 2");
         QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(picture, "bubblePicture"), kWaitMs);
-        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QVERIFY(rightClickRecord(picture));
         QMenu *menu = EntryPointSteps::poppedUpMenu();
         QCOMPARE(EntryPointSteps::menuCaptions(menu),
             (QStringList { "打开", "打开文件夹", "-", "复制", "另存为", "-", "删除", "清屏", "-", "获取漫游消息" }));
@@ -800,7 +808,7 @@ private slots:
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
         QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
 
-        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QVERIFY(rightClickRecord(picture));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("打开"));
         QQuickWindow *viewer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((viewer = EkTest::shownWindow("pictureViewer")) && viewer->isExposed(), kWaitMs);
@@ -829,7 +837,7 @@ private slots:
             // "打开文件夹" of the picture gone says so too.
             viewer->close();
             QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
-            QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+            QVERIFY(rightClickRecord(picture));
             QVERIFY(EntryPointSteps::clickPoppedUpEntry("打开文件夹"));
             QTRY_VERIFY(itemShown(chatWindow(), "warningBar"));
             QCOMPARE(itemText(chatWindow(), "warningText"), QString("打开图片所在文件夹失败！"));
@@ -843,7 +851,7 @@ private slots:
         QVERIFY(shownFile().isFile());
         {
             DesktopCatcher desktop;
-            QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+            QVERIFY(rightClickRecord(picture));
             QVERIFY(EntryPointSteps::clickPoppedUpEntry("打开文件夹"));
             QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(shownFile().absolutePath()) });
         }
@@ -858,7 +866,7 @@ private slots:
             }
         });
         answer.start(20);
-        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QVERIFY(rightClickRecord(picture));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("另存为"));
         QTRY_VERIFY_WITH_TIMEOUT(!QImage(copy).isNull(), kWaitMs);
         QCOMPARE(QImage(copy), QImage(shownFile().absoluteFilePath()));
@@ -1297,10 +1305,7 @@ private:
     // known to the server's history only, as on a computer that never had it.
     bool forgetRecord(int id)
     {
-        if (!QTest::qWaitFor([&] { return rowItem(id) != nullptr; }, kWaitMs)
-            || !EkTest::clickItem(chatWindow(), rowPart(id, "bubble"), Qt::RightButton))
-            return false;
-        if (!EntryPointSteps::clickPoppedUpEntry(QStringLiteral("删除"), kWaitMs))
+        if (!rightClickRecord(id) || !EntryPointSteps::clickPoppedUpEntry(QStringLiteral("删除"), kWaitMs))
             return false;
         if (!QTest::qWaitFor([&] { return count("select nodesplay from msgrecord where id = ?", { id }) == 2; }, kWaitMs))
             return false;
@@ -1327,9 +1332,7 @@ private:
             [&answered] { answered = true; });
         connect(ChatController::getInstance(), &ChatController::signal_chatmsgmodelchanged, &guard,
             [&answered, &reloaded] { reloaded = reloaded || answered; });
-        if (!QTest::qWaitFor([&] { return rowItem(shown) != nullptr; }, kWaitMs)
-            || !EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton)
-            || !EntryPointSteps::clickPoppedUpEntry(QStringLiteral("获取漫游消息"), kWaitMs))
+        if (!rightClickRecord(shown) || !EntryPointSteps::clickPoppedUpEntry(QStringLiteral("获取漫游消息"), kWaitMs))
             return false;
         return QTest::qWaitFor([&reloaded] { return reloaded; }, kWaitMs);
     }
