@@ -260,6 +260,14 @@ private:
         return EkTest::answerFileDialog(folder, names, kWaitMs);
     }
 
+    // Leaves the heartbeats of this program's device unanswered. The peers' are still answered: a
+    // peer that lost its session refuses to send until it has logged in again, and then gets what
+    // it had not confirmed once more.
+    void muteOwnHeartbeats()
+    {
+        m_harness.server().control("mute-heartbeat " + EKSDK_NAMESPACE::DataManager::getInstance()->createUuid());
+    }
+
     // B's file on the file server; its name there.
     QString uploadByBob(const QString &path)
     {
@@ -504,7 +512,7 @@ private slots:
         typeAndSend(QStringLiteral("没有回音"));
         const int silent = newest(true).value("id").toInt();
         QCOMPARE(stateOf(silent), 0);
-        server.control("mute-heartbeat");
+        muteOwnHeartbeats();
         QTRY_VERIFY_WITH_TIMEOUT(heart.contains(QVariantList { 1 }), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(silent), 7, kWaitMs);
         QTRY_COMPARE(shownState(silent), QString("发送超时"));
@@ -1618,7 +1626,7 @@ private slots:
         const int listed = recordOfFile(names.first());
         DevServerProcess &server = m_harness.server();
         const auto restore = qScopeGuard([&server] { server.control("unmute-heartbeat"); });
-        server.control("mute-heartbeat");
+        muteOwnHeartbeats();
         QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where category = 0 and msgid = ?", { listed }), 27, kWaitMs);
         QCOMPARE(stateOf(listed), 3);
         QTRY_COMPARE(rowText(listed, "fileState"), QString("网络异常,传送失败"));
@@ -1731,7 +1739,11 @@ private slots:
         click(group, "groupRecordButton");
         QCOMPARE(itemText(group, "groupRecordButton"), QString("语音"));
         const QString seconds = windowItem(group, "groupRecordButton")->property("seconds").toString();
-        const QJsonObject clip = bobGetsFile(1, [](const QString &) { return true; });
+        // This clip, by its file's name: an earlier clip whose receipt was lost comes to B again.
+        const QString clipName
+            = QFileInfo(windowItem(group, "groupRecordButton")->property("clip").toUrl().toLocalFile()).fileName();
+        QVERIFY(!clipName.isEmpty());
+        const QJsonObject clip = bobGetsFile(1, [clipName](const QString &name) { return name == clipName; });
         QVERIFY(!clip.isEmpty());
         QCOMPARE(clip.value("extraList").toArray().at(4).toString(), seconds);
         QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 2 and msgtype = 1 and "
