@@ -639,11 +639,15 @@ private slots:
         QVERIFY(m_harness.server().control("static-maps").value("served").toInt() >= 1);
         QVERIFY(picture.startsWith(ChatController::getInstance()->getMapImageDir()));
 
-        // The shaken window swings about where it stands and comes back there.
+        // The shaken window swings about where it stands and comes back there. The swing is read
+        // from its animation: on a busy machine the X connection folds the window's moves into
+        // the last one, and the window reports no move at all.
         QVERIFY(chatWindow());
         chatWindow()->setX(300);
         QTRY_COMPARE(chatWindow()->x(), 300);
-        QSignalSpy moved(chatWindow(), &QWindow::xChanged);
+        QObject *swing = chatWindow()->findChild<QObject *>("shakeAnimation");
+        QVERIFY(swing);
+        QSignalSpy swung(swing, SIGNAL(runningChanged(bool)));
         QSignalSpy shaken(ChatController::getInstance(), &ChatController::shakeWindow);
         const QVariantMap shake = fromBob(message(7, QStringLiteral("抖动窗口")));
         QCOMPARE(shake.value("content").toString(), QString("[王芳发来抖动窗口]"));
@@ -651,7 +655,10 @@ private slots:
         QCOMPARE(shaken.first().at(0).toString(), kBobText);
         QCOMPARE(shaken.first().at(1).toString(), QString("王芳"));
         QTRY_VERIFY(rowItem(shake.value("id").toInt()));
-        QTRY_VERIFY2(moved.size() >= 2 && chatWindow()->x() == 300, qPrintable(QString::number(chatWindow()->x())));
+        QTRY_COMPARE(swung.size(), 2);
+        QCOMPARE(swung.first().first().toBool(), true);
+        QCOMPARE(swing->property("origin").toInt(), 300);
+        QTRY_COMPARE(chatWindow()->x(), 300);
         screenshot(chatWindow(), "chatview-card-location-shake.png");
     }
 
