@@ -38,7 +38,7 @@ void DevControl::registerCommands()
     add(QStringLiteral("drop"), [this](const QString &) {
         return QJsonObject { { QStringLiteral("dropped"), m_server.dropSessions() } };
     });
-    add(QStringLiteral("mute-heartbeat"), [this](const QString &) { return setHeartbeatMuted(true); });
+    add(QStringLiteral("mute-heartbeat"), [this](const QString &a) { return setHeartbeatMuted(true, a.trimmed()); });
     add(QStringLiteral("unmute-heartbeat"), [this](const QString &) { return setHeartbeatMuted(false); });
     add(QStringLiteral("orglogin-silence"), [this](const QString &a) {
         m_server.state().setOrgLoginSilent(a.trimmed() == QLatin1String("on"));
@@ -99,10 +99,13 @@ void DevControl::registerCommands()
     });
 }
 
-QJsonObject DevControl::setHeartbeatMuted(bool muted)
+QJsonObject DevControl::setHeartbeatMuted(bool muted, const QString &device)
 {
-    m_server.setHeartbeatMuted(muted);
-    return { { QStringLiteral("heartbeatMuted"), muted } };
+    m_server.setHeartbeatMuted(muted, device);
+    QJsonObject answer { { QStringLiteral("heartbeatMuted"), muted } };
+    if (!device.isEmpty())
+        answer.insert(QStringLiteral("device"), device);
+    return answer;
 }
 
 // The seeded accounts without their passwords: {"accounts":[{"ekid":..,"phone":..,"name":..,"orgid":..}]}

@@ -23,7 +23,7 @@ public:
 
 private:
     void registerCommands();
-    QJsonObject setHeartbeatMuted(bool muted);
+    QJsonObject setHeartbeatMuted(bool muted, const QString &device = QString());
     QJsonObject setCommandSilent(const QString &arguments);
     QJsonObject setOrgSubCommandSilent(const QString &arguments);
     QJsonObject setAdministrator(const QString &arguments);

@@ -17,13 +17,26 @@ quint8 DevHeartCommand::command() const
     return Protocol::Heart;
 }
 
+namespace {
+
+// The device a heartbeat names; empty when it names none.
+QString deviceOf(const QByteArray &heartbeat)
+{
+    EkWireReader reader(heartbeat, 1);
+    reader.skip(8);
+    const QByteArray device = reader.text8();
+    return reader.failed() ? QString() : QString::fromLatin1(device);
+}
+
+} // namespace
+
 // [44][ekid][organisation id][device id, one length byte]; the answer is [44].
 void DevHeartCommand::handle(const DevRequest &request)
 {
     const bool known = request.transport() == DevRequest::Tcp ? handleTcp(request) : handleUdp(request);
     if (!known)
         return;
-    if (request.server().heartbeatMuted()) {
+    if (request.server().heartbeatMuted(deviceOf(request.payload()))) {
         DevLog::write(QStringLiteral("heartbeat muted, not answered"));
         return;
     }

@@ -55,9 +55,17 @@ public:
     // endpoint once); returns how many endpoints.
     int sendDatagramToAccount(quint32 ekid, const QByteArray &payload);
 
-    // Muted, the heartbeats are received and logged but not answered.
-    bool heartbeatMuted() const { return m_heartbeatMuted; }
-    void setHeartbeatMuted(bool muted) { m_heartbeatMuted = muted; }
+    // Muted, the heartbeats are received and logged but not answered: every device's, or only
+    // those of the device given (its identifier, as heartbeats and log-ins name it).
+    bool heartbeatMuted(const QString &device) const
+    {
+        return m_heartbeatMuted && (m_mutedDevice.isEmpty() || m_mutedDevice == device);
+    }
+    void setHeartbeatMuted(bool muted, const QString &device = QString())
+    {
+        m_heartbeatMuted = muted;
+        m_mutedDevice = muted ? device : QString();
+    }
 
     // Cuts every TCP connection; returns how many there were.
     int dropSessions();
@@ -98,4 +106,5 @@ private:
     QList<DevSession *> m_sessions;
     int m_nextSessionId = 1;
     bool m_heartbeatMuted = false;
+    QString m_mutedDevice;
 };

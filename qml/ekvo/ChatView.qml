@@ -83,6 +83,7 @@ Window {
 
     SequentialAnimation {
         id: shaking
+        objectName: "shakeAnimation"
         property int origin: 0
         loops: 1
         NumberAnimation { target: chatView; property: "x"; to: shaking.origin + 12; duration: 40 }

@@ -1,3 +1,4 @@
+#include "devcontrol.h"
 #include "devlog.h"
 #include "devlogincommand.h"
 #include "devseed.h"
@@ -63,9 +64,9 @@ QByteArray messageRequest(quint32 claimedSender, quint32 addressee, qint32 msgid
         .packet();
 }
 
-QByteArray heartbeat(quint32 ekid)
+QByteArray heartbeat(quint32 ekid, const QString &device = QUuid::createUuid().toString())
 {
-    return EkWireWriter().u8(44).u32(ekid).u32(DevSeed::kOrgId).text8(QUuid::createUuid().toByteArray()).packet();
+    return EkWireWriter().u8(44).u32(ekid).u32(DevSeed::kOrgId).text8(device.toLatin1()).packet();
 }
 
 QByteArray ccReply(quint32 claimedSender, quint32 peer, quint8 type, qint32 msgid)
@@ -168,6 +169,7 @@ private slots:
     void messageToAnAbsentAccountWaitsForItsLogin();
     void datagramsActAsTheAccountOfTheirEndpoint();
     void logoutAndRefusedLoginEndTheLogin();
+    void mutedDeviceAloneGoesUnanswered();
 
 private:
     // A connection to the sub-server logged in as that account.
@@ -456,6 +458,27 @@ void TestDevSessionCommands::logoutAndRefusedLoginEndTheLogin()
     EkWireReader reader(bob->next(), 5);
     QCOMPARE(int(reader.u8()), int(DevLoginCommand::WrongPassword));
     QCOMPARE(m_server->sessionsOf(kBob).size(), 0);
+}
+
+// "mute-heartbeat <device>" leaves the heartbeats naming that device unanswered; the account's
+// other device is answered, and the muted one again once unmuted.
+void TestDevSessionCommands::mutedDeviceAloneGoesUnanswered()
+{
+    auto alice = loggedIn(kAlice);
+    QVERIFY(alice);
+    const QString muted = QUuid::createUuid().toString();
+    const QString other = QUuid::createUuid().toString();
+    DevControl control(*m_server);
+    QCOMPARE(control.execute(QStringLiteral("mute-heartbeat ") + muted).value(QStringLiteral("device")).toString(), muted);
+    alice->send(heartbeat(kAlice, muted));
+    QVERIFY(EkTest::waitUntil([this] { return logHas(QStringLiteral("heartbeat muted, not answered")); }, 5000));
+    alice->send(heartbeat(kAlice, other));
+    QCOMPARE(alice->next(), QByteArray(1, char(44)));
+    QVERIFY(alice->received.isEmpty());
+
+    QCOMPARE(control.execute(QStringLiteral("unmute-heartbeat")).value(QStringLiteral("heartbeatMuted")).toBool(true), false);
+    alice->send(heartbeat(kAlice, muted));
+    QCOMPARE(alice->next(), QByteArray(1, char(44)));
 }
 
 EK_TEST_GUILESS_MAIN(TestDevSessionCommands)

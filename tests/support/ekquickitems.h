@@ -165,10 +165,12 @@ inline bool hasFocus(QQuickWindow *window)
 // Waits until the window has the focus, asking for it again every half second meanwhile: on an X
 // server without window manager a window another process shows later takes the focus, and the
 // server ignores a request stamped earlier than that window's; each request moves the stamp on.
+// A failure names the window that kept the focus: a menu left open keeps it for good, as the X
+// server has no focus change to tell for a window that has its focus under the menu's grab.
 inline bool activateWindow(QQuickWindow *window, int timeoutMs)
 {
     QElapsedTimer asked;
-    return QTest::qWaitFor(
+    const bool active = QTest::qWaitFor(
         [window, &asked] {
             if (hasFocus(window))
                 return true;
@@ -179,6 +181,13 @@ inline bool activateWindow(QQuickWindow *window, int timeoutMs)
             return false;
         },
         timeoutMs);
+    if (!active) {
+        const QWindow *focus = QGuiApplication::focusWindow();
+        qWarning("activateWindow %s: the focus stays with %s%s", qPrintable(window->objectName()),
+            focus ? qPrintable(focus->objectName()) : "no window",
+            focus && focus->type() == Qt::Popup ? " (a pop-up left open)" : "");
+    }
+    return active;
 }
 
 // Types text into the item as key presses carrying the characters, as an input method would: the

@@ -105,6 +105,12 @@ inline bool clickMenuEntry(QMenu *menu, const QString &text)
     if (!shown)
         return false;
     QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+    // The picked entry closes every menu. One still open (a second right click popped it up)
+    // keeps the keyboard grab and the application's focus, and no window becomes active again.
+    if (QWidget *open = QApplication::activePopupWidget()) {
+        qWarning("menu entry %s clicked, yet a menu is still open at %d,%d", qPrintable(text), open->x(), open->y());
+        return false;
+    }
     return true;
 }
 

@@ -830,7 +830,8 @@ private slots:
                 QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
             return true;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(openFromMenu(), kWaitMs);
+        // Until one try opened it: a QTRY_VERIFY would open it again on each of its checks.
+        QVERIFY(QTest::qWaitFor(openFromMenu, kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT((viewer = quickWindow("imageDisplayWindow")) != nullptr, kWaitMs);
         QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
         closeViewer();

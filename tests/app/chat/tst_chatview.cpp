@@ -192,6 +192,14 @@ private:
         return row ? findItem(row, name) : nullptr;
     }
 
+    // Right-clicks a record's bubble once it shows (a reload makes its row anew): one click, so one
+    // menu. A QTRY_VERIFY around the click would click again on each of its checks.
+    bool rightClickRecord(int id)
+    {
+        return QTest::qWaitFor([this, id] { return EkTest::clickItem(chatWindow(), rowPart(id, "bubble"), Qt::RightButton); },
+            kWaitMs);
+    }
+
     bool rowPartShown(int id, const QString &name)
     {
         QQuickItem *part = rowPart(id, name);
@@ -252,6 +260,14 @@ private:
     static bool answerFileDialog(const QString &folder, const QStringList &names)
     {
         return EkTest::answerFileDialog(folder, names, kWaitMs);
+    }
+
+    // Leaves the heartbeats of this program's device unanswered. The peers' are still answered: a
+    // peer that lost its session refuses to send until it has logged in again, and then gets what
+    // it had not confirmed once more.
+    void muteOwnHeartbeats()
+    {
+        m_harness.server().control("mute-heartbeat " + EKSDK_NAMESPACE::DataManager::getInstance()->createUuid());
     }
 
     // B's file on the file server; its name there.
@@ -498,7 +514,7 @@ private slots:
         typeAndSend(QStringLiteral("没有回音"));
         const int silent = newest(true).value("id").toInt();
         QCOMPARE(stateOf(silent), 0);
-        server.control("mute-heartbeat");
+        muteOwnHeartbeats();
         QTRY_VERIFY_WITH_TIMEOUT(heart.contains(QVariantList { 1 }), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(silent), 7, kWaitMs);
         QTRY_COMPARE(shownState(silent), QString("发送超时"));
@@ -625,11 +641,15 @@ private slots:
         QVERIFY(m_harness.server().control("static-maps").value("served").toInt() >= 1);
         QVERIFY(picture.startsWith(ChatController::getInstance()->getMapImageDir()));
 
-        // The shaken window swings about where it stands and comes back there.
+        // The shaken window swings about where it stands and comes back there. The swing is read
+        // from its animation: on a busy machine the X connection folds the window's moves into
+        // the last one, and the window reports no move at all.
         QVERIFY(chatWindow());
         chatWindow()->setX(300);
         QTRY_COMPARE(chatWindow()->x(), 300);
-        QSignalSpy moved(chatWindow(), &QWindow::xChanged);
+        QObject *swing = chatWindow()->findChild<QObject *>("shakeAnimation");
+        QVERIFY(swing);
+        QSignalSpy swung(swing, SIGNAL(runningChanged(bool)));
         QSignalSpy shaken(ChatController::getInstance(), &ChatController::shakeWindow);
         const QVariantMap shake = fromBob(message(7, QStringLiteral("抖动窗口")));
         QCOMPARE(shake.value("content").toString(), QString("[王芳发来抖动窗口]"));
@@ -637,7 +657,10 @@ private slots:
         QCOMPARE(shaken.first().at(0).toString(), kBobText);
         QCOMPARE(shaken.first().at(1).toString(), QString("王芳"));
         QTRY_VERIFY(rowItem(shake.value("id").toInt()));
-        QTRY_VERIFY2(moved.size() >= 2 && chatWindow()->x() == 300, qPrintable(QString::number(chatWindow()->x())));
+        QTRY_COMPARE(swung.size(), 2);
+        QCOMPARE(swung.first().first().toBool(), true);
+        QCOMPARE(swing->property("origin").toInt(), 300);
+        QTRY_COMPARE(chatWindow()->x(), 300);
         screenshot(chatWindow(), "chatview-card-location-shake.png");
     }
 
@@ -663,7 +686,7 @@ private slots:
         click(chatWindow(), "clearCancel");
         QTRY_VERIFY(!itemShown(chatWindow(), "clearCancel"));
         QCOMPARE(windowItem(chatWindow(), "recordList")->property("count").toInt(), listed);
-        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton));
+        QVERIFY(rightClickRecord(shown));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("清屏"));
         QTRY_VERIFY(itemShown(chatWindow(), "clearOk"));
         click(chatWindow(), "clearOk");
@@ -793,7 +816,7 @@ private slots:
         QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
         const int picture = count("select max(id) from msgrecord where ekid = '10002' and send = 0 and msgtype = 2");
         QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(picture, "bubblePicture"), kWaitMs);
-        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QVERIFY(rightClickRecord(picture));
         QMenu *menu = EntryPointSteps::poppedUpMenu();
         QCOMPARE(EntryPointSteps::menuCaptions(menu),
             (QStringList { "打开", "打开文件夹", "-", "复制", "另存为", "-", "删除", "清屏", "-", "获取漫游消息" }));
@@ -802,7 +825,7 @@ private slots:
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
         QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
 
-        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QVERIFY(rightClickRecord(picture));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("打开"));
         QQuickWindow *viewer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((viewer = EkTest::shownWindow("pictureViewer")) && viewer->isExposed(), kWaitMs);
@@ -831,7 +854,7 @@ private slots:
             // "打开文件夹" of the picture gone says so too.
             viewer->close();
             QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
-            QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+            QVERIFY(rightClickRecord(picture));
             QVERIFY(EntryPointSteps::clickPoppedUpEntry("打开文件夹"));
             QTRY_VERIFY(itemShown(chatWindow(), "warningBar"));
             QCOMPARE(itemText(chatWindow(), "warningText"), QString("打开图片所在文件夹失败！"));
@@ -845,7 +868,7 @@ private slots:
         QVERIFY(shownFile().isFile());
         {
             DesktopCatcher desktop;
-            QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+            QVERIFY(rightClickRecord(picture));
             QVERIFY(EntryPointSteps::clickPoppedUpEntry("打开文件夹"));
             QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(shownFile().absolutePath()) });
         }
@@ -860,7 +883,7 @@ private slots:
             }
         });
         answer.start(20);
-        QTRY_VERIFY(EkTest::clickItem(chatWindow(), rowPart(picture, "bubble"), Qt::RightButton));
+        QVERIFY(rightClickRecord(picture));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("另存为"));
         QTRY_VERIFY_WITH_TIMEOUT(!QImage(copy).isNull(), kWaitMs);
         QCOMPARE(QImage(copy), QImage(shownFile().absoluteFilePath()));
@@ -1299,10 +1322,7 @@ private:
     // known to the server's history only, as on a computer that never had it.
     bool forgetRecord(int id)
     {
-        if (!QTest::qWaitFor([&] { return rowItem(id) != nullptr; }, kWaitMs)
-            || !EkTest::clickItem(chatWindow(), rowPart(id, "bubble"), Qt::RightButton))
-            return false;
-        if (!EntryPointSteps::clickPoppedUpEntry(QStringLiteral("删除"), kWaitMs))
+        if (!rightClickRecord(id) || !EntryPointSteps::clickPoppedUpEntry(QStringLiteral("删除"), kWaitMs))
             return false;
         if (!QTest::qWaitFor([&] { return count("select nodesplay from msgrecord where id = ?", { id }) == 2; }, kWaitMs))
             return false;
@@ -1329,9 +1349,7 @@ private:
             [&answered] { answered = true; });
         connect(ChatController::getInstance(), &ChatController::signal_chatmsgmodelchanged, &guard,
             [&answered, &reloaded] { reloaded = reloaded || answered; });
-        if (!QTest::qWaitFor([&] { return rowItem(shown) != nullptr; }, kWaitMs)
-            || !EkTest::clickItem(chatWindow(), rowPart(shown, "bubble"), Qt::RightButton)
-            || !EntryPointSteps::clickPoppedUpEntry(QStringLiteral("获取漫游消息"), kWaitMs))
+        if (!rightClickRecord(shown) || !EntryPointSteps::clickPoppedUpEntry(QStringLiteral("获取漫游消息"), kWaitMs))
             return false;
         return QTest::qWaitFor([&reloaded] { return reloaded; }, kWaitMs);
     }
@@ -1617,7 +1635,7 @@ private slots:
         const int listed = recordOfFile(names.first());
         DevServerProcess &server = m_harness.server();
         const auto restore = qScopeGuard([&server] { server.control("unmute-heartbeat"); });
-        server.control("mute-heartbeat");
+        muteOwnHeartbeats();
         QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where category = 0 and msgid = ?", { listed }), 27, kWaitMs);
         QCOMPARE(stateOf(listed), 3);
         QTRY_COMPARE(rowText(listed, "fileState"), QString("网络异常,传送失败"));
@@ -1736,7 +1754,11 @@ private slots:
         click(group, "groupRecordButton");
         QCOMPARE(itemText(group, "groupRecordButton"), QString("语音"));
         const QString seconds = windowItem(group, "groupRecordButton")->property("seconds").toString();
-        const QJsonObject clip = bobGetsFile(1, [](const QString &) { return true; });
+        // This clip, by its file's name: an earlier clip whose receipt was lost comes to B again.
+        const QString clipName
+            = QFileInfo(windowItem(group, "groupRecordButton")->property("clip").toUrl().toLocalFile()).fileName();
+        QVERIFY(!clipName.isEmpty());
+        const QJsonObject clip = bobGetsFile(1, [clipName](const QString &name) { return name == clipName; });
         QVERIFY(!clip.isEmpty());
         QCOMPARE(clip.value("extraList").toArray().at(4).toString(), seconds);
         QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 2 and msgtype = 1 and "

@@ -246,7 +246,8 @@ private slots:
 
         // "复制" of the bubble: the text with its sign, as A typed it.
         QGuiApplication::clipboard()->clear();
-        QTRY_VERIFY(EkTest::clickItem(alicesChat(), bubbleOf(), Qt::RightButton));
+        // One right click, so one menu (a QTRY_VERIFY would click again on each of its checks).
+        QVERIFY(QTest::qWaitFor([&] { return EkTest::clickItem(alicesChat(), bubbleOf(), Qt::RightButton); }, kWaitMs));
         QVERIFY(EntryPointSteps::poppedUpMenu());
         QVERIFY(EntryPointSteps::poppedUpMenu()->grab().save(EkTest::screenshotPath("qmlchatpeers-a-menu.png")));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
