@@ -295,10 +295,14 @@ void TestSession::mutedHeartbeatsAreReportedLost()
     QVERIFY(!peer.waitForSignal(QStringLiteral("EkGlobal.onHeartbeatTimeout"), {}, 0));
 
     QCOMPARE(server.control(QStringLiteral("mute-heartbeat")).value(QStringLiteral("heartbeatMuted")).toBool(), true);
-    const int mark = server.logLines().size();
-    // Three periods of 7 ticks of 100 ms, then one more tick; the deadline leaves room for slow runs.
-    QVERIFY(peer.waitForSignal(QStringLiteral("EkGlobal.onHeartbeatTimeout"), {}, 10000));
-    QVERIFY(peer.waitForSignal(QStringLiteral("Protocol_heart.heartTimeout"), {}, 0));
+    // The stand-in's log goes apart from its answers: heartbeats it left unanswered may be read
+    // before the answer, so they are counted from its own line of the command.
+    const QRegularExpression muted(QStringLiteral("^control mute-heartbeat$"));
+    QVERIFY2(server.waitForLog(muted), qPrintable(server.log()));
+    const int mark = server.logLines().indexOf(muted);
+    // Three periods of 7 ticks of 100 ms, then one more tick.
+    QVERIFY(peer.waitForSignal(QStringLiteral("EkGlobal.onHeartbeatTimeout")));
+    QVERIFY(peer.waitForSignal(QStringLiteral("Protocol_heart.heartTimeout")));
     QVERIFY2(server.waitForReceived(tcp, 44, 3, mark), qPrintable(server.log()));
     // Re-login mode: the session counts as lost.
     QCOMPARE(peer.invoke(QStringLiteral("EkGlobal.getLoginStatus")).result.toInt(-1), 0);

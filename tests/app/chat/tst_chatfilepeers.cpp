@@ -3,6 +3,7 @@
 #include "datamanager.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
+#include "ektone.h"
 #include "filedialogsteps.h"
 #include "logincontroller.h"
 #include "messageboxcloser.h"
@@ -303,6 +304,10 @@ private slots:
         const InjectedTone microphone(700, 0, this);
         click(alicesChat(), "recordButton");
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::windowItem(alicesChat(), "recordButton")->property("seconds").toInt() >= 2, kWaitMs);
+        // The microphone gives its pieces on its own clock, which a loaded machine slows: the clip
+        // ends once two seconds of tone were given (and read as they came).
+        const qint64 twoSeconds = 2 * EkTone::kRate * 2;
+        QTRY_VERIFY_WITH_TIMEOUT(microphone.tone()->produced() >= twoSeconds, kWaitMs);
         click(alicesChat(), "recordButton");
         QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 1"), 1, kWaitMs);
 
@@ -321,7 +326,8 @@ private slots:
         bobCalls("Quick.click", { kBobsChat, bubble });
         QVERIFY(m_bob.waitForSignal("EkAudioTools.sigPlayFinish", {}, kWaitMs));
         const QJsonObject heard = m_bob.invoke("Quick.heard", { 1600 }).result.toObject();
-        QVERIFY2(heard["bytes"].toInt() > 8000, qPrintable(QString::number(heard["bytes"].toInt())));
+        // All of it plays: whole frames of 80 samples, a remainder short of one left out.
+        QVERIFY2(heard["bytes"].toInt() > twoSeconds - 2 * 80, qPrintable(QString::number(heard["bytes"].toInt())));
         QVERIFY2(std::abs(heard["dominantHz"].toDouble() - 700) <= 15, qPrintable(QString::number(heard["dominantHz"].toDouble())));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-clip.png") });
     }
