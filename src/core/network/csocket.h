@@ -26,6 +26,9 @@ public:
 
     // Callable from any thread; returns at once. An empty packet is ignored.
     virtual void sendData(const QByteArray &packet, const QString &host, quint16 port) = 0;
+    // A request the user waits for, to the sub-server: queued as sendData() queues it, but sent
+    // (with what is queued before it) without waiting for the next send tick.
+    virtual void sendAwaited(const QByteArray &packet) { sendData(packet, QString(), 0); }
     virtual void close() = 0;
     // Replaced by a new socket: what is left goes only on a connection already open (the TCP
     // pair, whose queue could otherwise connect and log in a second time).

@@ -74,12 +74,24 @@ CTcpSocket::~CTcpSocket()
 
 void CTcpSocket::sendData(const QByteArray &packet, const QString &, quint16)
 {
+    _queue(packet, false);
+}
+
+void CTcpSocket::sendAwaited(const QByteArray &packet)
+{
+    _queue(packet, true);
+}
+
+void CTcpSocket::_queue(const QByteArray &packet, bool awaited)
+{
     if (packet.isEmpty())
         return;
     QMutexLocker locker(&m_queueMutex);
     m_queue.append({ packet, ++lastQueued });
+    if (awaited)
+        m_awaitedTicket = m_queue.last().ticket;
     if (m_pacer)
-        m_pacer->wake();
+        m_pacer->wake(awaited);
 }
 
 void CTcpSocket::close()
@@ -184,7 +196,7 @@ void CTcpSocket::run()
         QMutexLocker locker(&m_queueMutex);
         m_pacer = pacer;
         if (!m_queue.isEmpty())
-            m_pacer->wake();
+            m_pacer->wake(_awaitedQueued());
     }
 
     exec();
@@ -205,6 +217,16 @@ void CTcpSocket::_tick()
         m_pacer->tickDone(_moreToSend());
 }
 
+bool CTcpSocket::_awaitedQueued() const
+{
+    // Tickets grow along the queue; entries this class put in front carry none.
+    for (const Queued &entry : m_queue) {
+        if (entry.ticket != 0)
+            return entry.ticket <= m_awaitedTicket;
+    }
+    return false;
+}
+
 bool CTcpSocket::_moreToSend() const
 {
     return !m_queue.isEmpty() && m_wait == Wait::None && m_main && m_sub;
@@ -214,7 +236,7 @@ void CTcpSocket::_wakePacer()
 {
     QMutexLocker locker(&m_queueMutex);
     if (m_pacer && (m_closeRequested || !m_queue.isEmpty()))
-        m_pacer->wake();
+        m_pacer->wake(_awaitedQueued());
 }
 
 void CTcpSocket::_createConnections()

@@ -23,7 +23,8 @@ class TcpSocket;
 // demand, and the look-up and organisation log-in that a packet needs are put in front of it: a
 // new sub connection of a session logs in before any other packet goes out on it. A connect or a
 // look-up pauses the ticks until it ends; it never holds the queue, so sendData() returns at once.
-// The ticks run only while something waits to be sent (EkSendPacer).
+// The ticks run only while something waits to be sent (EkSendPacer); an awaited request wakes the
+// thread at once, and again as soon as a connect or look-up in its way ends.
 class EKSDK_PRIVATE_EXPORT CTcpSocket : public CSocket
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
     ~CTcpSocket() override;
 
     void sendData(const QByteArray &packet, const QString &host, quint16 port) override;
+    void sendAwaited(const QByteArray &packet) override;
     void close() override;
     void retire() override;
     int queueSize() const override;
@@ -78,7 +80,10 @@ private:
         quint64 ticket = 0; // 0: put in front by this class
     };
 
+    void _queue(const QByteArray &packet, bool awaited);
     void _tick();
+    // An awaited request is still queued. Queue lock held.
+    bool _awaitedQueued() const;
     // More for the next tick: something queued, no wait, connections there. Queue lock held.
     bool _moreToSend() const;
     void _wakePacer();
@@ -122,6 +127,7 @@ private:
     bool m_nullLogged = false;
 
     QList<Queued> m_queue; // guarded by m_queueMutex
+    quint64 m_awaitedTicket = 0; // the last awaited request's ticket; guarded by m_queueMutex
     std::atomic<bool> m_closeRequested{false};
     std::atomic<bool> m_retired{false};
 };

@@ -12,12 +12,13 @@ EkSendPacer::EkSendPacer(std::function<void()> tick)
     connect(&m_timer, &QTimer::timeout, this, &EkSendPacer::_tick);
 }
 
-void EkSendPacer::wake()
+void EkSendPacer::wake(bool atOnce)
 {
-    if (!m_idle)
+    if (!m_idle && !atOnce)
         return;
     m_idle = false;
-    QMetaObject::invokeMethod(this, &EkSendPacer::_arm, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, atOnce] { _arm(atOnce); }, Qt::QueuedConnection);
 }
 
 void EkSendPacer::tickDone(bool more)
@@ -35,9 +36,15 @@ void EkSendPacer::retire()
     deleteLater();
 }
 
-void EkSendPacer::_arm()
+void EkSendPacer::_arm(bool atOnce)
 {
-    if (!m_tick || m_timer.isActive())
+    if (!m_tick)
+        return;
+    if (atOnce) {
+        m_timer.start(0);
+        return;
+    }
+    if (m_timer.isActive())
         return;
     const int interval = EkTimings::ms(EkTimings::SendTick);
     const qint64 since = m_sinceTick.isValid() ? m_sinceTick.elapsed() : interval;

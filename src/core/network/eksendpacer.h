@@ -13,6 +13,8 @@ EKSDK_BEGIN_NAMESPACE
 // Paces a socket's send ticks: at most one per SendTick, and none while nothing waits to be sent,
 // so that an idle client does not wake. It lives on the socket's thread; the socket queues from any
 // thread and wakes it under the queue's lock, and ends each tick saying whether more is waiting.
+// A request the user waits for (a log-in, the directory after it) wakes it at once: it leaves with
+// what is queued before it, and the ticks after it keep their pace.
 class EKSDK_PRIVATE_EXPORT EkSendPacer : public QObject
 {
     Q_OBJECT
@@ -20,8 +22,9 @@ public:
     explicit EkSendPacer(std::function<void()> tick);
 
     // Any thread, with the queue's lock held, after something was queued: an idle pacer ticks
-    // again, once a tick's time has passed since the last one.
-    void wake();
+    // again, once a tick's time has passed since the last one; atOnce, at once whatever the time
+    // since the last tick, also when a tick is already timed to come.
+    void wake(bool atOnce = false);
     // The socket's thread, at the end of a tick, with the queue's lock held: more is waiting (a
     // tick follows), or the pacer goes idle until the next wake().
     void tickDone(bool more);
@@ -33,7 +36,7 @@ public:
     void retire();
 
 private:
-    void _arm();
+    void _arm(bool atOnce);
     void _tick();
 
     std::function<void()> m_tick;

@@ -14,7 +14,7 @@ Protocol_getSubServer::Protocol_getSubServer(QObject *parent)
 
 void Protocol_getSubServer::getSubServer()
 {
-    Core::getInstance()->sendTcp(CTcpSocket::subServerRequest());
+    Core::getInstance()->sendTcpAwaited(CTcpSocket::subServerRequest());
 }
 
 // [102][host length i32][host, up to its first zero byte][port u32, low 16 bits]; a short reply

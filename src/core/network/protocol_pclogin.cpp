@@ -58,7 +58,7 @@ void Protocol_pcLogin::login(bool relogin)
     DataManager *data = DataManager::getInstance();
     if (data->loginState != 1)
         data->loginState = 0;
-    Core::getInstance()->sendTcp(packet);
+    Core::getInstance()->sendTcpAwaited(packet);
 }
 
 // [39][ekid u32][result u8] and, on success, [phone length u8][phone][json length u16][json].

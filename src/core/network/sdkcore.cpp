@@ -232,6 +232,12 @@ void Core::sendTcp(const QByteArray &packet) const
         tcp->sendData(packet, QString(), 0);
 }
 
+void Core::sendTcpAwaited(const QByteArray &packet) const
+{
+    if (CSocket *tcp = getTcp())
+        tcp->sendAwaited(packet);
+}
+
 void Core::sendUdp(const QByteArray &packet) const
 {
     if (CSocket *udp = getUdp())

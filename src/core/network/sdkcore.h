@@ -42,6 +42,8 @@ public:
     CSocket *getUdp() const;
     // sendData(packet, "", 0) on the current socket; nothing once the sockets are stopped at exit.
     void sendTcp(const QByteArray &packet) const;
+    // sendAwaited(packet) on the current TCP socket: a request the user waits for.
+    void sendTcpAwaited(const QByteArray &packet) const;
     void sendUdp(const QByteArray &packet) const;
 
     // Replaces the sockets named by the flags (1 the TCP thread, 2 the UDP socket; -1 both). The

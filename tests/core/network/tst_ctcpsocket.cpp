@@ -103,6 +103,8 @@ private slots:
     void organisationRequestOnANewConnectionLogsInFirst();
     void oneTickSendsWhatIsQueuedUpTo64KiB();
     void ticksOnlyWhileSomethingIsQueued();
+    void awaitedRequestLeavesWithoutWaitingForATick_data();
+    void awaitedRequestLeavesWithoutWaitingForATick();
 
 private:
     void sendAll(const QList<QByteArray> &packets);
@@ -409,6 +411,44 @@ void TestCTcpSocket::ticksOnlyWhileSomethingIsQueued()
     m_socket->sendData(request(14), QString(), 0);
     QTRY_COMPARE(m_sub->tcpPackets.size(), 6);
     QTRY_VERIFY(!m_socket->sendTickDue());
+}
+
+void TestCTcpSocket::awaitedRequestLeavesWithoutWaitingForATick_data()
+{
+    QTest::addColumn<bool>("lookUpInTheWay");
+    QTest::newRow("right after a tick") << false;
+    QTest::newRow("behind the sub-server look-up") << true;
+}
+
+// A request the user waits for (a log-in, the directory after it) leaves with what is queued
+// before it at once, not at the next tick, also when a look-up and a connect were in its way; what
+// is queued after it keeps the pace.
+void TestCTcpSocket::awaitedRequestLeavesWithoutWaitingForATick()
+{
+    QFETCH(bool, lookUpInTheWay);
+    m_socket.reset();
+    EkTimings::setScale(40); // ticks of 2 s
+    m_socket.reset(new CTcpSocket(m_receiver.get()));
+    const int tick = EkTimings::ms(EkTimings::SendTick);
+    data()->loginState = 2;
+    if (!lookUpInTheWay) {
+        data()->subServerHost = QStringLiteral("127.0.0.1");
+        data()->subServerPort = m_sub->port();
+        // The first tick opens the connection with it: the next one is a tick away.
+        m_socket->sendData(request(52), QString(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sub->tcpCommands(), QList<int>({ 52 }), tick / 2);
+    }
+    const QList<int> before = m_sub->tcpCommands();
+    QElapsedTimer clock;
+    clock.start();
+    m_socket->sendData(request(14), QString(), 0);
+    m_socket->sendAwaited(organisationRequest(12));
+    QTRY_COMPARE_WITH_TIMEOUT(m_sub->tcpCommands(), before + QList<int>({ 14, 87 }), tick / 2);
+    QCOMPARE(m_login->tcpCommands(), lookUpInTheWay ? QList<int>({ 102 }) : QList<int>());
+
+    m_socket->sendData(request(53), QString(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sub->tcpCommands(), before + QList<int>({ 14, 87, 53 }), 2 * tick);
+    QVERIFY2(clock.elapsed() >= tick * 9 / 10, qPrintable(QString::number(clock.elapsed())));
 }
 
 EK_TEST_GUILESS_MAIN(TestCTcpSocket)

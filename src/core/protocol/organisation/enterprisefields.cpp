@@ -28,4 +28,12 @@ bool EnterpriseFields::send(const QByteArray &packet)
     return true;
 }
 
+bool EnterpriseFields::sendAwaited(const QByteArray &packet)
+{
+    if (packet.isEmpty())
+        return false;
+    Core::getInstance()->sendTcpAwaited(packet);
+    return true;
+}
+
 EKSDK_END_NAMESPACE

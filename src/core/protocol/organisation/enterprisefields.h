@@ -19,8 +19,10 @@ public:
     static quint8 byte(const QVariantMap &map, const QString &key);
     // The value as text, in UTF-8.
     static QByteArray text(const QVariantMap &map, const QString &key);
-    // Queues a built request on the TCP connection; false for a refused (null) one.
+    // Queues a built request on the TCP connection; false for a refused (null) one. An awaited
+    // request (the user waits for its answer) leaves without waiting for the next send tick.
     static bool send(const QByteArray &packet);
+    static bool sendAwaited(const QByteArray &packet);
 };
 
 EKSDK_END_NAMESPACE

@@ -52,7 +52,7 @@ QByteArray Protocol_E_getDeptEmp::deptEmpRequest(const QVariantMap &map)
 
 bool Protocol_E_getDeptEmp::getDeptEmp(QVariant variant)
 {
-    return EnterpriseFields::send(deptEmpRequest(variant.toMap()));
+    return EnterpriseFields::sendAwaited(deptEmpRequest(variant.toMap()));
 }
 
 // [87][ekid][14|15][result][orgid][version][lastdate f64][extra t32][4 unread][count][records]

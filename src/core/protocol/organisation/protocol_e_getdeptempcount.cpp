@@ -31,7 +31,7 @@ QByteArray Protocol_E_getDeptEmpCount::deptEmpCountRequest(const QVariantMap &ma
 
 bool Protocol_E_getDeptEmpCount::getDeptEmpCount(QVariant variant)
 {
-    return EnterpriseFields::send(deptEmpCountRequest(variant.toMap()));
+    return EnterpriseFields::sendAwaited(deptEmpCountRequest(variant.toMap()));
 }
 
 // [87][ekid][40][result][orgid][json t16 {"getguid", "gettype"}]

@@ -116,7 +116,7 @@ bool Protocol_E_loginOrg::send(int firstlogin, const Credentials &credentials)
     DataManager *data = DataManager::getInstance();
     if (data->loginState != 1)
         data->loginState = 0;
-    Core::getInstance()->sendTcp(packet);
+    Core::getInstance()->sendTcpAwaited(packet);
     return true;
 }
 
