@@ -15,6 +15,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <limits>
 
 using EKSDK_NAMESPACE::EkWireReader;
 
@@ -195,27 +196,34 @@ void DevDirectoryCommands::changes(const DevRequest &request, const QByteArray &
     const double moment = DevDirectory::now();
     const DevOrganisation &organisation = caller.organisation();
     const QHash<QString, int> counts = DevDirectory::userCounts(organisation);
-    QList<QByteArray> departments;
-    for (const DevDepartment *department : DevDirectory::changedDepartments(organisation, since, deptNo)) {
-        departments.append(DevDirectoryWire::departmentChange(
+    const QList<const DevDepartment *> departments = DevDirectory::changedDepartments(organisation, since, deptNo);
+    const QList<const DevAccount *> employees = DevDirectory::changedEmployees(organisation, since, deptNo);
+
+    // Each batch leaves as soon as it is full, as a server streams a long answer; the answers to
+    // requests read after this one still follow the last batch.
+    const int cut = request.state().directoryCut();
+    const int limit = (cut >= 0 && request.session()) ? cut : std::numeric_limits<int>::max();
+    int batches = 0;
+    const auto send = [&](const QByteArray &batch) {
+        if (batches++ < limit)
+            request.replyAtOnce(batch);
+    };
+    DevDirectoryWire::ChangeBatcher departmentBatches(caller.ekid(), Changes, organisation, moment, send);
+    for (const DevDepartment *department : departments) {
+        departmentBatches.add(DevDirectoryWire::departmentChange(
             *department, counts.value(department->deptNo), DevDirectory::editTypeSince(*department, since)));
     }
-    QList<QByteArray> employees;
-    for (const DevAccount *account : DevDirectory::changedEmployees(organisation, since, deptNo))
-        employees.append(DevDirectoryWire::employeeChange(*account, DevDirectory::editTypeSince(*account, since)));
-
-    const QList<QByteArray> batches
-        = DevDirectoryWire::changeBatches(caller.ekid(), Changes, organisation, moment, departments)
-        + DevDirectoryWire::changeBatches(caller.ekid(), EmployeeChanges, organisation, moment, employees);
-    const int cut = request.state().directoryCut();
-    const int sent = (cut >= 0 && request.session()) ? qMin(cut, batches.size()) : batches.size();
-    for (int i = 0; i < sent; ++i)
-        request.reply(batches.at(i));
+    departmentBatches.finish();
+    DevDirectoryWire::ChangeBatcher employeeBatches(caller.ekid(), EmployeeChanges, organisation, moment, send);
+    for (const DevAccount *account : employees)
+        employeeBatches.add(DevDirectoryWire::employeeChange(*account, DevDirectory::editTypeSince(*account, since)));
+    employeeBatches.finish();
+    const int sent = qMin(limit, batches);
     DevLog::write(QStringLiteral("directory changes ekid=%1 departments=%2 employees=%3 batches=%4")
                       .arg(caller.ekid())
                       .arg(departments.size())
                       .arg(employees.size())
-                      .arg(batches.size()));
+                      .arg(batches));
     if (cut >= 0 && request.session()) {
         const bool hold = request.state().directoryCutHolds();
         request.state().setDirectoryCut(-1, false);
@@ -223,7 +231,7 @@ void DevDirectoryCommands::changes(const DevRequest &request, const QByteArray &
             QStringLiteral("directory changes ekid=%1 cut after %2 of %3 batches: %4 %5")
                 .arg(caller.ekid())
                 .arg(sent)
-                .arg(batches.size())
+                .arg(batches)
                 .arg(request.session()->origin(), hold ? QStringLiteral("silent") : QStringLiteral("closed")));
         if (hold)
             request.session()->stopAnswering();

@@ -77,7 +77,9 @@ QByteArray DevDirectoryWire::employeeFull(const DevAccount &account)
 QByteArray DevDirectoryWire::employeeChange(const DevAccount &account, quint8 editType)
 {
     EkWireWriter writer;
-    employeeHead(writer, account).u8(editType).text32(QJsonDocument(employeeExtras(account)).toJson());
+    employeeHead(writer, account)
+        .u8(editType)
+        .text32(QJsonDocument(employeeExtras(account)).toJson(QJsonDocument::Compact));
     return writer.packet();
 }
 
@@ -140,37 +142,47 @@ QList<QByteArray> DevDirectoryWire::fullPieces(quint32 ekid, quint8 subCommand, 
     return pieces;
 }
 
-QList<QByteArray> DevDirectoryWire::changeBatches(quint32 ekid, quint8 subCommand, const DevOrganisation &organisation,
-    double lastDate, const QList<QByteArray> &records, int batchBytes)
+DevDirectoryWire::ChangeBatcher::ChangeBatcher(
+    quint32 ekid, quint8 subCommand, const DevOrganisation &organisation, double lastDate, Out out, int batchBytes)
+    : m_ekid(ekid)
+    , m_subCommand(subCommand)
+    , m_orgId(qint32(organisation.orgId))
+    , m_version(organisation.version)
+    , m_lastDate(lastDate)
+    , m_out(std::move(out))
+    , m_batchBytes(batchBytes)
 {
-    const auto batch = [&](const QList<QByteArray> &chosen) {
-        return DevEnterpriseCommand::answer(ekid, subCommand)
-            .u8(0)
-            .i32(qint32(organisation.orgId))
-            .i32(organisation.version)
-            .f64(lastDate)
-            .text32(QByteArray())
-            .i32(0)
-            .u8(quint8(chosen.size()))
-            .bytes(chosen.join())
-            .packet();
-    };
+}
 
-    QList<QByteArray> batches;
-    QList<QByteArray> chosen;
-    int bytes = 0;
-    for (const QByteArray &record : records) {
-        if (!chosen.isEmpty() && (chosen.size() == kMaxRecords || bytes + record.size() > batchBytes)) {
-            batches.append(batch(chosen));
-            chosen.clear();
-            bytes = 0;
-        }
-        chosen.append(record);
-        bytes += record.size();
-    }
-    if (!chosen.isEmpty() || batches.isEmpty())
-        batches.append(batch(chosen));
-    return batches;
+void DevDirectoryWire::ChangeBatcher::add(const QByteArray &record)
+{
+    if (m_count > 0 && (m_count == kMaxRecords || m_records.size() + record.size() > m_batchBytes))
+        handOn();
+    m_records.append(record);
+    ++m_count;
+}
+
+void DevDirectoryWire::ChangeBatcher::finish()
+{
+    if (m_count > 0 || m_handedOn == 0)
+        handOn();
+}
+
+void DevDirectoryWire::ChangeBatcher::handOn()
+{
+    m_out(DevEnterpriseCommand::answer(m_ekid, m_subCommand)
+              .u8(0)
+              .i32(m_orgId)
+              .i32(m_version)
+              .f64(m_lastDate)
+              .text32(QByteArray())
+              .i32(0)
+              .u8(quint8(m_count))
+              .bytes(m_records)
+              .packet());
+    ++m_handedOn;
+    m_records.clear();
+    m_count = 0;
 }
 
 QByteArray DevDirectoryWire::failure(quint32 ekid, quint8 subCommand, quint8 result)

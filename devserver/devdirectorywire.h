@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QList>
 
+#include <functional>
+
 // The directory records as the organisation command carries them, and the answers that hold
 // them: a full download cut into pieces (a record may run from one piece into the next) and the
 // change batches of a changed-since download.
@@ -37,10 +39,34 @@ public:
     // half ending this piece and the rest starting the next. Always at least one piece.
     static QList<QByteArray> fullPieces(quint32 ekid, quint8 subCommand, const DevOrganisation &organisation,
         const QList<QByteArray> &records, int pieceBytes = kPieceBytes);
+    // Cuts the records of a changed-since download, as they come, into
     // [87][ekid][sub][0][orgid][version][lastdate][extra, 32-bit length][0, 32 bits][count][records]
-    // batches of whole records; at least one, possibly empty.
-    static QList<QByteArray> changeBatches(quint32 ekid, quint8 subCommand, const DevOrganisation &organisation,
-        double lastDate, const QList<QByteArray> &records, int batchBytes = kPieceBytes);
+    // batches of whole records (at least one, possibly empty); each batch is handed on as soon as it
+    // is full, so that it can leave before the next record is built.
+    class ChangeBatcher
+    {
+    public:
+        using Out = std::function<void(const QByteArray &batch)>;
+        ChangeBatcher(quint32 ekid, quint8 subCommand, const DevOrganisation &organisation, double lastDate, Out out,
+            int batchBytes = kPieceBytes);
+        void add(const QByteArray &record);
+        // Hands the batch being filled on; an empty one when no batch went before.
+        void finish();
+
+    private:
+        void handOn();
+
+        quint32 m_ekid;
+        quint8 m_subCommand;
+        qint32 m_orgId;
+        qint32 m_version;
+        double m_lastDate;
+        Out m_out;
+        int m_batchBytes;
+        QByteArray m_records;
+        int m_count = 0;
+        int m_handedOn = 0;
+    };
     // [87][ekid][sub][result]
     static QByteArray failure(quint32 ekid, quint8 subCommand, quint8 result);
 };

@@ -62,3 +62,10 @@ void DevRequest::reply(const QByteArray &payload) const
     else
         m_server.sendDatagram(payload, m_peerAddress, m_peerPort);
 }
+
+void DevRequest::replyAtOnce(const QByteArray &payload) const
+{
+    reply(payload);
+    if (m_session)
+        m_session->flush();
+}

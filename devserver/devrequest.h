@@ -46,6 +46,9 @@ public:
 
     // Frames the payload and sends it back the way the request came.
     void reply(const QByteArray &payload) const;
+    // reply(), and the connection's buffer is written out now rather than when the event loop
+    // comes round: a page of a long answer reaches the client while the next one is built.
+    void replyAtOnce(const QByteArray &payload) const;
 
 private:
     DevServer &m_server;

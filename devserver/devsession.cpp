@@ -69,6 +69,11 @@ void DevSession::send(const QByteArray &payload)
     m_socket->write(frame);
 }
 
+void DevSession::flush()
+{
+    m_socket->flush();
+}
+
 void DevSession::sendBytes(const QByteArray &bytes)
 {
     m_socket->write(bytes);

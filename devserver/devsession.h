@@ -52,6 +52,8 @@ public:
 
     // Frames the payload and queues it on the connection.
     void send(const QByteArray &payload);
+    // Writes what is queued to the connection now, as far as it takes it without waiting.
+    void flush();
     // Writes the bytes as they are, outside any frame (tests of a broken stream).
     void sendBytes(const QByteArray &bytes);
     // Cuts the connection at once.

@@ -11,17 +11,22 @@
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <memory>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 using EKSDK_NAMESPACE::EkWireReader;
 using EKSDK_NAMESPACE::EkWireWriter;
@@ -52,6 +57,36 @@ QByteArray loginRequest(quint32 ekid, const QString &device, const QString &plat
                                 .text32(QJsonDocument(json).toJson())
                                 .packet();
     return orgRequest(0, 12, body);
+}
+
+QByteArray changesRequest(double since)
+{
+    return orgRequest(kAdmin, 14,
+        EkWireWriter()
+            .u8(3)
+            .text8(DevSeed::phoneOf(kAdmin).toUtf8())
+            .text8(kPassword.toUtf8())
+            .i32(kOrg)
+            .text8("")
+            .f64(since)
+            .text32("")
+            .packet());
+}
+
+// Bytes that arrived on the connection and are not read yet, once at least wanted are there or
+// the wait ran out.
+qint64 bytesArrived(qintptr descriptor, qint64 wanted, int waitMs)
+{
+    QByteArray buffer(int(wanted), Qt::Uninitialized);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 peeked = 0;
+    while ((peeked = ::recv(int(descriptor), buffer.data(), size_t(buffer.size()), MSG_PEEK | MSG_DONTWAIT)) < wanted
+        && clock.elapsed() < waitMs) {
+        pollfd readable { int(descriptor), POLLIN, 0 };
+        ::poll(&readable, 1, 50);
+    }
+    return peeked;
 }
 
 QByteArray departmentEdit(quint32 headerEkid, quint8 editType, const QString &parent, const QString &deptNo,
@@ -183,6 +218,7 @@ private slots:
 
     void fullDownloadsComeInPiecesThatJoin();
     void changesSinceAMomentReportEditsAndDeletions();
+    void changeBatchesLeaveOneByOne();
     void directoryIsOnlyTheCallersOwn();
     void editsNeedAnAdministratorAndReachTheOthers_data();
     void editsNeedAnAdministratorAndReachTheOthers();
@@ -342,11 +378,27 @@ void TestDevDirectory::changeBatchesHoldWholeRecords()
     for (int i = 0; i < 700; ++i)
         records.append(QByteArray(3 + i % 5, 'x'));
     DevOrganisation organisation;
-    const QList<QByteArray> batches = DevDirectoryWire::changeBatches(1, 15, organisation, 123.5, records, 1000);
+    // Each batch is handed on as soon as it is full, before the records after it come.
+    QList<QByteArray> batches;
+    QList<int> addedBefore; // records added when each batch was handed on
+    int added = 0;
+    DevDirectoryWire::ChangeBatcher batcher(
+        1, 15, organisation, 123.5,
+        [&](const QByteArray &batch) {
+            batches.append(batch);
+            addedBefore.append(added);
+        },
+        1000);
+    for (const QByteArray &record : qAsConst(records)) {
+        batcher.add(record);
+        ++added;
+    }
+    batcher.finish();
+    QVERIFY(batches.size() > 2);
     QByteArray joined;
     int counted = 0;
-    for (const QByteArray &batch : batches) {
-        EkWireReader reader(batch, 6);
+    for (int i = 0; i < batches.size(); ++i) {
+        EkWireReader reader(batches.at(i), 6);
         QCOMPARE(reader.u8(), quint8(0));
         reader.skip(8);
         QCOMPARE(reader.f64(), 123.5);
@@ -358,10 +410,15 @@ void TestDevDirectory::changeBatchesHoldWholeRecords()
         QCOMPARE(bytes, records.mid(counted, count).join());
         counted += count;
         joined += bytes;
+        QCOMPARE(addedBefore.at(i), counted);
     }
     QCOMPARE(counted, records.size());
     // Nothing changed: still one batch, with its date.
-    QCOMPARE(DevDirectoryWire::changeBatches(1, 15, organisation, 1, {}, 1000).size(), 1);
+    batches.clear();
+    DevDirectoryWire::ChangeBatcher(1, 15, organisation, 1, [&](const QByteArray &batch) {
+        batches.append(batch);
+    }).finish();
+    QCOMPARE(batches.size(), 1);
 }
 
 void TestDevDirectory::seedGrowsDeterministically()
@@ -444,18 +501,7 @@ void TestDevDirectory::changesSinceAMomentReportEditsAndDeletions()
 {
     auto admin = orgLoggedIn(kAdmin);
     QVERIFY(admin);
-    const auto changes = [&](double since) {
-        admin->send(orgRequest(kAdmin, 14,
-            EkWireWriter()
-                .u8(3)
-                .text8(DevSeed::phoneOf(kAdmin).toUtf8())
-                .text8(kPassword.toUtf8())
-                .i32(kOrg)
-                .text8("")
-                .f64(since)
-                .text32("")
-                .packet()));
-    };
+    const auto changes = [&](double since) { admin->send(changesRequest(since)); };
     // Everything: department batches, then employee batches, all with the same date.
     changes(0);
     QList<QByteArray> departmentBatches;
@@ -519,6 +565,41 @@ void TestDevDirectory::changesSinceAMomentReportEditsAndDeletions()
         kAdmin, 14, EkWireWriter().u8(3).text8("x").text8("wrong").i32(kOrg).text8("").f64(0).text32("").packet()));
     QCOMPARE(resultOf(collect(*admin, 14, 1).value(0)), 3);
     QCOMPARE(resultOf(collect(*admin, 15, 1).value(0)), 3);
+}
+
+// A server streams a long answer: each batch is on its way to the client before the next is built,
+// not held until the whole answer is ready.
+void TestDevDirectory::changeBatchesLeaveOneByOne()
+{
+    auto admin = orgLoggedIn(kAdmin);
+    QVERIFY(admin);
+    const qintptr descriptor = admin->socket.socketDescriptor();
+    int batchesSent = 0;
+    qint64 bytesSent = 0;
+    qint64 sentBeforeTheThird = -1;
+    qint64 arrivedBeforeTheThird = -1;
+    const QRegularExpression batchSent(QStringLiteral("^send tcp/sub .* cmd=87 len=(\\d+)$"));
+    // Still on the stand-in's thread, about to send the third batch: the two before it should be
+    // on the client's connection already.
+    DevLog::setSink([&](const QString &line) {
+        m_log.append(line);
+        const QRegularExpressionMatch sent = batchSent.match(line);
+        if (!sent.hasMatch())
+            return;
+        if (++batchesSent == 3) {
+            sentBeforeTheThird = bytesSent;
+            arrivedBeforeTheThird = bytesArrived(descriptor, bytesSent, kAnswerWaitMs);
+        }
+        bytesSent += sent.captured(1).toInt();
+    });
+    admin->send(changesRequest(0));
+    QVERIFY(!collect(*admin, 15, 3).isEmpty());
+    DevLog::setSink([this](const QString &line) { m_log.append(line); });
+    QVERIFY2(batchesSent > 3, qPrintable(QString::number(batchesSent)));
+    QVERIFY2(arrivedBeforeTheThird >= sentBeforeTheThird,
+        qPrintable(QStringLiteral("%1 bytes on the connection of the %2 sent")
+                       .arg(arrivedBeforeTheThird)
+                       .arg(sentBeforeTheThird)));
 }
 
 void TestDevDirectory::directoryIsOnlyTheCallersOwn()

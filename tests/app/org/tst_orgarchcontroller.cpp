@@ -314,8 +314,8 @@ private slots:
     {
         QTest::addColumn<int>("batches");
         QTest::addColumn<bool>("logOutThere");
-        // 300 employees: one department batch, then four employee batches; at 5 only the end is lost.
-        for (const int batches : { 0, 1, 2, 4, 5 }) {
+        // 300 employees: one department batch, then three employee batches; at 4 only the end is lost.
+        for (const int batches : { 0, 1, 2, 3, 4 }) {
             QTest::addRow("log-out after %d", batches) << batches << true;
             QTest::addRow("connection lost after %d", batches) << batches << false;
         }
