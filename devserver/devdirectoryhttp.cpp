@@ -94,13 +94,97 @@ template <typename T> QList<T> pageOf(const QList<T> &all, const PageQuery &quer
     return all.mid((query.page - 1) * query.limit, query.limit);
 }
 
+// The served answer without its list.
+QJsonObject servedBody(const PageQuery &query)
+{
+    return { { QStringLiteral("success"), true }, { QStringLiteral("status"), DevDirectoryHttp::Served },
+        { QStringLiteral("Senddate"),
+            QDateTime::currentDateTime().toString(QString::fromLatin1(DevDirectoryHttp::kDateFormat)) },
+        { QStringLiteral("orgid"), double(query.orgId) } };
+}
+
 DevHttpReply served(const PageQuery &query, const QString &key, const QJsonArray &entries)
 {
-    return { 200,
-        { { QStringLiteral("success"), true }, { QStringLiteral("status"), DevDirectoryHttp::Served },
-            { QStringLiteral("Senddate"),
-                QDateTime::currentDateTime().toString(QString::fromLatin1(DevDirectoryHttp::kDateFormat)) },
-            { QStringLiteral("orgid"), double(query.orgId) }, { key, entries } } };
+    QJsonObject body = servedBody(query);
+    body.insert(key, entries);
+    return { 200, body };
+}
+
+// A control character as JSON escapes it.
+QByteArray escapedControl(uchar u)
+{
+    switch (u) {
+    case '\b':
+        return "\\b";
+    case '\f':
+        return "\\f";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    default:
+        return "\\u00" + QByteArray::number(u, 16).rightJustified(2, '0');
+    }
+}
+
+// A JSON string as the compact writer gives it: quote, backslash and control characters escaped,
+// the rest in UTF-8.
+void appendString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const uchar u = uchar(c);
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += escapedControl(u);
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendMember(QByteArray &out, const char *name, const QString &text)
+{
+    out += '"';
+    out += name;
+    out += "\":";
+    appendString(out, text);
+    out += ',';
+}
+
+void appendMember(QByteArray &out, const char *name, qint64 number)
+{
+    out += '"';
+    out += name;
+    out += "\":";
+    out += QByteArray::number(number);
+    out += ',';
+}
+
+// One employee of the getorguser list as JSON text.
+void appendEmployee(QByteArray &out, const DevAccount &account, int editType)
+{
+    out += '{';
+    appendMember(out, "address", account.address);
+    appendMember(out, "company", account.company);
+    appendMember(out, "deptno", account.deptNo);
+    appendMember(out, "edittype", editType);
+    appendMember(out, "ekid", account.ekid);
+    appendMember(out, "email", account.email);
+    appendMember(out, "job", account.post);
+    appendMember(out, "name", account.name);
+    appendMember(out, "order", account.order);
+    appendMember(out, "phone", account.phone);
+    appendMember(out, "signed", account.signature);
+    appendMember(out, "tel", account.tel);
+    appendMember(out, "userid", account.userNo);
+    appendMember(out, "usertype", account.administrator ? 0 : 1);
+    out[out.size() - 1] = '}';
 }
 
 // The query checked and the caller's organisation found, or the answer that says why not.
@@ -167,17 +251,16 @@ DevHttpReply DevDirectoryHttp::employees(DevServer &server, const DevHttpRequest
     const QList<const DevAccount *> employees = query.type == 1
         ? DevDirectory::employees(*organisation, query.deptNo)
         : DevDirectory::changedEmployees(*organisation, query.since, query.deptNo);
-    QJsonArray entries;
+    // The list as text: a whole organisation's objects built one by one and written again cost the
+    // stand-in more than the client's reading of them.
+    QByteArray list = "[";
     for (const DevAccount *account : pageOf(employees, query)) {
         const int editType = query.type == 1 ? DevDirectory::Added : DevDirectory::editTypeSince(*account, query.since);
-        entries.append(QJsonObject { { QStringLiteral("ekid"), double(account->ekid) },
-            { QStringLiteral("deptno"), account->deptNo }, { QStringLiteral("userid"), account->userNo },
-            { QStringLiteral("name"), account->name }, { QStringLiteral("phone"), account->phone },
-            { QStringLiteral("tel"), account->tel }, { QStringLiteral("job"), account->post },
-            { QStringLiteral("usertype"), account->administrator ? 0 : 1 }, { QStringLiteral("edittype"), editType },
-            { QStringLiteral("address"), account->address }, { QStringLiteral("email"), account->email },
-            { QStringLiteral("company"), account->company }, { QStringLiteral("signed"), account->signature },
-            { QStringLiteral("order"), account->order } });
+        appendEmployee(list, *account, editType);
+        list += ',';
     }
-    return served(query, QStringLiteral("user"), entries);
+    if (list.size() > 1)
+        list.chop(1);
+    list += ']';
+    return { 200, servedBody(query), QStringLiteral("user"), list };
 }

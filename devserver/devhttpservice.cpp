@@ -2,6 +2,7 @@
 
 #include "devlog.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QUrl>
@@ -139,7 +140,14 @@ QJsonObject DevHttpService::setSilent(const QString &arguments)
 
 void DevHttpService::send(QTcpSocket *socket, const DevHttpReply &reply)
 {
-    const QByteArray body = QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
+    QByteArray body = QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
+    if (!reply.listName.isEmpty()) {
+        body.chop(1); // the closing brace
+        if (body.size() > 1)
+            body += ',';
+        body += QJsonDocument(QJsonArray { reply.listName }).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ':'
+            + reply.listJson + '}';
+    }
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
     response += "Content-Type: application/json; charset=utf-8\r\n";
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";

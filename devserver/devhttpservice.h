@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <utility>
 
 class QTcpSocket;
 
@@ -26,11 +27,23 @@ struct DevHttpRequest
     QString value(const QString &key) const { return query.queryItemValue(key, QUrl::FullyDecoded); }
 };
 
-// The answer to one request: an HTTP status and a JSON body.
+// The answer to one request: an HTTP status and a JSON body. A long list may come as JSON text,
+// the body's member of that name, written without building an object per entry.
 struct DevHttpReply
 {
+    DevHttpReply() = default;
+    DevHttpReply(int status, QJsonObject body, QString listName = QString(), QByteArray listJson = QByteArray())
+        : status(status)
+        , body(std::move(body))
+        , listName(std::move(listName))
+        , listJson(std::move(listJson))
+    {
+    }
+
     int status = 200;
     QJsonObject body;
+    QString listName;
+    QByteArray listJson;
 };
 
 // The organisation HTTP service on 127.0.0.1: plain HTTP/1.1 GET, one request per connection,
