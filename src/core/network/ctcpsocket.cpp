@@ -543,7 +543,7 @@ void CTcpSocket::slot_onMainReceive()
     EkLog_Trace(kModule, QStringLiteral("mainSocket receive"));
     if (!m_main)
         return;
-    m_mainPackager->appendData(m_main->readAll());
+    while (m_mainPackager->appendFrom(*m_main) > 0) { }
     // The look-up answer may come in several reads: the connection stays open until it is whole.
     if (parseBuffer(m_mainPackager) == 0)
         return;
@@ -558,9 +558,11 @@ void CTcpSocket::slot_onSubReceive()
     EkLog_Trace(kModule, QStringLiteral("subSocket receive"));
     if (!m_sub)
         return;
-    m_packager->appendData(m_sub->readAll());
     const EkPacketOrigin::Scope origin(this);
-    const int handedOn = parseBuffer(m_packager);
+    // Read and handed on a buffer's room at a time: a long answer is not held whole.
+    int handedOn = 0;
+    while (m_sub && m_packager->appendFrom(*m_sub) > 0)
+        handedOn += parseBuffer(m_packager);
     subPackets += quint64(handedOn);
     _watchFrame(handedOn > 0);
 }

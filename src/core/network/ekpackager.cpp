@@ -5,6 +5,7 @@
 #include "eklog.h"
 #include "ekpacketcheck.h"
 
+#include <QIODevice>
 #include <QtEndian>
 
 #include <atomic>
@@ -19,6 +20,10 @@ const int kHeaderSize = 5;  // start byte, version, length
 const int kTrailerSize = 5; // checksum, end byte
 const int kMaxLength = 0xFFFF;
 const int kMaxNesting = 16;
+// Room the receive buffer keeps once emptied; a buffer grown past it by a burst is given back.
+const int kKeptCapacity = 256 * 1024;
+// Room offered to a read at least.
+const int kReadStep = 16 * 1024;
 
 inline quint16 readUInt16(const char *bytes) { return qFromLittleEndian<quint16>(bytes); }
 inline quint32 readUInt32(const char *bytes) { return qFromLittleEndian<quint32>(bytes); }
@@ -76,6 +81,18 @@ void EkPackager::appendData(const QByteArray &bytes)
     m_buffer.append(bytes);
 }
 
+qint64 EkPackager::appendFrom(QIODevice &device)
+{
+    if (m_buffer.capacity() < kKeptCapacity)
+        m_buffer.reserve(kKeptCapacity);
+    const int start = m_buffer.size();
+    const int room = qMax(m_buffer.capacity() - start, kReadStep);
+    m_buffer.resize(start + room);
+    const qint64 read = device.read(m_buffer.data() + start, room);
+    m_buffer.resize(start + int(qMax<qint64>(read, 0)));
+    return read;
+}
+
 int EkPackager::recvLength() const
 {
     return m_buffer.size() - m_offset;
@@ -83,7 +100,15 @@ int EkPackager::recvLength() const
 
 void EkPackager::clear()
 {
-    m_buffer.clear();
+    emptyBuffer();
+}
+
+void EkPackager::emptyBuffer()
+{
+    if (m_buffer.capacity() > kKeptCapacity)
+        m_buffer = QByteArray();
+    else
+        m_buffer.resize(0);
     m_offset = 0;
     m_spanCrc.reset();
 }
@@ -131,9 +156,7 @@ void EkPackager::setPayloadTap(PayloadTap tap)
 void EkPackager::compactBuffer()
 {
     if (m_offset >= m_buffer.size()) {
-        m_buffer.clear();
-        m_offset = 0;
-        m_spanCrc.reset();
+        emptyBuffer();
     } else if (m_offset > 65536 && m_offset > m_buffer.size() / 2) {
         m_buffer.remove(0, m_offset);
         m_offset = 0;

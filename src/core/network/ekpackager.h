@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QObject>
 
+class QIODevice;
+
 EKSDK_BEGIN_NAMESPACE
 
 class CAes;
@@ -23,6 +25,10 @@ public:
     QByteArray pack(const QByteArray &payload);
 
     void appendData(const QByteArray &bytes);
+    // One read from the device into the receive buffer's free room (16 KiB at least), which is
+    // kept from one read to the next: a buffer made anew for every read of a long answer costs
+    // fresh memory each time. What read() returned: 0 when the device has nothing now.
+    qint64 appendFrom(QIODevice &device);
     int recvLength() const;
     // Drops every byte received and not yet unpacked (a frame cut off with its connection).
     void clear();
@@ -55,6 +61,7 @@ private:
     static FrameScan scanFrame(const char *buffer, int begin, int end, EkSpanCrc *spanCrc);
     QByteArray unwrapNested(const QByteArray &plain);
     void compactBuffer();
+    void emptyBuffer();
 
     QByteArray m_buffer;
     int m_offset = 0; // bytes at the front of m_buffer already consumed
