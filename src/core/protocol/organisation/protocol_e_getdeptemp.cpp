@@ -8,6 +8,7 @@
 #include "enterprisepacket.h"
 #include "sdkdatamanager.h"
 
+#include <QThread>
 #include <QVariantList>
 
 EKSDK_BEGIN_NAMESPACE
@@ -55,8 +56,23 @@ bool Protocol_E_getDeptEmp::getDeptEmp(QVariant variant)
     return EnterpriseFields::sendAwaited(deptEmpRequest(variant.toMap()));
 }
 
-// [87][ekid][14|15][result][orgid][version][lastdate f64][extra t32][4 unread][count][records]
 bool Protocol_E_getDeptEmp::parse(QByteArray packet)
+{
+    if (thread() == QThread::currentThread())
+        return readBatch(packet);
+    // Queued as the signals of the packets after it are: the order of the answers holds.
+    QMetaObject::invokeMethod(
+        this,
+        [this, packet] {
+            const EkPacketCheck::Scope check(packet);
+            readBatch(packet);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+// [87][ekid][14|15][result][orgid][version][lastdate f64][extra t32][4 unread][count][records]
+bool Protocol_E_getDeptEmp::readBatch(const QByteArray &packet)
 {
     if (!Protocol::parse(packet))
         return false;

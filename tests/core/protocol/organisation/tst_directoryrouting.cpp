@@ -1,12 +1,16 @@
 #include "ektest.h"
 #include "ekwirewriter.h"
 #include "organisationtestsupport.h"
+#include "protocol_e_getdeptemp.h"
 #include "protocol_enterprise.h"
 #include "sdkcore.h"
 #include "sdkdatamanager.h"
 #include "signalrecorder.h"
 
 #include <QMetaMethod>
+#include <QThread>
+
+#include <thread>
 
 using namespace EKSDK_NAMESPACE;
 
@@ -33,6 +37,7 @@ private slots:
     void routesEachSubCommandToItsHandler();
     void headerOnlyAnswers_data();
     void headerOnlyAnswers();
+    void batchesAreReadOnTheHandlersThreadInOrder();
 };
 
 void TestDirectoryRouting::initTestCase()
@@ -132,6 +137,56 @@ void TestDirectoryRouting::headerOnlyAnswers()
     SignalRecorder recorder(dispatcher());
     QVERIFY(dispatcher()->parse(answer(quint8(subCommand)).packet()));
     QCOMPARE(recorder.names, expected);
+}
+
+// A directory batch that came on the socket's thread is read on the handler's thread, where its
+// records go, and its signal keeps its place before the answers that came after it.
+void TestDirectoryRouting::batchesAreReadOnTheHandlersThreadInOrder()
+{
+    const QByteArray batch = answer(15)
+                                 .u8(0)
+                                 .i32(7)
+                                 .i32(1)
+                                 .f64(1.5)
+                                 .text32("")
+                                 .i32(0)
+                                 .u8(1)
+                                 .u32(5)
+                                 .text8("3")
+                                 .text8("u5")
+                                 .text8("Five")
+                                 .text8("13800000005")
+                                 .text8("")
+                                 .text8("")
+                                 .u8(1)
+                                 .u8(0)
+                                 .text32("{\"order\":4}")
+                                 .packet();
+    const QByteArray details = answer(41).i32(7).u8(1).packet();
+    QObject receiver;
+    QStringList arrived;
+    QVariantList employees;
+    QList<QThread *> readOn;
+    connect(dispatcher(), &Protocol_Enterprise::recvEmp, &receiver, [&](const QVariant &page) {
+        arrived << QStringLiteral("recvEmp");
+        employees = page.toMap().value(QStringLiteral("emplist")).toList();
+    });
+    connect(
+        dispatcher(), &Protocol_Enterprise::recvEmpInfo, &receiver, [&] { arrived << QStringLiteral("recvEmpInfo"); });
+    auto *handler = qobject_cast<Protocol_E_getDeptEmp *>(dispatcher()->routeOf(15));
+    QVERIFY(handler);
+    const QMetaObject::Connection reading
+        = connect(handler, &Protocol_E_getDeptEmp::recvEmp, [&] { readOn << QThread::currentThread(); });
+    bool parsed = false;
+    std::thread socketThread([&] { parsed = dispatcher()->parse(batch) && dispatcher()->parse(details); });
+    socketThread.join();
+    QVERIFY(parsed);
+    QTRY_COMPARE(arrived, (QStringList { QStringLiteral("recvEmp"), QStringLiteral("recvEmpInfo") }));
+    disconnect(reading);
+    QCOMPARE(readOn, QList<QThread *> { QThread::currentThread() });
+    QCOMPARE(employees.size(), 1);
+    QCOMPARE(employees.first().toMap().value(QStringLiteral("userid")).toString(), QStringLiteral("u5"));
+    QCOMPARE(employees.first().toMap().value(QStringLiteral("extra")).toString(), QStringLiteral("4"));
 }
 
 EK_TEST_GUILESS_MAIN(TestDirectoryRouting)
