@@ -9,14 +9,6 @@
 
 EKSDK_BEGIN_NAMESPACE
 
-namespace {
-template <typename T>
-T fromLittleEndian(const QByteArray &bytes)
-{
-    return qFromLittleEndian<T>(bytes.constData());
-}
-} // namespace
-
 EkWireReader::EkWireReader(const QByteArray &packet, int offset)
     : m_packet(packet)
 {
@@ -31,6 +23,23 @@ bool EkWireReader::fail()
     return false;
 }
 
+template <typename T> bool EkWireReader::wholeNumber(T *out)
+{
+    if (m_failed || remaining() < int(sizeof(T)))
+        return false;
+    *out = qFromLittleEndian<T>(m_packet.constData() + m_pos);
+    m_pos += int(sizeof(T));
+    return true;
+}
+
+template <typename T> T EkWireReader::number()
+{
+    T value = 0;
+    if (!wholeNumber(&value))
+        fail();
+    return value;
+}
+
 bool EkWireReader::take(int count, QByteArray *out)
 {
     if (m_failed || count < 0 || count > remaining())
@@ -42,40 +51,32 @@ bool EkWireReader::take(int count, QByteArray *out)
 
 quint8 EkWireReader::u8()
 {
-    QByteArray field;
-    return take(1, &field) ? quint8(field.at(0)) : 0;
+    return number<quint8>();
 }
 
 quint16 EkWireReader::u16()
 {
-    QByteArray field;
-    return take(2, &field) ? fromLittleEndian<quint16>(field) : 0;
+    return number<quint16>();
 }
 
 quint32 EkWireReader::u32()
 {
-    QByteArray field;
-    return take(4, &field) ? fromLittleEndian<quint32>(field) : 0;
+    return number<quint32>();
 }
 
 qint32 EkWireReader::i32()
 {
-    QByteArray field;
-    return take(4, &field) ? fromLittleEndian<qint32>(field) : 0;
+    return number<qint32>();
 }
 
 qint64 EkWireReader::i64()
 {
-    QByteArray field;
-    return take(8, &field) ? fromLittleEndian<qint64>(field) : 0;
+    return number<qint64>();
 }
 
 double EkWireReader::f64()
 {
-    QByteArray field;
-    if (!take(8, &field))
-        return 0.0;
-    const quint64 bits = fromLittleEndian<quint64>(field);
+    const quint64 bits = number<quint64>();
     double value;
     memcpy(&value, &bits, sizeof(value));
     return value;
@@ -134,22 +135,30 @@ QByteArray EkWireReader::takePadded(int count)
 
 quint16 EkWireReader::u16Padded()
 {
-    return EkUtils::bytesToUInt16(takePadded(2));
+    quint16 value = 0;
+    return wholeNumber(&value) ? value : EkUtils::bytesToUInt16(takePadded(2));
 }
 
 quint32 EkWireReader::u32Padded()
 {
-    return EkUtils::bytesToUInt(takePadded(4));
+    quint32 value = 0;
+    return wholeNumber(&value) ? value : EkUtils::bytesToUInt(takePadded(4));
 }
 
 qint32 EkWireReader::i32Padded()
 {
-    return EkUtils::bytesToInt(takePadded(4));
+    qint32 value = 0;
+    return wholeNumber(&value) ? value : EkUtils::bytesToInt(takePadded(4));
 }
 
 double EkWireReader::f64Padded()
 {
-    return EkUtils::bytesToDouble(takePadded(8));
+    quint64 bits = 0;
+    if (!wholeNumber(&bits))
+        return EkUtils::bytesToDouble(takePadded(8));
+    double value;
+    memcpy(&value, &bits, sizeof(value));
+    return value;
 }
 
 QByteArray EkWireReader::bytesCut(int count)
@@ -173,6 +182,17 @@ QByteArray EkWireReader::textUntilZero(int count)
     const QByteArray field = bytesCut(count);
     const int zero = field.indexOf('\0');
     return zero < 0 ? field : field.left(zero);
+}
+
+QString EkWireReader::utf8UntilZero(int count)
+{
+    // What is not a text of bytes in the packet takes the bytes' way, null or empty as they come.
+    if (m_failed || count <= 0 || count > remaining())
+        return QString::fromUtf8(textUntilZero(count));
+    const char *start = m_packet.constData() + m_pos;
+    const char *zero = static_cast<const char *>(memchr(start, '\0', size_t(count)));
+    m_pos += count;
+    return QString::fromUtf8(start, zero ? int(zero - start) : count);
 }
 
 QByteArray EkWireReader::rest()

@@ -3,6 +3,7 @@
 #include "eksdk_global.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QUuid>
 
 EKSDK_BEGIN_NAMESPACE
@@ -46,6 +47,8 @@ public:
     QByteArray bytesCut(int count);
     // bytesCut, then cut before the first zero byte; the position moves past all count bytes.
     QByteArray textUntilZero(int count);
+    // textUntilZero as UTF-8 text, read in place.
+    QString utf8UntilZero(int count);
     // Everything from the position to the end.
     QByteArray rest();
 
@@ -59,6 +62,10 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    // The number at the position, which moves past it; the strict reads fail short of it, the
+    // lenient ones take missing bytes as zeros (both through take and takePadded, which note it).
+    template <typename T> T number();
+    template <typename T> bool wholeNumber(T *out);
     bool take(int count, QByteArray *out);
     QByteArray takePadded(int count);
     bool fail();

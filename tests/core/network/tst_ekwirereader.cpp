@@ -13,6 +13,8 @@ private slots:
     void strictShortReadFailsForGood();
     void lenientReads_data();
     void lenientReads();
+    void textInPlaceReadsAsTheBytesDo_data();
+    void textInPlaceReadsAsTheBytesDo();
     void singleByte();
     void positionIsNeverOutOfRange();
 };
@@ -142,6 +144,44 @@ void TestEkWireReader::lenientReads()
     QCOMPARE(value, expected);
     QCOMPARE(reader.pos(), endPosition);
     QCOMPARE(reader.failed(), failed);
+}
+
+void TestEkWireReader::textInPlaceReadsAsTheBytesDo_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("failedBefore");
+    QTest::newRow("whole text") << QByteArray("abc") << 3 << false;
+    QTest::newRow("up to its zero byte") << QByteArray("abc\0de", 6) << 6 << false;
+    QTest::newRow("a zero byte first: empty") << QByteArray("\0ab", 3) << 3 << false;
+    QTest::newRow("no bytes: empty") << QByteArray("abc") << 0 << false;
+    QTest::newRow("no bytes at the end: empty") << QByteArray() << 0 << false;
+    QTest::newRow("cut at the packet's end") << QByteArray("ab") << 5 << false;
+    QTest::newRow("negative count: null") << QByteArray("ab") << -1 << false;
+    QTest::newRow("failed reader: null") << QByteArray("ab") << 2 << true;
+    QTest::newRow("UTF-8") << QByteArray("\xe5\xbc\xa0\xe4\xbc\x9f\0", 7) << 7 << false;
+    QTest::newRow("broken UTF-8") << QByteArray("a\xe5\xbc") << 3 << false;
+}
+
+// The text read where it lies is the text of the bytes read: the same characters, null or empty
+// alike (a stored column keeps the difference), the same position and state.
+void TestEkWireReader::textInPlaceReadsAsTheBytesDo()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(int, count);
+    QFETCH(bool, failedBefore);
+    EkWireReader bytes(packet);
+    EkWireReader text(packet);
+    if (failedBefore) {
+        bytes.u32();
+        text.u32();
+    }
+    const QString expected = QString::fromUtf8(bytes.textUntilZero(count));
+    const QString read = text.utf8UntilZero(count);
+    QCOMPARE(read, expected);
+    QCOMPARE(read.isNull(), expected.isNull());
+    QCOMPARE(text.pos(), bytes.pos());
+    QCOMPARE(text.failed(), bytes.failed());
 }
 
 void TestEkWireReader::singleByte()

@@ -68,7 +68,7 @@ bool DirectoryRecords::readEmployee(EkWireReader &reader, const QByteArray &data
 {
     const quint32 ekid = reader.u32Padded();
     record.insert(QStringLiteral("ekid"), ekid == 0 ? QString() : QString::number(ekid));
-    const QStringList texts = { QStringLiteral("deptno"), QStringLiteral("userid"), QStringLiteral("name"),
+    static const QStringList texts = { QStringLiteral("deptno"), QStringLiteral("userid"), QStringLiteral("name"),
         QStringLiteral("phone"), QStringLiteral("tel"), QStringLiteral("post") };
     for (const QString &key : texts) {
         if (!shortText(reader, data, record, key))

@@ -67,7 +67,7 @@ QJsonObject EnterprisePacket::jsonObject(const QByteArray &text)
 
 QString EnterprisePacket::text(EkWireReader &reader, int count)
 {
-    return QString::fromUtf8(reader.textUntilZero(count));
+    return reader.utf8UntilZero(count);
 }
 
 bool EnterprisePacket::byte(EkWireReader &reader, const QByteArray &packet, uchar &out)
