@@ -346,12 +346,9 @@ QHash<QString, int> OnlineStatController::onlineByOwnDepartment() const
     EmpTableModel *stored = employees();
     if (online.isEmpty() || !stored)
         return counts;
-    const QHash<QString, QString> departments = stored->departmentsByEkid(currentOrg());
-    for (const QString &ekid : qAsConst(online)) {
-        const auto found = departments.constFind(ekid);
-        if (found != departments.constEnd())
-            ++counts[*found];
-    }
+    const QHash<QString, QString> departments = stored->departmentsOf(currentOrg(), online);
+    for (const QString &department : departments)
+        ++counts[department];
     return counts;
 }
 

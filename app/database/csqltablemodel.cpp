@@ -172,6 +172,13 @@ QSqlQuery CSqlTableModel::newQuery() const
     return QSqlQuery(SqlConnections::forThread(m_databaseFile));
 }
 
+QSqlQuery CSqlTableModel::forwardQuery() const
+{
+    QSqlQuery query = newQuery();
+    query.setForwardOnly(true);
+    return query;
+}
+
 bool CSqlTableModel::execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values) const
 {
     return SqlConnections::exec(query, sql, values, m_databaseFile, logModule());
@@ -201,8 +208,7 @@ QVariantList CSqlTableModel::rowsByName(const QString &sql, const QVariantList &
 
 QVariantList CSqlTableModel::rowsByName(const QString &sql, const QVariantList &values, int most) const
 {
-    QSqlQuery query = newQuery();
-    query.setForwardOnly(true);
+    QSqlQuery query = forwardQuery();
     QVariantList rows;
     if (!execQuery(query, sql, values))
         return rows;
@@ -296,7 +302,7 @@ bool CSqlTableModel::removeRowsNotIn(const QString &keyColumn, const QString &or
 {
     SqlTransaction transaction(databaseFile());
     const QVariantList owner { ownEkid(), orgId };
-    QSqlQuery query = newQuery();
+    QSqlQuery query = forwardQuery();
     if (!execQuery(query,
             QStringLiteral("select %1 from %2 where loginekid = ? and orgid = ?").arg(keyColumn, tableName()), owner))
         return false;

@@ -77,6 +77,8 @@ public:
 protected:
     // A query on the calling thread's connection.
     QSqlQuery newQuery() const;
+    // newQuery() for rows read once, front to back: no row is kept once the next is read.
+    QSqlQuery forwardQuery() const;
     // Prepares and runs a statement with its values bound in order; failures are logged under
     // the model's class name and spoil the thread's open transaction.
     bool execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values = QVariantList()) const;

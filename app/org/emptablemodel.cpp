@@ -7,7 +7,9 @@
 #include "sqlconnections.h"
 #include "sqltransaction.h"
 
+#include <QPair>
 #include <QSqlRecord>
+#include <QVector>
 
 #include <algorithm>
 
@@ -82,6 +84,37 @@ const QStringList &mergedColumns()
     return columns;
 }
 
+// Where a merge finds an item's values: the key, the edit type, the account number, the columns.
+enum MergedValue { UserIdValue, EditTypeValue, EkidValue, FirstColumnValue };
+
+// The item keys a merge reads, each with the place of its value, in the order a map keeps its keys.
+const QVector<QPair<QString, int>> &mergedKeysInOrder()
+{
+    static const QVector<QPair<QString, int>> keys = [] {
+        QVector<QPair<QString, int>> keys { { QStringLiteral("userid"), UserIdValue },
+            { QStringLiteral("edittype"), EditTypeValue }, { QStringLiteral("ekid"), EkidValue } };
+        const QStringList &columns = mergedColumns();
+        for (int i = 0; i < columns.size(); ++i)
+            keys.append({ columns.at(i), FirstColumnValue + i });
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }();
+    return keys;
+}
+
+// The values a merge reads from an item, found by one walk along its keys rather than a look-up
+// each; a missing key gives an invalid value.
+void readMergedValues(const QVariantMap &item, QVector<QVariant> &values)
+{
+    auto it = item.constBegin();
+    const auto end = item.constEnd();
+    for (const QPair<QString, int> &key : mergedKeysInOrder()) {
+        while (it != end && it.key() < key.first)
+            ++it;
+        values[key.second] = (it != end && it.key() == key.first) ? it.value() : QVariant();
+    }
+}
+
 QString mergeReplaceStatement()
 {
     QStringList names { QStringLiteral("loginekid"), QStringLiteral("orgid"), QStringLiteral("userid"),
@@ -106,34 +139,34 @@ void EmpTableModel::updateEmp(int orgid, QVariant variant)
     const QString own = ownEkid();
     const QString file = databaseFile();
     const QString module = logModule();
-    static const QString userIdKey = QStringLiteral("userid");
-    static const QString editTypeKey = QStringLiteral("edittype");
-    static const QString ekidKey = QStringLiteral("ekid");
-    const QStringList &columns = mergedColumns();
+    const int columns = mergedColumns().size();
     SqlTransaction transaction(file);
     const QVariantList items = variant.toList();
+    QVector<QVariant> values(FirstColumnValue + columns);
+    // The statement's values, refilled for each item: loginekid, orgid, userid, ekid, the columns.
+    QVariantList row { own, orgId, QVariant(), QVariant() };
+    for (int i = 0; i < columns; ++i)
+        row << QVariant();
     for (const QVariant &value : items) {
-        const QVariantMap item = value.toMap();
-        const QString userId = item.value(userIdKey).toString();
+        readMergedValues(value.toMap(), values);
+        const QString userId = values.at(UserIdValue).toString();
         // Without a user number the item has no key: it would add one more row at each merge.
         if (userId.isEmpty())
             continue;
-        const QVariantList key { own, orgId, userId };
-        if (EkJsonNumber::toInt(item.value(editTypeKey)) == 2) {
-            SqlConnections::execWrite(remove, key, file, module);
+        if (EkJsonNumber::toInt(values.at(EditTypeValue)) == 2) {
+            SqlConnections::execWrite(remove, { own, orgId, userId }, file, module);
             continue;
         }
-        QVariant ekid = item.value(ekidKey);
+        QVariant ekid = values.at(EkidValue);
         if (ekid.toString().isEmpty()) {
-            const QVariant stored = SqlConnections::firstValue(storedEkid, key, file, module);
+            const QVariant stored = SqlConnections::firstValue(storedEkid, { own, orgId, userId }, file, module);
             if (stored.isValid())
                 ekid = stored;
         }
-        QVariantList row;
-        row.reserve(key.size() + 1 + columns.size());
-        row << key << ekid;
-        for (const QString &column : columns)
-            row << item.value(column);
+        row[2] = userId;
+        row[3] = ekid;
+        for (int i = 0; i < columns; ++i)
+            row[4 + i] = values.at(FirstColumnValue + i);
         SqlConnections::execWrite(replace, row, file, module);
     }
     transaction.commit();
@@ -153,7 +186,7 @@ void EmpTableModel::deleteEmpByDeptno(int orgid, QVariant dept)
 QVariantList EmpTableModel::employeeMaps(const QString &sql, const QVariantList &values)
 {
     QVariantList list;
-    QSqlQuery query = newQuery();
+    QSqlQuery query = forwardQuery();
     if (!execQuery(query, sql, values))
         return list;
     while (query.next())
@@ -327,22 +360,26 @@ int EmpTableModel::getEmpCount(QString deptNo)
         .toInt();
 }
 
-QHash<QString, QString> EmpTableModel::departmentsByEkid(int orgid)
+QHash<QString, QString> EmpTableModel::departmentsOf(int orgid, const QSet<QString> &ekids)
 {
     QHash<QString, QString> departments;
-    QSqlQuery query = newQuery();
-    if (!execQuery(query, QStringLiteral("select ekid, deptno from emp where loginekid = ? and orgid = ?"),
+    QSqlQuery query = forwardQuery();
+    if (ekids.isEmpty()
+        || !execQuery(query, QStringLiteral("select ekid, deptno from emp where loginekid = ? and orgid = ?"),
             { ownEkid(), QString::number(orgid) }))
         return departments;
-    while (query.next())
-        departments.insert(query.value(0).toString(), query.value(1).toString());
+    while (query.next()) {
+        const QString ekid = query.value(0).toString();
+        if (ekids.contains(ekid))
+            departments.insert(ekid, query.value(1).toString());
+    }
     return departments;
 }
 
 QHash<QString, int> EmpTableModel::countsByDepartment(int orgid)
 {
     QHash<QString, int> counts;
-    QSqlQuery query = newQuery();
+    QSqlQuery query = forwardQuery();
     if (!execQuery(query,
             QStringLiteral("select deptno, count(*) from emp where loginekid = ? and orgid = ? group by deptno"),
             { ownEkid(), QString::number(orgid) }))

@@ -4,6 +4,7 @@
 #include "emprecord.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -60,8 +61,9 @@ public:
     int getMaxSerialNumber();
     double getLastDate(QString deptNo);
     int getEmpCount(QString deptNo);
-    // Account number -> department number of every stored employee of the organisation.
-    QHash<QString, QString> departmentsByEkid(int orgid);
+    // Account number -> department number of the given accounts that are stored (an account
+    // stored twice: its last row).
+    QHash<QString, QString> departmentsOf(int orgid, const QSet<QString> &ekids);
     // Department number -> number of its stored employees.
     QHash<QString, int> countsByDepartment(int orgid);
     int getAllUserCount();

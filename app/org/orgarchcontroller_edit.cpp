@@ -244,9 +244,11 @@ void OrgArchController::slot_onRecvEmpInfo(QVariant variant)
         { EmpTableModel::OrgIdRole, orgId }, { EmpTableModel::UserIdRole, map.value(kUserId) } };
     // Under the writer lock: a directory merge storing the same employee on its thread commits
     // before the look-up or after the insert, never between them.
+    // By the user number first: that look-up has an index, the one by the account number reads
+    // the whole table.
     QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
-    if (!emps->selectOneRow({ EmpTableModel::IdRole }, key).isEmpty()
-        || (!map.value(kUserId).toString().isEmpty() && !emps->selectOneRow({ EmpTableModel::IdRole }, sameUser).isEmpty()))
+    if ((!map.value(kUserId).toString().isEmpty() && !emps->selectOneRow({ EmpTableModel::IdRole }, sameUser).isEmpty())
+        || !emps->selectOneRow({ EmpTableModel::IdRole }, key).isEmpty())
         return;
     // The details carry no user number: such a row is stored once, and replaced by the download.
     QMap<int, QVariant> row = key;

@@ -169,6 +169,8 @@ void OrgArchController::completeFirstLogin(const QVariantMap &answer, const QJso
 {
     const bool widgetInterface = getIsWidgetType();
     m_bFirstLogin = false;
+    // The directory's count request, which the download waits for, leaves before anything else.
+    m_pEnterprise->getDeptEmpCount(QVariantMap { { kOrgId, m_loginInfo.value(kOrgId).toString() } });
     const QString orgId = answer.value(kOrgId).toString();
     const QString phone = json.value(QStringLiteral("phone")).toVariant().toString();
     Utils::getInstance()->writeConfig(QStringLiteral("lastorgid"), QStringLiteral("login"), orgId);
@@ -183,7 +185,6 @@ void OrgArchController::completeFirstLogin(const QVariantMap &answer, const QJso
     session->initOrgMsgId(json.value(QStringLiteral("orgmsgid")).toVariant().toString().toInt());
     m_loginInfo.insert(QStringLiteral("phone"), phone);
 
-    m_pEnterprise->getDeptEmpCount(QVariantMap { { kOrgId, m_loginInfo.value(kOrgId).toString() } });
     m_curDeptNo = QStringLiteral("");
     // The customer register's re-upload runs while signed in, in either interface.
     OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
