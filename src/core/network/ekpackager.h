@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QObject>
 
+class QIODevice;
+
 EKSDK_BEGIN_NAMESPACE
 
 class CAes;
@@ -21,8 +23,19 @@ public:
 
     // The whole frame for one payload; null when the payload is too large for the length field.
     QByteArray pack(const QByteArray &payload);
+    // The same without copying the payload: *frame holds payloadOffset bytes of room, then the
+    // payload; it becomes the frame, enciphered where it lies (room for the padding and the
+    // trailer reserved beforehand spares a reallocation). False, *frame unchanged, when the payload
+    // is too large.
+    static constexpr int payloadOffset = 5;
+    // The size of the frame of a payload of payloadSize bytes.
+    static int frameSize(int payloadSize);
+    bool packInPlace(QByteArray *frame);
 
     void appendData(const QByteArray &bytes);
+    // Reads what device has (at most maxSize bytes) straight into the receive buffer; the bytes
+    // read, -1 on a read error.
+    qint64 appendFrom(QIODevice *device, qint64 maxSize);
     int recvLength() const;
     // Drops every byte received and not yet unpacked (a frame cut off with its connection).
     void clear();
