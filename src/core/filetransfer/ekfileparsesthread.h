@@ -12,6 +12,7 @@
 #include <QRecursiveMutex>
 
 #include <atomic>
+#include <memory>
 
 class QFile;
 class QTimer;
@@ -19,6 +20,8 @@ class QTimer;
 EKSDK_BEGIN_NAMESPACE
 
 class EkDownloadResume;
+class EkFileChunkWriter;
+class EkHeldFileWriter;
 class EkFileMessage;
 class FileTcpSocket;
 class Protocol_FileParses;
@@ -93,6 +96,7 @@ private:
     void _onUploadAction(FileEvent &event);
     void _onUploadDataAction(FileEvent &event);
     void readFile(FileEvent &event);
+    EkFileChunkWriter &chunkWriter(int dataAction);
     qint64 localFileSize() const;
     bool openSendFile();
     void sendOfflineLogout(FileEvent &event, int loadType);
@@ -110,6 +114,7 @@ private:
     QString receiveTarget() const;
     QString receiveFilePath() const;
     bool openReceiveFile();
+    void storeReceived();
     bool createEmptyTarget(const QString &path);
     bool moveIntoPlace();
     bool acceptChunkPosition(const EkFileMessage &chunk, FileEvent &event);
@@ -173,6 +178,21 @@ private:
     qint64 m_requestedFrom = -1; // receiver: position asked for again after a gap
     bool m_cancelSent = false;
     bool m_dataConfirmed = false; // offline: the server holds every byte, or every byte was written here
+
+    struct ChunkWriterKey
+    {
+        int action = -1;
+        qint64 size = -1;
+        QString cid;
+        QString orgId;
+        bool operator==(const ChunkWriterKey &other) const
+        {
+            return action == other.action && size == other.size && cid == other.cid && orgId == other.orgId;
+        }
+    };
+    ChunkWriterKey m_chunkWriterKey;
+    std::unique_ptr<EkFileChunkWriter> m_chunkWriter;
+    std::unique_ptr<EkHeldFileWriter> m_receiveWriter; // the chunks received, written in blocks
 };
 
 EKSDK_END_NAMESPACE
