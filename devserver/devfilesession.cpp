@@ -5,6 +5,7 @@
 #include "devlog.h"
 #include "devserver.h"
 #include "devstate.h"
+#include "ekfilechunkwriter.h"
 #include "ekfilemessage.h"
 #include "ekfiletranstypes.h"
 
@@ -217,13 +218,15 @@ void DevFileSession::readAvailable()
 {
     const DevLog::Batch batch;
     while (!m_cutDone && m_socket->bytesAvailable() > 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
-        m_packager.appendData(m_socket->read(kReadPiece));
+        m_packager.appendFrom(m_socket, kReadPiece);
         for (const QByteArray &payload : DevServer::takePayloads(m_packager)) {
             handle(payload);
             if (m_cutDone || m_socket->state() != QAbstractSocket::ConnectedState)
                 return;
         }
     }
+    // The answers to what was read leave together, now rather than on the next turn of the loop.
+    m_socket->flush();
 }
 
 // Messages that came before the client's close are handled as if read in time; the connection ends
@@ -595,23 +598,21 @@ bool DevFileSession::openDownload(const QString &name)
 // Frames chunks while the connection's buffer has room; the rest follows as it drains.
 void DevFileSession::sendDownloadChunks()
 {
+    EkFileChunkWriter *writer = nullptr;
     while (m_streaming && !m_cutDone && !m_server.faults().silent() && m_socket->bytesToWrite() < kMaxBuffered
         && m_socket->state() != QAbstractSocket::UnconnectedState) {
+        if (!writer)
+            writer = downloadWriter();
         const qint64 length = qMin<qint64>(kChunkSize, m_download->size() - m_downloadPos);
-        const QByteArray data = m_download->read(length);
-        if (data.size() != length) {
+        const bool last = m_downloadPos + length == m_download->size();
+        EkFileChunkWriter::Chunk chunk { ++m_packId, m_downloadPos, int(length), last };
+        const QByteArray frame = writer->frame(&chunk, m_download.get());
+        if (frame.isEmpty() || chunk.size != length) {
             write(QStringLiteral("file %1 read of %2 failed at %3").arg(m_origin, m_downloadName).arg(m_downloadPos));
             stopDownload();
             return;
         }
-        const bool last = m_downloadPos + length == m_download->size();
-        QJsonObject chunk = answer(ActionDownloadData);
-        chunk.remove(QStringLiteral("error"));
-        chunk.insert(QStringLiteral("packid"), ++m_packId);
-        chunk.insert(QStringLiteral("finish"), last ? 0 : 1);
-        chunk.insert(QStringLiteral("startPos"), double(m_downloadPos));
-        chunk.insert(QStringLiteral("packageSize"), int(length));
-        send(chunk, data);
+        m_socket->write(frame);
         m_downloadPos += length;
         if (last) {
             write(QStringLiteral("file sent name=%1 bytes=%2 %3")
@@ -623,6 +624,16 @@ void DevFileSession::sendDownloadChunks()
         if (countData(length))
             return;
     }
+}
+
+// The members every chunk of the download carries: the answer's, without an error.
+EkFileChunkWriter *DevFileSession::downloadWriter()
+{
+    QJsonObject fields = answer(ActionDownloadData);
+    fields.remove(QStringLiteral("error"));
+    if (!m_downloadWriter || m_downloadWriter->fields() != fields)
+        m_downloadWriter = std::make_unique<EkFileChunkWriter>(fields);
+    return m_downloadWriter.get();
 }
 
 void DevFileSession::stopDownload()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ekfilechunkwriter.h"
 #include "ekpackager.h"
 
 #include <QByteArray>
@@ -84,6 +85,7 @@ private:
 
     bool openDownload(const QString &name);
     void sendDownloadChunks();
+    EKSDK_NAMESPACE::EkFileChunkWriter *downloadWriter();
     void stopDownload();
     void dropUpload();
     void resetLogin();
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<DevFileUpload> m_upload;
 
     std::unique_ptr<QFile> m_download;
+    std::unique_ptr<EKSDK_NAMESPACE::EkFileChunkWriter> m_downloadWriter;
     QString m_downloadName;
     qint64 m_downloadPos = 0;
     bool m_streaming = false;
