@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devmd5.h"
 #include "ekheldfilewriter.h"
 
 #include <QByteArray>
@@ -89,7 +90,7 @@ private:
     bool m_finished = false;
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<EKSDK_NAMESPACE::EkHeldFileWriter> m_writer;
-    QCryptographicHash m_hash { QCryptographicHash::Md5 };
+    DevMd5 m_hash;
     // Hashes the chunks in order beside the connection's thread; waited for at the end.
     QThreadPool m_hasher;
 };
