@@ -21,6 +21,9 @@ EKSDK_BEGIN_NAMESPACE
 namespace {
 const QString kClass = QStringLiteral("FileTcpSocket");
 const int kServerBufferSize = 65535;
+// The system's share of the upload window: at 65535 bytes it took a few chunks at a time, and the
+// file server waited between them for this thread's next turn.
+const int kServerSendBufferSize = 1024 * 1024;
 const int kDirectBufferSize = 65536;
 // Queued messages go on while the socket holds less than this: with one message per written-bytes
 // report the transfer would run at the rate of the thread's wake-ups.
@@ -197,7 +200,7 @@ bool FileTcpSocket::sendLogin(EkFileMessage message)
         return false;
     }
     m_mainSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kServerBufferSize);
-    m_mainSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kServerBufferSize);
+    m_mainSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kServerSendBufferSize);
     // The direct link listens and connects out on this same port.
     CP2PSocket::enableAddressReuse(m_mainSocket->socketDescriptor());
     const QString localAddress = m_mainSocket->localAddress().toString();
