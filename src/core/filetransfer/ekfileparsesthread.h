@@ -46,6 +46,7 @@ public:
 
     void onFileAction(int action, FileEvent &event) override;
     void onBytesPorgress(int action, long long done, long long base) override;
+    bool onChunkAnswer(const EkFileMessage::ChunkAnswer &answer, FileTcpSocket *socket) override;
 
 public slots:
     void run();
@@ -95,7 +96,12 @@ private:
     void _onAskAction(FileEvent &event);
     void _onUploadAction(FileEvent &event);
     void _onUploadDataAction(FileEvent &event);
+    // The answer to a chunk: a refusal ends the upload, a position at the end confirms the data,
+    // and the answer to this session's upload makes room for more chunks.
+    void uploadDataAnswered(qint64 error, qint64 startPos, bool ours, FileEvent &event);
+    // Sends the next chunks when the cue names this session's upload.
     void readFile(FileEvent &event);
+    void sendChunks(FileEvent &event);
     EkFileChunkWriter &chunkWriter(int dataAction);
     qint64 localFileSize() const;
     bool openSendFile();

@@ -187,15 +187,34 @@ void EkFileParsesThread::_onUploadAction(FileEvent &event)
 
 void EkFileParsesThread::_onUploadDataAction(FileEvent &event)
 {
-    startTimer(m_connectTimer);
     const EkFileMessage answer(event.json);
-    if (answer.number(QStringLiteral("error")) != 0) {
+    uploadDataAnswered(answer.number(QStringLiteral("error")), answer.decimal(QStringLiteral("startPos")),
+        answer.text(QStringLiteral("cid")) == m_idText, event);
+}
+
+// As onFileAction takes the answer as a JSON object, without one.
+bool EkFileParsesThread::onChunkAnswer(const EkFileMessage::ChunkAnswer &answer, FileTcpSocket *socket)
+{
+    if (!keepRunning() || isFinal())
+        return true;
+    stopTimer(m_onlineTimer);
+    stopTimer(m_connectTimer);
+    FileEvent event { QJsonObject(), QByteArray(), socket };
+    uploadDataAnswered(answer.error, answer.startPos, answer.cid == m_idText, event);
+    return true;
+}
+
+void EkFileParsesThread::uploadDataAnswered(qint64 error, qint64 startPos, bool ours, FileEvent &event)
+{
+    startTimer(m_connectTimer);
+    if (error != 0) {
         onStatus(StatusFailed, ResultUploadDataRefused);
         return;
     }
-    if (answer.decimal(QStringLiteral("startPos")) >= m_size)
+    if (startPos >= m_size)
         m_dataConfirmed = true;
-    readFile(event);
+    if (ours)
+        sendChunks(event);
 }
 
 bool EkFileParsesThread::openSendFile()
@@ -216,8 +235,13 @@ bool EkFileParsesThread::openSendFile()
 
 void EkFileParsesThread::readFile(FileEvent &event)
 {
-    const EkFileMessage cue(event.json);
-    if (cue.text(QStringLiteral("cid")) != m_idText || !keepRunning() || isFinal() || m_sendPos >= m_size)
+    if (EkFileMessage(event.json).text(QStringLiteral("cid")) == m_idText)
+        sendChunks(event);
+}
+
+void EkFileParsesThread::sendChunks(FileEvent &event)
+{
+    if (!keepRunning() || isFinal() || m_sendPos >= m_size)
         return;
     if (!m_file && !openSendFile()) {
         EkLog_Warning(kModule, QStringLiteral("When readed cannot open file:") + m_item.localPath);

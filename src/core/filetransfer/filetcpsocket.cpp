@@ -324,6 +324,9 @@ void FileTcpSocket::parseBuffer(EkPackager *packager, bool fromDirect)
         if (payload.isEmpty())
             continue;
         m_receiveTimer->stop();
+        EkFileMessage::ChunkAnswer answer;
+        if (!fromDirect && EkFileMessage::readChunkAnswer(payload, &answer) && m_listener->onChunkAnswer(answer, this))
+            continue;
         EkFileMessage::DecodeError error = EkFileMessage::NoError;
         const EkFileMessage message = EkFileMessage::decode(payload, &error);
         if (error != EkFileMessage::NoError) {
