@@ -1,5 +1,6 @@
 #include "ekfilemessage.h"
 
+#include "ekflatjsonreader.h"
 #include "ekjsonnumber.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
@@ -55,107 +56,6 @@ bool parseObject(const QByteArray &text, QJsonObject *object, EkFileMessage::Dec
     *object = document.object();
     return true;
 }
-// Reads a JSON text made only of what the answer to a chunk holds: one object, texts of printable
-// ASCII without escapes, whole numbers in plain digits. Anything else stops it.
-class FlatJsonReader
-{
-public:
-    FlatJsonReader(const char *begin, const char *end)
-        : m_at(begin)
-        , m_end(end)
-    {
-    }
-
-    bool take(char c)
-    {
-        skipSpace();
-        if (m_at == m_end || *m_at != c)
-            return false;
-        ++m_at;
-        return true;
-    }
-
-    bool text(QLatin1String *value)
-    {
-        if (!take('"'))
-            return false;
-        const char *begin = m_at;
-        for (; m_at != m_end && *m_at != '"'; ++m_at) {
-            const uchar c = uchar(*m_at);
-            if (c < 0x20 || c >= 0x7f || c == '\\')
-                return false;
-        }
-        if (m_at == m_end)
-            return false;
-        *value = QLatin1String(begin, int(m_at - begin));
-        ++m_at;
-        return true;
-    }
-
-    // At most 15 digits, so that the value is the one a double holds.
-    bool number(qint64 *value)
-    {
-        skipSpace();
-        const bool negative = m_at != m_end && *m_at == '-';
-        if (negative)
-            ++m_at;
-        QLatin1String digits;
-        if (!digitsFrom(m_at, &digits) || digits.size() > 15 || (digits.size() > 1 && digits.at(0) == QLatin1Char('0')))
-            return false;
-        m_at += digits.size();
-        if (m_at != m_end && (*m_at == '.' || *m_at == 'e' || *m_at == 'E'))
-            return false;
-        *value = negative ? -valueOf(digits) : valueOf(digits);
-        return true;
-    }
-
-    // A text of 1 to 18 digits, as a decimal text reads.
-    bool decimalText(qint64 *value)
-    {
-        QLatin1String text;
-        if (!this->text(&text) || text.isEmpty() || text.size() > 18)
-            return false;
-        QLatin1String digits;
-        if (!digitsFrom(text.data(), &digits) || digits.size() != text.size())
-            return false;
-        *value = valueOf(digits);
-        return true;
-    }
-
-    bool atEnd()
-    {
-        skipSpace();
-        return m_at == m_end;
-    }
-
-private:
-    void skipSpace()
-    {
-        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
-            ++m_at;
-    }
-
-    bool digitsFrom(const char *from, QLatin1String *digits) const
-    {
-        const char *last = from;
-        while (last != m_end && *last >= '0' && *last <= '9')
-            ++last;
-        *digits = QLatin1String(from, int(last - from));
-        return last != from;
-    }
-
-    static qint64 valueOf(QLatin1String digits)
-    {
-        qint64 value = 0;
-        for (const char c : digits)
-            value = value * 10 + (c - '0');
-        return value;
-    }
-
-    const char *m_at;
-    const char *m_end;
-};
-
 } // namespace
 
 EkFileMessage::EkFileMessage() = default;
@@ -262,35 +162,32 @@ bool EkFileMessage::readChunkAnswer(const QByteArray &payload, ChunkAnswer *answ
     if (textSize == 0 || 2 + textSize + 2 != payload.size() || bytes[2 + textSize] != 0 || bytes[3 + textSize] != 0)
         return false;
     enum Member { Action = 1, Cid = 2, Error = 4, StartPos = 8 };
-    FlatJsonReader json(bytes + 2, bytes + 2 + textSize);
-    if (!json.take('{'))
-        return false;
+    EkFlatJsonReader json(bytes + 2, bytes + 2 + textSize);
+    EkFlatJsonReader::Member member;
     int seen = 0;
-    qint64 action = -1;
-    do {
-        QLatin1String key;
-        if (!json.text(&key) || !json.take(':'))
-            return false;
-        int member = 0;
+    while (json.next(&member)) {
+        int which = 0;
         bool read = false;
-        if (key == QLatin1String("action")) {
-            member = Action;
-            read = json.number(&action);
-        } else if (key == QLatin1String("cid")) {
-            member = Cid;
-            read = json.text(&answer->cid);
-        } else if (key == QLatin1String("error")) {
-            member = Error;
-            read = json.number(&answer->error);
-        } else if (key == QLatin1String("startPos")) {
-            member = StartPos;
-            read = json.decimalText(&answer->startPos);
+        if (member.key == QLatin1String("action")) {
+            which = Action;
+            read = !member.isText && member.number == ActionUploadData;
+        } else if (member.key == QLatin1String("cid")) {
+            which = Cid;
+            read = member.isText;
+            answer->cid = member.text;
+        } else if (member.key == QLatin1String("error")) {
+            which = Error;
+            read = !member.isText;
+            answer->error = member.number;
+        } else if (member.key == QLatin1String("startPos")) {
+            which = StartPos;
+            read = member.isText && EkFlatJsonReader::decimal(member.text, &answer->startPos);
         }
-        if (!read || (seen & member))
+        if (!read || (seen & which))
             return false;
-        seen |= member;
-    } while (json.take(','));
-    return json.take('}') && json.atEnd() && seen == (Action | Cid | Error | StartPos) && action == ActionUploadData;
+        seen |= which;
+    }
+    return json.finished() && seen == (Action | Cid | Error | StartPos);
 }
 
 EKSDK_END_NAMESPACE
