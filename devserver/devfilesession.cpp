@@ -7,8 +7,8 @@
 #include "devstate.h"
 #include "ekfilechunkwriter.h"
 #include "ekfilemessage.h"
-#include "ekflatjsonreader.h"
 #include "ekfiletranstypes.h"
+#include "ekflatjsonreader.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

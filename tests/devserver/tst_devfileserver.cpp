@@ -316,7 +316,9 @@ void TestDevFileServer::chunkIsCheckedAlikeInEveryShape_data()
     QTest::addColumn<bool>("accepted");
 
     for (const QString &filename : { QString(), QStringLiteral("a\"b"), QStringLiteral("报告.pdf") }) {
-        const char *shape = filename.isEmpty() ? "as sent" : filename.startsWith(QLatin1Char('a')) ? "escaped text" : "not ASCII";
+        const char *shape = filename.isEmpty()      ? "as sent"
+            : filename.startsWith(QLatin1Char('a')) ? "escaped text"
+                                                    : "not ASCII";
         const auto row = [&](const char *what, QJsonObject members, bool accepted) {
             if (!filename.isEmpty())
                 members.insert(QStringLiteral("filename"), filename);
@@ -325,7 +327,8 @@ void TestDevFileServer::chunkIsCheckedAlikeInEveryShape_data()
         row("startPos a number", {}, true);
         row("startPos a decimal text", { { QStringLiteral("startPos"), QStringLiteral("0") } }, true);
         row("no packageSize, no finish",
-            { { QStringLiteral("packageSize"), QStringLiteral("-") }, { QStringLiteral("finish"), QStringLiteral("-") } },
+            { { QStringLiteral("packageSize"), QStringLiteral("-") },
+                { QStringLiteral("finish"), QStringLiteral("-") } },
             true);
         row("packageSize not the data's", { { QStringLiteral("packageSize"), 100 } }, false);
         row("packageSize as text", { { QStringLiteral("packageSize"), QStringLiteral("32000") } }, false);

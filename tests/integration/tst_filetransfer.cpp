@@ -456,8 +456,8 @@ void TestFileTransfer::brokenUploadResumesFromWhatTheServerHolds()
                  QStringLiteral("^file upload name=%1 total=%2 start=%3 ").arg(md5).arg(size).arg(held), fromLine),
         1);
     QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file stored name=%1 ").arg(md5))));
-    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=4 data=%1 ").arg(size - held), fromLine),
-        1);
+    QCOMPARE(
+        countLog(harness.server(), QStringLiteral("^file recv .* action=4 data=%1 ").arg(size - held), fromLine), 1);
 }
 
 void TestFileTransfer::onlineTransferDeliversTheFile_data()

@@ -2,8 +2,8 @@
 
 #include "ekenterprise.h"
 #include "ekfilechunkwriter.h"
-#include "ekheldfilewriter.h"
 #include "ekfilemessage.h"
+#include "ekheldfilewriter.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
 #include "ektimings.h"

@@ -115,8 +115,8 @@ bool EkFileParsesThread::openReceiveFile()
 void EkFileParsesThread::storeReceived()
 {
     if (m_receiveWriter && !m_receiveWriter->store()) {
-        EkLog_Error(kModule,
-            QStringLiteral("EkFileParsesThread::storeReceived: %1").arg(m_receiveWriter->errorString()));
+        EkLog_Error(
+            kModule, QStringLiteral("EkFileParsesThread::storeReceived: %1").arg(m_receiveWriter->errorString()));
         m_writePos = m_receiveWriter->position();
     }
 }

@@ -297,11 +297,11 @@ EkFileChunkWriter &EkFileParsesThread::chunkWriter(int dataAction)
     const ChunkWriterKey key { dataAction, m_size, m_idText, org };
     if (!m_chunkWriter || !(key == m_chunkWriterKey)) {
         m_chunkWriterKey = key;
-        m_chunkWriter = std::make_unique<EkFileChunkWriter>(QJsonObject { { QStringLiteral("action"), dataAction },
-            { QStringLiteral("cid"), m_idText }, { QStringLiteral("filetrantype"), m_item.transType },
-            { QStringLiteral("loadType"), int(m_item.mode) }, { QStringLiteral("ekid"), m_item.ekid },
-            { QStringLiteral("orgid"), org }, { QStringLiteral("totalSize"), m_size },
-            { QStringLiteral("remoteName"), m_item.remoteName } });
+        m_chunkWriter = std::make_unique<EkFileChunkWriter>(
+            QJsonObject { { QStringLiteral("action"), dataAction }, { QStringLiteral("cid"), m_idText },
+                { QStringLiteral("filetrantype"), m_item.transType }, { QStringLiteral("loadType"), int(m_item.mode) },
+                { QStringLiteral("ekid"), m_item.ekid }, { QStringLiteral("orgid"), org },
+                { QStringLiteral("totalSize"), m_size }, { QStringLiteral("remoteName"), m_item.remoteName } });
     }
     return *m_chunkWriter;
 }

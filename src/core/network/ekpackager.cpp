@@ -79,7 +79,7 @@ bool EkPackager::packInPlace(QByteArray *frame)
     const int payloadSize = frame->size() - kHeaderSize;
     if (payloadSize < 0 || payloadSize > maxPayloadSize()) {
         EkLog_Warning(QStringLiteral("eksdk"),
-                      QStringLiteral("EkPackager::pack: payload of %1 bytes does not fit a frame").arg(payloadSize));
+            QStringLiteral("EkPackager::pack: payload of %1 bytes does not fit a frame").arg(payloadSize));
         return false;
     }
     const int size = frameSize(payloadSize);

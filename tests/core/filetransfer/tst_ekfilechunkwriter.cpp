@@ -66,15 +66,14 @@ void TestEkFileChunkWriter::framesAsTheMessageLayerDoes_data()
     QTest::newRow("middle chunk") << upload << qint64(99999) << qint64(3199968000LL) << 32000 << false;
     QTest::newRow("last, short") << upload << qint64(156251) << qint64(4999999999LL) << 1 << true;
     QTest::newRow("position past 2^40") << upload << qint64(7) << qint64(1LL << 40) << 32000 << false;
-    QTest::newRow("position just under 2^53") << upload << qint64(2147483647) << qint64((1LL << 53) - 32001)
-                                              << 32000 << true;
-    QTest::newRow("texts to escape")
-        << uploadFields(QString::fromUtf8("c\"i\\d\n\t\x01/"), QString::fromUtf8("报告 \"final\".pdf"),
-               QString::fromUtf8("10é01"))
-        << qint64(3) << qint64(64000) << 500 << false;
-    QTest::newRow("a download chunk: few members, startPos among them")
-        << QJsonObject { { QStringLiteral("action"), ActionDownloadData }, { QStringLiteral("cid"), QStringLiteral("s") } }
-        << qint64(12) << qint64(352000) << 32000 << false;
+    QTest::newRow("position just under 2^53")
+        << upload << qint64(2147483647) << qint64((1LL << 53) - 32001) << 32000 << true;
+    QTest::newRow("texts to escape") << uploadFields(
+        QString::fromUtf8("c\"i\\d\n\t\x01/"), QString::fromUtf8("报告 \"final\".pdf"), QString::fromUtf8("10é01"))
+                                     << qint64(3) << qint64(64000) << 500 << false;
+    QTest::newRow("a download chunk: few members, startPos among them") << QJsonObject {
+        { QStringLiteral("action"), ActionDownloadData }, { QStringLiteral("cid"), QStringLiteral("s") }
+    } << qint64(12) << qint64(352000) << 32000 << false;
     QTest::newRow("no other members at all") << QJsonObject() << qint64(1) << qint64(0) << 10 << true;
     QTest::newRow("an empty chunk") << QJsonObject { { QStringLiteral("action"), ActionDownloadData } } << qint64(1)
                                     << qint64(0) << 0 << true;

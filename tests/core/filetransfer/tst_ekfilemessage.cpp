@@ -236,8 +236,8 @@ void TestEkFileMessage::chunkAnswerReadWithoutAJsonObject_data()
         << qint64(7) << "";
     QTest::newRow("a refusal") << payload("{\"action\":4,\"cid\":\"x\",\"error\":13,\"startPos\":\"0\"}") << true
                                << qint64(13) << qint64(0) << "x";
-    QTest::newRow("a negative error") << payload("{\"action\":4,\"cid\":\"x\",\"error\":-1,\"startPos\":\"1\"}")
-                                      << true << qint64(-1) << qint64(1) << "x";
+    QTest::newRow("a negative error") << payload("{\"action\":4,\"cid\":\"x\",\"error\":-1,\"startPos\":\"1\"}") << true
+                                      << qint64(-1) << qint64(1) << "x";
 
     // Not read here: decode() reads them (or refuses them) as before.
     const auto notRead = [](const char *name, const QByteArray &bytes) {
@@ -249,8 +249,8 @@ void TestEkFileMessage::chunkAnswerReadWithoutAJsonObject_data()
     notRead("action with a leading zero", payload("{\"action\":04," + members + "}"));
     notRead("action as text", payload("{\"action\":\"4\"," + members + "}"));
     notRead("error with an exponent", payload("{\"action\":4,\"cid\":\"x\",\"error\":0e0,\"startPos\":\"1\"}"));
-    notRead("error of 16 digits",
-        payload("{\"action\":4,\"cid\":\"x\",\"error\":1000000000000000,\"startPos\":\"1\"}"));
+    notRead(
+        "error of 16 digits", payload("{\"action\":4,\"cid\":\"x\",\"error\":1000000000000000,\"startPos\":\"1\"}"));
     notRead("startPos as a number", payload("{\"action\":4,\"cid\":\"x\",\"error\":0,\"startPos\":32000}"));
     notRead("startPos with spaces", payload("{\"action\":4,\"cid\":\"x\",\"error\":0,\"startPos\":\" 1\"}"));
     notRead("startPos empty", payload("{\"action\":4,\"cid\":\"x\",\"error\":0,\"startPos\":\"\"}"));

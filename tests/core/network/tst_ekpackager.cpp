@@ -292,7 +292,7 @@ void TestEkPackager::packInPlaceFramesThePayloadWhereItLies_data()
 {
     QTest::addColumn<int>("payloadSize");
     QTest::addColumn<bool>("roomReserved");
-    for (int size : {0, 1, 15, 16, 17, 32346, EkPackager::maxPayloadSize()}) {
+    for (int size : { 0, 1, 15, 16, 17, 32346, EkPackager::maxPayloadSize() }) {
         QTest::addRow("%d bytes", size) << size << false;
         QTest::addRow("%d bytes, room reserved", size) << size << true;
     }
@@ -315,7 +315,7 @@ void TestEkPackager::packInPlaceFramesThePayloadWhereItLies()
     const char *before = frame.constData();
     EkPackager packager;
     QVERIFY(packager.packInPlace(&frame));
-    QCOMPARE(frame, frameOf({cipherOf(payload)}));
+    QCOMPARE(frame, frameOf({ cipherOf(payload) }));
     QCOMPARE(frame.size(), EkPackager::frameSize(payloadSize));
     if (roomReserved)
         QCOMPARE(frame.constData(), before);
