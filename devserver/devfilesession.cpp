@@ -365,15 +365,10 @@ DevFileSession::UploadChunk DevFileSession::uploadChunkOf(const QJsonObject &jso
 
 bool DevFileSession::readUploadChunk(const QByteArray &payload, UploadChunk *chunk, QByteArray *data)
 {
-    if (payload.size() < 4)
+    int textSize = 0, dataSize = 0;
+    if (!EkFileMessage::partSizes(payload, &textSize, &dataSize))
         return false;
     const char *bytes = payload.constData();
-    const int textSize = qFromLittleEndian<quint16>(bytes);
-    if (textSize == 0 || 4 + textSize > payload.size())
-        return false;
-    const int dataSize = qFromLittleEndian<quint16>(bytes + 2 + textSize);
-    if (4 + textSize + dataSize != payload.size())
-        return false;
     enum Read { Action = 1, RemoteName = 2, StartPos = 4, PackageSize = 8, Finish = 16, PackId = 32 };
     const auto inInt = [](qint64 number) { return number >= INT_MIN && number <= INT_MAX; };
     EkFlatJsonReader json(bytes + 2, bytes + 2 + textSize);

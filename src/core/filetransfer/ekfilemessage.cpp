@@ -153,14 +153,23 @@ int EkFileMessage::peekAction(const QByteArray &payload)
     return EkFileMessage(object).action();
 }
 
-bool EkFileMessage::readChunkAnswer(const QByteArray &payload, ChunkAnswer *answer)
+bool EkFileMessage::partSizes(const QByteArray &payload, int *jsonSize, int *dataSize)
 {
     if (payload.size() < 4)
         return false;
-    const char *bytes = payload.constData();
-    const int textSize = qFromLittleEndian<quint16>(bytes);
-    if (textSize == 0 || 2 + textSize + 2 != payload.size() || bytes[2 + textSize] != 0 || bytes[3 + textSize] != 0)
+    *jsonSize = qFromLittleEndian<quint16>(payload.constData());
+    if (*jsonSize == 0 || 4 + *jsonSize > payload.size())
         return false;
+    *dataSize = qFromLittleEndian<quint16>(payload.constData() + 2 + *jsonSize);
+    return 4 + *jsonSize + *dataSize == payload.size();
+}
+
+bool EkFileMessage::readChunkAnswer(const QByteArray &payload, ChunkAnswer *answer)
+{
+    int textSize = 0, dataSize = 0;
+    if (!partSizes(payload, &textSize, &dataSize) || dataSize != 0)
+        return false;
+    const char *bytes = payload.constData();
     enum Member { Action = 1, Cid = 2, Error = 4, StartPos = 8 };
     EkFlatJsonReader json(bytes + 2, bytes + 2 + textSize);
     EkFlatJsonReader::Member member;

@@ -84,6 +84,10 @@ public:
     };
     static bool readChunkAnswer(const QByteArray &payload, ChunkAnswer *answer);
 
+    // The sizes of a payload's JSON text (at 2) and data part (at 4 + *jsonSize); false unless both
+    // are there and make up the whole payload, the JSON text not empty.
+    static bool partSizes(const QByteArray &payload, int *jsonSize, int *dataSize);
+
     bool operator==(const EkFileMessage &other) const { return m_json == other.m_json && m_data == other.m_data; }
 
 private:
