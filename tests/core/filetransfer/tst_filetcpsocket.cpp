@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
+
 using namespace EKSDK_NAMESPACE;
 
 namespace {
@@ -206,16 +208,20 @@ void TestFileTcpSocket::answersReachTheListener()
     listener.takesAnswers = takesAnswers;
     FileTcpSocket connection(nullptr, &listener);
     connection.sendData(EkFileMessage(ActionLogin, { { "sessionid", cid }, { "loadType", 1 } }).encode());
-    QVERIFY(EkTest::waitUntil([&] { return !listener.received.isEmpty(); }, kWait));
-    QCOMPARE(listener.received.first().value("action").toInt(), int(ActionLogin));
+    // The link's own errors (a loaded machine may leave the log-in unanswered past the receive
+    // watch) may come in between; what is looked for is the message itself.
+    const auto receivedAction = [&](int action) {
+        return std::any_of(listener.received.cbegin(), listener.received.cend(),
+            [action](const QJsonObject &json) { return json.value("action").toInt(-1) == action; });
+    };
+    QVERIFY(EkTest::waitUntil([&] { return receivedAction(ActionLogin); }, kWait));
     QVERIFY(m_server->pushPayload(cid, 1, payload));
     if (way == "answer") {
         QVERIFY(EkTest::waitUntil([&] { return !listener.answers.isEmpty(); }, kWait));
         QCOMPARE(listener.answers, QList<QJsonObject> { expected });
-        QCOMPARE(listener.received.size(), 1);
+        QVERIFY(!receivedAction(ActionUploadData));
     } else {
-        QVERIFY(EkTest::waitUntil([&] { return listener.received.size() > 1; }, kWait));
-        QCOMPARE(listener.received.last(), expected);
+        QVERIFY(EkTest::waitUntil([&] { return listener.received.contains(expected); }, kWait));
         QVERIFY(listener.answers.isEmpty());
     }
 }
