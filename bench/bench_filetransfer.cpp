@@ -8,7 +8,9 @@
 // apart from the MD5 check of its file that comes first. The file is named as the program names a
 // chosen file (EkUtils::getFileMd5), once, before the rounds. The anchor, in the same rounds: the
 // same protocol with nothing around it (fileprotocolanchor.h), each way, with its client side's CPU.
-// Usage: bench_filetransfer [megabytes] (default 100).
+// Usage: bench_filetransfer [megabytes] [upload|download] (default 100 MiB, everything). With a
+// direction, only the program's transfers that way run (for a profiler; a download's file is put
+// into the stand-in's store first).
 #include "benchsupport.h"
 #include "caes.h"
 #include "devfilestore.h"
@@ -29,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -292,6 +295,10 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
     const qint64 size = megabytes * 1024 * 1024;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool runUploads = only.isEmpty() || only == QStringLiteral("upload");
+    const bool runDownloads = only.isEmpty() || only == QStringLiteral("download");
+    const bool runBaselines = only.isEmpty();
 
     DevServerProcess standIn;
     if (!standIn.start({}, 1.0, 60000)) {
@@ -352,11 +359,7 @@ int main(int argc, char *argv[])
             ownCpuMs() - clientBefore };
     };
     bool intact = true;
-    for (int round = 0; round < kRounds; ++round) {
-        copy.append(measureLoopbackCopy(source, folder.path() + QStringLiteral("/copy.bin"), size));
-        intact = anchorRound(true, anchorUpload, fastestAnchorUpload) && intact;
-        intact = anchorRound(false, anchorDownload, fastestAnchorDownload) && intact;
-
+    auto uploadRound = [&] {
         QFile::remove(stored);
         EkFileTransItem item;
         const Spent up = spentOn(
@@ -374,9 +377,11 @@ int main(int argc, char *argv[])
         uploadSent.append(uploaded ? megabytesPerSecond(size, qint64((up.wallMs - up.checkedMs) * 1e6)) : 0);
         if (upload.last() >= best(upload))
             fastestUpload = up;
-        intact = intact && md5Of(stored) == md5;
-
+        return md5Of(stored) == md5;
+    };
+    auto downloadRound = [&] {
         QFile::remove(target);
+        EkFileTransItem item;
         const Spent down = spentOn(
             [&](double *) {
                 return runTransfer([&] {
@@ -388,7 +393,22 @@ int main(int argc, char *argv[])
         download.append(item.status == StatusFinished ? megabytesPerSecond(size, qint64(down.wallMs * 1e6)) : 0);
         if (download.last() >= best(download))
             fastestDownload = down;
-        intact = intact && md5Of(target) == md5;
+        return md5Of(target) == md5;
+    };
+    if (!runUploads) {
+        QDir().mkpath(QFileInfo(stored).absolutePath());
+        intact = QFile::copy(source, stored);
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        if (runBaselines) {
+            copy.append(measureLoopbackCopy(source, folder.path() + QStringLiteral("/copy.bin"), size));
+            intact = anchorRound(true, anchorUpload, fastestAnchorUpload) && intact;
+            intact = anchorRound(false, anchorDownload, fastestAnchorDownload) && intact;
+        }
+        if (runUploads)
+            intact = uploadRound() && intact;
+        if (runDownloads)
+            intact = downloadRound() && intact;
     }
     // The frame alone over the same number of bytes in 32000-byte chunks.
     const FrameFigures frame = measureFrame(payloadOf(kChunk), int(size / kChunk));

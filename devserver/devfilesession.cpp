@@ -5,13 +5,17 @@
 #include "devlog.h"
 #include "devserver.h"
 #include "devstate.h"
+#include "ekfilechunkwriter.h"
 #include "ekfilemessage.h"
 #include "ekfiletranstypes.h"
+#include "ekflatjsonreader.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QtEndian>
 
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -70,7 +74,7 @@ void DevFileSession::write(const QString &line)
 
 // Upload chunks are logged as one line per transfer: the number of chunks, their sizes (equal
 // ones counted together), their packet numbers (runs as first-last) and the last chunk's members.
-void DevFileSession::noteChunk(const QJsonObject &json, int size)
+void DevFileSession::noteChunk(int packId, const QByteArray &payload, int size)
 {
     ChunkLine &pending = m_chunkLine;
     ++pending.chunks;
@@ -82,7 +86,6 @@ void DevFileSession::noteChunk(const QJsonObject &json, int size)
         pending.runSize = size;
         pending.runCount = 1;
     }
-    const int packId = json.value(QStringLiteral("packid")).toInt(-1);
     if (pending.packIdRunOpen && packId == pending.lastPackId + 1) {
         pending.lastPackId = packId;
     } else {
@@ -90,7 +93,7 @@ void DevFileSession::noteChunk(const QJsonObject &json, int size)
         pending.firstPackId = pending.lastPackId = packId;
         pending.packIdRunOpen = true;
     }
-    pending.lastChunk = json;
+    pending.lastChunk = payload;
 }
 
 void DevFileSession::ChunkLine::flushSizeRun()
@@ -126,7 +129,7 @@ void DevFileSession::writeChunkLine()
             .arg(ActionUploadData)
             .arg(pending.bytes)
             .arg(pending.chunks)
-            .arg(pending.sizes, pending.packIds, summary(pending.lastChunk)));
+            .arg(pending.sizes, pending.packIds, summary(EkFileMessage::decode(pending.lastChunk).json())));
 }
 
 void DevFileSession::log(QString line)
@@ -217,13 +220,15 @@ void DevFileSession::readAvailable()
 {
     const DevLog::Batch batch;
     while (!m_cutDone && m_socket->bytesAvailable() > 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
-        m_packager.appendData(m_socket->read(kReadPiece));
+        m_packager.appendFrom(m_socket, kReadPiece);
         for (const QByteArray &payload : DevServer::takePayloads(m_packager)) {
             handle(payload);
             if (m_cutDone || m_socket->state() != QAbstractSocket::ConnectedState)
                 return;
         }
     }
+    // The answers to what was read leave together, now rather than on the next turn of the loop.
+    m_socket->flush();
 }
 
 // Messages that came before the client's close are handled as if read in time; the connection ends
@@ -255,6 +260,14 @@ void DevFileSession::readWhatIsLeft()
 
 void DevFileSession::handle(const QByteArray &payload)
 {
+    UploadChunk chunk;
+    QByteArray chunkData;
+    if (readUploadChunk(payload, &chunk, &chunkData)) {
+        noteChunk(chunk.packId, payload, chunkData.size());
+        if (!m_server.faults().silent() && admits(ActionUploadData))
+            onUploadData(chunk, chunkData);
+        return;
+    }
     EkFileMessage::DecodeError error = EkFileMessage::NoError;
     const EkFileMessage message = EkFileMessage::decode(payload, &error);
     if (error != EkFileMessage::NoError) {
@@ -268,7 +281,7 @@ void DevFileSession::handle(const QByteArray &payload)
     const QByteArray &data = message.data();
     const int action = json.value(QStringLiteral("action")).toInt(-1);
     if (action == ActionUploadData)
-        noteChunk(json, data.size());
+        noteChunk(json.value(QStringLiteral("packid")).toInt(-1), payload, data.size());
     else
         write(QStringLiteral("file recv %1 action=%2 data=%3 %4")
                   .arg(m_origin)
@@ -288,14 +301,8 @@ void DevFileSession::dispatch(int action, const QJsonObject &json, const QByteAr
     }
     if (action == ActionHeartbeat || action == ActionTimeoutReport)
         return; // logged, never answered
-    if (!loggedIn()) {
-        answerRefused(action, QStringLiteral("not logged in"));
+    if (!admits(action))
         return;
-    }
-    if (m_held && action != ActionCancel && action != ActionLogout) {
-        write(QStringLiteral("file %1 held, action=%2 left unanswered").arg(m_origin).arg(action));
-        return;
-    }
     switch (action) {
     case ActionLogout:
         onLogout();
@@ -307,7 +314,7 @@ void DevFileSession::dispatch(int action, const QJsonObject &json, const QByteAr
         onUpload(json);
         break;
     case ActionUploadData:
-        onUploadData(json, data);
+        onUploadData(uploadChunkOf(json), data);
         break;
     case ActionDownload:
         onDownload(json);
@@ -328,6 +335,85 @@ void DevFileSession::dispatch(int action, const QJsonObject &json, const QByteAr
         write(QStringLiteral("file %1 action=%2 has no handler, dropped").arg(m_origin).arg(action));
         break;
     }
+}
+
+bool DevFileSession::admits(int action)
+{
+    if (!loggedIn()) {
+        answerRefused(action, QStringLiteral("not logged in"));
+        return false;
+    }
+    if (m_held && action != ActionCancel && action != ActionLogout) {
+        write(QStringLiteral("file %1 held, action=%2 left unanswered").arg(m_origin).arg(action));
+        return false;
+    }
+    return true;
+}
+
+DevFileSession::UploadChunk DevFileSession::uploadChunkOf(const QJsonObject &json)
+{
+    UploadChunk chunk;
+    chunk.remoteName = text(json, "remoteName");
+    chunk.startPos = integerOf(json.value(QStringLiteral("startPos")), &chunk.startPosValid);
+    const QJsonValue packageSize = json.value(QStringLiteral("packageSize"));
+    chunk.hasPackageSize = !packageSize.isUndefined();
+    chunk.packageSize = packageSize.toInt(-1);
+    chunk.finish = json.value(QStringLiteral("finish")).toInt(1);
+    chunk.packId = json.value(QStringLiteral("packid")).toInt(-1);
+    return chunk;
+}
+
+bool DevFileSession::readUploadChunk(const QByteArray &payload, UploadChunk *chunk, QByteArray *data)
+{
+    int textSize = 0, dataSize = 0;
+    if (!EkFileMessage::partSizes(payload, &textSize, &dataSize))
+        return false;
+    const char *bytes = payload.constData();
+    enum Read { Action = 1, RemoteName = 2, StartPos = 4, PackageSize = 8, Finish = 16, PackId = 32 };
+    const auto inInt = [](qint64 number) { return number >= INT_MIN && number <= INT_MAX; };
+    EkFlatJsonReader json(bytes + 2, bytes + 2 + textSize);
+    EkFlatJsonReader::Member member;
+    int seen = 0;
+    while (json.next(&member)) {
+        int which = 0;
+        bool read = true;
+        if (member.key == QLatin1String("action")) {
+            which = Action;
+            read = !member.isText && member.number == ActionUploadData;
+        } else if (member.key == QLatin1String("remoteName")) {
+            which = RemoteName;
+            read = member.isText;
+            chunk->remoteName = member.text;
+        } else if (member.key == QLatin1String("startPos")) {
+            which = StartPos;
+            if (member.isText) {
+                read = EkFlatJsonReader::decimal(member.text, &chunk->startPos);
+                chunk->startPosValid = read;
+            } else {
+                chunk->startPosValid = member.number >= 0;
+                chunk->startPos = chunk->startPosValid ? member.number : 0;
+            }
+        } else if (member.key == QLatin1String("packageSize")) {
+            which = PackageSize;
+            read = !member.isText;
+            chunk->hasPackageSize = true;
+            chunk->packageSize = inInt(member.number) ? int(member.number) : -1;
+        } else if (member.key == QLatin1String("finish")) {
+            which = Finish;
+            read = !member.isText;
+            chunk->finish = inInt(member.number) ? int(member.number) : 1;
+        } else if (member.key == QLatin1String("packid")) {
+            which = PackId;
+            chunk->packId = !member.isText && inInt(member.number) ? int(member.number) : -1;
+        }
+        if (!read || (seen & which))
+            return false;
+        seen |= which;
+    }
+    if (!json.finished() || !(seen & Action))
+        return false;
+    *data = payload.mid(4 + textSize, dataSize);
+    return true;
 }
 
 QJsonObject DevFileSession::answer(int action) const
@@ -478,41 +564,37 @@ void DevFileSession::onUpload(const QJsonObject &json)
     send(reply);
 }
 
-void DevFileSession::onUploadData(const QJsonObject &json, const QByteArray &data)
+void DevFileSession::onUploadData(const UploadChunk &chunk, const QByteArray &data)
 {
     if (!m_upload) {
         answerRefused(ActionUploadData, QStringLiteral("no upload announced"));
         return;
     }
-    const QString name = text(json, "remoteName");
-    bool posOk = false;
-    const qint64 startPos = integerOf(json.value(QStringLiteral("startPos")), &posOk);
-    const QJsonValue packageSize = json.value(QStringLiteral("packageSize"));
     QString error;
     if (m_server.faults().errorFor(ActionUploadData) != 0)
         error = QStringLiteral("error answer switched on");
-    else if (!name.isEmpty() && name != m_upload->name())
-        error = QStringLiteral("chunk of %1 while %2 is being uploaded").arg(name, m_upload->name());
-    else if (!posOk)
+    else if (!chunk.remoteName.isEmpty() && chunk.remoteName != m_upload->name())
+        error = QStringLiteral("chunk of %1 while %2 is being uploaded").arg(chunk.remoteName, m_upload->name());
+    else if (!chunk.startPosValid)
         error = QStringLiteral("no startPos");
-    else if (!packageSize.isUndefined() && packageSize.toInt(-1) != data.size())
-        error = QStringLiteral("packageSize %1 but %2 bytes").arg(packageSize.toInt(-1)).arg(data.size());
+    else if (chunk.hasPackageSize && chunk.packageSize != data.size())
+        error = QStringLiteral("packageSize %1 but %2 bytes").arg(chunk.packageSize).arg(data.size());
     else if (data.size() > kChunkSize)
         error = QStringLiteral("chunk of %1 bytes").arg(data.size());
-    else if (json.value(QStringLiteral("finish")).toInt(1) == 0 && startPos + data.size() != m_upload->totalSize())
+    else if (chunk.finish == 0 && chunk.startPos + data.size() != m_upload->totalSize())
         error = QStringLiteral("last chunk ends at %1 of %2 bytes")
-                    .arg(startPos + data.size())
+                    .arg(chunk.startPos + data.size())
                     .arg(m_upload->totalSize());
 
     DevFileUpload::Outcome outcome = DevFileUpload::Refused;
     if (error.isEmpty())
-        outcome = m_upload->append(startPos, data, &error);
-    QJsonObject reply = answer(ActionUploadData);
-    reply.insert(QStringLiteral("startPos"), QString::number(m_upload->position()));
+        outcome = m_upload->append(chunk.startPos, data, &error);
+    const qint64 position = m_upload->position();
+    int answerError = m_server.faults().errorFor(ActionUploadData);
     if (outcome == DevFileUpload::Refused) {
         write(QStringLiteral("file %1 chunk refused: %2").arg(m_origin, error));
-        if (reply.value(QStringLiteral("error")).toInt() == 0)
-            reply.insert(QStringLiteral("error"), kRefused);
+        if (answerError == 0)
+            answerError = kRefused;
     } else if (outcome == DevFileUpload::Stored) {
         write(QStringLiteral("file stored name=%1 size=%2 org=%3")
                 .arg(m_upload->name())
@@ -522,7 +604,38 @@ void DevFileSession::onUploadData(const QJsonObject &json, const QByteArray &dat
     if (m_upload->finished())
         dropUpload();
     if (!countData(data.size()))
-        send(reply);
+        sendUploadDataAnswer(position, answerError);
+}
+
+// The answer's JSON text is made once for its error and cid; each chunk writes its position into a
+// copy of it.
+void DevFileSession::sendUploadDataAnswer(qint64 position, int error)
+{
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        return; // an answer to what was read after the close
+    const bool noCid = m_server.faults().noCid();
+    AnswerText &cached = m_answerText;
+    if (cached.head.isEmpty() || cached.error != error || cached.noCid != noCid || cached.cid != m_sessionId) {
+        QJsonObject json = answer(ActionUploadData);
+        json.insert(QStringLiteral("error"), error);
+        json.insert(QStringLiteral("startPos"), QString());
+        const QByteArray text = EkFileMessage::jsonText(json);
+        const QByteArray value = "\"startPos\": \"";
+        const int at = text.indexOf(value);
+        if (at < 0) {
+            json.insert(QStringLiteral("startPos"), QString::number(position));
+            send(json);
+            return;
+        }
+        cached = { error, noCid, m_sessionId, text.left(at + value.size()), text.mid(at + value.size()) };
+    }
+    const QByteArray digits = QByteArray::number(position);
+    QByteArray payload;
+    payload.reserve(4 + cached.head.size() + digits.size() + cached.tail.size());
+    char length[2];
+    qToLittleEndian<quint16>(quint16(cached.head.size() + digits.size() + cached.tail.size()), length);
+    payload.append(length, 2).append(cached.head).append(digits).append(cached.tail).append(2, '\0');
+    m_socket->write(m_packager.pack(payload));
 }
 
 void DevFileSession::onDownload(const QJsonObject &json)
@@ -595,23 +708,21 @@ bool DevFileSession::openDownload(const QString &name)
 // Frames chunks while the connection's buffer has room; the rest follows as it drains.
 void DevFileSession::sendDownloadChunks()
 {
+    EkFileChunkWriter *writer = nullptr;
     while (m_streaming && !m_cutDone && !m_server.faults().silent() && m_socket->bytesToWrite() < kMaxBuffered
         && m_socket->state() != QAbstractSocket::UnconnectedState) {
+        if (!writer)
+            writer = downloadWriter();
         const qint64 length = qMin<qint64>(kChunkSize, m_download->size() - m_downloadPos);
-        const QByteArray data = m_download->read(length);
-        if (data.size() != length) {
+        const bool last = m_downloadPos + length == m_download->size();
+        EkFileChunkWriter::Chunk chunk { ++m_packId, m_downloadPos, int(length), last };
+        const QByteArray frame = writer->frame(&chunk, m_download.get());
+        if (frame.isEmpty() || chunk.size != length) {
             write(QStringLiteral("file %1 read of %2 failed at %3").arg(m_origin, m_downloadName).arg(m_downloadPos));
             stopDownload();
             return;
         }
-        const bool last = m_downloadPos + length == m_download->size();
-        QJsonObject chunk = answer(ActionDownloadData);
-        chunk.remove(QStringLiteral("error"));
-        chunk.insert(QStringLiteral("packid"), ++m_packId);
-        chunk.insert(QStringLiteral("finish"), last ? 0 : 1);
-        chunk.insert(QStringLiteral("startPos"), double(m_downloadPos));
-        chunk.insert(QStringLiteral("packageSize"), int(length));
-        send(chunk, data);
+        m_socket->write(frame);
         m_downloadPos += length;
         if (last) {
             write(QStringLiteral("file sent name=%1 bytes=%2 %3")
@@ -623,6 +734,16 @@ void DevFileSession::sendDownloadChunks()
         if (countData(length))
             return;
     }
+}
+
+// The members every chunk of the download carries: the answer's, without an error.
+EkFileChunkWriter *DevFileSession::downloadWriter()
+{
+    QJsonObject fields = answer(ActionDownloadData);
+    fields.remove(QStringLiteral("error"));
+    if (!m_downloadWriter || m_downloadWriter->fields() != fields)
+        m_downloadWriter = std::make_unique<EkFileChunkWriter>(fields);
+    return m_downloadWriter.get();
 }
 
 void DevFileSession::stopDownload()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ekfilechunkwriter.h"
 #include "ekpackager.h"
 
 #include <QByteArray>
@@ -55,9 +56,26 @@ signals:
     void closed(DevFileSession *session);
 
 private:
+    // The members of an upload chunk (action 4) the file server reads, as a JSON object gives
+    // them: absent ones as their defaults.
+    struct UploadChunk
+    {
+        QString remoteName;
+        qint64 startPos = 0;
+        bool startPosValid = false;
+        bool hasPackageSize = false;
+        int packageSize = -1; // -1 also for one that is not a whole number within int
+        int finish = 1;
+        int packId = -1;
+    };
+    static UploadChunk uploadChunkOf(const QJsonObject &json);
+    // The same read from the payload without a JSON object, for a chunk in the shape the clients
+    // send; false for any other payload, which handle() decodes as it decodes all.
+    static bool readUploadChunk(const QByteArray &payload, UploadChunk *chunk, QByteArray *data);
+
     // A log line, after the pending line of upload chunks.
     void write(const QString &line);
-    void noteChunk(const QJsonObject &json, int size);
+    void noteChunk(int packId, const QByteArray &payload, int size);
     void writeChunkLine();
     void readAvailable();
     // What the client sent before it reset the connection, read through the spare descriptor: a
@@ -65,6 +83,9 @@ private:
     void readWhatIsLeft();
     void handle(const QByteArray &payload);
     void dispatch(int action, const QJsonObject &json, const QByteArray &data);
+    // Whether a message of a logged-in client may be handled now: one before the log-in is
+    // refused, one while a forced end holds the connection is left unanswered.
+    bool admits(int action);
     // The answer skeleton: "action", "error" (a forced fault or 0) and "cid" (unless switched off).
     QJsonObject answer(int action) const;
     void answerRefused(int action, const QString &reason);
@@ -74,7 +95,9 @@ private:
     void onLogout();
     void onAsk(const QJsonObject &json);
     void onUpload(const QJsonObject &json);
-    void onUploadData(const QJsonObject &json, const QByteArray &data);
+    void onUploadData(const UploadChunk &chunk, const QByteArray &data);
+    // The answer to an upload chunk.
+    void sendUploadDataAnswer(qint64 position, int error);
     void onDownload(const QJsonObject &json);
     void onDownloadData(const QJsonObject &json);
     void onCancel();
@@ -84,6 +107,7 @@ private:
 
     bool openDownload(const QString &name);
     void sendDownloadChunks();
+    EKSDK_NAMESPACE::EkFileChunkWriter *downloadWriter();
     void stopDownload();
     void dropUpload();
     void resetLogin();
@@ -113,11 +137,23 @@ private:
     std::unique_ptr<DevFileUpload> m_upload;
 
     std::unique_ptr<QFile> m_download;
+    std::unique_ptr<EKSDK_NAMESPACE::EkFileChunkWriter> m_downloadWriter;
     QString m_downloadName;
     qint64 m_downloadPos = 0;
     bool m_streaming = false;
     qint64 m_sentFrom = 0;
     int m_packId = 0;
+
+    // The answer to an upload chunk for its error and cid, with the position left out.
+    struct AnswerText
+    {
+        int error = -1;
+        bool noCid = false;
+        QString cid;
+        QByteArray head; // up to the position
+        QByteArray tail;
+    };
+    AnswerText m_answerText;
 
     qint64 m_dataChunks = 0;
     qint64 m_dataBytes = 0;
@@ -134,7 +170,7 @@ private:
         int firstPackId = 0;
         int lastPackId = 0;
         bool packIdRunOpen = false;
-        QJsonObject lastChunk;
+        QByteArray lastChunk; // its payload
 
         void flushSizeRun();
         void flushPackIdRun();

@@ -1,5 +1,6 @@
 #include "devfilestore.h"
 
+#include "ekheldfilewriter.h"
 #include "ektransferpath.h"
 
 #include <QDir>
@@ -132,6 +133,8 @@ DevFileUpload::DevFileUpload(DevFileStore &store, quint32 orgId, const QString &
 
 DevFileUpload::~DevFileUpload()
 {
+    if (!m_finished && m_writer)
+        storeHeld();
     m_hasher.waitForDone();
 }
 
@@ -157,8 +160,8 @@ bool DevFileUpload::open(QString *error)
             break;
         m_hash.addData(block);
     }
-    m_position = m_file->size();
-    m_file->seek(m_position);
+    m_position = m_hashed = m_file->size();
+    m_writer = std::make_unique<EKSDK_NAMESPACE::EkHeldFileWriter>(m_file.get(), m_position, kHashBlock);
     if (m_total == 0)
         return complete(error) == Stored;
     return true;
@@ -181,38 +184,44 @@ DevFileUpload::Outcome DevFileUpload::append(qint64 startPos, const QByteArray &
                      .arg(m_total);
         return Refused;
     }
-    if (m_file->write(data) != data.size()) {
-        *error = QStringLiteral("write failed: %1").arg(m_file->errorString());
+    m_position += data.size();
+    QByteArrayList written;
+    const bool stored = m_writer->append(data, &written) && (m_position < m_total || m_writer->store(&written));
+    hashLater(written);
+    if (!stored) {
+        // Back to what is hashed: the chunks held are lost, the client learns where to go on.
+        *error = QStringLiteral("write failed: %1").arg(m_writer->errorString());
+        m_position = m_hashed;
+        m_file->resize(m_position);
+        m_writer = std::make_unique<EKSDK_NAMESPACE::EkHeldFileWriter>(m_file.get(), m_position, kHashBlock);
         return Refused;
     }
-    hashLater(data);
-    m_position += data.size();
     return m_position == m_total ? complete(error) : More;
 }
 
-void DevFileUpload::hashLater(const QByteArray &data)
+void DevFileUpload::storeHeld()
 {
-    m_unhashed.append(data);
-    m_unhashedBytes += data.size();
-    if (m_unhashedBytes >= kHashBlock)
-        hashHeldChunks();
+    QByteArrayList written;
+    m_writer->store(&written);
+    hashLater(written);
 }
 
-void DevFileUpload::hashHeldChunks()
+// Hashes the chunks in the file in order, beside the connection's thread.
+void DevFileUpload::hashLater(const QByteArrayList &chunks)
 {
-    if (m_unhashed.isEmpty())
+    if (chunks.isEmpty())
         return;
-    m_hasher.start([this, chunks = std::exchange(m_unhashed, {})] {
+    for (const QByteArray &chunk : chunks)
+        m_hashed += chunk.size();
+    m_hasher.start([this, chunks] {
         for (const QByteArray &chunk : chunks)
             m_hash.addData(chunk);
     });
-    m_unhashedBytes = 0;
 }
 
 DevFileUpload::Outcome DevFileUpload::complete(QString *error)
 {
     m_file->close();
-    hashHeldChunks();
     m_hasher.waitForDone();
     const QString partial = m_file->fileName();
     const QString md5 = QString::fromLatin1(m_hash.result().toHex());

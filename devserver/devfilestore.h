@@ -1,5 +1,8 @@
 #pragma once
 
+#include "devmd5.h"
+#include "ekheldfilewriter.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QCryptographicHash>
@@ -45,6 +48,9 @@ private:
 
 // One upload into the store: the partial file grows chunk by chunk and becomes the stored file
 // when it reaches its announced size (and, for an MD5 name, when its bytes hash to that name).
+// Accepted chunks are held and written together about every megabyte (one write of many chunks
+// costs the file system far less than a write each), and always before the upload ends or the
+// partial file is read again.
 class DevFileUpload
 {
 public:
@@ -66,25 +72,25 @@ public:
     bool finished() const { return m_finished; }
 
     // Stores a chunk that must start at position() and stay within the size. Stored: the file is
-    // complete and in place; Refused: error says why and nothing was written.
+    // complete and in place; Refused: error says why, and position() is where the file ends (a
+    // failed write drops the chunks held with it).
     Outcome append(qint64 startPos, const QByteArray &data, QString *error);
 
 private:
     Outcome complete(QString *error);
-    // Hands the chunks held back to the hashing thread, a megabyte or so at a time.
-    void hashLater(const QByteArray &data);
-    void hashHeldChunks();
+    void storeHeld();
+    void hashLater(const QByteArrayList &chunks);
 
     DevFileStore &m_store;
     quint32 m_orgId;
     QString m_name;
     qint64 m_total;
     qint64 m_position = 0;
+    qint64 m_hashed = 0; // bytes of the file handed to the hash
     bool m_finished = false;
     std::unique_ptr<QFile> m_file;
-    QCryptographicHash m_hash { QCryptographicHash::Md5 };
+    std::unique_ptr<EKSDK_NAMESPACE::EkHeldFileWriter> m_writer;
+    DevMd5 m_hash;
     // Hashes the chunks in order beside the connection's thread; waited for at the end.
     QThreadPool m_hasher;
-    QByteArrayList m_unhashed;
-    qint64 m_unhashedBytes = 0;
 };

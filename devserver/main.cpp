@@ -14,6 +14,9 @@ int main(int argc, char *argv[])
 {
     // A GUI application for the fonts of the application icons it draws; it shows no window.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own poll loop: the GLib one wakes itself through an event descriptor (two more system
+    // calls) whenever a socket starts or stops waiting to write, about once per file chunk.
+    qputenv("QT_NO_GLIB", "1");
     QGuiApplication app(argc, argv);
     // The fonts load once, here, rather than at the first icon a client asks for (a pause of the
     // whole service in the middle of a log-in).

@@ -91,6 +91,8 @@ private slots:
     void uploadResumesFromWhatTheServerHolds();
     void uploadWhoseBytesDoNotMatchItsNameIsNotStored();
     void chunkOutOfPlaceIsRefused();
+    void chunkIsCheckedAlikeInEveryShape_data();
+    void chunkIsCheckedAlikeInEveryShape();
     void hostileNamesAreRefused_data();
     void hostileNamesAreRefused();
     void downloadSendsChunksFromTheAskedPosition();
@@ -303,6 +305,66 @@ void TestDevFileServer::chunkOutOfPlaceIsRefused()
     answer = client.ask(4, chunkFields(cid, name, 1, 0, kChunk, bytes.size()), bytes.left(kChunk));
     QCOMPARE(errorOf(answer), 0);
     QCOMPARE(answer.value(QStringLiteral("startPos")), QJsonValue(QStringLiteral("32000")));
+}
+
+// Chunks in the shape the clients send are read without a JSON object; a chunk with a text that
+// reader leaves (an escape, a character beyond ASCII) goes through the JSON reader. Both ways the
+// same members are read and the same checks made.
+void TestDevFileServer::chunkIsCheckedAlikeInEveryShape_data()
+{
+    QTest::addColumn<QJsonObject>("members"); // over the members the clients send; "-" takes one away
+    QTest::addColumn<bool>("accepted");
+
+    for (const QString &filename : { QString(), QStringLiteral("a\"b"), QStringLiteral("报告.pdf") }) {
+        const char *shape = filename.isEmpty()      ? "as sent"
+            : filename.startsWith(QLatin1Char('a')) ? "escaped text"
+                                                    : "not ASCII";
+        const auto row = [&](const char *what, QJsonObject members, bool accepted) {
+            if (!filename.isEmpty())
+                members.insert(QStringLiteral("filename"), filename);
+            QTest::addRow("%s, %s", what, shape) << members << accepted;
+        };
+        row("startPos a number", {}, true);
+        row("startPos a decimal text", { { QStringLiteral("startPos"), QStringLiteral("0") } }, true);
+        row("no packageSize, no finish",
+            { { QStringLiteral("packageSize"), QStringLiteral("-") },
+                { QStringLiteral("finish"), QStringLiteral("-") } },
+            true);
+        row("packageSize not the data's", { { QStringLiteral("packageSize"), 100 } }, false);
+        row("packageSize as text", { { QStringLiteral("packageSize"), QStringLiteral("32000") } }, false);
+        row("last chunk too early", { { QStringLiteral("finish"), 0 } }, false);
+        row("negative startPos", { { QStringLiteral("startPos"), -1 } }, false);
+        row("startPos a text with a sign", { { QStringLiteral("startPos"), QStringLiteral("-1") } }, false);
+        row("startPos missing", { { QStringLiteral("startPos"), QStringLiteral("-") } }, false);
+        row("another file's name", { { QStringLiteral("remoteName"), QStringLiteral("other.bin") } }, false);
+        row("packid as text", { { QStringLiteral("packid"), QStringLiteral("1") } }, true);
+    }
+}
+
+void TestDevFileServer::chunkIsCheckedAlikeInEveryShape()
+{
+    QFETCH(QJsonObject, members);
+    QFETCH(bool, accepted);
+    const QByteArray bytes = bytesOf(70000, 6);
+    const QString name = md5Of(bytes);
+    FileWireClient client(filePort());
+    QVERIFY(client.connected());
+    const QString cid = newCid();
+    QCOMPARE(errorOf(client.login(kAlice, kOrg, kPassword, cid)), 0);
+    QCOMPARE(errorOf(client.ask(3, uploadFields(cid, name, bytes.size()))), 0);
+    QJsonObject fields = chunkFields(cid, name, 1, 0, kChunk, bytes.size());
+    for (auto member = members.begin(); member != members.end(); ++member) {
+        if (member.value() == QJsonValue(QStringLiteral("-")))
+            fields.remove(member.key());
+        else
+            fields.insert(member.key(), member.value());
+    }
+    const Message answer = client.ask(4, fields, bytes.left(kChunk));
+    QCOMPARE(answer.action(), 4);
+    QCOMPARE(errorOf(answer) == 0, accepted);
+    QCOMPARE(
+        answer.value(QStringLiteral("startPos")), QJsonValue(accepted ? QStringLiteral("32000") : QStringLiteral("0")));
+    QCOMPARE(answer.text(QStringLiteral("cid")), cid);
 }
 
 void TestDevFileServer::hostileNamesAreRefused_data()

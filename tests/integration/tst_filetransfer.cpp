@@ -152,6 +152,7 @@ private slots:
     void fileChangedAfterItWasHashedGoesUnderItsNewMd5_data();
     void fileChangedAfterItWasHashedGoesUnderItsNewMd5();
     void brokenDownloadResumesToAnEqualFile();
+    void brokenUploadResumesFromWhatTheServerHolds();
     void onlineTransferDeliversTheFile_data();
     void onlineTransferDeliversTheFile();
     void senderEndsWhenTheFinishedReceiverIsRemovedAtOnce();
@@ -419,6 +420,44 @@ void TestFileTransfer::brokenDownloadResumesToAnEqualFile()
     const QJsonArray folder = resultOf(bob, QStringLiteral("peer.tree"), { QStringLiteral("down") }).toArray();
     QCOMPARE(folder.size(), 1);
     QCOMPARE(folder.at(0).toObject().value(QStringLiteral("path")).toString(), QStringLiteral("big.bin"));
+}
+
+// The link breaks after 50 chunks, one megabyte of them in the server's file and the rest still
+// held in its memory: the next upload of the file starts after the 50th chunk and sends the rest.
+void TestFileTransfer::brokenUploadResumesFromWhatTheServerHolds()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const qint64 size = 3 * 1024 * 1024;
+    const QJsonObject file
+        = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("cut.bin"), double(size), 9 }).toObject();
+    const QString path = file.value(QStringLiteral("path")).toString();
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    QCOMPARE(harness.server().control(QStringLiteral("file-cut chunks 50")).value(QStringLiteral("fileCut")).toString(),
+        QStringLiteral("chunks 50"));
+    const int broken = upload(alice, path, md5, newCid(), kOffline);
+    QVERIFY(broken >= 0);
+    QList<QJsonObject> reports = reportsUntilFinal(alice, broken);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
+    QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file cut .* chunks=50 "))));
+    QCOMPARE(stored(harness, md5).value(QStringLiteral("exists")).toBool(), false);
+
+    const int fromLine = harness.server().logLines().size();
+    const int resumed = upload(alice, path, md5, newCid(), kOffline);
+    QVERIFY(resumed > broken);
+    reports = reportsUntilFinal(alice, resumed);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+    const QJsonObject kept = stored(harness, md5);
+    QCOMPARE(kept.value(QStringLiteral("md5")).toString(), md5);
+    QCOMPARE(kept.value(QStringLiteral("size")).toDouble(), double(size));
+    const qint64 held = 50 * 32000;
+    QCOMPARE(countLog(harness.server(),
+                 QStringLiteral("^file upload name=%1 total=%2 start=%3 ").arg(md5).arg(size).arg(held), fromLine),
+        1);
+    QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file stored name=%1 ").arg(md5))));
+    QCOMPARE(
+        countLog(harness.server(), QStringLiteral("^file recv .* action=4 data=%1 ").arg(size - held), fromLine), 1);
 }
 
 void TestFileTransfer::onlineTransferDeliversTheFile_data()

@@ -1,11 +1,13 @@
 #include "ekfilemessage.h"
 
+#include "ekflatjsonreader.h"
 #include "ekjsonnumber.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QtEndian>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -149,6 +151,52 @@ int EkFileMessage::peekAction(const QByteArray &payload)
     if (!readJsonText(reader, &text, nullptr) || !parseObject(text, &object, nullptr))
         return -1;
     return EkFileMessage(object).action();
+}
+
+bool EkFileMessage::partSizes(const QByteArray &payload, int *jsonSize, int *dataSize)
+{
+    if (payload.size() < 4)
+        return false;
+    *jsonSize = qFromLittleEndian<quint16>(payload.constData());
+    if (*jsonSize == 0 || 4 + *jsonSize > payload.size())
+        return false;
+    *dataSize = qFromLittleEndian<quint16>(payload.constData() + 2 + *jsonSize);
+    return 4 + *jsonSize + *dataSize == payload.size();
+}
+
+bool EkFileMessage::readChunkAnswer(const QByteArray &payload, ChunkAnswer *answer)
+{
+    int textSize = 0, dataSize = 0;
+    if (!partSizes(payload, &textSize, &dataSize) || dataSize != 0)
+        return false;
+    const char *bytes = payload.constData();
+    enum Member { Action = 1, Cid = 2, Error = 4, StartPos = 8 };
+    EkFlatJsonReader json(bytes + 2, bytes + 2 + textSize);
+    EkFlatJsonReader::Member member;
+    int seen = 0;
+    while (json.next(&member)) {
+        int which = 0;
+        bool read = false;
+        if (member.key == QLatin1String("action")) {
+            which = Action;
+            read = !member.isText && member.number == ActionUploadData;
+        } else if (member.key == QLatin1String("cid")) {
+            which = Cid;
+            read = member.isText;
+            answer->cid = member.text;
+        } else if (member.key == QLatin1String("error")) {
+            which = Error;
+            read = !member.isText;
+            answer->error = member.number;
+        } else if (member.key == QLatin1String("startPos")) {
+            which = StartPos;
+            read = member.isText && EkFlatJsonReader::decimal(member.text, &answer->startPos);
+        }
+        if (!read || (seen & which))
+            return false;
+        seen |= which;
+    }
+    return json.finished() && seen == (Action | Cid | Error | StartPos);
 }
 
 EKSDK_END_NAMESPACE

@@ -71,6 +71,23 @@ public:
     // The action of an encoded message without decoding the data part; -1 when unreadable.
     static int peekAction(const QByteArray &payload);
 
+    // The file server's answer to one chunk of an upload, read without a JSON object (one comes
+    // for every 32000 bytes): an action 4 message whose JSON text is one object of exactly the
+    // members "action", "cid", "error" and "startPos" (a decimal text), in any order and spacing,
+    // and whose data part is empty. Any other message, well formed or not, is not read here (false)
+    // and goes the way of decode(), which gives the same values where this reads them.
+    struct ChunkAnswer
+    {
+        qint64 error = 0;
+        qint64 startPos = 0;
+        QLatin1String cid; // inside the payload read; ASCII without escapes
+    };
+    static bool readChunkAnswer(const QByteArray &payload, ChunkAnswer *answer);
+
+    // The sizes of a payload's JSON text (at 2) and data part (at 4 + *jsonSize); false unless both
+    // are there and make up the whole payload, the JSON text not empty.
+    static bool partSizes(const QByteArray &payload, int *jsonSize, int *dataSize);
+
     bool operator==(const EkFileMessage &other) const { return m_json == other.m_json && m_data == other.m_data; }
 
 private:

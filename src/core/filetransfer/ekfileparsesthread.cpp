@@ -1,7 +1,9 @@
 #include "ekfileparsesthread.h"
 
 #include "ekenterprise.h"
+#include "ekfilechunkwriter.h"
 #include "ekfilemessage.h"
+#include "ekheldfilewriter.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
 #include "ektimings.h"
@@ -309,6 +311,8 @@ int EkFileParsesThread::stop(EkFileTransStatus status)
 
 int EkFileParsesThread::stop()
 {
+    storeReceived();
+    m_receiveWriter.reset();
     if (m_file) {
         m_file->close();
         delete m_file;
@@ -380,6 +384,8 @@ void EkFileParsesThread::closeFile()
         return;
     if (m_item.isFolder)
         m_entryClosed = true;
+    storeReceived();
+    m_receiveWriter.reset();
     if (m_file->isOpen())
         m_file->close();
     delete m_file;

@@ -12,6 +12,7 @@
 #include <QRecursiveMutex>
 
 #include <atomic>
+#include <memory>
 
 class QFile;
 class QTimer;
@@ -19,6 +20,8 @@ class QTimer;
 EKSDK_BEGIN_NAMESPACE
 
 class EkDownloadResume;
+class EkFileChunkWriter;
+class EkHeldFileWriter;
 class EkFileMessage;
 class FileTcpSocket;
 class Protocol_FileParses;
@@ -43,6 +46,7 @@ public:
 
     void onFileAction(int action, FileEvent &event) override;
     void onBytesPorgress(int action, long long done, long long base) override;
+    bool onChunkAnswer(const EkFileMessage::ChunkAnswer &answer, FileTcpSocket *socket) override;
 
 public slots:
     void run();
@@ -92,7 +96,13 @@ private:
     void _onAskAction(FileEvent &event);
     void _onUploadAction(FileEvent &event);
     void _onUploadDataAction(FileEvent &event);
+    // The answer to a chunk: a refusal ends the upload, a position at the end confirms the data,
+    // and the answer to this session's upload makes room for more chunks.
+    void uploadDataAnswered(qint64 error, qint64 startPos, bool ours, FileEvent &event);
+    // Sends the next chunks when the cue names this session's upload.
     void readFile(FileEvent &event);
+    void sendChunks(FileEvent &event);
+    EkFileChunkWriter &chunkWriter(int dataAction);
     qint64 localFileSize() const;
     bool openSendFile();
     void sendOfflineLogout(FileEvent &event, int loadType);
@@ -110,6 +120,7 @@ private:
     QString receiveTarget() const;
     QString receiveFilePath() const;
     bool openReceiveFile();
+    void storeReceived();
     bool createEmptyTarget(const QString &path);
     bool moveIntoPlace();
     bool acceptChunkPosition(const EkFileMessage &chunk, FileEvent &event);
@@ -173,6 +184,21 @@ private:
     qint64 m_requestedFrom = -1; // receiver: position asked for again after a gap
     bool m_cancelSent = false;
     bool m_dataConfirmed = false; // offline: the server holds every byte, or every byte was written here
+
+    struct ChunkWriterKey
+    {
+        int action = -1;
+        qint64 size = -1;
+        QString cid;
+        QString orgId;
+        bool operator==(const ChunkWriterKey &other) const
+        {
+            return action == other.action && size == other.size && cid == other.cid && orgId == other.orgId;
+        }
+    };
+    ChunkWriterKey m_chunkWriterKey;
+    std::unique_ptr<EkFileChunkWriter> m_chunkWriter;
+    std::unique_ptr<EkHeldFileWriter> m_receiveWriter; // the chunks received, written in blocks
 };
 
 EKSDK_END_NAMESPACE

@@ -2,6 +2,7 @@
 
 #include "ekdownloadresume.h"
 #include "ekfilemessage.h"
+#include "ekheldfilewriter.h"
 #include "ekjsonnumber.h"
 #include "eklog.h"
 #include "ektransferpath.h"
@@ -65,8 +66,7 @@ bool EkFileParsesThread::setRBDownloadinf(QMap<QString, QVariant> info)
     const EkDownloadResume resume = resumeFiles();
     if (resume.isUsable()) {
         // The partial data on disk must hold every byte the record promises.
-        if (m_file)
-            m_file->flush();
+        storeReceived();
         resume.write(m_item.isFolder ? m_folderTotal : m_size, m_writePos, finish);
     }
     return true;
@@ -106,7 +106,19 @@ bool EkFileParsesThread::openReceiveFile()
         m_file = nullptr;
         return false;
     }
+    m_receiveWriter = std::make_unique<EkHeldFileWriter>(m_file, m_writePos);
     return true;
+}
+
+// What is held goes to the file; a failed write leaves the position where the file ends, short
+// of the size, so the transfer fails where it checks the size.
+void EkFileParsesThread::storeReceived()
+{
+    if (m_receiveWriter && !m_receiveWriter->store()) {
+        EkLog_Error(
+            kModule, QStringLiteral("EkFileParsesThread::storeReceived: %1").arg(m_receiveWriter->errorString()));
+        m_writePos = m_receiveWriter->position();
+    }
 }
 
 bool EkFileParsesThread::moveIntoPlace()
@@ -191,8 +203,12 @@ void EkFileParsesThread::writeFile(FileEvent &event)
     }
     const qint64 finish = chunk.number(QStringLiteral("finish"));
     const qint64 packid = chunk.number(QStringLiteral("packid"));
-    const qint64 written = qMax<qint64>(0, m_file->write(event.data));
+    const qint64 written = event.data.size();
     m_writePos += written;
+    if (!m_receiveWriter->append(event.data)) {
+        EkLog_Error(kModule, QStringLiteral("EkFileParsesThread::writeFile: %1").arg(m_receiveWriter->errorString()));
+        m_writePos = m_receiveWriter->position();
+    }
     if (m_writePos > m_size) {
         onStatus(StatusFailed, ResultWriteFailed);
         return;
@@ -237,6 +253,7 @@ void EkFileParsesThread::writeFile(FileEvent &event)
     }
     if (finish != 0)
         return;
+    storeReceived();
     if (m_item.transType == TransferOffline)
         writeLastChunk(event);
     else

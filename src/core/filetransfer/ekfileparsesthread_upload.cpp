@@ -1,5 +1,6 @@
 #include "ekfileparsesthread.h"
 
+#include "ekfilechunkwriter.h"
 #include "ekfilehashcache.h"
 #include "ekfilemessage.h"
 #include "eklog.h"
@@ -186,15 +187,34 @@ void EkFileParsesThread::_onUploadAction(FileEvent &event)
 
 void EkFileParsesThread::_onUploadDataAction(FileEvent &event)
 {
-    startTimer(m_connectTimer);
     const EkFileMessage answer(event.json);
-    if (answer.number(QStringLiteral("error")) != 0) {
+    uploadDataAnswered(answer.number(QStringLiteral("error")), answer.decimal(QStringLiteral("startPos")),
+        answer.text(QStringLiteral("cid")) == m_idText, event);
+}
+
+// As onFileAction takes the answer as a JSON object, without one.
+bool EkFileParsesThread::onChunkAnswer(const EkFileMessage::ChunkAnswer &answer, FileTcpSocket *socket)
+{
+    if (!keepRunning() || isFinal())
+        return true;
+    stopTimer(m_onlineTimer);
+    stopTimer(m_connectTimer);
+    FileEvent event { QJsonObject(), QByteArray(), socket };
+    uploadDataAnswered(answer.error, answer.startPos, answer.cid == m_idText, event);
+    return true;
+}
+
+void EkFileParsesThread::uploadDataAnswered(qint64 error, qint64 startPos, bool ours, FileEvent &event)
+{
+    startTimer(m_connectTimer);
+    if (error != 0) {
         onStatus(StatusFailed, ResultUploadDataRefused);
         return;
     }
-    if (answer.decimal(QStringLiteral("startPos")) >= m_size)
+    if (startPos >= m_size)
         m_dataConfirmed = true;
-    readFile(event);
+    if (ours)
+        sendChunks(event);
 }
 
 bool EkFileParsesThread::openSendFile()
@@ -215,8 +235,13 @@ bool EkFileParsesThread::openSendFile()
 
 void EkFileParsesThread::readFile(FileEvent &event)
 {
-    const EkFileMessage cue(event.json);
-    if (cue.text(QStringLiteral("cid")) != m_idText || !keepRunning() || isFinal() || m_sendPos >= m_size)
+    if (EkFileMessage(event.json).text(QStringLiteral("cid")) == m_idText)
+        sendChunks(event);
+}
+
+void EkFileParsesThread::sendChunks(FileEvent &event)
+{
+    if (!keepRunning() || isFinal() || m_sendPos >= m_size)
         return;
     if (!m_file && !openSendFile()) {
         EkLog_Warning(kModule, QStringLiteral("When readed cannot open file:") + m_item.localPath);
@@ -228,23 +253,24 @@ void EkFileParsesThread::readFile(FileEvent &event)
         return;
     }
     const int dataAction = m_item.transType == TransferOffline ? ActionUploadData : ActionOnlineData;
+    EkFileChunkWriter &writer = chunkWriter(dataAction);
     for (int round = 0; round < kBatchRounds; ++round) {
         if (m_sendPos >= m_size || (event.socket && event.socket->queueLength() > kQueueLimit))
             break;
         ++m_packetCounter;
-        const qint64 wanted = qMin<qint64>(m_size - m_sendPos, EkFileMessage::ChunkSize);
-        const QByteArray chunk = m_file->read(wanted);
-        if (chunk.isEmpty()) {
+        const int wanted = int(qMin<qint64>(m_size - m_sendPos, EkFileMessage::ChunkSize));
+        EkFileChunkWriter::Chunk chunk { m_packetCounter, m_sendPos, wanted, m_sendPos + wanted == m_size };
+        const QByteArray frame = writer.frame(&chunk, m_file);
+        if (frame.isEmpty()) {
             // The file shrank or cannot be read any more.
             EkLog_Warning(kModule, QStringLiteral("When readed cannot open file:") + m_item.localPath);
             onStatus(StatusFailed, ResultReadFailed);
             return;
         }
-        const qint64 chunkPos = m_sendPos;
-        m_sendPos += chunk.size();
-        m_folderSent += chunk.size();
-        m_entryCounted += chunk.size();
-        const bool last = m_sendPos == m_size;
+        const bool last = chunk.last;
+        m_sendPos += chunk.size;
+        m_folderSent += chunk.size;
+        m_entryCounted += chunk.size;
         // Every tenth chunk, and the last, so that a finished record shows all bytes done.
         if (round % 10 == 0 || last) {
             if (m_item.isFolder)
@@ -254,22 +280,30 @@ void EkFileParsesThread::readFile(FileEvent &event)
         }
         if (last)
             closeFile();
-        FileEvent data {
-            QJsonObject { { QStringLiteral("action"), dataAction }, { QStringLiteral("cid"), m_idText },
-                { QStringLiteral("packid"), m_packetCounter }, { QStringLiteral("packageSize"), chunk.size() },
-                { QStringLiteral("startPos"), chunkPos }, { QStringLiteral("filetrantype"), m_item.transType },
-                { QStringLiteral("loadType"), int(m_item.mode) }, { QStringLiteral("ekid"), m_item.ekid },
-                { QStringLiteral("orgid"), orgId() }, { QStringLiteral("totalSize"), m_size },
-                { QStringLiteral("remoteName"), m_item.remoteName }, { QStringLiteral("finish"), last ? 0 : 1 } },
-            chunk, event.socket
-        };
-        m_driver->SendUpData(data);
+        if (event.socket)
+            event.socket->sendFrame(dataAction, frame);
         if (last) {
             if (m_item.transType == TransferOffline)
                 sendOfflineLogout(event, ModeUpload);
             break;
         }
     }
+}
+
+// Made again when a member that the chunks of one file share changes: a new file or entry.
+EkFileChunkWriter &EkFileParsesThread::chunkWriter(int dataAction)
+{
+    const QString org = orgId();
+    const ChunkWriterKey key { dataAction, m_size, m_idText, org };
+    if (!m_chunkWriter || !(key == m_chunkWriterKey)) {
+        m_chunkWriterKey = key;
+        m_chunkWriter = std::make_unique<EkFileChunkWriter>(
+            QJsonObject { { QStringLiteral("action"), dataAction }, { QStringLiteral("cid"), m_idText },
+                { QStringLiteral("filetrantype"), m_item.transType }, { QStringLiteral("loadType"), int(m_item.mode) },
+                { QStringLiteral("ekid"), m_item.ekid }, { QStringLiteral("orgid"), org },
+                { QStringLiteral("totalSize"), m_size }, { QStringLiteral("remoteName"), m_item.remoteName } });
+    }
+    return *m_chunkWriter;
 }
 
 EKSDK_END_NAMESPACE

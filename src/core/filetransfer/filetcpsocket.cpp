@@ -21,10 +21,15 @@ EKSDK_BEGIN_NAMESPACE
 namespace {
 const QString kClass = QStringLiteral("FileTcpSocket");
 const int kServerBufferSize = 65535;
+// The system's share of the upload window: at 65535 bytes it took a few chunks at a time, and the
+// file server waited between them for this thread's next turn.
+const int kServerSendBufferSize = 1024 * 1024;
 const int kDirectBufferSize = 65536;
 // Queued messages go on while the socket holds less than this: with one message per written-bytes
 // report the transfer would run at the rate of the thread's wake-ups.
 const qint64 kWriteAhead = 1024 * 1024;
+// Everything the socket holds, in one read: it has read it from the system already.
+const qint64 kReadAtOnce = 64 * 1024 * 1024;
 
 int ms(int nominal)
 {
@@ -73,13 +78,12 @@ void FileTcpSocket::flush()
 {
     // The last words of a transfer (its final answer, a cancel) must not die with it.
     while (!m_sendQueue.isEmpty()) {
-        const QByteArray message = m_sendQueue.takeFirst();
-        const int action = EkFileMessage::peekAction(message);
-        if (action == ActionLogin || (m_cancelled && action != ActionCancel))
+        const Outgoing message = m_sendQueue.takeFirst();
+        if (message.action == ActionLogin || (m_cancelled && message.action != ActionCancel))
             continue;
         writeToTarget(message);
     }
-    QTcpSocket *target = m_directFlag ? m_directSocket : m_mainSocket;
+    QTcpSocket *target = currentTarget();
     if (!target || target->state() != QAbstractSocket::ConnectedState)
         return;
     QElapsedTimer clock;
@@ -94,20 +98,49 @@ void FileTcpSocket::scheduleSend()
     QTimer::singleShot(ms(EkTimings::FileSendStep), this, &FileTcpSocket::slot_onSend);
 }
 
+void FileTcpSocket::startReceiveWatch()
+{
+    if (!m_receiveTimer->isActive())
+        m_receiveTimer->start(ms(EkTimings::FileReceiveTimeout));
+}
+
+QTcpSocket *FileTcpSocket::currentTarget() const
+{
+    return m_directFlag ? m_directSocket : m_mainSocket;
+}
+
 void FileTcpSocket::sendData(QByteArray message)
 {
     if (message.isEmpty())
         return;
-    m_sendQueue.append(message);
+    const Outgoing outgoing { message, EkFileMessage::peekAction(message), false };
+    m_sendQueue.append(outgoing);
     if (m_sendQueue.size() == 1) {
         scheduleSend();
         return;
     }
-    if (EkFileMessage::peekAction(message) == ActionLogin) {
+    if (outgoing.action == ActionLogin) {
         m_sendQueue.clear();
-        m_sendQueue.append(message);
+        m_sendQueue.append(outgoing);
         scheduleSend();
     }
+}
+
+void FileTcpSocket::sendFrame(int action, const QByteArray &frame)
+{
+    if (frame.isEmpty())
+        return;
+    QTcpSocket *target = currentTarget();
+    if (m_sendQueue.isEmpty() && !m_cancelled && target && target->state() == QAbstractSocket::ConnectedState
+        && target->bytesToWrite() < kWriteAhead) {
+        QMutexLocker locker(&m_sendLock);
+        startReceiveWatch();
+        writeFrame(target, frame);
+        return;
+    }
+    m_sendQueue.append({ frame, action, true });
+    if (m_sendQueue.size() == 1)
+        scheduleSend();
 }
 
 void FileTcpSocket::sendMessageData(QByteArray message)
@@ -121,22 +154,21 @@ void FileTcpSocket::slot_onSend()
     if (m_sendQueue.isEmpty())
         return;
     QMutexLocker locker(&m_sendLock);
-    const QByteArray message = m_sendQueue.takeFirst();
-    if (message.isEmpty())
+    const Outgoing message = m_sendQueue.takeFirst();
+    if (message.bytes.isEmpty())
         return;
-    const EkFileMessage decoded = EkFileMessage::decode(message);
-    const int action = decoded.action();
+    const int action = message.action;
     if (action == ActionOnlineConnect) {
         m_receiveTimer->stop();
-        if (!decoded.flag(QStringLiteral("wait")))
+        if (!EkFileMessage::decode(message.bytes).flag(QStringLiteral("wait")))
             m_receiveTimer->start(ms(EkTimings::FileReceiveTimeout));
-    } else if (!m_receiveTimer->isActive()) {
-        m_receiveTimer->start(ms(EkTimings::FileReceiveTimeout));
+    } else {
+        startReceiveWatch();
     }
     bool written = false;
     if (action == ActionLogin) {
         m_cancelled = 0;
-        written = sendLogin(decoded);
+        written = sendLogin(EkFileMessage::decode(message.bytes));
     } else if (action == ActionCancel) {
         m_cancelled = 1;
         written = writeToTarget(message);
@@ -168,7 +200,7 @@ bool FileTcpSocket::sendLogin(EkFileMessage message)
         return false;
     }
     m_mainSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kServerBufferSize);
-    m_mainSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kServerBufferSize);
+    m_mainSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kServerSendBufferSize);
     // The direct link listens and connects out on this same port.
     CP2PSocket::enableAddressReuse(m_mainSocket->socketDescriptor());
     const QString localAddress = m_mainSocket->localAddress().toString();
@@ -186,12 +218,12 @@ bool FileTcpSocket::sendLogin(EkFileMessage message)
     return true;
 }
 
-bool FileTcpSocket::writeToTarget(const QByteArray &message)
+bool FileTcpSocket::writeToTarget(const Outgoing &message)
 {
-    QTcpSocket *target = m_directFlag ? m_directSocket : m_mainSocket;
+    QTcpSocket *target = currentTarget();
     if (!target || target->state() != QAbstractSocket::ConnectedState)
         return false;
-    writeBuffer(target, message);
+    write(target, message);
     return true;
 }
 
@@ -204,12 +236,33 @@ void FileTcpSocket::writeBuffer(QTcpSocket *socket, QByteArray message)
 {
     if (!socket || message.isEmpty())
         return;
-    QByteArray frame = packagerFor(socket)->pack(message);
-    while (!frame.isEmpty()) {
-        const qint64 written = socket->write(frame);
-        if (written < 0)
+    writeFrame(socket, packagerFor(socket)->pack(message));
+}
+
+void FileTcpSocket::write(QTcpSocket *socket, const Outgoing &message)
+{
+    if (message.framed)
+        writeFrame(socket, message.bytes);
+    else
+        writeBuffer(socket, message.bytes);
+}
+
+void FileTcpSocket::writeQueued(QTcpSocket *socket)
+{
+    do
+        write(socket, m_sendQueue.takeFirst());
+    while (!m_sendQueue.isEmpty() && socket->bytesToWrite() < kWriteAhead);
+}
+
+void FileTcpSocket::writeFrame(QTcpSocket *socket, const QByteArray &frame)
+{
+    if (!socket)
+        return;
+    for (qint64 sent = 0; sent < frame.size();) {
+        const qint64 written = socket->write(frame.constData() + sent, frame.size() - sent);
+        if (written <= 0)
             return;
-        frame.remove(0, int(written));
+        sent += written;
     }
 }
 
@@ -223,9 +276,7 @@ void FileTcpSocket::slot_onBytesProgress(qint64 bytes)
         emit signal_writeBufferIsEmpty(this);
         return;
     }
-    do
-        writeBuffer(m_mainSocket, m_sendQueue.takeFirst());
-    while (!m_sendQueue.isEmpty() && m_mainSocket->bytesToWrite() < kWriteAhead);
+    writeQueued(m_mainSocket);
 }
 
 void FileTcpSocket::slot_onBytesProgressP2P(qint64 length)
@@ -243,16 +294,14 @@ void FileTcpSocket::slot_onBytesProgressP2P(qint64 length)
         return;
     }
     m_receiveTimer->stop();
-    do
-        writeBuffer(m_directSocket, m_sendQueue.takeFirst());
-    while (!m_sendQueue.isEmpty() && m_directSocket->bytesToWrite() < kWriteAhead);
+    writeQueued(m_directSocket);
     m_receiveTimer->start(ms(EkTimings::FileReceiveTimeout));
 }
 
 void FileTcpSocket::slot_onMainReceive()
 {
     QMutexLocker locker(&m_recvLock);
-    m_packager->appendData(m_mainSocket->readAll());
+    m_packager->appendFrom(m_mainSocket, kReadAtOnce);
     parseBuffer(m_packager, false);
 }
 
@@ -261,7 +310,7 @@ void FileTcpSocket::slot_onp2pReceive()
     QMutexLocker locker(&m_recvLock);
     if (!m_directSocket)
         return;
-    m_directPackager->appendData(m_directSocket->readAll());
+    m_directPackager->appendFrom(m_directSocket, kReadAtOnce);
     parseBuffer(m_directPackager, true);
 }
 
@@ -275,6 +324,9 @@ void FileTcpSocket::parseBuffer(EkPackager *packager, bool fromDirect)
         if (payload.isEmpty())
             continue;
         m_receiveTimer->stop();
+        EkFileMessage::ChunkAnswer answer;
+        if (!fromDirect && EkFileMessage::readChunkAnswer(payload, &answer) && m_listener->onChunkAnswer(answer, this))
+            continue;
         EkFileMessage::DecodeError error = EkFileMessage::NoError;
         const EkFileMessage message = EkFileMessage::decode(payload, &error);
         if (error != EkFileMessage::NoError) {

@@ -40,6 +40,9 @@ public:
 
     // Queues one action message; a log-in queued behind others replaces them.
     void sendData(QByteArray message);
+    // One message already framed (a chunk of file data, action 4 or 11): written at once while
+    // nothing waits before it and the socket holds less than the write-ahead, else queued.
+    void sendFrame(int action, const QByteArray &frame);
     // Writes one message to the server socket at once, past the queue, when it is connected.
     void sendMessageData(QByteArray message);
     // "intranetip", "intranetport", "extranetip", "extranetport": the peer's addresses.
@@ -55,6 +58,7 @@ public:
 
     void writeBuffer(QTcpSocket *socket, QByteArray message);
     int queueLength() const { return m_sendQueue.size(); }
+
     bool isDirect() const { return m_directFlag; }
 
 signals:
@@ -73,11 +77,25 @@ protected slots:
     void slot_onBytesProgressP2P(qint64 length);
 
 private:
+    // A queued message: a payload, framed when it is written, or a frame.
+    struct Outgoing
+    {
+        QByteArray bytes;
+        int action = -1;
+        bool framed = false;
+    };
+
     void scheduleSend();
+    void startReceiveWatch();
+    QTcpSocket *currentTarget() const;
+    void write(QTcpSocket *socket, const Outgoing &message);
+    void writeFrame(QTcpSocket *socket, const QByteArray &frame);
+    // Writes queued messages while the socket holds less than the write-ahead.
+    void writeQueued(QTcpSocket *socket);
     // Writes what still waits in the queue and lets it leave (bounded).
     void flush();
     bool sendLogin(EkFileMessage message);
-    bool writeToTarget(const QByteArray &message);
+    bool writeToTarget(const Outgoing &message);
     void parseBuffer(EkPackager *packager, bool fromDirect);
     bool handleDirectControl(const EkFileMessage &message);
     void writeGreeting(int send);
@@ -93,7 +111,7 @@ private:
     QTimer *m_receiveTimer;
     QTimer *m_verifyTimer;
     QTimer *m_drainTimer;
-    QList<QByteArray> m_sendQueue;
+    QList<Outgoing> m_sendQueue;
     QRecursiveMutex m_sendLock;
     QRecursiveMutex m_recvLock;
     int m_cancelled = 0;

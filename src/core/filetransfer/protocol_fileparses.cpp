@@ -63,6 +63,12 @@ void Protocol_FileParses::onFileReceive(QJsonObject json, QByteArray data, FileT
     deliver(action, event);
 }
 
+bool Protocol_FileParses::onChunkAnswer(const EkFileMessage::ChunkAnswer &answer, FileTcpSocket *socket)
+{
+    const Listeners listeners = m_listeners.value(ActionUploadData);
+    return listeners.size() == 1 && listeners.first()->onChunkAnswer(answer, socket);
+}
+
 void Protocol_FileParses::onFileError(QAbstractSocket::SocketError error, FileTcpSocket *socket)
 {
     FileEvent event { QJsonObject {

@@ -36,6 +36,8 @@ public:
     void onFileReceive(QJsonObject json, QByteArray data, FileTcpSocket *socket) override;
     void onFileError(QAbstractSocket::SocketError error, FileTcpSocket *socket) override;
     void onBytesProgress(int action, long long bytes) override;
+    // Taken when the one listener of action 4 takes it.
+    bool onChunkAnswer(const EkFileMessage::ChunkAnswer &answer, FileTcpSocket *socket) override;
 
     // On the driver's own connection, without the data part.
     void SendLogin(FileEvent &event) override;

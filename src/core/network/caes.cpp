@@ -261,6 +261,12 @@ QByteArray CAes::EncryptArray(const QByteArray &plain)
     return cipher;
 }
 
+void CAes::encipherInPlace(char *bytes, int size)
+{
+    runBlocks(m_contexts->cbcEncrypt, m_iv.bytes, reinterpret_cast<const unsigned char *>(bytes), size,
+        reinterpret_cast<unsigned char *>(bytes));
+}
+
 QByteArray CAes::Encrypt(const QString &text)
 {
     return EncryptArray(text.toUtf8());

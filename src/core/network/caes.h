@@ -27,6 +27,8 @@ public:
     CAes &operator=(const CAes &) = delete;
 
     QByteArray EncryptArray(const QByteArray &plain);
+    // CBC over size bytes (whole blocks, already padded) where they lie, the chain from the IV.
+    void encipherInPlace(char *bytes, int size);
     QByteArray Encrypt(const QString &text);
     QByteArray Decrypt(const QByteArray &cipher);
     // The same over size bytes read where they lie.

@@ -55,6 +55,13 @@ int EkPackager::maxPayloadSize()
     return maxCipher - 1;
 }
 
+int EkPackager::frameSize(int payloadSize)
+{
+    // The padding takes 1 to 16 bytes; an empty payload has no cipher text at all.
+    const int cipherSize = payloadSize == 0 ? 0 : (payloadSize / 16 + 1) * 16;
+    return kHeaderSize + cipherSize + kTrailerSize;
+}
+
 QByteArray EkPackager::pack(const QByteArray &payload)
 {
     if (payload.size() > maxPayloadSize()) {
@@ -62,18 +69,39 @@ QByteArray EkPackager::pack(const QByteArray &payload)
                       QStringLiteral("EkPackager::pack: payload of %1 bytes does not fit a frame").arg(payload.size()));
         return QByteArray();
     }
-    const QByteArray cipher = m_aes->EncryptArray(payload);
-    const quint16 length = quint16(cipher.size() + kTrailerSize);
-    QByteArray frame(kHeaderSize + cipher.size() + kTrailerSize, Qt::Uninitialized);
-    char *out = frame.data();
+    QByteArray frame;
+    frame.reserve(frameSize(payload.size()));
+    frame.resize(kHeaderSize);
+    frame.append(payload);
+    packInPlace(&frame);
+    return frame;
+}
+
+bool EkPackager::packInPlace(QByteArray *frame)
+{
+    static_assert(payloadOffset == kHeaderSize, "the payload follows the header");
+    const int payloadSize = frame->size() - kHeaderSize;
+    if (payloadSize < 0 || payloadSize > maxPayloadSize()) {
+        EkLog_Warning(QStringLiteral("eksdk"),
+            QStringLiteral("EkPackager::pack: payload of %1 bytes does not fit a frame").arg(payloadSize));
+        return false;
+    }
+    const int size = frameSize(payloadSize);
+    const int cipherSize = size - kHeaderSize - kTrailerSize;
+    frame->resize(size);
+    char *out = frame->data();
+    char *cipher = out + kHeaderSize;
+    if (cipherSize > 0) {
+        const int pad = cipherSize - payloadSize;
+        memset(cipher + payloadSize, pad, size_t(pad));
+        m_aes->encipherInPlace(cipher, cipherSize);
+    }
     out[0] = kStart;
     qToLittleEndian<quint16>(1, out + 1);
-    qToLittleEndian<quint16>(length, out + 3);
-    if (!cipher.isEmpty())
-        memcpy(out + kHeaderSize, cipher.constData(), size_t(cipher.size()));
-    qToLittleEndian<quint32>(quint32(getChecksum(cipher)), out + kHeaderSize + cipher.size());
-    out[frame.size() - 1] = kEnd;
-    return frame;
+    qToLittleEndian<quint16>(quint16(cipherSize + kTrailerSize), out + 3);
+    qToLittleEndian<quint32>(EkChecksum::crc32(cipher, cipherSize), cipher + cipherSize);
+    out[size - 1] = kEnd;
+    return true;
 }
 
 void EkPackager::appendData(const QByteArray &bytes)
@@ -90,6 +118,18 @@ qint64 EkPackager::appendFrom(QIODevice &device)
     m_buffer.resize(start + room);
     const qint64 read = device.read(m_buffer.data() + start, room);
     m_buffer.resize(start + int(qMax<qint64>(read, 0)));
+    return read;
+}
+
+qint64 EkPackager::appendFrom(QIODevice *device, qint64 maxSize)
+{
+    const qint64 wanted = qMin(maxSize, device->bytesAvailable());
+    if (wanted <= 0)
+        return 0;
+    const int before = m_buffer.size();
+    m_buffer.resize(before + int(wanted));
+    const qint64 read = device->read(m_buffer.data() + before, wanted);
+    m_buffer.resize(before + int(qMax<qint64>(read, 0)));
     return read;
 }
 

@@ -23,12 +23,23 @@ public:
 
     // The whole frame for one payload; null when the payload is too large for the length field.
     QByteArray pack(const QByteArray &payload);
+    // The same without copying the payload: *frame holds payloadOffset bytes of room, then the
+    // payload; it becomes the frame, enciphered where it lies (room for the padding and the
+    // trailer reserved beforehand spares a reallocation). False, *frame unchanged, when the payload
+    // is too large.
+    static constexpr int payloadOffset = 5;
+    // The size of the frame of a payload of payloadSize bytes.
+    static int frameSize(int payloadSize);
+    bool packInPlace(QByteArray *frame);
 
     void appendData(const QByteArray &bytes);
     // One read from the device into the receive buffer's free room (16 KiB at least), which is
     // kept from one read to the next: a buffer made anew for every read of a long answer costs
     // fresh memory each time. What read() returned: 0 when the device has nothing now.
     qint64 appendFrom(QIODevice &device);
+    // Reads what device has (at most maxSize bytes) straight into the receive buffer; the bytes
+    // read, -1 on a read error.
+    qint64 appendFrom(QIODevice *device, qint64 maxSize);
     int recvLength() const;
     // Drops every byte received and not yet unpacked (a frame cut off with its connection).
     void clear();

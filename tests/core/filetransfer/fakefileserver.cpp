@@ -80,10 +80,15 @@ void FakeFileServer::reply(Connection *connection, const EkFileMessage &message)
 
 bool FakeFileServer::push(const QString &cid, int loadType, const EkFileMessage &message)
 {
+    return pushPayload(cid, loadType, message.encode());
+}
+
+bool FakeFileServer::pushPayload(const QString &cid, int loadType, const QByteArray &payload)
+{
     Connection *connection = find(cid, loadType);
     if (!connection)
         return false;
-    reply(connection, message);
+    connection->socket->write(connection->packager->pack(payload));
     return true;
 }
 

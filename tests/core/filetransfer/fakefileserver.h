@@ -52,6 +52,8 @@ public:
 
     // Sends a message to the live connection of that session id and side.
     bool push(const QString &cid, int loadType, const EKSDK_NAMESPACE::EkFileMessage &message);
+    // The same with the payload as given, well formed or not.
+    bool pushPayload(const QString &cid, int loadType, const QByteArray &payload);
     void releaseUploadAnswer();
     void clear();
 

@@ -33,6 +33,8 @@ private slots:
     void peekAction();
     void numbersOutsideTheirTypeReadAsMissing_data();
     void numbersOutsideTheirTypeReadAsMissing();
+    void chunkAnswerReadWithoutAJsonObject_data();
+    void chunkAnswerReadWithoutAJsonObject();
 };
 
 // The documented messages, byte for byte: indented text, keys in order, whole numbers bare.
@@ -212,6 +214,84 @@ void TestEkFileMessage::numbersOutsideTheirTypeReadAsMissing()
     QCOMPARE(message.number("result"), number);
     QCOMPARE(message.action(), action);
     QCOMPARE(EkFileMessage::peekAction(payload(json)), action);
+}
+
+void TestEkFileMessage::chunkAnswerReadWithoutAJsonObject_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<qint64>("error");
+    QTest::addColumn<qint64>("startPos");
+    QTest::addColumn<QString>("cid");
+
+    const QString uuid = QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}");
+    QTest::newRow("as the file server writes it")
+        << EkFileMessage(ActionUploadData, { { "cid", uuid }, { "error", 0 }, { "startPos", "64000" } }).encode()
+        << true << qint64(0) << qint64(64000) << uuid;
+    QTest::newRow("compact, in another order")
+        << payload("{\"startPos\":\"5000000000\",\"error\":0,\"cid\":\"c-1\",\"action\":4}") << true << qint64(0)
+        << qint64(5000000000LL) << "c-1";
+    QTest::newRow("spaces and line ends")
+        << payload("{ \"action\" : 4 ,\r\n\t\"cid\":\"\" , \"error\":0,\"startPos\":\"007\" }\n") << true << qint64(0)
+        << qint64(7) << "";
+    QTest::newRow("a refusal") << payload("{\"action\":4,\"cid\":\"x\",\"error\":13,\"startPos\":\"0\"}") << true
+                               << qint64(13) << qint64(0) << "x";
+    QTest::newRow("a negative error") << payload("{\"action\":4,\"cid\":\"x\",\"error\":-1,\"startPos\":\"1\"}") << true
+                                      << qint64(-1) << qint64(1) << "x";
+
+    // Not read here: decode() reads them (or refuses them) as before.
+    const auto notRead = [](const char *name, const QByteArray &bytes) {
+        QTest::newRow(name) << bytes << false << qint64(0) << qint64(0) << QString();
+    };
+    const QByteArray members = "\"cid\":\"x\",\"error\":0,\"startPos\":\"32000\"";
+    notRead("another action", payload("{\"action\":3," + members + "}"));
+    notRead("action with a fraction", payload("{\"action\":4.0," + members + "}"));
+    notRead("action with a leading zero", payload("{\"action\":04," + members + "}"));
+    notRead("action as text", payload("{\"action\":\"4\"," + members + "}"));
+    notRead("error with an exponent", payload("{\"action\":4,\"cid\":\"x\",\"error\":0e0,\"startPos\":\"1\"}"));
+    notRead(
+        "error of 16 digits", payload("{\"action\":4,\"cid\":\"x\",\"error\":1000000000000000,\"startPos\":\"1\"}"));
+    notRead("startPos as a number", payload("{\"action\":4,\"cid\":\"x\",\"error\":0,\"startPos\":32000}"));
+    notRead("startPos with spaces", payload("{\"action\":4,\"cid\":\"x\",\"error\":0,\"startPos\":\" 1\"}"));
+    notRead("startPos empty", payload("{\"action\":4,\"cid\":\"x\",\"error\":0,\"startPos\":\"\"}"));
+    notRead("startPos of 19 digits",
+        payload("{\"action\":4,\"cid\":\"x\",\"error\":0,\"startPos\":\"1000000000000000000\"}"));
+    notRead("cid with an escape", payload("{\"action\":4,\"cid\":\"a\\\"b\",\"error\":0,\"startPos\":\"1\"}"));
+    notRead("cid not ASCII", payload("{\"action\":4,\"cid\":\"\xc3\xa9\",\"error\":0,\"startPos\":\"1\"}"));
+    notRead("a member more", payload("{\"action\":4," + members + ",\"servertime\":\"x\"}"));
+    notRead("a member missing", payload("{\"action\":4,\"error\":0,\"startPos\":\"1\"}"));
+    notRead("a member twice", payload("{\"action\":4," + members + ",\"error\":0}"));
+    notRead("a data part", payload("{\"action\":4," + members + "}", "d"));
+    notRead("bytes after the data part", payload("{\"action\":4," + members + "}") + "x");
+    notRead("text ending in NUL", payload("{\"action\":4," + members + "}" + QByteArray(1, '\0')));
+    notRead("text cut short", payload("{\"action\":4," + members));
+    notRead("something after the object", payload("{\"action\":4," + members + "}x"));
+    notRead("a trailing comma", payload("{\"action\":4," + members + ",}"));
+    notRead("an array", payload("[4]"));
+    notRead("no data length", le16(12) + "{\"action\":4}");
+    notRead("too short", QByteArray("\x01", 1));
+}
+
+// What it reads is what decode() reads from the same bytes.
+void TestEkFileMessage::chunkAnswerReadWithoutAJsonObject()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, read);
+    QFETCH(qint64, error);
+    QFETCH(qint64, startPos);
+    QFETCH(QString, cid);
+    EkFileMessage::ChunkAnswer answer;
+    QCOMPARE(EkFileMessage::readChunkAnswer(bytes, &answer), read);
+    if (!read)
+        return;
+    QCOMPARE(answer.error, error);
+    QCOMPARE(answer.startPos, startPos);
+    QCOMPARE(QString(answer.cid), cid);
+    const EkFileMessage decoded = EkFileMessage::decode(bytes);
+    QCOMPARE(decoded.action(), int(ActionUploadData));
+    QCOMPARE(decoded.number("error"), answer.error);
+    QCOMPARE(decoded.decimal("startPos"), answer.startPos);
+    QCOMPARE(decoded.text("cid"), QString(answer.cid));
 }
 
 EK_TEST_GUILESS_MAIN(TestEkFileMessage)

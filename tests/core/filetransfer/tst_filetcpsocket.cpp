@@ -10,6 +10,9 @@
 
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QtEndian>
+
+#include <algorithm>
 
 using namespace EKSDK_NAMESPACE;
 
@@ -22,7 +25,16 @@ public:
     void onFileReceive(QJsonObject json, QByteArray, FileTcpSocket *) override { received.append(json); }
     void onFileError(QAbstractSocket::SocketError, FileTcpSocket *) override { }
     void onBytesProgress(int, long long) override { }
+    bool onChunkAnswer(const EkFileMessage::ChunkAnswer &answer, FileTcpSocket *) override
+    {
+        if (takesAnswers)
+            answers.append({ { "cid", QString(answer.cid) }, { "error", answer.error },
+                { "startPos", QString::number(answer.startPos) } });
+        return takesAnswers;
+    }
     QList<QJsonObject> received;
+    bool takesAnswers = false;
+    QList<QJsonObject> answers; // chunk answers taken without a JSON object
 };
 
 // The far side of a direct link, as a test drives it.
@@ -56,6 +68,8 @@ private slots:
     void directLinkTakesOnlyTheAnnouncedPeer_data();
     void directLinkTakesOnlyTheAnnouncedPeer();
     void unreachableFileServerReportsNetworkDown();
+    void answersReachTheListener_data();
+    void answersReachTheListener();
 
 private:
     FakeFileServer *m_server = nullptr;
@@ -152,6 +166,64 @@ void TestFileTcpSocket::unreachableFileServerReportsNetworkDown()
     QCOMPARE(
         listener.received.first(), (QJsonObject { { "action", ActionLocalError }, { "error", ResultNetworkDown } }));
     DataManager::getInstance()->fileServerPort = m_server->port();
+}
+
+void TestFileTcpSocket::answersReachTheListener_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("takesAnswers");
+    QTest::addColumn<QString>("way"); // "answer", "json" or "refused"
+    QTest::addColumn<QJsonObject>("expected");
+
+    const QJsonObject answer { { "cid", "srv-1" }, { "error", 0 }, { "startPos", "64000" } };
+    const QJsonObject refusal { { "cid", "srv-1" }, { "error", 13 }, { "startPos", "0" } };
+    const QByteArray answerBytes = EkFileMessage(ActionUploadData, answer).encode();
+    QTest::newRow("a chunk's answer") << answerBytes << true << "answer" << answer;
+    QTest::newRow("a chunk's refusal") << EkFileMessage(ActionUploadData, refusal).encode() << true << "answer"
+                                       << refusal;
+    QTest::newRow("a chunk's answer the listener leaves")
+        << answerBytes << false << "json" << EkFileMessage(ActionUploadData, answer).json();
+    const QJsonObject numberPosition { { "cid", "srv-1" }, { "error", 0 }, { "startPos", 64000 } };
+    QTest::newRow("another shape of answer") << EkFileMessage(ActionUploadData, numberPosition).encode() << true
+                                             << "json" << EkFileMessage(ActionUploadData, numberPosition).json();
+    const QByteArray cut = "{\"action\":4,\"cid\":\"srv-1\",\"error\":0,\"startPos\":\"1\"";
+    QByteArray cutPayload(2, '\0');
+    qToLittleEndian<quint16>(quint16(cut.size()), cutPayload.data());
+    cutPayload += cut + QByteArray(2, '\0');
+    QTest::newRow("a malformed answer") << cutPayload << true << "refused"
+                                        << QJsonObject { { "action", ActionLocalError }, { "error", 21 } };
+}
+
+// Through the receive path of the server link: an upload chunk's answer in its usual shape reaches
+// a listener that takes it without a JSON object; any other shape comes as a JSON object, and a
+// malformed one as the link's own error.
+void TestFileTcpSocket::answersReachTheListener()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, takesAnswers);
+    QFETCH(QString, way);
+    QFETCH(QJsonObject, expected);
+    const QString cid = QStringLiteral("answers-%1").arg(++m_cid);
+    Listener listener;
+    listener.takesAnswers = takesAnswers;
+    FileTcpSocket connection(nullptr, &listener);
+    connection.sendData(EkFileMessage(ActionLogin, { { "sessionid", cid }, { "loadType", 1 } }).encode());
+    // The link's own errors (a loaded machine may leave the log-in unanswered past the receive
+    // watch) may come in between; what is looked for is the message itself.
+    const auto receivedAction = [&](int action) {
+        return std::any_of(listener.received.cbegin(), listener.received.cend(),
+            [action](const QJsonObject &json) { return json.value("action").toInt(-1) == action; });
+    };
+    QVERIFY(EkTest::waitUntil([&] { return receivedAction(ActionLogin); }, kWait));
+    QVERIFY(m_server->pushPayload(cid, 1, payload));
+    if (way == "answer") {
+        QVERIFY(EkTest::waitUntil([&] { return !listener.answers.isEmpty(); }, kWait));
+        QCOMPARE(listener.answers, QList<QJsonObject> { expected });
+        QVERIFY(!receivedAction(ActionUploadData));
+    } else {
+        QVERIFY(EkTest::waitUntil([&] { return listener.received.contains(expected); }, kWait));
+        QVERIFY(listener.answers.isEmpty());
+    }
 }
 
 EK_TEST_GUILESS_MAIN(TestFileTcpSocket)

@@ -3,6 +3,7 @@
 #include "ekpackager.h"
 #include "ektest.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QtEndian>
 
@@ -120,6 +121,9 @@ private slots:
     void unpackBuffers();
     void splitFrameWaits();
     void oversizePayloadIsRefused();
+    void packInPlaceFramesThePayloadWhereItLies_data();
+    void packInPlaceFramesThePayloadWhereItLies();
+    void appendFromReadsWhatTheDeviceHolds();
     void largeFramesRoundTrip();
     void claimedLengthThatCannotBeAFrameIsRefusedAtOnce();
     void badFrameResynchronisesOnceItsBytesArrived_data();
@@ -256,6 +260,65 @@ void TestEkPackager::oversizePayloadIsRefused()
     EkPackager packager;
     QVERIFY(packager.pack(QByteArray(EkPackager::maxPayloadSize() + 1, 'x')).isNull());
     QVERIFY(packager.pack(QByteArray(70000, 'x')).isNull());
+    // In place: refused, the buffer as it was.
+    const QByteArray tooLarge
+        = QByteArray(EkPackager::payloadOffset, '\0') + QByteArray(EkPackager::maxPayloadSize() + 1, 'x');
+    QByteArray frame = tooLarge;
+    QVERIFY(!packager.packInPlace(&frame));
+    QCOMPARE(frame, tooLarge);
+}
+
+// Frames read from a device straight into the receive buffer unpack as appended ones do, at most
+// the given number of bytes at a time.
+void TestEkPackager::appendFromReadsWhatTheDeviceHolds()
+{
+    const QList<QByteArray> payloads = tenPayloads();
+    QByteArray stream = framesOf(payloads);
+    QBuffer device(&stream);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    EkPackager packager;
+    QList<QByteArray> got;
+    while (!device.atEnd()) {
+        const qint64 left = device.bytesAvailable();
+        QCOMPARE(packager.appendFrom(&device, 7), qMin<qint64>(7, left));
+        got += drain(packager).payloads;
+    }
+    QCOMPARE(got, payloads);
+    QCOMPARE(packager.appendFrom(&device, 7), qint64(0));
+    QCOMPARE(packager.recvLength(), 0);
+}
+
+void TestEkPackager::packInPlaceFramesThePayloadWhereItLies_data()
+{
+    QTest::addColumn<int>("payloadSize");
+    QTest::addColumn<bool>("roomReserved");
+    for (int size : { 0, 1, 15, 16, 17, 32346, EkPackager::maxPayloadSize() }) {
+        QTest::addRow("%d bytes", size) << size << false;
+        QTest::addRow("%d bytes, room reserved", size) << size << true;
+    }
+}
+
+// The same frame as the one built from the cipher text alone; the payload's bytes are not copied
+// elsewhere first when room for the frame was reserved.
+void TestEkPackager::packInPlaceFramesThePayloadWhereItLies()
+{
+    QFETCH(int, payloadSize);
+    QFETCH(bool, roomReserved);
+    QByteArray payload(payloadSize, Qt::Uninitialized);
+    for (int i = 0; i < payloadSize; ++i)
+        payload[i] = char(i * 13 + 7);
+    QByteArray frame;
+    if (roomReserved)
+        frame.reserve(EkPackager::frameSize(payloadSize));
+    frame.resize(EkPackager::payloadOffset);
+    frame.append(payload);
+    const char *before = frame.constData();
+    EkPackager packager;
+    QVERIFY(packager.packInPlace(&frame));
+    QCOMPARE(frame, frameOf({ cipherOf(payload) }));
+    QCOMPARE(frame.size(), EkPackager::frameSize(payloadSize));
+    if (roomReserved)
+        QCOMPARE(frame.constData(), before);
 }
 
 void TestEkPackager::largeFramesRoundTrip()
