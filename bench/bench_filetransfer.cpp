@@ -7,7 +7,8 @@
 // beside OpenSSL's AES-128-CBC encipher and decipher per MiB on 32000-byte chunks; an upload also
 // apart from the MD5 check of its file that comes first. The file is named as the program names a
 // chosen file (EkUtils::getFileMd5), once, before the rounds. The anchor, in the same rounds: the
-// same protocol with nothing around it (fileprotocolanchor.h), each way, with its client side's CPU.
+// same protocol with nothing around it (fileprotocolanchor.h), each way, with its client side's CPU;
+// its upload receiver checks the MD5 name as the file server does, and once more without the check.
 // Usage: bench_filetransfer [megabytes] [upload|download] (default 100 MiB, everything). With a
 // direction, only the program's transfers that way run (for a profiler; a download's file is put
 // into the stand-in's store first).
@@ -337,12 +338,12 @@ int main(int argc, char *argv[])
     const QString stored = store.completePath(1001, md5);
     const QString target = folder.path() + QStringLiteral("/download.bin");
 
-    QList<double> copy, upload, uploadSent, download, anchorUpload, anchorDownload;
+    QList<double> copy, upload, uploadSent, download, anchorUpload, anchorUnchecked, anchorDownload;
     Spent fastestUpload, fastestDownload;
-    FileProtocolAnchor::Figures fastestAnchorUpload, fastestAnchorDownload;
+    FileProtocolAnchor::Figures fastestAnchorUpload, fastestAnchorUnchecked, fastestAnchorDownload;
     const QString anchorTarget = folder.path() + QStringLiteral("/anchor.bin");
-    auto anchorRound = [&](bool up, QList<double> &figures, FileProtocolAnchor::Figures &fastest) {
-        const FileProtocolAnchor::Figures anchor = FileProtocolAnchor::transfer(source, anchorTarget, size, up);
+    auto anchorRound = [&](bool up, const QString &name, QList<double> &figures, FileProtocolAnchor::Figures &fastest) {
+        const FileProtocolAnchor::Figures anchor = FileProtocolAnchor::transfer(source, anchorTarget, size, up, name);
         figures.append(anchor.complete ? anchor.megabytesPerSecond : 0);
         if (figures.last() >= best(figures))
             fastest = anchor;
@@ -366,8 +367,7 @@ int main(int argc, char *argv[])
             [&](double *checkedMs) {
                 return runTransfer(
                     [&] {
-                        return EkFileTrans::getInstance()->uploadFile(
-                            source, md5, QUuid::createUuid().toString(), 2);
+                        return EkFileTrans::getInstance()->uploadFile(source, md5, QUuid::createUuid().toString(), 2);
                     },
                     checkedMs);
             },
@@ -402,8 +402,9 @@ int main(int argc, char *argv[])
     for (int round = 0; round < kRounds; ++round) {
         if (runBaselines) {
             copy.append(measureLoopbackCopy(source, folder.path() + QStringLiteral("/copy.bin"), size));
-            intact = anchorRound(true, anchorUpload, fastestAnchorUpload) && intact;
-            intact = anchorRound(false, anchorDownload, fastestAnchorDownload) && intact;
+            intact = anchorRound(true, md5, anchorUpload, fastestAnchorUpload) && intact;
+            intact = anchorRound(true, QString(), anchorUnchecked, fastestAnchorUnchecked) && intact;
+            intact = anchorRound(false, QString(), anchorDownload, fastestAnchorDownload) && intact;
         }
         if (runUploads)
             intact = uploadRound() && intact;
@@ -441,16 +442,21 @@ int main(int argc, char *argv[])
         const double anchorCpu = fastest.clientCpuMs / mebibytes;
         const double programCpu = programFastest.clientMs / mebibytes;
         return QStringLiteral("protocol anchor, %1: %2 MB/s; program time / anchor time %3; client CPU %4 ms/MiB "
-                              "(%5 x OpenSSL encipher), program %6 ms/MiB (%7 x)\n")
+                              "(%5 x OpenSSL encipher), program %6 ms/MiB (%7 x); server side %8 ms, "
+                              "stand-in %9 ms\n")
             .arg(what)
             .arg(best(anchor), 0, 'f', 0)
             .arg(best(anchor) / qMax(best(program), 1e-6), 0, 'f', 2)
             .arg(anchorCpu, 0, 'f', 2)
             .arg(anchorCpu / qMax(openssl.encipherMsPerMiB, 1e-6), 0, 'f', 2)
             .arg(programCpu, 0, 'f', 2)
-            .arg(programCpu / qMax(openssl.encipherMsPerMiB, 1e-6), 0, 'f', 2);
+            .arg(programCpu / qMax(openssl.encipherMsPerMiB, 1e-6), 0, 'f', 2)
+            .arg(fastest.serverCpuMs, 0, 'f', 0)
+            .arg(programFastest.standInMs, 0, 'f', 0);
     };
     out << anchorLine(QStringLiteral("upload"), anchorUpload, upload, fastestAnchorUpload, fastestUpload);
+    out << anchorLine(QStringLiteral("upload, receiver without the MD5 check"), anchorUnchecked, upload,
+        fastestAnchorUnchecked, fastestUpload);
     out << anchorLine(QStringLiteral("download"), anchorDownload, download, fastestAnchorDownload, fastestDownload);
     out << "fastest upload: " << spentText(fastestUpload, size, openssl) << "\n";
     out << "fastest download: " << spentText(fastestDownload, size, openssl) << "\n";

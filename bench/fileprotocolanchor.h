@@ -5,8 +5,12 @@
 // (EkPackager: AES-128-CBC and CRC-32) with its JSON header in front (the file message form, a
 // 16-bit length before each part), and for an upload one framed answer per chunk that the sender
 // reads and parses. No queue, no events, no timers, no progress reports: what the protocol itself
-// costs on this machine, the limit the program's transfers are measured against.
+// costs on this machine, the limit the program's transfers are measured against. A file stored
+// under its MD5 name is only stored when its bytes hash to that name, so the receiver of such an
+// upload hashes every byte it writes, on a thread of its own beside the receiving one, and checks
+// the digest at the end.
 #include "benchsupport.h"
+#include "devmd5.h"
 #include "ekpackager.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
@@ -16,6 +20,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -36,6 +43,7 @@ struct Figures
 {
     double megabytesPerSecond = 0;
     double clientCpuMs = 0; // the client side's thread (the sender of an upload, the receiver of a download)
+    double serverCpuMs = 0; // the other side's threads (with the receiver's hashing)
     bool complete = false;
 };
 
@@ -142,8 +150,80 @@ private:
     QByteArray m_buffer = QByteArray(256 * 1024, Qt::Uninitialized);
 };
 
-// Writes every arriving chunk at its position; with answers, frames one answer per chunk.
-inline qint64 receiveChunks(int fd, int out, qint64 size, bool answer)
+// Hashes what it is given, in order, on a thread of its own; handed a megabyte at a time.
+class BackgroundMd5
+{
+public:
+    BackgroundMd5()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~BackgroundMd5()
+    {
+        if (m_thread.joinable())
+            hexDigest();
+    }
+    void add(const QByteArray &chunk)
+    {
+        m_gathered.append(chunk);
+        m_gatheredBytes += chunk.size();
+        if (m_gatheredBytes >= kHandOver)
+            handOver(false);
+    }
+    // Waits for the thread to hash everything added.
+    QString hexDigest()
+    {
+        handOver(true);
+        m_thread.join();
+        return QString::fromLatin1(m_hash.result().toHex());
+    }
+    double cpuMs() const { return m_cpuMs; }
+
+private:
+    static const int kHandOver = 1024 * 1024;
+
+    void handOver(bool last)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.append(m_gathered);
+            m_done = last;
+        }
+        m_gathered.clear();
+        m_gatheredBytes = 0;
+        m_wake.notify_one();
+    }
+    void run()
+    {
+        const double start = threadCpuMs();
+        for (bool done = false; !done;) {
+            QList<QByteArray> chunks;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_queue.isEmpty() || m_done; });
+                chunks.swap(m_queue);
+                done = m_done;
+            }
+            for (const QByteArray &chunk : qAsConst(chunks))
+                m_hash.addData(chunk);
+        }
+        m_cpuMs = threadCpuMs() - start;
+    }
+
+    DevMd5 m_hash;
+    QList<QByteArray> m_gathered;
+    qint64 m_gatheredBytes = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QList<QByteArray> m_queue;
+    bool m_done = false;
+    double m_cpuMs = 0;
+    std::thread m_thread;
+};
+
+// Writes every arriving chunk at its position; with answers, frames one answer per chunk; with a
+// hash, hands the chunks to it in order.
+inline qint64 receiveChunks(int fd, int out, qint64 size, bool answer, BackgroundMd5 *hash = nullptr)
 {
     MessageReader reader;
     EKSDK_NAMESPACE::EkPackager packager;
@@ -165,6 +245,8 @@ inline qint64 receiveChunks(int fd, int out, qint64 size, bool answer)
                 if (!sendAll(fd, framedMessage(packager, text, QByteArray())))
                     return received;
             }
+            if (hash)
+                hash->add(data);
         }
     }
     return received;
@@ -225,8 +307,10 @@ inline bool sendChunks(int fd, int in, qint64 size, int action, bool answers)
 }
 
 // One transfer of the file at source into target: an upload when the client sends (answers per
-// chunk), a download when it receives (no answers).
-inline Figures transfer(const QString &source, const QString &target, qint64 size, bool upload)
+// chunk), a download when it receives (no answers). An upload under an MD5 name (md5Hex not empty)
+// is complete only when the received bytes hash to it.
+inline Figures transfer(
+    const QString &source, const QString &target, qint64 size, bool upload, const QString &md5Hex = QString())
 {
     Figures figures;
     quint16 port = 0;
@@ -236,13 +320,21 @@ inline Figures transfer(const QString &source, const QString &target, qint64 siz
     if (listener < 0 || in < 0 || out < 0)
         return figures;
     bool serverDone = false;
-    double clientStart = 0, clientEnd = 0;
+    double clientStart = 0, clientEnd = 0, serverCpu = 0;
     QElapsedTimer clock;
     clock.start();
     std::thread server([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
-        serverDone
-            = upload ? receiveChunks(fd, out, size, true) == size : sendChunks(fd, in, size, kDownloadData, false);
+        const double start = threadCpuMs();
+        if (upload && !md5Hex.isEmpty()) {
+            BackgroundMd5 hash;
+            serverDone = receiveChunks(fd, out, size, true, &hash) == size && hash.hexDigest() == md5Hex.toLower();
+            serverCpu += hash.cpuMs();
+        } else {
+            serverDone
+                = upload ? receiveChunks(fd, out, size, true) == size : sendChunks(fd, in, size, kDownloadData, false);
+        }
+        serverCpu += threadCpuMs() - start;
         ::close(fd);
     });
     const int fd = connectLoopback(port);
@@ -254,6 +346,7 @@ inline Figures transfer(const QString &source, const QString &target, qint64 siz
     server.join();
     figures.megabytesPerSecond = BenchSupport::megabytesPerSecond(size, clock.nsecsElapsed());
     figures.clientCpuMs = clientEnd - clientStart;
+    figures.serverCpuMs = serverCpu;
     figures.complete = clientDone && serverDone;
     ::close(listener);
     ::close(in);
