@@ -12,9 +12,11 @@
 #include "sdkdatamanager.h"
 
 #include <QElapsedTimer>
-#include <QTcpSocket>
 #include <QHostAddress>
+#include <QTcpSocket>
 #include <QTimer>
+
+#include <sys/socket.h>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -135,7 +137,10 @@ void FileTcpSocket::sendFrame(int action, const QByteArray &frame)
         && target->bytesToWrite() < kWriteAhead) {
         QMutexLocker locker(&m_sendLock);
         startReceiveWatch();
-        writeFrame(target, frame);
+        if (action == ActionUploadData)
+            writeChunkFrame(target, frame);
+        else
+            writeFrame(target, frame);
         return;
     }
     m_sendQueue.append({ frame, action, true });
@@ -241,7 +246,9 @@ void FileTcpSocket::writeBuffer(QTcpSocket *socket, QByteArray message)
 
 void FileTcpSocket::write(QTcpSocket *socket, const Outgoing &message)
 {
-    if (message.framed)
+    if (message.framed && message.action == ActionUploadData)
+        writeChunkFrame(socket, message.bytes);
+    else if (message.framed)
         writeFrame(socket, message.bytes);
     else
         writeBuffer(socket, message.bytes);
@@ -254,16 +261,31 @@ void FileTcpSocket::writeQueued(QTcpSocket *socket)
     while (!m_sendQueue.isEmpty() && socket->bytesToWrite() < kWriteAhead);
 }
 
-void FileTcpSocket::writeFrame(QTcpSocket *socket, const QByteArray &frame)
+void FileTcpSocket::writeFrame(QTcpSocket *socket, const QByteArray &frame, qint64 from)
 {
     if (!socket)
         return;
-    for (qint64 sent = 0; sent < frame.size();) {
+    for (qint64 sent = from; sent < frame.size();) {
         const qint64 written = socket->write(frame.constData() + sent, frame.size() - sent);
         if (written <= 0)
             return;
         sent += written;
     }
+}
+
+// Qt's write buffer would copy the chunk once more (into pages it allocates for it) and write it on
+// the thread's next turn; with that buffer empty the order is kept when the system takes the chunk
+// at once, and Qt gets only what the system did not take. The written-bytes reports skipped so
+// pace nothing here: the file server's answers pace upload chunks. Any error is left to Qt's write.
+void FileTcpSocket::writeChunkFrame(QTcpSocket *socket, const QByteArray &frame)
+{
+    qint64 sent = 0;
+    if (socket && socket == m_mainSocket && socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0) {
+        const ssize_t taken = ::send(
+            int(socket->socketDescriptor()), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = qMax<qint64>(taken, 0);
+    }
+    writeFrame(socket, frame, sent);
 }
 
 void FileTcpSocket::slot_onBytesProgress(qint64 bytes)

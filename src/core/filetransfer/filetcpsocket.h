@@ -89,7 +89,9 @@ private:
     void startReceiveWatch();
     QTcpSocket *currentTarget() const;
     void write(QTcpSocket *socket, const Outgoing &message);
-    void writeFrame(QTcpSocket *socket, const QByteArray &frame);
+    void writeFrame(QTcpSocket *socket, const QByteArray &frame, qint64 from = 0);
+    // An upload chunk of the file server's link: straight to the system while Qt holds nothing.
+    void writeChunkFrame(QTcpSocket *socket, const QByteArray &frame);
     // Writes queued messages while the socket holds less than the write-ahead.
     void writeQueued(QTcpSocket *socket);
     // Writes what still waits in the queue and lets it leave (bounded).

@@ -9,6 +9,7 @@
 #include "sdkdatamanager.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -70,6 +71,7 @@ private slots:
     void unreachableFileServerReportsNetworkDown();
     void answersReachTheListener_data();
     void answersReachTheListener();
+    void uploadChunksArriveInOrderPastFullBuffers();
 
 private:
     FakeFileServer *m_server = nullptr;
@@ -224,6 +226,51 @@ void TestFileTcpSocket::answersReachTheListener()
         QVERIFY(EkTest::waitUntil([&] { return listener.received.contains(expected); }, kWait));
         QVERIFY(listener.answers.isEmpty());
     }
+}
+
+// Upload chunks go to the system directly while Qt's write buffer is empty; a file server that
+// reads nothing for a while fills the system's buffers, so later chunks are taken in part, then go
+// to Qt's buffer, then wait in the queue. Every chunk must arrive whole and in order all the same.
+void TestFileTcpSocket::uploadChunksArriveInOrderPastFullBuffers()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+    DataManager::getInstance()->fileServerPort = server.serverPort();
+    Listener listener;
+    FileTcpSocket connection(nullptr, &listener);
+    connection.sendData(EkFileMessage(ActionLogin, { { "sessionid", "full-buffers" }, { "loadType", 1 } }).encode());
+    QVERIFY(EkTest::waitUntil([&] { return server.hasPendingConnections(); }, kWait));
+    QTcpSocket *far = server.nextPendingConnection();
+    far->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 65536);
+
+    const int chunks = 300; // about 9.6 MB: past the system's buffers and the link's write-ahead
+    QList<QByteArray> sent;
+    EkPackager packer;
+    bool heldByQt = false;
+    for (int i = 0; i < chunks; ++i) {
+        QByteArray payload(32000, char('a' + i % 26));
+        payload.prepend(QByteArray::number(i) + ':');
+        sent.append(payload);
+        connection.sendFrame(ActionUploadData, packer.pack(payload));
+        heldByQt = heldByQt || connection.queueLength() > 0;
+    }
+    QVERIFY2(heldByQt, "the system took every chunk: the test did not fill its buffers");
+
+    EkPackager unpacker;
+    QList<QByteArray> received;
+    const auto readAll = [&] {
+        unpacker.appendData(far->readAll());
+        for (QByteArray payload = unpacker.unpack(); !payload.isNull(); payload = unpacker.unpack())
+            if (!payload.isEmpty())
+                received.append(payload);
+        return received.size() >= chunks + 1;
+    };
+    QVERIFY(EkTest::waitUntil(readAll, 30000));
+    QCOMPARE(EkFileMessage::decode(received.takeFirst()).action(), int(ActionLogin));
+    QCOMPARE(received.size(), sent.size());
+    for (int i = 0; i < chunks; ++i)
+        QVERIFY2(received.at(i) == sent.at(i), qPrintable(QStringLiteral("chunk %1 differs").arg(i)));
+    DataManager::getInstance()->fileServerPort = m_server->port();
 }
 
 EK_TEST_GUILESS_MAIN(TestFileTcpSocket)
