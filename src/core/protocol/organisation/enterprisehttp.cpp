@@ -1,8 +1,8 @@
 #include "enterprisehttp.h"
 
 #include "eklog.h"
-#include "flatjson.h"
 #include "ekutils.h"
+#include "flatjson.h"
 #include "sdkdatamanager.h"
 
 #include <QDateTime>
