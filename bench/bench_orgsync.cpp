@@ -3,7 +3,8 @@
 // from loginOrg (what pressing the log-in button calls), and from the log-in answer, until every
 // employee is stored in table emp, merged on the merge thread into the table models: once with the
 // directory over TCP (changes since nothing) and once over HTTP (a first log-in, with no date
-// stored, asks for the whole organisation, pages of 200). Beside it, in the same run, the same rows
+// stored, asks for the whole organisation: one answer per list, as the stand-in answers a query
+// without PAGE). Beside it, in the same run, the same rows
 // inserted into an emp table of a second file with a plain prepared QSqlQuery loop in one
 // transaction. Best of 3 rounds, each from empty tables. Usage: bench_orgsync [employees] [tcp | http].
 #include "benchsupport.h"

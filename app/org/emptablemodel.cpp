@@ -26,6 +26,14 @@ QString currentOrg()
     return DataManager::getInstance()->orgId();
 }
 
+// The stored employees are nearly all of one account and organisation, so walking emp_index for
+// them looks every row up once more: look-ups by other columns read the table in one pass instead
+// ("not indexed"), sorted as the index walk gave them where the order counts.
+const QString kOwnRowsInIndexOrder = QStringLiteral(" order by emp.userid, emp.id");
+
+// Few enough accounts to name them in one query.
+const int kMaxNamedAccounts = 500;
+
 // The employee map of the current row of a query selecting kEmpColumns (and possibly more).
 QVariantMap employeeMap(const QSqlQuery &query)
 {
@@ -198,7 +206,8 @@ QVariantList EmpTableModel::getEmp(int orgid, QString deptNo)
 {
     QVariantList list;
     const QVariantList rows = employeeMaps(
-        QStringLiteral("select %1 from emp where loginekid = ? and orgid = ? and deptno = ? ").arg(kEmpColumns),
+        QStringLiteral("select %1 from emp not indexed where loginekid = ? and orgid = ? and deptno = ? ").arg(kEmpColumns)
+            + kOwnRowsInIndexOrder,
         { ownEkid(), QString::number(orgid), deptNo });
     for (const QVariant &row : rows) {
         QVariantMap map = row.toMap();
@@ -239,14 +248,17 @@ QVariantMap EmpTableModel::rowByEkid(int orgid, const QString &ekid)
 {
     const QVariantList values { ownEkid(), QString::number(orgid), ekid };
     QVariantList rows = employeeMaps(
-        QStringLiteral("select %1, dept.name as deptname from emp,dept where emp.loginekid = dept.loginekid and "
-                       "emp.orgid = dept.orgid and emp.deptno = dept.deptno and emp.loginekid = ? and emp.orgid = ? "
-                       "and emp.ekid = ? ")
-            .arg(kEmpColumns),
+        QStringLiteral("select %1, dept.name as deptname from emp not indexed, dept where emp.loginekid = "
+                       "dept.loginekid and emp.orgid = dept.orgid and emp.deptno = dept.deptno and emp.loginekid = ? "
+                       "and emp.orgid = ? and emp.ekid = ? ")
+                .arg(kEmpColumns)
+            + kOwnRowsInIndexOrder,
         values);
     if (rows.isEmpty()) {
         rows = employeeMaps(
-            QStringLiteral("select %1 from emp where loginekid = ? and orgid = ? and ekid = ? ").arg(kEmpColumns), values);
+            QStringLiteral("select %1 from emp not indexed where loginekid = ? and orgid = ? and ekid = ? ").arg(kEmpColumns)
+                + kOwnRowsInIndexOrder,
+            values);
         if (rows.isEmpty())
             return QVariantMap();
         QVariantMap map = rows.first().toMap();
@@ -363,10 +375,22 @@ int EmpTableModel::getEmpCount(QString deptNo)
 QHash<QString, QString> EmpTableModel::departmentsOf(int orgid, const QSet<QString> &ekids)
 {
     QHash<QString, QString> departments;
+    if (ekids.isEmpty())
+        return departments;
+    QVariantList values { ownEkid(), QString::number(orgid) };
+    QString sql = QStringLiteral("select emp.ekid, emp.deptno from emp where loginekid = ? and orgid = ?");
+    // A few accounts are looked for by SQLite in one pass, the others read here (an empty number
+    // stands for a row without one, which "in" would miss).
+    if (ekids.size() <= kMaxNamedAccounts && !ekids.contains(QString())) {
+        sql = QStringLiteral("select emp.ekid, emp.deptno from emp not indexed where loginekid = ? and orgid = ? "
+                             "and ekid in (?%1)")
+                  .arg(QStringLiteral(",?").repeated(ekids.size() - 1))
+            + kOwnRowsInIndexOrder;
+        for (const QString &ekid : ekids)
+            values << ekid;
+    }
     QSqlQuery query = forwardQuery();
-    if (ekids.isEmpty()
-        || !execQuery(query, QStringLiteral("select ekid, deptno from emp where loginekid = ? and orgid = ?"),
-            { ownEkid(), QString::number(orgid) }))
+    if (!execQuery(query, sql, values))
         return departments;
     while (query.next()) {
         const QString ekid = query.value(0).toString();
@@ -381,7 +405,7 @@ QHash<QString, int> EmpTableModel::countsByDepartment(int orgid)
     QHash<QString, int> counts;
     QSqlQuery query = forwardQuery();
     if (!execQuery(query,
-            QStringLiteral("select deptno, count(*) from emp where loginekid = ? and orgid = ? group by deptno"),
+            QStringLiteral("select deptno, count(*) from emp not indexed where loginekid = ? and orgid = ? group by deptno"),
             { ownEkid(), QString::number(orgid) }))
         return counts;
     while (query.next())

@@ -104,6 +104,28 @@ private slots:
         QCOMPARE(emps()->getLastDate("7"), 45000.5);
     }
 
+    // Look-ups by the account number come in the order of the user numbers, as the key's index
+    // gives them, whatever order the rows were stored in.
+    void lookupsByAccountNumberKeepTheUserNumberOrder()
+    {
+        depts()->updateDept(1001,
+            QVariantList { QVariantMap { { "deptno", "7" }, { "name", "d7" }, { "parentno", "" } },
+                QVariantMap { { "deptno", "8" }, { "name", "d8" }, { "parentno", "" } } });
+        emps()->updateEmp(1001,
+            QVariantList { employee("u9", "20001", "stored first", "8"), employee("u1", "20001", "stored last", "7"),
+                employee("u5", "20005", "other", "7") });
+        QCOMPARE(emps()->getEmpByEkidOld(1001, "20001").value("name").toString(), QString("stored last"));
+        QCOMPARE(emps()->getEmpByEkid(1001, "20001").deptname, QString("d7"));
+        // An account stored twice is counted in the department of its last row.
+        const QHash<QString, QString> expected { { "20001", "8" }, { "20005", "7" } };
+        QCOMPARE(emps()->departmentsOf(1001, { "20001", "20005", "29999" }), expected);
+        QSet<QString> many { "20001", "20005" };
+        for (int i = 0; i < 600; ++i)
+            many << QString::number(30000 + i);
+        QCOMPARE(emps()->departmentsOf(1001, many), expected);
+        QCOMPARE(emps()->countsByDepartment(1001), (QHash<QString, int> { { "7", 2 }, { "8", 1 } }));
+    }
+
     void rowsOfOtherAccountsStayApart()
     {
         emps()->updateEmp(1001, QVariantList { employee("u1", "20001", "mine", "7") });

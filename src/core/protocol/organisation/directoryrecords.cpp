@@ -3,6 +3,7 @@
 #include "ekjsonnumber.h"
 #include "ekwirereader.h"
 #include "enterprisepacket.h"
+#include "flatjson.h"
 
 #include <QJsonDocument>
 
@@ -85,7 +86,11 @@ bool DirectoryRecords::readEmployee(EkWireReader &reader, const QByteArray &data
     const QByteArray json = reader.bytesCut(reader.i32Padded());
     if (!checked(reader, data))
         return false;
-    putEmployeeJson(EnterprisePacket::jsonObject(json), record);
+    FlatJsonObject members;
+    if (members.read(json))
+        putEmployeeJson(members, record);
+    else
+        putEmployeeJson(EnterprisePacket::jsonObject(json), record);
     return true;
 }
 
@@ -99,31 +104,62 @@ int DirectoryRecords::minimumEmployeeSize(Form form)
     return kEmployeeFullSize + (form == Change ? 1 : 0);
 }
 
+namespace {
+
+template <typename Json> void putEmployeeMembers(const Json &json, QVariantMap &record)
+{
+    using R = DirectoryRecords;
+    record.insert(QStringLiteral("address"), R::jsonString(json, QStringLiteral("address")));
+    record.insert(QStringLiteral("email"), R::jsonString(json, QStringLiteral("email")));
+    record.insert(QStringLiteral("extra"), R::integralText(json.value(QStringLiteral("order"))));
+    record.insert(QStringLiteral("company"), R::jsonString(json, QStringLiteral("company")));
+    record.insert(QStringLiteral("signed"), R::jsonString(json, QStringLiteral("signed")));
+}
+
+template <typename Json> QVariantMap employeeRecord(const Json &json, bool full)
+{
+    using R = DirectoryRecords;
+    QVariantMap record;
+    record.insert(QStringLiteral("ekid"), R::integralText(json.value(QStringLiteral("ekid"))));
+    static const QStringList texts = { QStringLiteral("deptno"), QStringLiteral("userid"), QStringLiteral("name"),
+        QStringLiteral("phone"), QStringLiteral("tel") };
+    for (const QString &key : texts)
+        record.insert(key, R::jsonString(json, key));
+    record.insert(QStringLiteral("post"), R::jsonString(json, QStringLiteral("job")));
+    record.insert(QStringLiteral("usertype"), R::jsonInt(json, QStringLiteral("usertype")));
+    if (full)
+        record.insert(QStringLiteral("edittype"), R::jsonInt(json, QStringLiteral("edittype")));
+    putEmployeeMembers(json, record);
+    if (!full)
+        record.remove(QStringLiteral("signed"));
+    return record;
+}
+
+int intOf(const QJsonValue &value)
+{
+    return integral(value) ? EkJsonNumber::toInteger<int>(value).value_or(0) : 0;
+}
+
+} // namespace
+
 void DirectoryRecords::putEmployeeJson(const QJsonObject &json, QVariantMap &record)
 {
-    record.insert(QStringLiteral("address"), jsonString(json, QStringLiteral("address")));
-    record.insert(QStringLiteral("email"), jsonString(json, QStringLiteral("email")));
-    record.insert(QStringLiteral("extra"), integralText(json.value(QStringLiteral("order"))));
-    record.insert(QStringLiteral("company"), jsonString(json, QStringLiteral("company")));
-    record.insert(QStringLiteral("signed"), jsonString(json, QStringLiteral("signed")));
+    putEmployeeMembers(json, record);
+}
+
+void DirectoryRecords::putEmployeeJson(const FlatJsonObject &json, QVariantMap &record)
+{
+    putEmployeeMembers(json, record);
 }
 
 QVariantMap DirectoryRecords::employeeFromJson(const QJsonObject &json, bool full)
 {
-    QVariantMap record;
-    record.insert(QStringLiteral("ekid"), integralText(json.value(QStringLiteral("ekid"))));
-    const QStringList texts = { QStringLiteral("deptno"), QStringLiteral("userid"), QStringLiteral("name"),
-        QStringLiteral("phone"), QStringLiteral("tel") };
-    for (const QString &key : texts)
-        record.insert(key, jsonString(json, key));
-    record.insert(QStringLiteral("post"), jsonString(json, QStringLiteral("job")));
-    record.insert(QStringLiteral("usertype"), jsonInt(json, QStringLiteral("usertype")));
-    if (full)
-        record.insert(QStringLiteral("edittype"), jsonInt(json, QStringLiteral("edittype")));
-    putEmployeeJson(json, record);
-    if (!full)
-        record.remove(QStringLiteral("signed"));
-    return record;
+    return employeeRecord(json, full);
+}
+
+QVariantMap DirectoryRecords::employeeFromJson(const FlatJsonObject &json, bool full)
+{
+    return employeeRecord(json, full);
 }
 
 QString DirectoryRecords::jsonString(const QJsonObject &json, const QString &key)
@@ -131,10 +167,19 @@ QString DirectoryRecords::jsonString(const QJsonObject &json, const QString &key
     return json.value(key).toString();
 }
 
+QString DirectoryRecords::jsonString(const FlatJsonObject &json, const QString &key)
+{
+    return json.string(key);
+}
+
 int DirectoryRecords::jsonInt(const QJsonObject &json, const QString &key)
 {
-    const QJsonValue value = json.value(key);
-    return integral(value) ? EkJsonNumber::toInteger<int>(value).value_or(0) : 0;
+    return intOf(json.value(key));
+}
+
+int DirectoryRecords::jsonInt(const FlatJsonObject &json, const QString &key)
+{
+    return intOf(json.value(key));
 }
 
 QString DirectoryRecords::integralText(const QJsonValue &value)

@@ -12,6 +12,7 @@
 EKSDK_BEGIN_NAMESPACE
 
 class EkWireReader;
+class FlatJsonObject;
 
 // The directory records shared by the organisation answers: the department and employee records
 // of the downloads in their full and change forms, and the employee members that travel as JSON.
@@ -32,15 +33,19 @@ public:
     // "address", "email", "company", "signed" and "extra" (the member "order") of an employee's
     // JSON members.
     static void putEmployeeJson(const QJsonObject &json, QVariantMap &record);
+    static void putEmployeeJson(const FlatJsonObject &json, QVariantMap &record);
     // An employee object of the search answer or the HTTP service as a record of the change form
     // (wire "job" as "post", "order" as "extra", the account number as text); without "edittype"
     // and "signed" unless full is true.
     static QVariantMap employeeFromJson(const QJsonObject &json, bool full);
+    static QVariantMap employeeFromJson(const FlatJsonObject &json, bool full);
 
     // A string member, else the empty text.
     static QString jsonString(const QJsonObject &json, const QString &key);
+    static QString jsonString(const FlatJsonObject &json, const QString &key);
     // An integral number in the int range, else 0.
     static int jsonInt(const QJsonObject &json, const QString &key);
+    static int jsonInt(const FlatJsonObject &json, const QString &key);
     // An integral number as decimal text, else "0".
     static QString integralText(const QJsonValue &value);
     // An integral number: an int when it fits, else a 64-bit integer; 0 otherwise.

@@ -2,6 +2,7 @@
 
 #include "eklog.h"
 #include "ekutils.h"
+#include "flatjson.h"
 #include "sdkdatamanager.h"
 
 #include <QDateTime>
@@ -23,6 +24,50 @@ const int kNotServed = -1;
 QString encoded(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// "yyyy-MM-dd hh:mm:ss" as a day number; 0 when not in that form.
+double dayOf(const QString &text)
+{
+    const QDateTime date = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return date.isValid() ? EkUtils::datetimeToDouble(date) : 0.0;
+}
+
+QJsonObject objectOf(const QJsonValue &element)
+{
+    return element.toObject();
+}
+
+const FlatJsonObject &objectOf(const FlatJsonObject &element)
+{
+    return element;
+}
+
+// The page's map from a reply (a document's object or one read from the text) and its elements.
+template <typename Reply, typename Elements, typename Reader>
+void fillPage(const Reply &reply, const Elements &elements, const Reader &readEntry, const QString &mapListKey,
+    QVariantMap *page)
+{
+    if (!reply.value(QStringLiteral("success")).toBool(false)) {
+        page->insert(QStringLiteral("result"), kNotServed);
+        return;
+    }
+    const int status = reply.value(QStringLiteral("status")).toInt();
+    page->insert(QStringLiteral("result"), status);
+    if (status != kListed) {
+        page->insert(QStringLiteral("message"), reply.value(QStringLiteral("message")).toVariant());
+        return;
+    }
+    const double lastDate = dayOf(reply.value(QStringLiteral("Senddate")).toString());
+    page->insert(QStringLiteral("orgid"), reply.value(QStringLiteral("orgid")).toInt());
+    QVariantList entries;
+    entries.reserve(elements.size());
+    QString parentNo;
+    for (const auto &element : elements)
+        entries.append(readEntry(objectOf(element), lastDate, &parentNo));
+    page->insert(mapListKey, entries);
+    if (!entries.isEmpty())
+        page->insert(QStringLiteral("parentno"), parentNo);
 }
 } // namespace
 
@@ -105,9 +150,7 @@ bool EnterpriseHttp::successfulReply(const QByteArray &body, QJsonObject *reply)
 
 double EnterpriseHttp::sendDate(const QJsonObject &reply)
 {
-    const QDateTime date = QDateTime::fromString(
-        reply.value(QStringLiteral("Senddate")).toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    return date.isValid() ? EkUtils::datetimeToDouble(date) : 0.0;
+    return dayOf(reply.value(QStringLiteral("Senddate")).toString());
 }
 
 bool EnterpriseHttp::directoryPage(const QByteArray &body, const QString &replyListKey, const QString &mapListKey,
@@ -115,27 +158,14 @@ bool EnterpriseHttp::directoryPage(const QByteArray &body, const QString &replyL
 {
     if (body.isEmpty())
         return false;
+    FlatJsonPage text;
+    if (text.read(body, replyListKey)) {
+        fillPage(text.reply(), text.entries(), readEntry.fromText, mapListKey, page);
+        return true;
+    }
     QJsonObject reply;
-    if (!successfulReply(body, &reply)) {
-        page->insert(QStringLiteral("result"), kNotServed);
-        return true;
-    }
-    const int status = reply.value(QStringLiteral("status")).toInt();
-    page->insert(QStringLiteral("result"), status);
-    if (status != kListed) {
-        page->insert(QStringLiteral("message"), reply.value(QStringLiteral("message")).toVariant());
-        return true;
-    }
-    const double lastDate = sendDate(reply);
-    page->insert(QStringLiteral("orgid"), reply.value(QStringLiteral("orgid")).toInt());
-    QVariantList entries;
-    QString parentNo;
-    const QJsonArray elements = reply.value(replyListKey).toArray();
-    for (const QJsonValue &element : elements)
-        entries.append(readEntry(element.toObject(), lastDate, &parentNo));
-    page->insert(mapListKey, entries);
-    if (!entries.isEmpty())
-        page->insert(QStringLiteral("parentno"), parentNo);
+    successfulReply(body, &reply);
+    fillPage(reply, reply.value(replyListKey).toArray(), readEntry.fromDocument, mapListKey, page);
     return true;
 }
 

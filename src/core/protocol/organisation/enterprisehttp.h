@@ -14,6 +14,8 @@
 
 EKSDK_BEGIN_NAMESPACE
 
+class FlatJsonObject;
+
 // The organisation HTTP service: its address (the sub-server's host, the port and access GUID of
 // config.ini) and the form of its queries and replies, shared by every query of the service.
 // Settings: "orghttp/port" (default 2339) and "orghttp/guid" (default the service's own GUID).
@@ -46,8 +48,13 @@ public:
     // not in that form.
     static double sendDate(const QJsonObject &reply);
 
-    // One entry map of a directory page from one element of its list; sets the page's parent.
-    using EntryReader = std::function<QVariantMap(const QJsonObject &element, double lastDate, QString *parentNo)>;
+    // One entry map of a directory page from one element of its list, read from the document or
+    // straight from the text (FlatJsonPage); sets the page's parent.
+    struct EntryReader
+    {
+        std::function<QVariantMap(const QJsonObject &element, double lastDate, QString *parentNo)> fromDocument;
+        std::function<QVariantMap(const FlatJsonObject &element, double lastDate, QString *parentNo)> fromText;
+    };
     // A directory page: {"result": -1} unless "success"; with "status" 100 "orgid", the entries
     // of the reply's replyListKey under mapListKey and "parentno" of the last; else "message".
     // False for an empty body, which reports nothing.

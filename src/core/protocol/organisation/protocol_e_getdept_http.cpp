@@ -2,6 +2,7 @@
 
 #include "directoryrecords.h"
 #include "enterprisepacket.h"
+#include "flatjson.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -11,7 +12,7 @@
 EKSDK_BEGIN_NAMESPACE
 
 namespace {
-QVariantMap departmentEntry(const QJsonObject &element, double lastDate, QString *parentNo)
+template <typename Json> QVariantMap departmentEntry(const Json &element, double lastDate, QString *parentNo)
 {
     using R = DirectoryRecords;
     QVariantMap entry;
@@ -56,7 +57,8 @@ void Protocol_E_getDept_Http::getDeptHttp(const EnterpriseHttp::Parameters &para
 bool Protocol_E_getDept_Http::pageOf(const QByteArray &body, QVariantMap *page)
 {
     return EnterpriseHttp::directoryPage(
-        body, QStringLiteral("dept"), QStringLiteral("deptlist"), departmentEntry, page);
+        body, QStringLiteral("dept"), QStringLiteral("deptlist"),
+        { departmentEntry<QJsonObject>, departmentEntry<FlatJsonObject> }, page);
 }
 
 void Protocol_E_getDept_Http::replyFinished(QNetworkReply *reply)

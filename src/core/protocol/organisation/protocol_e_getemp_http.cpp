@@ -1,6 +1,7 @@
 #include "protocol_e_getemp_http.h"
 
 #include "directoryrecords.h"
+#include "flatjson.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -10,7 +11,7 @@
 EKSDK_BEGIN_NAMESPACE
 
 namespace {
-QVariantMap employeeEntry(const QJsonObject &element, double lastDate, QString *parentNo)
+template <typename Json> QVariantMap employeeEntry(const Json &element, double lastDate, QString *parentNo)
 {
     QVariantMap entry = DirectoryRecords::employeeFromJson(element, true);
     entry.insert(QStringLiteral("lastdate"), lastDate);
@@ -44,7 +45,8 @@ void Protocol_E_getEmp_Http::getEmpHttp(const EnterpriseHttp::Parameters &parame
 
 bool Protocol_E_getEmp_Http::pageOf(const QByteArray &body, QVariantMap *page)
 {
-    return EnterpriseHttp::directoryPage(body, QStringLiteral("user"), QStringLiteral("emplist"), employeeEntry, page);
+    return EnterpriseHttp::directoryPage(body, QStringLiteral("user"), QStringLiteral("emplist"),
+        { employeeEntry<QJsonObject>, employeeEntry<FlatJsonObject> }, page);
 }
 
 void Protocol_E_getEmp_Http::replyFinished(QNetworkReply *reply)

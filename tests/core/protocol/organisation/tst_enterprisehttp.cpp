@@ -1,7 +1,9 @@
 #include "ekpaths.h"
 #include "ektest.h"
 #include "ekutils.h"
+#include "directoryrecords.h"
 #include "enterprisehttp.h"
+#include "flatjson.h"
 #include "organisationtestsupport.h"
 #include "protocol_e_getdept_http.h"
 #include "protocol_e_getemp_http.h"
@@ -12,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -105,6 +108,80 @@ double sendDate()
         QDateTime::fromString(QLatin1String(kSendDate), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
+// A value with its type and, for a text, whether it is null: what a stored row keeps (a null text
+// is stored as NULL, an empty one as '').
+QString described(const QVariant &value)
+{
+    if (value.type() == QVariant::Map) {
+        QStringList members;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            members << it.key() + QLatin1Char('=') + described(it.value());
+        return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    if (value.type() == QVariant::List) {
+        QStringList items;
+        for (const QVariant &item : value.toList())
+            items << described(item);
+        return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    if (value.type() == QVariant::String && value.toString().isNull())
+        return QStringLiteral("QString(null)");
+    if (value.type() == QVariant::Double)
+        return QStringLiteral("double:") + QString::number(value.toDouble(), 'g', 17);
+    return QString::fromLatin1(value.typeName()) + QLatin1Char(':') + value.toString();
+}
+
+// The same JSON with one more member the text reader refuses (an escaped key): read with
+// QJsonDocument, as before the text reader.
+QByteArray readByDocument(const QByteArray &body)
+{
+    QByteArray changed = body;
+    const int brace = changed.indexOf('{');
+    return brace < 0 ? changed : changed.insert(brace + 1, "\"\\u0078\":0,");
+}
+
+// Employee members, each as they travel inside an employee object, and whether the text reader
+// takes them (else QJsonDocument reads the whole text).
+void addEmployeeMembers()
+{
+    QTest::addColumn<QByteArray>("members");
+    QTest::addColumn<bool>("readFromText");
+    QTest::newRow("every member") << QByteArray("\"ekid\":1001,\"deptno\":\"4\",\"userid\":\"u1\",\"name\":\"Wang\","
+                                                "\"phone\":\"138\",\"tel\":\"\",\"job\":\"dev\",\"usertype\":1,"
+                                                "\"edittype\":0,\"address\":\"\",\"email\":\"a@b\",\"company\":\"c\","
+                                                "\"signed\":\"s\",\"order\":3")
+                                  << true;
+    QTest::newRow("Chinese and beyond the first plane")
+        << QByteArray("\"name\":\"\xe5\xbc\xa0\xe4\xbc\x9f\",\"company\":\"\xf0\x9f\x98\x80\xef\xbf\xbd\xef\xbf\xbe\"")
+        << true;
+    QTest::newRow("empty, missing and null texts") << QByteArray("\"tel\":\"\",\"phone\":null,\"userid\":\"x\"") << true;
+    QTest::newRow("no text where a text belongs")
+        << QByteArray("\"name\":5,\"tel\":true,\"deptno\":false,\"job\":-3,\"signed\":null") << true;
+    QTest::newRow("numbers") << QByteArray("\"ekid\":-7,\"order\":0,\"usertype\":-0,\"edittype\":99999999999") << true;
+    QTest::newRow("fifteen digits") << QByteArray("\"ekid\":123456789012345,\"order\":-999999999999999") << true;
+    QTest::newRow("numbers as texts") << QByteArray("\"ekid\":\"1001\",\"order\":\"3\",\"usertype\":\"1\"") << true;
+    QTest::newRow("a key twice, the last kept") << QByteArray("\"name\":\"a\",\"ekid\":1,\"name\":\"b\",\"ekid\":\"2\"")
+                                                << true;
+    QTest::newRow("white space") << QByteArray(" \"ekid\" :\t1 ,\r\n\"name\" : \"n\" ") << true;
+    QTest::newRow("no members") << QByteArray() << true;
+    QTest::newRow("an escape") << QByteArray("\"name\":\"a\\\"b\",\"tel\":\"\\u5f20\"") << false;
+    QTest::newRow("a control character") << QByteArray("\"name\":\"a\x01" "b\"") << false;
+    QTest::newRow("a fraction") << QByteArray("\"order\":1.5") << false;
+    QTest::newRow("an exponent") << QByteArray("\"order\":1e3") << false;
+    QTest::newRow("sixteen digits") << QByteArray("\"ekid\":1234567890123456") << false;
+    QTest::newRow("a leading zero") << QByteArray("\"ekid\":01") << false;
+    QTest::newRow("a nested object") << QByteArray("\"address\":{\"x\":1},\"name\":\"n\"") << false;
+    QTest::newRow("a nested array") << QByteArray("\"address\":[1],\"name\":\"n\"") << false;
+    QTest::newRow("an overlong form") << QByteArray("\"name\":\"\xc0\x80\"") << false;
+    QTest::newRow("a surrogate") << QByteArray("\"name\":\"\xed\xa0\x80\"") << false;
+    QTest::newRow("a cut sequence") << QByteArray("\"name\":\"\xe5\xbc\"") << false;
+    QTest::newRow("a byte order mark") << QByteArray("\"name\":\"\xef\xbb\xbf" "a\"") << false;
+    QTest::newRow("a key with an escape") << QByteArray("\"na\\u006de\":\"n\"") << false;
+    QTest::newRow("no value") << QByteArray("\"name\":") << false;
+    QTest::newRow("a word that is no literal") << QByteArray("\"tel\":nul") << false;
+}
+
 } // namespace
 
 class TestEnterpriseHttp : public QObject
@@ -128,6 +205,12 @@ private slots:
     void departmentReplies_data();
     void departmentReplies();
     void employeeReply();
+    void employeePagesReadFromTextAsByDocument_data();
+    void employeePagesReadFromTextAsByDocument();
+    void pagesReadFromTextAsByDocument_data();
+    void pagesReadFromTextAsByDocument();
+    void employeeMembersReadFromTextAsByDocument_data();
+    void employeeMembersReadFromTextAsByDocument();
 };
 
 void TestEnterpriseHttp::initTestCase()
@@ -342,6 +425,94 @@ void TestEnterpriseHttp::employeeReply()
     QCOMPARE(page,
         (QVariantMap { { QStringLiteral("result"), 100 }, { QStringLiteral("orgid"), 7 },
             { QStringLiteral("emplist"), QVariantList { entry } }, { QStringLiteral("parentno"), "4" } }));
+}
+
+void TestEnterpriseHttp::employeePagesReadFromTextAsByDocument_data()
+{
+    addEmployeeMembers();
+}
+
+void TestEnterpriseHttp::employeePagesReadFromTextAsByDocument()
+{
+    QFETCH(QByteArray, members);
+    QFETCH(bool, readFromText);
+    const QByteArray body = "{\"success\":true,\"status\":100,\"orgid\":7,\"Senddate\":\"" + QByteArray(kSendDate)
+        + "\",\"user\":[{" + members + "},{\"deptno\":\"9\"},{" + members + "}]}";
+    QCOMPARE(FlatJsonPage().read(body, QStringLiteral("user")), readFromText);
+    QVERIFY(!FlatJsonPage().read(readByDocument(body), QStringLiteral("user")));
+    QCOMPARE(described(pageOfEmployees(body)), described(pageOfEmployees(readByDocument(body))));
+    if (QJsonDocument::fromJson(body).isObject())
+        QVERIFY(described(pageOfEmployees(body)).contains(QStringLiteral("deptno=QString:9")));
+}
+
+void TestEnterpriseHttp::pagesReadFromTextAsByDocument_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("readFromText");
+    const QByteArray served = "\"success\":true,\"status\":100,\"orgid\":7,\"Senddate\":\"" + QByteArray(kSendDate) + "\",";
+    QTest::newRow("departments") << "{" + served + "\"dept\":[{\"parentno\":\"10\",\"deptno\":\"11\",\"name\":\"\xe7\xa0\x94\","
+                                                   "\"order\":3,\"usercount\":12,\"subdeptcount\":2,\"edittype\":1}]}"
+                                 << true;
+    QTest::newRow("empty list") << "{" + served + "\"dept\":[]}" << true;
+    QTest::newRow("no list") << "{" + served.chopped(1) + "}" << true;
+    QTest::newRow("an empty department") << "{" + served + "\"dept\":[{}]}" << true;
+    QTest::newRow("other status") << QByteArray("{\"success\":true,\"status\":101,\"message\":\"busy\"}") << true;
+    QTest::newRow("message not a text") << QByteArray("{\"success\":true,\"status\":101,\"message\":7}") << true;
+    QTest::newRow("success false") << QByteArray("{\"success\":false,\"status\":100,\"dept\":[]}") << true;
+    QTest::newRow("success a text") << QByteArray("{\"success\":\"true\",\"status\":100,\"dept\":[]}") << true;
+    QTest::newRow("no date") << QByteArray("{\"success\":true,\"status\":100,\"dept\":[{\"parentno\":\"1\"}]}") << true;
+    QTest::newRow("a date in another form") << QByteArray("{\"success\":true,\"status\":100,\"Senddate\":\"18.01.2017\","
+                                                          "\"dept\":[{\"parentno\":\"1\"}]}")
+                                            << true;
+    QTest::newRow("status as a text") << QByteArray("{\"success\":true,\"status\":\"100\",\"dept\":[]}") << true;
+    QTest::newRow("list twice") << "{" + served + "\"dept\":[{\"parentno\":\"1\"}],\"dept\":[]}" << false;
+    QTest::newRow("list then a text under its key") << "{" + served + "\"dept\":[{\"parentno\":\"1\"}],\"dept\":\"x\"}"
+                                                     << false;
+    QTest::newRow("list not an array") << "{" + served + "\"dept\":{\"parentno\":\"1\"}}" << false;
+    QTest::newRow("element not an object") << "{" + served + "\"dept\":[5]}" << false;
+    QTest::newRow("a nested message") << QByteArray("{\"success\":true,\"status\":101,\"message\":{\"a\":1}}") << false;
+    QTest::newRow("something after the object") << "{" + served + "\"dept\":[]}x" << false;
+    QTest::newRow("a zero byte after the object") << QByteArray("{\"success\":true,\"status\":100,\"dept\":[]}") + QByteArray(1, '\0')
+                                                  << false;
+    QTest::newRow("cut short") << "{" + served + "\"dept\":[{\"parentno\":\"1\"}" << false;
+    QTest::newRow("not an object") << QByteArray("[{\"success\":true}]") << false;
+    QTest::newRow("not JSON") << QByteArray("<html>") << false;
+}
+
+void TestEnterpriseHttp::pagesReadFromTextAsByDocument()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, readFromText);
+    QCOMPARE(FlatJsonPage().read(body, QStringLiteral("dept")), readFromText);
+    QCOMPARE(described(pageOfDepartments(body)), described(pageOfDepartments(readByDocument(body))));
+}
+
+void TestEnterpriseHttp::employeeMembersReadFromTextAsByDocument_data()
+{
+    addEmployeeMembers();
+}
+
+// The members of an employee of a TCP download, which travel as JSON text.
+void TestEnterpriseHttp::employeeMembersReadFromTextAsByDocument()
+{
+    QFETCH(QByteArray, members);
+    QFETCH(bool, readFromText);
+    const QByteArray text = "{" + members + "}";
+    FlatJsonObject fromText;
+    QCOMPARE(fromText.read(text), readFromText);
+    if (!readFromText)
+        return;
+    const QJsonObject fromDocument = QJsonDocument::fromJson(text).object();
+    QVERIFY(!fromDocument.isEmpty() || members.isEmpty());
+    QVariantMap expected;
+    QVariantMap record;
+    DirectoryRecords::putEmployeeJson(fromDocument, expected);
+    DirectoryRecords::putEmployeeJson(fromText, record);
+    QCOMPARE(described(record), described(expected));
+    QCOMPARE(described(DirectoryRecords::employeeFromJson(fromText, true)),
+        described(DirectoryRecords::employeeFromJson(fromDocument, true)));
+    for (const QString &key : fromDocument.keys())
+        QCOMPARE(fromText.value(key), fromDocument.value(key));
 }
 
 EK_TEST_GUILESS_MAIN(TestEnterpriseHttp)
