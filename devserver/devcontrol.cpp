@@ -48,6 +48,12 @@ void DevControl::registerCommands()
         DevNotificationCommand::setRefused(a.trimmed() == QLatin1String("on"));
         return QJsonObject { { QStringLiteral("notificationsRefused"), DevNotificationCommand::refused() } };
     });
+    add(QStringLiteral("notification-list"), [this](const QString &a) {
+        const QString mode = a.trimmed();
+        if (mode != QLatin1String("hold") && mode != QLatin1String("off"))
+            return QJsonObject { { QStringLiteral("error"), QStringLiteral("usage: notification-list hold|off") } };
+        return DevNotificationCommand::holdLists(m_server, mode == QLatin1String("hold"));
+    });
     add(QStringLiteral("accounts"), [this](const QString &) { return accounts(); });
     add(QStringLiteral("logins"), [this](const QString &) { return logins(); });
     add(QStringLiteral("device-platform"), [this](const QString &a) { return setPlatform(a); });

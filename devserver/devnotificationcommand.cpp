@@ -42,11 +42,26 @@ void dropMalformed(const QString &what)
 
 namespace {
 std::atomic<bool> g_refused { false };
+// While set, list answers are kept back, with the account each is for, in the order asked.
+bool g_listsHeld = false;
+QList<QPair<quint32, QByteArray>> g_heldLists;
 } // namespace
 
 void DevNotificationCommand::setRefused(bool refused)
 {
     g_refused = refused;
+}
+
+QJsonObject DevNotificationCommand::holdLists(DevServer &server, bool hold)
+{
+    g_listsHeld = hold;
+    int released = 0;
+    while (!hold && !g_heldLists.isEmpty()) {
+        const auto held = g_heldLists.takeFirst();
+        released += server.sendToAccount(held.first, held.second) > 0 ? 1 : 0;
+    }
+    return { { QStringLiteral("notificationListsHeld"), g_listsHeld }, { QStringLiteral("released"), released },
+        { QStringLiteral("held"), g_heldLists.size() } };
 }
 
 bool DevNotificationCommand::refused()
@@ -223,6 +238,13 @@ void DevNotificationCommand::list(const DevRequest &request, quint32 ekid)
         lastTime = qMax(lastTime, entry.toObject().value(QStringLiteral("senddate")).toDouble());
     const QByteArray json
         = QJsonDocument(QJsonObject { { QStringLiteral("notify"), entries } }).toJson(QJsonDocument::Compact);
-    DevLog::write(QStringLiteral("notification list ekid=%1 entries=%2").arg(ekid).arg(entries.size()));
-    request.reply(start(ekid, List).i32(qint32(orgId)).f64(lastTime).text32(json).packet());
+    const QByteArray answer = start(ekid, List).i32(qint32(orgId)).f64(lastTime).text32(json).packet();
+    DevLog::write(QStringLiteral("notification list ekid=%1 entries=%2%3")
+                      .arg(ekid)
+                      .arg(entries.size())
+                      .arg(g_listsHeld ? QStringLiteral(" held") : QString()));
+    if (g_listsHeld)
+        g_heldLists.append({ ekid, answer });
+    else
+        request.reply(answer);
 }

@@ -2,15 +2,18 @@
 
 #include "devcommand.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
+
+class DevServer;
 
 // Command 89, organisation notifications, kept in memory. 0 sends one to colleagues named by
 // their phones: each gets it pushed (kept for those not logged in), the sender gets 1 with
 // result 0 (1 when no phone names a colleague of the organisation). 2 signs one the account
 // received (result 1 when it received none of that number). 3 asks, for one the account sent,
 // each recipient's state (2 signed, 1 not yet), answered as 4. 5 lists the ones the account
-// received after a time. Each acts for the connection's account and its organisation.
+// received after a time (answers a control can hold back). Each acts for the connection's account and its organisation.
 class DevNotificationCommand : public DevCommand
 {
 public:
@@ -20,6 +23,9 @@ public:
     // Sends answered with a refusal whatever their recipients (a control switch for tests).
     static void setRefused(bool refused);
     static bool refused();
+    // List answers (5) kept back while hold is set; cleared, the ones kept go out in order.
+    // Answers {"notificationListsHeld", "released", "held"}.
+    static QJsonObject holdLists(DevServer &server, bool hold);
 
     quint8 command() const override;
     void handle(const DevRequest &request) override;

@@ -197,13 +197,13 @@ void NotificationController::slot_onRecvNotifications(QVariant variant)
     task->start();
 }
 
-// The fetched notifications join the received list; the window stays on the page it shows (a
-// pushed one turns it to the received page, in slot_onRecvMsg).
+// The fetched notifications join the received list, and the open window turns to it and shows
+// the newest, as for a pushed one: a window opened before the answer came shows what it brought.
 void NotificationController::slot_onRecvNotificationsFinished()
 {
     if (!WindowController::getInstance()->getNotificationWindow())
         return;
-    refreshList(m_recvModel, DataManager::getInstance()->orgId(), 0);
+    showInOpenWindow(DataManager::getInstance()->orgId());
 }
 
 void NotificationController::refreshList(NotificationListModel *model, const QString &orgId, int sender)

@@ -43,6 +43,16 @@ inline bool sessionBeats()
         && heart->getReloginStatus(countdown) == 0;
 }
 
+// Leaves the heartbeats of this program's device unanswered; the peers' are still answered: a
+// peer that lost its session refuses to send until it has logged in again, and then gets what it
+// had not confirmed once more. True once the stand-in has taken the command.
+inline bool muteOwnHeartbeats(DevServerProcess &server)
+{
+    return server.control(QStringLiteral("mute-heartbeat ") + EKSDK_NAMESPACE::DataManager::getInstance()->createUuid())
+        .value(QStringLiteral("heartbeatMuted"))
+        .toBool();
+}
+
 // For a case that waits for the program to notice lost heartbeats: every timer started from now
 // on, the heartbeat clock too (whose tick is fixed when it starts), at that timing scale. The guard
 // puts back the old scale and restarts the clock at it. A clock that is stopped stays stopped.

@@ -1092,7 +1092,7 @@ private slots:
         QTest::keyClick(input, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stateOf, { text }), 0, kWaitMs);
         const QString guid = ProgramSteps::row("select msgid from circlemsg where msg = ?", { text }).value("msgid").toString();
-        m_harness.server().control("mute-heartbeat");
+        QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
         QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stateOf, { text }), 7, kWaitMs);
         m_harness.server().control("silence 97 off");
         m_harness.server().control("unmute-heartbeat");
@@ -1505,7 +1505,7 @@ private slots:
         emit Core::getInstance()->openChatView(kB, "王芳", false, false, QString());
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
-        m_harness.server().control("mute-heartbeat");
+        QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
         QTRY_VERIFY_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat() != 0, kWaitMs);
         const int before = m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to="));
         TextInputedWidget *input = pane->toolBar()->inputBox();

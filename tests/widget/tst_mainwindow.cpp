@@ -66,8 +66,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <numeric>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
@@ -1007,6 +1009,51 @@ private slots:
         const QSet<QString> seen = membersReached(pages);
         QCOMPARE(pages, QStringList({ "1/2", "2/2" }));
         QCOMPARE(seen.size(), 50);
+    }
+
+    // 王芳 sends 李娜 a notification while this device is logged out and her other device is on
+    // line: only the service's list brings it here. 组织通知, opened right after the log-in while
+    // that list is held back, shows its empty page; once the list comes the pane shows the
+    // notification the list shows.
+    void aNotificationFetchedAfterTheWindowOpenedIsShown()
+    {
+        QPointer<MainWindow> old = mainWindow();
+        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kWaitMs);
+        PeerProcess *otherDevice = m_harness.addPeer(Harness::realTimings());
+        QVERIFY2(otherDevice, qPrintable(m_harness.errorText()));
+        QCOMPARE(OrgSteps::logIn(*otherDevice, "lina", kPassword).value("result").toInt(-1), 0);
+        EK_CALL(*m_wang, "EkNotification.sendMsg",
+            { QJsonObject { { "orgid", 1001 }, { "msgtype", 0 }, { "msgid", 903 },
+                { "msg", QStringLiteral("标题:季度总结\n内容:周四前交季度总结\n发送者:王芳") },
+                { "userlist", "13800010003" }, { "extra", QString() } } });
+        QVERIFY(otherDevice->waitForSignal("EkNotification.recvMsg"));
+        QVERIFY(otherDevice->stop());
+
+        QCOMPARE(m_harness.server().control("notification-list hold").value("notificationListsHeld").toBool(), true);
+        auto release = qScopeGuard([this] { m_harness.server().control("notification-list off"); });
+        logInThroughTheWindow("lina@1001");
+        clickTab(1);
+        ImageNumButton *entry = middle()->messageList()->alertWidget()->notificationButton();
+        QVERIFY(entry->isVisible());
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QQuickWindow *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = EkTest::shownWindow("notificationView")) && view->isExposed(), kWaitMs);
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("notification list ekid=10003 entries=1 held")));
+        QCOMPARE(EkTest::itemText(view, "defaultPageText"), QString("您还没有接收到组织通知！"));
+        QVERIFY(EkTest::itemShown(view, "defaultPageText"));
+        QVERIFY(!EkTest::itemShown(view, "notificationPage"));
+        EkTest::screenshot(view, "mainwindow-notification-held.png");
+
+        QVERIFY(m_harness.server().control("notification-list off").value("released").toInt() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(view, "notificationPage"), kWaitMs);
+        QCOMPARE(EkTest::itemText(view, "notificationCaption"), QString("季度总结"));
+        QCOMPARE(EkTest::itemText(view, "notificationContent"), QString("周四前交季度总结\n"));
+        QVERIFY(EkTest::itemText(view, "notificationSender").endsWith("  王芳"));
+        QVERIFY(!EkTest::itemShown(view, "defaultPageText"));
+        QVERIFY(EkTest::itemShown(view, "signButton"));
+        EkTest::screenshot(view, "mainwindow-notification-fetched.png");
+        view->close();
     }
 
     // The account signs in on another device: this session ends at once, without a question, and

@@ -340,7 +340,7 @@ private slots:
         QVERIFY(chat()->addSendMsgRecord("没有回音", peer, QUuid(uuid), 0, 0, true, 0) > 0);
         chat()->getModel(peer)->refresh();
         QSignalSpy lost(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
-        QCOMPARE(m_harness.server().control("mute-heartbeat").value("heartbeatMuted").toBool(), true);
+        QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
         QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty() && lost.last().first().toInt() == 1, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(record(uuid).value("msgstate").toInt(), 7, kWaitMs);
         m_harness.server().control("unmute-heartbeat");

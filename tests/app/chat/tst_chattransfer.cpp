@@ -748,7 +748,7 @@ private slots:
         {
             // The program's clock sped up for this case only: the loss comes after about 2 s.
             const auto fastHeartbeat = ProgramSteps::timingsScaledTo(0.1);
-            m_harness.server().control("mute-heartbeat");
+            QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
             using EKSDK_NAMESPACE::EkTimings;
             // The session is lost only after the unanswered heartbeats, each a period apart.
             const int lostAfterMs = EkTimings::ms(EkTimings::HeartbeatTick) * EkTimings::HeartbeatPeriodTicks

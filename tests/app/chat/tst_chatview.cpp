@@ -262,14 +262,6 @@ private:
         return EkTest::answerFileDialog(folder, names, kWaitMs);
     }
 
-    // Leaves the heartbeats of this program's device unanswered. The peers' are still answered: a
-    // peer that lost its session refuses to send until it has logged in again, and then gets what
-    // it had not confirmed once more.
-    void muteOwnHeartbeats()
-    {
-        m_harness.server().control("mute-heartbeat " + EKSDK_NAMESPACE::DataManager::getInstance()->createUuid());
-    }
-
     // B's file on the file server; its name there.
     QString uploadByBob(const QString &path)
     {
@@ -514,7 +506,7 @@ private slots:
         typeAndSend(QStringLiteral("没有回音"));
         const int silent = newest(true).value("id").toInt();
         QCOMPARE(stateOf(silent), 0);
-        muteOwnHeartbeats();
+        QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
         QTRY_VERIFY_WITH_TIMEOUT(heart.contains(QVariantList { 1 }), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(silent), 7, kWaitMs);
         QTRY_COMPARE(shownState(silent), QString("发送超时"));
@@ -1635,7 +1627,7 @@ private slots:
         const int listed = recordOfFile(names.first());
         DevServerProcess &server = m_harness.server();
         const auto restore = qScopeGuard([&server] { server.control("unmute-heartbeat"); });
-        muteOwnHeartbeats();
+        QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
         QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where category = 0 and msgid = ?", { listed }), 27, kWaitMs);
         QCOMPARE(stateOf(listed), 3);
         QTRY_COMPARE(rowText(listed, "fileState"), QString("网络异常,传送失败"));

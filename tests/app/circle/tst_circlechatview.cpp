@@ -227,6 +227,19 @@ private:
 
     QQuickWindow *chatView() { return window("circleChatView"); }
 
+    // Double-clicks the circle's row in the main view as laid out, and waits for a chat window;
+    // the circle it shows, empty when none came. Each answer after a log-in makes the list's rows
+    // anew, at the list's top until the next layout: a click computed before that opens the circle
+    // listed first.
+    QString openFromTheList(const QString &circleId)
+    {
+        if (!EkTest::clickNamed(mainWindow(), "orgCircle_" + circleId, Qt::LeftButton, true))
+            return QString();
+        if (!QTest::qWaitFor([this] { return chatView() && chatView()->isExposed(); }, kWaitMs))
+            return QString();
+        return chatView()->property("circleid").toString();
+    }
+
     // The item of that name in a chat row whose text holds that text, or null.
     QQuickItem *rowItem(const QString &name, const QString &text)
     {
@@ -923,7 +936,7 @@ private slots:
         QQuickItem *state = nullptr;
         {
             const auto fastHeartbeat = ProgramSteps::timingsScaledTo(kLossScale);
-            m_server.control("mute-heartbeat");
+            QVERIFY(ProgramSteps::muteOwnHeartbeats(m_server));
             QTRY_VERIFY_WITH_TIMEOUT(EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() != 1, kWaitMs);
             circles()->sendCircleMsg(m_circleId, "while away", 0, { "" });
             QCOMPARE(rows("select msgstate from circlemsg where msg = 'while away'"), 6);
@@ -1352,7 +1365,7 @@ private slots:
             m_server.control("silence 97 on");
             circles()->sendCircleMsg(m_circleId, "never answered", 0, { "" });
             QCOMPARE(rows("select msgstate from circlemsg where msg = 'never answered'"), 0);
-            m_server.control("mute-heartbeat");
+            QVERIFY(ProgramSteps::muteOwnHeartbeats(m_server));
             QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 0, kWaitMs);
             QCOMPARE(rows("select filestate from filemsg where localname = 'lost.txt'"), 27);
             QCOMPARE(rows("select msgstate from circlemsg where id = (select msgid from filemsg where localname = 'lost.txt')"), 3);
@@ -1496,10 +1509,7 @@ private slots:
         QTRY_VERIFY(!chatView());
         QCOMPARE(circles()->getFileCount(m_circleId), 0);
 
-        QQuickItem *row = item(mainWindow(), "orgCircle_" + m_circleId);
-        QVERIFY(row);
-        QTest::mouseDClick(mainWindow(), Qt::LeftButton, Qt::NoModifier, EkTest::centreOf(row));
-        QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
+        QCOMPARE(openFromTheList(m_circleId), m_circleId);
     }
 
     // An offer to a circle whose window stays closed moves nothing: "注销" of the main view's menu
@@ -1528,8 +1538,7 @@ private slots:
         click(mainWindow(), "circleTab");
         QQuickItem *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = item(mainWindow(), "orgCircle_" + m_circleId)) && row->isVisible(), kWaitMs);
-        QTest::mouseDClick(mainWindow(), Qt::LeftButton, Qt::NoModifier, EkTest::centreOf(row));
-        QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
+        QCOMPARE(openFromTheList(m_circleId), m_circleId);
     }
 
     // B leaves (A, the administrator, keeps a notice); A asks in the chat view, then dissolves
@@ -1544,7 +1553,7 @@ private slots:
         QSignalSpy dissolved(circles(), &CircleController::cancelResult);
         QSignalSpy gone(circles(), &CircleController::recvCancelResult);
         QQuickWindow *view = chatView();
-        // The circle's row is read again after B left: the role follows once it is back.
+        // The user made the circle: its window offers dissolving.
         QTRY_COMPARE_WITH_TIMEOUT(item(view, "leaveButton")->property("text").toString(), QString("解散群组"), kWaitMs);
         click(view, "leaveButton");
         QTRY_VERIFY(item(view, "leaveConfirm")->isVisible());

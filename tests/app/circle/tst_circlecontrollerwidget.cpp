@@ -560,7 +560,7 @@ private slots:
         const int accepted = count("select count(*) from circlemsg where circleid = ? and send = 1 and msgstate = 2", { m_weekly });
         // The re-login every 3 s stays unanswered until the connection is given back.
         server().control("orglogin-silence on");
-        server().control("mute-heartbeat");
+        QVERIFY(ProgramSteps::muteOwnHeartbeats(server()));
         QTRY_VERIFY_WITH_TIMEOUT(lost.contains(QVariantList { 1 }), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(row("select msgstate from circlemsg where id = ?", { waiting.value("id") }).value("msgstate").toInt(), 7, kWaitMs);
         QCOMPARE(count("select count(*) from circlemsg where circleid = ? and send = 1 and msgstate = 2", { m_weekly }), accepted);

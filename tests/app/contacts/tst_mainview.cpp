@@ -299,7 +299,7 @@ private slots:
         CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
         QVERIFY(tray);
         QCOMPARE(iconImage(tray->icon()), iconImage(QIcon(":/resources/EKVO.ico")));
-        m_server.control("mute-heartbeat");
+        QVERIFY(ProgramSteps::muteOwnHeartbeats(m_server));
         QTRY_COMPARE_WITH_TIMEOUT(presence()->getOnlineStat(), 1, kWaitMs);
         QCOMPARE(iconImage(tray->icon()), iconImage(QIcon(":/resources/EKVON.ico")));
         QTRY_COMPARE(windowItem(qmlMainWindow(), "stateButton")->property("text").toString(), QString("离线 ▾"));

@@ -58,15 +58,16 @@ private slots:
     // A sends to B and C; B is alerted, opens and signs it; A sees who signed.
     void notificationIsSentReceivedAndSigned()
     {
-        // Opened on the sent page, it fetches the received ones; once they are stored the received
-        // list follows, and the window stays on the page it shows.
-        QSignalSpy received(NotificationController::getInstance()->recvModel(), SIGNAL(modelReset()));
+        // Opened on the sent page, it fetches the received ones; once they are stored the window
+        // turns to the received page, which fetches them again.
+        QSignalSpy fetched(NotificationController::getInstance(), &NotificationController::currentRecvMsgChanged);
         FunctionController::getInstance()->openFunction(5, "组织通知");
         QQuickWindow *view = waitForWindow("notificationView");
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(shown(view, "defaultPageButton"), kWaitMs);
-        QVERIFY(received.count() || received.wait(kWaitMs));
-        QCOMPARE(text(view, "defaultPageText"), QString("您还没有组织通知，快来发布吧！"));
+        QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 2, kWaitMs);
+        QCOMPARE(view->property("curindex").toInt(), 1);
+        QCOMPARE(text(view, "defaultPageText"), QString("您还没有接收到组织通知！"));
         QQuickWindow *editor = compose(view, "周五例会", "周五下午三点<b>开会</b>");
         QVERIFY(editor);
         click(editor, "addNotificationRecipient");
