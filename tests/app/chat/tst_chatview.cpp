@@ -830,11 +830,14 @@ private slots:
         QQuickWindow *viewer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((viewer = EkTest::shownWindow("pictureViewer")) && viewer->isExposed(), kWaitMs);
         QCOMPARE(viewer->property("recordId").toInt(), picture);
-        // The picture shown: the full one once the viewer fetched it.
+        // The picture shown: the full one once the viewer fetched it. Till then the record's
+        // picture is the thumbnail, which the viewer shows meanwhile.
         const auto shownFile = [picture] {
             const QString shown = ChatController::getInstance()->getImageFileInfo(picture).toMap().value("filepath").toString();
             return QFileInfo(shown.startsWith("file:") ? QUrl(shown).toLocalFile() : shown);
         };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ChatController::getInstance()->getImageFileInfo(picture).toMap().value("imagetype").toInt(), 0, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(QUrl(viewer->property("shown").toString()).toLocalFile(), shownFile().absoluteFilePath(), kWaitMs);
         QVERIFY(shownFile().isFile());
 
