@@ -933,6 +933,38 @@ private slots:
         QTRY_VERIFY(!EkTest::shownWindow("screenShotView"));
     }
 
+    // The window that stays for the capture puts itself whole on the screen before the grab: what
+    // another window left on it and the window was not told of yet (a menu closed a moment ago)
+    // is not in the frozen screen.
+    void captureShowsTheWindowAsItDraws()
+    {
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        // The title bar: nothing there moves or changes.
+        const QRect titleBar(0, 0, 200, 40);
+        const QImage drawn = chat->grabWindow().copy(titleBar);
+        const QRect onScreen = titleBar.translated(chat->geometry().topLeft());
+        // Painted over until it stays so across a frame of the window: an expose still on its way
+        // from an earlier step would put the window there again.
+        const auto paintedOver = [&] {
+            if (!EkTest::paintOverWindow(chat->winId(), titleBar))
+                return false;
+            EkTest::waitForLayout(chat);
+            const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(onScreen);
+            return sameShare(shown, drawn) < 0.2;
+        };
+        QVERIFY(QTest::qWaitFor(paintedOver, kWaitMs));
+        click(chat, "screenshotButton");
+        QQuickWindow *capture = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((capture = EkTest::shownWindow("screenShotView")) && capture->isExposed(), kWaitMs);
+        QTRY_COMPARE(windowItem(capture, "shotBackground")->property("status").toInt(), 1);
+        const QImage grabbed = ScreenShotController::getInstance()->getFullScreen()->toImage().copy(onScreen);
+        QVERIFY(grabbed.save(EkTest::screenshotPath("chatview-capture-painted-over.png")));
+        QVERIFY2(sameShare(grabbed, drawn) > 0.8, qPrintable(QString::number(sameShare(grabbed, drawn))));
+        capture->close();
+        QTRY_VERIFY(!EkTest::shownWindow("screenShotView"));
+    }
+
     // The capture view from the tool bar, "截图时隐藏当前窗口" chosen: a dragged rectangle of the
     // frozen screen is sent as a picture, and the chat window, hidden meanwhile, comes back.
     void captureIsSentAsAPicture()
