@@ -91,13 +91,13 @@ void ShellStartup::prepare(SingleApplication &application)
     static ExitEventProcesser exitEventProcesser;
     application.installNativeEventFilter(&exitEventProcesser);
     // Neither interface needs GL before its first web page, which spares the GL driver (tens of
-    // MB with a software one): the widget interface's windows are plain raster ones (no
-    // QOpenGLWidget or QQuickWidget in them), and the QML interface's windows draw with Qt Quick's
-    // software renderer (its views use no shader effects) unless QT_QUICK_BACKEND chooses one.
-    // Where Quick windows draw with GL they share with a context made before them.
-    if (Utils::getInstance()->widgetInterface())
-        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    else if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+    // MB with a software one): widget windows (the widget interface's, and the menus and dialogs
+    // of both) are plain raster ones (no QOpenGLWidget or QQuickWidget in them), and the QML
+    // interface's windows draw with Qt Quick's software renderer (its views use no shader effects)
+    // unless QT_QUICK_BACKEND chooses one. Where Quick windows draw with GL they share with a
+    // context made before them.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    if (!Utils::getInstance()->widgetInterface() && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     if (quickWindowsDrawWithGl()) {
         qputenv("QSG_RENDER_LOOP", "threaded");
