@@ -5,7 +5,9 @@
 // remembered with "自动登录", a second start (widget interface) logs in with it and keeps the
 // password in the keyring, and the measured start logs in by itself. Once the directory is stored
 // the bench waits a few seconds, reads the resident size (VmRSS) and the process's CPU time over
-// the idle stretch (default 60 s). Three runs per interface, min / median / max.
+// the idle stretch (default 60 s). The measured start is sampled every 5 ms: the time to the first
+// window shown, and from the log-in's end to the main window shown. Three runs per interface,
+// min / median / max.
 // With a second program folder (ekvo and its libraries of an older build), each run measures the
 // older program right before this one, so the two figures share the machine's load.
 //
@@ -48,6 +50,8 @@ struct IdleFigures
     double rssMb = -1; // after the directory is stored and the program settled
     double rssEndMb = -1; // after the idle stretch
     double cpuPercent = -1; // of one core, over the idle stretch
+    double firstWindowS = -1; // from the process's start to its first window shown
+    double loggedInToMainS = -1; // from the log-in's end to the main window shown
 };
 
 // Turns the event loop for that long, whatever happens.
@@ -103,7 +107,9 @@ public:
         config.setValue(QStringLiteral("model/showwidget"), widget);
     }
 
-    bool start()
+    bool start() { return launch() && EkTest::waitUntil([&] { return state().contains(QStringLiteral("logined")); }, kStartMs); }
+
+    bool launch()
     {
         QProcessEnvironment environment = EkTest::childEnvironment(m_dir.path() + QStringLiteral("/home"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -115,8 +121,20 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start(m_program, { QStringLiteral("--profile"), m_dir.path() + QStringLiteral("/home") });
-        return m_process.waitForStarted(kStartMs)
-            && EkTest::waitUntil([&] { return state().contains(QStringLiteral("logined")); }, kStartMs);
+        return m_process.waitForStarted(kStartMs);
+    }
+
+    // The windows the program reported shown since the hook file was that long, by object name, in
+    // order.
+    QStringList shownWindows(int since) const
+    {
+        QStringList shown;
+        for (const QString &line : events().mid(since).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (event.value(QStringLiteral("event")).toString() == QLatin1String("shown"))
+                shown << event.value(QStringLiteral("object")).toString();
+        }
+        return shown;
     }
 
     bool quit()
@@ -219,10 +237,33 @@ IdleFigures measureOnce(const DevServerProcess &standIn, const QString &program,
         return figures;
     }
     run.configure(standIn, widget);
-    if (!run.start()) {
+    // The start sampled every 5 ms: the first window shown, the log-in's end, the main window shown.
+    const QString mainWindow = widget ? QStringLiteral("widgetMainWindow") : QStringLiteral("mainView");
+    const int earlierEvents = run.events().size();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    if (!run.launch()) {
         out << "could not start " << program << Qt::endl;
         return figures;
     }
+    qint64 loggedInMs = -1;
+    qint64 mainMs = -1;
+    while (mainMs < 0 && sinceStart.elapsed() < kStartMs && run.running()) {
+        const QStringList shown = run.shownWindows(earlierEvents);
+        const qint64 now = sinceStart.elapsed();
+        if (figures.firstWindowS < 0 && !shown.isEmpty())
+            figures.firstWindowS = now / 1000.0;
+        if (loggedInMs < 0 && run.loggedIn())
+            loggedInMs = now;
+        if (loggedInMs >= 0 && shown.contains(mainWindow))
+            mainMs = now;
+        idleFor(5);
+    }
+    if (mainMs < 0) {
+        out << "no main window after the log-in: " << run.events() << Qt::endl;
+        return figures;
+    }
+    figures.loggedInToMainS = (mainMs - loggedInMs) / 1000.0;
     const bool stored = EkTest::waitUntil([&] { return run.loggedIn() && run.storedEmployees() >= employees; }, 120000);
     if (!stored) {
         out << "no log-in or directory (" << run.storedEmployees() << " stored): " << run.events() << Qt::endl;
@@ -299,14 +340,14 @@ int main(int argc, char *argv[])
     }
     out << employees << " employees, " << idleSeconds << " s idle, " << kRuns
         << " runs, min / median / max\n| program | interface | RSS after log-in, MB | RSS after idle, MB | CPU, % of "
-           "one core |\n|---|---|---|---|---|\n";
+           "one core | start to first window, s | log-in to main window, s |\n|---|---|---|---|---|---|---|\n";
     out.flush();
     bool measured = true;
     const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     for (const bool widget : { true, false }) {
         if (!only.isEmpty() && only != QLatin1String(widget ? "widget" : "qml"))
             continue;
-        QHash<QString, QList<double>> rss, rssEnd, cpu;
+        QHash<QString, QList<double>> rss, rssEnd, cpu, firstWindow, toMain;
         for (int round = 0; round < kRuns; ++round) {
             for (const Program &program : qAsConst(programs)) {
                 const IdleFigures figures
@@ -314,13 +355,16 @@ int main(int argc, char *argv[])
                 rss[program.label] << figures.rssMb;
                 rssEnd[program.label] << figures.rssEndMb;
                 cpu[program.label] << figures.cpuPercent;
+                firstWindow[program.label] << figures.firstWindowS;
+                toMain[program.label] << figures.loggedInToMainS;
                 measured = measured && figures.cpuPercent >= 0;
             }
         }
         for (const Program &program : qAsConst(programs)) {
             out << "| " << program.label << " | " << (widget ? "widget" : "QML") << " | "
                 << spread(rss[program.label], 1) << " | " << spread(rssEnd[program.label], 1) << " | "
-                << spread(cpu[program.label], 3) << " |\n";
+                << spread(cpu[program.label], 3) << " | " << spread(firstWindow[program.label], 2) << " | "
+                << spread(toMain[program.label], 2) << " |\n";
         }
         out.flush();
     }

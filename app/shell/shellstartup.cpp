@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QOpenGLContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QTranslator>
 #include <QtQml>
@@ -88,14 +90,34 @@ void ShellStartup::prepare(SingleApplication &application)
     QTimer::singleShot(1, &application, SLOT(GlobalInitPlace()));
     static ExitEventProcesser exitEventProcesser;
     application.installNativeEventFilter(&exitEventProcesser);
-    qputenv("QSG_RENDER_LOOP", "threaded");
-    // The QML interface's windows draw with GL from the first one on. The widget interface needs
-    // GL only with its first web page or QML window: its widget windows are plain raster ones (no
-    // QOpenGLWidget or QQuickWidget in them), which spares the GL driver.
-    if (Utils::getInstance()->widgetInterface())
-        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    else
-        shareGlContexts();
+    // Neither interface needs GL before its first web page, which spares the GL driver (tens of
+    // MB with a software one): widget windows (the widget interface's, and the menus and dialogs
+    // of both) are plain raster ones (no QOpenGLWidget or QQuickWidget in them), and the QML
+    // interface's windows draw with Qt Quick's software renderer (its views use no shader effects)
+    // unless QT_QUICK_BACKEND chooses one. Where Quick windows draw with GL they share with a
+    // context made before them.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    if (!Utils::getInstance()->widgetInterface() && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    if (quickWindowsDrawWithGl()) {
+        qputenv("QSG_RENDER_LOOP", "threaded");
+        if (!Utils::getInstance()->widgetInterface())
+            shareGlContexts();
+    } else {
+        // Qt's threaded loop for software-drawn windows hangs when a window is destroyed (the GUI
+        // thread waits for the window's render thread to end, which waits for work): these windows
+        // draw on the GUI thread.
+        qputenv("QSG_RENDER_LOOP", "basic");
+    }
+}
+
+bool ShellStartup::quickWindowsDrawWithGl()
+{
+    // As Qt Quick and Qt WebEngine read it: the backend the program chose, else QT_QUICK_BACKEND.
+    QString backend = QQuickWindow::sceneGraphBackend();
+    if (backend.isEmpty())
+        backend = qEnvironmentVariable("QT_QUICK_BACKEND");
+    return backend.isEmpty() || backend == QLatin1String("rhi");
 }
 
 void ShellStartup::shareGlContexts()
@@ -121,7 +143,10 @@ bool sandboxSwitchIsOurs = false;
 void ShellStartup::webEngineStarting(bool starting, bool asRoot)
 {
     if (starting) {
-        shareGlContexts();
+        // A web view draws with GL only in GL-drawn Quick windows; in software-drawn ones Qt
+        // WebEngine composites in software and needs no context.
+        if (quickWindowsDrawWithGl())
+            shareGlContexts();
         if (asRoot && !qEnvironmentVariableIsSet(DisableSandbox)) {
             qputenv(DisableSandbox, "1");
             sandboxSwitchIsOurs = true;

@@ -16,16 +16,20 @@ public:
     // Qt::AA_ShareOpenGLContexts makes at the application's start): made once, and only when
     // needed, since the first GL context brings in the GL driver (tens of MB with a software one).
     static void shareGlContexts();
-    // Around the making of a web page or profile; the first makes the shared GL context. Chromium refuses its sandbox to root and ends the
+    // Around the making of a web page or profile; the first makes the shared GL context where Quick
+    // windows draw with GL. Chromium refuses its sandbox to root and ends the
     // whole program when its first page or profile is made; it reads the switch that turns the
     // sandbox off only then. As root the switch is in the environment between starting(true) and
     // starting(false) alone, so no program started later (the desktop's opener, a restart, what
     // they start) runs without the sandbox. A switch the user set is left alone.
     static void webEngineStarting(bool starting, bool asRoot);
     // What follows the single-instance decision: resources, font, name and version, style sheet,
-    // the Clipboard QML type, the queued global initialisation, the render loop, and in the QML
-    // interface the shared GL context.
+    // the Clipboard QML type, the queued global initialisation, the render loop, and the windows'
+    // drawing without GL.
     static void prepare(SingleApplication &application);
+    // Whether Quick windows draw with GL: no scene graph backend chosen by the program or by
+    // QT_QUICK_BACKEND (or "rhi"). Read after prepare(), which chooses.
+    static bool quickWindowsDrawWithGl();
     // The program's resource bundles (images, QML views, style sheets); a second call does nothing.
     static void registerResources();
     // Qt's own Chinese texts (file dialogs, standard buttons) from the system's Qt translations;

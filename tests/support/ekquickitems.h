@@ -260,6 +260,24 @@ inline bool saveScreenshot(QQuickWindow *window, const QString &name)
     return true;
 }
 
+// The dark pixels (text, lines) of an item's area as the X server shows its window: what a person
+// sees there, whichever way the window draws.
+inline int darkPixelsShown(QQuickItem *item)
+{
+    if (!item || !item->window())
+        return 0;
+    const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(item->window()->winId(), area.x(), area.y(), area.width(), area.height())
+                             .toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            dark += qGray(shown.pixel(x, y)) < 96;
+    }
+    return dark;
+}
+
 // Clicks the middle of a named item as a test step: a failure when it is missing or hidden.
 inline void click(QQuickWindow *window, const QString &name, Qt::MouseButton button = Qt::LeftButton)
 {

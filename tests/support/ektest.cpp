@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -120,6 +121,21 @@ QStringList readLines(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList glDriversOf(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return { QStringLiteral("unreadable ") + maps.fileName() };
+    static const QRegularExpression driver(QStringLiteral("/(libGLX_\\w+|\\w+_dri)\\.so[.\\d]*$"));
+    QStringList drivers;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QRegularExpressionMatch match = driver.match(QString::fromUtf8(line));
+        if (match.hasMatch() && !drivers.contains(match.captured(1)))
+            drivers << match.captured(1);
+    }
+    return drivers;
 }
 
 QString writeRecordingStub(const QString &path)

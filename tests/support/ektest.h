@@ -48,6 +48,10 @@ bool waitForThread(QThread *thread, int timeoutMs);
 // The lines of a text file (UTF-8, empty lines left out); none when it cannot be read.
 QStringList readLines(const QString &path);
 
+// The GL drivers a process has loaded (the vendor's GLX library, a DRI driver), from its memory
+// map; "unreadable ..." when the map cannot be read.
+QStringList glDriversOf(qint64 pid);
+
 // Writes an executable shell script at path that appends its arguments, each in brackets, as one
 // line "args:[a][b]..." to path + ".record"; the path.
 QString writeRecordingStub(const QString &path);

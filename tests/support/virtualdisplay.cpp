@@ -6,12 +6,14 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char **environ;
 
@@ -78,6 +80,26 @@ bool VirtualDisplay::start(int timeoutMs)
     qputenv("DISPLAY", m_display.toLatin1());
     qputenv("QT_QPA_PLATFORM", "xcb");
     return true;
+}
+
+bool paintOverWindow(quintptr window, const QRect &rect)
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    bool painted = !xcb_connection_has_error(connection);
+    if (painted) {
+        const xcb_gcontext_t context = xcb_generate_id(connection);
+        const uint32_t black = 0;
+        xcb_create_gc(connection, context, xcb_window_t(window), XCB_GC_FOREGROUND, &black);
+        const xcb_rectangle_t area { qint16(rect.x()), qint16(rect.y()), quint16(rect.width()), quint16(rect.height()) };
+        xcb_poly_fill_rectangle(connection, xcb_window_t(window), context, 1, &area);
+        xcb_free_gc(connection, context);
+        // Done once the server answered a request sent after them.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        painted = !xcb_connection_has_error(connection);
+    }
+    xcb_disconnect(connection);
+    return painted;
 }
 
 QString screenshotPath(const QString &fileName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <sys/types.h>
 
@@ -27,6 +28,12 @@ private:
     QString m_display;
     QString m_error;
 };
+
+// Fills a rectangle of an X window (in its own coordinates) with black on the X server, through a
+// connection of its own and unknown to the window, which is not told (no Expose): as a window
+// closed over it leaves its pixels there until the window hears it was uncovered. False when the
+// server could not be reached.
+bool paintOverWindow(quintptr window, const QRect &rect);
 
 // Where window tests save their screenshots: EKVO_SCREENSHOT_DIR (the build folder's
 // screenshots/, created), else the working directory.

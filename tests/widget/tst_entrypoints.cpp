@@ -417,6 +417,20 @@ private slots:
         QVERIFY(saveScreenshot(MainWindowSteps::mainWindow(), QStringLiteral("entrypoints-widget-workgroups.png")));
     }
 
+    // The catalogue's web application: its window loads the stand-in's page and draws it.
+    void webApplicationShowsItsPage()
+    {
+        clickAppTile(QStringLiteral("企业主页"));
+        QQuickWindow *web = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((web = qobject_cast<QQuickWindow *>(shownWindow(QStringLiteral("webAppView")))), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(web, QStringLiteral("webStatus")), QString("企业主页"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::darkPixelsShown(EkTest::windowItem(web, QStringLiteral("webView"))) > 200, kWaitMs);
+        QVERIFY(saveScreenshot(web, QStringLiteral("entrypoints-widget-web-application.png")));
+        closeWindow(web);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(QStringLiteral("webAppView")), kWaitMs);
+        MainWindowSteps::mainWindow()->activateWindow();
+    }
+
     // Tab bars mark the chosen tab as the calendar marks its chosen day: darker, on the skin's blue.
     void tabBarsMarkTheChosenTab_data()
     {

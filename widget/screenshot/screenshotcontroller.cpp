@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QQuickWindow>
 
 ScreenShotController::ScreenShotController(QObject *parent)
     : QObject(parent)
@@ -30,6 +32,19 @@ void ScreenShotController::setFullScreen(QPixmap *picture)
 QPixmap *ScreenShotController::getFullScreen() const
 {
     return m_fullScreen;
+}
+
+bool ScreenShotController::repaintWhole(QQuickWindow *window) const
+{
+    if (!window || !window->isExposed())
+        return false;
+    // As the window system asks when it uncovers a window: Qt Quick then puts all of it on the
+    // screen. An update alone would do for a GL-drawn window, which draws whole frames; the
+    // software renderer puts only what changed in the scene.
+    QExposeEvent uncovered(QRegion(QRect(QPoint(), window->size())));
+    QGuiApplication::sendEvent(window, &uncovered);
+    window->update();
+    return true;
 }
 
 QString ScreenShotController::chooseDir()

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QUrl>
 
+class QQuickWindow;
+
 // The screen picture behind the QML capture view: the image provider "screen" hands each grab
 // here; the view's rectangle is cut out of the same picture and written to a file.
 class ScreenShotController : public QObject, public EkSingleton<ScreenShotController>
@@ -20,6 +22,12 @@ public:
     // Takes ownership; the picture held before is freed.
     void setFullScreen(QPixmap *picture);
     QPixmap *getFullScreen() const;
+
+    // Puts the whole window on the screen again, where another window (a menu just closed) may
+    // have left its pixels before the window system told the window; the window's frameSwapped
+    // follows (at once where it draws in software). False when the window is not on the screen:
+    // no frame follows.
+    Q_INVOKABLE bool repaintWhole(QQuickWindow *window) const;
 
     Q_INVOKABLE QString chooseDir();
     // The written file's URL; an empty list when no grab is held or the file could not be written.

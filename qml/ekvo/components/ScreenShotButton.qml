@@ -54,7 +54,8 @@ Text {
     // The screen is grabbed once what covered it is gone: the window hidden for the capture and
     // the menu the capture may have been started from. What lay beneath is repainted by its own
     // program, which tells no one when it is done, so the grab waits a moment; a window that
-    // stays draws one frame more, after the menu went, and the grab follows that frame.
+    // stays puts itself whole on the screen again, after the menu went, and the grab follows that
+    // frame.
     Timer {
         id: grabLater
         interval: 300
@@ -69,7 +70,8 @@ Text {
                 shotButton.grabScreen()
             }
             window.frameSwapped.connect(drawn)
-            window.update()
+            if (!screenshotcontroller.repaintWhole(window))
+                drawn()
         }
     }
 

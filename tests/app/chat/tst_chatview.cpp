@@ -822,11 +822,14 @@ private slots:
         QQuickWindow *viewer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((viewer = EkTest::shownWindow("pictureViewer")) && viewer->isExposed(), kWaitMs);
         QCOMPARE(viewer->property("recordId").toInt(), picture);
-        // The picture shown: the full one once the viewer fetched it.
+        // The picture shown: the full one once the viewer fetched it. Till then the record's
+        // picture is the thumbnail, which the viewer shows meanwhile.
         const auto shownFile = [picture] {
             const QString shown = ChatController::getInstance()->getImageFileInfo(picture).toMap().value("filepath").toString();
             return QFileInfo(shown.startsWith("file:") ? QUrl(shown).toLocalFile() : shown);
         };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ChatController::getInstance()->getImageFileInfo(picture).toMap().value("imagetype").toInt(), 0, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(QUrl(viewer->property("shown").toString()).toLocalFile(), shownFile().absoluteFilePath(), kWaitMs);
         QVERIFY(shownFile().isFile());
 
@@ -918,6 +921,38 @@ private slots:
         QVERIFY(grabbed.save(EkTest::screenshotPath("chatview-capture-under-menu.png")));
         QVERIFY(beneath.save(EkTest::screenshotPath("chatview-capture-before-menu.png")));
         QVERIFY2(sameShare(grabbed, beneath) > 0.8, qPrintable(QString::number(sameShare(grabbed, beneath))));
+        capture->close();
+        QTRY_VERIFY(!EkTest::shownWindow("screenShotView"));
+    }
+
+    // The window that stays for the capture puts itself whole on the screen before the grab: what
+    // another window left on it and the window was not told of yet (a menu closed a moment ago)
+    // is not in the frozen screen.
+    void captureShowsTheWindowAsItDraws()
+    {
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        // The title bar: nothing there moves or changes.
+        const QRect titleBar(0, 0, 200, 40);
+        const QImage drawn = chat->grabWindow().copy(titleBar);
+        const QRect onScreen = titleBar.translated(chat->geometry().topLeft());
+        // Painted over until it stays so across a frame of the window: an expose still on its way
+        // from an earlier step would put the window there again.
+        const auto paintedOver = [&] {
+            if (!EkTest::paintOverWindow(chat->winId(), titleBar))
+                return false;
+            EkTest::waitForLayout(chat);
+            const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(onScreen);
+            return sameShare(shown, drawn) < 0.2;
+        };
+        QVERIFY(QTest::qWaitFor(paintedOver, kWaitMs));
+        click(chat, "screenshotButton");
+        QQuickWindow *capture = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((capture = EkTest::shownWindow("screenShotView")) && capture->isExposed(), kWaitMs);
+        QTRY_COMPARE(windowItem(capture, "shotBackground")->property("status").toInt(), 1);
+        const QImage grabbed = ScreenShotController::getInstance()->getFullScreen()->toImage().copy(onScreen);
+        QVERIFY(grabbed.save(EkTest::screenshotPath("chatview-capture-painted-over.png")));
+        QVERIFY2(sameShare(grabbed, drawn) > 0.8, qPrintable(QString::number(sameShare(grabbed, drawn))));
         capture->close();
         QTRY_VERIFY(!EkTest::shownWindow("screenShotView"));
     }

@@ -212,6 +212,7 @@ private slots:
     {
         QQuickWindow *picker = openFromAlicesChat("faceButton", "facePicker");
         QVERIFY(picker);
+        screenshot(picker, "qmlchatpeers-a-emoticon-picker.png");
         QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
         QTRY_COMPARE(text(alicesChat(), "chatInput"), QString("^wx^"));
         EkTest::windowItem(alicesChat(), "chatInput")->setProperty("text", "^wx^ 你好");
@@ -246,7 +247,9 @@ private slots:
 
         // "复制" of the bubble: the text with its sign, as A typed it.
         QGuiApplication::clipboard()->clear();
-        // One right click, so one menu (a QTRY_VERIFY would click again on each of its checks).
+        // One right click, so one menu (a QTRY_VERIFY would click again on each of its checks), in
+        // the chat window active again: the picker, active till it hid, gave the focus away.
+        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
         QVERIFY(QTest::qWaitFor([&] { return EkTest::clickItem(alicesChat(), bubbleOf(), Qt::RightButton); }, kWaitMs));
         QVERIFY(EntryPointSteps::poppedUpMenu());
         QVERIFY(EntryPointSteps::poppedUpMenu()->grab().save(EkTest::screenshotPath("qmlchatpeers-a-menu.png")));

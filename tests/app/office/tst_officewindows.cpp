@@ -448,12 +448,18 @@ private slots:
     // The catalogue's web application opens in the program's web window and loads its page.
     void webApplicationLoadsItsPage()
     {
+        // The interface draws without GL: no GL driver is loaded before the first web page.
+        const QStringList drivers = EkTest::glDriversOf(QCoreApplication::applicationPid());
+        QVERIFY2(drivers.isEmpty(), qPrintable(drivers.join(' ')));
         QQuickWindow *web = openApplication("企业主页", "webAppView");
         QVERIFY(web);
         QCOMPARE(text(web, "windowTitle"), QString("企业主页"));
         QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("企业主页"), kWaitMs);
         QVERIFY(!shown(web, "webProblem"));
         QVERIFY(m_server.control("site-pages").value("served").toInt() >= 1);
+        // The page's heading and text are drawn in the window.
+        QQuickItem *page = EkTest::windowItem(web, "webView");
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::darkPixelsShown(page) > 200, kWaitMs);
         screenshot(web, "office-web-application.png");
         web->close();
         QTRY_VERIFY(!window("webAppView"));

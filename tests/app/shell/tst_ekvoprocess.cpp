@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -152,22 +151,6 @@ private:
     QList<QProcess *> m_processes;
 };
 
-// The GL drivers a process has loaded: the vendor's GLX library, a DRI driver.
-QStringList glDriversOf(qint64 pid)
-{
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly))
-        return { "unreadable " + maps.fileName() };
-    static const QRegularExpression driver(QStringLiteral("/(libGLX_\\w+|\\w+_dri)\\.so[.\\d]*$"));
-    QStringList drivers;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QRegularExpressionMatch match = driver.match(QString::fromUtf8(line));
-        if (match.hasMatch() && !drivers.contains(match.captured(1)))
-            drivers << match.captured(1);
-    }
-    return drivers;
-}
-
 bool isShown(const QJsonObject &event, const QString &object)
 {
     return event.value("event") == "shown" && event.value("object") == object;
@@ -252,7 +235,7 @@ private slots:
         QCOMPARE(started.value("interface").toString(), QString("widget"));
         QVERIFY(!folder.waitFor([](const QJsonObject &e) { return isShown(e, "loginWindow"); }).isEmpty());
         // The widget interface makes no GL context before a web page or QML window needs one.
-        QVERIFY2(glDriversOf(pid).isEmpty(), qPrintable(glDriversOf(pid).join(' ')));
+        QVERIFY2(EkTest::glDriversOf(pid).isEmpty(), qPrintable(EkTest::glDriversOf(pid).join(' ')));
         QVERIFY(QFile::exists(folder.configFile()));
         QVERIFY(QFile::exists(folder.root() + "/data/ekvo.db"));
         const QString server = started.value("server").toString();

@@ -76,6 +76,17 @@ private:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    // The process id of the client last started in an interface.
+    static qint64 clientPid(const ScriptRun &run, const QString &interface)
+    {
+        qint64 pid = 0;
+        for (const QJsonObject &event : events(run)) {
+            if (event.value("event").toString() == "started" && event.value("interface").toString() == interface)
+                pid = event.value("pid").toVariant().toLongLong();
+        }
+        return pid;
+    }
+
     static QString output(ScriptRun &run) { return QString::fromUtf8(run.process.readAll()).right(6000); }
 
     // scripts/run with the test's folders and these arguments; its client reports to its hook.
@@ -85,6 +96,8 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("EKVO_TEST_HOOK", run.hook);
         environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        // The program chooses how its windows draw, as on a user's desktop.
+        environment.remove("QT_QUICK_BACKEND");
         run.process.setProcessEnvironment(environment);
         run.process.setProcessChannelMode(QProcess::MergedChannels);
         run.process.start("bash",
@@ -247,6 +260,9 @@ private slots:
         // So does the restarted client, to the stand-in that stayed.
         QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(output(m_first)), StartMs);
         QCOMPARE(m_first.process.state(), QProcess::Running);
+        // Logged in, the QML interface draws without GL: no GL driver until a web page.
+        const QStringList drivers = EkTest::glDriversOf(clientPid(m_first, "qml"));
+        QVERIFY2(drivers.isEmpty(), qPrintable(drivers.join(' ')));
         quitClient(m_first);
         endedCleanly(m_first, runMark());
     }

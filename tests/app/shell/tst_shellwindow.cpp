@@ -85,7 +85,10 @@ private slots:
         QCOMPARE(QCoreApplication::applicationVersion(), QString("5.6.20170118"));
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
         QVERIFY(application()->styleSheet().contains("myMessageBox"));
-        QCOMPARE(qgetenv("QSG_RENDER_LOOP"), QByteArray("threaded"));
+        // GL-drawn Quick windows render on threads of their own; the QML interface's software-drawn
+        // ones on the GUI thread, where the software renderer's own threads hang.
+        QCOMPARE(ShellStartup::quickWindowsDrawWithGl(), widgetInterface());
+        QCOMPARE(qgetenv("QSG_RENDER_LOOP"), QByteArray(widgetInterface() ? "threaded" : "basic"));
         QQmlComponent component(application()->engine());
         component.setData("import CustomControls 1.0\nClipboard {}", QUrl());
         QScopedPointer<QObject> clipboard(component.create());
