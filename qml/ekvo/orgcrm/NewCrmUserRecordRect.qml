@@ -75,9 +75,22 @@ Item {
         md5list = md5s.slice()
     }
 
+    // An appointment the date check cannot read (the empty mask aside) is refused and becomes now;
+    // false then. Asked when the typing ends, never on each digit: typing over a readable time may
+    // pass through one that is not ("2" over the "1" of 19:30 gives 29:30).
+    function settleRuntime() {
+        if (runtime.replace(/[^0-9]/g, "") === "" || core.verifyDate(runtime, "") !== 1)
+            return true
+        show("设置时间格式错误")
+        runtime = now()
+        return false
+    }
+
     // The checks of a save (the register's): a chosen reminder already past is unticked, and its
     // text shown with any other refusal; false when the record may not be saved.
     function checkSave(crmuserid, isNew) {
+        if (!settleRuntime())
+            return false
         var checked = orgcrmrelatedcontroller.checkOrgCrmMsgSave(crmuserid, runtime, warnlist(), isNew)
         for (var i = 0; i < warnMinutes.length; ++i)
             warnBox(i).checked = checked.warnlist[i]
@@ -167,12 +180,9 @@ Item {
                 selectByMouse: true
                 inputMask: "0000-00-00 00:00:00;_"
                 text: editor.now()
-                onTextChanged: {
-                    if (text.replace(/[^0-9]/g, "") === "" || core.verifyDate(text, "") !== 1)
-                        return
-                    editor.show("设置时间格式错误")
-                    text = editor.now()
-                }
+                // Enter, or the focus gone (also with blanks left, where no editingFinished comes).
+                onEditingFinished: editor.settleRuntime()
+                onActiveFocusChanged: if (!activeFocus) editor.settleRuntime()
             }
         }
         Row {

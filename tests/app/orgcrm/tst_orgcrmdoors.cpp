@@ -234,6 +234,85 @@ private slots:
         QCOMPARE(OrgCrmRelatedController::getInstance()->getOrgCrmMsgWarnList(packid), QVariantList({ 5 }));
     }
 
+    // The appointment typed over digit by digit from a time set first: a digit typed over may
+    // pass through a time that cannot be (a "2" over "19" gives hour 29), and the field keeps what
+    // is typed while the typing goes on. A time still unreadable when the typing ends (a click on
+    // to the address, or the save) is refused and the field shows now; the save sends nothing.
+    void recordTimeTypedOverKeepsWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("typed"); // one after the other, each from the field's start
+        QTest::addColumn<bool>("saved");        // the typing ends with Alt+S, not a click on
+        QTest::addColumn<QString>("kept");      // empty: refused, the field shows now
+        const QString evening = QStringLiteral("2030-06-15 19:30:00");
+        const QString impossible = QStringLiteral("2030-06-15 29:00:00");
+        QTest::newRow("20:05 over 19:30") << evening << QStringList { "2030-06-15 20:05:00" } << false
+                                          << "2030-06-15 20:05:00";
+        QTest::newRow("09:00 over 23:59") << "2030-06-15 23:59:00" << QStringList { "2030-06-16 09:00:00" } << false
+                                          << "2030-06-16 09:00:00";
+        QTest::newRow("31 Jan over 28 Feb") << "2030-02-28 10:00:00" << QStringList { "2030-01-31 10:00:00" } << false
+                                            << "2030-01-31 10:00:00";
+        QTest::newRow("28 Feb over 31 Jan") << "2030-01-31 10:00:00" << QStringList { "2030-02-28 10:00:00" } << false
+                                            << "2030-02-28 10:00:00";
+        QTest::newRow("29:00 then corrected") << evening << QStringList { impossible, "2030-06-15 20:00:00" } << false
+                                              << "2030-06-15 20:00:00";
+        QTest::newRow("29:00 left") << evening << QStringList { impossible } << false << QString();
+        QTest::newRow("29:00 saved") << evening << QStringList { impossible } << true << QString();
+    }
+
+    void recordTimeTypedOverKeepsWhatIsTyped()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, typed);
+        QFETCH(bool, saved);
+        QFETCH(QString, kept);
+        const char *const window = "newVisitingClientsRecordView";
+        const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        MainWindowSteps::clickTab(2);
+        QVERIFY(MainWindowSteps::expandTreeRow(customerGroup(), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(firstCustomerRow().isValid(), kWaitMs);
+        treeMenuEntry(firstCustomerRow, QStringLiteral("添加记录"));
+        QQuickWindow *editor = waitForWindow(window);
+        QVERIFY(editor);
+        auto closeEditor = qScopeGuard([window] {
+            if (QQuickWindow *open = EkTest::shownWindow(window))
+                EkTest::clickNamed(open, "crmRecordCancel");
+        });
+        // The field starts as now: here, the start.
+        QQuickItem *field = EkTest::windowItem(editor, "crmRecordRunTime");
+        QVERIFY(field);
+        QVERIFY(field->setProperty("text", start));
+        for (const QString &time : typed) {
+            typeOver(editor, "crmRecordRunTime", time);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(text(editor, "crmRecordRunTime"), time);
+            QVERIFY(!shown(editor, "alert"));
+        }
+        const QDateTime before = QDateTime::fromString(QDateTime::currentDateTime().toString(format), format);
+        if (saved) {
+            QTest::keyClick(editor, Qt::Key_S, Qt::AltModifier);
+        } else {
+            QVERIFY(EkTest::clickItem(editor, EkTest::windowItem(editor, "crmRecordAddress")));
+            QTRY_VERIFY(!field->hasActiveFocus());
+        }
+        if (!kept.isEmpty()) {
+            QCOMPARE(text(editor, "crmRecordRunTime"), kept);
+            QVERIFY(!shown(editor, "alert"));
+        } else {
+            QTRY_VERIFY(shown(editor, "alert") && text(editor, "alertText") == QStringLiteral("设置时间格式错误"));
+            const QDateTime now = QDateTime::fromString(text(editor, "crmRecordRunTime"), format);
+            QVERIFY2(now >= before && now <= QDateTime::currentDateTime(), qPrintable(text(editor, "crmRecordRunTime")));
+            QVERIFY(EkTest::shownWindow(window));
+        }
+        screenshot(editor,
+            QStringLiteral("orgcrm-doors-record-time-%1.png")
+                .arg(QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression("[^0-9A-Za-z]+"), "-")));
+        click(editor, "crmRecordCancel");
+        QTRY_VERIFY(!EkTest::shownWindow(window));
+        QCOMPARE(ProgramSteps::count("select count(*) from orgcrmmsg where msgcontent = ?", { "[空记录]" }), 0);
+    }
+
     // The label picker keeps one new label at a time.
     void labelPickerTakesOneNewLabelAtATime()
     {
