@@ -436,6 +436,9 @@ Item {
                 x: Screen.width * 0.7
                 y: (Screen.height - height) / 2
                 color: "#54b3e1"
+                // Hidden, it keeps no text cursor blinking: the caret's timer woke the idle
+                // program twice a second. Shown again, the focused field takes the keys back.
+                onVisibleChanged: if (!visible) contentItem.focus = false
 
                 LoginView {
                     id: loginView

@@ -156,10 +156,21 @@ private slots:
     {
         QSignalSpy loaded(org(), &OrgArchController::loadCompleteResult);
         screenshot(qmlLoginWindow(), "loginview.png");
-        QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
+        // The password typed into its field and sent with Enter, so the field keeps the keys.
+        QSignalSpy answers(org(), &OrgArchController::loginOrgResult);
+        type(qmlLoginWindow(), "accountField", kPhone + "@1001");
+        type(qmlLoginWindow(), "passwordField", kPassword);
+        click(qmlLoginWindow(), "passwordField");
+        QTRY_VERIFY(item(qmlLoginWindow(), "passwordField")->property("cursorVisible").toBool());
+        QTest::keyClick(qmlLoginWindow(), Qt::Key_Return);
+        QVERIFY(answers.count() || answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
         QVERIFY(loaded.count() || loaded.wait(kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(employeeRows() >= 300, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!qmlLoginWindow()->isVisible(), kWaitMs);
+        // The hidden log-in window blinks no caret: its timer woke the idle program twice a second.
+        for (const char *field : { "accountField", "passwordField" })
+            QVERIFY2(!item(qmlLoginWindow(), field)->property("cursorVisible").toBool(), field);
         QVERIFY(LoginController::getInstance()->getLogined());
         QCOMPARE(LoginController::getInstance()->getAccount().value(0).toMap().value("userid").toString(), kPhone + "@1001");
         QCOMPARE(Utils::getInstance()->readConfig("lastorgid", "login").toString(), QString("1001"));
