@@ -7,6 +7,7 @@
 #include "ekglobal.h"
 #include "ekvnc.h"
 #include "eklog.h"
+#include "keyring.h"
 #include "logincontroller.h"
 #include "loginwindow.h"
 #include "mymessagebox.h"
@@ -23,6 +24,9 @@
 #include <QTimer>
 
 namespace {
+
+// How long an ending program waits for the keyring to keep what it was given.
+const int KeyringFinishMs = 10000;
 
 void leaveLibrarySession()
 {
@@ -102,6 +106,8 @@ void CSystemTrayIcon::_endSession(bool isChangeModel)
 
 void CSystemTrayIcon::_handOver(const char *program, const QStringList &arguments)
 {
+    // The next copy reads the remembered password this one may still be storing.
+    Keyring::finishWrites(KeyringFinishMs);
     // The successor must find no running copy.
     if (auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance()))
         application->releaseInstance();
@@ -178,6 +184,7 @@ void CSystemTrayIcon::slot_onQuit()
     if (!_transfersMayEnd())
         return;
     _endSession(false);
+    Keyring::finishWrites(KeyringFinishMs);
     EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
     QCoreApplication::quit();
 }

@@ -2,6 +2,8 @@
 
 #include "eklog.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <qt5keychain/keychain.h>
@@ -12,6 +14,8 @@ const int Keyring::AnswerWaitMs = 5000;
 namespace {
 
 QAtomicInt unavailable;
+// Writes and removals started and not yet ended.
+int unfinishedWrites = 0;
 
 Keyring::Result resultOf(QKeychain::Job *job, const char *operation)
 {
@@ -72,8 +76,12 @@ void run(QKeychain::Job *job, const char *operation, QObject *context, const Key
         }, Qt::QueuedConnection);
         return;
     }
-    if (timed)
+    if (timed) {
         deadline->start(Keyring::AnswerWaitMs);
+    } else {
+        ++unfinishedWrites;
+        QObject::connect(job, &QKeychain::Job::finished, [] { --unfinishedWrites; });
+    }
     job->start();
 }
 
@@ -87,6 +95,24 @@ QString Keyring::unavailableReason()
 void Keyring::forgetUnavailable()
 {
     unavailable.storeRelaxed(0);
+}
+
+bool Keyring::finishWrites(int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    if (unfinishedWrites > 0) {
+        QEventLoop wait;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &wait, [&] {
+            if (unfinishedWrites == 0 || deadline.hasExpired())
+                wait.quit();
+        });
+        check.start(20);
+        wait.exec();
+    }
+    if (unfinishedWrites > 0)
+        EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("Keyring: %1 writes unfinished").arg(unfinishedWrites));
+    return unfinishedWrites == 0;
 }
 
 void Keyring::read(const QString &key, QObject *context, const Done &done)

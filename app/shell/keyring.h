@@ -36,4 +36,8 @@ public:
     static void write(const QString &key, const QString &secret, QObject *context = nullptr, const Done &done = Done());
     // Ok also when there was nothing to remove.
     static void remove(const QString &key, QObject *context = nullptr, const Done &done = Done());
+    // Runs the event loop until every write and removal started has ended, or at most waitMs: a
+    // program about to end (or to hand over to its next copy) lets the keyring keep what it was
+    // given. False when some are still going.
+    static bool finishWrites(int waitMs);
 };

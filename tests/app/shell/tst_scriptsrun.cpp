@@ -21,6 +21,8 @@ struct ScriptRun
     // The client's folder: the run's own, or clients/NAME in it for a second client.
     QString client;
     QProcess process;
+    // Everything the script and its clients printed so far.
+    QByteArray printed;
 };
 } // namespace
 
@@ -87,12 +89,23 @@ private:
         return pid;
     }
 
-    static QString output(ScriptRun &run) { return QString::fromUtf8(run.process.readAll()).right(6000); }
+    static QString output(ScriptRun &run)
+    {
+        run.printed += run.process.readAll();
+        return QString::fromUtf8(run.printed).right(6000);
+    }
+
+    // What a failed wait for the stand-in shows: what the run printed and the stand-in's log.
+    QString report(ScriptRun &run) const
+    {
+        return QStringLiteral("run:\n%1\nstand-in:\n%2").arg(output(run), standInLog().right(3000));
+    }
 
     // scripts/run with the test's folders and these arguments; its client reports to its hook.
     void startRun(ScriptRun &run, const QStringList &arguments = {})
     {
         QFile::remove(run.hook);
+        run.printed.clear();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("EKVO_TEST_HOOK", run.hook);
         environment.remove("DBUS_SESSION_BUS_ADDRESS");
@@ -225,11 +238,13 @@ private:
 
         startRun(m_first);
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), QStringList { "widget" }, StartMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 1, qPrintable(output(m_first)), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 1, qPrintable(report(m_first)), StartMs);
         QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_first), StartMs);
     }
 
 private slots:
+    void initTestCase() { m_dir.setAutoRemove(!qEnvironmentVariableIsSet("EKVO_KEEP_TEST_HOME")); }
+
     void init()
     {
         QVERIFY(m_dir.isValid());
@@ -258,7 +273,7 @@ private slots:
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml" }), StartMs);
         // So does the restarted client, to the stand-in that stayed.
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(output(m_first)), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(report(m_first)), StartMs);
         QCOMPARE(m_first.process.state(), QProcess::Running);
         // Logged in, the QML interface draws without GL: no GL driver until a web page.
         const QStringList drivers = EkTest::glDriversOf(clientPid(m_first, "qml"));
@@ -278,12 +293,12 @@ private slots:
         setAutoLogin(m_first, false);
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml" }), StartMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(output(m_first)), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(report(m_first)), StartMs);
         QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_first), StartMs);
         setAutoLogin(m_first, false);
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml", "widget" }), StartMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 3, qPrintable(output(m_first)), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 3, qPrintable(report(m_first)), StartMs);
         quitClient(m_first);
         endedCleanly(m_first, runMark());
     }
@@ -310,14 +325,14 @@ private slots:
         startRun(m_second, { "--second-client", "wangfang" });
         QTRY_COMPARE_WITH_TIMEOUT(started(m_second), QStringList { "widget" }, StartMs);
         const QString loggedIn = QStringLiteral("orglogin ekid=10002 result=0");
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1, qPrintable(output(m_second)), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1, qPrintable(report(m_second)), StartMs);
         QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_second), StartMs);
 
         // The first client goes; the stand-in stays for the second, which restarts and logs in again.
         quitClient(m_first);
         QCOMPARE(control(m_second, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_second), (QStringList { "widget", "qml" }), StartMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2, qPrintable(output(m_second)), StartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2, qPrintable(report(m_second)), StartMs);
         QCOMPARE(m_first.process.state(), QProcess::Running);
 
         quitClient(m_second);
