@@ -288,6 +288,12 @@ QVariantList GroupTransController::getNextImageList(QString peerEkid, QString ms
     return table ? table->getNextImageFileList(peerEkid, msgID, GroupCategory) : QVariantList();
 }
 
+QVariant GroupTransController::getImageFileInfo(int msgid)
+{
+    FileMsgTableModel *table = files();
+    return table ? QVariant(table->getImageFileMsg(msgid, false, GroupCategory)) : QVariant(QVariantMap());
+}
+
 // ---- files, pictures and voice clips ----
 
 int &GroupTransController::_slots(int msgtype)

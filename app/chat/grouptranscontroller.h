@@ -59,6 +59,9 @@ public:
     Q_INVOKABLE QString getGroupTransEmpName(QList<QString> ekidList);
     Q_INVOKABLE QVariantList getPreImageList(QString peerEkid, QString msgID);
     Q_INVOKABLE QVariantList getNextImageList(QString peerEkid, QString msgID);
+    // The picture of a group record, its attachment row as a map (the picture viewer steps
+    // through them).
+    Q_INVOKABLE QVariant getImageFileInfo(int msgid);
 
     // ---- files, pictures and voice clips ----
     Q_INVOKABLE void sendGroupTransFile(QUrl fileUrl, int msgtype = 3, int second = 0, QList<QString> ekidList = {});

@@ -31,20 +31,31 @@ TreeModel::TreeModel(TreeModel *parent)
     , expand(parent == nullptr)
     , mutex(new QRecursiveMutex)
 {
+    m_serial = ++rootNode->m_lastSerial;
+    rootNode->m_nodes.insert(m_serial, this);
 }
 
 TreeModel::~TreeModel()
 {
     qDeleteAll(childNodes);
     childNodes.clear();
+    rootNode->m_nodes.remove(m_serial);
     delete mutex;
 }
 
 TreeModel *TreeModel::getModel(const QModelIndex &index) const
 {
-    if (index.isValid() && index.internalPointer())
-        return static_cast<TreeModel *>(index.internalPointer());
-    return rootNode;
+    if (!index.isValid())
+        return rootNode;
+    TreeModel *node = rootNode->m_nodes.value(index.internalId());
+    if (!node || node == rootNode || node->row() != index.row())
+        return nullptr;
+    return node;
+}
+
+bool TreeModel::holds(const QModelIndex &index) const
+{
+    return getModel(index) != nullptr;
 }
 
 int TreeModel::row() const
@@ -127,18 +138,18 @@ QModelIndex TreeModel::index(int row, int column, const QModelIndex &parent) con
     const TreeModel *node = parentNodeOf(parent);
     if (!node || row < 0 || column < 0 || row >= node->childNodes.size() || !node->childNodes.at(row))
         return QModelIndex();
-    return createIndex(row, column, node->childNodes.at(row));
+    return createIndex(row, column, node->childNodes.at(row)->m_serial);
 }
 
 QModelIndex TreeModel::parent(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    const TreeModel *node = index.isValid() ? getModel(index) : nullptr;
+    if (!node)
         return QModelIndex();
-    const TreeModel *node = getModel(index);
     TreeModel *up = node->parentNode;
     if (!up || up == this || up == rootNode)
         return QModelIndex();
-    return createIndex(up->row(), 0, up);
+    return createIndex(up->row(), 0, up->m_serial);
 }
 
 int TreeModel::rowCount(const QModelIndex &parent) const
@@ -167,6 +178,8 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
     if (index.row() < 0 || index.column() < 0 || !index.model())
         return QVariant();
     const TreeModel *node = getModel(index);
+    if (!node)
+        return QVariant();
     switch (role) {
     case Qt::DisplayRole: {
         const int key = 2 * index.column() + 1;
@@ -205,7 +218,9 @@ QVariant TreeModel::decoration(const TreeModel *node) const
 
 bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    TreeModel *node = index.isValid() ? getModel(index) : rootNode;
+    TreeModel *node = getModel(index);
+    if (!node)
+        return false;
     if (role == ExpandRole)
         node->expand = value.toBool();
     else if (role == ModelDataRole)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QList>
 #include <QRecursiveMutex>
 #include <QStringList>
@@ -8,10 +9,13 @@
 
 // The item model of the organisation tree and of the selection trees. Every node is itself a
 // TreeModel holding one item-data map keyed by role name; the item-model operations are called
-// on the root object, and an index's internal pointer is its node.
+// on the root object, and an index's internal id is its node's serial number.
 //
 // The tree lock is the root node's recursive mutex: whoever inserts, removes or rewrites nodes or
 // walks the tree holds it for the whole operation. The model itself takes no lock.
+//
+// An index kept past the removal of its row (a view's copy, a value handed back from QML) names no
+// node: the root finds its nodes by serial number, which no later node takes again.
 class TreeModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -58,8 +62,11 @@ public:
     explicit TreeModel(TreeModel *parent = nullptr);
     ~TreeModel() override;
 
-    // The node an index stands for; the root for an index without one.
+    // The node an index stands for; the root for an index without one; null for an index that no
+    // longer names a row (its row removed, or moved, since).
     TreeModel *getModel(const QModelIndex &index) const;
+    // Whether an index still names a row of this tree (an invalid one names the root).
+    bool holds(const QModelIndex &index) const;
     // Position in the parent's children; 0 for a root, -1 when the parent does not list it.
     int row() const;
     bool insertChildren(int position, int count);
@@ -91,6 +98,11 @@ public:
     QRecursiveMutex *mutex;
 
 private:
+    // This node's serial number; the root's nodes by theirs, and the last one given.
+    quintptr m_serial = 0;
+    QHash<quintptr, TreeModel *> m_nodes;
+    quintptr m_lastSerial = 0;
+
     enum PlatformKind { OwnPhone, Ios, Android, Computer, CloudDisk, UnknownDevice };
     static int platformKind(const QString &platform);
     // The node under which rows of parent live; null for an index of a column other than 0.

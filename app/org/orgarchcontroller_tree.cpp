@@ -179,6 +179,8 @@ void OrgArchController::buildTreeModel(QString parentno, QModelIndex parent, int
     OnlineStatController *presence = OnlineStatController::getInstance();
     const int page = qMax(1, currentPage);
     QMutexLocker lock(tree->mutex);
+    if (!tree->holds(parent))
+        return;
     if (tree->rowCount(parent) > 0) {
         m_treeIndexMap.remove(parentno);
         removeChildren(tree, parent);
@@ -255,6 +257,8 @@ void OrgArchController::requestChanges(const QString &parentno)
 
 void OrgArchController::openTreeModel(QString parentno, QModelIndex parent)
 {
+    if (!OrgArchController::orgTree()->holds(parent))
+        return;
     m_loadTarget = 0;
     if (m_syncType != 0) {
         m_curDeptNo = parentno;
@@ -278,6 +282,8 @@ void OrgArchController::clearTreeModel(QString parentno, QModelIndex parent)
 {
     TreeModel *tree = OrgArchController::orgTree();
     QMutexLocker lock(tree->mutex);
+    if (!tree->holds(parent))
+        return;
     removeChildren(tree, parent);
     OnlineStatController::getInstance()->clearOneRecordIndex(parentno);
 }
@@ -289,6 +295,8 @@ void OrgArchController::prePage(QString parentno, QModelIndex parent, int curren
 
 void OrgArchController::nextPage(QString parentno, QModelIndex parent, int currentPage)
 {
+    if (!OrgArchController::orgTree()->holds(parent))
+        return;
     m_loadTarget = 0;
     if (m_syncType != 0) {
         m_treeIndexMap.remove(parentno);
@@ -327,6 +335,8 @@ void OrgArchController::buildSelecctedTreeModel(QString parentno, QModelIndex pa
     GroupTransController *selection = GroupTransController::getInstance();
     const int page = qMax(1, currentPage);
     QMutexLocker lock(tree->mutex);
+    if (!tree->holds(parent))
+        return;
     removeChildren(tree, parent);
     const StoredPage stored = storedPage(this, parentno, m_pageSize, page);
     const PageSlice &slice = stored.slice;
@@ -363,6 +373,8 @@ void OrgArchController::refreshSelectModel()
 
 void OrgArchController::openSelectedTreeModel(QString parentno, QModelIndex parent)
 {
+    if (!OrgArchController::selectedTree()->holds(parent))
+        return;
     m_loadTarget = 1;
     m_selectedPage = 1;
     if (m_syncType != 0) {
@@ -376,17 +388,23 @@ void OrgArchController::clearSelectedTreeModel(QString, QModelIndex parent)
 {
     TreeModel *tree = OrgArchController::selectedTree();
     QMutexLocker lock(tree->mutex);
+    if (!tree->holds(parent))
+        return;
     removeChildren(tree, parent);
 }
 
 void OrgArchController::prePageSelectedTreeModel(QString parentno, QModelIndex parent, int currentPage)
 {
+    if (!OrgArchController::selectedTree()->holds(parent))
+        return;
     buildSelecctedTreeModel(parentno, parent, currentPage);
     m_selectedPage = currentPage;
 }
 
 void OrgArchController::nextPageSelectedTreeModel(QString parentno, QModelIndex parent, int currentPage)
 {
+    if (!OrgArchController::selectedTree()->holds(parent))
+        return;
     m_loadTarget = 1;
     m_selectedPage = currentPage;
     if (m_syncType != 0) {

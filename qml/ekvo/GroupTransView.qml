@@ -4,9 +4,11 @@ import QtQuick.Controls 2.15
 import CustomControls 1.0
 import "components"
 
-// Group sending ("群发"): departments and colleagues ticked on the left, the past group sends and
-// the files uploading on the right, and the text, files, pictures or voice clip to send. The ticks
-// go when the window closes; what was sent keeps its recipients.
+// Group sending ("群发"): colleagues and whole departments ticked in the selection tree on the
+// left, at most 100 (the chosen ones listed below it, a click takes one off), the past group sends
+// and the files uploading on the right, and the text, files, pictures or voice clip to send. The
+// ticks go when the window closes; what was sent keeps its recipients. The records can be deleted
+// one by one or cleared, older ones loaded, and their pictures stepped through in the viewer.
 FramelessWindow {
     id: groupView
     // Opened, the window takes what is typed next.
@@ -14,19 +16,25 @@ FramelessWindow {
 
     property string ownEkid: ""
     property string orgId: ""
-    property var people: []
-    // The organisation's departments: {"deptno", "name"}.
-    property var depts: []
+    // The colleagues ticked, in the order ticked: {"ekid", "name"}; and by ekid, for the ticks.
+    property var picked: []
+    property var chosen: ({})
+    // The departments ticked whole: deptno -> true.
+    property var chosenDepts: ({})
     property int selected: 0
+    // Every stored colleague of the organisation, the user among them.
+    property int allCount: 0
     readonly property int mostPeople: 100
+    readonly property string tooMany: "每次选择人数仅限100人，请重新选择"
     property var records: grouptranscontroller.getGroupTransMsgModel(ownEkid, 0)
     property var uploads: grouptranscontroller.getGroupTransFileModel(ownEkid, 3)
+    property bool moreRecords: false
     // The user agreed to end the uploads with the window.
     property bool closeAgreed: false
 
     objectName: "groupTransView"
     title: "群发"
-    width: 760
+    width: 800
     height: 596
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
@@ -36,6 +44,125 @@ FramelessWindow {
     onBtnMinClicked: groupView.showMinimized()
 
     function load() {
+        orgarchcontroller.refreshSelectModel()
+        allCount = grouptranscontroller.getAllEmpCount()
+        setPicked([])
+        tickDepts({})
+        noteRecords()
+    }
+
+    function noteRecords() {
+        moreRecords = grouptranscontroller.hasMoreRecord()
+    }
+
+    // The colleagues ticked become these; the controller sends to them.
+    function setPicked(list) {
+        var map = {}
+        var ekids = []
+        for (var i = 0; i < list.length; ++i) {
+            map[list[i].ekid] = true
+            ekids.push(list[i].ekid)
+        }
+        picked = list
+        chosen = map
+        selected = grouptranscontroller.getSelectedCount(false, ekids)
+    }
+
+    function tickDepts(map) {
+        var numbers = []
+        for (var key in map) {
+            if (map[key] === true)
+                numbers.push(key)
+        }
+        chosenDepts = map
+        grouptranscontroller.getSelectedDept(false, numbers)
+    }
+
+    function without(ekids) {
+        return picked.filter(function(entry) { return ekids.indexOf(entry.ekid) < 0 })
+    }
+
+    // A colleague's row: ticked within the limit, or taken off when he was. The user himself is
+    // no recipient.
+    function choose(entry) {
+        var ekid = String(entry.contactekid)
+        if (ekid === ownEkid)
+            return
+        if (chosen[ekid] === true) {
+            setPicked(without([ekid]))
+            return
+        }
+        if (picked.length >= mostPeople) {
+            showWarning(tooMany)
+            return
+        }
+        setPicked(picked.concat([{ "ekid": ekid, "name": String(entry.contactname || ekid) }]))
+    }
+
+    // The department's stored colleagues not ticked yet, while there is room.
+    function addWhole(deptno) {
+        var items = orgarchcontroller.getSelectedEmp(deptno) || []
+        var next = picked.slice()
+        var have = {}
+        for (var key in chosen)
+            have[key] = chosen[key]
+        for (var i = 0; i < items.length; ++i) {
+            var ekid = String(items[i].contactekid)
+            if (ekid === ownEkid || have[ekid] === true)
+                continue
+            if (next.length >= mostPeople) {
+                showWarning(tooMany)
+                break
+            }
+            have[ekid] = true
+            next.push({ "ekid": ekid, "name": String(items[i].contactname || ekid) })
+        }
+        setPicked(next)
+    }
+
+    // A department's tick: its own colleagues ticked with it as far as the limit allows, or taken
+    // off with it.
+    function chooseDept(deptno) {
+        var units = {}
+        for (var key in chosenDepts)
+            units[key] = chosenDepts[key]
+        if (units[deptno] === true) {
+            var ekids = (orgarchcontroller.getSelectedEmp(deptno) || []).map(function(item) { return String(item.contactekid) })
+            delete units[deptno]
+            tickDepts(units)
+            setPicked(without(ekids))
+            return
+        }
+        var verdict = orgarchcontroller.canSelectedEmp(deptno, mostPeople - selected)
+        if (verdict === 1) {
+            showWarning(tooMany)
+            return
+        }
+        if (verdict === 2) {
+            showWarning("此部门下无可选人员，请重新选择")
+            return
+        }
+        units[deptno] = true
+        tickDepts(units)
+        addWhole(deptno)
+    }
+
+    // "全选": everybody, when everybody fits in one sending.
+    function chooseAll(on) {
+        if (!on) {
+            clearChoice()
+            return
+        }
+        if (allCount - 1 > mostPeople) {
+            showWarning(tooMany)
+            return
+        }
+        grouptranscontroller.getSelectedDept(true)
+        var units = {}
+        var stored = orgarchcontroller.getAllDeptFromLocal(orgId) || []
+        for (var j = 0; j < stored.length; ++j)
+            units[String(stored[j].deptno)] = true
+        chosenDepts = units
         grouptranscontroller.getSelectedCount(true)
         var all = grouptranscontroller.getSelectedEmpInfoList().list || []
         var others = []
@@ -43,73 +170,17 @@ FramelessWindow {
             if (String(all[i].contactekid) !== ownEkid)
                 others.push({ "ekid": String(all[i].contactekid), "name": String(all[i].contactname) })
         }
-        people = others
-        var units = []
-        var stored = orgarchcontroller.getAllDeptFromLocal(orgId) || []
-        for (var j = 0; j < stored.length; ++j)
-            units.push({ "deptno": String(stored[j].deptno), "name": String(stored[j].name || "") })
-        depts = units
-        selected = grouptranscontroller.getSelectedCount(false, [])
+        setPicked(others)
     }
 
-    // The ticked departments, in the order of the list.
-    property var chosenDepts: ({})
-    function tickedDepts() {
-        var numbers = []
-        for (var i = 0; i < depts.length; ++i) {
-            if (chosenDepts[depts[i].deptno])
-                numbers.push(depts[i].deptno)
-        }
-        return numbers
+    function clearChoice() {
+        tickDepts({})
+        setPicked([])
     }
 
-    // A department ticks or unticks its colleagues with it; one sending goes to at most 100.
-    function chooseDept(deptno, on) {
-        if (on && chosenDepts[deptno] !== true
-                && orgarchcontroller.canSelectedEmp(deptno, mostPeople - selected) === 1) {
-            showWarning("每次选择人数仅限100人，请重新选择")
-            return
-        }
-        var units = {}
-        for (var key in chosenDepts)
-            units[key] = chosenDepts[key]
-        units[deptno] = on
-        chosenDepts = units
-        grouptranscontroller.getSelectedDept(false, tickedDepts())
-        var next = {}
-        for (var ekid in chosen)
-            next[ekid] = chosen[ekid]
-        var members = orgarchcontroller.getEmpFromLocal(orgId, deptno) || []
-        for (var i = 0; i < members.length; ++i) {
-            if (String(members[i].ekid) !== ownEkid)
-                next[String(members[i].ekid)] = on
-        }
-        chosen = next
-        tick(ticked())
-    }
-
-    // The ticked colleagues, in the order of the list.
-    property var chosen: ({})
-    function ticked() {
-        var ekids = []
-        for (var i = 0; i < people.length; ++i) {
-            if (chosen[people[i].ekid])
-                ekids.push(people[i].ekid)
-        }
-        return ekids
-    }
-
-    function choose(ekid, on) {
-        var next = {}
-        for (var key in chosen)
-            next[key] = chosen[key]
-        next[ekid] = on
-        chosen = next
-        tick(ticked())
-    }
-
-    function tick(ekids) {
-        selected = grouptranscontroller.getSelectedCount(false, ekids)
+    function openPicture(recordId, picture) {
+        viewRequests.openImageDisplayWindow(picture, grouptranscontroller.getPreImageList(ownEkid, String(recordId)),
+                                            grouptranscontroller.getNextImageList(ownEkid, String(recordId)))
     }
 
     function showWarning(text) {
@@ -187,33 +258,29 @@ FramelessWindow {
 
     Rectangle {
         id: left
-        width: 230
+        width: 250
         height: parent.height
         color: "#ffffff"
         border.color: "#d6dde3"
+        // Everybody at once only while the whole directory is stored (it is not paged in).
         CheckBox {
             id: all
             objectName: "groupSelectAll"
             x: 8
             y: 6
+            visible: orgarchcontroller.getType() === 0
             text: "全选"
             font.pixelSize: 12
+            checked: groupView.selected > 0 && groupView.selected >= groupView.allCount - 1
             onClicked: {
-                var next = {}
-                for (var i = 0; i < groupView.people.length; ++i)
-                    next[groupView.people[i].ekid] = checked
-                groupView.chosen = next
-                var units = {}
-                for (var j = 0; j < groupView.depts.length; ++j)
-                    units[groupView.depts[j].deptno] = checked
-                groupView.chosenDepts = units
-                grouptranscontroller.getSelectedDept(checked)
-                groupView.tick(groupView.ticked())
+                groupView.chooseAll(checked)
+                // The tick follows the choice, also when it was refused.
+                checked = Qt.binding(function() { return groupView.selected > 0 && groupView.selected >= groupView.allCount - 1 })
             }
         }
         Text {
             objectName: "groupSelectedCount"
-            anchors.right: parent.right
+            anchors.right: clearLink.left
             anchors.rightMargin: 10
             anchors.verticalCenter: all.verticalCenter
             textFormat: Text.PlainText
@@ -221,55 +288,102 @@ FramelessWindow {
             color: "#666666"
             text: "已选择 " + groupView.selected + " 人"
         }
-        ListView {
-            id: deptList
-            objectName: "groupDepts"
-            anchors.top: all.bottom
-            width: parent.width
-            height: Math.min(groupView.depts.length, 5) * 30
-            clip: true
-            model: groupView.depts
-            delegate: PlainCheckBox {
-                objectName: "groupDept_" + modelData.deptno
-                x: 8
-                width: ListView.view.width - 16
-                height: 30
-                font.pixelSize: 13
-                font.bold: true
-                text: modelData.name !== "" ? modelData.name : modelData.deptno
-                checked: groupView.chosenDepts[modelData.deptno] === true
-                onClicked: {
-                    groupView.chooseDept(modelData.deptno, checked)
-                    // The tick follows the choice, also when it was refused.
-                    checked = Qt.binding(function() { return groupView.chosenDepts[modelData.deptno] === true })
-                }
+        Text {
+            id: clearLink
+            objectName: "groupClearChoice"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: all.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#54b3e1"
+            text: "清空"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: groupView.clearChoice()
             }
         }
+        SelectionTree {
+            id: picker
+            objectName: "groupPicker"
+            anchors.top: all.bottom
+            anchors.topMargin: 2
+            width: parent.width
+            height: 330
+            chosen: groupView.chosen
+            wholeDepts: groupView.chosenDepts
+            onColleagueClicked: groupView.choose(entry)
+            onDeptTicked: groupView.chooseDept(deptno)
+        }
         Rectangle {
-            id: deptRule
-            anchors.top: deptList.bottom
+            id: pickedRule
+            anchors.top: picker.bottom
             x: 8
             width: parent.width - 16
             height: 1
             color: "#e1e6ea"
         }
         ListView {
-            id: peopleList
-            objectName: "groupPeople"
-            anchors.top: deptRule.bottom
+            id: pickedList
+            objectName: "groupChosen"
+            anchors.top: pickedRule.bottom
+            anchors.topMargin: 4
             anchors.bottom: parent.bottom
+            anchors.bottomMargin: 4
             width: parent.width
             clip: true
-            model: groupView.people
-            delegate: PlainCheckBox {
-                property string ekid: modelData.ekid
-                objectName: "groupEmp_" + modelData.ekid
-                x: 8
-                width: ListView.view.width - 16
-                font.pixelSize: 13
-                text: modelData.name !== "" ? modelData.name : modelData.ekid
-                checked: groupView.chosen[modelData.ekid] === true
-                onClicked: groupView.choose(modelData.ekid, checked)
+            model: groupView.picked
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Rectangle {
+                objectName: "groupChosen_" + modelData.ekid
+                width: ListView.view.width
+                height: 26
+                color: pickedArea.containsMouse ? "#def3fd" : "white"
+                Text {
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 10 }
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    color: "#333333"
+                    text: modelData.name + "  ×"
+                }
+                MouseArea {
+                    id: pickedArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: groupView.setPicked(groupView.without([modelData.ekid]))
+                }
+            }
+        }
+    }
+
+    // The past group sends: "清空记录" clears them from the window.
+    Item {
+        id: recordsBar
+        anchors.left: left.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 8
+        height: 20
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#666666"
+            text: "群发记录"
+        }
+        Text {
+            objectName: "groupRecordsClear"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: recordList.count > 0
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#54b3e1"
+            text: "清空记录"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: grouptranscontroller.cleanGroupTransMsg(groupView.ownEkid)
             }
         }
     }
@@ -279,14 +393,40 @@ FramelessWindow {
         objectName: "groupRecords"
         anchors.left: left.right
         anchors.right: parent.right
-        anchors.top: parent.top
+        anchors.top: recordsBar.bottom
         anchors.bottom: uploadList.top
         anchors.margins: 8
         clip: true
         spacing: 8
+        // The newest at the bottom, as in a chat.
+        verticalLayoutDirection: ListView.BottomToTop
         model: groupView.records
+        ScrollBar.vertical: ScrollBar {}
+
+        // Older records, above the oldest shown.
+        footer: Item {
+            width: recordList.width
+            height: groupView.moreRecords ? 28 : 0
+            Text {
+                objectName: "groupMoreRecords"
+                visible: groupView.moreRecords
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                font.underline: true
+                color: "#54b3e1"
+                text: "查看更多记录"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: grouptranscontroller.getMoreRecord()
+                }
+            }
+        }
+
         delegate: Rectangle {
+            id: recordRow
             readonly property var ekids: String(model.gtekidlist || "").split(",").filter(function(e) { return e !== "" })
+            readonly property bool picture: model.msgtype == 2 && typeof model.content === "object" && model.content !== null
             objectName: "groupRecord_" + model.id
             width: ListView.view.width
             height: recordColumn.height + 12
@@ -300,7 +440,7 @@ FramelessWindow {
                 spacing: 3
                 Text {
                     objectName: "groupRecordPeople"
-                    width: parent.width
+                    width: parent.width - deleteLink.width - 8
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     font.pixelSize: 11
@@ -317,6 +457,23 @@ FramelessWindow {
                     color: "#333333"
                     text: typeof model.content === "string" ? model.content : groupView.attachmentCaption(model.msgtype, model.content)
                 }
+                // A picture opens in the viewer, which steps through the group's pictures.
+                Image {
+                    objectName: "groupRecordPicture"
+                    visible: recordRow.picture && String(model.content.filepath || "") !== ""
+                    width: Math.min(160, parent.width)
+                    height: visible ? 90 : 0
+                    fillMode: Image.PreserveAspectFit
+                    horizontalAlignment: Image.AlignLeft
+                    asynchronous: true
+                    sourceSize.height: 180
+                    source: visible ? String(model.content.filepath) : ""
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: groupView.openPicture(model.id, model.content)
+                    }
+                }
                 Text {
                     objectName: "groupRecordResend"
                     visible: model.msgtype == 3 && model.msgstate == 3
@@ -331,8 +488,31 @@ FramelessWindow {
                     }
                 }
             }
+            Text {
+                id: deleteLink
+                objectName: "groupRecordDelete"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                y: 6
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: "#54b3e1"
+                text: "删除"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: grouptranscontroller.delGroupTransMsgById(groupView.ownEkid, model.id)
+                }
+            }
         }
-        onCountChanged: positionViewAtEnd()
+        onCountChanged: positionViewAtBeginning()
+    }
+
+    // Whether older records remain follows every reload of the list (a send, a deletion, a
+    // clearing, older records loaded).
+    Connections {
+        target: groupView.records
+        ignoreUnknownSignals: true
+        function onModelReset() { groupView.noteRecords() }
     }
 
     ListView {
@@ -529,6 +709,15 @@ FramelessWindow {
     Connections {
         target: grouptranscontroller
         function onSysWarnMidDisplay(text) { groupView.showWarning(text) }
+    }
+
+    // More colleagues of a department ticked whole have been stored.
+    Connections {
+        target: orgarchcontroller
+        function onUpdateSelectedEmp(parentno) {
+            if (groupView.chosenDepts[parentno] === true)
+                groupView.addWhole(parentno)
+        }
     }
 
     // Closing (its button, Escape, the system) asks first while files upload; agreeing ends them.

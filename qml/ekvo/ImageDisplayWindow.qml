@@ -3,8 +3,9 @@ import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import "components"
 
-// The picture viewer of one-to-one and circle records: opened on a picture's attachment with the
-// conversation's earlier and later pictures (record ids; the last entry of each is the nearest).
+// The picture viewer of one-to-one, circle and group-sending records: opened on a picture's
+// attachment with the conversation's earlier and later pictures (record ids; the last entry of
+// each is the nearest).
 // A thumbnail's full picture is fetched through the conversation's chat controller, with its
 // progress, and shown once here; "复制" puts the shown picture on the clipboard, "另存为" copies it
 // to a chosen file.
@@ -12,7 +13,7 @@ FramelessWindow {
     id: viewer
     objectName: "imageDisplayWindow"
 
-    // 0 one-to-one, 1 circle: which chat controller keeps the pictures.
+    // 0 one-to-one, 1 circle, 2 group sending: which controller keeps the pictures.
     property int category: 0
     property int recordId: -1
     property string shown: ""
@@ -22,7 +23,7 @@ FramelessWindow {
     property var earlier: []
     property var later: []
 
-    readonly property var controller: category === 1 ? circlecontroller : chatcontroller
+    readonly property var controller: [chatcontroller, circlecontroller, grouptranscontroller][category] || chatcontroller
 
     title: failure !== "" ? failure : "图片查看"
     width: 720

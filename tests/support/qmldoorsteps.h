@@ -80,6 +80,30 @@ inline QSet<QString> pickerChosen(QQuickWindow *picker)
     return ekids;
 }
 
+// The level of a selection tree (the colleague picker's, the group-sending window's) under the
+// departments named in turn from the top, as a person opens them; false when a row did not show.
+inline bool showSelectionLevel(QQuickWindow *window, const QStringList &deptnos)
+{
+    for (int up = 0; up < 8 && EkTest::itemShown(window, QStringLiteral("selectBack")); ++up) {
+        if (!EkTest::clickNamed(window, QStringLiteral("selectBack")))
+            return false;
+    }
+    for (const QString &deptno : deptnos) {
+        const QString row = QStringLiteral("selectDept_") + deptno;
+        if (!QTest::qWaitFor([&] { return EkTest::itemShown(window, row); }, kDoorWaitMs)
+            || !EkTest::clickNamed(window, row))
+            return false;
+    }
+    return !EkTest::itemShown(window, QStringLiteral("selectBack")) == deptnos.isEmpty();
+}
+
+// Whether a row of a selection tree ("selectRow_<ekid>", "selectDept_<deptno>") shows ticked.
+inline bool selectionTicked(QQuickWindow *window, const QString &row)
+{
+    QQuickItem *tick = EkTest::findItem(EkTest::windowItem(window, row), QStringLiteral("selectTick"));
+    return tick && tick->property("checked").toBool();
+}
+
 // The organisation tab at its first level, where "我的云盘" and "我的客户" stand.
 inline void showOrgTop()
 {

@@ -26,6 +26,7 @@
 #include "msgrecordwidget.h"
 #include "orgsteps.h"
 #include "programsteps.h"
+#include "qmldoorsteps.h"
 #include "pushbutton.h"
 #include "recordcontentaudio.h"
 #include "recordcontentfile.h"
@@ -1064,6 +1065,48 @@ private slots:
 
     // A file offered in a circle is received, saved elsewhere or refused from the pane's transfer
     // list; a received file then shows as a bubble.
+    // The widget interface's "群发" opens the same group window: texts to 王芳, ticked in the
+    // tree; reopened, older records come with "查看更多记录", one is deleted, the rest cleared.
+    void groupSendingRecordsFromTheMainWindow()
+    {
+        MainWindowSteps::clickMainButton("grouptransbtn");
+        QQuickWindow *group = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((group = quickWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        QVERIFY(QmlDoorSteps::showSelectionLevel(group, { "2", "4" }));
+        QTRY_VERIFY(EkTest::itemShown(group, "selectRow_" + kWangFang));
+        EkTest::click(group, "selectRow_" + kWangFang);
+        QTRY_COMPARE(EkTest::itemText(group, "groupSelectedCount"), QString("已选择 1 人"));
+        for (int i = 1; i <= 5; ++i) {
+            const QString text = QStringLiteral("群发记录%1").arg(i);
+            EkTest::windowItem(group, "groupInput")->setProperty("text", text);
+            EkTest::click(group, "groupSendButton");
+            QVERIFY(m_wang->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", text } })));
+        }
+        group->close();
+        QTRY_VERIFY(!quickWindow("groupTransView"));
+
+        MainWindowSteps::clickMainButton("grouptransbtn");
+        QTRY_VERIFY_WITH_TIMEOUT((group = quickWindow("groupTransView")) && group->isExposed(), kWaitMs);
+        QQuickItem *records = EkTest::windowItem(group, "groupRecords");
+        QTRY_COMPARE(records->property("count").toInt(), 3);
+        QTRY_VERIFY(EkTest::itemShown(group, "groupMoreRecords"));
+        EkTest::click(group, "groupMoreRecords");
+        QTRY_COMPARE(records->property("count").toInt(), 5);
+        QVERIFY(!EkTest::itemShown(group, "groupMoreRecords"));
+        const int first = ProgramSteps::count("select id from msgrecord where category = 2 and content = '群发记录1'");
+        const QString row = QStringLiteral("groupRecord_%1").arg(first);
+        QTRY_VERIFY(EkTest::itemShown(group, row));
+        QVERIFY(EkTest::clickItem(group, EkTest::findItem(EkTest::windowItem(group, row), "groupRecordDelete")));
+        QTRY_COMPARE(records->property("count").toInt(), 4);
+        QVERIFY(!EkTest::windowItem(group, row));
+        EkTest::screenshot(group, "widgetdoors-group-records.png");
+        EkTest::click(group, "groupRecordsClear");
+        QTRY_COMPARE(records->property("count").toInt(), 0);
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where category = 2 and (nodesplay = 0 or nodesplay is null)"), 0);
+        group->close();
+        QTRY_VERIFY(!quickWindow("groupTransView"));
+    }
+
     void circleFileOffersFromTheTransferList()
     {
         CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_shared, kWaitMs);

@@ -1,10 +1,13 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
+import "../components"
 
-// Creating a circle: its name (the user's name and "的群组" at first) and up to 200 colleagues
-// picked from the contact search; the circle is made first, its members sent once it exists.
-// With addTo set, the colleagues picked join that existing circle instead.
+// Creating a circle: its name (the user's name and "的群组" at first) and up to 200 colleagues,
+// picked from the contact search or with "添加" in the colleague picker (departments, pages,
+// whole departments); a click on a chosen colleague takes him off again. The circle is made
+// first, its members sent once it exists. With addTo set, the colleagues picked join that
+// existing circle instead; its members stay chosen.
 Window {
     id: view
 
@@ -18,14 +21,18 @@ Window {
     property string orgid: ""
     property string orgname: ""
     property string ownName: ""
-    property var chosen: []
+    // The colleagues chosen: the picker's list.
+    readonly property var chosen: memberFarm.selectmodel
     property string newCircleId: ""
     property int ticks: 0
     property bool waiting: false
     // The circle that the picked colleagues join; empty when a new circle is made.
     property string addTo: ""
-    // Adding: the circle's stored members come first in chosen; so many of them.
+    // Adding: the circle's stored members come first in chosen; so many of them, and their card
+    // and role by ekid.
     property int existing: 0
+    property var members: ({})
+    readonly property int mostMembers: 200
 
     signal created(string circleid, string name)
 
@@ -37,7 +44,10 @@ Window {
     function reset() {
         addTo = ""
         nameField.text = ownName + "的群组"
-        chosen = []
+        memberFarm.lockedEkids = []
+        memberFarm.init()
+        members = {}
+        existing = 0
         newCircleId = ""
         memberSearch.text = ""
     }
@@ -48,32 +58,38 @@ Window {
         noticeTimer.restart()
     }
 
-    // The card text of a colleague: name, sex, post, company, address, phone, tel.
-    function cardOf(person) {
-        return [person.name, "0", person.post || "", view.orgname, "", person.phone || "", ""].join(":")
+    // The card text of a chosen colleague: name, sex, post, company, address, phone, tel.
+    function cardOf(entry) {
+        return [entry.contactname, "0", entry.post || "", view.orgname, "", entry.contactphone || "", ""].join(":")
     }
 
     // Adding to a circle starts from its stored members, which keep their card and role.
     onAddToChanged: {
-        var list = []
-        var members = addTo === "" ? [] : circlecontroller.getCircleUserFromLocal(addTo)
-        for (var i = 0; i < members.length; ++i) {
-            list.push({ "ekid": String(members[i].userekid), "name": members[i].name || String(members[i].userekid),
-                        "phone": members[i].phone || "", "usertype": Number(members[i].usertype) || 0,
-                        "card": members[i].username })
+        var stored = addTo === "" ? [] : circlecontroller.getCircleUserFromLocal(addTo)
+        var kept = {}
+        var ekids = []
+        memberFarm.clear()
+        for (var i = 0; i < stored.length; ++i) {
+            var ekid = String(stored[i].userekid)
+            kept[ekid] = { "usertype": Number(stored[i].usertype) || 0, "card": stored[i].username }
+            ekids.push(ekid)
+            memberFarm.append({ "contactekid": ekid, "contactname": stored[i].name || ekid,
+                                "contactphone": stored[i].phone || "" })
         }
-        chosen = list
-        existing = list.length
+        members = kept
+        memberFarm.lockedEkids = ekids
+        existing = memberFarm.selectmodel.count
     }
 
-    function choose(person) {
-        for (var i = 0; i < chosen.length; ++i) {
-            if (chosen[i].ekid === person.ekid)
-                return
-        }
-        if (chosen.length >= 200)
+    // A colleague found by the search.
+    function choose(entry) {
+        if (memberFarm.indexOf(entry.contactekid) >= 0)
             return
-        chosen = chosen.concat([person])
+        if (chosen.count >= mostMembers) {
+            showNotice("超出最大选择人数限制，请重新选择")
+            return
+        }
+        memberFarm.append(entry)
     }
 
     function startWaiting() {
@@ -89,9 +105,12 @@ Window {
 
     function sendMembers() {
         var list = []
-        for (var i = 0; i < chosen.length; ++i)
-            list.push({ "userekid": Number(chosen[i].ekid), "usertype": chosen[i].usertype || 0,
-                        "name": chosen[i].card || cardOf(chosen[i]) })
+        for (var i = 0; i < chosen.count; ++i) {
+            var entry = chosen.get(i)
+            var member = members[String(entry.contactekid)]
+            list.push({ "userekid": Number(entry.contactekid), "usertype": member ? member.usertype : 0,
+                        "name": member ? member.card : cardOf(entry) })
+        }
         circlecontroller.manageCircleUser({ "type": 0, "circleid": Number(newCircleId), "userlist": list })
     }
 
@@ -124,30 +143,66 @@ Window {
             font.pixelSize: 13
             selectByMouse: true
         }
-        Text {
-            textFormat: Text.PlainText
-            font.pixelSize: 13
-            color: "#333333"
-            text: "选择成员（已选 " + view.chosen.length + " 人）"
-        }
-        Flow {
-            objectName: "chosenMembers"
+        Item {
             width: parent.width
-            spacing: 4
-            Repeater {
-                model: view.chosen
-                Rectangle {
-                    width: chip.implicitWidth + 12
-                    height: 22
-                    radius: 11
-                    color: "#d8ecf7"
-                    Text {
-                        id: chip
-                        anchors.centerIn: parent
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        color: "#2b5d78"
-                        text: modelData.name
+            height: 26
+            Text {
+                objectName: "chosenCount"
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#333333"
+                text: "选择成员（已选 " + view.chosen.count + " 人）"
+            }
+            Button {
+                objectName: "chooseMembersButton"
+                anchors.right: parent.right
+                height: 26
+                text: "添加"
+                onClicked: {
+                    memberFarm.show()
+                    memberFarm.raise()
+                }
+            }
+        }
+        // The chosen colleagues; a click takes one off, except a member of the circle.
+        Flickable {
+            id: chipsView
+            width: parent.width
+            height: Math.min(chips.implicitHeight, 104)
+            contentHeight: chips.implicitHeight
+            clip: true
+            ScrollBar.vertical: ScrollBar {
+                policy: chipsView.contentHeight > chipsView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+            Flow {
+                id: chips
+                objectName: "chosenMembers"
+                width: parent.width
+                spacing: 4
+                Repeater {
+                    model: view.chosen
+                    Rectangle {
+                        readonly property bool locked: memberFarm.isLocked(model.contactekid)
+                        objectName: "chosenMember_" + model.contactekid
+                        width: chip.implicitWidth + 12
+                        height: 22
+                        radius: 11
+                        color: chipArea.containsMouse && !locked ? "#bfe0f2" : "#d8ecf7"
+                        Text {
+                            id: chip
+                            anchors.centerIn: parent
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: "#2b5d78"
+                            text: parent.locked ? model.contactname : model.contactname + " ×"
+                        }
+                        MouseArea {
+                            id: chipArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onClicked: memberFarm.remove(index)
+                        }
                     }
                 }
             }
@@ -166,7 +221,8 @@ Window {
             id: results
             objectName: "memberResults"
             width: parent.width
-            height: 220
+            // Down to the buttons.
+            height: Math.max(60, view.height - 12 - y - 56)
             clip: true
             visible: memberSearch.text.trim() !== ""
             model: selectedcontactlistmodel
@@ -190,8 +246,8 @@ Window {
                     id: resultArea
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: view.choose({ "ekid": String(model.contactekid), "name": model.contactname,
-                                             "phone": String(model.contactphone).replace(/<[^>]*>/g, ""),
+                    onClicked: view.choose({ "contactekid": String(model.contactekid), "contactname": model.contactname,
+                                             "contactphone": String(model.contactphone).replace(/<[^>]*>/g, ""),
                                              "post": model.contactpost })
                 }
             }
@@ -211,7 +267,7 @@ Window {
             onClicked: {
                 if (view.addTo !== "") {
                     // Nobody new: nothing to ask the service.
-                    if (view.chosen.length <= view.existing) {
+                    if (view.chosen.count <= view.existing) {
                         view.close()
                         return
                     }
@@ -282,7 +338,7 @@ Window {
                 return
             }
             view.newCircleId = String(result.circleid)
-            if (view.chosen.length === 0) {
+            if (view.chosen.count === 0) {
                 view.finish("创建群组成功!")
                 return
             }
@@ -298,5 +354,12 @@ Window {
                 view.showNotice(view.addTo !== "" ? "添加人员失败" : "提交成员列表失败!")
             }
         }
+    }
+
+    SelectedOrgArchFarm {
+        id: memberFarm
+        objectName: "circleMemberFarm"
+        most: view.mostMembers
+        protectOwn: false
     }
 }

@@ -1,29 +1,27 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQml.Models 2.15
 
-// The colleague selection dialog: one department level of the selection tree at a time on the
-// left (a department opens its level, "返回上级" goes back and closes it, a level of more than one
-// page ends in a page row), the chosen colleagues on the right (a click removes one). A
-// department's tick chooses its own colleagues, not those of the departments below; the ones
-// still downloading join when they arrive. `selectmodel` holds {"contactekid", "contactname",
-// "contactphone", "userid"}; "完成" accepts at most 50 and hides the dialog, closing it only
-// hides it too. The colleagues of `lockedEkids` stay chosen: they show no "×" and a click does
-// not remove them.
+// The colleague selection dialog: the selection tree on the left (`SelectionTree`: a department
+// opens its level, "返回上级" goes back, a level of more than one page ends in a page row), the
+// chosen colleagues on the right (a click removes one). A department's tick chooses its own
+// colleagues, not those of the departments below; the ones still downloading join when they
+// arrive. `selectmodel` holds {"contactekid", "contactname", "contactphone", "userid", "post"};
+// at most `most` are chosen (50 unless the caller says otherwise), a tick beyond is refused;
+// "完成" hides the dialog, closing it only hides it too. The colleagues of `lockedEkids` stay
+// chosen: they show no "×" and a click does not remove them.
 FramelessWindow {
     id: farm
 
-    readonly property int most: 50
+    property int most: 50
     property alias selectmodel: chosen
     // After init() the logged-in user's entry stays, unless protectOwn is false.
     property bool protectOwn: true
     property bool keepOwn: false
     property var lockedEkids: []
-    // The departments opened, {"index", "deptno"}; the last one is shown.
-    property var levels: []
+    // The chosen ekids: ekid -> true, for the ticks.
+    property var picked: ({})
     // The departments chosen whole: deptno -> true.
     property var wholeDepts: ({})
-    property var topIndex
 
     signal finished()
 
@@ -42,14 +40,14 @@ FramelessWindow {
     btnSetting: false
 
     onBtnCloseClicked: farm.hide()
+    // A message left from the last time goes with the window (a hidden window runs no fade).
+    onVisibleChanged: if (!visible) alert.visible = false
 
     function init() {
-        chosen.clear()
-        wholeDepts = {}
+        clear()
         keepOwn = protectOwn
-        levels = []
         orgarchcontroller.refreshSelectModel()
-        rows.rootIndex = topIndex
+        treePane.reset()
     }
 
     function indexOf(ekid) {
@@ -59,11 +57,32 @@ FramelessWindow {
         return -1
     }
 
+    function notePicked() {
+        var next = {}
+        for (var i = 0; i < chosen.count; ++i)
+            next[String(chosen.get(i).contactekid)] = true
+        picked = next
+    }
+
     function append(entry) {
         if (indexOf(entry.contactekid) >= 0)
             return
         chosen.append({ "contactekid": String(entry.contactekid), "contactname": String(entry.contactname || ""),
-                        "contactphone": String(entry.contactphone || ""), "userid": String(entry.userid || "") })
+                        "contactphone": String(entry.contactphone || ""), "userid": String(entry.userid || ""),
+                        "post": String(entry.post || "") })
+        notePicked()
+    }
+
+    // A colleague ticked by the user: refused beyond the limit; false then.
+    function choose(entry) {
+        if (indexOf(entry.contactekid) >= 0)
+            return true
+        if (chosen.count >= most) {
+            alert.show("超出最大选择人数限制，请重新选择")
+            return false
+        }
+        append(entry)
+        return true
     }
 
     function isLocked(ekid) {
@@ -76,33 +95,22 @@ FramelessWindow {
         if (isLocked(chosen.get(index).contactekid))
             return
         chosen.remove(index)
+        notePicked()
     }
 
     function clear() {
         chosen.clear()
+        picked = {}
         wholeDepts = {}
     }
 
-    function open(row) {
-        var index = rows.modelIndex(row)
-        var deptno = String(selectedtreemodel.data(index, 265))
-        orgarchcontroller.openSelectedTreeModel(deptno, index)
-        var next = levels.slice()
-        next.push({ "index": index, "deptno": deptno })
-        levels = next
-        rows.rootIndex = index
-    }
-
-    // Back one level; the level left is closed.
-    function back() {
-        var next = levels.slice()
-        var left = next.pop()
-        levels = next
-        // The top is the parent of the first level opened (an index kept from start-up does not
-        // bring the top level back).
-        rows.rootIndex = next.length > 0 ? next[next.length - 1].index : rows.parentModelIndex()
-        if (left)
-            orgarchcontroller.clearSelectedTreeModel(left.deptno, left.index)
+    // A colleague's row: chosen, or taken off when he was.
+    function toggle(entry) {
+        var at = indexOf(entry.contactekid)
+        if (at >= 0)
+            remove(at)
+        else
+            choose(entry)
     }
 
     function setWhole(deptno, on) {
@@ -174,104 +182,23 @@ FramelessWindow {
         }
     }
 
-    Component.onCompleted: topIndex = rows.rootIndex
-
-    DelegateModel {
-        id: rows
-        model: selectedtreemodel
-        delegate: Rectangle {
-            id: row
-            readonly property bool colleague: model.nodetype === "emp"
-            readonly property bool pageRow: model.nodetype === "page"
-            readonly property string deptno: row.colleague || row.pageRow ? "" : String(model.deptno)
-            objectName: colleague ? "selectRow_" + model.contactekid : pageRow ? "selectPageRow" : "selectDept_" + model.deptno
-            width: ListView.view ? ListView.view.width : 0
-            height: 34
-            color: rowArea.containsMouse ? "#def3fd" : "white"
-            CheckBox {
-                id: tick
-                visible: !row.pageRow
-                anchors { left: parent.left; verticalCenter: parent.verticalCenter }
-                checked: row.colleague ? farm.indexOf(model.contactekid) >= 0 : farm.wholeDepts[row.deptno] === true
-                enabled: false
-            }
-            Text {
-                visible: !row.pageRow
-                anchors { left: tick.right; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 4 }
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 13
-                color: "#333333"
-                text: row.colleague ? String(model.contactname) : String(model.deptname || model.name || "") + "  >"
-            }
-            MouseArea {
-                id: rowArea
-                anchors.fill: parent
-                enabled: !row.pageRow
-                hoverEnabled: true
-                onClicked: {
-                    if (!row.colleague) {
-                        farm.open(index)
-                        return
-                    }
-                    var at = farm.indexOf(model.contactekid)
-                    if (at >= 0)
-                        farm.remove(at)
-                    else
-                        farm.append({ "contactekid": model.contactekid, "contactname": model.contactname,
-                                      "contactphone": model.contactphone, "userid": model.userid })
-                }
-            }
-            // The department's tick chooses it whole; the rest of its row opens it.
-            MouseArea {
-                objectName: "selectDeptTick_" + row.deptno
-                visible: !row.colleague && !row.pageRow
-                anchors.fill: tick
-                onClicked: farm.chooseDept(row.deptno)
-            }
-            Loader {
-                active: row.pageRow
-                anchors.centerIn: parent
-                sourceComponent: PageBar {
-                    prefix: "select"
-                    currentPage: Number(model.currentpage)
-                    totalPage: Number(model.totalpage)
-                    onPrevious: orgarchcontroller.prePageSelectedTreeModel(String(model.parentno), model.parentnode,
-                                                                          currentPage - 1)
-                    onNext: orgarchcontroller.nextPageSelectedTreeModel(String(model.parentno), model.parentnode,
-                                                                       currentPage + 1)
-                }
-            }
-        }
-    }
-
     Rectangle {
-        id: treePane
+        id: treeFrame
         anchors { left: parent.left; top: parent.top; bottom: finishButton.top; margins: 8 }
         width: 260
         border.color: "#cccccc"
-        Text {
-            id: backRow
-            objectName: "selectBack"
-            visible: farm.levels.length > 0
-            height: visible ? 28 : 0
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 4 }
-            verticalAlignment: Text.AlignVCenter
-            text: "返回上级"
-            color: "#54b3e1"
-            font.pixelSize: 13
-            MouseArea { anchors.fill: parent; onClicked: farm.back() }
-        }
-        ListView {
-            objectName: "selectTree"
-            anchors { left: parent.left; right: parent.right; top: backRow.bottom; bottom: parent.bottom; margins: 1 }
-            clip: true
-            model: rows
-            ScrollBar.vertical: ScrollBar {}
+        SelectionTree {
+            id: treePane
+            anchors.fill: parent
+            anchors.margins: 1
+            chosen: farm.picked
+            wholeDepts: farm.wholeDepts
+            onColleagueClicked: farm.toggle(entry)
+            onDeptTicked: farm.chooseDept(deptno)
         }
     }
     Rectangle {
-        anchors { left: treePane.right; right: parent.right; top: parent.top; bottom: finishButton.top; margins: 8 }
+        anchors { left: treeFrame.right; right: parent.right; top: parent.top; bottom: finishButton.top; margins: 8 }
         border.color: "#cccccc"
         ListView {
             objectName: "selectChosen"

@@ -25,6 +25,7 @@
 #include "filedialogsteps.h"
 #include "injectedtone.h"
 #include "programsteps.h"
+#include "qmldoorsteps.h"
 #include "screenshotcontroller.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -299,20 +300,18 @@ private:
         return names;
     }
 
-    // Ticks a colleague in the group window, scrolled into sight first (the list is longer than
-    // the window).
+    // Ticks a colleague in the group window's tree, in his department: 王芳 in 客户端组 under
+    // 研发部, 李娜 in 市场部, 刘洋 in 研发部.
     void tickColleague(QQuickWindow *group, const QString &ekid)
     {
-        QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid) || !group->property("people").toList().isEmpty());
-        const QVariantList people = group->property("people").toList();
-        int index = 0;
-        while (index < people.size() && people.at(index).toMap().value("ekid").toString() != ekid)
-            ++index;
-        QVERIFY(index < people.size());
-        QMetaObject::invokeMethod(windowItem(group, "groupPeople"), "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2));
-        QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid) && windowItem(group, "groupEmp_" + ekid)->isVisible());
-        click(group, "groupEmp_" + ekid);
-        QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid)->property("checked").toBool());
+        static const QHash<QString, QStringList> departments { { kBobText, { "2", "4" } }, { "10003", { "3" } },
+            { "10004", { "2" } } };
+        QVERIFY(QmlDoorSteps::showSelectionLevel(group, departments.value(ekid)));
+        const QString row = "selectRow_" + ekid;
+        QTRY_VERIFY(itemShown(group, row));
+        click(group, row);
+        QTRY_VERIFY(QmlDoorSteps::selectionTicked(group, row));
+        QVERIFY(itemShown(group, "groupChosen_" + ekid));
     }
 
     // The next message of that type B gets whose first extra (the file name) the test accepts.
@@ -1684,30 +1683,15 @@ private slots:
         QCOMPARE(groupSendingWindows(), 1);
         group->requestActivate();
         QTRY_VERIFY(group->isActive());
-        // 王芳 comes with her department, 客户端组, which she alone is in.
-        QTRY_VERIFY(!group->property("depts").toList().isEmpty());
-        const QVariantList depts = group->property("depts").toList();
-        int deptIndex = 0;
-        while (deptIndex < depts.size() && depts.at(deptIndex).toMap().value("deptno").toString() != "4")
-            ++deptIndex;
-        QVERIFY(deptIndex < depts.size());
-        QMetaObject::invokeMethod(windowItem(group, "groupDepts"), "positionViewAtIndex", Q_ARG(int, deptIndex), Q_ARG(int, 2));
-        QTRY_VERIFY(windowItem(group, "groupDept_4") && windowItem(group, "groupDept_4")->isVisible());
-        click(group, "groupDept_4");
-        QTRY_VERIFY(windowItem(group, "groupDept_4")->property("checked").toBool());
+        // 王芳 comes with her department, 客户端组 under 研发部, which she alone is in.
+        QVERIFY(QmlDoorSteps::showSelectionLevel(group, { "2" }));
+        QTRY_VERIFY(itemShown(group, "selectDeptTick_4"));
+        click(group, "selectDeptTick_4");
+        QTRY_VERIFY(QmlDoorSteps::selectionTicked(group, "selectDept_4"));
         QVERIFY(GroupTransController::getInstance()->isDeptSelected("4"));
-        for (const QString &ekid : { QStringLiteral("10003"), QStringLiteral("10004") }) {
-            QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid));
-            // Scrolled into sight first: the list is longer than the window.
-            const QVariantList people = group->property("people").toList();
-            int index = 0;
-            while (index < people.size() && people.at(index).toMap().value("ekid").toString() != ekid)
-                ++index;
-            QMetaObject::invokeMethod(windowItem(group, "groupPeople"), "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2));
-            QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid) && windowItem(group, "groupEmp_" + ekid)->isVisible());
-            click(group, "groupEmp_" + ekid);
-            QTRY_VERIFY(windowItem(group, "groupEmp_" + ekid)->property("checked").toBool());
-        }
+        QTRY_VERIFY(itemShown(group, "groupChosen_" + kBobText));
+        for (const QString &ekid : { QStringLiteral("10003"), QStringLiteral("10004") })
+            tickColleague(group, ekid);
         QStringList ticked = GroupTransController::getInstance()->getSelectedEmp();
         ticked.sort();
         QCOMPARE(ticked.join(","), QString("10002,10003,10004"));
@@ -1970,6 +1954,93 @@ private slots:
                                         "filemsg.msgid = msgrecord.id and filemsg.localname = ?",
                                       { name }),
             2, kWaitMs);
+    }
+
+    // The group window's records, reopened: older ones come with "查看更多记录" until none is
+    // left, the newest picture opens in the viewer, which steps to the one before; a record is
+    // deleted, then the rest cleared, and the reopened window stays empty.
+    void groupRecordsOlderPicturesDeletedAndCleared()
+    {
+        const QString shown = "from msgrecord where category = 2 and ekid = '10001' and msgstate <> -1 and "
+                              "(nodesplay = 0 or nodesplay is null)";
+        const auto pictureOf = [](int record) {
+            return QUrl(ProgramSteps::row("select filepath from filemsg where msgid = ? and category = 2 and imagetype = 0 "
+                                          "order by id desc",
+                            { record })
+                            .value("filepath")
+                            .toString())
+                .toLocalFile();
+        };
+        QQuickWindow *group = openGroupSending();
+        QVERIFY(group);
+        QQuickItem *records = windowItem(group, "groupRecords");
+        QVERIFY(records);
+        const int stored = count("select count(*) " + shown);
+        QVERIFY2(stored > 8, qPrintable(QString::number(stored)));
+        QTRY_VERIFY(records->property("count").toInt() > 0);
+        QVERIFY(records->property("count").toInt() < stored);
+
+        // The newest record is the picture sent last; the viewer steps back to the one before.
+        const int newest = count("select max(id) " + shown);
+        QCOMPARE(count("select msgtype from msgrecord where id = ?", { newest }), 2);
+        const int before = count("select max(msgrecord.id) from msgrecord, filemsg where filemsg.msgid = msgrecord.id and "
+                                 "filemsg.category = 2 and filemsg.filestate = 0 and msgrecord.msgtype = 2 and msgrecord.id < ? and "
+                                 "msgrecord.category = 2 and (nodesplay = 0 or nodesplay is null)",
+            { newest });
+        QVERIFY(before > 0);
+        QQuickItem *picture = nullptr;
+        QTRY_VERIFY((picture = EkTest::findItem(windowItem(group, QString("groupRecord_%1").arg(newest)), "groupRecordPicture"))
+            && picture->isVisible() && picture->property("status").toInt() == 1 /* Image.Ready */);
+        screenshot(group, "group-records.png");
+        QVERIFY(EkTest::clickItem(group, picture));
+        QQuickWindow *viewer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((viewer = EkTest::shownWindow("imageDisplayWindow")) && viewer->isExposed(), kWaitMs);
+        const auto viewed = [&viewer] {
+            return windowItem(viewer, "viewerPicture")->property("source").toUrl().toLocalFile();
+        };
+        QTRY_COMPARE(viewed(), pictureOf(newest));
+        QVERIFY(!itemShown(viewer, "viewerLater"));
+        QTRY_VERIFY(itemShown(viewer, "viewerEarlier"));
+        click(viewer, "viewerEarlier");
+        QTRY_COMPARE(viewed(), pictureOf(before));
+        QTRY_VERIFY(itemShown(viewer, "viewerLater"));
+        screenshot(viewer, "group-record-viewer.png");
+        viewer->close();
+        QTRY_VERIFY(!EkTest::shownWindow("imageDisplayWindow"));
+
+        // Deleted: gone from the window, kept in the table marked deleted.
+        QVERIFY(EkTest::activateWindow(group, kWaitMs));
+        QVERIFY(EkTest::clickItem(group, EkTest::findItem(windowItem(group, QString("groupRecord_%1").arg(newest)), "groupRecordDelete")));
+        QTRY_VERIFY(!windowItem(group, QString("groupRecord_%1").arg(newest)));
+        QCOMPARE(count("select nodesplay from msgrecord where id = ?", { newest }), 2);
+
+        // Older ones, five at a time, above the oldest shown, until none is left.
+        const int left = count("select count(*) " + shown);
+        for (int turns = 0; turns < left && itemShown(group, "groupMoreRecords"); ++turns) {
+            const int listed = records->property("count").toInt();
+            QMetaObject::invokeMethod(records, "positionViewAtEnd");
+            EkTest::waitForLayout(group);
+            click(group, "groupMoreRecords");
+            QTRY_VERIFY(records->property("count").toInt() > listed);
+        }
+        QTRY_COMPARE(records->property("count").toInt(), left);
+        QVERIFY(!itemShown(group, "groupMoreRecords"));
+        screenshot(group, "group-records-all.png");
+
+        // Cleared: nothing shown, none left to load, also after the window opens again.
+        click(group, "groupRecordsClear");
+        QTRY_COMPARE(records->property("count").toInt(), 0);
+        QCOMPARE(count("select count(*) " + shown), 0);
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        group = openGroupSending();
+        QVERIFY(group);
+        EkTest::waitForLayout(group);
+        QCOMPARE(windowItem(group, "groupRecords")->property("count").toInt(), 0);
+        QVERIFY(!itemShown(group, "groupMoreRecords"));
+        screenshot(group, "group-records-cleared.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
     }
 
     void dialPadOpensTheChat()

@@ -1473,12 +1473,12 @@ private slots:
         QTRY_VERIFY((add = window("circleCreateView")) != nullptr && add->isExposed());
         QCOMPARE(add->title(), QString("添加群组成员"));
         // The circle's members are picked already.
-        QCOMPARE(add->property("chosen").toList().size(), 3);
+        QCOMPARE(add->property("chosen").value<QObject *>()->property("count").toInt(), 3);
         QVERIFY(EkTest::retypeText(add, "memberSearchField", "liuyang", kWaitMs));
         QQuickItem *result = nullptr;
         QTRY_VERIFY((result = item(add, "memberResult0")) != nullptr && result->isVisible());
         click(add, result);
-        QCOMPARE(add->property("chosen").toList().size(), 4);
+        QCOMPARE(add->property("chosen").value<QObject *>()->property("count").toInt(), 4);
         screenshot(add, "circle-member-add.png");
         click(add, "createOk");
         QTRY_VERIFY_WITH_TIMEOUT(!add->isVisible(), kWaitMs);

@@ -77,6 +77,35 @@ private slots:
         QVERIFY(tree.hasChildren(sales));
     }
 
+    // An index kept past the removal of its row names nothing: it reads no data, and rows are
+    // neither removed nor added under it (its node is freed).
+    void staleIndexNamesNoRow()
+    {
+        TreeModel tree;
+        QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        addRow(tree, dept("1", "总经办"));
+        const QModelIndex market = addRow(tree, dept("3", "市场部"));
+        const QModelIndex group = addRow(tree, dept("101", "项目2组"), market);
+        for (int i = 0; i < 3; ++i)
+            addRow(tree, emp(QString::number(2000 + i), QStringLiteral("员工%1").arg(i)), group);
+        QVERIFY(tree.holds(group));
+        QVERIFY(tree.holds(QModelIndex()));
+
+        QVERIFY(tree.removeRows(0, tree.rowCount(), QModelIndex()));
+        for (const QModelIndex &stale : { market, group }) {
+            QVERIFY(!tree.holds(stale));
+            QVERIFY(!tree.getModel(stale));
+            QVERIFY(!tree.data(stale, TreeModel::DeptNoRole).isValid());
+            QVERIFY(!tree.parent(stale).isValid());
+            QCOMPARE(tree.rowCount(stale), 0);
+            QVERIFY(!tree.index(0, 0, stale).isValid());
+            QVERIFY(!tree.removeRows(0, 3, stale));
+            QVERIFY(!tree.insertRows(0, 1, stale));
+            QVERIFY(!tree.setData(stale, dept("9", "x"), TreeModel::ModelDataRole));
+        }
+        QCOMPARE(tree.rowCount(), 0);
+    }
+
     void parentsAndRows()
     {
         TreeModel tree;

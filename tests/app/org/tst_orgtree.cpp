@@ -251,6 +251,52 @@ private slots:
         selection->getSelectedDept(false, {});
     }
 
+    // A view's copy of a node's index, kept past a rebuild of the top, names no node: paging,
+    // opening, building and closing with it change nothing.
+    void staleNodesAreLeftAlone_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("close") << "clear";
+        QTest::newRow("open") << "open";
+        QTest::newRow("build") << "build";
+        QTest::newRow("previous page") << "previous";
+        QTest::newRow("next page") << "next";
+    }
+
+    void staleNodesAreLeftAlone()
+    {
+        QFETCH(QString, call);
+        controller()->refreshSelectModel();
+        const QModelIndex a = rowOf(selectionTree(), "A");
+        controller()->openSelectedTreeModel("A", a);
+        const QModelIndex a03 = rowOf(selectionTree(), "A03", a);
+        controller()->openSelectedTreeModel("A03", a03);
+        controller()->refreshSelectModel();
+        const QList<QVariantMap> top = rows(selectionTree(), QModelIndex());
+        QCOMPARE(top.size(), 7);
+        QSignalSpy filled(controller(), &OrgArchController::updateSelectedTreeModel);
+        QSignalSpy removed(selectionTree(), &QAbstractItemModel::rowsRemoved);
+
+        for (const QModelIndex &stale : { a, a03 }) {
+            const QString deptno = stale == a ? "A" : "A03";
+            if (call == "clear")
+                controller()->clearSelectedTreeModel(deptno, stale);
+            else if (call == "open")
+                controller()->openSelectedTreeModel(deptno, stale);
+            else if (call == "build")
+                controller()->buildSelecctedTreeModel(deptno, stale, 1);
+            else if (call == "previous")
+                controller()->prePageSelectedTreeModel(deptno, stale, 1);
+            else
+                controller()->nextPageSelectedTreeModel(deptno, stale, 2);
+        }
+        QCOMPARE(filled.count(), 0);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(rows(selectionTree(), QModelIndex()), top);
+        for (int row = 0; row < selectionTree()->rowCount(); ++row)
+            QCOMPARE(selectionTree()->rowCount(selectionTree()->index(row, 0)), 0);
+    }
+
     void canSelectWholeDepartment_data()
     {
         QTest::addColumn<QString>("deptno");

@@ -1,3 +1,4 @@
+#include "circlecontroller.h"
 #include "core.h"
 #include "devserverprocess.h"
 #include "ekqmlprogrammain.h"
@@ -8,7 +9,9 @@
 #include "qmldoorsteps.h"
 #include "treemodel.h"
 
+#include <QJSValue>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QQuickWindow>
 #include <QSet>
 #include <QSignalSpy>
@@ -272,40 +275,202 @@ private slots:
             editor->close();
     }
 
-    // Group sending ticks whole departments up to 100 colleagues.
+    // The picker open on 项目2组's first page while the selection tree is rebuilt (the connection
+    // goes: the user is off line): the picker is back at the top level, so neither "返回上级" nor
+    // the page row's "下一页" reaches a department that is gone; it works on afterwards.
+    void pickerFollowsARebuild_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::newRow("返回上级") << "selectBack";
+        QTest::newRow("下一页") << "selectNextPage";
+    }
+
+    void pickerFollowsARebuild()
+    {
+        QFETCH(QString, clicked);
+        QQuickWindow *picker = QmlDoorSteps::notificationRecipientPicker();
+        QVERIFY(picker);
+        QVERIFY(QmlDoorSteps::showSelectionLevel(picker, { "3", kBigDept }));
+        QVERIFY(scrolledToEnd(picker, "selectTree", "selectPageRow"));
+        QCOMPARE(EkTest::itemText(picker, "selectPageText"), QString("1/2"));
+
+        const auto backOnLine = qScopeGuard([this] { m_server.control("unmute-heartbeat"); });
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
+        QSignalSpy rebuilt(Core::getInstance()->getSelectedTreeModel(), &QAbstractItemModel::rowsRemoved);
+        QVERIFY(ProgramSteps::muteOwnHeartbeats(m_server));
+        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 1, kWaitMs);
+        QVERIFY(!rebuilt.isEmpty());
+        // What the picker shows now is what a person clicks.
+        EkTest::waitForLayout(picker);
+        if (EkTest::itemShown(picker, clicked))
+            click(picker, clicked);
+        QTRY_VERIFY(EkTest::itemShown(picker, "selectDept_3"));
+        QVERIFY(!EkTest::itemShown(picker, "selectBack"));
+        QVERIFY(!EkTest::itemShown(picker, "selectPageRow"));
+        screenshot(picker, "orgtreeviews-picker-rebuilt.png");
+
+        m_server.control("unmute-heartbeat");
+        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 0, kWaitMs);
+        QVERIFY(QmlDoorSteps::showSelectionLevel(picker, { "3", kBigDept }));
+        QVERIFY(scrolledToEnd(picker, "selectTree", "selectPageRow"));
+        click(picker, "selectNextPage");
+        QTRY_COMPARE(EkTest::itemText(picker, "selectPageText"), QString("2/2"));
+        click(picker, "selectFinish");
+        QTRY_VERIFY(!EkTest::shownWindow("notificationRecipientFarm"));
+        if (QQuickWindow *editor = EkTest::shownWindow("newNotification"))
+            editor->close();
+    }
+
+    // Group sending: 项目2组 and 项目3组 ticked whole are 100 colleagues; neither 李娜 nor 刘洋 by
+    // their rows, nor 项目1组 whole, is taken beyond them. The tree's bar shows where a level is
+    // longer than the tree. The text goes to the 100.
     void groupSendingTakesAtMostAHundred()
     {
         QmlDoorSteps::clickInMainView({ "groupSendButton" });
         QQuickWindow *group = QmlDoorSteps::waitForShownWindow("groupTransView");
         QVERIFY(group);
-        for (const QString &dept : { QStringLiteral("100"), kBigDept, kBigDeptChild }) {
-            showDepartment(group, dept);
-            click(group, "groupDept_" + dept);
-        }
-        QTRY_COMPARE(EkTest::itemText(group, "groupWarning"), QString("每次选择人数仅限100人，请重新选择"));
-        QVERIFY(EkTest::itemShown(group, "groupWarning"));
-        QVERIFY(!windowItem(group, "groupDept_" + kBigDeptChild)->property("checked").toBool());
-        QVERIFY(!GroupTransController::getInstance()->isDeptSelected(kBigDeptChild));
-        QCOMPARE(EkTest::itemText(group, "groupSelectedCount"), QString("已选择 100 人"));
+        GroupTransController *selection = GroupTransController::getInstance();
+        QVERIFY(QmlDoorSteps::showSelectionLevel(group, { "3" }));
+        QTRY_VERIFY(EkTest::itemShown(group, "selectDeptTick_" + kBigDept));
+        click(group, "selectDeptTick_" + kBigDept);
+        QTRY_COMPARE(EkTest::itemText(group, "groupSelectedCount"), QString("已选择 50 人"));
+        click(group, "selectDept_" + kBigDept);
+        QTRY_VERIFY(EkTest::itemShown(group, "selectDeptTick_" + kBigDeptChild));
+        // 项目2组 is longer than the tree: its bar shows, not only while the list moves.
+        QQuickItem *bar = windowItem(group, "selectTreeScrollBar");
+        QTRY_VERIFY(bar && bar->isVisible() && bar->property("size").toReal() < 1.0);
+        auto *handle = bar->property("contentItem").value<QQuickItem *>();
+        QTRY_VERIFY(handle && handle->opacity() > 0.5 && handle->height() > 0);
+        QVERIFY(EkTest::centreShown(group, bar));
+        click(group, "selectDeptTick_" + kBigDeptChild);
+        QTRY_COMPARE(EkTest::itemText(group, "groupSelectedCount"), QString("已选择 100 人"));
+        const QSet<QString> hundred = storedColleagues(kBigDept) + storedColleagues(kBigDeptChild);
+        QCOMPARE(hundred.size(), 100);
+        const QStringList ticked = selection->getSelectedEmp();
+        QCOMPARE(QSet<QString>(ticked.cbegin(), ticked.cend()), hundred);
         screenshot(group, "orgtreeviews-groupsending.png");
+
+        const QList<QPair<QStringList, QString>> beyond { { { "3" }, "10003" }, { { "2" }, "10004" } };
+        for (const auto &colleague : beyond) {
+            QVERIFY(QmlDoorSteps::showSelectionLevel(group, colleague.first));
+            const QString row = "selectRow_" + colleague.second;
+            QTRY_VERIFY(EkTest::itemShown(group, row));
+            click(group, row);
+            QTRY_COMPARE(EkTest::itemText(group, "groupWarning"), QString("每次选择人数仅限100人，请重新选择"));
+            QVERIFY(EkTest::itemShown(group, "groupWarning"));
+            QVERIFY(!QmlDoorSteps::selectionTicked(group, row));
+            QVERIFY(!selection->isEmpSelected(colleague.second));
+        }
+        click(group, "selectDeptTick_100");
+        QVERIFY(!QmlDoorSteps::selectionTicked(group, "selectDept_100"));
+        QVERIFY(!selection->isDeptSelected("100"));
+        QCOMPARE(EkTest::itemText(group, "groupSelectedCount"), QString("已选择 100 人"));
+        screenshot(group, "orgtreeviews-groupsending-refused.png");
+
+        windowItem(group, "groupInput")->setProperty("text", QStringLiteral("百人群发"));
+        click(group, "groupSendButton");
+        QTRY_COMPARE(ProgramSteps::count("select count(*) from msgrecord where category = 2 and content = ?",
+                         { QStringLiteral("百人群发") }),
+            1);
+        const QStringList sent = ProgramSteps::row("select gtekidlist from msgrecord where category = 2 and content = ?",
+            { QStringLiteral("百人群发") })
+                                     .value("gtekidlist")
+                                     .toString()
+                                     .split(',');
+        QCOMPARE(QSet<QString>(sent.cbegin(), sent.cend()), hundred);
+        QCOMPARE(sent.size(), 100);
         group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+    }
+
+    // 创建群组 and 添加群组成员 choose in the colleague picker: a colleague from 项目2组's second page,
+    // 项目3组 whole, more than the 50 of other pickers; one taken off in the picker, one in the view.
+    // The circle is made with them; a colleague from 客户端组 joins it later, its members staying.
+    void circlePickersChooseFromTheTree()
+    {
+        QmlDoorSteps::clickInMainView({ "circleTab", "createCircleButton" });
+        QQuickWindow *create = QmlDoorSteps::waitForShownWindow("circleCreateView");
+        QVERIFY(create);
+        windowItem(create, "circleNameField")->setProperty("text", QStringLiteral("项目二三组"));
+        click(create, "chooseMembersButton");
+        QQuickWindow *picker = QmlDoorSteps::waitForShownWindow("circleMemberFarm");
+        QVERIFY(picker);
+        QVERIFY(QmlDoorSteps::showSelectionLevel(picker, { "3" }));
+        QTRY_VERIFY(EkTest::itemShown(picker, "selectRow_10003"));
+        click(picker, "selectRow_10003");
+        click(picker, "selectDept_" + kBigDept);
+        QTRY_VERIFY(EkTest::itemShown(picker, "selectDept_" + kBigDeptChild));
+        QVERIFY(scrolledToEnd(picker, "selectTree", "selectPageRow"));
+        click(picker, "selectNextPage");
+        QTRY_COMPARE(EkTest::itemText(picker, "selectPageText"), QString("2/2"));
+        TreeModel *tree = Core::getInstance()->getSelectedTreeModel();
+        const QSet<QString> second = nodeRows(tree, selectionNode(selectionNode(QModelIndex(), "3"), kBigDept)).first;
+        QCOMPARE(second.size(), 1);
+        const QString last = *second.begin();
+        click(picker, "selectRow_" + last);
+        QTRY_VERIFY(EkTest::itemShown(picker, "chosen_" + last));
+        click(picker, "selectPrePage");
+        QTRY_VERIFY(EkTest::itemShown(picker, "selectDeptTick_" + kBigDeptChild));
+        click(picker, "selectDeptTick_" + kBigDeptChild);
+        QTRY_COMPARE(alertOf(picker), QString("选择人员仅为本部门下人员"));
+        const QSet<QString> third = storedColleagues(kBigDeptChild);
+        QTRY_COMPARE(QmlDoorSteps::pickerChosen(picker), third + QSet<QString>({ "10003", last }));
+        screenshot(picker, "orgtreeviews-circle-picker.png");
+        click(picker, "chosen_" + last);
+        QTRY_COMPARE(QmlDoorSteps::pickerChosen(picker), third + QSet<QString>({ "10003" }));
+        click(picker, "selectFinish");
+        QTRY_VERIFY(!EkTest::shownWindow("circleMemberFarm"));
+
+        // The view's list: a click takes 李娜 off again.
+        QTRY_COMPARE(EkTest::itemText(create, "chosenCount"), QString("选择成员（已选 51 人）"));
+        QTRY_VERIFY(EkTest::itemShown(create, "chosenMember_10003"));
+        click(create, "chosenMember_10003");
+        QTRY_COMPARE(EkTest::itemText(create, "chosenCount"), QString("选择成员（已选 50 人）"));
+        QVERIFY(!EkTest::windowItem(create, "chosenMember_10003"));
+        screenshot(create, "orgtreeviews-circle-create.png");
+        QSignalSpy saved(CircleController::getInstance(), &CircleController::saveCircleResult);
+        click(create, "createOk");
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kWaitMs);
+        QQuickWindow *chat = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("circleChatView")) && chat->isExposed(), kWaitMs);
+        // The creator and the 50.
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(chat, "memberTitle"), QString("群组成员:51"), kWaitMs);
+
+        // 添加群组成员: the members stay chosen and cannot be taken off; 王芳 joins.
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        QTRY_VERIFY(EkTest::itemShown(chat, "memberAddButton"));
+        click(chat, "memberAddButton");
+        QQuickWindow *add = QmlDoorSteps::waitForShownWindow("circleCreateView");
+        QVERIFY(add);
+        QCOMPARE(add->title(), QString("添加群组成员"));
+        QTRY_COMPARE(EkTest::itemText(add, "chosenCount"), QString("选择成员（已选 51 人）"));
+        QJSValue first;
+        QMetaObject::invokeMethod(add->property("chosen").value<QObject *>(), "get", Q_RETURN_ARG(QJSValue, first),
+            Q_ARG(int, 0));
+        click(add, "chosenMember_" + first.property("contactekid").toString());
+        QCOMPARE(EkTest::itemText(add, "chosenCount"), QString("选择成员（已选 51 人）"));
+        click(add, "chooseMembersButton");
+        picker = QmlDoorSteps::waitForShownWindow("circleMemberFarm");
+        QVERIFY(picker);
+        const QSet<QString> members = QmlDoorSteps::pickerChosen(picker);
+        QCOMPARE(members.size(), 51);
+        QVERIFY(QmlDoorSteps::showSelectionLevel(picker, { "2", "4" }));
+        QTRY_VERIFY(EkTest::itemShown(picker, "selectRow_10002"));
+        click(picker, "selectRow_10002");
+        QTRY_COMPARE(QmlDoorSteps::pickerChosen(picker), members + QSet<QString>({ "10002" }));
+        screenshot(picker, "orgtreeviews-circle-add-picker.png");
+        click(picker, "selectFinish");
+        QTRY_COMPARE(EkTest::itemText(add, "chosenCount"), QString("选择成员（已选 52 人）"));
+        click(add, "createOk");
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("circleCreateView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(chat, "memberTitle"), QString("群组成员:52"), kWaitMs);
+        screenshot(chat, "orgtreeviews-circle-members.png");
+        chat->close();
     }
 
 private:
     DevServerProcess m_server;
     QString m_newcomer;
-
-    // Scrolls the group-sending window's department list to a department.
-    static void showDepartment(QQuickWindow *group, const QString &deptno)
-    {
-        const QVariantList depts = group->property("depts").toList();
-        int at = 0;
-        while (at < depts.size() && depts.at(at).toMap().value("deptno").toString() != deptno)
-            ++at;
-        QVERIFY2(at < depts.size(), qPrintable(deptno));
-        QMetaObject::invokeMethod(windowItem(group, "groupDepts"), "positionViewAtIndex", Q_ARG(int, at), Q_ARG(int, 2));
-        QTRY_VERIFY(EkTest::itemShown(group, "groupDept_" + deptno));
-    }
 };
 
 EK_TEST_QML_PROGRAM_MAIN(TestOrgTreeViews)

@@ -84,7 +84,7 @@ void clickInGroupSending(const char *name)
     QQuickWindow *group = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((group = EkTest::shownWindow("groupTransView")) && group->isExposed(), kWaitMs);
     QVERIFY(EkTest::activateWindow(group, kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!group->property("people").toList().isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(group->property("allCount").toInt() > 1, kWaitMs);
     if (group->property("selected").toInt() == 0)
         EkTest::click(group, "groupSelectAll");
     QTRY_VERIFY(group->property("selected").toInt() > 0);
