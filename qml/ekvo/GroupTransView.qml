@@ -398,7 +398,8 @@ FramelessWindow {
         anchors.margins: 8
         clip: true
         spacing: 8
-        // The newest at the bottom, as in a chat.
+        // The newest at the bottom, as in a chat; a reload (a send, a deletion) shows it again.
+        // Older rows are revealed seven at a time as the list is scrolled up to them.
         verticalLayoutDirection: ListView.BottomToTop
         model: groupView.records
         ScrollBar.vertical: ScrollBar {}
@@ -504,7 +505,6 @@ FramelessWindow {
                 }
             }
         }
-        onCountChanged: positionViewAtBeginning()
     }
 
     // Whether older records remain follows every reload of the list (a send, a deletion, a

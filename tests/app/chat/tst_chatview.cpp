@@ -2014,17 +2014,27 @@ private slots:
         QTRY_VERIFY(!windowItem(group, QString("groupRecord_%1").arg(newest)));
         QCOMPARE(count("select nodesplay from msgrecord where id = ?", { newest }), 2);
 
-        // Older ones, five at a time, above the oldest shown, until none is left.
+        // Older ones, five at a time, above the oldest shown, until none is left. The list shows
+        // its rows as a person scrolls up to them.
+        const auto toOldest = [group, records] {
+            int seen = -1;
+            return QTest::qWaitFor([&] {
+                QMetaObject::invokeMethod(records, "positionViewAtEnd");
+                EkTest::waitForLayout(group);
+                const int now = records->property("count").toInt();
+                const bool settled = now == seen;
+                seen = now;
+                return settled;
+            }, kWaitMs);
+        };
         const int left = count("select count(*) " + shown);
         for (int turns = 0; turns < left && itemShown(group, "groupMoreRecords"); ++turns) {
-            const int listed = records->property("count").toInt();
-            QMetaObject::invokeMethod(records, "positionViewAtEnd");
-            EkTest::waitForLayout(group);
+            QVERIFY(toOldest());
             click(group, "groupMoreRecords");
-            QTRY_VERIFY(records->property("count").toInt() > listed);
         }
-        QTRY_COMPARE(records->property("count").toInt(), left);
         QVERIFY(!itemShown(group, "groupMoreRecords"));
+        QVERIFY(toOldest());
+        QCOMPARE(records->property("count").toInt(), left);
         screenshot(group, "group-records-all.png");
 
         // Cleared: nothing shown, none left to load, also after the window opens again.
