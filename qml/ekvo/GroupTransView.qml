@@ -333,7 +333,9 @@ FramelessWindow {
             width: parent.width
             clip: true
             model: groupView.picked
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar {
+                policy: pickedList.contentHeight > pickedList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             delegate: Rectangle {
                 objectName: "groupChosen_" + modelData.ekid
                 width: ListView.view.width
