@@ -118,16 +118,6 @@ QRect widgetLoginRect(const QRect &c, const QRect &g, const QRect &s)
     return { x, y, w, h };
 }
 
-// The icon of a window, widget or QML.
-void applyIcon(QObject *window, const QString &path)
-{
-    const QIcon icon(WindowManager::iconFile(path));
-    if (auto *quick = qobject_cast<QWindow *>(window))
-        quick->setIcon(icon);
-    else if (auto *widget = qobject_cast<QWidget *>(window))
-        widget->setWindowIcon(icon);
-}
-
 template <typename Window>
 Window *logIfNull(Window *window, const char *text)
 {
@@ -462,7 +452,7 @@ void WindowController::switchCircleTab()
 void WindowController::setWindowIcon(QObject *pWindow, QString path)
 {
     if (pWindow)
-        applyIcon(pWindow, path);
+        WindowManager::applyIcon(pWindow, path);
 }
 
 QPoint WindowController::rescaledPosition(const QRect &stored, const QRect &storedScreen, const QRect &screen)

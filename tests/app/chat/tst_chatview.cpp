@@ -632,6 +632,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(picture), kWaitMs);
         QVERIFY(m_harness.server().control("static-maps").value("served").toInt() >= 1);
         QVERIFY(picture.startsWith(ChatController::getInstance()->getMapImageDir()));
+        // "打开" and the picture open the map service's page of the place, latitude first.
+        {
+            DesktopCatcher browser(false, { "https", "http", "file" });
+            const QUrl page("https://m.amap.com/#!poi!!q=39.9029,116.4270&dev=0");
+            QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+            QTRY_VERIFY(rowPartShown(place.value("id").toInt(), "mapOpen"));
+            QVERIFY(EkTest::clickItem(chatWindow(), rowPart(place.value("id").toInt(), "mapOpen")));
+            QTRY_COMPARE(browser.opened(), QList<QUrl> { page });
+            QVERIFY(EkTest::clickItem(chatWindow(), rowPart(place.value("id").toInt(), "mapPicture")));
+            QTRY_COMPARE(browser.opened(), QList<QUrl>({ page, page }));
+            QCOMPARE(browser.asked, QStringList());
+        }
 
         // The shaken window swings about where it stands and comes back there. The swing is read
         // from its animation: on a busy machine the X connection folds the window's moves into
