@@ -73,6 +73,8 @@ private:
     DevServerProcess m_server;
     QString m_circleId;
     QTemporaryDir m_pictures;
+    // Where the log-in window came up.
+    QRect m_logInPlace;
 
     static WindowController *windows() { return WindowController::getInstance(); }
 
@@ -134,18 +136,18 @@ private slots:
         ProgramSteps::useServer(m_server);
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow() && qmlLoginWindow()->isExposed(), kWaitMs);
         QCOMPARE(QGuiApplication::primaryScreen()->geometry(), kScreen);
+        m_logInPlace = qmlLoginWindow()->geometry();
+        screenshot("log-in");
+        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qmlMainWindow() && qmlMainWindow()->isExposed(), kWaitMs);
     }
 
     // The log-in window opens where it was left on this screen; the main window takes its place.
     void logInWindowOpensWhereItWasLeft()
     {
-        QCOMPARE(qmlLoginWindow()->geometry(), kLeftPlace);
+        QCOMPARE(m_logInPlace, kLeftPlace);
         QCOMPARE(storedRect("geometry"), kLeftPlace);
         QCOMPARE(storedRect("screen"), kScreen);
-        screenshot("log-in");
-
-        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(qmlMainWindow() && qmlMainWindow()->isExposed(), kWaitMs);
         QCOMPARE(qmlMainWindow()->geometry(), kLeftPlace);
         QCOMPARE(windows()->getMainWindow(), qmlMainWindow());
         screenshot("main-in-its-place");
