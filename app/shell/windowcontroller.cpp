@@ -494,12 +494,15 @@ int WindowController::dockedY(int height)
 // Blocks the GUI thread for the five steps, as the slide is meant to be seen.
 void WindowController::_slideDown(QWindow *window)
 {
-    for (int y : slideDownSteps(window->height())) {
-        window->setY(y);
+    const QRect outer = window->frameGeometry();
+    for (int y : slideDownSteps(outer.height())) {
+        window->setFramePosition({ outer.x(), y });
         QThread::msleep(EKSDK_NAMESPACE::EkTimings::ms(SlideStepMs));
     }
 }
 
+// The window with the frame a window manager gives it (the window itself when it has none): a
+// person drags a framed window only until its title bar meets the screen's top edge.
 void WindowController::slot_onTimeout()
 {
     if (!LoginController::getInstance()->getLogined())
@@ -508,14 +511,14 @@ void WindowController::slot_onTimeout()
         EkLog_Debug(LogModule, QStringLiteral("m_pMainWindow is null"));
         return;
     }
-    const QRect geometry = m_pMainWindow->geometry();
-    if (geometry.contains(QCursor::pos()) || m_bShowMainWindow) {
-        if (geometry.top() < 0)
+    const QRect outer = m_pMainWindow->frameGeometry();
+    if (outer.contains(QCursor::pos()) || m_bShowMainWindow) {
+        if (outer.top() < 0)
             _slideDown(m_pMainWindow);
         return;
     }
-    if (geometry.top() <= 0)
-        m_pMainWindow->setY(dockedY(geometry.height()));
+    if (outer.top() <= 0)
+        m_pMainWindow->setFramePosition({ outer.x(), dockedY(outer.height()) });
 }
 
 // A visible window gives up its native window and stays listed; a hidden one leaves the list and
