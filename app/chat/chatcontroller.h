@@ -112,6 +112,9 @@ public:
     // The map page's file; empty when the coordinates are no numbers or it cannot be written.
     QString writeMapPage(const QString &strAddress, const QString &strLatitude, const QString &strLongitude);
     Q_INVOKABLE void openMap(QString strAddress, QString strLatitude, QString strLongitude);
+    // The map service's own page of the place in the browser (what a location bubble's "打开" opens);
+    // false when the coordinates are no numbers or nothing opened.
+    Q_INVOKABLE bool openPlacePage(QString latitude, QString longitude);
 
     // ---- remote desktop ----
     Q_INVOKABLE QVariantMap startVncViewer(QString peerEkid);

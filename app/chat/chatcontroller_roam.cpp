@@ -121,3 +121,8 @@ void ChatController::openMap(QString strAddress, QString strLatitude, QString st
 {
     LocationMap::openPage(strAddress, strLatitude, strLongitude);
 }
+
+bool ChatController::openPlacePage(QString latitude, QString longitude)
+{
+    return LocationMap::openPlacePage(latitude, longitude);
+}

@@ -19,6 +19,7 @@ const QString DefaultStaticKey = QStringLiteral("5f6b1e0c2a9d4e7b8c3f1a2d6e9b0c4
 const QString DefaultScriptHost = QStringLiteral("https://webapi.amap.com");
 const QString DefaultScriptKey = QStringLiteral("a7c2e9f14b3d8e6f0c5a1b9d2e7f4c38");
 const QString DefaultSiteHost = QStringLiteral("https://lbs.amap.com");
+const QString DefaultPlaceHost = QStringLiteral("https://m.amap.com");
 
 QString mapSetting(const QString &key, const QString &fallback)
 {
@@ -205,4 +206,24 @@ bool LocationMap::openPage(const QString &address, const QString &latitude, cons
 {
     const QString page = writePage(address, latitude, longitude);
     return !page.isEmpty() && DesktopOpener::openOwnPage(page) == DesktopOpener::Opened;
+}
+
+QUrl LocationMap::placePageUrl(const QString &latitude, const QString &longitude)
+{
+    const QString lat = coordinate(latitude, 90);
+    const QString lng = coordinate(longitude, 180);
+    if (lat.isEmpty() || lng.isEmpty())
+        return QUrl();
+    QString host = mapSetting(QStringLiteral("placeHost"), DefaultPlaceHost);
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    QUrl url(host + QLatin1Char('/'));
+    url.setFragment(QStringLiteral("!poi!!q=") + lat + QLatin1Char(',') + lng + QStringLiteral("&dev=0"));
+    return url;
+}
+
+bool LocationMap::openPlacePage(const QString &latitude, const QString &longitude)
+{
+    const QUrl page = placePageUrl(latitude, longitude);
+    return page.isValid() && DesktopOpener::openWeb(page);
 }

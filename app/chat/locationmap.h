@@ -7,7 +7,7 @@
 // latitude and longitude texts exactly as stored, and only when both are plain decimal numbers in
 // range: anything else gets no picture, no request and no page. The outside map service's hosts
 // (with their scheme) and its two keys are settings of group "map": staticHost, staticKey,
-// scriptHost, scriptKey and siteHost (the marker sprite of the page).
+// scriptHost, scriptKey, siteHost (the marker sprite of the page) and placeHost (its place pages).
 class LocationMap
 {
 public:
@@ -30,4 +30,10 @@ public:
     // Writes the page and has the desktop open it, as a page of the program's own (no question
     // before it); false when nothing was written or opened.
     static bool openPage(const QString &address, const QString &latitude, const QString &longitude);
+    // The map service's own page of a place, latitude first: "<placeHost>/#!poi!!q=<lat>,<lng>&dev=0";
+    // invalid when the place is not valid.
+    static QUrl placePageUrl(const QString &latitude, const QString &longitude);
+    // Has the desktop's browser open the place page; false when the place is not valid or the
+    // desktop refused.
+    static bool openPlacePage(const QString &latitude, const QString &longitude);
 };

@@ -62,7 +62,8 @@ public:
     QModelIndex modelIndexById(int transid);
     QModelIndex modelIndexByUuid(const QString &uuid);
     bool findFile(int msgid);
-    int indexByMsgId(int msgid);
+    // The row of the record's file; -1 when it is not listed (any more).
+    Q_INVOKABLE int indexByMsgId(int msgid);
     bool isContainsMessage(const QString &uuid);
     bool isContainTransferId(unsigned int transid);
     // The list among the given ones that holds the transfer; none for id 0.

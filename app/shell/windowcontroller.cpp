@@ -118,16 +118,6 @@ QRect widgetLoginRect(const QRect &c, const QRect &g, const QRect &s)
     return { x, y, w, h };
 }
 
-// The icon of a window, widget or QML.
-void applyIcon(QObject *window, const QString &path)
-{
-    const QIcon icon(WindowManager::iconFile(path));
-    if (auto *quick = qobject_cast<QWindow *>(window))
-        quick->setIcon(icon);
-    else if (auto *widget = qobject_cast<QWidget *>(window))
-        widget->setWindowIcon(icon);
-}
-
 template <typename Window>
 Window *logIfNull(Window *window, const char *text)
 {
@@ -462,7 +452,7 @@ void WindowController::switchCircleTab()
 void WindowController::setWindowIcon(QObject *pWindow, QString path)
 {
     if (pWindow)
-        applyIcon(pWindow, path);
+        WindowManager::applyIcon(pWindow, path);
 }
 
 QPoint WindowController::rescaledPosition(const QRect &stored, const QRect &storedScreen, const QRect &screen)
@@ -504,12 +494,15 @@ int WindowController::dockedY(int height)
 // Blocks the GUI thread for the five steps, as the slide is meant to be seen.
 void WindowController::_slideDown(QWindow *window)
 {
-    for (int y : slideDownSteps(window->height())) {
-        window->setY(y);
+    const QRect outer = window->frameGeometry();
+    for (int y : slideDownSteps(outer.height())) {
+        window->setFramePosition({ outer.x(), y });
         QThread::msleep(EKSDK_NAMESPACE::EkTimings::ms(SlideStepMs));
     }
 }
 
+// The window with the frame a window manager gives it (the window itself when it has none): a
+// person drags a framed window only until its title bar meets the screen's top edge.
 void WindowController::slot_onTimeout()
 {
     if (!LoginController::getInstance()->getLogined())
@@ -518,14 +511,14 @@ void WindowController::slot_onTimeout()
         EkLog_Debug(LogModule, QStringLiteral("m_pMainWindow is null"));
         return;
     }
-    const QRect geometry = m_pMainWindow->geometry();
-    if (geometry.contains(QCursor::pos()) || m_bShowMainWindow) {
-        if (geometry.top() < 0)
+    const QRect outer = m_pMainWindow->frameGeometry();
+    if (outer.contains(QCursor::pos()) || m_bShowMainWindow) {
+        if (outer.top() < 0)
             _slideDown(m_pMainWindow);
         return;
     }
-    if (geometry.top() <= 0)
-        m_pMainWindow->setY(dockedY(geometry.height()));
+    if (outer.top() <= 0)
+        m_pMainWindow->setFramePosition({ outer.x(), dockedY(outer.height()) });
 }
 
 // A visible window gives up its native window and stays listed; a hidden one leaves the list and

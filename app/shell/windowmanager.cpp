@@ -17,6 +17,7 @@ const int CascadeRoom = 512;
 const int CascadeStepX = 30;
 const int CascadeStepY = 45;
 const QString QrcPrefix = QStringLiteral("qrc:///");
+const QString QrcShortPrefix = QStringLiteral("qrc:/");
 
 bool qmlInterface()
 {
@@ -88,9 +89,12 @@ QObject *WindowManager::get(QString key)
 
 void WindowManager::setIco(QString key, QString path)
 {
-    QObject *window = get(key);
-    if (!window)
-        return;
+    if (QObject *window = get(key))
+        applyIcon(window, path);
+}
+
+void WindowManager::applyIcon(QObject *window, const QString &path)
+{
     const QIcon icon(iconFile(path));
     if (auto *quick = qobject_cast<QWindow *>(window))
         quick->setIcon(icon);
@@ -121,6 +125,9 @@ QString WindowManager::iconFile(const QString &path)
         QString resource = path;
         return resource.replace(QrcPrefix, QStringLiteral(":/"));
     }
+    // QML writes resources as "qrc:/..." too.
+    if (path.startsWith(QrcShortPrefix))
+        return QLatin1Char(':') + path.mid(QrcShortPrefix.size() - 1);
     return QDir::toNativeSeparators(QUrl(path).toLocalFile());
 }
 

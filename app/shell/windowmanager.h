@@ -41,8 +41,11 @@ public:
     // Where a new window goes after the last one (its normal rectangle) on a screen whose
     // available area is that high.
     static QPoint cascadePosition(const QRect &last, int availableHeight);
-    // A picture path as an icon file: "qrc:///" paths as resource paths, other URLs as local files.
+    // A picture path as an icon file: resource URLs ("qrc:///", "qrc:/") as resource paths, other
+    // URLs as local files.
     static QString iconFile(const QString &path);
+    // Sets the icon of a window, widget or QML, from a picture path.
+    static void applyIcon(QObject *window, const QString &path);
 
 private:
     void placeInCascade(QObject *pWindow);

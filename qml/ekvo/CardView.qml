@@ -20,6 +20,10 @@ Window {
 
     property string ekid: ""
     property string orgid: ""
+    // Its key in "cardwindowmanager", given by the opener.
+    property string uniqueId: ""
+    // The colleague's picture, also the window's icon.
+    readonly property string path: Pictures.personPicture(ekid, orgid)
     // The colleague's row of the directory (getEmpByEkid), or the card the service sent for him.
     property var emp: ({})
     // The logged-in user: his own card offers nothing to send.
@@ -42,9 +46,11 @@ Window {
     }
 
     Component.onCompleted: {
+        cardwindowmanager.insert(uniqueId, cardView)
         if (ekid !== "" && !emp.phone)
             cardcontroller.getOtherCard(Number(ekid), 0)
     }
+    Component.onDestruction: cardwindowmanager.remove(uniqueId, cardView)
 
     Rectangle {
         id: header
@@ -59,7 +65,7 @@ Window {
             width: 64
             height: 64
             sourceSize: Qt.size(128, 128)
-            source: Pictures.personPicture(cardView.ekid, cardView.orgid)
+            source: cardView.path
         }
         Column {
             anchors.left: picture.right

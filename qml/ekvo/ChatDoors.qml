@@ -7,37 +7,37 @@ Item {
 
     // The root view: its openChatView, its create() and the logged-in answer.
     property var root: null
-    // Open card windows by account.
-    property var cards: ({})
 
-    // "名片": opens the colleague's card, or closes it when it is open.
+    // "名片": opens the colleague's card, or closes it when it is open. Open cards are registered
+    // with "cardwindowmanager" by the card itself.
     function toggleCard(ekid, phone) {
-        var open = cards[ekid]
+        var key = cardwindowmanager.getKey({ "ekid": ekid })
+        var open = cardwindowmanager.get(key)
         if (open) {
             open.close()
             return
         }
         var orgid = root.loginorgid
         var card = root.create("CardView.qml", { "ekid": ekid, "orgid": orgid, "ownEkid": root.loginekid,
+                                                 "uniqueId": key,
                                                  "emp": orgarchcontroller.getEmpByEkid(Number(orgid), ekid) })
         if (!card)
             return
-        var kept = cards
-        kept[ekid] = card
-        cards = kept
         card.chatAsked.connect(function(who, name) { root.openChatView(who, name, "") })
-        card.closing.connect(function() {
-            var left = doors.cards
-            delete left[ekid]
-            doors.cards = left
-            card.destroy()
-        })
+        card.closing.connect(function() { card.destroy() })
+        cardwindowmanager.setIco(key, card.path)
         root.showWindow(card)
     }
 
+    // Log-out: every card registered goes.
     function closeAll() {
-        for (var ekid in cards)
-            cards[ekid].close()
+        var keys = cardwindowmanager.getKeys()
+        for (var i = 0; i < keys.length; ++i) {
+            var card = cardwindowmanager.get(keys[i])
+            cardwindowmanager.remove(keys[i], card)
+            if (card)
+                card.destroy()
+        }
     }
 
     Connections {

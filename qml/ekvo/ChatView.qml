@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 import "delegate/msgrecord"
 import "components"
 import "delegate/msgrecord/recordfiles.js" as RecordFiles
+import "delegate/message/entrypictures.js" as Pictures
 
 // The chat window with one colleague (or another device of the user's own): the records, older
 // ones on request, the remote-desktop buttons with their state, and the bottom bar that sends
@@ -26,6 +27,8 @@ Window {
     property string deviceUuid: ""
     // The logged-in organisation, for pictures.
     property string orgid: ""
+    // The colleague's picture, the window's icon.
+    readonly property string path: Pictures.personPicture(ekid, orgid)
     property var records: chatcontroller.getModel(ekid)
     property bool moreRecords: false
     // The answer of the last remote-control request: its "key" ends it.

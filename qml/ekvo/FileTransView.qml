@@ -126,7 +126,7 @@ Rectangle {
                         MouseArea {
                             anchors.fill: parent
                             onClicked: {
-                                saveAs.row = index
+                                saveAs.msgid = model.msgid
                                 saveAs.open()
                             }
                         }
@@ -187,13 +187,19 @@ Rectangle {
         }
     }
 
+    // The dialog does not block: rows may come and go while it is open, so the file is found again
+    // by its record when a name is chosen; a file gone meanwhile is left alone.
     FileDialog {
         id: saveAs
-        property int row: -1
+        property int msgid: -1
         objectName: "saveAsChooser"
         title: "另存为"
         selectExisting: false
-        onAccepted: chatcontroller.downloadFile(view.ekid, row, fileUrl)
+        onAccepted: {
+            var row = view.files ? view.files.indexByMsgId(msgid) : -1
+            if (row >= 0)
+                chatcontroller.downloadFile(view.ekid, row, fileUrl)
+        }
     }
     FileDialog {
         id: saveAll

@@ -12,10 +12,9 @@ Window {
     id: mainView
     objectName: "mainView"
     title: "Ekvo"
-    width: 300
-    height: Math.min(640, Screen.height * 0.85)
-    x: Screen.width * 0.7
-    y: (Screen.height - height) / 2
+    // The opener gives it the log-in window's place.
+    width: 280
+    height: Math.min(620, Screen.height * 0.8)
     color: "#f4f6f8"
 
     property string orgid: ""
@@ -388,7 +387,14 @@ Window {
             mouse.accepted = false
         }
     }
-    onActiveChanged: if (!active) ownCardPanel.visible = false
+    onActiveChanged: {
+        if (active)
+            return
+        ownCardPanel.visible = false
+        // Opened from the tray, it stays slid out only until the user leaves it.
+        windowcontroller.setShowMainWindow(false)
+    }
+    onScreenChanged: windowcontroller.setWindowGeometry()
 
     Rectangle {
         id: ownCardPanel
@@ -482,6 +488,8 @@ Window {
         function onChangedEmpSigned(strSigned) { mainView.ownSigned = strSigned }
         function onRecvEditEmpSignedResult(result) { mainView.showNotice(mainView.signedResultText(result)) }
     }
+
+    Component.onCompleted: windowcontroller.setMainWindow(mainView)
 
     onOwnEkidChanged: {
         ownPictureUrl = ""

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import "components"
 import "views"
+import "components/placement.js" as Placement
 
 // The calendar: a month or a week of days, each with its calendar entries ("日程Todo"), notes and
 // own diaries, and on the right the chosen day's items; a click on one opens it in the item
@@ -73,13 +74,16 @@ FramelessWindow {
         itemWindow.requestActivate()
     }
 
-    function openNewEntry() {
+    // At a screen point when one is given and the window is not open yet.
+    function openNewEntry(at) {
         if (!newEntryWindow) {
             // It lives on its own: closing the calendar leaves what is being written.
             newEntryWindow = root.createOnItsOwn("NewCalendarView.qml", { "orgid": orgid })
             if (!newEntryWindow)
                 return
         }
+        if (at && !newEntryWindow.visible)
+            Placement.showAt(newEntryWindow, at, Screen.desktopAvailableWidth, Screen.desktopAvailableHeight)
         newEntryWindow.startOn(chosenDay)
         newEntryWindow.show()
         newEntryWindow.raise()

@@ -121,10 +121,12 @@ Item {
     // The main window of the QML interface, made at each log-in and gone at log-out.
     function openMainView() {
         if (!mainView) {
-            mainView = create("MainView.qml")
+            // It opens where the log-in window stood.
+            var place = root.loginWindow ? { "x": loginWindow.x, "y": loginWindow.y, "width": loginWindow.width,
+                                             "height": loginWindow.height } : {}
+            mainView = create("MainView.qml", place)
             if (!mainView)
                 return
-            windowcontroller.setMainWindow(mainView)
             mainView.openCircleChatView.connect(root.openCircleChatView)
             mainView.openCreateCircle.connect(root.openCircleCreateView)
             mainView.openChatView.connect(function(ekid, name) { root.openChatView(ekid, name, "") })
@@ -239,10 +241,11 @@ Item {
         // devices are told apart.
         if (ekid !== root.loginekid)
             uuid = ""
-        var key = { "ekid": ekid }
+        var peer = { "ekid": ekid }
         if (uuid)
-            key.uuid = uuid
-        var open = chatwindowmanager.get(chatwindowmanager.getKey(key))
+            peer.uuid = uuid
+        var key = chatwindowmanager.getKey(peer)
+        var open = chatwindowmanager.get(key)
         if (!open) {
             if (!chatViewComponent)
                 chatViewComponent = Qt.createComponent("ChatView.qml")
@@ -252,6 +255,7 @@ Item {
                 return null
             open.closing.connect(function() { open.destroy() })
         }
+        chatwindowmanager.setIco(key, open.path)
         showWindow(open)
         return open
     }
@@ -356,8 +360,7 @@ Item {
         contactlistcontroller.clearContactListModel()
         if (!mainView)
             return
-        windowcontroller.setMainWindow(null)
-        mainView.destroy()
+        windowcontroller.destroyMainWindow()
         mainView = null
     }
 
@@ -428,14 +431,17 @@ Item {
             Window {
                 id: loginWindow
                 readonly property alias view: loginView
+                // Where it was left, computed and stored again at each start.
+                readonly property rect place: windowcontroller.getLoginWindowRect()
                 objectName: "loginView"
                 title: "Ekvo"
                 flags: Qt.FramelessWindowHint | Qt.Window
-                width: 280
-                height: Math.min(620, Screen.height * 0.8)
-                x: Screen.width * 0.7
-                y: (Screen.height - height) / 2
+                x: place.x
+                y: place.y
+                width: place.width
+                height: place.height
                 color: "#54b3e1"
+                onScreenChanged: windowcontroller.setWindowGeometry()
                 // Hidden, it keeps no text cursor blinking: the caret's timer woke the idle
                 // program twice a second. Shown again, the focused field takes the keys back.
                 onVisibleChanged: if (!visible) contentItem.focus = false
@@ -576,6 +582,8 @@ Item {
             root.loginAnswer = answer
             if (!orgarchcontroller.getIsWidgetType()) {
                 root.openMainView()
+                // The main window docks at the top edge from now on.
+                windowcontroller.startTimer()
                 notecontroller.openTimer()
                 notecontroller.slot_timerout()
             }
@@ -613,6 +621,19 @@ Item {
             var view = root.openChatView(ekid, name, own ? uuid : "")
             if (view)
                 view.shakeWindow()
+        }
+    }
+
+    // The desktop was resized: the open window goes to the stored rectangle, re-scaled to it.
+    Connections {
+        target: windowcontroller
+        function onScreenChanged() {
+            var window = root.loginWindow && root.loginWindow.visible ? root.loginWindow : root.mainView
+            if (!window)
+                return
+            var stored = settings.getValue("geometry", "mainwindow", Qt.rect(0, 0, 0, 0))
+            window.x = stored.x
+            window.y = Math.max(0, stored.y)
         }
     }
 

@@ -24,6 +24,7 @@
 #include "ekglobal.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
+#include "entrypointsteps.h"
 #include "facewidget.h"
 #include "filelistmodel.h"
 #include "harness.h"
@@ -50,6 +51,7 @@
 #include "recordwidgetbase.h"
 #include "screenshotwidget.h"
 #include "sdkdatamanager.h"
+#include "systoolwidget.h"
 #include "tabwidget.h"
 #include "textinputedwidget.h"
 #include "toptoolbar.h"
@@ -62,6 +64,7 @@
 
 #include <QSqlQuery>
 #include <QApplication>
+#include <QToolButton>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
@@ -1029,6 +1032,42 @@ private slots:
         QVERIFY(!strip->isVisible());
         QCOMPARE(pane->recordsList()->viewport()->y(), 0);
         QVERIFY(CircleControllerWidget::getInstance()->getAtMsgAlert(m_weekly).isEmpty());
+    }
+
+    // Closing the circle's chat (the main window's close button) counts the mentions it holds as
+    // seen, in the store too; the pane shows none when the tray brings the window back.
+    void mentionsAreSeenWhenThePaneCloses()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_weekly);
+        const QRegularExpression fromB(QString("circle message ekid=10002 circle=%1 ").arg(m_weekly));
+        int sent = m_harness.server().countLogLines(fromB);
+        for (const QString &text : { QString("@张伟 第三件事"), QString("@张伟 第四件事") }) {
+            EK_CALL(*m_b, "EkCircle.sendCircleMsg",
+                { QJsonObject { { "circleid", m_weekly.toInt() }, { "msgid", 800 + text.size() },
+                    { "uuid", QUuid::createUuid().toString() }, { "msg", text }, { "type", 0 },
+                    { "extraList", QJsonArray { "10001" } } } });
+            QVERIFY(m_harness.server().waitForLog(fromB, ++sent, kWaitMs));
+        }
+        ChatWarnWidget *strip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((strip = pane->recordsList()->mentionStrip()) && strip->isVisible()
+                && CircleControllerWidget::getInstance()->getAtMsgAlert(m_weekly).size() == 2,
+            kWaitMs);
+        const QString unread = "select count(*) from circlemsg where circleid = ? and send = 0 and atread = 0";
+        QCOMPARE(ProgramSteps::count(unread, { m_weekly }), 2);
+
+        QTest::mouseClick(mainWindow()->sysTools()->closeButton(), Qt::LeftButton);
+        QVERIFY(mainWindow()->isHidden());
+        QCOMPARE(ProgramSteps::count(unread, { m_weekly }), 0);
+        QVERIFY(CircleControllerWidget::getInstance()->getAtMsgAlert(m_weekly).isEmpty());
+
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("打开主面板")));
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+        QCOMPARE(shownPane<CircleChatWidget>(), pane);
+        QTRY_VERIFY(pane->recordsList()->isVisible());
+        QVERIFY(!strip->isVisible());
+        QCOMPARE(pane->recordsList()->pendingMentions(), 0);
+        screenshot(mainWindow(), "mentions-seen");
     }
 
     // The circle's rows (A's own bubbles among them) fit the records list after the 通讯录 and 应用

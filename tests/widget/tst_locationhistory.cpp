@@ -186,7 +186,7 @@ private slots:
     }
 
     // The first bubble of a place asks the map service once and caches the picture; a second
-    // bubble reads the cache; "打开" writes the page, the address escaped, and asks the opener.
+    // bubble reads the cache; "打开" and a double click open the map service's page of the place.
     void locationsAskOnceAndOpenThePage()
     {
         const QString cache = LocationMap::imageDir() + "/39.9116.4.png";
@@ -215,25 +215,29 @@ private slots:
         m_list->scrollToBottom();
         screenshot(&m_window, "locations");
 
-        // The page is the program's own: the desktop's opener gets it without the question asked
-        // before pages from outside.
-        DesktopCatcher desktop;
+        // The browser gets the map service's page of the place, latitude first, with no question
+        // and no page of the program's own.
+        Utils::getInstance()->writeConfig("placeHost", "map", "https://places.example.test");
+        const QUrl placePage("https://places.example.test/#!poi!!q=39.9,116.4&dev=0");
+        DesktopCatcher desktop(false, { "https", "http", "file" });
         auto *open = bubbleOf<RecordContentMap>(first)->findChild<HyperLinkLabel *>("mapOpen");
         QVERIFY(open);
         QTest::mouseClick(open, Qt::LeftButton);
-        QTRY_COMPARE(desktop.opened(), QList<QUrl> { QUrl::fromLocalFile(LocationMap::imageDir() + "/map.html") });
+        QTRY_COMPARE(desktop.opened(), QList<QUrl> { placePage });
+        QCOMPARE(desktop.opened().first().toString(), QString("https://places.example.test/#!poi!!q=39.9,116.4&dev=0"));
         QCOMPARE(desktop.asked, QStringList());
-        QFile page(LocationMap::imageDir() + "/map.html");
-        QVERIFY(page.open(QIODevice::ReadOnly));
-        const QString html = QString::fromUtf8(page.readAll());
-        QVERIFY(html.contains("<title>北京站 &lt;b&gt;东&lt;/b&gt;</title>"));
-        QVERIFY(html.contains("center = {lng: 116.4, lat:39.9},"));
+        QVERIFY(!QFile::exists(LocationMap::imageDir() + "/map.html"));
+        RecordContentMap *secondBubble = bubbleOf<RecordContentMap>(second);
+        const QPoint margin(secondBubble->width() - 4, secondBubble->height() / 2);
+        QVERIFY(!secondBubble->childAt(margin));
+        QTest::mouseDClick(secondBubble, Qt::LeftButton, Qt::NoModifier, margin);
+        QTRY_COMPARE(desktop.opened(), QList<QUrl>({ placePage, placePage }));
 
         // A place that is no pair of numbers asks for nothing and opens nothing.
         const QString odd = bobSends(message(5, "别处", { "39.9/../../x", "116.4" }));
         QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentMap>(odd), kWaitMs);
         bubbleOf<RecordContentMap>(odd)->slot_onOpenMap();
-        QCOMPARE(desktop.opened().size(), 1);
+        QCOMPARE(desktop.opened().size(), 2);
         QCOMPARE(servedMaps(), 1);
     }
 

@@ -13,6 +13,7 @@
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,6 +51,18 @@ CircleChatWidget::CircleChatWidget(QString const &circleId, QString const &name,
 CircleChatWidget::~CircleChatWidget()
 {
     WindowController::getInstance()->getCircleChatWindowManager()->remove(m_key, this);
+}
+
+// Left for another page or with the main window closed (not minimised): the circle's chat is
+// closed, and the mentions it showed count as seen.
+void CircleChatWidget::hideEvent(QHideEvent *event)
+{
+    ChatWidgetBase::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    m_controller->setAllMsgAtRead(m_circleId);
+    if (m_recordsList)
+        m_recordsList->dropMentions();
 }
 
 bool CircleChatWidget::Init()

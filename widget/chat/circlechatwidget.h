@@ -45,6 +45,9 @@ public slots:
     void _onLoadGroupMember();
     void _onCancelFiles();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void connectParts();
     void _followMembership();

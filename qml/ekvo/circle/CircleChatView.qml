@@ -26,6 +26,8 @@ Window {
     property string circleid: ""
     property string circlename: ""
     property string orgid: ""
+    // The circle's picture (a group's or a circle's), also the window's icon.
+    readonly property string path: Pictures.pictureOf(1, { "circletype": Number(circlecontroller.getCircleFromLocal(circleid).circletype) })
     property var chatModel: null
     property var memberModel: null
     property bool admin: false
@@ -336,9 +338,10 @@ Window {
             id: picture
             x: 12
             anchors.verticalCenter: parent.verticalCenter
+            objectName: "circlePicture"
             width: 40
             height: 40
-            source: "qrc:///qml/ekvo/components/images/userpic/default-userpic-group.png"
+            source: view.path
         }
         Text {
             objectName: "circleTitle"

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 
-// A shared location: the address (plain text) and its coordinates.
+// A shared location: the address (plain text), its coordinates and "打开", which opens the map
+// service's page of the place.
 Rectangle {
     id: bubble
 
@@ -67,6 +68,23 @@ Rectangle {
             font.pixelSize: 11
             color: "#888888"
             text: "纬度 " + (bubble.location.latitude || "") + "，经度 " + (bubble.location.longitude || "")
+        }
+        Text {
+            objectName: "locationOpen"
+            anchors.right: parent.right
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            font.underline: openArea.containsMouse
+            color: "#2f8fd0"
+            text: "打开"
+            MouseArea {
+                id: openArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: chatcontroller.openPlacePage(String(bubble.location.latitude || ""),
+                                                         String(bubble.location.longitude || ""))
+            }
         }
     }
 }

@@ -31,6 +31,7 @@ QtObject {
             window.openShare.connect(windows.openCloudDisk)
             opened[circleid] = window
             circlechatwindowmanager.insert(keyOf(circleid), window)
+            circlechatwindowmanager.setIco(keyOf(circleid), window.path)
             window.open()
             circlecontroller.getCircelRoamMsg({ "roomid": Number(circleid), "count": 60 })
         }

@@ -5,6 +5,7 @@ import QtQuick.Window 2.15
 import "../components"
 import "../components/styles"
 import "../delegate/fileshare"
+import "../components/placement.js" as Placement
 
 // The cloud disk: the share spaces on the left (my cloud disk, the organisation's share, the
 // department's, the circles', a search result), the files and folders of the folder shown on the
@@ -24,9 +25,10 @@ FramelessWindow {
     // The folders entered, outermost first: [{"shareid", "name"}].
     property var trail: []
     readonly property string folderId: trail.length > 0 ? trail[trail.length - 1].shareid : ""
-    // The space a search looks in, and its text.
+    // The space a search looks in, its name, and the text.
     property string searchRoom: ""
     property int searchType: 5
+    property string searchSpaceName: ""
     property string searchText: ""
     // Ticked rows: "file:<id>" and "folder:<id>".
     property var ticked: ({})
@@ -44,7 +46,8 @@ FramelessWindow {
     signal closed()
 
     objectName: "myCloudDisk"
-    title: qsTr("我的云盘")
+    // Named after the space shown (or searched in).
+    title: (shareType === 6 ? searchSpaceName : spaceName) || qsTr("我的云盘")
     width: 900
     height: 600
     minimumWidth: 760
@@ -177,6 +180,7 @@ FramelessWindow {
         if (shareType !== 6) {
             searchRoom = roomId
             searchType = shareType
+            searchSpaceName = spaceName
         }
         var row = filesharecontroller.addThemeItemModel(ownEkid, 6)
         shareType = 6
@@ -516,17 +520,22 @@ FramelessWindow {
         return transferView
     }
 
-    function openTransfers(tab) {
+    // A hidden list comes up at the screen point when one is given.
+    function openTransfers(tab, at) {
         var view = transferWindow()
-        if (view)
-            view.showTab(tab)
+        if (!view)
+            return
+        if (at && !view.visible)
+            Placement.showAt(view, at, Screen.desktopAvailableWidth, Screen.desktopAvailableHeight)
+        view.showTab(tab)
     }
 
+    // "传输列表" opens the list at the mouse cursor, or closes it.
     function toggleTransfers() {
         if (transferView && transferView.visible)
             transferView.hide()
         else
-            openTransfers(2)
+            openTransfers(2, windowcontroller.screenpoint())
     }
 
     function askClose() {
@@ -746,7 +755,11 @@ FramelessWindow {
                 objectName: "cloudTickAll"
                 anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
                 checkable: false
-                checked: disk.rows > 0 && Object.keys(disk.ticked).length === disk.rows - filesharecontroller.getNewFolderCount()
+                // Ticked when every row that can be ticked is; a new folder not named yet cannot.
+                checked: {
+                    var tickable = disk.rows - filesharecontroller.getNewFolderCount()
+                    return tickable > 0 && Object.keys(disk.ticked).length === tickable
+                }
                 onClicked: disk.tickAll(!checked)
             }
             Text {

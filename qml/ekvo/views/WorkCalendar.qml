@@ -1,9 +1,10 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 
 // The month around the calendar's chosen day: six weeks of days from Monday, each with its
 // number and what it holds (the first calendar entry, then the counts of entries, notes and
-// diaries); a click chooses the day, a double click writes a calendar entry on it. `calendar` is the
-// calendar window (WorkCalendarFarm), which reads the days.
+// diaries); a click chooses the day, a double click writes a calendar entry on it in a window at
+// the mouse cursor. `calendar` is the calendar window (WorkCalendarFarm), which reads the days.
 Item {
     id: month
 
@@ -105,7 +106,7 @@ Item {
                     onClicked: month.calendar.chosen = parent.date
                     onDoubleClicked: {
                         month.calendar.chosen = parent.date
-                        month.calendar.openNewEntry()
+                        month.calendar.openNewEntry(windowcontroller.screenpoint())
                     }
                 }
             }

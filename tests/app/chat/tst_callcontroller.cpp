@@ -183,6 +183,9 @@ private slots:
         const QUrl request = LocationMap::staticMapUrl(latitude, longitude);
         const bool shown = LocationMap::openPage("北京站", latitude, longitude);
         QCOMPARE(desktop.asked, QStringList());
+        // The map service's page of the place, latitude first, goes to the browser as it is.
+        DesktopCatcher browser(false, { "https" });
+        const bool placeShown = LocationMap::openPlacePage(latitude, longitude);
         if (cacheName.isEmpty()) {
             QVERIFY(file.isEmpty());
             QVERIFY(!request.isValid());
@@ -190,8 +193,15 @@ private slots:
             QVERIFY(!shown);
             QVERIFY(desktop.opened().isEmpty());
             QVERIFY(!QFile::exists(LocationMap::imageDir() + "/map.html"));
+            QVERIFY(!LocationMap::placePageUrl(latitude, longitude).isValid());
+            QVERIFY(!placeShown);
+            QVERIFY(browser.opened().isEmpty());
             return;
         }
+        QVERIFY(placeShown);
+        QCOMPARE(browser.opened().size(), 1);
+        QCOMPARE(browser.opened().first().toString(),
+            "https://m.amap.com/#!poi!!q=" + latitude + "," + longitude + "&dev=0");
         QCOMPARE(file, LocationMap::imageDir() + "/" + cacheName);
         const QUrlQuery query(request);
         QCOMPARE(request.path(), QString("/v3/staticmap"));
@@ -211,6 +221,8 @@ private slots:
         Utils::getInstance()->writeConfig("staticKey", "map", "k&y=1");
         Utils::getInstance()->writeConfig("scriptHost", "map", "http://127.0.0.1:8");
         Utils::getInstance()->writeConfig("scriptKey", "map", "0123abcd");
+        Utils::getInstance()->writeConfig("placeHost", "map", "http://127.0.0.1:7/");
+        QCOMPARE(LocationMap::placePageUrl("39.9", "116.4").toString(), QString("http://127.0.0.1:7/#!poi!!q=39.9,116.4&dev=0"));
         const QUrl request = LocationMap::staticMapUrl("39.9", "116.4");
         QCOMPARE(request.scheme(), QString("http"));
         QCOMPARE(request.port(), 9);

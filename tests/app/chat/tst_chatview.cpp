@@ -631,6 +631,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(picture), kWaitMs);
         QVERIFY(m_harness.server().control("static-maps").value("served").toInt() >= 1);
         QVERIFY(picture.startsWith(ChatController::getInstance()->getMapImageDir()));
+        // "打开" and the picture open the map service's page of the place, latitude first.
+        {
+            DesktopCatcher browser(false, { "https", "http", "file" });
+            const QUrl page("https://m.amap.com/#!poi!!q=39.9029,116.4270&dev=0");
+            QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+            QTRY_VERIFY(rowPartShown(place.value("id").toInt(), "mapOpen"));
+            QVERIFY(EkTest::clickItem(chatWindow(), rowPart(place.value("id").toInt(), "mapOpen")));
+            QTRY_COMPARE(browser.opened(), QList<QUrl> { page });
+            QVERIFY(EkTest::clickItem(chatWindow(), rowPart(place.value("id").toInt(), "mapPicture")));
+            QTRY_COMPARE(browser.opened(), QList<QUrl>({ page, page }));
+            QCOMPARE(browser.asked, QStringList());
+        }
 
         // The shaken window swings about where it stands and comes back there. The swing is read
         // from its animation: on a busy machine the X connection folds the window's moves into
@@ -1185,6 +1197,35 @@ private slots:
         QCOMPARE(bobsFileLists(), 1);
         click(chatWindow(), "cancelAllLink");
         QTRY_COMPARE_WITH_TIMEOUT(bobsFileLists(), 0, kWaitMs);
+    }
+
+    // "另存为" keeps to its file while its dialog is open: B takes back the offer listed above it
+    // meanwhile, the rows below move up, and the chosen name still goes to the file it was asked for.
+    void saveAsKeepsToItsFileWhileTheDialogIsOpen()
+    {
+        const QJsonObject first = offerFromBob("甲方清单.txt", 5000);
+        const QJsonObject second = offerFromBob("乙方清单.txt", 6000);
+        QVERIFY(!first.isEmpty() && !second.isEmpty() && !offerFromBob("丙方清单.txt", 7000).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 3, kWaitMs);
+        FileListModel *files = ChatController::getInstance()->fileModel(kBobText, 3);
+        QCOMPARE(files->indexByMsgId(recordOfFile("甲方清单.txt")), 0);
+        QCOMPARE(files->indexByMsgId(recordOfFile("乙方清单.txt")), 1);
+        const int asked = recordOfFile("乙方清单.txt");
+        QTRY_VERIFY(transferItem(asked, "saveAsLink") && transferItem(asked, "saveAsLink")->isVisible());
+        QVERIFY(EkTest::clickItem(chatWindow(), transferItem(asked, "saveAsLink")));
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::shownFileDialog(), kWaitMs);
+        QVERIFY(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage",
+            { message(31, "", { "7", first.value("uuid").toString() }) }).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(files->rowCount(), 2, kWaitMs);
+        QCOMPARE(files->indexByMsgId(asked), 0);
+        QVERIFY(answerFileDialog(m_stubs.path(), { "存档的乙方清单.txt" }));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_stubs.filePath("存档的乙方清单.txt")).size(), qint64(6000), kWaitMs);
+        // The other offer still waits under its own name.
+        const int other = recordOfFile("丙方清单.txt");
+        QTRY_VERIFY(transferItem(other, "saveAsLink") && transferItem(other, "saveAsLink")->isVisible());
+        screenshot(chatWindow(), "chatview-save-as-kept-to-its-file.png");
+        click(chatWindow(), "cancelAllLink");
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0, kWaitMs);
     }
 
     // Transfers of files whose name starts with the stem that reported logging in to the file

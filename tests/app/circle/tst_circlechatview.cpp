@@ -621,6 +621,13 @@ private slots:
         QCOMPARE(find(item(chatView(), "cardBubble"), "cardName")->property("text").toString(), QString("李娜"));
         QCOMPARE(find(item(chatView(), "locationBubble"), "locationAddress")->property("text").toString(),
             QString("北京市天安门广场"));
+        // "打开" opens the map service's page of the place, latitude first.
+        {
+            DesktopCatcher browser(false, { "https", "http", "file" });
+            click(chatView(), find(item(chatView(), "locationBubble"), "locationOpen"));
+            QTRY_COMPARE(browser.opened(), QList<QUrl> { QUrl("https://m.amap.com/#!poi!!q=39.9087,116.3975&dev=0") });
+            QCOMPARE(browser.asked, QStringList());
+        }
         QQuickItem *text = nullptr;
         QTRY_VERIFY((text = rowWithText("&lt;img src")) != nullptr);
         QVERIFY(!text->property("text").toString().contains("<img"));

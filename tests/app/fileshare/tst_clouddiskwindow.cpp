@@ -13,8 +13,11 @@
 #include "qmlpeertest.h"
 #include "toptoolbar.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -392,9 +395,46 @@ private slots:
         QTest::mouseClick(tile, Qt::LeftButton);
         QVERIFY(waitForWindow(kDisk));
         QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("组织共享"));
+        // The window is named after the space it shows.
+        QCOMPARE(disk()->title(), QString("组织共享"));
+        QCOMPARE(EkTest::itemText(disk(), "windowTitle"), QString("组织共享"));
         screenshot(disk(), "clouddisk-enterprise-disk.png");
+
+        // A new folder not named yet cannot be ticked: alone in the listing, it leaves the header's
+        // box empty.
+        QTRY_VERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
+        QQuickItem *tickAll = EkTest::windowItem(disk(), "cloudTickAll");
+        QVERIFY(tickAll && !tickAll->property("checked").toBool());
+        click(disk(), "cloudNewFolder");
+        QTRY_VERIFY_WITH_TIMEOUT(inRow("cloudFolder_新建文件夹", "cloudNameEditor"), kWaitMs);
+        QVERIFY(!EkTest::itemShown(disk(), "cloudEmpty"));
+        QVERIFY(!tickAll->property("checked").toBool());
+        screenshot(disk(), "clouddisk-new-folder-alone.png");
         closeDisk();
         MainWindowSteps::clickTab(MainSelectTab::Tab_Message);
+    }
+
+    // "传输列表" comes up at the pointer, kept on the screen; a second click hides it.
+    void transferListOpensAtThePointer()
+    {
+        openOwnDisk();
+        EkTest::waitForLayout(disk());
+        QQuickItem *button = EkTest::windowItem(disk(), "cloudTransfers");
+        QVERIFY(button);
+        const QPoint at = disk()->mapToGlobal(EkTest::centreOf(button));
+        QCursor::setPos(at);
+        QTRY_COMPARE(QCursor::pos(), at);
+        click(disk(), "cloudTransfers");
+        QQuickWindow *transfers = waitForWindow("fileTransShareView");
+        QVERIFY(transfers);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(transfers->position(), QPoint(qMin(at.x(), screen.width() - transfers->width()),
+                                            qMin(at.y(), screen.height() - transfers->height())));
+        QVERIFY(screen.contains(transfers->geometry()));
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath("clouddisk-transfers-at-pointer.png")));
+        click(disk(), "cloudTransfers");
+        QTRY_VERIFY(!transfers->isVisible());
+        closeDisk();
     }
 
     void foldersGoUpWithTheirTree()

@@ -11,6 +11,10 @@
 #include "qmlpeertest.h"
 
 #include <QCryptographicHash>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -332,6 +336,33 @@ private slots:
         QTRY_COMPARE(text(window("viewFrame"), "calendarShownContent").section('\n', 0, 0), QString("评审会改到下午"));
         window("viewFrame")->close();
         board->close();
+        calendar->close();
+    }
+
+    // A double click on a day of the month opens the new entry at the pointer, kept on the screen.
+    void newEntryOfADayOpensAtThePointer()
+    {
+        QQuickWindow *calendar = openApplication("日历", "workCalendarFarm");
+        QVERIFY(calendar);
+        const QString cell = "calendarDay_" + today();
+        QTRY_VERIFY(shown(calendar, cell));
+        EkTest::waitForLayout(calendar);
+        const QPoint local = EkTest::centreOf(EkTest::windowItem(calendar, cell));
+        const QPoint at = calendar->mapToGlobal(local);
+        QCursor::setPos(at);
+        QTRY_COMPARE(QCursor::pos(), at);
+        QTest::mouseDClick(calendar, Qt::LeftButton, Qt::NoModifier, local);
+        QQuickWindow *editor = waitForWindow("newCalendarView");
+        QVERIFY(editor);
+        QCOMPARE(text(editor, "calendarStart"), QDate::currentDate().toString("yyyy-MM-dd") + " 09:00");
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(editor->position(),
+            QPoint(qMin(at.x(), screen.width() - editor->width()), qMin(at.y(), screen.height() - editor->height())));
+        QVERIFY(screen.contains(editor->geometry()));
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath("office-calendar-new-at-pointer.png")));
+        QPointer<QQuickWindow> closing(editor);
+        click(editor, "btnClose");
+        QTRY_VERIFY(!closing);
         calendar->close();
     }
 

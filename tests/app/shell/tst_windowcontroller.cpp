@@ -218,6 +218,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("resource") << "qrc:///qml/ekvo/images/workalert.png"
                                   << ":/qml/ekvo/images/workalert.png";
+        QTest::newRow("resource as QML writes it") << "qrc:/qml/ekvo/images/workalert.png"
+                                                   << ":/qml/ekvo/images/workalert.png";
         QTest::newRow("local file") << "file:///tmp/pic/a b.png"
                                     << "/tmp/pic/a b.png";
         QTest::newRow("prefix case matters") << "QRC:///x.png"

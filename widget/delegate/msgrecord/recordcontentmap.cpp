@@ -171,11 +171,11 @@ void RecordContentMap::slot_replyFinished(QNetworkReply *reply)
         picture.save(cache);
 }
 
+// The map service's page of the place, in the browser.
 void RecordContentMap::slot_onOpenMap()
 {
-    const QVariantMap place = m_data.content.toMap();
-    if (!place.isEmpty())
-        LocationMap::openPage(place.value(QStringLiteral("address")).toString(), latitude(), longitude());
+    if (!m_data.content.toMap().isEmpty())
+        LocationMap::openPlacePage(latitude(), longitude());
 }
 
 void RecordContentMap::addActionsToMenu()

@@ -813,6 +813,13 @@ QString RecordsList::mentionStripMarkup(const QVariantMap &alert)
         + alert.value(QStringLiteral("msg")).toString();
 }
 
+void RecordsList::dropMentions()
+{
+    m_atAlerts.clear();
+    if (m_atStrip)
+        m_atStrip->hide();
+}
+
 void RecordsList::slot_onAtCircleUser(QVariantMap map)
 {
     if (map.value(QStringLiteral("circleid")).toString() == m_id)

@@ -54,6 +54,8 @@ public:
     ChatWarnWidget *promptStrip() const { return m_promptStrip; }
     ChatWarnWidget *mentionStrip() const { return m_atStrip; }
     int pendingMentions() const { return m_atAlerts.size(); }
+    // The mention alerts were all dealt with elsewhere: none is pending and the strip hides.
+    void dropMentions();
 
     // Mention alerts: reload the circle's unacknowledged mentions and show the first; show the next.
     void showBeatedMsg();

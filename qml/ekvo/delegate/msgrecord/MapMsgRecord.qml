@@ -1,7 +1,7 @@
 import QtQuick 2.15
 
-// A location: the static map picture (cached in the map folder once shown) and the address as
-// plain text; a click opens the map page.
+// A location: the static map picture (cached in the map folder once shown), the address as plain
+// text and "打开"; a click on the picture or on "打开" opens the map service's page of the place.
 Column {
     id: map
 
@@ -29,7 +29,8 @@ Column {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: chatcontroller.openMap(String(map.place.address || ""), map.latitude, map.longitude)
+            cursorShape: Qt.PointingHandCursor
+            onClicked: chatcontroller.openPlacePage(map.latitude, map.longitude)
         }
     }
     Text {
@@ -40,5 +41,21 @@ Column {
         font.pixelSize: 12
         color: "#333333"
         text: String(map.place.address || "")
+    }
+    Text {
+        objectName: "mapOpen"
+        anchors.right: parent.right
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        font.underline: openArea.containsMouse
+        color: "#2f8fd0"
+        text: "打开"
+        MouseArea {
+            id: openArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: chatcontroller.openPlacePage(map.latitude, map.longitude)
+        }
     }
 }
