@@ -775,6 +775,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!calendar, kWaitMs);
     }
 
+    // 王芳's plan and schedule for 张伟 run today: the calendar's day lists them, and a click opens
+    // the plan, which only its creator may change.
+    void calendarDayListsPlansAndSchedules()
+    {
+        const QDate today = QDate::currentDate();
+        const double start = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime(today, QTime(8, 0)));
+        const double end = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime(today, QTime(20, 0)));
+        EK_CALL(*m_wang, "EkProjectPlan.managePlans",
+            { QJsonObject { { "orgid", 1001 }, { "edittype", 0 }, { "planid", 0 }, { "plantype", 5 }, { "caption", "接口联调" },
+                { "content", "和张伟联调" }, { "startdate", start }, { "enddate", end }, { "srclist", "2:wangfang" },
+                { "userlist", "zhangwei" }, { "referlist", "" }, { "extra", "" } } });
+        QVERIFY(m_wang->waitForSignal("EkProjectPlan.manageResult", OrgSteps::with({ { "result", 0 } })));
+        EK_CALL(*m_wang, "EkSchedule.manageSchedules",
+            { QJsonObject { { "orgid", 1001 }, { "edittype", 0 }, { "msgid", 0 }, { "caption", "站会" }, { "content", "每日站会" },
+                { "startdate", start }, { "enddate", end }, { "srclist", "2:wangfang" }, { "userlist", "zhangwei" },
+                { "important", 0 }, { "warn1", 0 }, { "warn2", 0 }, { "warn3", 0 }, { "extra", "" } } });
+        QVERIFY(m_wang->waitForSignal("EkSchedule.manageResult", OrgSteps::with({ { "result", 0 } })));
+
+        QPointer<QQuickWindow> calendar = openCalendar();
+        QVERIFY(calendar);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(calendar, "dayItemText_plan_0"), QString("接口联调"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(calendar, "dayItemText_schedule_0"), QString("站会"), kWaitMs);
+        screenshot(calendar, "calendar-day-plans");
+        EkTest::click(calendar, "dayItem_plan_0");
+        QPointer<QQuickWindow> item;
+        QTRY_VERIFY_WITH_TIMEOUT((item = quickWindow("viewFrame")) != nullptr, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(item, "planShownCaption"), QString("接口联调"), kWaitMs);
+        QVERIFY(!EkTest::windowItem(item, "planEditButton")->property("enabled").toBool());
+        screenshot(item, "calendar-day-plan-item");
+        EkTest::click(item, "btnClose");
+        EkTest::click(calendar, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!item && !calendar, kWaitMs);
+    }
+
     // A picture of a conversation opens full size from a double click and from the menu's "打开",
     // on the chat and on the history page; the viewer fetches the full picture of a thumbnail.
     void pictureViewerOfAConversation()
