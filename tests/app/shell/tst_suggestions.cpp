@@ -83,6 +83,8 @@ private slots:
     void suggestionReachesTheServiceOnly()
     {
         openFeedbackTab();
+        if (QTest::currentTestFailed())
+            return;
         const QString typed = QStringLiteral("希望增加<b>夜间模式</b> & 更大的字体");
         QVERIFY(EkTest::typeText(settingWindow(), QStringLiteral("feedbackInput"), typed, kWaitMs));
         EkTest::saveScreenshot(settingWindow(), kShots + "typed.png");
@@ -121,6 +123,8 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 1, kWaitMs);
         }
         openFeedbackTab();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(EkTest::retypeText(settingWindow(), QStringLiteral("feedbackInput"), typed));
         EkTest::click(settingWindow(), QStringLiteral("feedbackSendButton"));
         QTRY_COMPARE(alertText(), refusal);
