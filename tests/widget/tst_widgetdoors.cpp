@@ -366,6 +366,12 @@ private slots:
         skin = open();
         QVERIFY(skin);
         QCOMPARE(marked(skin), QList<int> { 2 });
+        // A point of the colour picture gives its colour, and no swatch is marked.
+        EkTest::click(skin, "skinColourPicture");
+        const QString picked = QImage(":/qml/ekvo/images/skin/color.bmp").pixelColor(120, 60).name();
+        QTRY_COMPARE(settings->skinColour(), picked);
+        QCOMPARE(marked(skin), QList<int>());
+        screenshot(skin, "skin-picked");
         EkTest::click(skin, "skinColour0");
         EkTest::click(skin, "btnClose");
         QTRY_VERIFY(!quickWindow("changeSkinView"));
@@ -387,7 +393,11 @@ private slots:
         QVERIFY(EkTest::typeText(form, "empPhoneField", "13912340000", kWaitMs));
         QVERIFY(EkTest::typeText(form, "empUseridField", "zhaoxin", kWaitMs));
         QVERIFY(EkTest::typeText(form, "empPasswordField", "abc12345", kWaitMs));
+        // A new member is offered the number after the largest stored one.
+        const int largest = ProgramSteps::count("select max(cast(extra as integer)) from emp where loginekid = '10001' and orgid = '1001'");
+        QCOMPARE(EkTest::itemText(form, "empOrderField"), QString::number(qMin(largest + 1, 999)));
         screenshot(form, "member-form");
+        QVERIFY(EkTest::retypeText(form, "empOrderField", QString()));
         QTest::keyClick(form, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -795,10 +805,18 @@ private slots:
 
         QPointer<QQuickWindow> calendar = openCalendar();
         QVERIFY(calendar);
-        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(calendar, "dayItemText_plan_0"), QString("接口联调"), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(calendar, "dayItemText_schedule_0"), QString("站会"), kWaitMs);
+        // The chosen day's item of that kind and caption; -1 while there is none.
+        const auto dayItem = [&calendar](const QString &kind, const QString &caption) {
+            for (int i = 0; EkTest::windowItem(calendar, QString("dayItemText_%1_%2").arg(kind).arg(i)); ++i) {
+                if (EkTest::itemText(calendar, QString("dayItemText_%1_%2").arg(kind).arg(i)) == caption)
+                    return i;
+            }
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dayItem("plan", "接口联调") >= 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dayItem("schedule", "站会") >= 0, kWaitMs);
         screenshot(calendar, "calendar-day-plans");
-        EkTest::click(calendar, "dayItem_plan_0");
+        EkTest::click(calendar, QString("dayItem_plan_%1").arg(dayItem("plan", "接口联调")));
         QPointer<QQuickWindow> item;
         QTRY_VERIFY_WITH_TIMEOUT((item = quickWindow("viewFrame")) != nullptr, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(item, "planShownCaption"), QString("接口联调"), kWaitMs);
