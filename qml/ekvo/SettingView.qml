@@ -122,7 +122,6 @@ FramelessWindow {
     function showFeedbackAlert(text, refused) {
         feedbackAlert.color = refused ? "#d9534f" : "#2a9d3c"
         feedbackAlert.text = text
-        feedbackAlert.visible = true
         feedbackAlertTimer.restart()
     }
 
@@ -142,7 +141,7 @@ FramelessWindow {
         showFeedbackAlert("已发送，感谢您的意见", false)
     }
 
-    Timer { id: feedbackAlertTimer; interval: 3000; onTriggered: feedbackAlert.visible = false }
+    Timer { id: feedbackAlertTimer; interval: 3000; onTriggered: feedbackAlert.text = "" }
 
     onVisibleChanged: if (visible) refresh()
     Component.onCompleted: refresh()
@@ -332,8 +331,8 @@ FramelessWindow {
                     Label {
                         id: feedbackAlert
                         objectName: "feedbackAlert"
+                        // Kept in the row while empty, so that "提交" stays where it is.
                         Layout.fillWidth: true
-                        visible: false
                         textFormat: Text.PlainText
                     }
                     Button {

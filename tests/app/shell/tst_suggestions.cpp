@@ -89,14 +89,14 @@ private slots:
         QVERIFY(EkTest::typeText(settingWindow(), QStringLiteral("feedbackInput"), typed, kWaitMs));
         EkTest::saveScreenshot(settingWindow(), kShots + "typed.png");
         EkTest::click(settingWindow(), QStringLiteral("feedbackSendButton"));
+        QTRY_COMPARE(alertText(), QString("已发送，感谢您的意见"));
+        QCOMPARE(EkTest::itemText(settingWindow(), QStringLiteral("feedbackInput")), QString());
+        EkTest::saveScreenshot(settingWindow(), kShots + "sent.png");
         QTRY_COMPARE_WITH_TIMEOUT(feedback().size(), 1, kWaitMs);
         const QJsonObject kept = feedback().first().toObject();
         QCOMPARE(kept.value("text").toString(), typed);
         QCOMPARE(kept.value("ekid").toInt(), 10001);
         QCOMPARE(kept.value("type").toInt(), 0);
-        QCOMPARE(alertText(), QString("已发送，感谢您的意见"));
-        QCOMPARE(EkTest::itemText(settingWindow(), QStringLiteral("feedbackInput")), QString());
-        EkTest::saveScreenshot(settingWindow(), kShots + "sent.png");
         QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where ekid = '800'"), 0);
         QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where content = ?", { typed }), 0);
     }
