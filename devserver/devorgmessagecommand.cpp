@@ -12,6 +12,7 @@
 #include "ekwirewriter.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -23,6 +24,9 @@ namespace {
 
 // Control "message-silence on": messages are logged and neither stored, passed on nor receipted.
 bool silent = false;
+
+// The service's own account that takes users' suggestions: kept, passed on to nobody.
+const quint32 kFeedbackAccount = 800;
 
 struct Request
 {
@@ -84,6 +88,21 @@ QByteArray receipt(const DevChatMessage &message, DevOrgMessageCommand::Delivery
     return DevEnterpriseCommand::relayed(message.from, DevEnterpriseCommand::Reply, rest);
 }
 
+void keepFeedback(const DevRequest &request, quint32 sender, DevChatMessage &message)
+{
+    message.orgId = request.organisation();
+    message.from = sender;
+    message.sendDate = EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+    message.device = request.session() ? request.session()->device().uuid : QString();
+    const bool kept = request.state().addFeedback(message);
+    DevLog::write(QStringLiteral("feedback ekid=%1 type=%2 length=%3%4")
+                      .arg(sender)
+                      .arg(message.type)
+                      .arg(message.text.size())
+                      .arg(kept ? QString() : QStringLiteral(" again")));
+    request.reply(receipt(message, DevOrgMessageCommand::Delivered));
+}
+
 } // namespace
 
 quint8 DevOrgMessageCommand::subCommand() const
@@ -106,6 +125,10 @@ void DevOrgMessageCommand::handle(const DevRequest &request, const QByteArray &b
         return;
     }
     DevChatMessage &message = parsed.message;
+    if (message.to == kFeedbackAccount) {
+        keepFeedback(request, sender, message);
+        return;
+    }
     const DevAccount *addressee = request.state().findAccount(message.to);
     if (!addressee || addressee->orgId != request.organisation()) {
         DevLog::write(QStringLiteral("organisation message to unknown ekid=%1, dropped").arg(message.to));
@@ -154,6 +177,15 @@ void DevOrgMessageCommand::registerControl(DevControl &control, DevServer &serve
     control.add(QStringLiteral("message-silence"), [](const QString &arguments) {
         silent = arguments.trimmed() == QLatin1String("on");
         return QJsonObject { { QStringLiteral("messageSilent"), silent } };
+    });
+    control.add(QStringLiteral("feedback"), [&server](const QString &) {
+        QJsonArray kept;
+        for (const DevChatMessage &message : server.state().feedback()) {
+            kept.append(QJsonObject { { QStringLiteral("ekid"), double(message.from) },
+                { QStringLiteral("orgid"), double(message.orgId) }, { QStringLiteral("type"), message.type },
+                { QStringLiteral("uuid"), message.uuid.toString() }, { QStringLiteral("text"), message.text } });
+        }
+        return QJsonObject { { QStringLiteral("feedback"), kept } };
     });
     control.add(QStringLiteral("redeliver"), [&server](const QString &arguments) {
         const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);

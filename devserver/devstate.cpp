@@ -101,6 +101,16 @@ bool DevState::addMessage(const DevChatMessage &message)
     return true;
 }
 
+bool DevState::addFeedback(const DevChatMessage &message)
+{
+    for (const DevChatMessage &kept : qAsConst(m_feedback)) {
+        if (kept.from == message.from && kept.uuid == message.uuid)
+            return false;
+    }
+    m_feedback.append(message);
+    return true;
+}
+
 const DevChatMessage *DevState::findMessage(quint32 from, const QUuid &uuid) const
 {
     const int place = m_messageIndex.value({ from, uuid }, -1);

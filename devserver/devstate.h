@@ -155,6 +155,10 @@ public:
     // peer 0 every message of the account.
     QList<DevChatMessage> conversation(quint32 account, quint32 peer) const;
 
+    // Messages to the service's feedback account, in the order taken; one per sender and uuid.
+    bool addFeedback(const DevChatMessage &message);
+    QList<DevChatMessage> feedback() const { return m_feedback; }
+
     void addBackup(quint32 ekid, const DevContactBackup &backup);
     // The backup of that id; id 0 names the newest. Null when there is none.
     const DevContactBackup *findBackup(quint32 ekid, int id) const;
@@ -219,6 +223,7 @@ private:
     QList<DevChatMessage> m_messages; // in the order taken
     QHash<QPair<quint32, QUuid>, int> m_messageIndex; // (from, uuid) -> place in m_messages
     QHash<int, QList<int>> m_relayed; // session id -> places in m_messages
+    QList<DevChatMessage> m_feedback;
     QHash<quint32, QList<DevContactBackup>> m_backups; // by ekid, oldest first
     QHash<quint32, DevCard> m_cards; // by ekid
     QHash<quint32, DevPicture> m_pictures; // by ekid

@@ -311,8 +311,9 @@ void CircleMsgTableModel::delCircleMsgById(int id, bool remove)
 
 void CircleMsgTableModel::cleanCircleMsg(QString circleid)
 {
-    writeStatement(
-        QStringLiteral("update circlemsg set nodisplay = 1 where loginekid = ? and circleid = ? and orgid = ?"),
+    // A deleted message stays deleted: clearing the screen must not bring it back in the history.
+    writeStatement(QStringLiteral("update circlemsg set nodisplay = 1 where loginekid = ? and circleid = ? and orgid = ? "
+                                  "and (nodisplay is null or nodisplay != 2)"),
         { ownEkid(), circleid, orgId() });
     emptyWindow();
 }

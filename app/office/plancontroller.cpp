@@ -57,20 +57,8 @@ PlanTableModel *PlanController::table() const
 
 void PlanController::managePlans(QVariant variant)
 {
-    const QVariantMap edit = variant.toMap();
-    const int editType = edit.value(key("edittype")).toInt();
-    PlanTableModel *plans = table();
-    if (editType != 0 && plans) {
-        const QVariantMap stored
-            = plans->getPlanByPlanId(edit.value(key("orgid")).toInt(), edit.value(key("planid")).toString());
-        if (stored.value(key("createekid")).toString() != DataManager::getInstance()->myselfText()) {
-            const QVariantMap refused { { key("orgid"), edit.value(key("orgid")).toInt() }, { key("edittype"), editType },
-                { key("planid"), edit.value(key("planid")).toInt() }, { key("result"), 1 } };
-            QMetaObject::invokeMethod(this, [this, refused] { emit manageResult(refused); }, Qt::QueuedConnection);
-            return;
-        }
-    }
-    m_plans->managePlans(OfficeDetails::withDayNumbers(edit));
+    // The service decides who may change or delete a plan; its answer comes as manageResult.
+    m_plans->managePlans(OfficeDetails::withDayNumbers(variant.toMap()));
 }
 
 void PlanController::getPlans(QString strOrgId)

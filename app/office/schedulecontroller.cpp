@@ -54,20 +54,8 @@ ScheduleTableModel *ScheduleController::table() const
 
 void ScheduleController::manageSchedules(QVariant variant)
 {
-    const QVariantMap edit = variant.toMap();
-    const int editType = edit.value(key("edittype")).toInt();
-    ScheduleTableModel *schedules = table();
-    if (editType != 0 && schedules) {
-        const QVariantMap stored
-            = schedules->getScheduleByMsgId(edit.value(key("orgid")).toInt(), edit.value(key("msgid")).toInt());
-        if (stored.value(key("createekid")).toString() != DataManager::getInstance()->myselfText()) {
-            const QVariantMap refused { { key("orgid"), edit.value(key("orgid")).toInt() }, { key("edittype"), editType },
-                { key("msgid"), edit.value(key("msgid")).toInt() }, { key("result"), 1 } };
-            QMetaObject::invokeMethod(this, [this, refused] { emit manageResult(refused); }, Qt::QueuedConnection);
-            return;
-        }
-    }
-    m_schedules->manageSchedules(OfficeDetails::withDayNumbers(edit));
+    // The service decides who may change or delete a schedule; its answer comes as manageResult.
+    m_schedules->manageSchedules(OfficeDetails::withDayNumbers(variant.toMap()));
 }
 
 void ScheduleController::getSchedules(QString strOrgId)

@@ -50,9 +50,3 @@ void ScheduleTableModel::updateSchedule(int orgid, QVariant variant)
         QStringLiteral("msgid"), kEntryColumns);
 }
 
-QVariantMap ScheduleTableModel::getScheduleByMsgId(int orgid, int msgid)
-{
-    return firstRowByName(
-        QStringLiteral("select createekid, editstatus from schedule where loginekid = ? and orgid = ? and msgid = ? "),
-        { ownEkid(), QString::number(orgid), msgid });
-}

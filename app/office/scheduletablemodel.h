@@ -43,6 +43,4 @@ public:
     // Merges a reply's "schelist" into the account's rows of that organisation, in one
     // transaction: edittype 2 removes the schedule, anything else replaces its whole row.
     Q_INVOKABLE void updateSchedule(int orgid, QVariant variant);
-    // "createekid" and "editstatus" of one stored schedule; empty when none is stored.
-    QVariantMap getScheduleByMsgId(int orgid, int msgid);
 };

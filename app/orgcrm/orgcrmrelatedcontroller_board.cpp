@@ -37,10 +37,8 @@ QVariantMap visitItem(const QVariantMap &row, const char *at)
 
 QString OrgCrmRelatedController::customerNameOf(const QString &crmuserid)
 {
-    QSqlQuery query = select(QStringLiteral("select crmusername from orgcrmuser where loginekid = ? and orgid = ? "
-                                            "and crmuserid = ? limit 1"),
-        { crmuserid });
-    return query.next() ? query.value(0).toString() : QString();
+    OrgCrmUserTableModel *customers = customerTable();
+    return customers ? customers->getOrgCrmUserNameByUserId(crmuserid) : QString();
 }
 
 QVariantList OrgCrmRelatedController::getHandledOrgCrmUsers(QString date)

@@ -4,15 +4,16 @@ import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import "components"
 
-// The skin chooser, opened on the current colour and font: a click on a colour makes it the
-// interface's colour at once (kept in the configuration, passed to the open windows through
-// Core); another font, previewed here, is kept on "保存" and takes effect at the next start.
+// The skin chooser, opened on the current colour and font: a click on a colour, or on a point of
+// the colour picture (its colour read by Core), makes it the interface's colour at once (kept in
+// the configuration, passed to the open windows through Core); another font, previewed here, is
+// kept on "保存" and takes effect at the next start.
 FramelessWindow {
     id: view
     objectName: "changeSkinView"
     title: "换肤"
     width: 400
-    height: 330
+    height: 470
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
     btnSetting: false
@@ -57,6 +58,13 @@ FramelessWindow {
         core.changeSkinColor(Qt.darker(schemes[index], 1.0))
     }
 
+    // A colour of the picture, none of the schemes.
+    function pick(colour) {
+        chosen = schemes.indexOf(String(colour))
+        settings.setValue(String(colour), "skincolor", "skin")
+        core.changeSkinColor(colour)
+    }
+
     ColumnLayout {
         anchors { fill: parent; margins: 16 }
         spacing: 10
@@ -83,6 +91,23 @@ FramelessWindow {
                         onClicked: view.choose(index)
                     }
                 }
+            }
+        }
+        Image {
+            id: picture
+            objectName: "skinColourPicture"
+            source: "images/skin/color.bmp"
+            Layout.preferredWidth: 240
+            Layout.preferredHeight: 120
+            // The point of the picture under the pointer, as the picture is drawn.
+            function pointAt(x, y) {
+                return Qt.point(Math.min(sourceSize.width - 1, Math.floor(x * sourceSize.width / width)),
+                                Math.min(sourceSize.height - 1, Math.floor(y * sourceSize.height / height)))
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.CrossCursor
+                onClicked: view.pick(core.getColorByPoint(picture.pointAt(mouse.x, mouse.y)))
             }
         }
         Label {

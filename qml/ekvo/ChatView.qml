@@ -6,10 +6,11 @@ import "components"
 import "delegate/msgrecord/recordfiles.js" as RecordFiles
 import "delegate/message/entrypictures.js" as Pictures
 
-// The chat window with one colleague (or another device of the user's own): the records, older
-// ones on request, the remote-desktop buttons with their state, and the bottom bar that sends
-// texts (Return or Ctrl+Return, as chat/enterToSend says), files, pictures, voice clips, window
-// shakes and receipt requests.
+// The chat window with one colleague (or another device of the user's own): the colleague's
+// presence, the records, older ones on request, the remote-desktop buttons with their state, and
+// the bottom bar that sends texts (Return or Ctrl+Return, as chat/enterToSend says), files,
+// pictures, voice clips, window shakes and receipt requests. Nothing is sent while the user is
+// off line; a shake goes only to a colleague who is on line.
 Window {
     id: chatView
     // Opened, the window takes what is typed next.
@@ -38,6 +39,13 @@ Window {
     // The window's one picture viewer, made on the first click: a reload of the record list
     // never takes it away.
     property var pictureViewer: null
+    // The user's own presence and the colleague's, as last reported (0 on line, 1 off line, 10 on
+    // line awaiting confirmation), and on which kinds of client the colleague is on line (1 a
+    // computer, 2 a phone, 3 both, 0 not known).
+    property int ownState: onlinestatcontroller.getOnlineStat()
+    property int peerState: onlinestatcontroller.getOnlineStatEkid(ekid)
+    property int peerClients: peerState === 1 ? 0 : onlinestatcontroller.getPcOrPhoneStatEkid(ekid)
+    readonly property string offlineRefusal: "您已处于离线状态，无法发送信息，请上线后再次尝试"
 
     objectName: "chatView_" + ekid
     title: name !== "" ? name : ekid
@@ -52,14 +60,30 @@ Window {
         return chatwindowmanager.getKey(key)
     }
 
+    // Off line, the user is told so and nothing goes out.
+    function offline() {
+        if (onlinestatcontroller.getOnlineStat() === 0)
+            return false
+        showWarning(offlineRefusal)
+        return true
+    }
+
+    // What the header says of the colleague: off line while either side is, else the kinds of
+    // client he is on line with. Nothing for the user's own other device.
+    function presenceText() {
+        if (deviceUuid !== "")
+            return ""
+        if (ownState !== 0 || peerState === 1)
+            return "离线"
+        return ["在线", "电脑在线", "手机在线", "电脑、手机在线"][peerClients] || "在线"
+    }
+
     function send() {
         var text = input.text
         if (text === "" || ekid === "")
             return
-        if (onlinestatcontroller.getOnlineStat() !== 0) {
-            showWarning("您已处于离线状态，无法发送信息，请上线后再次尝试")
+        if (offline())
             return
-        }
         chatcontroller.sendMsg(ekid, text, 0, [], noUuid, deviceUuid, receipt.checked ? 1 : 0)
         receipt.checked = false
         input.text = ""
@@ -71,7 +95,14 @@ Window {
         sendKeys.returnPressed(event, input, send)
     }
 
+    // A shake goes only while both are on line.
     function shake() {
+        if (offline())
+            return
+        if (onlinestatcontroller.getOnlineStatEkid(ekid) !== 0) {
+            showWarning("对方不在线，不能发送抖动窗口")
+            return
+        }
         chatcontroller.sendMsg(ekid, "抖动窗口", 7, [], noUuid, deviceUuid)
     }
 
@@ -126,10 +157,8 @@ Window {
             callView.requestActivate()
             return
         }
-        if (!incoming && onlinestatcontroller.getOnlineStat() !== 0) {
-            showWarning("您已处于离线状态，无法发送信息，请上线后再次尝试")
+        if (!incoming && offline())
             return
-        }
         if (callView)
             callView.destroy()
         callView = Qt.createComponent("CallView.qml").createObject(null, { "ekid": ekid, "name": title,
@@ -186,14 +215,27 @@ Window {
         width: parent.width
         height: 44
         color: "#54b3e1"
-        Text {
-            objectName: "chatTitle"
+        Row {
             x: 14
             anchors.verticalCenter: parent.verticalCenter
-            textFormat: Text.PlainText
-            font.pixelSize: 15
-            color: "#ffffff"
-            text: chatView.title
+            spacing: 8
+            Text {
+                objectName: "chatTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                font.pixelSize: 15
+                color: "#ffffff"
+                text: chatView.title
+            }
+            Text {
+                objectName: "peerPresence"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: text !== ""
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: text === "离线" ? "#d6e6ef" : "#ffffff"
+                text: chatView.presenceText()
+            }
         }
         Row {
             anchors.right: parent.right
@@ -364,7 +406,7 @@ Window {
             }
             ScreenShotButton {
                 owner: "chat/" + chatView.ekid
-                refusal: onlinestatcontroller.getOnlineStat() !== 0 ? "您已处于离线状态，无法发送信息，请上线后再次尝试" : ""
+                refusal: chatView.ownState !== 0 ? chatView.offlineRefusal : ""
                 onRefused: chatView.showWarning(text)
                 onCaptured: {
                     chatcontroller.sendFiles(chatView.ekid, fileUrls, 2, 2, 0, receipt.checked ? 1 : 0)
@@ -401,7 +443,7 @@ Window {
                 text: "文件"
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: fileChooser.choose()
+                    onClicked: if (!chatView.offline()) fileChooser.choose()
                 }
             }
             Text {
@@ -412,7 +454,7 @@ Window {
                 text: "文件夹"
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: folderChooser.choose()
+                    onClicked: if (!chatView.offline()) folderChooser.choose()
                 }
             }
             Text {
@@ -423,12 +465,13 @@ Window {
                 text: "图片"
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: pictureChooser.choose()
+                    onClicked: if (!chatView.offline()) pictureChooser.choose()
                 }
             }
             RecordButton {
                 id: recordButton
                 objectName: "recordButton"
+                mayStart: function() { return !chatView.offline() }
                 onRecorded: chatcontroller.sendFile(chatView.ekid, clip, 2, 1, seconds, receipt.checked ? 1 : 0)
                 onFailed: chatView.showWarning("无法录音，请检查麦克风")
             }
@@ -573,7 +616,7 @@ Window {
                 if (String(drop.urls[i]).indexOf("file:///") === 0)
                     urls.push(drop.urls[i])
             }
-            if (urls.length > 0)
+            if (urls.length > 0 && !chatView.offline())
                 chatcontroller.sendFiles(chatView.ekid, urls, 2)
         }
     }
@@ -627,6 +670,16 @@ Window {
         function onGetRoamMsgClicked(key) {
             if (chatView.menuRecordOf(key))
                 chatcontroller.getRoamMessage({ "toekid": chatView.ekid, "count": 60 })
+        }
+    }
+    Connections {
+        target: onlinestatcontroller
+        function onOnlinestatchange() { chatView.ownState = onlinestatcontroller.getOnlineStat() }
+        function onUserOnlineStatusChange(who, state) {
+            if (who !== chatView.ekid)
+                return
+            chatView.peerState = state
+            chatView.peerClients = state === 1 ? 0 : onlinestatcontroller.getPcOrPhoneStatEkid(who)
         }
     }
     Connections {

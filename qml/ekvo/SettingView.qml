@@ -6,8 +6,9 @@ import "components"
 
 // The settings window: starting with the desktop session, the automatic log-in, forgetting the
 // remembered password and the folder of received files on the first tab, the own password on
-// "密码修改", the update check on "软件更新". Every box shows the stored value whenever the window
-// is shown and writes its own change at once.
+// "密码修改", the update check on "软件更新", and on "意见反馈" a suggestion to the service's
+// feedback account, sent and not kept. Every box shows the stored value whenever the window is
+// shown and writes its own change at once.
 FramelessWindow {
     id: settingView
     objectName: "settingView"
@@ -118,6 +119,30 @@ FramelessWindow {
 
     Timer { id: passwordAlertTimer; interval: 2000; onTriggered: passwordAlert.visible = false }
 
+    function showFeedbackAlert(text, refused) {
+        feedbackAlert.color = refused ? "#d9534f" : "#2a9d3c"
+        feedbackAlert.text = text
+        feedbackAlertTimer.restart()
+    }
+
+    // The suggestion goes to the service's feedback account "800" as a text, only while on line.
+    function sendFeedback() {
+        var text = feedbackInput.text.trim()
+        if (text === "") {
+            showFeedbackAlert("请输入您的意见或建议", true)
+            return
+        }
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            showFeedbackAlert("您已处于离线状态，无法发送信息，请上线后再次尝试", true)
+            return
+        }
+        chatcontroller.sendMsg("800", text)
+        feedbackInput.text = ""
+        showFeedbackAlert("已发送，感谢您的意见", false)
+    }
+
+    Timer { id: feedbackAlertTimer; interval: 3000; onTriggered: feedbackAlert.text = "" }
+
     onVisibleChanged: if (visible) refresh()
     Component.onCompleted: refresh()
 
@@ -140,6 +165,10 @@ FramelessWindow {
             BarTabButton {
                 objectName: "updateTab"
                 text: "软件更新"
+            }
+            BarTabButton {
+                objectName: "feedbackTab"
+                text: "意见反馈"
             }
         }
 
@@ -274,6 +303,43 @@ FramelessWindow {
                 }
                 Item {
                     Layout.fillHeight: true
+                }
+            }
+
+            ColumnLayout {
+                spacing: 10
+                Label {
+                    text: "您的意见和建议将发送给我们的客服："
+                    color: "#333333"
+                }
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 120
+                    TextArea {
+                        id: feedbackInput
+                        objectName: "feedbackInput"
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        selectByMouse: true
+                        placeholderText: "请输入您的意见或建议"
+                        background: Rectangle { border.color: "#d6dde3" }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        id: feedbackAlert
+                        objectName: "feedbackAlert"
+                        // Kept in the row while empty, so that "提交" stays where it is.
+                        Layout.fillWidth: true
+                        textFormat: Text.PlainText
+                    }
+                    Button {
+                        objectName: "feedbackSendButton"
+                        text: "提交"
+                        onClicked: settingView.sendFeedback()
+                    }
                 }
             }
         }

@@ -6,7 +6,9 @@ import "views"
 // The item window of the work board, the calendar and the alert views: showViewByType(type, id)
 // shows one plan ("plan"), schedule ("schedule"), calendar entry ("calendar"), note ("note") or
 // own diary ("diary") by its id, titled with the feature's name; nothing is filled when the record
-// is not listed. A calendar entry can be edited, marked done or not done, and deleted here.
+// is not listed. A plan or schedule is looked up in the list the caller names (tab 0 open, 1
+// finished, as a calendar day knows it), else in every list. A calendar entry can be edited,
+// marked done or not done, and deleted here.
 FramelessWindow {
     id: frame
 
@@ -29,19 +31,21 @@ FramelessWindow {
     onBtnMinClicked: frame.showMinimized()
     onBtnCloseClicked: frame.destroy()
 
-    function showViewByType(type, id) {
+    function showViewByType(type, id, tab) {
+        var known = tab === 0 || tab === 1
         if (type === "schedule") {
             frame.title = functioncontroller.getFunctionName(2)
             body.setSource("views/MyScheduleView.qml", { "alert": frameAlert, "mask": frameMask })
-            var schedule = schedulecontroller.getScheduleById(0, Number(id))
+            var schedule = known ? schedulecontroller.getOneSchedule(tab, Number(id))
+                                 : schedulecontroller.getScheduleById(0, Number(id))
             if (schedule.msgid !== undefined)
-                body.item.showSchedule(schedule, 0)
+                body.item.showSchedule(schedule, known ? tab : 0)
         } else if (type === "plan") {
             frame.title = functioncontroller.getFunctionName(1)
             body.setSource("views/MyPlanView.qml", { "alert": frameAlert, "mask": frameMask })
-            var plan = plancontroller.getOnePlanById(0, Number(id))
+            var plan = known ? plancontroller.getOnePlan(tab, Number(id)) : plancontroller.getOnePlanById(0, Number(id))
             if (plan.planid !== undefined)
-                body.item.showPlan(plan, plan.finished)
+                body.item.showPlan(plan, known ? tab : plan.finished)
         } else if (type === "calendar") {
             frame.title = "日程Todo"
             if (shownType !== "calendar")

@@ -5,10 +5,11 @@ import "components"
 import "views"
 import "components/placement.js" as Placement
 
-// The calendar: a month or a week of days, each with its calendar entries ("日程Todo"), notes and
-// own diaries, and on the right the chosen day's items; a click on one opens it in the item
-// window. "新建日程" writes a calendar entry for the chosen day. The data is asked of the server
-// when the window opens, and the days follow every change.
+// The calendar: a month or a week of days, each with its calendar entries ("日程Todo"), the own
+// plans and schedules that run on it, notes and own diaries, and on the right the chosen day's
+// items; a click on one opens it in the item window. "新建日程" writes a calendar entry for the
+// chosen day. The data is asked of the server when the window opens, and the days follow every
+// change.
 FramelessWindow {
     id: farm
 
@@ -39,15 +40,25 @@ FramelessWindow {
         return Qt.formatDate(date, "yyyyMMdd")
     }
 
-    // What a day holds: {"calendars": [{caption, msgid, done}], "notes": [...], "diaries": [...]}.
-    function dayItems(day) {
-        var calendars = []
+    // The items of a controller's day look-up in the open list (0) and the finished one (1):
+    // [{caption, id, tab, done}], the id taken from the key idKey.
+    function bothLists(controller, lookUp, day, idKey) {
+        var items = []
         for (var list = 0; list < 2; ++list) {
-            var found = calendarcontroller.getDayCalendars(list, day).datelist || []
+            var found = controller[lookUp](list, day).datelist || []
             for (var i = 0; i < found.length; ++i)
-                calendars.push({ "caption": found[i].caption, "msgid": String(found[i].msgid), "done": list === 1 })
+                items.push({ "caption": found[i].caption, "id": String(found[i][idKey]), "tab": list, "done": list === 1 })
         }
-        return { "calendars": calendars, "notes": notecontroller.getDayNotes(day).datelist || [],
+        return items
+    }
+
+    // What a day holds: {"calendars", "plans", "schedules": [{caption, id, tab, done}],
+    // "notes": [...], "diaries": [...]}.
+    function dayItems(day) {
+        return { "calendars": bothLists(calendarcontroller, "getDayCalendars", day, "msgid"),
+                 "plans": bothLists(plancontroller, "getDayPlans", day, "planid"),
+                 "schedules": bothLists(schedulecontroller, "getDaySchedules", day, "msgid"),
+                 "notes": notecontroller.getDayNotes(day).datelist || [],
                  "diaries": diarycontroller.getDayDiarys(day).datelist || [] }
     }
 
@@ -62,13 +73,14 @@ FramelessWindow {
         chosen = moved
     }
 
-    function openItem(type, id) {
+    // A plan or schedule is opened from the list (tab) it was found in.
+    function openItem(type, id, tab) {
         if (!itemWindow) {
             itemWindow = root.createOnItsOwn("ViewFrame.qml", { "orgid": orgid, "ownEkid": ownEkid })
             if (!itemWindow)
                 return
         }
-        itemWindow.showViewByType(type, id)
+        itemWindow.showViewByType(type, id, tab)
         itemWindow.show()
         itemWindow.raise()
         itemWindow.requestActivate()
@@ -93,6 +105,14 @@ FramelessWindow {
     Connections {
         target: calendarcontroller
         function onRefreshOwnCals() { farm.revision++ }
+    }
+    Connections {
+        target: plancontroller
+        function onRefreshOwnPlans() { farm.revision++ }
+    }
+    Connections {
+        target: schedulecontroller
+        function onRefreshOwnSches() { farm.revision++ }
     }
     Connections {
         target: notecontroller
@@ -198,6 +218,16 @@ FramelessWindow {
                     kind: "calendar"
                 }
                 DaySection {
+                    title: functioncontroller.getFunctionName(1) || "项目计划"
+                    entries: dayColumn.items.plans
+                    kind: "plan"
+                }
+                DaySection {
+                    title: functioncontroller.getFunctionName(2) || "日程任务"
+                    entries: dayColumn.items.schedules
+                    kind: "schedule"
+                }
+                DaySection {
                     title: functioncontroller.getFunctionName(4) || "便签"
                     entries: dayColumn.items.notes
                     kind: "note"
@@ -232,6 +262,7 @@ FramelessWindow {
                 radius: 3
                 color: itemMouse.containsMouse ? "#dbe8f7" : "white"
                 Text {
+                    objectName: "dayItemText_" + kind + "_" + index
                     anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
                     text: (modelData.done ? "✓ " : "") + (modelData.caption || "")
                     textFormat: Text.PlainText
@@ -244,7 +275,8 @@ FramelessWindow {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: farm.openItem(kind, kind === "diary" ? modelData.diaryid : modelData.msgid)
+                    onClicked: farm.openItem(kind, kind === "diary" ? modelData.diaryid
+                                                   : modelData.id !== undefined ? modelData.id : modelData.msgid, modelData.tab)
                 }
             }
         }
@@ -253,6 +285,10 @@ FramelessWindow {
     Component.onCompleted: {
         calendarcontroller.refershModel()
         calendarcontroller.getCalendars(orgid)
+        plancontroller.refershModel()
+        plancontroller.getPlans(orgid)
+        schedulecontroller.refershModel()
+        schedulecontroller.getSchedules(orgid)
         notecontroller.refershModel()
         notecontroller.getNotes()
         diarycontroller.getOwnDiaries(orgid)

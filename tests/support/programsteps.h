@@ -9,6 +9,7 @@
 #include "logincontroller.h"
 #include "memberchatrecordwidget.h"
 #include "orgarchcontroller.h"
+#include "orgsteps.h"
 #include "protocol_heart.h"
 #include "recordslist.h"
 #include "sdkcore.h"
@@ -199,6 +200,20 @@ inline void useServer(const DevServerProcess &server)
 {
     LoginController::getInstance()->setServerAddress(QStringLiteral("127.0.0.1"), server.loginPort());
     Utils::getInstance()->writeConfig(QStringLiteral("port"), QStringLiteral("orghttp"), server.port(QStringLiteral("http")));
+}
+
+// The stand-in started and the program pointed at it; then the peer started with real timings (the
+// tests wait for none of its timers) and logged in as the user on another device. Logged in first:
+// the program's log-in later tells the peer, not the program, of another device.
+inline void startWithOtherDevice(DevServerProcess &server, PeerProcess &other, const QString &userNo, const QString &password)
+{
+    QVERIFY2(server.start({ QStringLiteral("--seed-password"), password }), qPrintable(server.errorText()));
+    useServer(server);
+    PeerOptions options;
+    options.loginPort = server.loginPort();
+    options.timingScale = 1;
+    QVERIFY2(other.start(options), qPrintable(other.errorText()));
+    QCOMPARE(OrgSteps::logIn(other, userNo, password).value(QStringLiteral("result")).toInt(-1), 0);
 }
 
 inline QQuickWindow *qmlLoginWindow()

@@ -1188,6 +1188,47 @@ private slots:
         QCOMPARE(records->rowOfMsgId(guid), -1);
     }
 
+    // "清屏" on a bubble empties the circle's pane for good: the next message that reads the
+    // circle again brings only itself; the history keeps what was cleared, and not what was
+    // deleted before.
+    void clearedCircleStaysClear()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_weekly);
+        RecordsList *records = pane->recordsList();
+        const QString shownCount = QStringLiteral("select count(*) from circlemsg where circleid = ? and nodisplay = 0");
+        const int before = ProgramSteps::count(shownCount, { m_weekly });
+        QVERIFY(before > 0);
+        const QString deletedCount = QStringLiteral("select count(*) from circlemsg where circleid = ? and nodisplay = 2");
+        const int deleted = ProgramSteps::count(deletedCount, { m_weekly });
+        QVERIFY(deleted > 0);
+        const QString newest = ProgramSteps::row(
+            "select msgid from circlemsg where circleid = ? and nodisplay = 0 order by id desc limit 1", { m_weekly })
+                                   .value("msgid")
+                                   .toString();
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentBase>(records, newest), kWaitMs);
+        records->scrollToBottom();
+        QVERIFY(chooseFromBubbleMenu(ProgramSteps::bubbleOf<RecordContentBase>(records, newest), "清屏"));
+        QTRY_COMPARE(records->rowOfMsgId(newest), -1);
+        QCOMPARE(ProgramSteps::count(shownCount, { m_weekly }), 0);
+        // What was deleted before stays deleted.
+        QCOMPARE(ProgramSteps::count("select count(*) from circlemsg where circleid = ? and nodisplay = 1", { m_weekly }),
+            before);
+        QCOMPARE(ProgramSteps::count(deletedCount, { m_weekly }), deleted);
+
+        const QString uuid = QUuid::createUuid().toString();
+        EK_CALL(*m_c, "EkCircle.sendCircleMsg",
+            { QJsonObject { { "circleid", m_weekly.toInt() }, { "msgid", 901 }, { "uuid", uuid }, { "msg", "清屏之后" },
+                { "type", 0 }, { "extraList", QJsonArray() } } });
+        QTRY_VERIFY_WITH_TIMEOUT(records->rowOfMsgId(uuid) >= 0, kWaitMs);
+        int shown = 0;
+        for (int row = 0; row < records->count(); ++row)
+            shown += records->itemKind(row) == RecordsList::RecordItem ? 1 : 0;
+        QCOMPARE(shown, 1);
+        QCOMPARE(records->rowOfMsgId(newest), -1);
+        screenshot(mainWindow(), "circle-cleared");
+    }
+
     // Leaving closes the pane, and the conversation leaves the 消息 list: nothing reopens it.
     void leavingClosesThePane()
     {

@@ -367,6 +367,12 @@ private slots:
         skin = open();
         QVERIFY(skin);
         QCOMPARE(marked(skin), QList<int> { 2 });
+        // A point of the colour picture gives its colour, and no swatch is marked.
+        EkTest::click(skin, "skinColourPicture");
+        const QString picked = QImage(":/qml/ekvo/images/skin/color.bmp").pixelColor(120, 60).name();
+        QTRY_COMPARE(settings->skinColour(), picked);
+        QCOMPARE(marked(skin), QList<int>());
+        screenshot(skin, "skin-picked");
         EkTest::click(skin, "skinColour0");
         EkTest::click(skin, "btnClose");
         QTRY_VERIFY(!quickWindow("changeSkinView"));
@@ -388,7 +394,11 @@ private slots:
         QVERIFY(EkTest::typeText(form, "empPhoneField", "13912340000", kWaitMs));
         QVERIFY(EkTest::typeText(form, "empUseridField", "zhaoxin", kWaitMs));
         QVERIFY(EkTest::typeText(form, "empPasswordField", "abc12345", kWaitMs));
+        // A new member is offered the number after the largest stored one.
+        const int largest = ProgramSteps::count("select max(cast(extra as integer)) from emp where loginekid = '10001' and orgid = '1001'");
+        QCOMPARE(EkTest::itemText(form, "empOrderField"), QString::number(qMin(largest + 1, 999)));
         screenshot(form, "member-form");
+        QVERIFY(EkTest::retypeText(form, "empOrderField", QString()));
         QTest::keyClick(form, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("empEditView"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -774,6 +784,48 @@ private slots:
         QCOMPARE(m_harness.server().countLogLines(refused), 1);
         EkTest::click(calendar, "btnClose");
         QTRY_VERIFY_WITH_TIMEOUT(!calendar, kWaitMs);
+    }
+
+    // 王芳's plan and schedule for 张伟 run today: the calendar's day lists them, and a click opens
+    // the plan, which only its creator may change.
+    void calendarDayListsPlansAndSchedules()
+    {
+        const QDate today = QDate::currentDate();
+        const double start = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime(today, QTime(8, 0)));
+        const double end = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime(today, QTime(20, 0)));
+        EK_CALL(*m_wang, "EkProjectPlan.managePlans",
+            { QJsonObject { { "orgid", 1001 }, { "edittype", 0 }, { "planid", 0 }, { "plantype", 5 }, { "caption", "接口联调" },
+                { "content", "和张伟联调" }, { "startdate", start }, { "enddate", end }, { "srclist", "2:wangfang" },
+                { "userlist", "zhangwei" }, { "referlist", "" }, { "extra", "" } } });
+        QVERIFY(m_wang->waitForSignal("EkProjectPlan.manageResult", OrgSteps::with({ { "result", 0 } })));
+        EK_CALL(*m_wang, "EkSchedule.manageSchedules",
+            { QJsonObject { { "orgid", 1001 }, { "edittype", 0 }, { "msgid", 0 }, { "caption", "站会" }, { "content", "每日站会" },
+                { "startdate", start }, { "enddate", end }, { "srclist", "2:wangfang" }, { "userlist", "zhangwei" },
+                { "important", 0 }, { "warn1", 0 }, { "warn2", 0 }, { "warn3", 0 }, { "extra", "" } } });
+        QVERIFY(m_wang->waitForSignal("EkSchedule.manageResult", OrgSteps::with({ { "result", 0 } })));
+
+        QPointer<QQuickWindow> calendar = openCalendar();
+        QVERIFY(calendar);
+        // The chosen day's item of that kind and caption; -1 while there is none.
+        const auto dayItem = [&calendar](const QString &kind, const QString &caption) {
+            for (int i = 0; EkTest::windowItem(calendar, QString("dayItemText_%1_%2").arg(kind).arg(i)); ++i) {
+                if (EkTest::itemText(calendar, QString("dayItemText_%1_%2").arg(kind).arg(i)) == caption)
+                    return i;
+            }
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dayItem("plan", "接口联调") >= 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dayItem("schedule", "站会") >= 0, kWaitMs);
+        screenshot(calendar, "calendar-day-plans");
+        EkTest::click(calendar, QString("dayItem_plan_%1").arg(dayItem("plan", "接口联调")));
+        QPointer<QQuickWindow> item;
+        QTRY_VERIFY_WITH_TIMEOUT((item = quickWindow("viewFrame")) != nullptr, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(item, "planShownCaption"), QString("接口联调"), kWaitMs);
+        QVERIFY(!EkTest::windowItem(item, "planEditButton")->property("enabled").toBool());
+        screenshot(item, "calendar-day-plan-item");
+        EkTest::click(item, "btnClose");
+        EkTest::click(calendar, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!item && !calendar, kWaitMs);
     }
 
     // A picture of a conversation opens full size from a double click and from the menu's "打开",

@@ -158,8 +158,10 @@ FramelessWindow {
                 Layout.fillWidth: true
                 selectByMouse: true
                 validator: IntValidator { bottom: 0 }
-                // The service keeps a member without a number as number 0.
-                text: form.text("extra") === "0" ? "" : form.text("extra")
+                // A new member starts with the next free number; the service keeps a member without
+                // a number as number 0.
+                text: form.adding ? String(orgarchcontroller.getSerialNumber())
+                                  : form.text("extra") === "0" ? "" : form.text("extra")
             }
             Item { width: 1; height: 1 }
             CheckBox {

@@ -2,9 +2,10 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 
 // The month around the calendar's chosen day: six weeks of days from Monday, each with its
-// number and what it holds (the first calendar entry, then the counts of entries, notes and
-// diaries); a click chooses the day, a double click writes a calendar entry on it in a window at
-// the mouse cursor. `calendar` is the calendar window (WorkCalendarFarm), which reads the days.
+// number and what it holds (the first calendar entry, else the first plan or schedule, then the
+// counts of entries, plans, schedules, notes and diaries); a click chooses the day, a double click
+// writes a calendar entry on it in a window at the mouse cursor. `calendar` is the calendar window
+// (WorkCalendarFarm), which reads the days.
 Item {
     id: month
 
@@ -51,6 +52,8 @@ Item {
                 }
                 readonly property string day: Qt.formatDate(date, "yyyyMMdd")
                 readonly property var items: { month.calendar.revision; return month.calendar.dayItems(day) }
+                // Entries, plans and schedules, in that order: the first one names the day.
+                readonly property var dated: items.calendars.concat(items.plans, items.schedules)
                 readonly property bool inMonth: date.getMonth() === month.first.getMonth()
 
                 objectName: "calendarDay_" + day
@@ -74,7 +77,7 @@ Item {
                         objectName: "calendarDayEntry_" + parent.parent.day
                         width: parent.width
                         visible: text !== ""
-                        text: parent.parent.items.calendars.length > 0 ? parent.parent.items.calendars[0].caption : ""
+                        text: parent.parent.dated.length > 0 ? parent.parent.dated[0].caption : ""
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: 12
@@ -87,8 +90,14 @@ Item {
                         text: {
                             var items = parent.parent.items
                             var parts = []
-                            if (items.calendars.length > 1)
-                                parts.push("日程" + items.calendars.length)
+                            if (parent.parent.dated.length > 1) {
+                                if (items.calendars.length > 0)
+                                    parts.push("日程" + items.calendars.length)
+                                if (items.plans.length > 0)
+                                    parts.push("计划" + items.plans.length)
+                                if (items.schedules.length > 0)
+                                    parts.push("任务" + items.schedules.length)
+                            }
                             if (items.notes.length > 0)
                                 parts.push("便签" + items.notes.length)
                             if (items.diaries.length > 0)

@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 
 // The week around the calendar's chosen day, Monday to Sunday: each day a column listing all its
-// calendar entries, notes and diaries; a click on an item opens it, on a day chooses it. `calendar`
+// calendar entries, plans, schedules, notes and diaries; a click on an item opens it, on a day
+// chooses it. `calendar`
 // is the calendar window (WorkCalendarFarm), which reads the days.
 Item {
     id: week
@@ -30,10 +31,12 @@ Item {
                 }
                 readonly property string day: Qt.formatDate(date, "yyyyMMdd")
                 readonly property var items: { week.calendar.revision; return week.calendar.dayItems(day) }
-                // The day's items in one list: {kind, caption, id}.
+                // The day's items in one list: {kind, caption, id, tab}.
                 readonly property var all: {
                     var list = []
-                    items.calendars.forEach(function(e) { list.push({ "kind": "calendar", "caption": (e.done ? "✓ " : "") + e.caption, "id": e.msgid }) })
+                    items.calendars.forEach(function(e) { list.push({ "kind": "calendar", "caption": (e.done ? "✓ " : "") + e.caption, "id": e.id }) })
+                    items.plans.forEach(function(e) { list.push({ "kind": "plan", "caption": (e.done ? "✓ " : "") + "计划：" + e.caption, "id": e.id, "tab": e.tab }) })
+                    items.schedules.forEach(function(e) { list.push({ "kind": "schedule", "caption": (e.done ? "✓ " : "") + "任务：" + e.caption, "id": e.id, "tab": e.tab }) })
                     items.notes.forEach(function(e) { list.push({ "kind": "note", "caption": "便签：" + e.caption, "id": e.msgid }) })
                     items.diaries.forEach(function(e) { list.push({ "kind": "diary", "caption": "日志：" + e.caption, "id": e.diaryid }) })
                     return list
@@ -67,7 +70,7 @@ Item {
                             width: parent.width
                             height: 26
                             radius: 3
-                            color: modelData.kind === "calendar" ? "#dbe8f7" : modelData.kind === "note" ? "#fdf3e1" : "#e8f5e9"
+                            color: ({ "calendar": "#dbe8f7", "plan": "#e6eefc", "schedule": "#f3e8fb", "note": "#fdf3e1" })[modelData.kind] || "#e8f5e9"
                             Text {
                                 objectName: "weekEntryText_" + column.day + "_" + index
                                 anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 4 }
@@ -80,7 +83,7 @@ Item {
                                 anchors.fill: parent
                                 onClicked: {
                                     week.calendar.chosen = column.date
-                                    week.calendar.openItem(modelData.kind, modelData.id)
+                                    week.calendar.openItem(modelData.kind, modelData.id, modelData.tab)
                                 }
                             }
                         }

@@ -7,6 +7,7 @@
 #include "ekquickitems.h"
 #include "onlinestatcontroller.h"
 #include "entrypointsteps.h"
+#include "filedialogsteps.h"
 #include "programsteps.h"
 #include "qmlpeertest.h"
 #include "windowmanager.h"
@@ -85,16 +86,8 @@ private:
     {
         if (alicesChat())
             return;
-        QQuickWindow *main = mainWindow();
-        QVERIFY(main);
-        click(main, "orgTab");
-        for (const QString &row : { QStringLiteral("treeRow_dept2"), QStringLiteral("treeRow_dept4") }) {
-            QTRY_VERIFY_WITH_TIMEOUT(shown(main, row) || shown(main, "treeRow_10002"), kWaitMs);
-            if (!shown(main, "treeRow_10002"))
-                click(main, row);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(shown(main, "treeRow_10002"), kWaitMs);
-        QVERIFY(EkTest::clickNamed(main, "treeRow_10002", Qt::LeftButton, true));
+        showBobInTheTree();
+        QVERIFY(EkTest::clickNamed(mainWindow(), "treeRow_10002", Qt::LeftButton, true));
         QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
     }
 
@@ -161,6 +154,38 @@ private:
         return std::any_of(logins.begin(), logins.end(), [](const QJsonValue &login) {
             return login["ekid"].toDouble() == 10002 && !login["udp"].toString().isEmpty();
         });
+    }
+
+    // B's own state, chosen in his main view's state menu.
+    void setBobsState(const char *entry)
+    {
+        bobCalls("Quick.click", { "mainView", "stateButton" });
+        QVERIFY(bobSees("mainView", entry, true, "visible"));
+        bobCalls("Quick.click", { "mainView", entry });
+    }
+
+    // A's own state, chosen in the main view's state menu.
+    static void setOwnState(const char *entry)
+    {
+        QQuickWindow *main = mainWindow();
+        QVERIFY(main && EkTest::activateWindow(main, kWaitMs));
+        click(main, "stateButton");
+        QTRY_VERIFY(shown(main, entry));
+        click(main, entry);
+    }
+
+    // B's row in A's directory tree, with the departments on the way opened (and so read again).
+    static void showBobInTheTree()
+    {
+        QQuickWindow *main = mainWindow();
+        QVERIFY(main && EkTest::activateWindow(main, kWaitMs));
+        click(main, "orgTab");
+        for (const QString &row : { QStringLiteral("treeRow_dept2"), QStringLiteral("treeRow_dept4") }) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown(main, row) || shown(main, "treeRow_10002"), kWaitMs);
+            if (!shown(main, "treeRow_10002"))
+                click(main, row);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown(main, "treeRow_10002"), kWaitMs);
     }
 
     // A's tray pop-up, shown as a hover on the tray icon shows it; its row of B clicked.
@@ -505,6 +530,66 @@ private slots:
         QVERIFY(bobSees("mainView", "stateOnline", true, "visible"));
         bobCalls("Quick.click", { "mainView", "stateOnline" });
         QTRY_COMPARE_WITH_TIMEOUT(presence(), QString("on_line.png"), kWaitMs);
+    }
+
+    // A's chat header follows B's presence and A's own: "离线" while either is off line, else the
+    // kind of client B is on line with. A shake goes only while both are on line; off line, A
+    // sends nothing at all and is told why.
+    void chatWindowFollowsPresence()
+    {
+        const QString shakes = QStringLiteral("select count(*) from msgrecord where ekid = '10002' and msgtype = 7");
+        const int before = ProgramSteps::count(shakes);
+        const int delivered = ProgramSteps::count(shakes + " and msgstate = 1");
+        aliceOpensChat();
+        QQuickWindow *chat = alicesChat();
+        QVERIFY(chat);
+        QTRY_COMPARE_WITH_TIMEOUT(text(chat, "peerPresence"), QString("电脑在线"), kWaitMs);
+
+        setBobsState("stateOffline");
+        QTRY_COMPARE_WITH_TIMEOUT(text(chat, "peerPresence"), QString("离线"), kWaitMs);
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        click(chat, "shakeButton");
+        QTRY_COMPARE(text(chat, "warningText"), QString("对方不在线，不能发送抖动窗口"));
+        screenshot(chat, "qmlchatpeers-presence-peer-off.png");
+        QCOMPARE(ProgramSteps::count(shakes), before);
+
+        // B back on line, now on a phone; A off line meanwhile.
+        setBobsState("stateOnline");
+        QTRY_COMPARE_WITH_TIMEOUT(text(chat, "peerPresence"), QString("电脑在线"), kWaitMs);
+        const int bobsSession = m_server.newestSession(10002);
+        QVERIFY(!m_server.control(QString("device-platform %1 2").arg(bobsSession)).contains("error"));
+        auto desktopAgain = qScopeGuard(
+            [this, bobsSession] { m_server.control(QString("device-platform %1 54").arg(bobsSession)); });
+        setOwnState("stateOffline");
+        QTRY_COMPARE_WITH_TIMEOUT(text(chat, "peerPresence"), QString("离线"), kWaitMs);
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        const QString refusal = QStringLiteral("您已处于离线状态，无法发送信息，请上线后再次尝试");
+        for (const char *send : { "shakeButton", "fileButton", "pictureButton", "folderButton", "recordButton" }) {
+            QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+            // The bar still shows the last refusal: cleared, the next one shows anew.
+            EkTest::windowItem(chat, "warningText")->setProperty("text", QString());
+            click(chat, send);
+            QTRY_COMPARE(text(chat, "warningText"), refusal);
+            QFileDialog *chooser = EkTest::shownFileDialog();
+            if (chooser)
+                chooser->reject();
+            QVERIFY2(!chooser, send);
+            QCOMPARE(text(chat, "recordButton"), QString("语音"));
+        }
+        screenshot(chat, "qmlchatpeers-presence-own-off.png");
+        QCOMPARE(ProgramSteps::count(shakes), before);
+
+        // On line again: B's phone shows once his department is read again, and the shake goes.
+        setOwnState("stateOnline");
+        QTRY_VERIFY_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat() == 0, kWaitMs);
+        showBobInTheTree();
+        QTRY_COMPARE_WITH_TIMEOUT(text(chat, "peerPresence"), QString("手机在线"), kWaitMs);
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        click(chat, "shakeButton");
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(shakes), before + 1, kWaitMs);
+        // Acknowledged by B's client.
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(shakes + " and msgstate = 1"), delivered + 1, kWaitMs);
+        screenshot(chat, "qmlchatpeers-presence-phone.png");
     }
 
     // A calls B from the chat header: B's chat window comes with the incoming call, B answers, the

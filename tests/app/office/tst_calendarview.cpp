@@ -62,7 +62,8 @@ private slots:
         QVERIFY2(made, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(made.data());
         QVERIFY(window);
-        QMetaObject::invokeMethod(window, "showViewByType", Q_ARG(QVariant, "calendar"), Q_ARG(QVariant, id));
+        QMetaObject::invokeMethod(
+            window, "showViewByType", Q_ARG(QVariant, "calendar"), Q_ARG(QVariant, id), Q_ARG(QVariant, QVariant()));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->title(), QString("日程Todo"));

@@ -117,15 +117,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ProgramSteps::waitForGlobalInit());
-        QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
-        ProgramSteps::useServer(m_server);
-        PeerOptions options;
-        options.loginPort = m_server.loginPort();
-        // Real timings: the test waits for none of the peer's timers.
-        options.timingScale = 1;
-        QVERIFY2(m_other.start(options), qPrintable(m_other.errorText()));
-        // Logged in first: the program's log-in later tells it, not the program, of another device.
-        QCOMPARE(OrgSteps::logIn(m_other, "zhangwei", kPassword).value("result").toInt(-1), 0);
+        ProgramSteps::startWithOtherDevice(m_server, m_other, "zhangwei", kPassword);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(qmlLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);
     }

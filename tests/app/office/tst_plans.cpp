@@ -381,30 +381,6 @@ private slots:
         QVERIFY(!plans()->getReferable(plans()->getOnePlan(0, 1), 0));
     }
 
-    // Another's plan or schedule is neither changed nor deleted: refused before anything is sent.
-    void onlyTheCreatorEdits_data()
-    {
-        QTest::addColumn<int>("editType");
-        QTest::newRow("change") << 1;
-        QTest::newRow("delete") << 2;
-    }
-
-    void onlyTheCreatorEdits()
-    {
-        QFETCH(int, editType);
-        mergeOwn({ plan(1, "theirs", { { "createekid", 10002u } }) });
-        mergeSchedules({ schedule(1, "theirs", { { "createekid", 10002u } }) });
-        QSignalSpy planResults(plans(), &PlanController::manageResult);
-        QSignalSpy scheduleResults(schedules(), &ScheduleController::manageResult);
-        plans()->managePlans(QVariantMap { { "orgid", "1001" }, { "edittype", editType }, { "planid", 1 } });
-        schedules()->manageSchedules(QVariantMap { { "orgid", "1001" }, { "edittype", editType }, { "msgid", 1 } });
-        QVERIFY(planResults.wait(5000));
-        QTRY_COMPARE(scheduleResults.size(), 1);
-        QCOMPARE(planResults.first().first().toMap().value("result").toInt(), 1);
-        QCOMPARE(scheduleResults.first().first().toMap().value("result").toInt(), 1);
-        QCOMPARE(scheduleResults.first().first().toMap().value("edittype").toInt(), editType);
-    }
-
     void scheduleListsFollowTheCurrentOrganisation()
     {
         ScheduleListModel model;

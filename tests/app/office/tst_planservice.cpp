@@ -1,5 +1,6 @@
 #include "cdatabase.h"
 #include "datamanager.h"
+#include "ekutils.h"
 #include "ektestgui.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -202,6 +203,66 @@ private slots:
             0);
         QTRY_COMPARE_WITH_TIMEOUT(schedules()->schemodel()->rowCount(), 0, kWaitMs);
         QVERIFY(!stored.isEmpty());
+    }
+
+    // The service decides who changes a plan or a schedule, whatever the table holds here: a
+    // colleague's, which lists the user as executor, is refused by it; the user's own that is not
+    // stored here any more is changed, and comes back with the next list.
+    void serviceDecidesWhoChanges()
+    {
+        PeerProcess &wang = m_harness.peer(0);
+        const double now = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime::currentDateTime());
+        EK_CALL(wang, "EkProjectPlan.managePlans",
+            { QJsonObject { { "orgid", 1001 }, { "edittype", 0 }, { "planid", 0 }, { "plantype", 5 },
+                { "caption", "王芳的计划" }, { "content", "一起做" }, { "startdate", now - 1 }, { "enddate", now + 1 },
+                { "srclist", "2:wangfang" }, { "userlist", "wangfang;zhangwei" }, { "referlist", "" }, { "extra", "" } } });
+        const int theirs = OrgSteps::firstObject(wang.waitForSignal("EkProjectPlan.manageResult")).value("planid").toInt();
+        QVERIFY(theirs > 0);
+        EK_CALL(wang, "EkSchedule.manageSchedules",
+            { QJsonObject { { "orgid", 1001 }, { "edittype", 0 }, { "msgid", 0 }, { "caption", "王芳的日程" },
+                { "content", "一起开会" }, { "startdate", now - 1 }, { "enddate", now + 1 }, { "srclist", "2:wangfang" },
+                { "userlist", "zhangwei" }, { "important", 0 }, { "warn1", 0 }, { "warn2", 0 }, { "warn3", 0 },
+                { "extra", "" } } });
+        const int theirSchedule
+            = OrgSteps::firstObject(wang.waitForSignal("EkSchedule.manageResult")).value("msgid").toInt();
+        QVERIFY(theirSchedule > 0);
+        plans()->getPlans("1001");
+        schedules()->getSchedules("1001");
+        QTRY_VERIFY_WITH_TIMEOUT(!plans()->getOnePlanById(0, theirs).isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!schedules()->getScheduleById(0, theirSchedule).isEmpty(), kWaitMs);
+
+        for (int editType : { 1, 2 }) {
+            QCOMPARE(managed(plans(), SIGNAL(manageResult(QVariant)),
+                         [&] { plans()->managePlans(planEdit(editType, theirs, "改别人的")); })
+                         .value("result")
+                         .toInt(),
+                1);
+            QVERIFY(m_harness.server().waitForLog(
+                QRegularExpression(QString("plan ekid=10001 edit=%1 planid=%2 result=1").arg(editType).arg(theirs))));
+            QCOMPARE(managed(schedules(), SIGNAL(manageResult(QVariant)),
+                         [&] { schedules()->manageSchedules(scheduleEdit(editType, theirSchedule, "改别人的")); })
+                         .value("result")
+                         .toInt(),
+                1);
+            QVERIFY(m_harness.server().waitForLog(QRegularExpression(
+                QString("schedule ekid=10001 edit=%1 msgid=%2 result=1").arg(editType).arg(theirSchedule))));
+        }
+        QCOMPARE(plans()->getOnePlanById(0, theirs).value("caption").toString(), QString("王芳的计划"));
+
+        const int own = createPlan("这里没有存的计划");
+        QVERIFY(own > 0);
+        QSqlQuery forget(CDatabase::getInstance()->connection());
+        QVERIFY(forget.prepare("delete from plan where planid = ?"));
+        forget.addBindValue(own);
+        QVERIFY(forget.exec());
+        plans()->refershModel();
+        QTRY_VERIFY(plans()->getOnePlanById(0, own).isEmpty());
+        QCOMPARE(managed(plans(), SIGNAL(manageResult(QVariant)),
+                     [&] { plans()->managePlans(planEdit(1, own, "服务端改了")); })
+                     .value("result")
+                     .toInt(),
+            0);
+        QTRY_COMPARE_WITH_TIMEOUT(plans()->getOnePlanById(0, own).value("caption").toString(), QString("服务端改了"), kWaitMs);
     }
 
 private:

@@ -240,10 +240,7 @@ void HistoryRecordsList::slot_onClearList()
 {
     if (count() == 0)
         return;
-    if (oneToOne())
-        ChatControllerWidget::getInstance()->cleanMsgRecord(m_id);
-    else
-        CircleControllerWidget::getInstance()->cleanCircleMsg(m_id);
+    RecordActions(m_kind, m_id).clearWindow();
     clearListWidget();
 }
 

@@ -81,6 +81,14 @@ void RecordActions::deleteRecord(int rowId) const
         oneToOneController()->delMsgRecord(m_id, rowId);
 }
 
+void RecordActions::clearWindow() const
+{
+    if (circle())
+        circleController()->cleanCircleMsg(m_id);
+    else if (m_kind == WIDGET_ONE_TO_ONE)
+        oneToOneController()->cleanMsgRecord(m_id);
+}
+
 void RecordActions::fetchServerHistory() const
 {
     if (m_id.isEmpty())

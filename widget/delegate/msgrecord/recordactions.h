@@ -25,6 +25,8 @@ public:
     // A file's receiving resumes into that place.
     void continueReceive(int attachmentId, int rowId, const QUrl &target) const;
     void deleteRecord(int rowId) const;
+    // The conversation's records leave the chat window for good; the history keeps them.
+    void clearWindow() const;
     // The service's latest records of the conversation.
     void fetchServerHistory() const;
 

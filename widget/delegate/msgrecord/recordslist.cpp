@@ -580,8 +580,7 @@ void RecordsList::onClearList()
 {
     if (count() == 0)
         return;
-    if (m_type == WIDGET_ONE_TO_ONE)
-        chat()->cleanMsgRecord(m_id);
+    RecordActions(m_type, m_id).clearWindow();
     clearListWidget();
 }
 
