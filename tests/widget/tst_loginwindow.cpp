@@ -69,6 +69,14 @@ private:
         QTest::keyClicks(edit, text);
     }
 
+    // A click on the box's label, as a person ticks it.
+    static void clickBox(const char *name)
+    {
+        QCheckBox *check = box(name);
+        QVERIFY(check->isVisible());
+        QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(check->width() / 2, check->height() / 2));
+    }
+
     static void clickLogIn() { QTest::mouseClick(form()->findChild<EkImageButton *>("loginButton"), Qt::LeftButton); }
 
     void screenshot(const QString &name)
@@ -282,8 +290,17 @@ private slots:
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
         type(accountEdit(), "zhangwei@1001");
         type(passwordEdit(), kPassword);
-        box("autoLoginBox")->setChecked(true);
-        box("rememberPasswordBox")->setChecked(true);
+        // An automatic log-in needs the password: ticking it ticks "记住密码", unticking that
+        // unticks it again.
+        box("autoLoginBox")->setChecked(false);
+        box("rememberPasswordBox")->setChecked(false);
+        clickBox("autoLoginBox");
+        QVERIFY(box("autoLoginBox")->isChecked() && box("rememberPasswordBox")->isChecked());
+        clickBox("rememberPasswordBox");
+        QVERIFY(!box("autoLoginBox")->isChecked() && !box("rememberPasswordBox")->isChecked());
+        clickBox("autoLoginBox");
+        QVERIFY(box("autoLoginBox")->isChecked() && box("rememberPasswordBox")->isChecked());
+        screenshot("loginwindow-automatic-login-ticked.png");
         clickLogIn();
         QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
         QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
