@@ -11,7 +11,6 @@
 #include "protocol_file_intreface.h"
 #include "sdkdatamanager.h"
 
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QTimer>
 
@@ -450,23 +449,13 @@ EkDownloadResume FileTransferThread::_interimFiles() const
     return EkDownloadResume(target, remoteName, orgId(), ekidText());
 }
 
-// The record written every few hundred chunks lags behind the data: a break would otherwise make
-// the next download fetch again what had arrived.
 void FileTransferThread::_leaveInterimFiles(const EkDownloadResume &files, EkFileTransferStatus status) const
 {
     const EK_FILE_THRANSFER_ITEM &item = m_transferItem;
-    if (item.eMode != ModeDownload || !item.bResume || status == StatusFinished || !files.isUsable())
+    if (item.eMode != ModeDownload || !item.bResume || status == StatusFinished)
         return;
-    if (item.eTransferType != TransferOffline) {
-        // Switched to the file server, the download that follows may go on from them.
-        if (status != StatusSwitched) {
-            files.removeData();
-            files.removeRecord();
-        }
-        return;
-    }
-    if (item.nTransferredSize > 0 && item.nTransferredSize < item.nTotalSize && QFileInfo::exists(files.dataPath()))
-        files.write(qint64(item.nTotalSize), qint64(item.nTransferredSize));
+    files.leaveAfterBreak(item.eTransferType != TransferOffline, status == StatusSwitched, qint64(item.nTotalSize),
+        qint64(item.nTransferredSize));
 }
 
 QString FileTransferThread::_getResumeInterimPath(InterimPathType type) const
