@@ -115,6 +115,25 @@ QString viewerPicture(QQuickWindow *viewer)
     return picture ? picture->property("source").toUrl().toLocalFile() : QString();
 }
 
+// Direct transfers go through the stand-in's relay, which keeps their data back past the first
+// 20000 bytes while it lives.
+struct RelayHold
+{
+    explicit RelayHold(DevServerProcess &server)
+        : server(server)
+        , held(!server.control("file-direct off").value("fileDirect").toBool()
+              && server.control("file-relay-hold 20000").value("fileRelayHold").toInt() == 20000)
+    {
+    }
+    ~RelayHold()
+    {
+        server.control("file-relay-hold off");
+        server.control("file-direct on");
+    }
+    DevServerProcess &server;
+    const bool held;
+};
+
 FileTransWidget *transferList(QWidget *pane)
 {
     for (FileTransWidget *list : pane->findChildren<FileTransWidget *>()) {
@@ -1195,12 +1214,8 @@ private slots:
         ChatWidget *pane = openWangFang();
         QVERIFY(pane);
         DevServerProcess &server = m_harness.server();
-        QCOMPARE(server.control("file-direct off").value("fileDirect").toBool(), false);
-        QCOMPARE(server.control("file-relay-hold 20000").value("fileRelayHold").toInt(), 20000);
-        const auto release = qScopeGuard([&server] {
-            server.control("file-relay-hold off");
-            server.control("file-direct on");
-        });
+        const RelayHold hold(server);
+        QVERIFY(hold.held);
         const QByteArray bytes = QByteArray(300000, 'q') + "报告";
         const QString filePath = m_files.filePath("季度报告.bin");
         {
@@ -1342,12 +1357,8 @@ private slots:
         ChatWidget *pane = openWangFang();
         QVERIFY(pane);
         DevServerProcess &server = m_harness.server();
-        QCOMPARE(server.control("file-direct off").value("fileDirect").toBool(), false);
-        QCOMPARE(server.control("file-relay-hold 20000").value("fileRelayHold").toInt(), 20000);
-        const auto release = qScopeGuard([&server] {
-            server.control("file-relay-hold off");
-            server.control("file-direct on");
-        });
+        const RelayHold hold(server);
+        QVERIFY(hold.held);
         const QString name = QStringLiteral("直传的图纸.dwg");
         const QString path = m_wang->home() + QLatin1Char('/') + name;
         {
