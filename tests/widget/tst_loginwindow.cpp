@@ -108,16 +108,6 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(fresh));
     }
 
-    // The tray icon's own window, once the desktop has a tray: Qt's embedded icon widget.
-    static QWidget *trayIconWidget()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-                return widget;
-        }
-        return nullptr;
-    }
-
     void logOut()
     {
         Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
@@ -490,7 +480,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kWaitMs);
         // The tray icon is a small window of its own in the tray.
         QWidget *icon = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((icon = trayIconWidget()) && icon->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((icon = MainWindowSteps::trayIconWidget()) && icon->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(icon, kWaitMs));
 
         QTest::mouseClick(window()->findChild<EkImageButton *>("loginMinimizeButton"), Qt::LeftButton);

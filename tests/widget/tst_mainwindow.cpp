@@ -147,16 +147,6 @@ private:
     }
 
     // Shows the pop-up as the tray's hover does.
-    // The tray icon's own window, once the desktop has a tray: Qt's embedded icon widget.
-    static QWidget *trayIconWidget()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-                return widget;
-        }
-        return nullptr;
-    }
-
     static void showPopup() { QVERIFY(MainWindowSteps::showTrayPopup(kWaitMs)); }
 
     // Something of that conversation kind arrives unread: a colleague's message, a circle's, a
@@ -1118,7 +1108,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kWaitMs);
         QWidget *icon = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((icon = trayIconWidget()) && icon->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((icon = MainWindowSteps::trayIconWidget()) && icon->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(icon, kWaitMs));
         QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QGuiApplication::primaryScreen()->geometry());
 
