@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QScopeGuard>
 #include <QProcess>
 #include <QStackedLayout>
@@ -322,6 +323,34 @@ private slots:
         waitForLogIn(answers);
         QCOMPARE(orgLogins(line), 1);
         logOut();
+    }
+
+    // An account kept for automatic log-in whose password is gone (as an older program left it, or
+    // a keyring that lost it) logs in at start all the same and says that the password is missing;
+    // with it both boxes are unticked.
+    void automaticLogInWithoutPasswordSaysSo()
+    {
+        QSqlQuery forget(CDatabase::getInstance()->connection());
+        QVERIFY(forget.exec("select password from account where userid = 'zhangwei@1001'") && forget.next());
+        const QString kept = forget.value(0).toString();
+        // The keyring keeps the password: the row gets its mark back for the cases after this one.
+        const auto restore = qScopeGuard([kept] {
+            QSqlQuery back(CDatabase::getInstance()->connection());
+            back.prepare("update account set password = ? where userid = 'zhangwei@1001'");
+            back.addBindValue(kept);
+            back.exec();
+        });
+        QVERIFY(forget.exec("update account set password = '', autologin = 1 where userid = 'zhangwei@1001'"));
+        QVERIFY(storedAccount("zhangwei@1001").autologin);
+        const int line = m_server.logLines().size();
+        replaceWindow(false);
+        QCOMPARE(accountEdit()->text(), QString("zhangwei@1001"));
+        QTRY_VERIFY_WITH_TIMEOUT(prompt()->isVisible(), kWaitMs);
+        QCOMPARE(promptText(), QString("密码不能为空！"));
+        QVERIFY(!box("rememberPasswordBox")->isChecked() && !box("autoLoginBox")->isChecked());
+        QVERIFY(passwordEdit()->text().isEmpty());
+        QCOMPARE(orgLogins(line), 0);
+        screenshot("loginwindow-automatic-without-password.png");
     }
 
     void dropDownChoosesAndDeletes()
