@@ -109,6 +109,16 @@ bool LoginWidget::initCheckBoxes()
         box->setStyleSheet(style);
         box->setFixedHeight(15);
     }
+    // An automatic log-in needs the password: ticking it remembers the password, forgetting the
+    // password ends it.
+    connect(m_autoLogin, &QCheckBox::toggled, m_rememberPassword, [this](bool on) {
+        if (on)
+            m_rememberPassword->setChecked(true);
+    });
+    connect(m_rememberPassword, &QCheckBox::toggled, m_autoLogin, [this](bool on) {
+        if (!on)
+            m_autoLogin->setChecked(false);
+    });
     return true;
 }
 
@@ -450,9 +460,12 @@ void LoginWidget::onRememberedPassword(int accountId, const QString &password)
     if (accountId != m_fillingId)
         return; // another account was chosen meanwhile
     m_fillingId = -1;
+    // Stored with automatic log-in, the account logs in, also without a password: the form then
+    // says that the password is missing.
+    const bool automatic = m_autoLogin->isChecked();
     m_password->setText(password);
     m_rememberPassword->setChecked(!password.isEmpty());
-    if (m_fillingLogsIn && (m_autoLogin->isChecked() || (m_fillingResumes && !password.isEmpty())))
+    if (m_fillingLogsIn && (automatic || (m_fillingResumes && !password.isEmpty())))
         _onLogin();
 }
 

@@ -8,6 +8,7 @@
 #include "circlemsghistorylistmodel.h"
 #include "circlemsglistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlesendtimeout.h"
 #include "circlenotice.h"
 #include "circlesync.h"
 #include "circletablemodel.h"
@@ -76,6 +77,9 @@ CircleController::CircleController(QObject *parent)
         &CircleController::slot_onTransStatusChanged);
     connect(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat, this,
         &CircleController::slot_onNetHeartState);
+    m_sendTimeout = new CircleSendTimeout(this);
+    connect(m_sendTimeout, &CircleSendTimeout::timedOut, this,
+        [this](QString circleid, int id) { updateMsgState(circleid, id, CircleSendTimeout::TimedOutState); });
     m_pCircleModel = new CircleListModel(0, this);
     m_pEnCircleModel = new CircleListModel(1, this);
 }

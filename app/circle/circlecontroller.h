@@ -27,6 +27,7 @@ class CircleTableModel;
 class CircleUserTableModel;
 class CircleMsgBaseListModel;
 class CircleUserListModel;
+class CircleSendTimeout;
 class EkCircleRoamMsgThread;
 class FileListModel;
 
@@ -289,6 +290,7 @@ private:
     // The same, for the application's end to wait for.
     RunningTasks m_runningImports;
     AuthMsgListModel *m_pAuthMsgModel = nullptr;
+    CircleSendTimeout *m_sendTimeout = nullptr;
     // Answers to join requests awaiting the service: circle id ":" applicant -> authmsg row.
     CircleReplyQueue m_replies;
 };

@@ -4,6 +4,7 @@
 #include "chatrecordrules.h"
 #include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlesendtimeout.h"
 #include "circlesync.h"
 #include "datamanager.h"
 #include "ekcircle.h"
@@ -54,8 +55,10 @@ void CircleController::sendCircleMsg(
         args.senderEkid = -1;
         args.time = QDateTime::currentDateTime();
         EkCircle::getInstance()->sendCircleMsg(args);
-        if (msgtype == 0)
+        if (msgtype == 0) {
             addSendCircleMsg(piece, strCircleId, guid, 0, strExtraList);
+            m_sendTimeout->watch(strCircleId, args.uuid);
+        }
     }
     updateMsgModel(strCircleId, 0);
     _refreshRecentList();

@@ -7,6 +7,7 @@
 #include "circlemsghistorylistmodel.h"
 #include "circlemsglistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlesendtimeout.h"
 #include "circlesync.h"
 #include "circletablemodel.h"
 #include "circleuserlistmodel.h"
@@ -69,6 +70,9 @@ CircleControllerWidget::CircleControllerWidget(QObject *parent)
     connect(m_pFileTransferManager, &EKFileTransferManager::sigTranferDataChanged, this,
         &CircleControllerWidget::slot_onTransStatusChanged);
     connect(EkEnterprise::getInstance(), &EkEnterprise::HeartStat, this, &CircleControllerWidget::slot_onNetHeartState);
+    m_sendTimeout = new CircleSendTimeout(this);
+    connect(m_sendTimeout, &CircleSendTimeout::timedOut, this,
+        [this](QString circleid, int id) { updateMsgState(circleid, id, CircleSendTimeout::TimedOutState); });
     m_pCircleMsgTable = table<CircleMsgTableModel>("circlemsg");
     m_pFileMsgTable = table<FileMsgTableModel>("filemsg");
     m_pCircleModel = new CircleListModel(0, this);

@@ -23,6 +23,7 @@ class CircleListModel;
 class CircleMsgBaseListModel;
 class CircleMsgTableModel;
 class CircleUserListModel;
+class CircleSendTimeout;
 class EkCircleRoamMsgThreadWidget;
 class File;
 class FileListModel;
@@ -244,6 +245,7 @@ private:
     CircleListModel *m_pCircleModel = nullptr;
     CircleListModel *m_pEnCircleModel = nullptr;
     AuthMsgListModel *m_pAuthMsgModel = nullptr;
+    CircleSendTimeout *m_sendTimeout = nullptr;
     QList<EkCircleRoamMsgThreadWidget *> m_listRoamMsgThread;
     // The same, for the application's end to wait for.
     RunningTasks m_runningImports;

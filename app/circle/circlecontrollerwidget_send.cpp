@@ -4,6 +4,7 @@
 #include "chatrecordrules.h"
 #include "circlemsgbaselistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlesendtimeout.h"
 #include "circlesync.h"
 #include "datamanager.h"
 #include "ekcircle.h"
@@ -63,8 +64,10 @@ void CircleControllerWidget::sendCircleMsg(
         args.senderEkid = -1;
         args.time = QDateTime::currentDateTime();
         EkCircle::getInstance()->sendCircleMsg(args);
-        if (msgtype == TextMsg)
+        if (msgtype == TextMsg) {
             addSendCircleMsg(pieces.at(i), strCircleId, guid, TextMsg, strExtraList);
+            m_sendTimeout->watch(strCircleId, args.uuid);
+        }
     }
     updateMsgModel(strCircleId, 0);
     _refreshRecent(strCircleId);

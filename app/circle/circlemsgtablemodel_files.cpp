@@ -28,12 +28,13 @@ QVariantList CircleMsgTableModel::getRecvFailedFile(QString circleid)
         { CircleCategory, ownEkid(), ownEkid(), circleid, FileMsg });
 }
 
+// A deleted message (its conversation deleted, or itself) mentions nobody any more.
 QVariantList CircleMsgTableModel::getAtMsgAlert(QString circleid)
 {
     return rowsByName(
         QStringLiteral("select id, msgid, ekid as sendekid, circleid, msg, msgtype, atuserlist, atread, sign "
                        "from circlemsg where loginekid = ? and circleid = ? and orgid = ? and send = 0 and "
-                       "atread = 0 order by datetime, id"),
+                       "atread = 0 and coalesce(nodisplay, 0) != 2 order by datetime, id"),
         { ownEkid(), circleid, orgId() });
 }
 

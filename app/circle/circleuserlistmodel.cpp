@@ -38,21 +38,25 @@ QVariant CircleUserListModel::data(const QModelIndex &index, int role) const
     return m_table->data(source, role);
 }
 
-// The member's card; a card without a post takes the post the directory has for him (the
-// creator's own card carries none).
+// The member's card; a card without a post or a phone takes what the directory has for him (the
+// creator's own card carries no post, one admitted on his join request is kept by his name alone).
 QVariantMap CircleUserListModel::memberCard(const QModelIndex &source) const
 {
     QVariantMap card
         = Utils::getInstance()->parseCard(m_table->data(source, CircleUserTableModel::UserNameRole).toString());
     const QString post = QStringLiteral("post");
-    if (!card.value(post).toString().isEmpty())
+    const QString phone = QStringLiteral("phone");
+    if (!card.value(post).toString().isEmpty() && !card.value(phone).toString().isEmpty())
         return card;
-    if (auto *employees = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")))) {
-        const QString ekid = m_table->data(source, CircleUserTableModel::UserEkidRole).toString();
-        const QString stored = employees->getEmpByEkid(DataManager::getInstance()->orgId().toInt(), ekid).post;
-        if (!stored.isEmpty())
-            card.insert(post, stored);
-    }
+    auto *employees = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
+    if (!employees)
+        return card;
+    const QString ekid = m_table->data(source, CircleUserTableModel::UserEkidRole).toString();
+    const EmpRecord stored = employees->getEmpByEkid(DataManager::getInstance()->orgId().toInt(), ekid);
+    if (card.value(post).toString().isEmpty() && !stored.post.isEmpty())
+        card.insert(post, stored.post);
+    if (card.value(phone).toString().isEmpty() && !stored.phone.isEmpty())
+        card.insert(phone, stored.phone);
     return card;
 }
 

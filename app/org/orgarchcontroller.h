@@ -116,6 +116,8 @@ public:
     void openWebSettingView();
     void openRegisterView();
     Q_INVOKABLE void openMyCardView(QString strEkid, QString strPhone);
+    // The full name of the organisation logged in to, as its log-in answer or a later rename gave it.
+    QString organisationName() const { return m_loginResult.value(QStringLiteral("name")).toString(); }
     void openChangeSkinWindow();
     void openImageDisplayWindow(QVariant variant, QList<QVariant> preList, QList<QVariant> nextList);
     Q_INVOKABLE void closeImageDisplayWindow();

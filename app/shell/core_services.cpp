@@ -202,8 +202,10 @@ QString Core::chooseDir(QString strFileName, QString strSuffix, QString path)
     const QString start = path.isEmpty() ? getDefaultDir() : QUrl(path).toLocalFile();
     QString proposed = MediaMsgContent::pathInFolder(start, strFileName);
     proposed = DataManager::getInstance()->getDownLoadFileUrl(QUrl::fromLocalFile(proposed)).toLocalFile();
-    const QString chosen = QFileDialog::getSaveFileName(
-        nullptr, QStringLiteral("保存文件"), proposed, QStringLiteral("%1 Files(*.%2)").arg(strSuffix, strSuffix));
+    // A name without a suffix would get the filter "*.", which lists nothing.
+    const QString filter = strSuffix.isEmpty() ? QStringLiteral("All files(*)")
+                                               : QStringLiteral("%1 Files(*.%2)").arg(strSuffix, strSuffix);
+    const QString chosen = QFileDialog::getSaveFileName(nullptr, QStringLiteral("保存文件"), proposed, filter);
     if (!chosen.isEmpty())
         SettingsController::getInstance()->setValue(
             folderUrlOf(chosen), QStringLiteral("downloadpath"), TransferPathGroup);

@@ -427,11 +427,22 @@ int CSystemTrayIcon::tooltipHeight(int rows)
     return qMin(rows, 16) * 32 + 65;
 }
 
+// Beside the tray, and never off the available area, wherever the tray and the cursor are. On a
+// desktop that keeps no strip for the tray the panels' rules would put it under the cursor, over
+// the icon, where it takes the clicks meant for the icon.
 QPoint CSystemTrayIcon::tooltipPosition(
-    const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor)
+    const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor, const QRect &icon)
 {
-    // Beside the tray, and never off the available area, wherever the tray and the cursor are.
-    return ScreenPlacement::inside(available, size, _besideTray(available, desktop, size, cursor));
+    const QPoint place = available == desktop
+        ? _besideIcon(available, size, icon.isEmpty() ? QRect(cursor, QSize(1, 1)) : icon)
+        : _besideTray(available, desktop, size, cursor);
+    return ScreenPlacement::inside(available, size, place);
+}
+
+QPoint CSystemTrayIcon::_besideIcon(const QRect &available, const QSize &size, const QRect &icon)
+{
+    const bool lowerHalf = icon.center().y() >= available.center().y();
+    return QPoint(icon.center().x() - size.width() / 2, lowerHalf ? icon.top() - size.height() : icon.bottom() + 1);
 }
 
 QPoint CSystemTrayIcon::_besideTray(
@@ -464,7 +475,7 @@ void CSystemTrayIcon::setWidgetTooltipWindowGeometry(QWidget *window)
     // Without a tray host there is no icon to sit beside: the screen's bottom-right corner.
     const QPoint at = geometry().isEmpty()
         ? ScreenPlacement::inside(available, window->size(), available.bottomRight())
-        : tooltipPosition(available, screen->virtualGeometry(), window->size(), QCursor::pos());
+        : tooltipPosition(available, screen->virtualGeometry(), window->size(), QCursor::pos(), geometry());
     window->setGeometry(QRect(at, window->size()));
 }
 
@@ -472,7 +483,7 @@ void CSystemTrayIcon::setTooltipWindowGeometry(QQuickWindow *window)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QPoint at
-        = tooltipPosition(screen->availableGeometry(), screen->virtualGeometry(), window->size(), QCursor::pos());
+        = tooltipPosition(screen->availableGeometry(), screen->virtualGeometry(), window->size(), QCursor::pos(), geometry());
     window->setX(at.x());
     window->setY(at.y());
 }

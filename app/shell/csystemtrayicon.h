@@ -38,10 +38,10 @@ public:
 
     // The presence icon: grey unless the own presence is online.
     void showPresenceIcon();
-    // Where the pop-up of unread entries goes: available area, whole desktop, pop-up size, cursor;
-    // always inside the available area.
-    static QPoint tooltipPosition(
-        const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor);
+    // Where the pop-up of unread entries goes: available area, whole desktop, pop-up size, cursor,
+    // the tray icon's place (empty: the cursor's); always inside the available area.
+    static QPoint tooltipPosition(const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor,
+        const QRect &icon = QRect());
     // Fixed height of the widget pop-up for that many unread entries.
     static int tooltipHeight(int rows);
 
@@ -93,6 +93,9 @@ private:
     static bool _logined();
     // The place beside the tray that the pop-up's placement rules give, before it is kept on screen.
     static QPoint _besideTray(const QRect &available, const QRect &desktop, const QSize &size, const QPoint &cursor);
+    // Where the tray keeps no strip of the desktop: next to the icon, above it in the lower half
+    // of the screen and below it in the upper half, centred on it, never over it.
+    static QPoint _besideIcon(const QRect &available, const QSize &size, const QRect &icon);
     void _showUnreadPicture();
     // While the icon blinks: opens the first unread entry as its pop-up row does; false when
     // nothing was opened.

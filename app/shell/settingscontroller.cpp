@@ -1,6 +1,7 @@
 #include "settingscontroller.h"
 
 #include <QColor>
+#include <QDir>
 
 #include "shellplatform.h"
 #include "threadsingleton.h"
@@ -23,6 +24,12 @@ QString SettingsController::skinColour()
 {
     const QColor stored(getValue(QStringLiteral("skincolor"), QStringLiteral("skin")).toString());
     return stored.isValid() ? stored.name() : QStringLiteral("#0067b8");
+}
+
+QUrl SettingsController::uploadFolder()
+{
+    const QString stored = getValue(QStringLiteral("uploadpath"), QStringLiteral("filetranspath")).toString();
+    return stored.isEmpty() ? QUrl::fromLocalFile(QDir::homePath()) : QUrl(stored);
 }
 
 QVariant SettingsController::getValue(QString key, QString group, QVariant defaultValue)

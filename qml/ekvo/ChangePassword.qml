@@ -9,7 +9,7 @@ Window {
     objectName: "changePasswordWindow"
     title: "修改密码"
     width: 350
-    height: 280
+    height: content.implicitHeight + 2 * content.anchors.margins
     flags: Qt.FramelessWindowHint | Qt.Dialog
     modality: Qt.WindowModal
     color: "#ffffff"
@@ -79,6 +79,7 @@ Window {
     Rectangle { anchors.fill: parent; color: "transparent"; border.color: "#54b3e1" }
 
     Column {
+        id: content
         anchors.fill: parent
         anchors.margins: 16
         spacing: 8
@@ -132,16 +133,19 @@ Window {
             Button { objectName: "changeButton"; text: "修改密码"; onClicked: window.submit() }
             Button { objectName: "closeButton"; text: "关闭"; onClicked: window.close() }
         }
-    }
-
-    Text {
-        id: alert
-        objectName: "passwordAlert"
-        visible: false
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 8
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: "#d9534f"
-        textFormat: Text.PlainText
+        // A line of its own below the buttons, kept while hidden, so the window keeps its size.
+        Item {
+            width: parent.width
+            height: alert.implicitHeight
+            Text {
+                id: alert
+                objectName: "passwordAlert"
+                visible: false
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: "#d9534f"
+                textFormat: Text.PlainText
+                text: " "
+            }
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 namespace {
@@ -155,6 +156,7 @@ private slots:
     void brokenUploadResumesFromWhatTheServerHolds();
     void onlineTransferDeliversTheFile_data();
     void onlineTransferDeliversTheFile();
+    void brokenOnlineReceiveLeavesNoResumeFiles();
     void senderEndsWhenTheFinishedReceiverIsRemovedAtOnce();
     void folderArrivesWhole();
     void hostileFolderEntryIsRefused_data();
@@ -377,17 +379,22 @@ void TestFileTransfer::brokenDownloadResumesToAnEqualFile()
     QList<QJsonObject> reports = reportsUntilFinal(alice, up);
     QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
 
-    // The link breaks right after the 301st chunk, where the receiver has just kept its place.
+    // The link breaks at the 320th chunk, nineteen chunks after the receiver last kept its place
+    // on its way.
     QCOMPARE(
-        harness.server().control(QStringLiteral("file-cut chunks 301")).value(QStringLiteral("fileCut")).toString(),
-        QStringLiteral("chunks 301"));
+        harness.server().control(QStringLiteral("file-cut chunks 320")).value(QStringLiteral("fileCut")).toString(),
+        QStringLiteral("chunks 320"));
     EK_CALL(bob, "peer.makeDir", { QStringLiteral("down") });
     const QString target = bob.home() + QStringLiteral("/down/big.bin");
     const int broken = download(bob, true, md5, target, newCid(), kOffline);
     QVERIFY(broken >= 0);
     reports = reportsUntilFinal(bob, broken);
     QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
-    QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file cut .* chunks=301 "))));
+    QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file cut .* chunks=320 "))));
+    qint64 arrived = 0;
+    for (const QJsonObject &report : reports)
+        arrived = qMax(arrived, qint64(report.value(QStringLiteral("doneBytes")).toDouble()));
+    QVERIFY2(arrived > 301 * 32000 && arrived < size, qPrintable(describe(reports)));
     QVERIFY(!resultOf(bob, QStringLiteral("peer.fileInfo"), { target })
                  .toObject()
                  .value(QStringLiteral("exists"))
@@ -407,8 +414,8 @@ void TestFileTransfer::brokenDownloadResumesToAnEqualFile()
     QCOMPARE(received.value(QStringLiteral("md5")).toString(), md5);
     QCOMPARE(received.value(QStringLiteral("size")).toDouble(), double(size));
 
-    // The second download asked for the bytes from the place kept at the 301st chunk, and left no
-    // resume files behind.
+    // The second download asked for the bytes from where the data had stopped, and left no resume
+    // files behind.
     const QRegularExpression sent(QStringLiteral("^file send name=%1 from=(\\d+) ").arg(md5));
     qint64 from = -1;
     for (const QString &line : harness.server().logLines().mid(fromLine)) {
@@ -416,7 +423,7 @@ void TestFileTransfer::brokenDownloadResumesToAnEqualFile()
         if (match.hasMatch())
             from = match.captured(1).toLongLong();
     }
-    QCOMPARE(from, qint64(301) * 32000);
+    QCOMPARE(from, arrived);
     const QJsonArray folder = resultOf(bob, QStringLiteral("peer.tree"), { QStringLiteral("down") }).toArray();
     QCOMPARE(folder.size(), 1);
     QCOMPARE(folder.at(0).toObject().value(QStringLiteral("path")).toString(), QStringLiteral("big.bin"));
@@ -512,6 +519,41 @@ void TestFileTransfer::onlineTransferDeliversTheFile()
         QCOMPARE(relayedChunks, int((file.value(QStringLiteral("size")).toDouble() + 31999) / 32000));
         QCOMPARE(countLog(harness.server(), QStringLiteral("^file direct link offered")), 0);
     }
+}
+
+// A relayed receive that the sender cancels after data arrived leaves nothing in the receiver's
+// folder: no download goes on from the files of an online receive.
+void TestFileTransfer::brokenOnlineReceiveLeavesNoResumeFiles()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const QJsonObject file = resultOf(
+        alice, QStringLiteral("peer.writeFile"), { QStringLiteral("out/broken.bin"), double(300 * 32000), 4 })
+                                 .toObject();
+    const QString cid = newCid();
+    const int sending = upload(alice, file.value(QStringLiteral("path")).toString(), QString(), cid, kOnlineRelayed);
+    QVERIFY(sending >= 0);
+    QVERIFY(waitForStatus(alice, sending, kStatusOnlineLoggedIn));
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
+    const QString target = bob.home() + QStringLiteral("/in/broken.bin");
+    const int receiving = download(bob, true, file.value(QStringLiteral("md5")).toString(), target, cid, kOnlineRelayed);
+    QVERIFY(receiving >= 0);
+    QVERIFY(waitForStatus(bob, receiving, kStatusOnlineLoggedIn));
+    // The relay keeps the data back past its first 100000 bytes: the receive stalls with them.
+    QVERIFY(!harness.server().control(QStringLiteral("file-relay-hold 100000")).contains(QStringLiteral("error")));
+    const auto release = qScopeGuard([&harness] { harness.server().control(QStringLiteral("file-relay-hold off")); });
+    QCOMPARE(resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt(), 1);
+    QVERIFY(EkTest::waitUntil(
+        [&] { return harness.server().control(QStringLiteral("file-relayed")).value(QStringLiteral("held")).toInt() > 0; },
+        kTransferWaitMs));
+
+    EK_CALL(alice, "EkFileTrans.cancel", { sending });
+    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving);
+    QVERIFY2(!received.isEmpty() && isFinal(statusOf(received.last())) && statusOf(received.last()) != kStatusFinished,
+        qPrintable(describe(received)));
+    QCOMPARE(resultOf(bob, QStringLiteral("peer.tree"), { QStringLiteral("in") }).toArray(), QJsonArray());
 }
 
 // The program removes a transfer as soon as it reports its end; the receiver's closing message

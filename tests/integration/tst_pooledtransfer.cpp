@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -200,6 +201,8 @@ private slots:
     void hostileFolderEntryIsRefused_data();
     void hostileFolderEntryIsRefused();
     void nextJobAfterAFailedDirectReceiveReachesTheServer();
+    void brokenOnlineReceiveLeavesNoInterimFiles();
+    void resumedUploadLogsNoError();
 
 private:
     // The stand-in and count peers, peer i logged in as 10001 + i with the stand-in's file server.
@@ -354,8 +357,8 @@ void TestPooledTransfer::downloadBrokenByTheServerResumesToAnEqualFile()
     const QString md5 = file.value(QStringLiteral("md5")).toString();
     QCOMPARE(statusOf(uploadThroughServer(alice, file.value(QStringLiteral("path")).toString())), kStatusFinished);
 
-    // The server drops the link at the 400th chunk; the receiver kept its place at the 1st and
-    // the 302nd.
+    // The server drops the link at the 400th chunk; the receiver keeps its place where the data
+    // stopped.
     QCOMPARE(
         harness.server().control(QStringLiteral("file-cut chunks 400")).value(QStringLiteral("fileCut")).toString(),
         QStringLiteral("chunks 400"));
@@ -368,6 +371,8 @@ void TestPooledTransfer::downloadBrokenByTheServerResumesToAnEqualFile()
     QCOMPARE(resultOf(reports.last()), 27);
     QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file cut .* chunks=400 "))));
     QVERIFY(!exists(bob, target));
+    const double arrived = reports.last().value(QStringLiteral("nTransferredSize")).toDouble();
+    QVERIFY2(arrived > 302 * 32000 && arrived < double(size), qPrintable(describe(reports)));
     QStringList kept;
     for (const QJsonValue &entry : treeOf(bob, QStringLiteral("down")))
         kept.append(entry.toObject().value(QStringLiteral("path")).toString().section(QLatin1Char('.'), 1));
@@ -385,7 +390,7 @@ void TestPooledTransfer::downloadBrokenByTheServerResumesToAnEqualFile()
     const QStringList sent
         = matchingLog(harness.server(), QStringLiteral("^file send name=%1 from=").arg(md5), fromLine);
     QCOMPARE(sent.size(), 1);
-    QVERIFY2(sent.first().contains(QStringLiteral(" from=%1 ").arg(302 * 32000)), qPrintable(sent.first()));
+    QVERIFY2(sent.first().contains(QStringLiteral(" from=%1 ").arg(qint64(arrived))), qPrintable(sent.first()));
     const QJsonArray folder = treeOf(bob, QStringLiteral("down"));
     QCOMPARE(folder.size(), 1);
     QCOMPARE(folder.at(0).toObject().value(QStringLiteral("path")).toString(), QStringLiteral("big.bin"));
@@ -796,6 +801,56 @@ void TestPooledTransfer::nextJobAfterAFailedDirectReceiveReachesTheServer()
     QCOMPARE(
         callResult(bob, QStringLiteral("peer.fileInfo"), { target }).toObject().value(QStringLiteral("md5")).toString(),
         stock.value(QStringLiteral("md5")).toString());
+}
+
+// A relayed receive broken off after data arrived leaves nothing in the receiver's folder: no
+// download goes on from the files of an online receive.
+void TestPooledTransfer::brokenOnlineReceiveLeavesNoInterimFiles()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2, 0.5), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const qint64 size = 300 * 32000;
+    const QJsonObject file = writeFile(alice, QStringLiteral("online.bin"), size, 41);
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("down") });
+    const QString target = bob.home() + QStringLiteral("/down/online.bin");
+    uint sendId = 0;
+    const uint receiveId = pairOnline(harness, alice, bob, file.value(QStringLiteral("path")).toString(), target,
+        file.value(QStringLiteral("md5")).toString(), kOnlineRelayed, &sendId);
+    QVERIFY(receiveId > 0);
+    QVERIFY(!harness.server().control(QStringLiteral("file-cut bytes 1000000")).contains(QStringLiteral("error")));
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), target })
+                .toBool());
+    const QList<QJsonObject> reports = reportsUntilEnd(bob, receiveId);
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
+    bool arrived = false;
+    for (const QJsonObject &report : reports)
+        arrived = arrived || report.value(QStringLiteral("nTransferredSize")).toDouble() > 0;
+    QVERIFY2(arrived, qPrintable(describe(reports)));
+    QCOMPARE(treeOf(bob, QStringLiteral("down")), QJsonArray());
+}
+
+// An upload broken off and started again goes on where the server's copy ends; that is no error
+// in the sender's log.
+void TestPooledTransfer::resumedUploadLogsNoError()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 1, 0.5), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    const qint64 size = 200 * 32000;
+    const QJsonObject file = writeFile(alice, QStringLiteral("resumed.bin"), size, 42);
+    const QString path = file.value(QStringLiteral("path")).toString();
+    QVERIFY(!harness.server().control(QStringLiteral("file-cut chunks 100")).contains(QStringLiteral("error")));
+    QCOMPARE(statusOf(uploadThroughServer(alice, path)), kStatusFailed);
+    const int fromLine = harness.server().logLines().size();
+    QCOMPARE(statusOf(uploadThroughServer(alice, path)), kStatusFinished);
+    const QStringList resumed = matchingLog(harness.server(), QStringLiteral("^file upload name=.* start=[1-9]"), fromLine);
+    QCOMPARE(resumed.size(), 1);
+    QFile log(alice.home() + QStringLiteral("/Documents/Ekvo Enterprise/log/eksdk.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(log.readAll());
+    QVERIFY2(!written.contains(QStringLiteral("Receive Server Start Position")), qPrintable(written.right(2000)));
 }
 
 EK_TEST_GUILESS_MAIN(TestPooledTransfer)

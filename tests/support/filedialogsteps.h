@@ -44,4 +44,36 @@ inline bool answerFileDialog(const QString &folder, const QStringList &names, in
     return QTest::qWaitFor([] { return !shownFileDialog(); }, timeoutMs);
 }
 
+// The names a file dialog lists in the folder it shows, its filter applied, sorted.
+inline QStringList listedNames(QFileDialog *dialog)
+{
+    QStringList names;
+    auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    if (!list || !list->model())
+        return names;
+    const QModelIndex folder = list->rootIndex();
+    for (int row = 0; row < list->model()->rowCount(folder); ++row)
+        names << list->model()->index(row, 0, folder).data().toString();
+    names.sort();
+    return names;
+}
+
+// Waits for a file dialog, keeps the folder it opened on, shows `folder` in it and keeps the names
+// it lists there once they are `expected` (the folder is read on a thread: they come later; what
+// it lists when the wait ran out else), then cancels it; true once the dialog is gone.
+inline bool inspectFileDialog(
+    const QString &folder, const QStringList &expected, int timeoutMs, QString *opened, QStringList *listed)
+{
+    QFileDialog *dialog = nullptr;
+    if (!QTest::qWaitFor([&dialog] { return (dialog = shownFileDialog()) != nullptr; }, timeoutMs))
+        return false;
+    *opened = dialog->directory().absolutePath();
+    dialog->setDirectory(folder);
+    if (!QTest::qWaitFor([dialog, &expected] { return listedNames(dialog) == expected; }, timeoutMs))
+        qInfo("the file dialog lists %s", qPrintable(listedNames(dialog).join(QLatin1Char(' '))));
+    *listed = listedNames(dialog);
+    dialog->reject();
+    return QTest::qWaitFor([] { return !shownFileDialog(); }, timeoutMs);
+}
+
 } // namespace EkTest

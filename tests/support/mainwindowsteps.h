@@ -258,6 +258,16 @@ inline bool clickAppTile(const QString &caption, int timeoutMs)
     return true;
 }
 
+// The tray icon's own window, once the desktop has a tray: Qt's embedded icon widget.
+inline QWidget *trayIconWidget()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            return widget;
+    }
+    return nullptr;
+}
+
 // The tray's pop-up of unread entries, shown as the tray's hover shows it; null when none is made.
 inline ToolTipWindow *showTrayPopup(int timeoutMs)
 {

@@ -26,6 +26,12 @@
 #include "ekqmlprogrammain.h"
 #include "entrypointsteps.h"
 #include "facewidget.h"
+#include "filedialogsteps.h"
+#include "historyrecordslist.h"
+#include "memberhistoryrecordwidget.h"
+#include "msgrecordwidget.h"
+#include "recordcontenttexthistory.h"
+#include "settingscontroller.h"
 #include "filelistmodel.h"
 #include "harness.h"
 #include "leftmaincontrol.h"
@@ -46,6 +52,7 @@
 #include "programsteps.h"
 #include "pushbutton.h"
 #include "recordcontentpicture.h"
+#include "picturerotationlabel.h"
 #include "recordcontenttext.h"
 #include "recordslist.h"
 #include "recordwidgetbase.h"
@@ -129,6 +136,24 @@ template <typename Pane>
 Pane *shownPane()
 {
     return qobject_cast<Pane *>(mainWindow()->rightStack()->currentWidget());
+}
+
+// The bubble of a record on a history page; null while it is not shown.
+template <typename Bubble>
+Bubble *historyBubble(const HistoryRecordsList *list, const QString &msgId)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        auto *widget = qobject_cast<MemberHistoryRecordWidget *>(list->itemWidget(list->item(row)));
+        if (widget && widget->msgId() == msgId)
+            return qobject_cast<Bubble *>(widget->bubble());
+    }
+    return nullptr;
+}
+
+// The lines a word-wrapped label takes at its width.
+int linesOf(const QLabel *label)
+{
+    return label->heightForWidth(label->width()) / QFontMetrics(label->font()).lineSpacing();
 }
 
 QJsonObject contact(quint32 ekid)
@@ -406,6 +431,43 @@ private slots:
     // pane: each click on "查看更多消息" at the top moves as few row
     // widgets whether ten rows are shown or a thousand, and the record at the top stays where it
     // stood; at the end the oldest record is at the top, the line written at the bottom.
+    // The pane's choosers open in the home folder while no upload folder is stored, and list what
+    // they offer there: "图片" the pictures, "发送文件" every file, one without a dot too.
+    void fileChoosersListWhatTheyOffer_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("图片") << "图片" << QStringList { "photo.JPG", "pic.png", "scan.bmp" };
+        QTest::newRow("发送文件") << "发送文件"
+                              << QStringList { "Makefile", "README", "notes.txt", "photo.JPG", "pic.png", "scan.bmp" };
+    }
+
+    void fileChoosersListWhatTheyOffer()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, listed);
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        SettingsController::getInstance()->setValue(QString(), "uploadpath", "filetranspath");
+        QTemporaryDir folder;
+        for (const QString &name : { "Makefile", "README", "notes.txt", "photo.JPG", "pic.png", "scan.bmp" }) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QPushButton *door = pane->titleBar()->button(button);
+        for (auto *tool : pane->toolBar()->findChildren<QPushButton *>())
+            door = tool->toolTip() == button ? tool : door;
+        QVERIFY(door && door->isVisible());
+        bool answered = false;
+        QString opened;
+        QStringList shown;
+        QTimer::singleShot(0, [&] { answered = EkTest::inspectFileDialog(folder.path(), listed, kWaitMs, &opened, &shown); });
+        QTest::mouseClick(door, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QCOMPARE(opened, QDir::homePath());
+        QCOMPARE(shown, listed);
+    }
+
     void scrollingBackCostsAsMuchAtAnyDepth()
     {
         const QString liu = QStringLiteral("10004");
@@ -623,6 +685,64 @@ private slots:
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
         QTRY_COMPARE(window->width(), before);
         screenshot(window, "history-tab-closed");
+    }
+
+    // 王芳's window shake (a QML client's) and one of the user's own (as the service's history
+    // brings those of his other devices) show their texts in the pane and on 消息记录, where a
+    // Latin text takes the page's width before it wraps, as Chinese does.
+    void shakesAndLatinTextsShowOnTheHistoryPage()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        RecordsList *records = pane->recordsList();
+        const QString latin = QStringLiteral("Please review the quarterly report before Friday, thanks");
+        const QString shake = QUuid::createUuid().toString();
+        EK_CALL(*m_b, "EkMessage.sendMessage",
+            { QJsonObject { { "contact", contact(kA) }, { "uuid", shake }, { "msg", "抖动窗口" }, { "type", 7 }, { "sign", 0 } } });
+        const QJsonObject reply = textTo(kA, latin, QUuid::createUuid().toString());
+        EK_CALL(*m_b, "EkMessage.sendMessage", { reply });
+        RecordContentText *shaken = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shaken = ProgramSteps::bubbleOf<RecordContentText>(records, QUuid(shake).toString())), kWaitMs);
+        QCOMPARE(shaken->textLabel()->text(), QString("[王芳发来抖动窗口]"));
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentText>(records, QUuid(reply["uuid"].toString()).toString()), kWaitMs);
+        records->scrollToBottom();
+        screenshot(mainWindow(), "shake");
+
+        // The newest record of the conversation.
+        const QString ownShake = QUuid::createUuid().toString();
+        QSqlQuery insert(CDatabase::getInstance()->connection());
+        insert.prepare("insert into msgrecord(loginekid, msgtype, msgid, send, read, ekid, name, content, datetime, "
+                       "msgstate, orgid, nodesplay, category) values (?, 7, ?, 1, 1, ?, '王芳', '[您发了抖动窗口]', ?, 1, ?, 0, 0)");
+        for (const QVariant &value : QVariantList { QString::number(kA), ownShake, kB,
+                 QDateTime::currentDateTime().addSecs(1), DataManager::getInstance()->orgId() })
+            insert.addBindValue(value);
+        QVERIFY(insert.exec());
+
+        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        TabWidget *tabs = pane->tabWidget();
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
+        auto *page = qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
+        QVERIFY(page);
+        RecordContentTextHistory *latinRow = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (latinRow = historyBubble<RecordContentTextHistory>(page->list(), QUuid(reply["uuid"].toString()).toString())),
+            kWaitMs);
+        QLabel *label = latinRow->textLabel();
+        QVERIFY2(linesOf(label) <= 2, qPrintable(QString("%1 lines at %2 px").arg(linesOf(label)).arg(label->width())));
+        QVERIFY(label->width() <= page->list()->viewport()->width());
+        const QStringList shakes { "[王芳发来抖动窗口]", "[您发了抖动窗口]" };
+        for (const QString &uuid : { shake, ownShake }) {
+            auto *bubble = historyBubble<RecordContentTextHistory>(page->list(), QUuid(uuid).toString());
+            QVERIFY2(bubble, qPrintable(uuid));
+            QVERIFY(shakes.contains(bubble->textLabel()->text()));
+            QCOMPARE(linesOf(bubble->textLabel()), 1);
+        }
+        page->list()->scrollToBottom();
+        screenshot(mainWindow(), "history-latin-and-shakes");
+        QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
     }
 
     void replyShowsAsBubbleAndIsRead()
@@ -1111,6 +1231,42 @@ private slots:
         QCOMPARE(rowsOverflow(), QStringList());
         mainWindow()->showNormal();
         QTRY_VERIFY(!mainWindow()->isMaximized());
+    }
+
+    // A circle text the service takes and never answers turns failed when the time-out has
+    // passed, while the connection stays up; "重发" sends it again to the members.
+    void unansweredCircleTextTimesOut()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_weekly);
+        RecordsList *records = pane->recordsList();
+        const QString text = QStringLiteral("没有回音的群消息");
+        const QString stateOf = QStringLiteral("select msgstate from circlemsg where msg = ?");
+        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        m_harness.server().control("silence 97 on");
+        auto answerAgain = qScopeGuard([this] { m_harness.server().control("silence 97 off"); });
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stateOf, { text }), 7, kWaitMs);
+        QVERIFY(!heart.contains(QVariantList { 1 }));
+        QCOMPARE(OnlineStatController::getInstance()->getOnlineStat(), 0);
+        const QString guid = ProgramSteps::row("select msgid from circlemsg where msg = ?", { text }).value("msgid").toString();
+        RecordContentText *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = ProgramSteps::bubbleOf<RecordContentText>(records, guid)) && failed->resendLink()
+                && failed->resendLink()->isVisible() && (!failed->spinner() || failed->spinner()->isHidden()),
+            kWaitMs);
+        records->scrollToBottom();
+        screenshot(mainWindow(), "circle-timed-out-text");
+
+        m_harness.server().control("silence 97 off");
+        QLabel *link = failed->resendLink();
+        QTRY_VERIFY(records->viewport()->rect().contains(link->mapTo(records->viewport(), link->rect().center())));
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+        QVERIFY(m_c->waitForSignal("EkCircle.sigRecvCircleMsg",
+            [&text](const QJsonArray &args) { return args.at(0).toObject().value("msg").toString() == text; }));
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stateOf, { text }), 2, kWaitMs);
     }
 
     // A circle text the service never took turns failed when the connection is lost. Its bubble

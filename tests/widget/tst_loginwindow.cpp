@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QScopeGuard>
 #include <QProcess>
 #include <QStackedLayout>
@@ -69,6 +70,14 @@ private:
         QTest::keyClicks(edit, text);
     }
 
+    // A click on the box's label, as a person ticks it.
+    static void clickBox(const char *name)
+    {
+        QCheckBox *check = box(name);
+        QVERIFY(check->isVisible());
+        QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(check->width() / 2, check->height() / 2));
+    }
+
     static void clickLogIn() { QTest::mouseClick(form()->findChild<EkImageButton *>("loginButton"), Qt::LeftButton); }
 
     void screenshot(const QString &name)
@@ -98,16 +107,6 @@ private:
         windows->setLoginWindow(fresh);
         fresh->show();
         QVERIFY(QTest::qWaitForWindowExposed(fresh));
-    }
-
-    // The tray icon's own window, once the desktop has a tray: Qt's embedded icon widget.
-    static QWidget *trayIconWidget()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-                return widget;
-        }
-        return nullptr;
     }
 
     void logOut()
@@ -282,8 +281,17 @@ private slots:
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
         type(accountEdit(), "zhangwei@1001");
         type(passwordEdit(), kPassword);
-        box("autoLoginBox")->setChecked(true);
-        box("rememberPasswordBox")->setChecked(true);
+        // An automatic log-in needs the password: ticking it ticks "记住密码", unticking that
+        // unticks it again.
+        box("autoLoginBox")->setChecked(false);
+        box("rememberPasswordBox")->setChecked(false);
+        clickBox("autoLoginBox");
+        QVERIFY(box("autoLoginBox")->isChecked() && box("rememberPasswordBox")->isChecked());
+        clickBox("rememberPasswordBox");
+        QVERIFY(!box("autoLoginBox")->isChecked() && !box("rememberPasswordBox")->isChecked());
+        clickBox("autoLoginBox");
+        QVERIFY(box("autoLoginBox")->isChecked() && box("rememberPasswordBox")->isChecked());
+        screenshot("loginwindow-automatic-login-ticked.png");
         clickLogIn();
         QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
         QCOMPARE(answers.first().first().toMap().value("result").toInt(), 0);
@@ -315,6 +323,34 @@ private slots:
         waitForLogIn(answers);
         QCOMPARE(orgLogins(line), 1);
         logOut();
+    }
+
+    // An account kept for automatic log-in whose password is gone (as an older program left it, or
+    // a keyring that lost it) logs in at start all the same and says that the password is missing;
+    // with it both boxes are unticked.
+    void automaticLogInWithoutPasswordSaysSo()
+    {
+        QSqlQuery forget(CDatabase::getInstance()->connection());
+        QVERIFY(forget.exec("select password from account where userid = 'zhangwei@1001'") && forget.next());
+        const QString kept = forget.value(0).toString();
+        // The keyring keeps the password: the row gets its mark back for the cases after this one.
+        const auto restore = qScopeGuard([kept] {
+            QSqlQuery back(CDatabase::getInstance()->connection());
+            back.prepare("update account set password = ? where userid = 'zhangwei@1001'");
+            back.addBindValue(kept);
+            back.exec();
+        });
+        QVERIFY(forget.exec("update account set password = '', autologin = 1 where userid = 'zhangwei@1001'"));
+        QVERIFY(storedAccount("zhangwei@1001").autologin);
+        const int line = m_server.logLines().size();
+        replaceWindow(false);
+        QCOMPARE(accountEdit()->text(), QString("zhangwei@1001"));
+        QTRY_VERIFY_WITH_TIMEOUT(prompt()->isVisible(), kWaitMs);
+        QCOMPARE(promptText(), QString("密码不能为空！"));
+        QVERIFY(!box("rememberPasswordBox")->isChecked() && !box("autoLoginBox")->isChecked());
+        QVERIFY(passwordEdit()->text().isEmpty());
+        QCOMPARE(orgLogins(line), 0);
+        screenshot("loginwindow-automatic-without-password.png");
     }
 
     void dropDownChoosesAndDeletes()
@@ -473,7 +509,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kWaitMs);
         // The tray icon is a small window of its own in the tray.
         QWidget *icon = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((icon = trayIconWidget()) && icon->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((icon = MainWindowSteps::trayIconWidget()) && icon->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(icon, kWaitMs));
 
         QTest::mouseClick(window()->findChild<EkImageButton *>("loginMinimizeButton"), Qt::LeftButton);

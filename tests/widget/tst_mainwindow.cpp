@@ -3,6 +3,7 @@
 #include "callcontroller.h"
 #include "cardwidget.h"
 #include "chatcomingpraywidget.h"
+#include "chatwidget.h"
 #include "chatwidgetbase.h"
 #include "circlecontrollerwidget.h"
 #include "circlelistmodel.h"
@@ -13,6 +14,7 @@
 #include "contactlistmodel.h"
 #include "core.h"
 #include "csystemtrayicon.h"
+#include "datamanager.h"
 #include "defaultpagewidget.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
@@ -31,6 +33,7 @@
 #include "maintabitem.h"
 #include "mainwindow.h"
 #include "mainwindowsteps.h"
+#include "messageitemdelegate.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "messagelistwidget.h"
@@ -54,7 +57,9 @@
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
+#include "chatwarnwidget.h"
 #include "circlechatwidget.h"
+#include "recordslist.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -65,6 +70,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -74,6 +80,7 @@
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -523,26 +530,40 @@ private slots:
     }
 
     // A circle's conversation is deleted as a colleague's is, from a right click on its row: asked
-    // first, its messages hidden, its row and its open pane gone. The circle's next message brings
-    // the conversation back with that message alone.
+    // first, its messages hidden, its row and its open pane gone. The organisation page takes the
+    // shown pane's place, with no row marked: 王芳's pane, opened before, stays behind it. The
+    // circle's next message brings the conversation back with that message alone.
     void deletingACircleConversationClosesItsPane()
     {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "读书会之前先聊") });
+        clickTab(1);
+        QListView *list = middle()->messageList()->listView();
+        QTRY_VERIFY_WITH_TIMEOUT(conversationOf(kWangFang).isValid()
+                && list->indexAt(list->visualRect(conversationOf(kWangFang)).center()) == conversationOf(kWangFang),
+            kWaitMs);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+            list->visualRect(conversationOf(kWangFang)).center());
+        QPointer<QWidget> wangsPane = mainWindow()->rightStack()->currentWidget();
+        QVERIFY(qobject_cast<ChatWidget *>(wangsPane));
+
         const QString circle = OrgSteps::createCircle(*m_wang, "周末读书会", { int(kZhangWei) });
         QVERIFY(!circle.isEmpty());
-        const auto say = [&](const QString &text) {
+        const auto say = [&](const QString &text, const QJsonArray &mentioned) {
             EK_CALL(*m_wang, "EkCircle.sendCircleMsg",
                 { QJsonObject { { "circleid", circle.toInt() }, { "msgid", 800 + text.size() },
                     { "uuid", QUuid::createUuid().toString() }, { "msg", text }, { "type", 0 },
-                    { "extraList", QJsonArray() } } });
+                    { "extraList", mentioned } } });
         };
         const auto row = [&circle] { return conversations()->indexById(circle, 1); };
-        say("周六下午三点");
-        clickTab(1);
-        QListView *list = middle()->messageList()->listView();
+        say("周六下午三点", {});
+        say("@张伟 请看一下", { QString::number(kZhangWei) });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from circlemsg where circleid = ? and atread = 0", { circle }), 1, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(row().isValid() && list->indexAt(list->visualRect(row()).center()) == row(), kWaitMs);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row()).center());
         QPointer<CircleChatWidget> pane = qobject_cast<CircleChatWidget *>(mainWindow()->rightStack()->currentWidget());
         QVERIFY(pane && pane->circleId() == circle);
+        QTRY_VERIFY(pane->recordsList()->mentionStrip() && pane->recordsList()->mentionStrip()->isVisible());
 
         for (QMessageBox::StandardButton answer : { QMessageBox::Cancel, QMessageBox::Ok }) {
             QTRY_VERIFY(list->indexAt(list->visualRect(row()).center()) == row());
@@ -567,14 +588,27 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(pane.isNull(), kWaitMs);
         QTRY_VERIFY(!row().isValid());
+        QCOMPARE(mainWindow()->rightStack()->currentWidget(), static_cast<QWidget *>(mainWindow()->orgPage()));
+        QVERIFY(!wangsPane.isNull());
+        QVERIFY(!list->selectionModel()->hasSelection());
+        for (int i = 0; i < conversations()->rowCount(); ++i)
+            QVERIFY2(!middle()->messageList()->delegate()->isCurrIndex(conversations()->index(i, 0)),
+                qPrintable(conversations()->index(i, 0).data(MessageListModel::CaptionRole).toString()));
         QCOMPARE(ProgramSteps::count("select count(*) from circlemsg where circleid = ? and coalesce(nodisplay, 0) != 2",
                      { circle }),
             0);
         WindowManager *panes = WindowController::getInstance()->getCircleChatWindowManager();
         QVERIFY(!panes->contains(panes->getKey(QVariantMap { { "ekid", circle } })));
         screenshot(mainWindow(), "circle-deleted");
+        // The deleted mention is no alert any more: not in the circle's pane opened again, nor at
+        // the next start, which reads the same rows.
+        CircleChatWidget *again = MainWindowSteps::openCirclePane(circle, kWaitMs);
+        QVERIFY(again);
+        QVERIFY(!again->recordsList()->mentionStrip() || !again->recordsList()->mentionStrip()->isVisible());
+        QVERIFY(CircleControllerWidget::getInstance()->getAtMsgAlert(circle).isEmpty());
+        screenshot(mainWindow(), "circle-deleted-opened-again");
 
-        say("改到周日");
+        say("改到周日", {});
         QTRY_VERIFY_WITH_TIMEOUT(row().isValid(), kWaitMs);
         QTRY_COMPARE(row().data(MessageListModel::ContentRole).toString(), QString("王芳 : 改到周日"));
     }
@@ -1058,6 +1092,53 @@ private slots:
 
     // The account signs in on another device: this session ends at once, without a question, and
     // the log-in window says why until the user closes the notice.
+    // A desktop whose tray keeps no strip of the screen (trayer at the bottom right, no window
+    // manager): the pop-up of unread entries that the cursor resting on the tray icon opens lies
+    // beside the icon, not over it, so a right click on the icon reaches the icon and opens the
+    // tray's menu.
+    void trayPopupLeavesTheIconFree()
+    {
+        QProcess trayer;
+        trayer.start(QStringLiteral("trayer"), { "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width",
+                                                   "60", "--height", "24", "--expand", "false" });
+        QVERIFY2(trayer.waitForStarted(kWaitMs), "trayer (scripts/setup) did not start");
+        const auto stopTrayer = qScopeGuard([&trayer] {
+            trayer.terminate();
+            trayer.waitForFinished(kWaitMs);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kWaitMs);
+        QWidget *icon = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((icon = MainWindowSteps::trayIconWidget()) && icon->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(icon, kWaitMs));
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QGuiApplication::primaryScreen()->geometry());
+
+        // Nothing in sight reads it: the main window is hidden.
+        mainWindow()->hide();
+        const auto showAgain = qScopeGuard([] { mainWindow()->show(); });
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(DataManager::getInstance()->getMyself()->ekid, "托盘旁边的消息") });
+        QTRY_VERIFY_WITH_TIMEOUT(conversationOf(kWangFang).data(MessageListModel::UnreadRole).toInt() > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(icon->geometry().isValid() && icon->isVisible(), kWaitMs);
+        const QRect onScreen(icon->mapToGlobal(QPoint(0, 0)), icon->size());
+        QCursor::setPos(onScreen.center());
+        QTRY_VERIFY_WITH_TIMEOUT(popup()->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(popup(), kWaitMs));
+        QVERIFY2(!popup()->frameGeometry().intersects(onScreen),
+            qPrintable(QString("pop-up %1,%2 %3x%4 over the icon at %5,%6")
+                           .arg(popup()->x()).arg(popup()->y()).arg(popup()->width()).arg(popup()->height())
+                           .arg(onScreen.x()).arg(onScreen.y())));
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath("mainwindow-tray-popup.png")));
+
+        // What a right click at the icon reaches, and what it opens.
+        QWidget *clicked = QApplication::widgetAt(onScreen.center());
+        QCOMPARE(clicked, icon);
+        QMenu *menu = Core::getInstance()->getSystemTrayIcon()->trayMenu();
+        QTest::mouseClick(clicked, Qt::RightButton, Qt::NoModifier, clicked->mapFromGlobal(onScreen.center()));
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWaitMs);
+        menu->hide();
+        QCursor::setPos(mainWindow()->geometry().center());
+        QTRY_VERIFY(popup()->isHidden());
+    }
+
     void signingInElsewhereEndsTheSession()
     {
         QPointer<MainWindow> old = mainWindow();

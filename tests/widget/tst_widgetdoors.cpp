@@ -2,9 +2,13 @@
 #include "cardwidget.h"
 #include "chatcontrollerwidget.h"
 #include "chattoolbar.h"
+#include "chatwarnwidget.h"
 #include "chatwidget.h"
 #include "circlechatwidget.h"
 #include "circlecontrollerwidget.h"
+#include "tabwidget.h"
+#include "circleuserlistmodel.h"
+#include "circleinfowidget.h"
 #include "desktopcatcher.h"
 #include "ekqmlprogrammain.h"
 #include "entrypointsteps.h"
@@ -112,6 +116,25 @@ QString viewerPicture(QQuickWindow *viewer)
     return picture ? picture->property("source").toUrl().toLocalFile() : QString();
 }
 
+// Direct transfers go through the stand-in's relay, which keeps their data back past the first
+// 20000 bytes while it lives.
+struct RelayHold
+{
+    explicit RelayHold(DevServerProcess &server)
+        : server(server)
+        , held(!server.control("file-direct off").value("fileDirect").toBool()
+              && server.control("file-relay-hold 20000").value("fileRelayHold").toInt() == 20000)
+    {
+    }
+    ~RelayHold()
+    {
+        server.control("file-relay-hold off");
+        server.control("file-direct on");
+    }
+    DevServerProcess &server;
+    const bool held;
+};
+
 FileTransWidget *transferList(QWidget *pane)
 {
     for (FileTransWidget *list : pane->findChildren<FileTransWidget *>()) {
@@ -215,6 +238,24 @@ private:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
             view->visualRect(list->indexById(kWangFang, 0)).center());
         return qobject_cast<ChatWidget *>(mainWindow()->rightStack()->currentWidget());
+    }
+
+    // 李娜's pane from the organisation tree (市场部), by a double click on her row.
+    ChatWidget *openLiNaFromTheTree()
+    {
+        clickTab(2);
+        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
+        if (!QTest::qWaitFor([&market] { return MainWindowSteps::rowAt(market).isValid(); }, kWaitMs)
+            || !MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs))
+            return nullptr;
+        const auto lina = [&market] {
+            return MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003");
+        };
+        if (!QTest::qWaitFor([&lina] { return lina().isValid(); }, kWaitMs))
+            return nullptr;
+        MainWindowSteps::doubleClickTreeRow(lina());
+        auto *pane = qobject_cast<ChatWidget *>(mainWindow()->rightStack()->currentWidget());
+        return pane && pane->peer() == QLatin1String("10003") ? pane : nullptr;
     }
 
     // Double-clicks the picture of a bubble as a person does; the viewer it opens. The bubble is
@@ -404,8 +445,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             ProgramSteps::count("select count(*) from emp where phone = '13912340000' and name = '赵新'"), 1, kWaitMs);
 
-        // Added without 员工编号: the form shows none, not the 0 the service keeps for it.
+        // His card names the organisation he was added to, as those of the seeded colleagues do.
         const QString department = ProgramSteps::row("select deptno from emp where name = '赵新'", {}).value("deptno").toString();
+        const QList<MainWindowSteps::TreeStep> added { { TreeModel::DeptNoRole, department } };
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(added).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(added), kWaitMs));
+        QModelIndex newcomer;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (newcomer = MainWindowSteps::treeRow(MainWindowSteps::rowAt(added), TreeModel::ContactNameRole, "赵新")).isValid(),
+            kWaitMs);
+        MainWindowSteps::clickTreeRow(newcomer);
+        QTRY_COMPARE(mainWindow()->rightStack()->currentWidget(), static_cast<QWidget *>(mainWindow()->cardPage()));
+        QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), QString("赵新"));
+        QCOMPARE(mainWindow()->cardPage()->valueLabels().value(0)->text(), QString("Ekvo 演示企业"));
+        QCOMPARE(mainWindow()->cardPage()->valueLabels().value(3)->text(), QString("13912340000"));
+        screenshot(mainWindow(), "added-member-card");
+
+        // Added without 员工编号: the form shows none, not the 0 the service keeps for it.
         openMemberForm(department, TreeModel::ContactNameRole, "赵新", form);
         QVERIFY(form);
         QCOMPARE(EkTest::itemText(form, "empNameField"), QString("赵新"));
@@ -638,8 +694,34 @@ private slots:
         // The request names the circle it is for.
         QTRY_COMPARE(EkTest::visibleTexts(auth, "authCircle"), QStringList { "群组: 张伟的群" });
         screenshot(auth, "join-request");
+
+        // Agreed, 王芳 is a member; the circle's card lists her with her phone, as it lists the
+        // members added with theirs.
+        const int request = ProgramSteps::count("select id from authmsg where circleid = ? order by id desc", { m_own });
+        QVERIFY(EkTest::clickNamed(auth, QStringLiteral("authAgree_%1").arg(request)));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = ?", { m_own, kWangFang }),
+            1, kWaitMs);
         closeWindow(auth);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("circleAuthView"), kWaitMs);
+        CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_own, kWaitMs);
+        QVERIFY(pane);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::GroupCard) == 0, kWaitMs);
+        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
+        QVERIFY(card);
+        const auto wangsCard = [card] {
+            QAbstractItemModel *members = card->memberList()->model();
+            for (int row = 0; members && row < members->rowCount(); ++row) {
+                const QModelIndex index = members->index(row, 0);
+                if (index.data(CircleUserListModel::UserEkidRole).toString() == kWangFang)
+                    return index.data(CircleUserListModel::UserNameRole).toMap();
+            }
+            return QVariantMap();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!wangsCard().isEmpty(), kWaitMs);
+        QCOMPARE(wangsCard().value("name").toString(), QString("王芳"));
+        QCOMPARE(wangsCard().value("phone").toString(), QString("13800010002"));
+        screenshot(mainWindow(), "admitted-member");
     }
 
     // A plan 王芳 assigns reaches "工作提醒"; its row opens the plan in a window of its own, which
@@ -1227,12 +1309,8 @@ private slots:
         ChatWidget *pane = openWangFang();
         QVERIFY(pane);
         DevServerProcess &server = m_harness.server();
-        QCOMPARE(server.control("file-direct off").value("fileDirect").toBool(), false);
-        QCOMPARE(server.control("file-relay-hold 20000").value("fileRelayHold").toInt(), 20000);
-        const auto release = qScopeGuard([&server] {
-            server.control("file-relay-hold off");
-            server.control("file-direct on");
-        });
+        const RelayHold hold(server);
+        QVERIFY(hold.held);
         const QByteArray bytes = QByteArray(300000, 'q') + "报告";
         const QString filePath = m_files.filePath("季度报告.bin");
         {
@@ -1364,6 +1442,140 @@ private slots:
             QCOMPARE(m_harness.server().countLogLines(QRegularExpression("file send name=" + remote + " from=[1-9]")), 1);
         records->scrollToItem(records->item(records->rowOfMsgId(guid)));
         screenshot(mainWindow(), "circle-file-whole-" + link);
+    }
+
+    // 王芳 offers a file directly and 张伟 takes it from the pane's transfer list; while its data
+    // waits at the stand-in's relay she sends it through the file server instead: the pane with
+    // her says so in its warning bar, and no other pane does.
+    void switchedOfferIsToldInThePane()
+    {
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        DevServerProcess &server = m_harness.server();
+        const RelayHold hold(server);
+        QVERIFY(hold.held);
+        const QString name = QStringLiteral("直传的图纸.dwg");
+        const QString path = m_wang->home() + QLatin1Char('/') + name;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(300000, 'z'));
+        }
+        const QString uuid = QUuid::createUuid().toString();
+        const PeerReply upload = m_wang->invoke("EKFileTransferManager.uploadFile", { path, uuid, 0 });
+        const uint sending = upload.ok() ? uint(upload.result.toDouble()) : 0;
+        QVERIFY2(sending > 0, qPrintable(upload.describe()));
+        const auto loggedIn = m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+            [uuid](const QJsonArray &a) {
+                const QJsonObject item = a.at(0).toObject();
+                return item.value("strUuid").toString() == uuid && item.value("eStatus").toInt() == 9;
+            },
+            kWaitMs);
+        QVERIFY(loggedIn);
+        QJsonObject offer = message(3, loggedIn->at(0).toObject().value("strRemoteName").toString(),
+            { name, QStringLiteral("293KB"), QStringLiteral("2026-12-14"), QStringLiteral("dwg"), QStringLiteral("0"),
+                QStringLiteral("0") });
+        offer.insert("uuid", uuid);
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { offer });
+        FileListModel *offers = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(offers->isContainsMessage(uuid) && transferList(pane), kWaitMs);
+        FileTransWidget *list = transferList(pane);
+        list->viewport()->repaint();
+        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
+        const int msgid = offers->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt();
+        const QRect take = delegate->buttonRect(msgid, QStringLiteral("接收"));
+        QVERIFY(list->viewport()->rect().contains(take));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, take.center());
+        QTRY_VERIFY_WITH_TIMEOUT(server.control("file-relayed").value("held").toInt() > 0, kWaitMs);
+
+        EK_CALL(*m_wang, "EKFileTransferManager.switchOfflineSend", { double(sending) });
+        const QString told = QStringLiteral("对方已将文件\"%1\" 转为离线发送。 ").arg(name);
+        ChatWarnWidget *bar = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bar = pane->recordsList()->promptStrip()) && bar->isVisible() && bar->text() == told, kWaitMs);
+        screenshot(mainWindow(), "switched-offer");
+        // Another pane heard nothing of it.
+        for (ChatWidget *other : mainWindow()->findChildren<ChatWidget *>()) {
+            if (other != pane && other->recordsList()->promptStrip())
+                QVERIFY(other->recordsList()->promptStrip()->text() != told);
+        }
+    }
+
+    // A file whose upload the file server refuses shows failed, "离线发送文件失败" with "重新发送",
+    // in a circle and to a colleague who is off line (so it goes through the server); sent again
+    // once the server takes it, it reaches the circle or the colleague's conversation.
+    void refusedFileShowsFailedAndIsSentAgain_data()
+    {
+        QTest::addColumn<bool>("circle");
+        QTest::newRow("circle") << true;
+        QTest::newRow("colleague off line") << false;
+    }
+
+    void refusedFileShowsFailedAndIsSentAgain()
+    {
+        QFETCH(bool, circle);
+        const QString name = circle ? QStringLiteral("群里的方案.txt") : QStringLiteral("给李娜的方案.txt");
+        {
+            QFile file(m_files.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(40000, 'r') + name.toUtf8());
+        }
+        RecordsList *records = nullptr;
+        TopToolBar *titleBar = nullptr;
+        if (circle) {
+            CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
+            QVERIFY(pane);
+            records = pane->recordsList();
+            titleBar = pane->titleBar();
+        } else {
+            ChatWidget *pane = openLiNaFromTheTree();
+            QVERIFY(pane);
+            records = pane->recordsList();
+            titleBar = pane->titleBar();
+        }
+        const QString recordOf = circle
+            ? QStringLiteral("select c.msgid, c.msgstate, f.filestate from circlemsg c join filemsg f on f.msgid = c.id "
+                             "and f.category = 1 where f.localname = ? order by f.id desc")
+            : QStringLiteral("select m.msgid, m.msgstate, f.filestate from msgrecord m join filemsg f on f.msgid = m.id "
+                             "and f.category = 0 where f.localname = ? order by f.id desc");
+        DevServerProcess &server = m_harness.server();
+        QVERIFY(!server.control("file-error 3").contains("error"));
+        auto takeFilesAgain = qScopeGuard([&server] { server.control("file-error off"); });
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
+        QTest::mouseClick(titleBar->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::row(recordOf, { name }).value("msgstate").toInt(), 3, kWaitMs);
+        QCOMPARE(ProgramSteps::row(recordOf, { name }).value("filestate").toInt(), 12);
+        const QString guid = QUuid(ProgramSteps::row(recordOf, { name }).value("msgid").toString()).toString();
+        const auto repeatLink = [&]() -> HyperLinkLabel * {
+            RecordContentFile *bubble = ProgramSteps::bubbleOf<RecordContentFile>(records, guid);
+            auto *link = bubble ? bubble->findChild<HyperLinkLabel *>("repeatLink") : nullptr;
+            return link && link->isVisible() ? link : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(repeatLink(), kWaitMs);
+        RecordContentFile *failed = ProgramSteps::bubbleOf<RecordContentFile>(records, guid);
+        QCOMPARE(failed->getFileStateDescribe(), QString("离线发送文件失败"));
+        QCOMPARE(repeatLink()->text(), QString("重新发送"));
+        QVERIFY(!failed->findChild<QLabel *>("onlineIcon")->isVisible());
+        records->scrollToItem(records->item(records->rowOfMsgId(guid)));
+        screenshot(mainWindow(), circle ? "circle-file-refused" : "file-refused");
+
+        server.control("file-error off");
+        const int sent = server.countLogLines(QRegularExpression("file stored name="));
+        QTest::mouseClick(repeatLink(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(server.countLogLines(QRegularExpression("file stored name=")) > sent, kWaitMs);
+        if (circle) {
+            QVERIFY(m_wang->waitForSignal("EkCircle.sigRecvCircleMsg", [&name](const QJsonArray &args) {
+                const QJsonObject got = args.at(0).toObject();
+                return got.value("type").toInt() == 3 && got.value("extraList").toArray().at(0).toString() == name;
+            }));
+        } else {
+            QVERIFY(server.waitForLog(QRegularExpression("message ekid=10001 to=10003 "), 1, kWaitMs));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from filemsg where localname = ? and filestate = 0", { name }) >= 1, kWaitMs);
+        records->scrollToBottom();
+        screenshot(mainWindow(), circle ? "circle-file-sent-again" : "file-sent-again");
     }
 
     // Log-out and quit ask first while a file waits in a transfer list; any answer but OK keeps the

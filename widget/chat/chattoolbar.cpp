@@ -270,13 +270,9 @@ void ChatToolBar::slot_onOpenPicFileDialog()
 {
     if (refuseOffline())
         return;
-    QString start = SettingsController::getInstance()
-                        ->getValue(QStringLiteral("uploadpath"), QStringLiteral("filetranspath"))
-                        .toString();
-    if (start.isEmpty())
-        start = QStringLiteral(".");
-    const QList<QUrl> urls = QFileDialog::getOpenFileUrls(
-        this, tr("选择图片"), QUrl(start), tr("图像文件(*.png;*.jpg;*.jpeg;*.bmp)"));
+    // Qt splits a filter's patterns at blanks.
+    const QList<QUrl> urls = QFileDialog::getOpenFileUrls(this, tr("选择图片"),
+        SettingsController::getInstance()->uploadFolder(), tr("图像文件(*.png *.jpg *.jpeg *.bmp)"));
     if (!urls.isEmpty())
         emit sigSendPictures(QUrl::toStringList(urls));
 }

@@ -3,6 +3,7 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "emptablemodel.h"
+#include "orgarchcontroller.h"
 #include "userpiccontroller.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -122,7 +123,11 @@ void CardWidget::setUserCardInfo(int orgid, QString const &ekid)
     const int radius = m_orientation == Qt::Horizontal ? 15 : 35;
     m_picture->setPixmap(Utils::getInstance()->PixmapToRound(path, radius, true));
     m_name->setText(record.name);
-    const QString values[] = { record.company, record.deptname, record.post, record.phone, record.tel, record.email,
+    // A colleague added to the directory without one works for the organisation.
+    QString company = record.company;
+    if (company.isEmpty() && !record.name.isEmpty() && QString::number(orgid) == DataManager::getInstance()->orgId())
+        company = OrgArchController::getInstance()->organisationName();
+    const QString values[] = { company, record.deptname, record.post, record.phone, record.tel, record.email,
         record.address };
     for (int i = 0; i < DetailCount; ++i)
         m_values.at(i)->setText(values[i]);

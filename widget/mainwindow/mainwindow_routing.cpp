@@ -21,6 +21,8 @@
 #include "mainwindow.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "messagelistwidget.h"
+#include "midmaincontrol.h"
 #include "orgarchcontroller.h"
 #include "threadsingleton.h"
 #include "windowcontroller.h"
@@ -259,6 +261,8 @@ void MainWindow::showCircleTab()
     activateThroughTray();
 }
 
+// The pane in sight goes with its conversation: the organisation page takes its place and no
+// row stays marked, so nothing is typed into another conversation than the one marked.
 void MainWindow::onDelMessageListItem(int type, QString strUserId)
 {
     WindowManager *registry = type == 1 ? circlePanes() : type == 0 ? chatPanes() : nullptr;
@@ -266,8 +270,13 @@ void MainWindow::onDelMessageListItem(int type, QString strUserId)
         const QString key = keyOf(registry, strUserId);
         if (registry->contains(key)) {
             QWidget *pane = qobject_cast<QWidget *>(registry->get(key));
+            const bool shown = pane && m_rightStack->currentWidget() == pane;
             m_rightStack->removeWidget(pane);
             delete pane;
+            if (shown) {
+                m_rightStack->setCurrentWidget(m_orgPage);
+                m_mid->messageList()->markNoConversation();
+            }
         }
     }
     if (m_left && MessageListController::getInstance()->model()->rowCount() == 0)

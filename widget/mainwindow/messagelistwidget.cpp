@@ -122,6 +122,15 @@ void MessageListWidget::slot_listWidgetContextMenuPopup(QPoint pos)
     m_menu->popup(m_listView->viewport()->mapToGlobal(pos));
 }
 
+void MessageListWidget::markNoConversation()
+{
+    m_delegate->m_currentId.clear();
+    m_delegate->m_currentType = -1;
+    m_currentCaption.clear();
+    m_listView->selectionModel()->clear();
+    m_listView->viewport()->update();
+}
+
 QMenu *MessageListWidget::lastMenu() const
 {
     return m_menu;

@@ -28,6 +28,8 @@ public:
     SystemAlertWidget *alertWidget() const { return m_alertWidget; }
     // The menu shown last (null once it has closed).
     QMenu *lastMenu() const;
+    // No conversation is shown: no row is marked.
+    void markNoConversation();
 
 signals:
     void currentIndexChanged(QModelIndex index);

@@ -129,15 +129,13 @@ void TopToolBar::slot_onPushBtnClicked()
 
 QUrl TopToolBar::startFolder()
 {
-    const QString stored = SettingsController::getInstance()
-                               ->getValue(QStringLiteral("uploadpath"), QStringLiteral("filetranspath"))
-                               .toString();
-    return QUrl(stored.isEmpty() ? QStringLiteral(".") : stored);
+    return SettingsController::getInstance()->uploadFolder();
 }
 
+// Every file, also one without a dot in its name.
 void TopToolBar::openFileDialog()
 {
-    const QList<QUrl> urls = QFileDialog::getOpenFileUrls(nullptr, tr("选择文件"), startFolder(), tr("All files(*.*)"));
+    const QList<QUrl> urls = QFileDialog::getOpenFileUrls(nullptr, tr("选择文件"), startFolder(), tr("All files(*)"));
     if (!urls.isEmpty())
         emit signal_sendFiles(QUrl::toStringList(urls));
 }

@@ -79,6 +79,21 @@ bool EkDownloadResume::removeRecord() const
     return QFile::remove(recordPath());
 }
 
+void EkDownloadResume::leaveAfterBreak(bool online, bool switched, qint64 size, qint64 arrived) const
+{
+    if (!isUsable())
+        return;
+    if (online) {
+        if (!switched) {
+            removeData();
+            removeRecord();
+        }
+        return;
+    }
+    if (arrived > 0 && arrived < size && QFile::exists(dataPath()))
+        write(size, arrived);
+}
+
 bool EkDownloadResume::removeData() const
 {
     return QFile::remove(dataPath());

@@ -24,6 +24,10 @@ public:
     // "RemoteName", "Size", "Pos", "Finish" as texts; empty when the record cannot be read.
     QVariantMap read() const;
     bool write(qint64 size, qint64 position, int finish = 1) const;
+    // What a receive that ended unfinished leaves, once its data is closed: of an online one (that
+    // was not switched to the file server) nothing, no download goes on from it; of one through the
+    // file server the record of the arrived bytes, which the record written on the way lags behind.
+    void leaveAfterBreak(bool online, bool switched, qint64 size, qint64 arrived) const;
     bool removeRecord() const;
     bool removeData() const;
 

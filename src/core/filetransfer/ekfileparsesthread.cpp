@@ -227,6 +227,7 @@ void EkFileParsesThread::onStatus(EkFileTransStatus status, EkFileTransResults r
     if (isFinal())
         return;
     closeFile();
+    leaveResumeFiles(status);
     m_speedClock.invalidate();
     retireTimers();
     m_item.status = status;

@@ -115,6 +115,10 @@ private:
     QString getRBDownloadIniPath() const;
     QMap<QString, QVariant> getRBDownloadinf() const;
     bool setRBDownloadinf(QMap<QString, QVariant> info);
+    // What an unfinished receive leaves of its resume files once its file is closed: through the
+    // file server the record of every byte that arrived, for the next download to go on from;
+    // nothing of an online receive that failed or was cancelled, which no download continues.
+    void leaveResumeFiles(EkFileTransStatus status) const;
     bool deleteRBDownloadinf();
     EkDownloadResume resumeFiles() const;
     QString receiveTarget() const;

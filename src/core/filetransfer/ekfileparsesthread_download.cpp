@@ -72,6 +72,15 @@ bool EkFileParsesThread::setRBDownloadinf(QMap<QString, QVariant> info)
     return true;
 }
 
+void EkFileParsesThread::leaveResumeFiles(EkFileTransStatus status) const
+{
+    if (m_item.mode != ModeDownload || !m_item.resumable || status == StatusFinished || receiveTarget().isEmpty())
+        return;
+    // A folder's entries are received online only.
+    resumeFiles().leaveAfterBreak(
+        m_item.transType != TransferOffline, status == StatusSwitched, m_size, m_item.isFolder ? 0 : m_writePos);
+}
+
 bool EkFileParsesThread::deleteRBDownloadinf()
 {
     return resumeFiles().removeRecord();

@@ -167,8 +167,9 @@ void EkFileParsesThread::_onUploadAction(FileEvent &event)
     }
     m_sendPos = startPos;
     m_startPos = startPos;
+    // A resumed upload is no error: the server holds the start of the file already.
     if (startPos > 0)
-        EkLog_Error(kModule,
+        EkLog_Info(kModule,
             QStringLiteral("Receive Server Start Position is: %1; total size is: %2").arg(startPos).arg(m_size));
     if (m_idText.isEmpty()) {
         EkLog_Error(kModule, QStringLiteral("client missing the UUID connected with server."));

@@ -144,7 +144,9 @@ void FileTransferThread::_transferFinish(EkFileTransferStatus status, EkFileTran
     if (!isFinalStatus(status))
         logError(QStringLiteral("FileTransferThread::transferFinish: status is error!  status -- %1").arg(int(status)));
     m_pTimer->stop();
+    const EkDownloadResume interim = _interimFiles();
     m_pTransferIO->closeFile(true);
+    _leaveInterimFiles(interim, status);
     if (m_pProtocol) {
         m_pProtocol->closeOnlineConnect();
         m_pProtocol->closeMainConnect();
@@ -258,14 +260,11 @@ void FileTransferThread::_onUploadAction(const QJsonObject &json)
     }
     _startProgress();
     m_transferItem.nTransferredSize = quint64(qMax<qint64>(0, answer.decimal(QStringLiteral("startPos"))));
-    const QString position = QStringLiteral("Receive Server Start Position is: %1; total size is: %2")
-                                 .arg(m_transferItem.nTransferredSize)
-                                 .arg(m_transferItem.nTotalSize);
-    // Only a resumed upload is worth an error line; a fresh one starts at 0.
-    if (m_transferItem.nTransferredSize > 0)
-        logError(position);
-    else
-        EkLog_Debug(kModule, position);
+    // A resumed upload is no error: the server holds the start of the file already.
+    EkLog_Info(kModule,
+        QStringLiteral("Receive Server Start Position is: %1; total size is: %2")
+            .arg(m_transferItem.nTransferredSize)
+            .arg(m_transferItem.nTotalSize));
     _sendFileBytes(m_transferItem.nTransferredSize);
 }
 
@@ -438,7 +437,7 @@ void FileTransferThread::_onNetworkTimeout(bool bNative)
 
 // Resume and interim files.
 
-QString FileTransferThread::_getResumeInterimPath(InterimPathType type) const
+EkDownloadResume FileTransferThread::_interimFiles() const
 {
     QString target = m_transferItem.strLocalPath;
     QString remoteName = m_transferItem.strRemoteName;
@@ -447,7 +446,21 @@ QString FileTransferThread::_getResumeInterimPath(InterimPathType type) const
         target = entry.strLocalPath;
         remoteName = entry.strRemoteName;
     }
-    const EkDownloadResume files(target, remoteName, orgId(), ekidText());
+    return EkDownloadResume(target, remoteName, orgId(), ekidText());
+}
+
+void FileTransferThread::_leaveInterimFiles(const EkDownloadResume &files, EkFileTransferStatus status) const
+{
+    const EK_FILE_THRANSFER_ITEM &item = m_transferItem;
+    if (item.eMode != ModeDownload || !item.bResume || status == StatusFinished)
+        return;
+    files.leaveAfterBreak(item.eTransferType != TransferOffline, status == StatusSwitched, qint64(item.nTotalSize),
+        qint64(item.nTransferredSize));
+}
+
+QString FileTransferThread::_getResumeInterimPath(InterimPathType type) const
+{
+    const EkDownloadResume files = _interimFiles();
     if (!files.isUsable())
         return QString(); // a name that would leave the target's folder
     return type == InterimInformation ? files.recordPath() : files.dataPath();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ek_file_thransfer_item.h"
+#include "ekdownloadresume.h"
 #include "ek_folder_sub_file_info.h"
 #include "eksdk_global.h"
 
@@ -78,6 +79,12 @@ private:
     void _failSending();
 
     // resume and interim files
+    // The interim files of the receive's current target (the file, or the folder's entry).
+    EkDownloadResume _interimFiles() const;
+    // What an unfinished receive leaves of them once its file is closed: through the file server
+    // the record of every byte that arrived, for the next download to go on from; nothing of an
+    // online receive that failed or was cancelled, which no download continues.
+    void _leaveInterimFiles(const EkDownloadResume &files, EkFileTransferStatus status) const;
     QString _getResumeInterimPath(InterimPathType type) const;
     quint64 _checkNativeDownloadedFile();
     void _setInterimFileInfomation(int finish);

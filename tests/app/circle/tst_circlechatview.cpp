@@ -8,6 +8,7 @@
 #include "devserverprocess.h"
 #include "caudiodevices.h"
 #include "ekcircle.h"
+#include "ekenterprise.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
 #include "ekqmlprogrammain.h"
@@ -977,6 +978,41 @@ private slots:
         click(chatView(), state);
         QTRY_COMPARE_WITH_TIMEOUT(rows("select msgstate from circlemsg where msg = 'while away'"), 2, kWaitMs);
         QVERIFY(m_c.waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage("while away")));
+    }
+
+    // A text the service takes and never answers turns failed once the time-out has passed,
+    // while the session stays up and also after its window was closed; "(重新发送)" in the window
+    // opened again sends it to the members.
+    void unansweredTextTimesOut()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(view);
+        const QString text = QStringLiteral("无人应答的群消息");
+        const QString stateOf = QStringLiteral("select msgstate from circlemsg where send = 1 and msg = ?");
+        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        m_server.control("silence 97 on");
+        auto answerAgain = qScopeGuard([this] { m_server.control("silence 97 off"); });
+        {
+            const auto fastClock = ProgramSteps::timingsScaledTo(kLossScale);
+            QVERIFY(EkTest::activateWindow(view, kWaitMs));
+            QVERIFY(EkTest::retypeText(view, "circleInput", text, kWaitMs));
+            QTest::keyClick(view, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where send = 1 and msg = ?", { text }), 1, kWaitMs);
+        }
+        view->close();
+        QTRY_VERIFY(!chatView());
+        QTRY_COMPARE_WITH_TIMEOUT(rows(stateOf, { text }), 7, kWaitMs);
+        QVERIFY(!heart.contains(QVariantList { 1 }));
+
+        m_server.control("silence 97 off");
+        QCOMPARE(openFromTheList(m_circleId), m_circleId);
+        QQuickItem *state = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((state = rowStateOf(text)) != nullptr && state->isVisible(), kWaitMs);
+        QCOMPARE(state->property("text").toString(), QString("(重新发送)"));
+        screenshot(chatView(), "circle-chat-timed-out.png");
+        click(chatView(), state);
+        QVERIFY(m_c.waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage(text)));
+        QTRY_COMPARE_WITH_TIMEOUT(rows(stateOf, { text }), 2, kWaitMs);
     }
 
     // A list without a circle sweeps it with its members; failing answers change nothing.

@@ -43,6 +43,8 @@ private:
     QObject *root() { return Core::getInstance()->getQmlApplicationEngine()->rootObjects().value(0); }
     OrgArchController *org() { return OrgArchController::getInstance(); }
 
+    static QRectF sceneRect(QQuickItem *shown) { return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height())); }
+
     static QQuickItem *item(QQuickWindow *window, const char *name)
     {
         return window ? window->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
@@ -274,6 +276,12 @@ private slots:
         type(change, "confirmPasswordField", initial);
         click(change, "changeButton");
         QTRY_COMPARE(item(change, "passwordAlert")->property("text").toString(), QString("新密码不能与原密码相同"));
+        // The red line has a place of its own in the window, below the buttons, not over them.
+        const QRectF alert = sceneRect(item(change, "passwordAlert"));
+        QVERIFY(QRectF(0, 0, change->width(), change->height()).contains(alert));
+        for (const char *button : { "changeButton", "closeButton" })
+            QVERIFY2(!alert.intersects(sceneRect(item(change, button))), button);
+        screenshot(change, "loginview-initial-password-alert.png");
         type(change, "oldPasswordField", "not-the-one");
         type(change, "newPasswordField", "n3w-pass");
         type(change, "confirmPasswordField", "n3w-pass");

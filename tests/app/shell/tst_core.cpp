@@ -655,8 +655,9 @@ private slots:
         QCOMPARE(CSystemTrayIcon::tooltipPosition(available, QRect(0, 0, 1280, 800), QSize(200, 100), cursor), place);
     }
 
-    // Wherever the tray sits (a corner, no panel to go by) and however small the screen, the
-    // pop-up lies inside the available area.
+    // Wherever the tray sits on a desktop that keeps no strip for it (a corner, no panel to go by)
+    // and however small the screen, the pop-up lies inside the available area, next to the icon
+    // (24 px square about the cursor) and, where the screen has room, not over it.
     void tooltipStaysOnScreen_data()
     {
         QTest::addColumn<QRect>("available");
@@ -665,14 +666,14 @@ private slots:
         QTest::addColumn<QPoint>("place");
         const QRect screen(0, 0, 1280, 800);
         const QSize popup(200, 161);
-        QTest::newRow("tray bottom right") << screen << popup << QPoint(1270, 790) << QPoint(1080, 639);
-        QTest::newRow("tray bottom left") << screen << popup << QPoint(6, 792) << QPoint(6, 639);
-        QTest::newRow("tray top right") << screen << popup << QPoint(1275, 4) << QPoint(1080, 4);
-        QTest::newRow("tray top left") << screen << popup << QPoint(3, 3) << QPoint(3, 3);
+        QTest::newRow("tray bottom right") << screen << popup << QPoint(1270, 790) << QPoint(1080, 617);
+        QTest::newRow("tray bottom left") << screen << popup << QPoint(6, 792) << QPoint(0, 619);
+        QTest::newRow("tray top right") << screen << popup << QPoint(1275, 4) << QPoint(1080, 16);
+        QTest::newRow("tray top left") << screen << popup << QPoint(3, 3) << QPoint(0, 15);
         QTest::newRow("screen smaller than the pop-up") << QRect(0, 0, 150, 120) << popup << QPoint(140, 110)
                                                         << QPoint(0, 0);
         QTest::newRow("second screen, smaller") << QRect(1280, 0, 180, 900) << popup << QPoint(1450, 890)
-                                                << QPoint(1280, 738);
+                                                << QPoint(1280, 717);
     }
     void tooltipStaysOnScreen()
     {
@@ -680,10 +681,13 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QPoint, cursor);
         QFETCH(QPoint, place);
-        const QPoint at = CSystemTrayIcon::tooltipPosition(available, available, size, cursor);
+        const QRect icon(cursor - QPoint(12, 12), QSize(24, 24));
+        const QPoint at = CSystemTrayIcon::tooltipPosition(available, available, size, cursor, icon);
         QCOMPARE(at, place);
         if (size.width() <= available.width() && size.height() <= available.height())
             QVERIFY(available.contains(QRect(at, size)));
+        if (size.height() + icon.height() <= available.height())
+            QVERIFY(!QRect(at, size).intersects(icon));
     }
 
     void tooltipHeight()

@@ -28,6 +28,8 @@ private slots:
     void startPosition();
     void unreadableRecordIsRemoved();
     void hostileRemoteNameIsUnusable();
+    void leaveAfterBreak_data();
+    void leaveAfterBreak();
 };
 
 void TestEkDownloadResume::filesLieNextToTheTarget()
@@ -111,6 +113,40 @@ void TestEkDownloadResume::hostileRemoteNameIsUnusable()
         QVERIFY2(!resume.isUsable(), qPrintable(name));
         QCOMPARE(resume.startPosition(100), qint64(0));
     }
+}
+
+// A break leaves a receive through the file server its record at the bytes that arrived (the
+// record on the way says 32000); an online receive nothing, unless it was switched to the server.
+void TestEkDownloadResume::leaveAfterBreak_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("switched");
+    QTest::addColumn<qint64>("arrived");
+    QTest::addColumn<bool>("filesKept");
+    QTest::addColumn<qint64>("recordPos");
+    QTest::newRow("file server, cut") << false << false << qint64(320000) << true << qint64(320000);
+    QTest::newRow("file server, nothing arrived") << false << false << qint64(0) << true << qint64(32000);
+    QTest::newRow("file server, all arrived") << false << false << qint64(640000) << true << qint64(32000);
+    QTest::newRow("online, failed") << true << false << qint64(320000) << false << qint64(-1);
+    QTest::newRow("online, switched") << true << true << qint64(320000) << true << qint64(32000);
+}
+
+void TestEkDownloadResume::leaveAfterBreak()
+{
+    QFETCH(bool, online);
+    QFETCH(bool, switched);
+    QFETCH(qint64, arrived);
+    QFETCH(bool, filesKept);
+    QFETCH(qint64, recordPos);
+    QTemporaryDir dir;
+    const EkDownloadResume resume(dir.filePath("t.bin"), kRemote, "1001", "10001");
+    writeFile(resume.dataPath(), QByteArray(int(qMax<qint64>(arrived, 32000)), 'd'));
+    QVERIFY(resume.write(640000, 32000));
+    resume.leaveAfterBreak(online, switched, 640000, arrived);
+    QCOMPARE(QFile::exists(resume.dataPath()), filesKept);
+    QCOMPARE(QFile::exists(resume.recordPath()), filesKept);
+    if (filesKept)
+        QCOMPARE(resume.read().value("Pos").toLongLong(), recordPos);
 }
 
 EK_TEST_GUILESS_MAIN(TestEkDownloadResume)

@@ -337,9 +337,9 @@ void TestEkFileTrans::shortReadEndsTheUpload()
     }
 }
 
-// A download broken after 310 chunks leaves its resume files (the record written at the 301st);
-// the next download asks from the recorded position and ends with an equal file and no interim
-// files.
+// A download broken after 310 chunks leaves its resume files, the record at the 310th chunk (the
+// one written on the way, at the 301st, lags behind); the next download asks from there and ends
+// with an equal file and no interim files.
 void TestEkFileTrans::downloadCutThenResumed()
 {
     // The receiver must keep its place at the 301st chunk before any wait runs out: a loaded
@@ -356,8 +356,8 @@ void TestEkFileTrans::downloadCutThenResumed()
     QVERIFY(m_reports->waitFinal(first));
     QCOMPARE(m_reports->last(first).status, StatusFailed);
     QCOMPARE(m_reports->last(first).result, ResultTimeout);
-    QCOMPARE(resume.read().value("Pos").toLongLong(), 301LL * 32000);
-    QVERIFY(QFileInfo(resume.dataPath()).size() >= 301LL * 32000);
+    QCOMPARE(resume.read().value("Pos").toLongLong(), 310LL * 32000);
+    QVERIFY(QFileInfo(resume.dataPath()).size() >= 310LL * 32000);
     QVERIFY(!QFileInfo::exists(target));
     facade()->remove(first);
 
@@ -365,7 +365,7 @@ void TestEkFileTrans::downloadCutThenResumed()
     const int second = download(true, remote, target, "down-2", 2);
     QVERIFY(m_reports->waitFinal(second));
     QCOMPARE(m_reports->last(second).status, StatusFinished);
-    QCOMPARE(m_server->messages("down-2", 2, ActionDownloadData).value(0).number("startPos"), 301LL * 32000);
+    QCOMPARE(m_server->messages("down-2", 2, ActionDownloadData).value(0).number("startPos"), 310LL * 32000);
     QCOMPARE(md5Of(readFile(target)), remote);
     QVERIFY(!QFileInfo::exists(resume.dataPath()));
     QVERIFY(!QFileInfo::exists(resume.recordPath()));

@@ -215,7 +215,7 @@ void HistoryRecordsList::slot_onResendMsg(QString strMsgId)
     const int type = index.data(role(RecordField::MsgType)).toInt();
     const int rowId = index.data(role(RecordField::Id)).toInt();
     const int attachmentId = index.data(role(RecordField::Content)).toMap().value(QStringLiteral("id")).toInt();
-    const bool text = type == ChatMsgType::Text;
+    const bool text = type == ChatMsgType::Text || type == ChatMsgType::Shake;
     const bool media = type == ChatMsgType::Voice || type == ChatMsgType::Picture || type == ChatMsgType::File;
     if (!text && !media)
         return;

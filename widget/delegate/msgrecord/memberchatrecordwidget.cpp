@@ -28,6 +28,7 @@ void MemberChatRecordWidget::createContentWidget()
     const RECORDCONTENTDATA data = contentData(getAtUserNames());
     switch (getContentType()) {
     case 0: // text
+    case 7: // window shake: its stored text, "[您发了抖动窗口]" or "[…发来抖动窗口]"
     case 9: // remote-control command
         m_bubble = new RecordContentText(data, this);
         break;

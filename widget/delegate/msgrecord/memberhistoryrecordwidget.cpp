@@ -32,7 +32,8 @@ void MemberHistoryRecordWidget::createContentWidget()
 {
     const RECORDCONTENTDATA data = contentData(QString());
     switch (getContentType()) {
-    case 0: m_bubble = new RecordContentTextHistory(data, this); break;
+    case 0:
+    case 7: m_bubble = new RecordContentTextHistory(data, this); break;
     case 1: m_bubble = new RecordContentAudioHistory(data, this); break;
     default: m_bubble = createCommonBubble(getContentType(), data);
     }

@@ -45,6 +45,20 @@ const StateTexts Texts[] = {
     { 29, "对方网络异常,传送失败", "对方网络异常,传送失败" },
 };
 
+// A refusal of the file server (its log-in, upload, upload data or download answer carried an
+// error, or no session id) is a failed send or receive like any other.
+int shownState(int filestate, bool own)
+{
+    switch (filestate) {
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 16: return own ? 5 : 6;
+    default: return filestate;
+    }
+}
+
 } // namespace
 
 RecordContentFile::RecordContentFile(const RECORDCONTENTDATA &data, QWidget *parent)
@@ -57,6 +71,7 @@ RecordContentFile::RecordContentFile(const RECORDCONTENTDATA &data, QWidget *par
 
 QString RecordContentFile::stateText(int filestate, int filetrantype, bool own)
 {
+    filestate = shownState(filestate, own);
     if (filestate == 24)
         return own ? QStringLiteral("在线发送文件成功") : QStringLiteral("在线接收文件成功");
     for (const StateTexts &texts : Texts) {
@@ -69,7 +84,7 @@ QString RecordContentFile::stateText(int filestate, int filetrantype, bool own)
 int RecordContentFile::repeatType(int filestate, int filetrantype, bool own)
 {
     const bool offline = filetrantype == 2;
-    switch (filestate) {
+    switch (shownState(filestate, own)) {
     case 2:
     case 5: return offline ? 4 : 3;
     case 8: return offline ? 0 : 3;

@@ -9,16 +9,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QRegularExpression>
-#include <QTextDocument>
-
-#include <cmath>
 
 namespace {
 
-const int MaxTextWidth = 312;
-const int PixelsPerCharacter = 12;
-const int WideTextCharacters = 26;
 const QSize SpinnerSize(18, 18);
 const QSize ReceiptSize(24, 18);
 
@@ -103,17 +96,7 @@ void RecordContentText::initText()
     }
     m_textLabel->setFont(pixelFont(12));
     const QString text = labelText(m_data);
-    // What shows counts, not the mark-up: an emoticon's picture, a break or an escaped sign is one
-    // character.
-    QTextDocument shown;
-    shown.setHtml(text);
-    const QString visible = shown.toPlainText();
-    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fa5}]+"));
-    if (visible.contains(chinese)) {
-        const int width = visible.size() < WideTextCharacters ? PixelsPerCharacter * visible.size() : MaxTextWidth;
-        m_textLabel->setMinimumWidth(width);
-    }
-    m_textLabel->setMaximumWidth(MaxTextWidth);
+    limitTextWidth(m_textLabel, text);
     m_textLabel->setWordWrap(true);
     m_textLabel->setAlignment(Qt::AlignTop);
     m_textLabel->setOpenExternalLinks(true);
@@ -121,16 +104,6 @@ void RecordContentText::initText()
     m_textLabel->adjustSize();
     m_textLabel->setText(breakLongRuns(text));
     m_textLabel->setStyleSheet(QStringLiteral(" selection-background-color: rgb(51, 153, 255);"));
-}
-
-// The label's width in the bubble: the text's natural width within the label's limits.
-int RecordContentText::labelWidth() const
-{
-    QTextDocument document;
-    document.setDefaultFont(m_textLabel->font());
-    document.setHtml(m_textLabel->text());
-    const int natural = int(std::ceil(document.idealWidth()));
-    return qBound(m_textLabel->minimumWidth(), natural, m_textLabel->maximumWidth());
 }
 
 void RecordContentText::refreshUI()
@@ -144,7 +117,7 @@ void RecordContentText::fitSize()
     if (m_covered)
         return;
     const QMargins margins = m_layout->contentsMargins();
-    const int text = labelWidth();
+    const int text = fittedTextWidth(m_textLabel);
     int width = text + margins.left() + margins.right();
     for (QWidget *status : { static_cast<QWidget *>(spinner()), static_cast<QWidget *>(resendLink()),
              static_cast<QWidget *>(failedMark()), static_cast<QWidget *>(receiptLabel()) }) {

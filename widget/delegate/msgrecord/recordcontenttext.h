@@ -41,7 +41,6 @@ private:
     void showCover(bool covered);
     // The bubble's size from its label's width and the visible status widgets.
     void fitSize();
-    int labelWidth() const;
 
     Clipboard *m_clipboard = nullptr;
     QLabel *m_textLabel = nullptr;

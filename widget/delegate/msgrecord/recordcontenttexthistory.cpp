@@ -6,14 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QRegularExpression>
-#include <QTextDocument>
-
-namespace {
-const int MaxTextWidth = 312;
-const int PixelsPerCharacter = 12;
-const int WideTextCharacters = 26;
-} // namespace
 
 RecordContentTextHistory::RecordContentTextHistory(const RECORDCONTENTDATA &data, QWidget *parent)
     : RecordContentBase(data, parent)
@@ -28,7 +20,7 @@ bool RecordContentTextHistory::initialUI()
     initText();
     m_layout->addWidget(m_textLabel, 0, Qt::AlignLeft);
     m_layout->setContentsMargins(4, 4, 14, 4);
-    setFixedHeight(m_textLabel->sizeHint().height() + 16);
+    setFixedHeight(m_textLabel->heightForWidth(m_textLabel->minimumWidth()) + 16);
     updateStatus(m_data.status, RECORDCONTENTDATA());
     return true;
 }
@@ -44,19 +36,15 @@ void RecordContentTextHistory::initText()
     m_textLabel->setContextMenuPolicy(Qt::NoContextMenu);
     m_textLabel->setFont(pixelFont(12));
     const QString markup = m_data.content.toString();
-    QTextDocument document;
-    document.setHtml(markup);
-    const QString shown = document.toPlainText();
-    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fa5}]+"));
-    if (shown.contains(chinese))
-        m_textLabel->setMinimumWidth(shown.size() < WideTextCharacters ? PixelsPerCharacter * shown.size() : MaxTextWidth);
-    m_textLabel->setMaximumWidth(MaxTextWidth);
+    limitTextWidth(m_textLabel, markup);
     m_textLabel->setWordWrap(true);
     m_textLabel->setAlignment(Qt::AlignTop);
     m_textLabel->setOpenExternalLinks(true);
     m_textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    m_textLabel->adjustSize();
     m_textLabel->setText(markup);
+    // A word-wrapped label's own hint is far narrower than the page: the text takes the width it
+    // needs, up to the limit, as in the chat's bubbles.
+    m_textLabel->setFixedWidth(fittedTextWidth(m_textLabel));
 }
 
 void RecordContentTextHistory::updateStatus(RCORD_STATUS status, const RECORDCONTENTDATA &data)

@@ -891,7 +891,8 @@ void RecordsList::_onResendMsg(QString strMsgId)
             _onDelItem(strMsgId, true);
         return;
     }
-    if (type != ChatMsgType::Text)
+    // A shake goes again with its stored text, as a text does.
+    if (type != ChatMsgType::Text && type != ChatMsgType::Shake)
         return;
     _onDelItem(strMsgId, false);
     actions.resendText(id);
