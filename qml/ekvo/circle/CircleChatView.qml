@@ -72,14 +72,6 @@ Window {
         noticeTimer.restart()
     }
 
-    // Shift+Return breaks the line too.
-    function returnPressed(event) {
-        if (event.modifiers & Qt.ShiftModifier)
-            event.accepted = false
-        else
-            sendKeys.returnPressed(event, input, send)
-    }
-
     function send() {
         var text = input.text
         if (text.trim() === "" || gone || offline())
@@ -740,8 +732,8 @@ Window {
                     if (event.matches(StandardKey.Paste) && view.paste())
                         event.accepted = true
                 }
-                Keys.onReturnPressed: view.returnPressed(event)
-                Keys.onEnterPressed: view.returnPressed(event)
+                Keys.onReturnPressed: sendKeys.returnPressed(event, input, view.send)
+                Keys.onEnterPressed: sendKeys.returnPressed(event, input, view.send)
                 EditMenuArea {
                     edit: input
                     areaName: "textedit"

@@ -1080,6 +1080,49 @@ private slots:
         QTRY_COMPARE(input->property("text").toString(), QString());
     }
 
+    // Shift+Return, also with Ctrl, breaks the line whichever key sends: the first line never
+    // leaves alone, and the sending key then sends both lines as one message.
+    void shiftReturnBreaksTheLine_data()
+    {
+        QTest::addColumn<QString>("enterToSend");
+        QTest::addColumn<int>("sending");
+        QTest::addColumn<int>("breaking");
+        const int shift = int(Qt::ShiftModifier), ctrl = int(Qt::ControlModifier);
+        QTest::newRow("Return sends, Shift+Return") << "true" << 0 << shift;
+        QTest::newRow("Return sends, Shift+Ctrl+Return") << "true" << 0 << (shift | ctrl);
+        QTest::newRow("Ctrl+Return sends, Shift+Return") << "false" << ctrl << shift;
+        QTest::newRow("Ctrl+Return sends, Shift+Ctrl+Return") << "false" << ctrl << (shift | ctrl);
+    }
+
+    void shiftReturnBreaksTheLine()
+    {
+        QFETCH(QString, enterToSend);
+        QFETCH(int, sending);
+        QFETCH(int, breaking);
+        Utils::getInstance()->writeConfig("enterToSend", "chat", enterToSend);
+        const auto restore = qScopeGuard([] { Utils::getInstance()->writeConfig("enterToSend", "chat", "true"); });
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        const QString first = QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(EkTest::retypeText(chat, "chatInput", first, kWaitMs));
+        QQuickItem *input = windowItem(chat, "chatInput");
+        QTest::keyClick(chat, Qt::Key_Return, Qt::KeyboardModifiers(breaking));
+        QTRY_COMPARE(input->property("text").toString(), first + "\n");
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and send = 1 and content like ?",
+                     { first + "%" }),
+            0);
+        for (const char key : QByteArray("second"))
+            QTest::keyClick(chat, key);
+        QTRY_COMPARE(input->property("text").toString(), first + "\nsecond");
+        screenshot(chat, "chatview-shift-return.png");
+        QTest::keyClick(chat, Qt::Key_Return, Qt::KeyboardModifiers(sending));
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", first + "\nsecond" } })));
+        QTRY_COMPARE(input->property("text").toString(), QString());
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and send = 1 and content like ?",
+                     { first + "%" }),
+            1);
+    }
+
     // "消息记录": ten records a page, the newest page first, and a day narrows it.
     void historyPagesAndDays()
     {
@@ -1842,6 +1885,18 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         InputMenuSteps::hideWhenShotTogglesThroughTheMenu(group, kWaitMs);
+    }
+
+    // In the group-sending input too, Shift+Return breaks the line and sends nothing.
+    void groupShiftReturnBreaksTheLine()
+    {
+        QQuickWindow *group = openGroupSending();
+        QVERIFY(group);
+        QVERIFY(EkTest::retypeText(group, "groupInput", "group line", kWaitMs));
+        QTest::keyClick(group, Qt::Key_Return, Qt::ShiftModifier);
+        QTRY_COMPARE(windowItem(group, "groupInput")->property("text").toString(), QString("group line\n"));
+        QCOMPARE(count("select count(*) from msgrecord where content like 'group line%'"), 0);
+        windowItem(group, "groupInput")->setProperty("text", QString());
     }
 
     // Closing the window while files upload asks first; "取消" keeps it and its uploads, "确定"
