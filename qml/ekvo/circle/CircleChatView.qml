@@ -748,6 +748,7 @@ Window {
             anchors.right: sendKeys.left
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 6
+            height: sendKeys.height
             text: "发送"
             onClicked: view.send()
         }
