@@ -150,6 +150,8 @@ private:
     PeerProcess *m_aliceElsewhere = nullptr;
     QTemporaryDir m_stubs;
     QStringList m_questions;
+    // The file B offered and A received, once received.
+    int m_receivedFile = 0;
 
     QQuickWindow *chatWindow()
     {
@@ -799,6 +801,40 @@ private slots:
         QCOMPARE(desktop.opened().size(), 3);
         screenshot(chatWindow(), "chatview-file-folder-gone.png");
         QTRY_VERIFY_WITH_TIMEOUT(!itemShown(chatWindow(), "warningBar"), kWaitMs);
+        m_receivedFile = fileId;
+    }
+
+    // With no opener on the desktop, "打开" and "打开文件夹" of the received file say that it could
+    // not be opened, in the chat window and in "消息记录".
+    void openingWithoutADesktopOpenerSaysSo()
+    {
+        QVERIFY(m_receivedFile > 0);
+        QVERIFY(QFileInfo::exists(ChatController::getInstance()->recordFilePath(m_receivedFile)));
+        NoDesktopOpener noOpener;
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTRY_VERIFY(rowPartShown(m_receivedFile, "fileOpen"));
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(m_receivedFile, "fileOpen")));
+        QTRY_VERIFY(itemShown(chatWindow(), "warningBar"));
+        QCOMPARE(itemText(chatWindow(), "warningText"), QString("文件打开失败，格式不支持或文件不存在!"));
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(m_receivedFile, "fileOpenFolder")));
+        QTRY_COMPARE(itemText(chatWindow(), "warningText"), QString("打开文件夹失败！"));
+        QVERIFY(itemShown(chatWindow(), "warningBar"));
+        screenshot(chatWindow(), "chatview-no-opener.png");
+
+        QQuickWindow *history = historyFrom("historyButton");
+        QVERIFY(history);
+        const QString row = QStringLiteral("record_%1").arg(m_receivedFile);
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(history, row), kWaitMs);
+        for (const auto &[link, text] : { std::pair { "fileOpen", "文件打开失败，格式不支持或文件不存在!" },
+                 std::pair { "fileOpenFolder", "打开文件夹失败！" } }) {
+            QQuickItem *linkItem = nullptr;
+            QTRY_VERIFY((linkItem = findItem(windowItem(history, row), link)) && linkItem->isVisible());
+            QVERIFY(EkTest::clickItem(history, linkItem));
+            QTRY_COMPARE(itemText(history, "noticeText"), QString(text));
+            QVERIFY(itemShown(history, "noticeText"));
+        }
+        screenshot(history, "chatview-history-no-opener.png");
+        history->close();
     }
 
     // The menu of a picture that is here offers to open, copy and save it: "打开" shows it in the

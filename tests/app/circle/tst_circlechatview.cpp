@@ -1217,6 +1217,50 @@ private slots:
         screenshot(chatView(), "circle-file-accepted-later.png");
     }
 
+    // With no opener on the desktop, "打开" and "打开文件夹" of a received file say that it could not
+    // be opened, in the circle's window and in its "消息记录".
+    void openingWithoutADesktopOpenerSaysSo()
+    {
+        NoDesktopOpener noOpener;
+        QQuickWindow *view = chatView();
+        QVERIFY(view && EkTest::activateWindow(view, kWaitMs));
+        QQuickItem *folder = nullptr;
+        QTRY_VERIFY((folder = shownInRowOf("fileName", "later.txt", "fileOpenFolder")) != nullptr && folder->isVisible());
+        click(view, folder);
+        QTRY_COMPARE(EkTest::itemText(view, "circleChatNotice"), QString("打开文件夹失败！"));
+        QVERIFY(item(view, "circleChatNotice")->isVisible());
+        screenshot(view, "circle-no-opener.png");
+
+        click(view, "historyButton");
+        QQuickWindow *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = EkTest::shownWindow("circleHistoryView")) && history->isExposed(), kWaitMs);
+        // The link of the history's row that shows the file.
+        const auto link = [history](const char *name) -> QQuickItem * {
+            QQuickItem *file = nullptr;
+            QList<QQuickItem *> pending { history->contentItem() };
+            while (!pending.isEmpty() && !file) {
+                QQuickItem *next = pending.takeFirst();
+                if (next->objectName() == "fileName" && next->property("text").toString().contains("later.txt"))
+                    file = next;
+                pending += next->childItems();
+            }
+            while (file && file->objectName() != "circleHistoryRow")
+                file = file->parentItem();
+            QQuickItem *found = file ? EkTest::findItem(file, name) : nullptr;
+            return found && found->isVisible() ? found : nullptr;
+        };
+        for (const auto &[name, text] : { std::pair { "fileOpen", "文件打开失败，格式不支持或文件不存在!" },
+                 std::pair { "fileOpenFolder", "打开文件夹失败！" } }) {
+            QMetaObject::invokeMethod(item(history, "historyList"), "positionViewAtEnd");
+            QTRY_VERIFY_WITH_TIMEOUT(link(name), kWaitMs);
+            click(history, link(name));
+            QTRY_COMPARE(EkTest::itemText(history, "noticeText"), QString(text));
+            QVERIFY(EkTest::itemShown(history, "noticeText"));
+        }
+        screenshot(history, "circle-history-no-opener.png");
+        history->close();
+    }
+
     // "另存为" onto a file that cannot be deleted leaves it, says so and starts nothing; once it can
     // go, the received file takes its place.
     void saveAsOverAFileThatCannotGo()
