@@ -837,6 +837,34 @@ private slots:
         history->close();
     }
 
+    // A file taken with "接收" a while after it came keeps the time it was sent at.
+    void acceptedFileKeepsItsSendTime()
+    {
+        const QJsonObject offer = offerFromBob("稍后接收.txt", 3000);
+        QVERIFY(!offer.isEmpty());
+        const QString uuid = QUuid(offer.value("uuid").toString()).toString();
+        int id = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((id = count("select id from msgrecord where msgid = ?", { uuid })) > 0, kWaitMs);
+        const auto storedTime = [id] {
+            QSqlQuery query(CDatabase::getInstance()->connection());
+            query.prepare("select datetime from msgrecord where id = ?");
+            query.addBindValue(id);
+            return query.exec() && query.next() ? query.value(0).toString() : QString();
+        };
+        const QString sentAt = storedTime();
+        const QDateTime sent = QDateTime::fromString(sentAt, Qt::ISODateWithMs);
+        QVERIFY2(sent.isValid(), qPrintable(sentAt));
+        // The user takes it a few seconds later.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > sent.addSecs(2), kWaitMs);
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "receiveLink") && windowItem(chatWindow(), "receiveLink")->isVisible(), kWaitMs);
+        click(chatWindow(), "receiveLink");
+        QTRY_COMPARE_WITH_TIMEOUT(rowText(id, "fileState"), QString("离线接收文件成功"), kWaitMs);
+        QCOMPARE(storedTime(), sentAt);
+        QVERIFY2(rowText(id, "recordTime").endsWith(sent.toString("hh:mm:ss")), qPrintable(rowText(id, "recordTime")));
+        screenshot(chatWindow(), "chatview-file-accepted-later.png");
+    }
+
     // The menu of a picture that is here offers to open, copy and save it: "打开" shows it in the
     // window's viewer, "复制" puts the picture on the clipboard. A text's menu copies the text.
     void recordMenuOpensAndCopies()
