@@ -823,18 +823,25 @@ private slots:
 
         QQuickWindow *history = historyFrom("historyButton");
         QVERIFY(history);
+        const auto closeHistory = qScopeGuard([history] { history->close(); });
+        // The newest page, its newest record last, scrolled into sight.
         const QString row = QStringLiteral("record_%1").arg(m_receivedFile);
-        QTRY_VERIFY_WITH_TIMEOUT(windowItem(history, row), kWaitMs);
-        for (const auto &[link, text] : { std::pair { "fileOpen", "文件打开失败，格式不支持或文件不存在!" },
+        const auto shownLink = [history, row](const char *link) -> QQuickItem * {
+            QMetaObject::invokeMethod(windowItem(history, "historyList"), "positionViewAtEnd");
+            QQuickItem *record = windowItem(history, row);
+            QQuickItem *found = record ? findItem(record, link) : nullptr;
+            return found && found->isVisible() && EkTest::centreShown(history, found) ? found : nullptr;
+        };
+        for (const auto &asked : { std::pair { "fileOpen", "文件打开失败，格式不支持或文件不存在!" },
                  std::pair { "fileOpenFolder", "打开文件夹失败！" } }) {
             QQuickItem *linkItem = nullptr;
-            QTRY_VERIFY((linkItem = findItem(windowItem(history, row), link)) && linkItem->isVisible());
+            QVERIFY(QTest::qWaitFor([&] { return (linkItem = shownLink(asked.first)) != nullptr; }, kWaitMs));
             QVERIFY(EkTest::clickItem(history, linkItem));
-            QTRY_COMPARE(itemText(history, "noticeText"), QString(text));
+            QTRY_COMPARE(itemText(history, "noticeText"), QString(asked.second));
             QVERIFY(itemShown(history, "noticeText"));
         }
         screenshot(history, "chatview-history-no-opener.png");
-        history->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!itemShown(chatWindow(), "warningBar"), kWaitMs);
     }
 
     // A file taken with "接收" a while after it came keeps the time it was sent at.

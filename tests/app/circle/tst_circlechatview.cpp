@@ -1234,6 +1234,7 @@ private slots:
         click(view, "historyButton");
         QQuickWindow *history = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((history = EkTest::shownWindow("circleHistoryView")) && history->isExposed(), kWaitMs);
+        const auto closeHistory = qScopeGuard([history] { history->close(); });
         // The link of the history's row that shows the file.
         const auto link = [history](const char *name) -> QQuickItem * {
             QQuickItem *file = nullptr;
@@ -1258,7 +1259,6 @@ private slots:
             QVERIFY(EkTest::itemShown(history, "noticeText"));
         }
         screenshot(history, "circle-history-no-opener.png");
-        history->close();
     }
 
     // "另存为" onto a file that cannot be deleted leaves it, says so and starts nothing; once it can
