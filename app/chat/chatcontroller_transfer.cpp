@@ -219,11 +219,11 @@ void ChatController::_refused(FileListModel *list, const QModelIndex &index, boo
         startFileTranFromQueue(peer, transferType, kind, false);
 }
 
-void ChatController::_setRecordTime(int recordId, int transId)
+// A sent file takes the file server's time; a received one keeps the time it was sent at.
+void ChatController::_setRecordTime(int recordId, const EkFileTransItem &item)
 {
-    const QString serverTime = m_pFileTrans->getItem(transId).serverTime;
-    if (!serverTime.isEmpty())
-        updateTimeById(recordId, Utils::getInstance()->formatStr2DateTime(serverTime));
+    if (item.mode == EKSDK_NAMESPACE::ModeUpload && !item.serverTime.isEmpty())
+        updateTimeById(recordId, Utils::getInstance()->formatStr2DateTime(item.serverTime));
 }
 
 // ---- reports ----
@@ -383,8 +383,8 @@ void ChatController::_onFileTransSuccess(const EkFileTransItem &item)
     m_pFiles->updateOneRow(values, filter);
     if (owner.kind == ChatMsgType::Picture && download && imagetype == 0)
         emit downloadImageFileOver(recordId, 0);
-    if (owner.kind != ChatMsgType::Voice && !item.serverTime.isEmpty())
-        updateTimeById(recordId, Utils::getInstance()->formatStr2DateTime(item.serverTime));
+    if (owner.kind != ChatMsgType::Voice)
+        _setRecordTime(recordId, item);
     MessageListController::getInstance()->refreshModel();
     if (redraw.isEmpty())
         redraw = m_pRecords->getMsgIdById(recordId);
@@ -421,8 +421,8 @@ void ChatController::_onFileTransFailed(const EkFileTransItem &item)
         m_pRecords->delMsgRecordById(recordId, false);
         m_pFiles->deleteOneRow(filter);
     }
-    if (owner.kind != ChatMsgType::Voice && !item.serverTime.isEmpty())
-        updateTimeById(recordId, Utils::getInstance()->formatStr2DateTime(item.serverTime));
+    if (owner.kind != ChatMsgType::Voice)
+        _setRecordTime(recordId, item);
     if (owner.kind == ChatMsgType::Picture && imagetype == 0 && download)
         emit downloadImageFileOver(recordId, 1);
     _reloadViews(peer);

@@ -342,7 +342,8 @@ void CircleController::cancelFile(QString strCircleId, int index)
     if (table)
         table->updateStateById(recordId, 3, false);
     updateAttachments(recordId, cancelled);
-    _takeServerTime(recordId, m_pFileTrans->getItem(transid));
+    if (upload)
+        _takeServerTime(recordId, m_pFileTrans->getItem(transid));
     _updateBothModels(strCircleId);
     emit _chatModel(strCircleId)->sigUpdateList();
     _refreshRecentList();
@@ -664,7 +665,8 @@ void CircleController::_endRecord(const TRANS_MODEL_INFO &info, int row, const E
     FileListModel *list = info.model;
     const QString circleid = list->id();
     const int recordId = roleOf(list, row, L::MsgIdRole).toInt();
-    if (info.msgtype == 3 && !item.serverTime.isEmpty())
+    // A sent file takes the file server's time; a received one keeps the time it was sent at.
+    if (info.msgtype == 3 && item.mode == EKSDK_NAMESPACE::ModeUpload && !item.serverTime.isEmpty())
         updateTimeById(recordId, EkUtils::formatStr2DateTime(item.serverTime));
     _updateBothModels(circleid);
     if (CircleMsgTableModel *table = _messageTable())

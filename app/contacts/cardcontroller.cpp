@@ -217,7 +217,7 @@ QVariantMap CardController::ownCard()
     const QVariantMap directory
         = employees ? employees->getEmpByEkidOld(DataManager::getInstance()->orgId().toInt(), own) : QVariantMap();
     for (const QString &key : { QStringLiteral("name"), QStringLiteral("sex"), QStringLiteral("post"),
-             QStringLiteral("phone"), QStringLiteral("tel"), QStringLiteral("email") }) {
+             QStringLiteral("company"), QStringLiteral("phone"), QStringLiteral("tel"), QStringLiteral("email") }) {
         if (card.value(key).toString().isEmpty())
             card.insert(key, directory.value(key));
     }

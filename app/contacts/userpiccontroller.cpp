@@ -83,10 +83,16 @@ QString UserPicController::getUserPic(QString strEkid, QString strOrgid, QString
             strEkid = accountOfPhone(strEkid, strOrgid);
         const QMap<int, QVariant> row = model->picRow(strOrgid, strEkid);
         const QString location = row.value(UserPicTableModel::UserPicRole).toString();
+        QString usable;
         if (location.startsWith(QrcScheme))
-            return forQml ? location : QLatin1Char(':') + location.mid(QrcScheme.size());
-        if (location.startsWith(FileScheme) && QFileInfo::exists(localFileOf(location)))
-            return forQml ? location : localFileOf(location);
+            usable = forQml ? location : QLatin1Char(':') + location.mid(QrcScheme.size());
+        else if (location.startsWith(FileScheme) && QFileInfo::exists(localFileOf(location)))
+            usable = forQml ? location : localFileOf(location);
+        const bool changed = row.value(UserPicTableModel::VersionRole).toInt() == 1;
+        if (changed && (forQml || !usable.isEmpty()))
+            askAgain(strEkid);
+        if (!usable.isEmpty())
+            return usable;
     }
     if (forQml)
         return QLatin1String(DefaultPicRelative);
@@ -128,8 +134,31 @@ void UserPicController::getEmpPic(QVariantMap variant)
     m_enterprise->getEmpPic(variant);
 }
 
+void UserPicController::askAgain(const QString &ekid)
+{
+    if (m_askedAgain.contains(ekid))
+        return;
+    m_askedAgain.insert(ekid);
+    getEmpPic({ { QStringLiteral("getekid"), ekid }, { QStringLiteral("packid"), 0 }, { QStringLiteral("type"), 0 } });
+}
+
+void UserPicController::noteChange()
+{
+    ++m_changes;
+    emit picturesChanged();
+}
+
+void UserPicController::markChanged(const QString &orgid, const QString &ekid)
+{
+    UserPicTableModel *model = picModel();
+    if (model && model->markChanged(orgid, ekid))
+        noteChange();
+}
+
 void UserPicController::getEmpPicList(int type)
 {
+    // A picture asked for and lost with an earlier session is asked for again.
+    m_askedAgain.clear();
     QVariantMap request { { QStringLiteral("type"), type } };
     if (type == ChangedSince) {
         UserPicTableModel *model = picModel();
@@ -186,7 +215,9 @@ void UserPicController::slot_onRecvEmpPic(QVariant variant)
     else if (type == PictureAnswer)
         location = cachePicture(bytes, ekid, orgid, stored);
     model->storePic(orgid, ekid, location);
+    m_askedAgain.remove(ekid);
     emit updateUserpic(QString::number(ekid.toInt()), location, packid);
+    noteChange();
 }
 
 void UserPicController::slot_onRecvEmpPicList(QVariant variant)
@@ -194,9 +225,12 @@ void UserPicController::slot_onRecvEmpPicList(QVariant variant)
     UserPicTableModel *model = picModel();
     if (!model)
         return;
-    // The task owns its copies of the arguments.
-    EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->getEkAsyncTask(model, QStringLiteral("updateEmpPic"), true,
-        Q_ARG(int, *new int(DataManager::getInstance()->orgId().toInt())), Q_ARG(QVariant, *new QVariant(variant)));
+    // The task owns its copies of the arguments; the views look again once the accounts are marked.
+    EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(model,
+        QStringLiteral("updateEmpPic"), true, Q_ARG(int, *new int(DataManager::getInstance()->orgId().toInt())),
+        Q_ARG(QVariant, *new QVariant(variant)));
+    connect(task, &QThread::finished, this, &UserPicController::noteChange);
+    task->start();
 }
 
 void UserPicController::saveUserPic(QString getekid, int packid)

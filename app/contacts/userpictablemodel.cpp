@@ -97,7 +97,11 @@ void UserPicTableModel::storePic(const QString &orgid, const QString &ekid, cons
 
 bool UserPicTableModel::markChanged(const QString &orgid, const QString &ekid)
 {
-    return updateOneRow({ { VersionRole, 1 } }, { { OrgIdRole, orgid }, { EkidRole, ekid } });
+    QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
+    if (!picRow(orgid, ekid).isEmpty())
+        return updateOneRow({ { VersionRole, 1 } }, { { OrgIdRole, orgid }, { EkidRole, ekid } });
+    // Not stored yet: a row to fetch, as a change list makes it.
+    return insertOneRow({ { OrgIdRole, orgid }, { EkidRole, ekid }, { UserPicRole, QStringLiteral("") }, { VersionRole, 1 } });
 }
 
 bool UserPicTableModel::removeEmpPic(const QString &orgid, const QString &ekid)

@@ -32,7 +32,8 @@ public:
     QMap<int, QVariant> picRow(const QString &orgid, const QString &ekid);
     // Stores a location with version 0 (updates the row or inserts one).
     void storePic(const QString &orgid, const QString &ekid, const QString &location);
-    // The service changed the employee: fetch the picture again.
+    // The service changed the employee: fetch the picture again (a row to fetch when none is
+    // stored).
     bool markChanged(const QString &orgid, const QString &ekid);
     // The service deleted the employee: the cached file (only when it lies in the image folder)
     // and the row go.

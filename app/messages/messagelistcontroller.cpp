@@ -66,9 +66,17 @@ bool MessageListController::openFileDir(QString strFielPath)
     return RecordFile::showFolder(strFielPath);
 }
 
-bool MessageListController::openFolderOf(QString strFilePath)
+QString MessageListController::openFolderOf(QString strFilePath)
 {
-    return RecordFile::openFolderOf(strFilePath);
+    switch (RecordFile::openFolderOf(strFilePath)) {
+    case RecordFile::FolderOpened:
+        return QString();
+    case RecordFile::FolderMissing:
+        return QStringLiteral("文件夹不存在");
+    case RecordFile::FolderNotOpened:
+        break;
+    }
+    return QStringLiteral("打开文件夹失败！");
 }
 
 void MessageListController::fillMissingUnreadNames(int type)

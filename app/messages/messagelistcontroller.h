@@ -31,9 +31,9 @@ public:
     // Shows a received file (a file URL or a local path) in the file manager; false when it is
     // missing or that failed.
     Q_INVOKABLE bool openFileDir(QString strFielPath = QString());
-    // Opens the folder a file lies or lay in through the desktop's opener; false when that folder
-    // is not there or the opener failed.
-    Q_INVOKABLE bool openFolderOf(QString strFilePath);
+    // Opens the folder a file lies or lay in through the desktop's opener; what to tell the user
+    // when that folder is not there or the desktop could not open it, empty when it opened.
+    Q_INVOKABLE QString openFolderOf(QString strFilePath);
 
     // After colleagues (type 0) or circles (type 1) were loaded: when the unread list has rows,
     // stores the names its entries lack and rebuilds it.

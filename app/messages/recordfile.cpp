@@ -34,10 +34,10 @@ bool RecordFile::showFolder(const QString &stored)
     return ShellPlatform::showInFolder(existing(stored));
 }
 
-bool RecordFile::openFolderOf(const QString &stored)
+RecordFile::FolderOutcome RecordFile::openFolderOf(const QString &stored)
 {
     const QFileInfo file = localFile(stored);
     if (stored.isEmpty() || !file.isAbsolute() || !file.dir().exists())
-        return false;
-    return ShellPlatform::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+        return FolderMissing;
+    return ShellPlatform::openUrl(QUrl::fromLocalFile(file.absolutePath())) ? FolderOpened : FolderNotOpened;
 }

@@ -14,7 +14,8 @@ public:
     static int open(const QString &stored);
     // Shows it in the desktop's file manager; false when it is not there.
     static bool showFolder(const QString &stored);
-    // Opens the folder it lies or lay in through the desktop's opener; false when the folder is
-    // not there.
-    static bool openFolderOf(const QString &stored);
+    enum FolderOutcome { FolderOpened, FolderMissing, FolderNotOpened };
+    // Opens the folder it lies or lay in through the desktop's opener: FolderMissing when that
+    // folder is not there, FolderNotOpened when the desktop could not open it.
+    static FolderOutcome openFolderOf(const QString &stored);
 };

@@ -10,6 +10,7 @@
 #include "messagelistcontroller.h"
 #include "contactlistcontroller.h"
 #include "onlinestatcontroller.h"
+#include "userpiccontroller.h"
 #include "userpictablemodel.h"
 
 #include <QMutexLocker>
@@ -213,7 +214,7 @@ void OrgArchController::slot_onRecvEmpSingle(QVariant variant)
         if (!stored.isEmpty() && pictures) {
             const QString ekid = stored.value(EmpTableModel::EkidRole).toString();
             if (editType == 1)
-                pictures->markChanged(orgId, ekid);
+                UserPicController::getInstance()->markChanged(orgId, ekid);
             else
                 pictures->removeEmpPic(orgId, ekid);
         }

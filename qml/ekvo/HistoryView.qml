@@ -104,6 +104,11 @@ Window {
             pictureViewer.destroy()
     }
 
+    // What a record's bubble tells the user (a file that could not be opened).
+    function showNotice(text) {
+        notice.show(text)
+    }
+
     function turn(step) {
         if (step === "first")
             records.firstPage()
@@ -213,6 +218,7 @@ Window {
             datetime: field("datetime", "")
             msgstate: field("msgstate", 1)
             sign: field("sign", 0)
+            warn: function(text) { historyView.showNotice(text) }
             onMenuAsked: historyView.askRecordMenu(id, msgtype, pictureAtHand ? content.filepath : "", content)
         }
     }
@@ -223,6 +229,7 @@ Window {
             objectName: "circleHistoryRow"
             rowWidth: parent ? parent.width : 0
             message: parent ? parent.record : null
+            onNotice: historyView.showNotice(text)
             onMenuAsked: historyView.askRecordMenu(field("id", 0), msgType, picturePath, field("content", undefined))
         }
     }

@@ -426,6 +426,17 @@ Window {
                     text: modelData[0] + "：" + (mainView.ownCard[modelData[1]] || "")
                 }
             }
+            Text {
+                objectName: "ownCardSigned"
+                width: 184
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#333333"
+                text: "签名：" + mainView.ownSigned
+            }
         }
     }
 

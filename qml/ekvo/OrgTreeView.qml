@@ -179,6 +179,7 @@ Item {
 
             Image {
                 id: picture
+                objectName: "rowPicture"
                 visible: row.colleague
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter

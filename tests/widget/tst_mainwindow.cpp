@@ -16,6 +16,7 @@
 #include "csystemtrayicon.h"
 #include "datamanager.h"
 #include "defaultpagewidget.h"
+#include "ekenterprise.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
 #include "entrypointsteps.h"
@@ -62,6 +63,7 @@
 #include "recordslist.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
 #include <QScreen>
 #include <QLayout>
@@ -993,6 +995,61 @@ private slots:
         QVERIFY(window->isHidden());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // 王芳 changes her picture on her client: the service tells this one, which fetches it anew;
+    // her row of the tree and her conversation show it.
+    void colleaguesChangedPictureShows()
+    {
+        clickTab(2);
+        const TreeStep research { TreeModel::DeptNoRole, "2" };
+        const TreeStep clients { TreeModel::DeptNoRole, "4" };
+        const TreeStep wang { TreeModel::ContactEkidRole, kWangFang };
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research }).isValid(), kWaitMs);
+        QVERIFY(expandTreeRow(rowAt({ research }), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research, clients }).isValid(), kWaitMs);
+        QVERIFY(expandTreeRow(rowAt({ research, clients }), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research, clients, wang }).isValid(), kWaitMs);
+        MyTreeView *tree = middle()->userList()->treeView();
+        QListView *list = middle()->messageList()->listView();
+        // Whether the row as painted holds a red picture (grey while she is off line).
+        const auto redIn = [](QAbstractItemView *view, const QModelIndex &index) {
+            view->scrollTo(index);
+            const QImage shown = view->viewport()->grab(view->visualRect(index)).toImage();
+            int red = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor colour = shown.pixelColor(x, y);
+                    red += colour.red() > 200 && colour.green() < 60 && colour.blue() < 60;
+                }
+            return red > 100;
+        };
+        QVERIFY(!redIn(tree, rowAt({ research, clients, wang })));
+
+        QImage picture(96, 96, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        QSignalSpy pushed(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::recvEmpSingle);
+        EK_CALL(*m_wang, "PeerPictures.editEmpPic",
+            { QJsonObject { { "getekid", kWangFang }, { "type", 0 }, { "packid", 12 } }, QString::fromLatin1(bytes.toBase64()) });
+        const QJsonObject stored = OrgSteps::firstObject(m_wang->waitForSignal("EkEnterprise.editEmpPicResult"));
+        QCOMPARE(stored.value("result").toInt(-1), 0);
+        // The change makes the tree anew: her department is opened again.
+        QTRY_VERIFY_WITH_TIMEOUT(!pushed.isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research }).isValid(), kWaitMs);
+        QVERIFY(expandTreeRow(rowAt({ research }), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ research, clients }).isValid(), kWaitMs);
+        QVERIFY(expandTreeRow(rowAt({ research, clients }), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(redIn(tree, rowAt({ research, clients, wang })), kWaitMs);
+        screenshot(mainWindow(), "colleague-picture-tree");
+        clickTab(1);
+        if (!conversationOf(kWangFang).isValid())
+            EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "换了头像") });
+        QTRY_VERIFY_WITH_TIMEOUT(conversationOf(kWangFang).isValid(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(redIn(list, conversationOf(kWangFang)), kWaitMs);
+        screenshot(mainWindow(), "colleague-picture-list");
     }
 
     // Log-out deletes the main window; the next log-in (a member, not an administrator, in an

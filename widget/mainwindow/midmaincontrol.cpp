@@ -8,7 +8,9 @@
 #include "searchcontactlistwidget.h"
 #include "searchwidget.h"
 #include "userlistwidget.h"
+#include "userpiccontroller.h"
 
+#include <QAbstractItemView>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -74,6 +76,11 @@ void MidMainControl::initConnects()
     connect(m_search, &SearchWidget::sig_searchContact, this, &MidMainControl::onSearchContact);
     connect(m_searchResults, &SearchContactListWidget::sig_openChatWidget, this, &MidMainControl::openChatWidget);
     connect(m_searchResults, &SearchContactListWidget::sig_itemClicked, m_search, &SearchWidget::slot_onDelBtnClicked);
+    // The lists paint colleagues' pictures: a changed one shows at once.
+    connect(UserPicController::getInstance(), &UserPicController::picturesChanged, this, [this] {
+        for (QAbstractItemView *list : findChildren<QAbstractItemView *>())
+            list->viewport()->update();
+    });
 }
 
 void MidMainControl::initData()

@@ -12,6 +12,8 @@ UserPictureCache::UserPictureCache(QObject *parent)
 {
     connect(UserPicController::getInstance(), &UserPicController::updateUserpic, this,
         [this](QString ekid, QString, int) { forget(ekid); });
+    // A stored picture changed: each colleague's is looked up again (which asks for a changed one).
+    connect(UserPicController::getInstance(), &UserPicController::picturesChanged, this, [this] { m_paths.clear(); });
 }
 
 UserPictureCache *UserPictureCache::instance()

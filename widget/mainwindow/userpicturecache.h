@@ -7,7 +7,7 @@
 
 // The round pictures that the list delegates paint, made once per picture, size and colour: a
 // colleague's picture file is looked up once (which may ask the service for it) until the
-// picture controller reports a new one for him.
+// picture controller reports a new one for him or a change of the stored pictures.
 class UserPictureCache : public QObject
 {
     Q_OBJECT

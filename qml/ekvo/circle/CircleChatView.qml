@@ -74,14 +74,6 @@ Window {
         noticeTimer.restart()
     }
 
-    // Shift+Return breaks the line too.
-    function returnPressed(event) {
-        if (event.modifiers & Qt.ShiftModifier)
-            event.accepted = false
-        else
-            sendKeys.returnPressed(event, input, send)
-    }
-
     function send() {
         var text = input.text
         if (text.trim() === "" || gone || offline())
@@ -743,8 +735,8 @@ Window {
                     if (event.matches(StandardKey.Paste) && view.paste())
                         event.accepted = true
                 }
-                Keys.onReturnPressed: view.returnPressed(event)
-                Keys.onEnterPressed: view.returnPressed(event)
+                Keys.onReturnPressed: sendKeys.returnPressed(event, input, view.send)
+                Keys.onEnterPressed: sendKeys.returnPressed(event, input, view.send)
                 EditMenuArea {
                     edit: input
                     areaName: "textedit"
@@ -759,6 +751,7 @@ Window {
             anchors.right: sendKeys.left
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 6
+            height: sendKeys.height
             text: "发送"
             onClicked: view.send()
         }

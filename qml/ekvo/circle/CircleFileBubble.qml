@@ -116,8 +116,11 @@ Rectangle {
                 MouseArea {
                     anchors.fill: parent
                     onClicked: {
-                        if (!messagelistcontroller.openFileDir(bubble.path) && !messagelistcontroller.openFolderOf(bubble.path))
-                            bubble.failed("文件夹不存在")
+                        if (messagelistcontroller.openFileDir(bubble.path))
+                            return
+                        var refusal = messagelistcontroller.openFolderOf(bubble.path)
+                        if (refusal !== "")
+                            bubble.failed(refusal)
                     }
                 }
             }

@@ -17,22 +17,25 @@ Button {
         return value === true || value === "true"
     }
 
-    // Whether this Return or Enter press sends.
+    // Whether this Return or Enter press sends. With Shift it never does: Shift+Return breaks the
+    // line whichever key sends.
     function sends(event) {
+        if ((event.modifiers & Qt.ShiftModifier) !== 0)
+            return false
         return ((event.modifiers & Qt.ControlModifier) !== 0) !== enterSends()
     }
 
-    // A Return or Enter press in input: send() when it sends, else Ctrl+Return breaks the line and a
-    // plain Return is left to the input.
+    // A Return or Enter press in input: send() when it sends, else Ctrl+Return and Shift+Return
+    // break the line and a plain Return is left to the input.
     function returnPressed(event, input, send) {
         if (sends(event)) {
             send()
             event.accepted = true
             return
         }
-        var ctrl = (event.modifiers & Qt.ControlModifier) !== 0
-        event.accepted = ctrl
-        if (ctrl)
+        var breaks = (event.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0
+        event.accepted = breaks
+        if (breaks)
             input.insert(input.cursorPosition, "\n")
     }
 

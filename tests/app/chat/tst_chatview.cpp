@@ -151,6 +151,8 @@ private:
     PeerProcess *m_aliceElsewhere = nullptr;
     QTemporaryDir m_stubs;
     QStringList m_questions;
+    // The file B offered and A received, once received.
+    int m_receivedFile = 0;
 
     QQuickWindow *chatWindow()
     {
@@ -810,6 +812,75 @@ private slots:
         QCOMPARE(desktop.opened().size(), 3);
         screenshot(chatWindow(), "chatview-file-folder-gone.png");
         QTRY_VERIFY_WITH_TIMEOUT(!itemShown(chatWindow(), "warningBar"), kWaitMs);
+        m_receivedFile = fileId;
+    }
+
+    // With no opener on the desktop, "打开" and "打开文件夹" of the received file say that it could
+    // not be opened, in the chat window and in "消息记录".
+    void openingWithoutADesktopOpenerSaysSo()
+    {
+        QVERIFY(m_receivedFile > 0);
+        QVERIFY(QFileInfo::exists(ChatController::getInstance()->recordFilePath(m_receivedFile)));
+        NoDesktopOpener noOpener;
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTRY_VERIFY(rowPartShown(m_receivedFile, "fileOpen"));
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(m_receivedFile, "fileOpen")));
+        QTRY_VERIFY(itemShown(chatWindow(), "warningBar"));
+        QCOMPARE(itemText(chatWindow(), "warningText"), QString("文件打开失败，格式不支持或文件不存在!"));
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(m_receivedFile, "fileOpenFolder")));
+        QTRY_COMPARE(itemText(chatWindow(), "warningText"), QString("打开文件夹失败！"));
+        QVERIFY(itemShown(chatWindow(), "warningBar"));
+        screenshot(chatWindow(), "chatview-no-opener.png");
+
+        QQuickWindow *history = historyFrom("historyButton");
+        QVERIFY(history);
+        const auto closeHistory = qScopeGuard([history] { history->close(); });
+        // The newest page, its newest record last, scrolled into sight.
+        const QString row = QStringLiteral("record_%1").arg(m_receivedFile);
+        const auto shownLink = [history, row](const char *link) -> QQuickItem * {
+            QMetaObject::invokeMethod(windowItem(history, "historyList"), "positionViewAtEnd");
+            QQuickItem *record = windowItem(history, row);
+            QQuickItem *found = record ? findItem(record, link) : nullptr;
+            return found && found->isVisible() && EkTest::centreShown(history, found) ? found : nullptr;
+        };
+        for (const auto &asked : { std::pair { "fileOpen", "文件打开失败，格式不支持或文件不存在!" },
+                 std::pair { "fileOpenFolder", "打开文件夹失败！" } }) {
+            QQuickItem *linkItem = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (linkItem = shownLink(asked.first)) != nullptr; }, kWaitMs));
+            QVERIFY(EkTest::clickItem(history, linkItem));
+            QTRY_COMPARE(itemText(history, "noticeText"), QString(asked.second));
+            QVERIFY(itemShown(history, "noticeText"));
+        }
+        screenshot(history, "chatview-history-no-opener.png");
+        QTRY_VERIFY_WITH_TIMEOUT(!itemShown(chatWindow(), "warningBar"), kWaitMs);
+    }
+
+    // A file taken with "接收" a while after it came keeps the time it was sent at.
+    void acceptedFileKeepsItsSendTime()
+    {
+        const QJsonObject offer = offerFromBob("稍后接收.txt", 3000);
+        QVERIFY(!offer.isEmpty());
+        const QString uuid = QUuid(offer.value("uuid").toString()).toString();
+        int id = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((id = count("select id from msgrecord where msgid = ?", { uuid })) > 0, kWaitMs);
+        const auto storedTime = [id] {
+            QSqlQuery query(CDatabase::getInstance()->connection());
+            query.prepare("select datetime from msgrecord where id = ?");
+            query.addBindValue(id);
+            return query.exec() && query.next() ? query.value(0).toString() : QString();
+        };
+        const QString sentAt = storedTime();
+        const QDateTime sent = QDateTime::fromString(sentAt, Qt::ISODateWithMs);
+        QVERIFY2(sent.isValid(), qPrintable(sentAt));
+        // The user takes it a few seconds later.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > sent.addSecs(2), kWaitMs);
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "receiveLink") && windowItem(chatWindow(), "receiveLink")->isVisible(), kWaitMs);
+        click(chatWindow(), "receiveLink");
+        QTRY_COMPARE_WITH_TIMEOUT(rowText(id, "fileState"), QString("离线接收文件成功"), kWaitMs);
+        QCOMPARE(storedTime(), sentAt);
+        QVERIFY2(rowText(id, "recordTime").endsWith(sent.toString("hh:mm:ss")), qPrintable(rowText(id, "recordTime")));
+        screenshot(chatWindow(), "chatview-file-accepted-later.png");
     }
 
     // The menu of a picture that is here offers to open, copy and save it: "打开" shows it in the
@@ -1089,6 +1160,49 @@ private slots:
         QTest::keyClick(chat, Qt::Key_Return, Qt::KeyboardModifiers(sending));
         QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", first + "\n第二行" } })));
         QTRY_COMPARE(input->property("text").toString(), QString());
+    }
+
+    // Shift+Return, also with Ctrl, breaks the line whichever key sends: the first line never
+    // leaves alone, and the sending key then sends both lines as one message.
+    void shiftReturnBreaksTheLine_data()
+    {
+        QTest::addColumn<QString>("enterToSend");
+        QTest::addColumn<int>("sending");
+        QTest::addColumn<int>("breaking");
+        const int shift = int(Qt::ShiftModifier), ctrl = int(Qt::ControlModifier);
+        QTest::newRow("Return sends, Shift+Return") << "true" << 0 << shift;
+        QTest::newRow("Return sends, Shift+Ctrl+Return") << "true" << 0 << (shift | ctrl);
+        QTest::newRow("Ctrl+Return sends, Shift+Return") << "false" << ctrl << shift;
+        QTest::newRow("Ctrl+Return sends, Shift+Ctrl+Return") << "false" << ctrl << (shift | ctrl);
+    }
+
+    void shiftReturnBreaksTheLine()
+    {
+        QFETCH(QString, enterToSend);
+        QFETCH(int, sending);
+        QFETCH(int, breaking);
+        Utils::getInstance()->writeConfig("enterToSend", "chat", enterToSend);
+        const auto restore = qScopeGuard([] { Utils::getInstance()->writeConfig("enterToSend", "chat", "true"); });
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        const QString first = QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(EkTest::retypeText(chat, "chatInput", first, kWaitMs));
+        QQuickItem *input = windowItem(chat, "chatInput");
+        QTest::keyClick(chat, Qt::Key_Return, Qt::KeyboardModifiers(breaking));
+        QTRY_COMPARE(input->property("text").toString(), first + "\n");
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and send = 1 and content like ?",
+                     { first + "%" }),
+            0);
+        for (const char key : QByteArray("second"))
+            QTest::keyClick(chat, key);
+        QTRY_COMPARE(input->property("text").toString(), first + "\nsecond");
+        screenshot(chat, "chatview-shift-return.png");
+        QTest::keyClick(chat, Qt::Key_Return, Qt::KeyboardModifiers(sending));
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", first + "\nsecond" } })));
+        QTRY_COMPARE(input->property("text").toString(), QString());
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10002' and send = 1 and content like ?",
+                     { first + "%" }),
+            1);
     }
 
     // "消息记录": ten records a page, the newest page first, and a day narrows it.
@@ -1867,6 +1981,18 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         InputMenuSteps::hideWhenShotTogglesThroughTheMenu(group, kWaitMs);
+    }
+
+    // In the group-sending input too, Shift+Return breaks the line and sends nothing.
+    void groupShiftReturnBreaksTheLine()
+    {
+        QQuickWindow *group = openGroupSending();
+        QVERIFY(group);
+        QVERIFY(EkTest::retypeText(group, "groupInput", "group line", kWaitMs));
+        QTest::keyClick(group, Qt::Key_Return, Qt::ShiftModifier);
+        QTRY_COMPARE(windowItem(group, "groupInput")->property("text").toString(), QString("group line\n"));
+        QCOMPARE(count("select count(*) from msgrecord where content like 'group line%'"), 0);
+        windowItem(group, "groupInput")->setProperty("text", QString());
     }
 
     // Closing the window while files upload asks first; "取消" keeps it and its uploads, "确定"

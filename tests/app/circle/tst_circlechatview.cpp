@@ -518,10 +518,31 @@ private slots:
         input->setProperty("cursorPosition", 2);
         QTest::keyClick(view, Qt::Key_Return);
         QTRY_COMPARE(input->property("text").toString(), QStringLiteral("两行\n"));
+        // Shift with the sending key breaks the line too.
+        QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier);
+        QTRY_COMPARE(input->property("text").toString(), QStringLiteral("两行\n\n"));
         QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage("两行\n")));
+        QVERIFY(m_b.waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage("两行\n\n")));
         QTRY_COMPARE(input->property("text").toString(), QString());
         choose("enterSendsEntry", "true");
+    }
+
+    // "发送" and the arrow beside it stand on one line, of one height.
+    void sendButtonStandsBesideItsArrow()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(view);
+        const auto sceneRect = [view](const QString &name) {
+            QQuickItem *control = item(view, name);
+            return control ? control->mapRectToScene(QRectF(0, 0, control->width(), control->height())) : QRectF();
+        };
+        const QRectF send = sceneRect("circleSendButton");
+        const QRectF arrow = sceneRect("sendKeyButton");
+        QVERIFY(send.isValid() && arrow.isValid());
+        QCOMPARE(send.top(), arrow.top());
+        QCOMPARE(send.bottom(), arrow.bottom());
+        QCOMPARE(send.right(), arrow.left());
+        screenshot(view, "circle-send-buttons.png");
     }
 
     // The input box's and the capture button's menus do what their entries say.
@@ -1197,6 +1218,90 @@ private slots:
         QVERIFY(item(chatView(), "circleChatNotice")->isVisible());
         QCOMPARE(desktop.opened().size(), 2);
         screenshot(chatView(), "circle-file-folder-gone.png");
+    }
+
+    // A file taken with "接收" a while after it came keeps the time it was sent at: its row stays
+    // before the text sent after it, also in the stored record.
+    void acceptedFileKeepsItsSendTime()
+    {
+        const QString md5 = m_uploaded;
+        QCOMPARE(md5.size(), 32);
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, md5, 3, { "later.txt", "39KB", "2017-01-18", "txt" }) });
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 1, kWaitMs);
+        const auto recordOf = [] {
+            QSqlQuery query(CDatabase::getInstance()->connection());
+            query.prepare("select circlemsg.id, circlemsg.datetime from circlemsg join filemsg on filemsg.msgid = "
+                          "circlemsg.id and filemsg.category = 1 where filemsg.localname = 'later.txt'");
+            return query.exec() && query.next() ? qMakePair(query.value(0).toInt(), query.value(1).toString())
+                                                : qMakePair(0, QString());
+        };
+        QTRY_VERIFY(recordOf().first > 0);
+        const auto [id, sentAt] = recordOf();
+        const QDateTime sent = QDateTime::fromString(sentAt, Qt::ISODateWithMs);
+        QVERIFY2(sent.isValid(), qPrintable(sentAt));
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, "sent after the file") });
+        QTRY_VERIFY_WITH_TIMEOUT(modelRowWith("sent after the file") >= 0, kWaitMs);
+        // The user takes it a few seconds later.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > sent.addSecs(2), kWaitMs);
+        QQuickItem *receive = nullptr;
+        QTRY_VERIFY((receive = item(chatView(), "transReceive")) != nullptr && receive->isVisible());
+        click(chatView(), receive);
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where category = 1 and msgid = ?", { id }), 1, kWaitMs);
+        QTRY_COMPARE(circles()->getFileCount(m_circleId), 0);
+        QCOMPARE(recordOf().second, sentAt);
+        QQuickItem *header = nullptr;
+        QTRY_VERIFY((header = shownInRowOf("fileName", "later.txt", "rowHeader")) != nullptr);
+        // The file stays above the text sent after it.
+        QQuickItem *later = nullptr;
+        QTRY_VERIFY((later = shownInRowOf("bubbleText", "sent after the file", "rowHeader")) != nullptr);
+        QVERIFY(header->mapToScene(QPointF(0, 0)).y() < later->mapToScene(QPointF(0, 0)).y());
+        QVERIFY2(header->property("text").toString().endsWith(sent.toString("hh:mm:ss")),
+            qPrintable(header->property("text").toString()));
+        screenshot(chatView(), "circle-file-accepted-later.png");
+    }
+
+    // With no opener on the desktop, "打开" and "打开文件夹" of a received file say that it could not
+    // be opened, in the circle's window and in its "消息记录".
+    void openingWithoutADesktopOpenerSaysSo()
+    {
+        NoDesktopOpener noOpener;
+        QQuickWindow *view = chatView();
+        QVERIFY(view && EkTest::activateWindow(view, kWaitMs));
+        QQuickItem *folder = nullptr;
+        QTRY_VERIFY((folder = shownInRowOf("fileName", "later.txt", "fileOpenFolder")) != nullptr && folder->isVisible());
+        click(view, folder);
+        QTRY_COMPARE(EkTest::itemText(view, "circleChatNotice"), QString("打开文件夹失败！"));
+        QVERIFY(item(view, "circleChatNotice")->isVisible());
+        screenshot(view, "circle-no-opener.png");
+
+        click(view, "historyButton");
+        QQuickWindow *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = EkTest::shownWindow("circleHistoryView")) && history->isExposed(), kWaitMs);
+        const auto closeHistory = qScopeGuard([history] { history->close(); });
+        // The link of the history's row that shows the file.
+        const auto link = [history](const char *name) -> QQuickItem * {
+            QQuickItem *file = nullptr;
+            QList<QQuickItem *> pending { history->contentItem() };
+            while (!pending.isEmpty() && !file) {
+                QQuickItem *next = pending.takeFirst();
+                if (next->objectName() == "fileName" && next->property("text").toString().contains("later.txt"))
+                    file = next;
+                pending += next->childItems();
+            }
+            while (file && file->objectName() != "circleHistoryRow")
+                file = file->parentItem();
+            QQuickItem *found = file ? EkTest::findItem(file, name) : nullptr;
+            return found && found->isVisible() ? found : nullptr;
+        };
+        for (const auto &[name, text] : { std::pair { "fileOpen", "文件打开失败，格式不支持或文件不存在!" },
+                 std::pair { "fileOpenFolder", "打开文件夹失败！" } }) {
+            QMetaObject::invokeMethod(item(history, "historyList"), "positionViewAtEnd");
+            QTRY_VERIFY_WITH_TIMEOUT(link(name), kWaitMs);
+            click(history, link(name));
+            QTRY_COMPARE(EkTest::itemText(history, "noticeText"), QString(text));
+            QVERIFY(EkTest::itemShown(history, "noticeText"));
+        }
+        screenshot(history, "circle-history-no-opener.png");
     }
 
     // "另存为" onto a file that cannot be deleted leaves it, says so and starts nothing; once it can

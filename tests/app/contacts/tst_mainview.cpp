@@ -7,6 +7,7 @@
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
 #include "ekcardmsg.h"
+#include "ekenterprise.h"
 #include "ekqmlprogrammain.h"
 #include "entrypointsteps.h"
 #include "logincontroller.h"
@@ -30,6 +31,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QDataStream>
+#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -143,14 +145,17 @@ private:
             .convertToFormat(QImage::Format_ARGB32);
     }
 
-    // The picture the main view shows as the user's own, as stored; null while it is none.
-    static QImage ownPictureShown()
+    // The stored picture file an image shows; null while it shows none.
+    static QImage shownPicture(QQuickItem *image)
     {
-        const QUrl url(windowItem(qmlMainWindow(), "ownPicture")->property("source").toUrl());
+        const QUrl url(image ? image->property("source").toUrl() : QUrl());
         if (url.scheme() != "file")
             return QImage();
         return QImage(url.toLocalFile()).convertToFormat(QImage::Format_ARGB32);
     }
+
+    // The picture the main view shows as the user's own, as stored; null while it is none.
+    static QImage ownPictureShown() { return shownPicture(windowItem(qmlMainWindow(), "ownPicture")); }
 
     // What 李娜's client fetches of the user's picture after the service told it the user changed.
     QImage pictureLinaFetches()
@@ -374,17 +379,28 @@ private slots:
         typeSearch("");
     }
 
-    // "我的名片" before any card was stored: the directory's fields of the user.
+    // "我的名片" before any card was stored: the directory's fields of the user, his company among
+    // them, and the signature line he just wrote.
     void ownCardShowsTheDirectory()
     {
         QVERIFY(CardController::getInstance()->getCardInfo("", "10001").value("name").toString().isEmpty()
             || CardController::getInstance()->getCardInfo("", "10001").value("phone").toString().isEmpty());
+        QVERIFY(EkTest::activateWindow(qmlMainWindow(), kWaitMs));
+        click(qmlMainWindow(), "ownSigned");
+        QTRY_VERIFY(EkTest::itemShown(qmlMainWindow(), "signatureEditor"));
+        QVERIFY(EkTest::retypeText(qmlMainWindow(), "signatureEditor", "今天在上海", kWaitMs));
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(qmlMainWindow(), "mainNotice"), QString("更新签名成功！"), kWaitMs);
+
         click(qmlMainWindow(), "ownCardButton");
         QQuickItem *panel = windowItem(qmlMainWindow(), "ownCardPanel");
         QTRY_VERIFY(panel->isVisible());
         QStringList shown;
         QTRY_VERIFY((shown = EkTest::visibleTexts(qmlMainWindow(), "ownCardField")).contains("姓名：张伟"));
         QVERIFY2(shown.contains("电话：" + kPhone), qPrintable(shown.join(", ")));
+        QVERIFY2(shown.contains("公司：Ekvo 演示企业"), qPrintable(shown.join(", ")));
+        QVERIFY(EkTest::itemShown(qmlMainWindow(), "ownCardSigned"));
+        QCOMPARE(EkTest::itemText(qmlMainWindow(), "ownCardSigned"), QString("签名：今天在上海"));
         screenshot(qmlMainWindow(), "mainview-owncard-directory.png");
         click(qmlMainWindow(), "ownCardButton");
         QTRY_VERIFY(!panel->isVisible());
@@ -578,6 +594,41 @@ private slots:
         const QImage fetched = pictureLinaFetches();
         QCOMPARE(fetched.size(), shown.size());
         QCOMPARE(QColor(fetched.pixel(fetched.width() / 2, fetched.height() / 2)), QColor(Qt::red));
+    }
+
+    // 李娜 changes her picture on her client: the service tells this one, which fetches it anew,
+    // and her row of the organisation tab and her card show it.
+    void colleaguesChangedPictureShows()
+    {
+        QmlDoorSteps::showOrgTop();
+        QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = windowItem(qmlMainWindow(), "treeRow_" + kLina)) && row->isVisible(), kWaitMs);
+        QVERIFY(shownPicture(findItem(row, "rowPicture")) != builtInPicture(9));
+        QSignalSpy pushed(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::recvEmpSingle);
+        QFile file(":/qml/ekvo/components/images/userpic/userpic_9.png");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        EK_CALL(m_lina, "PeerPictures.editEmpPic",
+            { QJsonObject { { "getekid", kLina }, { "type", 0 }, { "packid", 9 } }, QString::fromLatin1(file.readAll().toBase64()) });
+        const QJsonObject stored = OrgSteps::firstObject(m_lina.waitForSignal("EkEnterprise.editEmpPicResult"));
+        QCOMPARE(stored.value("result").toInt(-1), 0);
+
+        // The change makes the tree anew: her row is opened again.
+        QTRY_VERIFY_WITH_TIMEOUT(!pushed.isEmpty(), kWaitMs);
+        QmlDoorSteps::showOrgTop();
+        if (!EkTest::itemShown(qmlMainWindow(), "treeRow_" + kLina))
+            QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(qmlMainWindow(), "treeRow_" + kLina), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownPicture(findItem(windowItem(qmlMainWindow(), "treeRow_" + kLina), "rowPicture")),
+            builtInPicture(9), kWaitMs);
+        screenshot(qmlMainWindow(), "mainview-colleague-picture.png");
+        QVERIFY(EkTest::clickItem(qmlMainWindow(), windowItem(qmlMainWindow(), "treeRow_" + kLina), Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("查看名片"));
+        QQuickWindow *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = EkTest::shownWindow("cardView")) && card->isExposed(), kWaitMs);
+        QTRY_COMPARE(shownPicture(windowItem(card, "cardPicture")), builtInPicture(9));
+        screenshot(card, "mainview-colleague-card-picture.png");
+        card->close();
     }
 
     // The phone-contact backup (2000 cards, every third with a second number) is stored, its

@@ -70,6 +70,26 @@ private slots:
         DataManager::getInstance()->setOrgId(m_org);
     }
 
+    // The service changed an employee: his row is marked for a new fetch, or made when none is
+    // stored yet; the views hear of each change and of each picture received.
+    void pushedChangeMarksTheRow()
+    {
+        QSignalSpy changed(controller(), &UserPicController::picturesChanged);
+        table()->storePic(m_org, "5005", "qrc:///kept.png");
+        controller()->markChanged(m_org, "5005");
+        controller()->markChanged(m_org, "6006");
+        QCOMPARE(stored("5005"), QString("qrc:///kept.png"));
+        QCOMPARE(version("5005"), 1);
+        QCOMPARE(stored("6006"), QString(""));
+        QCOMPARE(version("6006"), 1);
+        QCOMPARE(changed.size(), 2);
+        const int before = controller()->changes();
+        controller()->slot_onRecvEmpPic(answer("5005", 2, "7"));
+        QCOMPARE(version("5005"), 0);
+        QCOMPARE(controller()->changes(), before + 1);
+        QCOMPARE(changed.size(), 3);
+    }
+
     void ownPicture()
     {
         QCOMPARE(table()->getLoginUserPic(), QString(UserPicTableModel::DefaultPicUrl));

@@ -423,9 +423,8 @@ private slots:
         QVERIFY(!controller->openFileDir("file:///nonexistent/folder/x.txt"));
         QVERIFY(!controller->openFileDir());
         // The folder of a file gone is opened only while the folder is there.
-        QVERIFY(!controller->openFolderOf("file:///nonexistent/folder/x.txt"));
-        QVERIFY(!controller->openFolderOf("relative/x.txt"));
-        QVERIFY(!controller->openFolderOf(QString()));
+        for (const QString &gone : { QStringLiteral("file:///nonexistent/folder/x.txt"), QStringLiteral("relative/x.txt"), QString() })
+            QCOMPARE(controller->openFolderOf(gone), QString("文件夹不存在"));
     }
 };
 

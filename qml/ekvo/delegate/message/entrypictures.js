@@ -3,11 +3,14 @@
 
 var images = "qrc:/qml/ekvo/components/images/"
 
-// The colleague's own picture when the directory has one, else the default person.
+// The colleague's own picture when the directory has one, else the default person. A binding
+// that calls it looks again whenever a stored picture changed.
 function personPicture(ekid, orgid) {
     var fallback = images + "userpic/default-userpic-person.png"
     if (typeof userpiccontroller === "undefined" || !ekid || !orgid)
         return fallback
+    // Read so that the calling binding follows each change.
+    void userpiccontroller.changes
     var url = String(userpiccontroller.getUserPic(ekid, orgid))
     return url.indexOf(":") > 0 ? url : fallback
 }

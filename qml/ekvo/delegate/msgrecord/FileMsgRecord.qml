@@ -94,7 +94,7 @@ Column {
                 onClicked: {
                     // 2: the file could not be opened (1: the user chose not to run it).
                     if (chatcontroller.openRecordFile(bubble.record.recordId) === 2)
-                        chatcontroller.sysWarnDisplay(bubble.record.peer, "文件打开失败，格式不支持或文件不存在!")
+                        bubble.record.warn("文件打开失败，格式不支持或文件不存在!")
                 }
             }
         }
@@ -108,8 +108,11 @@ Column {
             MouseArea {
                 anchors.fill: parent
                 onClicked: {
-                    if (!messagelistcontroller.openFileDir(bubble.path) && !messagelistcontroller.openFolderOf(bubble.path))
-                        chatcontroller.sysWarnDisplay(bubble.record.peer, "文件夹不存在")
+                    if (messagelistcontroller.openFileDir(bubble.path))
+                        return
+                    var refusal = messagelistcontroller.openFolderOf(bubble.path)
+                    if (refusal !== "")
+                        bubble.record.warn(refusal)
                 }
             }
         }
@@ -134,7 +137,7 @@ Column {
                              "该文件不存在，无法进行此操作！"]
                 var result = chatcontroller.reSendFile(id, bubble.record.recordId, bubble.record.msgtype)
                 if (result !== 0)
-                    chatcontroller.sysWarnDisplay(bubble.record.peer, texts[result])
+                    bubble.record.warn(texts[result])
             }
         }
     }

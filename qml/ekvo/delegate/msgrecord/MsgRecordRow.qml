@@ -16,6 +16,10 @@ Item {
     property int msgstate: 0
     property int sign: 0
 
+    // Tells the user why an action on the record's bubble failed: the chat window of the peer shows
+    // it; a window of its own (消息记录) shows it there.
+    property var warn: function(text) { chatcontroller.sysWarnDisplay(peer, text) }
+
     signal resend(int id)
     signal timedOut(int id)
     signal readAsked(int id)
