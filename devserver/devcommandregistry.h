@@ -1,10 +1,14 @@
 #pragma once
 
 #include "devcommand.h"
+#include "devrequest.h"
+
+#include <QList>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 // Hands each received packet to the handler of its first byte.
 class DevCommandRegistry
@@ -18,10 +22,17 @@ public:
     void add(quint8 command, Handler handler);
 
     bool contains(quint8 command) const;
-    // False when no handler takes the request's byte.
-    bool dispatch(const DevRequest &request) const;
+    // False when no handler takes the request's byte. A request of a held command is kept.
+    bool dispatch(const DevRequest &request);
+
+    // Requests of a held command are kept unanswered; letting go handles the kept ones in
+    // order, those whose connection is still there. The number handled.
+    void hold(quint8 command) { m_held[command]; }
+    int letGo(quint8 command, const QList<DevSession *> &live);
+    bool held(quint8 command) const { return m_held.count(command) > 0; }
 
 private:
     std::map<quint8, Handler> m_handlers;
     std::map<quint8, std::unique_ptr<DevCommand>> m_commands;
+    std::map<quint8, std::vector<DevRequest>> m_held;
 };

@@ -89,6 +89,7 @@ void DevControl::registerCommands()
         return QJsonObject { { QStringLiteral("circleMembersRefused"), m_server.state().circles().membersRefused() } };
     });
     add(QStringLiteral("silence"), [this](const QString &a) { return setCommandSilent(a); });
+    add(QStringLiteral("hold"), [this](const QString &a) { return holdCommand(a); });
     add(QStringLiteral("org-silence"), [this](const QString &a) { return setOrgSubCommandSilent(a); });
     add(QStringLiteral("org-admin"), [this](const QString &a) { return setAdministrator(a); });
     add(QStringLiteral("catalogue"), [this](const QString &a) {
@@ -258,6 +259,22 @@ QJsonObject DevControl::setCommandSilent(const QString &arguments)
         return { { QStringLiteral("error"), QStringLiteral("usage: silence <command> on|off") } };
     m_server.state().setCommandSilent(command, on);
     return { { QStringLiteral("command"), command }, { QStringLiteral("silent"), m_server.state().commandSilent(command) } };
+}
+
+// "<command byte> on|off": that command's requests are kept unanswered, or answered now in order.
+QJsonObject DevControl::holdCommand(const QString &arguments)
+{
+    quint8 command = 0;
+    bool on = false;
+    if (!byteSwitch(arguments, command, on))
+        return { { QStringLiteral("error"), QStringLiteral("usage: hold <command> on|off") } };
+    DevCommandRegistry &commands = m_server.commands();
+    if (on) {
+        commands.hold(command);
+        return { { QStringLiteral("command"), command }, { QStringLiteral("held"), true } };
+    }
+    const int answered = commands.letGo(command, m_server.sessions());
+    return { { QStringLiteral("command"), command }, { QStringLiteral("held"), false }, { QStringLiteral("answered"), answered } };
 }
 
 // "<sub-command> on|off": the same for one sub-command of the organisation command.

@@ -25,6 +25,7 @@ private:
     void registerCommands();
     QJsonObject setHeartbeatMuted(bool muted, const QString &device = QString());
     QJsonObject setCommandSilent(const QString &arguments);
+    QJsonObject holdCommand(const QString &arguments);
     QJsonObject setOrgSubCommandSilent(const QString &arguments);
     QJsonObject setAdministrator(const QString &arguments);
     QJsonObject accounts() const;

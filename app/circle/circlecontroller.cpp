@@ -233,11 +233,9 @@ void CircleController::slot_onRecvCircleFinish()
 
 void CircleController::slot_onRecvEnCircleFinish()
 {
-    MessageListModel *unread = MessageListController::getInstance()->unReadModel();
-    if (unread && unread->rowCount() > 0) {
-        unread->getNoMessageName(1);
-        unread->refreshMessage(true);
-    }
+    // Both conversation lists, also when nothing is listed yet: a message that came before its
+    // circle is listed only now.
+    MessageListController::getInstance()->refreshModel();
     m_pEnCircleModel->refresh();
     m_pCircleModel->refresh();
 }

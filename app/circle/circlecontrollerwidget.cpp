@@ -138,11 +138,9 @@ void CircleControllerWidget::slot_onRecvCircleFinish()
 
 void CircleControllerWidget::slot_onRecvEnCircleFinish()
 {
-    MessageListModel *unread = MessageListController::getInstance()->unReadModel();
-    if (unread && unread->rowCount() > 0) {
-        unread->getNoMessageName(1);
-        unread->refreshMessage(true);
-    }
+    // Both conversation lists, also when nothing is listed yet: a message that came before its
+    // circle is listed only now.
+    MessageListController::getInstance()->refreshModel();
     m_pEnCircleModel->refresh();
 }
 

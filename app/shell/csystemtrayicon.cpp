@@ -90,6 +90,20 @@ CSystemTrayIcon::CSystemTrayIcon(const QIcon &icon, QObject *parent)
     connect(m_hoverTimer, &QTimer::timeout, this, &CSystemTrayIcon::slot_onHoverTimeout);
     connect(OnlineStatController::getInstance(), &OnlineStatController::recvOtherLoading, this,
         &CSystemTrayIcon::slot_onOtherLoading);
+    _followUnreadList();
+}
+
+// A conversation may be listed only after its message was stored (a circle message that came
+// before the circle itself): the blink starts once the unread list holds it.
+void CSystemTrayIcon::_followUnreadList()
+{
+    MessageListModel *unread = unreadModel();
+    const auto listed = [this] {
+        if (_logined() && !m_blinkTimer->isActive())
+            startGlitterIcon();
+    };
+    connect(unread, &QAbstractItemModel::rowsInserted, this, listed);
+    connect(unread, &QAbstractItemModel::modelReset, this, listed);
 }
 
 CSystemTrayIcon::~CSystemTrayIcon()

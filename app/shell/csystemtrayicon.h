@@ -89,6 +89,7 @@ public slots:
     void slot_onWebManage();
 
 private:
+    void _followUnreadList();
     static bool _widgetInterface();
     static bool _logined();
     // The place beside the tray that the pop-up's placement rules give, before it is kept on screen.

@@ -166,6 +166,7 @@ private slots:
     void joinRequestsGoThroughTheAdministrator();
     void leavingAndDissolvingReachTheMembers();
     void controlPushes();
+    void heldListsAreAnsweredWhenLetGo();
     void seededCircleIsListedToItsMembers();
 
 private:
@@ -591,6 +592,35 @@ void TestDevCircles::controlPushes()
     QCOMPARE(take(*alice, 22).toHex(), EkWireWriter().u8(22).u32(kAlice).u8(1).packet().toHex());
     QCOMPARE(control.execute(QStringLiteral("relogin %1").arg(kBob)).value(QStringLiteral("sent")).toInt(), 0);
     QVERIFY(control.execute(QStringLiteral("relogin nobody")).contains(QStringLiteral("error")));
+}
+
+// A held list is answered after what came meanwhile, once let go; a held request whose connection
+// closed is dropped.
+void TestDevCircles::heldListsAreAnsweredWhenLetGo()
+{
+    auto alice = loggedIn(kAlice);
+    auto bob = loggedIn(kBob);
+    QVERIFY(alice && bob);
+    DevControl control(*m_server);
+    QCOMPARE(control.execute(QStringLiteral("hold 93 on")).value(QStringLiteral("held")).toBool(), true);
+    alice->send(listCircles(1));
+    bob->send(listCircles(1));
+    QVERIFY(waitForLog(QStringLiteral("command 93 held")));
+    QTRY_COMPARE(m_log.filter(QStringLiteral("command 93 held")).size(), 2);
+    const int closedBefore = m_log.filter(QStringLiteral("closed session=")).size();
+    bob.reset();
+    QTRY_COMPARE(m_log.filter(QStringLiteral("closed session=")).size(), closedBefore + 1);
+    // Meanwhile a circle is made: the list answered afterwards holds it.
+    alice->send(createCircle(QStringLiteral("后来的群")));
+    take(*alice, 91);
+    for (const QByteArray &payload : qAsConst(alice->received))
+        QVERIFY(quint8(payload.at(0)) != 93);
+    const QJsonObject letGo = control.execute(QStringLiteral("hold 93 off"));
+    QCOMPARE(letGo.value(QStringLiteral("answered")).toInt(), 1);
+    QVERIFY(circlesOf(take(*alice, 93)).contains(QStringLiteral("后来的群")));
+    // Let go, the command answers at once again.
+    QVERIFY(listed(*alice, 1).contains(QStringLiteral("后来的群")));
+    QVERIFY(control.execute(QStringLiteral("hold 93")).contains(QStringLiteral("error")));
 }
 
 // A circle seeded for a test is the creator's, with its members, as if the creator's client had

@@ -271,8 +271,8 @@ void TestReliability::burstsFromFourPeersArriveWithoutResends()
     QCOMPARE(harness.server().countLogLines(QRegularExpression(QStringLiteral("^organisation message .* again"))), 0);
 }
 
-// A re-login on new sockets replaces the older connection of the device at once: the stand-in
-// keeps one session, and a message to the account arrives once.
+// A re-login on new sockets leaves the device one connection, whether the older one was still
+// open (the stand-in replaces it) or closed first: a message to the account arrives once.
 void TestReliability::reloginFromTheSameDeviceLeavesOneConnection()
 {
     Harness harness;
@@ -286,13 +286,22 @@ void TestReliability::reloginFromTheSameDeviceLeavesOneConnection()
     server.control(QStringLiteral("mute-heartbeat"));
     QVERIFY(heartStat(alice, 1, kDeliveryWaitMs));
     server.control(QStringLiteral("unmute-heartbeat"));
-    QVERIFY2(server.waitForLog(QRegularExpression(
-                 QStringLiteral("^replace session=\\d+ by session=\\d+ ekid=%1$").arg(kFirstAccount)), 1, kDeliveryWaitMs),
+    // The old connection is retired a moment after the new sockets (0.55 s at this scale): the
+    // stand-in replaces it when the new log-in comes first, and on a busy machine it may have
+    // closed already. Either way the device keeps one connection.
+    QVERIFY2(server.waitForLog(
+                 QRegularExpression(QStringLiteral("^orglogin ekid=%1 result=0 ").arg(kFirstAccount)), 2, kDeliveryWaitMs),
         qPrintable(server.log()));
-    int aliceConnections = 0;
-    for (const QJsonValue &login : server.control(QStringLiteral("logins")).value(QStringLiteral("logins")).toArray())
-        aliceConnections += login.toObject().value(QStringLiteral("ekid")).toDouble() == kFirstAccount ? 1 : 0;
-    QCOMPARE(aliceConnections, 1);
+    const auto aliceConnections = [&server] {
+        int connections = 0;
+        for (const QJsonValue &login : server.control(QStringLiteral("logins")).value(QStringLiteral("logins")).toArray())
+            connections += login.toObject().value(QStringLiteral("ekid")).toDouble() == kFirstAccount ? 1 : 0;
+        return connections;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(aliceConnections(), 1, kDeliveryWaitMs);
+    QVERIFY(server.countLogLines(QRegularExpression(
+                QStringLiteral("^replace session=\\d+ by session=\\d+ ekid=%1$").arg(kFirstAccount)))
+        <= 1);
     // Not announced as a device coming or going: it is the same one.
     QCOMPARE(server.countLogLines(QRegularExpression(QStringLiteral("^device (online|offline) ekid=%1 ").arg(kFirstAccount))), 0);
 

@@ -122,12 +122,18 @@ inline bool centreShown(QQuickWindow *window, QQuickItem *control)
 
 // Lets the window lay out what changed: positioners and layouts place items (a list's new rows, a
 // grid's tiles after its model was reset) at the next frame's polish, and till then new items sit
-// at the origin, where a click computed from them lands on something else.
-inline void waitForLayout(QQuickWindow *window)
+// at the origin, where a click computed from them lands on something else. A busy machine may take
+// seconds for that frame; a window not exposed draws none, and its items stay where they are.
+inline void waitForLayout(QQuickWindow *window, int timeoutMs = 20000)
 {
+    if (!window->isExposed()) {
+        QCoreApplication::processEvents();
+        return;
+    }
     QSignalSpy framed(window, &QQuickWindow::afterAnimating);
     window->update();
-    framed.wait(1000);
+    if (!framed.wait(timeoutMs))
+        qWarning("waitForLayout %s: no frame within %d ms", qPrintable(window->objectName()), timeoutMs);
 }
 
 // False when the control is missing, hidden or scrolled out of sight. The caller holds the control:

@@ -93,6 +93,8 @@ const QString kPassword = QStringLiteral("s3cret-seed");
 const quint32 kZhangWei = 10001;
 const QString kWangFang = QStringLiteral("10002");
 const int kWaitMs = 20000;
+// The circle list the program asks for when it is added to a circle.
+const int kCircleListCommand = 93;
 
 using namespace MainWindowSteps;
 
@@ -164,11 +166,17 @@ private:
                 ProgramSteps::count("select count(*) from msgrecord where content = '还没看的消息' and read = 0"), 1, kWaitMs);
             break;
         case 1: {
+            // The circle's first message comes before the circle list's answer, as it may on a
+            // busy link: the conversation is listed (and draws attention) only once the circle is.
+            QVERIFY(!m_harness.server().control(QStringLiteral("hold %1 on").arg(kCircleListCommand)).isEmpty());
             const QString circle = OrgSteps::createCircle(*m_wang, "王芳的群", { int(kZhangWei) });
             QVERIFY(!circle.isEmpty());
             EK_CALL(*m_wang, "EkCircle.sendCircleMsg",
                 { QJsonObject { { "circleid", circle.toInt() }, { "msgid", 901 }, { "uuid", QUuid::createUuid().toString() },
                     { "msg", "群里还没看的消息" }, { "type", 0 }, { "extraList", QJsonArray() } } });
+            QTRY_COMPARE_WITH_TIMEOUT(
+                ProgramSteps::count("select count(*) from circlemsg where msg = '群里还没看的消息' and read = 0"), 1, kWaitMs);
+            QVERIFY(!m_harness.server().control(QStringLiteral("hold %1 off").arg(kCircleListCommand)).isEmpty());
             break;
         }
         case 2: {

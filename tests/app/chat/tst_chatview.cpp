@@ -490,6 +490,7 @@ private slots:
     void lostConnectionAndResend()
     {
         DevServerProcess &server = m_harness.server();
+        const auto fastHeartbeat = ProgramSteps::timingsScaledTo(0.1);
         EKSDK_NAMESPACE::EkMessage *messages = EKSDK_NAMESPACE::EkMessage::getInstance();
         const auto restore = qScopeGuard([&server, messages] {
             messages->setIsAutoResend(true);
@@ -1815,6 +1816,7 @@ private slots:
         QVERIFY(chooseFilesForB(names, 1));
         const int listed = recordOfFile(names.first());
         DevServerProcess &server = m_harness.server();
+        const auto fastHeartbeat = ProgramSteps::timingsScaledTo(0.1);
         const auto restore = qScopeGuard([&server] { server.control("unmute-heartbeat"); });
         QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
         QTRY_COMPARE_WITH_TIMEOUT(count("select filestate from filemsg where category = 0 and msgid = ?", { listed }), 27, kWaitMs);

@@ -270,7 +270,7 @@ private slots:
         UpdateSite site;
         EkvoHome folder;
         folder.setConfig("Settings/updateAddress", site.address());
-        folder.setConfig("showwidget/model", widgetInterface);
+        folder.setConfig("model/showwidget", widgetInterface);
         const QByteArray testDisplay = qgetenv("DISPLAY");
         auto display = std::make_unique<EkTest::VirtualDisplay>();
         const bool displayStarted = display->start();
@@ -282,6 +282,12 @@ private slots:
         const QJsonObject started = folder.waitForEvent("started", pid, ekvo);
         QVERIFY2(!started.isEmpty(), qPrintable(output(ekvo)));
         QVERIFY2(!folder.waitFor([&](const QJsonObject &e) { return isShown(e, "myMessageBox") && pidOf(e) == pid; },
+                         StartMs, 0, ekvo)
+                      .isEmpty(),
+            qPrintable(output(ekvo)));
+        // The row runs the interface it names: its own log-in window came up.
+        const char *loginWindow = widgetInterface ? "loginWindow" : "loginView";
+        QVERIFY2(!folder.waitFor([&](const QJsonObject &e) { return isShown(e, loginWindow) && pidOf(e) == pid; },
                          StartMs, 0, ekvo)
                       .isEmpty(),
             qPrintable(output(ekvo)));
