@@ -97,6 +97,7 @@ inline void clickMainButton(const char *name)
 {
     auto *button = mainWindow()->findChild<EkImageButton *>(QLatin1String(name));
     QVERIFY2(button && button->isVisible(), name);
+    QVERIFY(EntryPointSteps::focusWindowOf(button));
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
@@ -200,8 +201,12 @@ inline bool branchArrowShows(const QModelIndex &index)
 // A right click on a row of a list or tree, as the mouse makes it: the view's context menu event.
 inline void rightClickRow(QAbstractItemView *view, const QModelIndex &index)
 {
-    view->scrollTo(index);
-    const QPoint at = view->visualRect(index).center();
+    // The wait for the focus lets the model change: the row is followed.
+    const QPersistentModelIndex row(index);
+    QVERIFY(EntryPointSteps::focusWindowOf(view));
+    QVERIFY2(row.isValid(), "the row went while the window took the focus");
+    view->scrollTo(row);
+    const QPoint at = view->visualRect(row).center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(view->viewport(), &rightClick);
 }
