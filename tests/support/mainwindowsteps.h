@@ -198,13 +198,39 @@ inline bool branchArrowShows(const QModelIndex &index)
     return false;
 }
 
+// The texts of a row and of its parents, the top first: what a person finds the row by again.
+inline QStringList rowTexts(QModelIndex index)
+{
+    QStringList texts;
+    for (; index.isValid(); index = index.parent())
+        texts.prepend(index.data(Qt::DisplayRole).toString());
+    return texts;
+}
+
+// The row of the model with those texts; invalid when it is not there.
+inline QModelIndex rowWithTexts(const QAbstractItemModel *model, const QStringList &texts)
+{
+    QModelIndex found;
+    for (const QString &text : texts) {
+        const QModelIndexList matches = model->match(model->index(0, 0, found), Qt::DisplayRole, text, 1,
+            Qt::MatchExactly);
+        if (matches.isEmpty())
+            return QModelIndex();
+        found = matches.first();
+    }
+    return found;
+}
+
 // A right click on a row of a list or tree, as the mouse makes it: the view's context menu event.
 inline void rightClickRow(QAbstractItemView *view, const QModelIndex &index)
 {
-    // The wait for the focus lets the model change: the row is followed.
-    const QPersistentModelIndex row(index);
+    // While the window takes the focus the model may be built again: the row is found again by its
+    // texts, as a person would.
+    QPersistentModelIndex row(index);
+    const QStringList texts = rowTexts(index);
     QVERIFY(EntryPointSteps::focusWindowOf(view));
-    QVERIFY2(row.isValid(), "the row went while the window took the focus");
+    if (!row.isValid())
+        QTRY_VERIFY2_WITH_TIMEOUT((row = rowWithTexts(view->model(), texts)).isValid(), qPrintable(texts.join('/')), 20000);
     view->scrollTo(row);
     const QPoint at = view->visualRect(row).center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
