@@ -235,8 +235,10 @@ private slots:
 
         // Downloaded into the folder chosen in the save dialog, byte for byte.
         const QString target = m_saved.filePath("下载的报告.pdf");
+        // Laid out before the dialog's answer is set: the answer waits in the event loop.
+        EkTest::waitForLayout(disk());
         QTimer::singleShot(0, this, [this] { EkTest::answerFileDialog(m_saved.path(), { "下载的报告.pdf" }, kWaitMs); });
-        QVERIFY(clickInRow("cloudFile_" + kReport, "cloudRowDownload"));
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFile_" + kReport, "cloudRowDownload")));
         QTRY_COMPARE_WITH_TIMEOUT(md5Of(target), md5, kWaitMs);
         QQuickWindow *records = waitForWindow("fileTransShareView");
         QVERIFY(records);
@@ -522,8 +524,9 @@ private slots:
 
         // A file of it comes back byte for byte.
         const QString target = m_saved.filePath("数据-回来.bin");
+        EkTest::waitForLayout(disk());
         QTimer::singleShot(0, this, [this] { EkTest::answerFileDialog(m_saved.path(), { "数据-回来.bin" }, kWaitMs); });
-        QVERIFY(clickInRow("cloudFile_数据.bin", "cloudRowDownload"));
+        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFile_数据.bin", "cloudRowDownload")));
         QTRY_COMPARE_WITH_TIMEOUT(md5Of(target), data, kWaitMs);
         enterFolder("空目录", "我的云盘/项目文档/子目录/空目录");
         QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
