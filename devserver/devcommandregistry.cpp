@@ -32,9 +32,11 @@ bool DevCommandRegistry::dispatch(const DevRequest &request)
         DevLog::write(QStringLiteral("command %1 unanswered (silence)").arg(request.command()));
         return true;
     }
-    const auto held = m_held.find(request.command());
+    const auto held = heldFor(request);
     if (held != m_held.end()) {
-        DevLog::write(QStringLiteral("command %1 held").arg(request.command()));
+        DevLog::write(held->first.second == AllSubCommands
+                ? QStringLiteral("command %1 held").arg(request.command())
+                : QStringLiteral("command %1/%2 held").arg(request.command()).arg(held->first.second));
         held->second.push_back(request);
         return true;
     }
@@ -42,9 +44,18 @@ bool DevCommandRegistry::dispatch(const DevRequest &request)
     return true;
 }
 
-int DevCommandRegistry::letGo(quint8 command, const QList<DevSession *> &live)
+std::map<DevCommandRegistry::HeldKey, std::vector<DevRequest>>::iterator DevCommandRegistry::heldFor(
+    const DevRequest &request)
 {
-    const auto held = m_held.find(command);
+    const auto whole = m_held.find({ request.command(), AllSubCommands });
+    if (whole != m_held.end() || request.payload().size() < 6)
+        return whole;
+    return m_held.find({ request.command(), quint8(request.payload().at(5)) });
+}
+
+int DevCommandRegistry::letGo(quint8 command, int subCommand, const QList<DevSession *> &live)
+{
+    const auto held = m_held.find({ command, subCommand });
     if (held == m_held.end())
         return 0;
     const std::vector<DevRequest> kept = std::move(held->second);

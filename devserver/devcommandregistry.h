@@ -25,14 +25,19 @@ public:
     // False when no handler takes the request's byte. A request of a held command is kept.
     bool dispatch(const DevRequest &request);
 
-    // Requests of a held command are kept unanswered; letting go handles the kept ones in
+    // Requests of a held command (or of one sub-command of it, the byte after the account:
+    // [command][account][sub-command]) are kept unanswered; letting go handles the kept ones in
     // order, those whose connection is still there. The number handled.
-    void hold(quint8 command) { m_held[command]; }
-    int letGo(quint8 command, const QList<DevSession *> &live);
-    bool held(quint8 command) const { return m_held.count(command) > 0; }
+    static constexpr int AllSubCommands = -1;
+    void hold(quint8 command, int subCommand = AllSubCommands) { m_held[{ command, subCommand }]; }
+    int letGo(quint8 command, int subCommand, const QList<DevSession *> &live);
 
 private:
+    using HeldKey = std::pair<quint8, int>;
+    // The key holding the request, or the end of m_held.
+    std::map<HeldKey, std::vector<DevRequest>>::iterator heldFor(const DevRequest &request);
+
     std::map<quint8, Handler> m_handlers;
     std::map<quint8, std::unique_ptr<DevCommand>> m_commands;
-    std::map<quint8, std::vector<DevRequest>> m_held;
+    std::map<HeldKey, std::vector<DevRequest>> m_held;
 };

@@ -261,20 +261,36 @@ QJsonObject DevControl::setCommandSilent(const QString &arguments)
     return { { QStringLiteral("command"), command }, { QStringLiteral("silent"), m_server.state().commandSilent(command) } };
 }
 
-// "<command byte> on|off": that command's requests are kept unanswered, or answered now in order.
+// "<command byte>[/<sub-command byte>] on|off": that command's requests (or those of one of its
+// sub-commands) are kept unanswered, or answered now in order.
 QJsonObject DevControl::holdCommand(const QString &arguments)
 {
+    const QJsonObject usage { { QStringLiteral("error"), QStringLiteral("usage: hold <command>[/<sub-command>] on|off") } };
+    const QString text = arguments.trimmed();
+    const int blank = text.indexOf(QLatin1Char(' '));
+    const QString which = text.left(blank);
+    const QStringList bytes = which.split(QLatin1Char('/'));
     quint8 command = 0;
     bool on = false;
-    if (!byteSwitch(arguments, command, on))
-        return { { QStringLiteral("error"), QStringLiteral("usage: hold <command> on|off") } };
-    DevCommandRegistry &commands = m_server.commands();
-    if (on) {
-        commands.hold(command);
-        return { { QStringLiteral("command"), command }, { QStringLiteral("held"), true } };
+    if (bytes.size() > 2 || !byteSwitch(bytes.first() + text.mid(blank), command, on))
+        return usage;
+    int subCommand = DevCommandRegistry::AllSubCommands;
+    if (bytes.size() == 2) {
+        quint8 sub = 0;
+        bool ignored = false;
+        if (!byteSwitch(bytes.at(1) + text.mid(blank), sub, ignored))
+            return usage;
+        subCommand = sub;
     }
-    const int answered = commands.letGo(command, m_server.sessions());
-    return { { QStringLiteral("command"), command }, { QStringLiteral("held"), false }, { QStringLiteral("answered"), answered } };
+    DevCommandRegistry &commands = m_server.commands();
+    QJsonObject answer { { QStringLiteral("command"), command }, { QStringLiteral("held"), on } };
+    if (subCommand != DevCommandRegistry::AllSubCommands)
+        answer.insert(QStringLiteral("subCommand"), subCommand);
+    if (on)
+        commands.hold(command, subCommand);
+    else
+        answer.insert(QStringLiteral("answered"), commands.letGo(command, subCommand, m_server.sessions()));
+    return answer;
 }
 
 // "<sub-command> on|off": the same for one sub-command of the organisation command.

@@ -4,9 +4,12 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ekenterprise.h"
+#include "ektimings.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
 #include "utils.h"
+
+#include <utility>
 
 using EKSDK_NAMESPACE::EkEnterprise;
 
@@ -15,6 +18,8 @@ const QString Group = QStringLiteral("password");
 // The service's initial password of new accounts, unless configured otherwise.
 const char InitialPassword[] = "907381";
 const int Administrator = 0;
+// How long the own change waits for the directory after a log-in.
+const int DirectoryWaitMs = 30000;
 } // namespace
 
 PassWordController::PassWordController(QObject *parent)
@@ -22,6 +27,10 @@ PassWordController::PassWordController(QObject *parent)
     , m_enterprise(EkEnterprise::getInstance())
 {
     connect(m_enterprise, &EkEnterprise::changePasswordResult, this, &PassWordController::changePassWordResult);
+    m_directoryWait.setSingleShot(true);
+    connect(&m_directoryWait, &QTimer::timeout, this, &PassWordController::_giveUpWaitingChange);
+    connect(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult, this,
+        &PassWordController::_sendWaitingChange);
 }
 
 PassWordController::~PassWordController() = default;
@@ -42,21 +51,65 @@ void PassWordController::changePassWord(QVariant variant)
         return;
     }
     if (request.value(QStringLiteral("userid")).toString().isEmpty()) {
-        CSqlTableModel *employees = CDatabase::getInstance()->getModel(QStringLiteral("emp"));
-        const QHash<int, QByteArray> names = employees ? employees->roleNames() : QHash<int, QByteArray>();
-        const int userIdRole = names.key("userid");
-        const QMap<int, QVariant> row = employees
-            ? employees->selectOneRow({}, { { names.key("loginekid"), DataManager::getInstance()->myselfText() },
-                { names.key("orgid"), request.value(QStringLiteral("orgid")).toString() },
-                { names.key("ekid"), request.value(QStringLiteral("ekid")).toString() } })
-            : QMap<int, QVariant>();
-        if (row.isEmpty()) {
-            emit changePassWordResult(QVariant());
+        const QString userId = storedUserId(request);
+        if (userId.isEmpty()) {
+            if (request.value(QStringLiteral("ekid")).toString() == DataManager::getInstance()->myselfText())
+                waitForDirectory(request);
+            else
+                emit changePassWordResult(QVariant());
             return;
         }
-        request.insert(QStringLiteral("userid"), row.value(userIdRole).toString());
+        request.insert(QStringLiteral("userid"), userId);
     }
     m_enterprise->changePassword(request);
+}
+
+QString PassWordController::storedUserId(const QVariantMap &request)
+{
+    CSqlTableModel *employees = CDatabase::getInstance()->getModel(QStringLiteral("emp"));
+    if (!employees)
+        return QString();
+    const QHash<int, QByteArray> names = employees->roleNames();
+    const QMap<int, QVariant> row = employees->selectOneRow({},
+        { { names.key("loginekid"), DataManager::getInstance()->myselfText() },
+            { names.key("orgid"), request.value(QStringLiteral("orgid")).toString() },
+            { names.key("ekid"), request.value(QStringLiteral("ekid")).toString() } });
+    return row.value(names.key("userid")).toString();
+}
+
+void PassWordController::waitForDirectory(const QVariantMap &request)
+{
+    m_waitingChange = request;
+    m_waitingOwner = DataManager::getInstance()->myselfText();
+    m_directoryWait.start(EKSDK_NAMESPACE::EkTimings::ms(DirectoryWaitMs));
+}
+
+void PassWordController::_sendWaitingChange()
+{
+    if (m_waitingChange.isEmpty())
+        return;
+    m_directoryWait.stop();
+    const QVariantMap request = std::exchange(m_waitingChange, {});
+    // Asked in another session, it is no longer this user's to send.
+    if (m_waitingOwner != DataManager::getInstance()->myselfText())
+        return;
+    const QString userId = storedUserId(request);
+    if (userId.isEmpty()) {
+        emit changePassWordResult(QVariant());
+        return;
+    }
+    QVariantMap complete = request;
+    complete.insert(QStringLiteral("userid"), userId);
+    m_enterprise->changePassword(complete);
+}
+
+void PassWordController::_giveUpWaitingChange()
+{
+    if (m_waitingChange.isEmpty())
+        return;
+    m_waitingChange.clear();
+    if (m_waitingOwner == DataManager::getInstance()->myselfText())
+        emit changePassWordResult(QVariant());
 }
 
 void PassWordController::changeAccountPassWord()

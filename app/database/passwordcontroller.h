@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 namespace EKSDK_NAMESPACE {
@@ -43,6 +44,16 @@ private:
     explicit PassWordController(QObject *parent = nullptr);
 
     bool mayChange(const QVariantMap &request) const;
+    // The user number of the request's account from the stored directory; empty when not stored.
+    static QString storedUserId(const QVariantMap &request);
+    // The own account's change waits for the directory, which may still be on its way just after
+    // the log-in; it goes out once loaded, or fails when the directory does not bring the row.
+    void waitForDirectory(const QVariantMap &request);
+    void _sendWaitingChange();
+    void _giveUpWaitingChange();
 
     EKSDK_NAMESPACE::EkEnterprise *m_enterprise;
+    QVariantMap m_waitingChange;
+    QString m_waitingOwner;
+    QTimer m_directoryWait;
 };

@@ -621,6 +621,15 @@ void TestDevCircles::heldListsAreAnsweredWhenLetGo()
     // Let go, the command answers at once again.
     QVERIFY(listed(*alice, 1).contains(QStringLiteral("后来的群")));
     QVERIFY(control.execute(QStringLiteral("hold 93")).contains(QStringLiteral("error")));
+
+    // One sub-command held (the byte after the account: here the list's kind), the others answer.
+    QCOMPARE(control.execute(QStringLiteral("hold 93/1 on")).value(QStringLiteral("subCommand")).toInt(), 1);
+    alice->send(listCircles(1));
+    QVERIFY(waitForLog(QStringLiteral("command 93/1 held")));
+    QVERIFY(listed(*alice, 0).contains(QStringLiteral("后来的群")));
+    QCOMPARE(control.execute(QStringLiteral("hold 93/1 off")).value(QStringLiteral("answered")).toInt(), 1);
+    QVERIFY(circlesOf(take(*alice, 93)).contains(QStringLiteral("后来的群")));
+    QVERIFY(control.execute(QStringLiteral("hold 93/x on")).contains(QStringLiteral("error")));
 }
 
 // A circle seeded for a test is the creator's, with its members, as if the creator's client had

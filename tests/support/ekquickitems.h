@@ -123,10 +123,12 @@ inline bool centreShown(QQuickWindow *window, QQuickItem *control)
 // Lets the window lay out what changed: positioners and layouts place items (a list's new rows, a
 // grid's tiles after its model was reset) at the next frame's polish, and till then new items sit
 // at the origin, where a click computed from them lands on something else. A busy machine may take
-// seconds for that frame; a window not exposed draws none, and its items stay where they are.
+// seconds for that frame, and for a window just shown to come on screen; a minimised window draws
+// nothing, and its items stay where they are.
 inline void waitForLayout(QQuickWindow *window, int timeoutMs = 20000)
 {
-    if (!window->isExposed()) {
+    if ((window->windowStates() & Qt::WindowMinimized) || !window->isVisible()
+        || !QTest::qWaitForWindowExposed(window, timeoutMs)) {
         QCoreApplication::processEvents();
         return;
     }

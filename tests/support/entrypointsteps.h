@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
@@ -87,23 +88,80 @@ inline QAction *menuEntry(QMenu *menu, const QString &text)
     return nullptr;
 }
 
-// Clicks the entry of a shown menu as a person does: the menu closes before the entry's action runs.
+// The X focus of a window that went away lands elsewhere a moment later, or nowhere: then the
+// application turns inactive, which closes every open menu. A menu pops up once the focus has
+// landed: on a shown window, or on none.
+inline bool focusSettled(int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([] {
+        const QWindow *focus = QGuiApplication::focusWindow();
+        return !focus || (focus->isVisible() && focus->isExposed());
+    }, timeoutMs);
+}
+
+// A click in a window gives it the focus, as the desktop does (Xvfb has no window manager to do
+// it); the window's menus pop up once it has the focus.
+inline bool focusWindowOf(QWidget *widget, int timeoutMs = 20000)
+{
+    QWidget *window = widget->window();
+    if (window->isActiveWindow())
+        return true;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window, timeoutMs);
+}
+
+// While it lives, names each window shown: a widget window shown while a menu is open closes the
+// menu, so a menu that closed before its click says what closed it.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    QString names() const { return m_names.join(QLatin1String(", ")); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()
+            && !qobject_cast<QMenu *>(watched))
+            m_names << QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ') + watched->objectName();
+        return false;
+    }
+
+private:
+    QStringList m_names;
+};
+
+// Clicks the entry of a shown menu as a person does, once the menu has the keyboard (the X server
+// grants it the grab); the menu closes before the entry's action runs. The pointer is not warped:
+// the X server's motion events of a warp come later, into whatever the test does next.
 inline bool clickMenuEntry(QMenu *menu, const QString &text)
 {
     QAction *action = menu ? menuEntry(menu, text) : nullptr;
-    // A menu closes (and is deleted) when something takes the focus from it.
+    ShownWindows shownMeanwhile;
+    // A menu closes (and is deleted) when a window shows or a click lands outside it.
     const QPointer<QMenu> shown(menu);
-    const auto exposed = [shown] { return shown && shown->windowHandle() && shown->windowHandle()->isExposed(); };
-    if (!action || !QTest::qWaitFor([&] { return !shown || exposed(); }, 20000) || !exposed())
+    const auto ready = [shown] {
+        return shown && shown->windowHandle() && shown->windowHandle()->isExposed()
+            && QApplication::activePopupWidget() == shown;
+    };
+    const auto closedMeanwhile = [&] {
+        qWarning("menu closed before %s was clicked; windows shown meanwhile: %s", qPrintable(text),
+            qPrintable(shownMeanwhile.names()));
         return false;
+    };
+    if (!action)
+        return false;
+    if (!QTest::qWaitFor([&] { return !shown || ready(); }, 20000) || !ready())
+        return closedMeanwhile();
     const QPoint at = menu->actionGeometry(action).center();
-    QTest::mouseMove(menu, at);
-    // The move may hand the focus elsewhere, which closes and deletes the menu.
+    QMouseEvent hover(QEvent::MouseMove, at, menu->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &hover);
     if (!shown)
-        return false;
+        return closedMeanwhile();
     QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
     if (!shown)
-        return false;
+        return closedMeanwhile();
     QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
     // The picked entry closes every menu. One still open (a second right click popped it up)
     // keeps the keyboard grab and the application's focus, and no window becomes active again.
@@ -153,6 +211,8 @@ inline bool closePoppedUpMenu(int timeoutMs = 20000)
 inline QMenu *popUpTrayMenu()
 {
     QMenu *menu = Core::getInstance()->getSystemTrayIcon()->trayMenu();
+    if (!focusSettled())
+        qWarning("the focus of a window that went away never landed");
     if (menu)
         menu->popup(QPoint(40, 40));
     return menu;

@@ -138,9 +138,7 @@ private:
         waitForLogIn(answers);
         QVERIFY(storedAccount(userid).autologin);
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
-        QTest::mouseClick(MainWindowSteps::mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
-        QVERIFY(EntryPointSteps::clickMenuEntry(
-            Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("设置")));
+        MainWindowSteps::clickSettingsMenuEntry(QStringLiteral("设置"));
         QTRY_VERIFY_WITH_TIMEOUT((settings = EkTest::shownWindow("settingView")) && settings->isExposed(), kWaitMs);
     }
 

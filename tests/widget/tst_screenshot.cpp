@@ -66,15 +66,25 @@ private:
         QCOMPARE(m_shot->state(), ScreenShotWidget::Idle);
     }
 
+    // A move with the left button held, handed to the tool as it comes: QTest's move warps the
+    // X pointer, whose motion events arrive later, mixed into the next steps on a busy machine.
+    void dragTo(const QPoint &at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, m_shot->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_shot, &move);
+    }
+
     // A left-button drag; painted at once unless told otherwise.
     void drag(const QPoint &from, const QPoint &to, bool paint = true)
     {
         QTest::mousePress(m_shot, Qt::LeftButton, Qt::NoModifier, from);
-        QTest::mouseMove(m_shot, (from + to) / 2);
-        QTest::mouseMove(m_shot, to);
+        dragTo((from + to) / 2);
+        dragTo(to);
         QTest::mouseRelease(m_shot, Qt::LeftButton, Qt::NoModifier, to);
+        // The tool paints the selection, as the window draws it: a repaint() of the window just
+        // shown does nothing until the X server has configured it.
         if (paint)
-            m_shot->repaint();
+            (void)m_shot->grab();
     }
 
     void screenshot(const QString &name)

@@ -199,8 +199,10 @@ private slots:
 
     void cleanup()
     {
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed()) {
+            m_bob.dumpLog();
             qInfo("%s", qPrintable(m_carol.log()));
+        }
     }
 
     void cleanupTestCase()

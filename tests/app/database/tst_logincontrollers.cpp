@@ -3,6 +3,7 @@
 #include "datamanager.h"
 #include "ekcontact.h"
 #include "ekglobal.h"
+#include "ektimings.h"
 #include "experiencecontroller.h"
 #include "ektestgui.h"
 #include "logincontroller.h"
@@ -10,6 +11,7 @@
 #include "passwordcontroller.h"
 #include "utils.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 // The log-in road's controllers for the QML views: the log-in form's checks and choices, password
@@ -147,9 +149,6 @@ private slots:
         QTest::newRow("member password, not an administrator")
             << QVariantMap { { "orgid", "81000001" }, { "ekid", "2002" }, { "userid", "u2002" }, { "edittype", 2 },
                    { "oldpassword", "" }, { "password", "newpass1" } };
-        QTest::newRow("own password, no employee row")
-            << QVariantMap { { "orgid", "81000001" }, { "ekid", "1001" }, { "edittype", 2 },
-                   { "oldpassword", "oldpass1" }, { "password", "newpass1" } };
     }
 
     void changeRefused()
@@ -159,6 +158,29 @@ private slots:
         password()->changePassWord(request);
         QCOMPARE(answered.size(), 1);
         QVERIFY(!answered.first().first().isValid());
+    }
+
+    // The own row comes with the directory, which may still be on its way after a log-in: the own
+    // change waits for the load instead of failing at once, and fails only when the loaded
+    // directory, or none in time, brings no row.
+    void ownChangeWaitsForTheDirectory()
+    {
+        const QVariantMap own { { "orgid", "81000001" }, { "ekid", "1001" }, { "edittype", 2 },
+            { "oldpassword", "oldpass1" }, { "password", "newpass1" } };
+        QSignalSpy answered(password(), &PassWordController::changePassWordResult);
+        password()->changePassWord(own);
+        QCOMPARE(answered.size(), 0);
+        OrgArchController::getInstance()->loadComplete();
+        QCOMPARE(answered.size(), 1);
+        QVERIFY(!answered.first().first().isValid());
+
+        const double scale = EKSDK_NAMESPACE::EkTimings::scale();
+        const auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
+        EKSDK_NAMESPACE::EkTimings::setScale(0.01);
+        password()->changePassWord(own);
+        QCOMPARE(answered.size(), 1);
+        QVERIFY(answered.wait(5000));
+        QVERIFY(!answered.last().first().isValid());
     }
 
     void noShowAgain()

@@ -75,6 +75,15 @@ private:
         return found ? EkTest::findItem(found, item) : nullptr;
     }
 
+    // Clicks an item of a listed row (the row itself when none is named) once the listing is laid
+    // out: the rows of a fresh answer sit at the origin till the next frame places them.
+    static bool clickInRow(const QString &rowName, const QString &item = QString(),
+        Qt::MouseButton button = Qt::LeftButton, bool twice = false)
+    {
+        EkTest::waitForLayout(disk());
+        return EkTest::clickItem(disk(), item.isEmpty() ? row(rowName) : inRow(rowName, item), button, twice);
+    }
+
     static QString notice() { return EkTest::itemText(disk(), "alertText"); }
 
     void openOwnDisk()
@@ -138,7 +147,7 @@ private:
     {
         QQuickItem *folder = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(folder = row("cloudFolder_" + name), kWaitMs);
-        QVERIFY(EkTest::clickItem(disk(), folder, Qt::LeftButton, true));
+        QVERIFY(clickInRow("cloudFolder_" + name, QString(), Qt::LeftButton, true));
         QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), path);
     }
 
@@ -229,6 +238,8 @@ private slots:
 
         // Downloaded into the folder chosen in the save dialog, byte for byte.
         const QString target = m_saved.filePath("下载的报告.pdf");
+        // Laid out before the dialog's answer is set: the answer waits in the event loop.
+        EkTest::waitForLayout(disk());
         QTimer::singleShot(0, this, [this] { EkTest::answerFileDialog(m_saved.path(), { "下载的报告.pdf" }, kWaitMs); });
         QVERIFY(EkTest::clickItem(disk(), inRow("cloudFile_" + kReport, "cloudRowDownload")));
         QTRY_COMPARE_WITH_TIMEOUT(md5Of(target), md5, kWaitMs);
@@ -238,7 +249,7 @@ private slots:
         screenshot(records, "clouddisk-download-records.png");
 
         // A double click opens it, downloaded into the temporary folder.
-        QVERIFY(EkTest::clickItem(disk(), row("cloudFile_" + kReport), Qt::LeftButton, true));
+        QVERIFY(clickInRow("cloudFile_" + kReport, QString(), Qt::LeftButton, true));
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop->opened().size(), 1, kWaitMs);
         QCOMPARE(md5Of(m_desktop->opened().first().toLocalFile()), md5);
         closeDisk();
@@ -313,7 +324,7 @@ private slots:
         QTRY_VERIFY(!row("cloudFolder_新建文件夹"));
 
         // In and out of it; an upload there stays there.
-        QVERIFY(EkTest::clickItem(disk(), row("cloudFolder_项目资料"), Qt::LeftButton, true));
+        QVERIFY(clickInRow("cloudFolder_项目资料", QString(), Qt::LeftButton, true));
         QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘/项目资料"));
         QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
         writeFile(m_files.filePath("a.txt"), 3000, 'a');
@@ -525,7 +536,7 @@ private slots:
 
         // Ticked and "下载": the folder comes down with its tree into the download folder.
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_项目文档"), kWaitMs);
-        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_项目文档", "cloudTick")));
+        QVERIFY(clickInRow("cloudFolder_项目文档", "cloudTick"));
         QVERIFY(inRow("cloudFolder_项目文档", "cloudTick")->property("checked").toBool());
         click(disk(), "cloudDownload");
         const QDir downloaded(Core::getInstance()->getDefaultDir() + "/项目文档");
@@ -537,7 +548,7 @@ private slots:
         QQuickWindow *downloads = waitForWindow("fileTransShareView");
         QVERIFY(downloads);
         screenshot(downloads, "clouddisk-folder-downloaded.png");
-        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_项目文档", "cloudTick")));
+        QVERIFY(clickInRow("cloudFolder_项目文档", "cloudTick"));
 
         enterFolder("项目文档", "我的云盘/项目文档");
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_计划.txt") && row("cloudFolder_子目录") && row("cloudFolder_附录"), kWaitMs);
@@ -553,6 +564,7 @@ private slots:
 
         // A file of it comes back byte for byte.
         const QString target = m_saved.filePath("数据-回来.bin");
+        EkTest::waitForLayout(disk());
         QTimer::singleShot(0, this, [this] { EkTest::answerFileDialog(m_saved.path(), { "数据-回来.bin" }, kWaitMs); });
         QVERIFY(EkTest::clickItem(disk(), inRow("cloudFile_数据.bin", "cloudRowDownload")));
         QTRY_COMPARE_WITH_TIMEOUT(md5Of(target), data, kWaitMs);
@@ -562,16 +574,16 @@ private slots:
         // An empty folder ticked and "下载": the user is told there is nothing in it.
         click(disk(), "cloudBack");
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_数据.bin") && row("cloudFolder_空目录"), kWaitMs);
-        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_空目录", "cloudTick")));
+        QVERIFY(clickInRow("cloudFolder_空目录", "cloudTick"));
         click(disk(), "cloudDownload");
         QTRY_COMPARE(notice(), QString("所选文件夹中没有文件"));
         screenshot(disk(), "clouddisk-empty-folder-download.png");
-        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_空目录", "cloudTick")));
+        QVERIFY(clickInRow("cloudFolder_空目录", "cloudTick"));
 
         // Ticked, "删除" and its question answered: the file and the empty folder are gone, also
         // for a new opening.
-        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFile_数据.bin", "cloudTick")));
-        QVERIFY(EkTest::clickItem(disk(), inRow("cloudFolder_空目录", "cloudTick")));
+        QVERIFY(clickInRow("cloudFile_数据.bin", "cloudTick"));
+        QVERIFY(clickInRow("cloudFolder_空目录", "cloudTick"));
         click(disk(), "cloudDelete");
         QTRY_VERIFY(EkTest::itemShown(disk(), "cloudConfirm"));
         QCOMPARE(EkTest::itemText(disk(), "messageDialogText"), QString("确定要删除选中的文件和文件夹吗？"));

@@ -259,7 +259,10 @@ private slots:
         screenshot(notepad, "notes-local.png");
         m_server.control("silence 122 off");
         QTRY_VERIFY_WITH_TIMEOUT(itemShown(notepad, "cloudMark"), kWaitMs);
-        QCOMPARE(m_server.countLogLines(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")), 2);
+        // The stand-in logs the upload after answering it.
+        const QRegularExpression stored("note ekid=10001 edit=0 msgid=\\d+ result=0");
+        QVERIFY(m_server.waitForLog(stored, 2));
+        QCOMPARE(m_server.countLogLines(stored), 2);
         QCOMPARE(listedElsewhere(caption), 0);
     }
 
