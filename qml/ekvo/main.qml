@@ -332,7 +332,10 @@ Item {
         orgCrmSearchView.requestActivate()
     }
 
-    function closeMainView() {
+    // The windows of the account that logs out, in both interfaces: none of them may act for it
+    // in the next account's session.
+    function closeAccountWindows() {
+        passwordPromptPending = false
         chatDoors.closeAll()
         if (circleWindows)
             circleWindows.closeAll()
@@ -340,19 +343,18 @@ Item {
             circleCreateView.close()
         if (circleAuthView)
             circleAuthView.close()
+        var made = [noteView, planView, scheduleView, notificationView, workalertview, orgcrmalertview,
+                    changePasswordWindow, settingWindow, groupTransView, orgCrmEditor, orgCrmSearchView]
+        for (var i = 0; i < made.length; ++i) {
+            if (made[i])
+                made[i].destroy()
+        }
+        noteView = planView = scheduleView = notificationView = workalertview = orgcrmalertview = null
+        changePasswordWindow = settingWindow = groupTransView = orgCrmEditor = orgCrmSearchView = null
+    }
+
+    function closeMainView() {
         notecontroller.stopTimer()
-        if (noteView)
-            noteView.destroy()
-        if (planView)
-            planView.destroy()
-        if (scheduleView)
-            scheduleView.destroy()
-        if (notificationView)
-            notificationView.destroy()
-        if (workalertview)
-            workalertview.destroy()
-        if (orgcrmalertview)
-            orgcrmalertview.destroy()
         contactlistcontroller.clearContactListModel()
         if (!mainView)
             return
@@ -552,6 +554,7 @@ Item {
             loginView.showMessage(reason)
         }
         function onLogout() {
+            root.closeAccountWindows()
             if (orgarchcontroller.getIsWidgetType())
                 return
             root.closeMainView()
