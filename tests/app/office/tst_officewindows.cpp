@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -596,6 +597,9 @@ private slots:
                                                                  << QStringList { "/clicked" };
         QTest::newRow("a window of another site on a click")
             << QString() << "window.open(other + '/button')" << QString() << QStringList { "/button", "/clicked" };
+        QTest::newRow("twenty windows of another site on one click")
+            << QString() << "for (var i = 0; i < 20; ++i) window.open(other + '/again' + i)" << QString()
+            << QStringList { "/again0", "/clicked" };
     }
 
     // A catalogue page (or a frame of another site in it) sends nothing to the desktop's browser by
@@ -638,12 +642,15 @@ private slots:
         QQuickItem *view = EkTest::windowItem(web, "webView");
         QVERIFY(view);
         const QPoint page = view->mapToScene(QPointF(0, 0)).toPoint();
-        if (!onClick.isEmpty())
-            QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(100, 40));
-        QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(200, 200));
         QList<QUrl> expected;
         for (const QString &path : browsed)
             expected << QUrl(QString("http://localhost:%1%2").arg(site.port()).arg(path));
+        if (!onClick.isEmpty()) {
+            // What the button's click hands on is in before the link is clicked.
+            QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(100, 40));
+            QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), expected.mid(0, expected.size() - 1), kWaitMs);
+        }
+        QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(200, 200));
         QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), expected, kWaitMs);
         // The page stays, shown: nothing it asked for replaced it or a notice.
         QVERIFY(!shown(web, "webProblem"));
@@ -651,6 +658,77 @@ private slots:
         for (const QString &path : { "/a", "/b", "/away", "/f1", "/clicked", "/button" })
             QVERIFY2(!site.asked.contains(path), qPrintable(site.asked.join(' ')));
         screenshot(web, QStringLiteral("office-web-only-on-a-click-%1.png").arg(row));
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+        manager->close();
+    }
+
+    // A catalogue entry for the page at path of the site, its web window opened from the
+    // application manager (left open in *manager); null when it did not open. The entry is
+    // withdrawn when the returned guard ends.
+    QQuickWindow *openWebEntry(const PageServer &site, const QString &path, const QString &caption, int id,
+        QQuickWindow **manager)
+    {
+        const QString added = QString(R"({"op":"add","id":%1,"caption":"%2","icon":"page%1","mode":1,"url":"%3"})")
+                                  .arg(id)
+                                  .arg(caption, QString("http://127.0.0.1:%1%2").arg(site.port()).arg(path));
+        if (m_server.control("catalogue " + added).value("catalogue").toString() != QLatin1String("add"))
+            return nullptr;
+        *manager = managerShowingWebApplication(caption);
+        if (!*manager)
+            return nullptr;
+        click(*manager, "appEntry_" + caption);
+        return waitForWindow("webAppView");
+    }
+
+    void withdrawWebEntry(int id)
+    {
+        m_server.control(QString(R"(catalogue {"op":"delete","id":%1})").arg(id));
+    }
+
+    // A page that asks confirm() over and over cannot hold its window: the question shows inside
+    // the window, and ✕ closes the window and ends the page's questions.
+    void pageQuestionsCannotHoldTheWindow()
+    {
+        PageServer site({ { "/confirms", { "问个不停", "while (true) confirm('继续吗？');", QString() } } });
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(71); });
+        QQuickWindow *manager = nullptr;
+        QPointer<QQuickWindow> web = openWebEntry(site, "/confirms", "问个不停", 71, &manager);
+        QVERIFY(web);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(web, "webDialog"), kWaitMs);
+        QCOMPARE(text(web, "webDialogText"), QString("继续吗？"));
+        QVERIFY(shown(web, "webDialogCancel"));
+        screenshot(web, "office-web-question.png");
+        click(web, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!web, kWaitMs);
+        QVERIFY(!window("webAppView"));
+        manager->close();
+    }
+
+    // A page raising alerts one after the other: "不再显示" with the first ends them, the page
+    // goes on at once; a prompt answered before takes what the user typed.
+    void pageDialogsStopWhenTheUserSaysSo()
+    {
+        const QString script = "var name = prompt('您的名字？', '张'); document.title = '你好' + name;"
+                               "for (var i = 0; i < 40; ++i) alert('第' + i + '次'); document.title = '完成' + name;";
+        PageServer site({ { "/alerts", { "提示不停", script, QString() } } });
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(72); });
+        QQuickWindow *manager = nullptr;
+        QQuickWindow *web = openWebEntry(site, "/alerts", "提示不停", 72, &manager);
+        QVERIFY(web);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(web, "webDialogInput"), kWaitMs);
+        QCOMPARE(text(web, "webDialogText"), QString("您的名字？"));
+        QCOMPARE(text(web, "webDialogInput"), QString("张"));
+        EkTest::windowItem(web, "webDialogInput")->setProperty("text", QStringLiteral("张伟"));
+        click(web, "webDialogOk");
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webDialogText"), QString("第0次"), kWaitMs);
+        QVERIFY(!shown(web, "webDialogCancel"));
+        screenshot(web, "office-web-alert.png");
+        click(web, "webDialogNoMore");
+        QTRY_VERIFY(property(web, "webDialogNoMore", "checked").toBool());
+        click(web, "webDialogOk");
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("完成张伟"), kWaitMs);
+        QVERIFY(!shown(web, "webDialog"));
         web->close();
         QTRY_VERIFY(!window("webAppView"));
         manager->close();
