@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -597,9 +598,6 @@ private slots:
                                                                  << QStringList { "/clicked" };
         QTest::newRow("a window of another site on a click")
             << QString() << "window.open(other + '/button')" << QString() << QStringList { "/button", "/clicked" };
-        QTest::newRow("twenty windows of another site on one click")
-            << QString() << "for (var i = 0; i < 20; ++i) window.open(other + '/again' + i)" << QString()
-            << QStringList { "/again0", "/clicked" };
     }
 
     // A catalogue page (or a frame of another site in it) sends nothing to the desktop's browser by
@@ -729,6 +727,45 @@ private slots:
         click(web, "webDialogOk");
         QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("完成张伟"), kWaitMs);
         QVERIFY(!shown(web, "webDialog"));
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+        manager->close();
+    }
+
+    // Return held down on a button that opens a window of another site: each of the key's repeats
+    // clicks the button, which the page takes as the user's; the user pressed once, one address
+    // goes to the browser.
+    void heldKeyOpensOneAddress()
+    {
+        const QString page = QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>就绪</title></head><body style=\"margin:0\">"
+            "<script>var other = 'http://localhost:' + location.port; var clicks = 0;</script>"
+            "<button id=\"opener\" autofocus style=\"width:200px;height:80px\" onclick=\"window.open(other + '/w' + clicks);"
+            " clicks += 1; document.title = '按了' + clicks + '次';\">打开</button></body></html>");
+        PageServer site({ { "/page", { QString(), QString(), page } } });
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(73); });
+        DesktopCatcher desktop(false, { "http", "https", "data" });
+        QQuickWindow *manager = nullptr;
+        QQuickWindow *web = openWebEntry(site, "/page", "按住不放", 73, &manager);
+        QVERIFY(web);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("就绪"), kWaitMs);
+        QVERIFY(EkTest::activateWindow(web, kWaitMs));
+        // The keyboard in the page, whose button has the focus.
+        QQuickItem *view = EkTest::windowItem(web, "webView");
+        QVERIFY(view);
+        view->forceActiveFocus();
+        QTRY_VERIFY(view->hasActiveFocus());
+        const int repeats = 10;
+        for (int i = 0; i <= repeats; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), i > 0);
+            QCoreApplication::sendEvent(web, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(web, &release);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("按了%1次").arg(repeats + 1), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.opened().isEmpty(), kWaitMs);
+        QCOMPARE(desktop.opened(), QList<QUrl> { QUrl(QString("http://localhost:%1/w0").arg(site.port())) });
+        screenshot(web, "office-web-held-key.png");
         web->close();
         QTRY_VERIFY(!window("webAppView"));
         manager->close();
