@@ -41,17 +41,23 @@ bool readJsonText(EkWireReader &reader, QByteArray *text, EkFileMessage::DecodeE
     return true;
 }
 
+// Whether the text at from begins with U+FEFF, as UTF-8 or escaped ("\\ufeff", any case).
+bool byteOrderMarkAt(const QByteArray &json, int from)
+{
+    const QByteArray start = json.mid(from, 6);
+    return start.startsWith("\xEF\xBB\xBF") || start.toLower() == "\\ufeff";
+}
+
 // Whether a key or text of the JSON begins with U+FEFF: Qt drops the mark, from a key too, which
 // then keeps its place among the others under its old name and is no longer found by value().
 bool textStartsWithByteOrderMark(const QByteArray &json)
 {
-    static const QByteArray mark("\xEF\xBB\xBF");
     bool inText = false;
     for (int i = 0; i < json.size(); ++i) {
         const char c = json.at(i);
         if (inText && c == '\\')
             ++i;
-        else if (c == '"' && !inText && QByteArray::fromRawData(json.constData() + i + 1, qMin(3, json.size() - i - 1)) == mark)
+        else if (c == '"' && !inText && byteOrderMarkAt(json, i + 1))
             return true;
         else if (c == '"')
             inText = !inText;

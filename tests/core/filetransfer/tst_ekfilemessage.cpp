@@ -139,6 +139,8 @@ void TestEkFileMessage::malformed_data()
         << payload("{\"qction\": 6, \"\xEF\xBB\xBF\": \"\", \"action\": 6}") << int(EkFileMessage::BadJson);
     QTest::newRow("a text beginning with a byte order mark")
         << payload("{\"action\": 6, \"remoteName\": \"\xEF\xBB\xBF" "a.txt\"}") << int(EkFileMessage::BadJson);
+    QTest::newRow("a key that is an escaped byte order mark")
+        << payload("{\"action\": 2, \"\\uFeFf\": 381e19, \"error\": -1e300}") << int(EkFileMessage::BadJson);
 }
 
 void TestEkFileMessage::malformed()
