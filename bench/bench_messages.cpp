@@ -107,6 +107,8 @@ bool ring(Harness &harness, int count, bool all, QTextStream &out)
         before << receivedCount(harness.peer(i));
     const QRegularExpression again(QStringLiteral("^organisation message .* again"));
     const int againBefore = harness.server().countLogLines(again);
+    const QRegularExpression replaced(QStringLiteral("^replace session="));
+    const int replacedBefore = harness.server().countLogLines(replaced);
     for (int i = 0; i < kRingPeers; ++i) {
         for (int step = 1; step <= receivers; ++step) {
             const double to = 10001 + (i + step) % kRingPeers;
@@ -138,7 +140,8 @@ bool ring(Harness &harness, int count, bool all, QTextStream &out)
         << ", receipts on (" << total << " messages), first send to last arrival: " << ms << " ms ("
         << qint64(total) * 1000 / ms << " messages/s), copies sent again: " << resent << " ("
         << perThousand(resent, total) << " per 1,000), handed on twice: " << duplicates << " ("
-        << perThousand(duplicates, total) << " per 1,000)" << Qt::endl;
+        << perThousand(duplicates, total) << " per 1,000), sessions replaced: "
+        << harness.server().countLogLines(replaced) - replacedBefore << Qt::endl;
     return true;
 }
 

@@ -118,8 +118,10 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
         return;
     pendingMessages.insert(keyOf(args.uuid), args);
     lastCopies.insert(keyOf(args.uuid), copy);
-    if (!resendTimer.isActive())
+    if (!resendTimer.isActive()) {
+        m_readSeenAtMs = -1;
         resendTimer.start();
+    }
 }
 
 void EkMessagePrivate::sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid)
@@ -155,6 +157,16 @@ void EkMessagePrivate::setIsAutoResend(bool on)
     resendTimer.stop();
 }
 
+void EkMessagePrivate::_noteReads(qint64 nowMs)
+{
+    const quint64 read = CTcpSocket::subPacketsRead();
+    if (read == m_readSeen && m_readSeenAtMs >= 0)
+        return;
+    m_readSeen = read;
+    m_readSeenAtMs = nowMs;
+    m_probed = false;
+}
+
 bool EkMessagePrivate::_mayBeLost(const LastCopy &copy)
 {
     return CTcpSocket::subConnectionsMade() != copy.connections || CTcpSocket::subPacketsRead() == copy.packetsRead;
@@ -188,6 +200,9 @@ void EkMessagePrivate::slot_onTimer()
     }
     const qint64 nowMs = m_clock.elapsed();
     const int wait = EkTimings::ms(EkTimings::MessageResend);
+    _noteReads(nowMs);
+    // A link silent for less than two waits may be a busy service: one copy tries it.
+    const bool longSilence = nowMs - m_readSeenAtMs >= 2 * wait;
     QList<EkMessageArgs> spent;
     for (auto entry = pendingMessages.begin(); entry != pendingMessages.end(); ++entry) {
         LastCopy &copy = lastCopies[entry.key()];
@@ -202,6 +217,11 @@ void EkMessagePrivate::slot_onTimer()
         if (entry->getTag() >= kMaxResends) {
             spent << *entry;
             continue;
+        }
+        if (CTcpSocket::subConnectionsMade() == copy.connections && !longSilence) {
+            if (m_probed)
+                continue;
+            m_probed = true;
         }
         entry->setTag(entry->getTag() + 1);
         sendMessage(*entry, false);

@@ -75,8 +75,11 @@ private:
 // passed since, it is resent (while its tag, the resend count, is below 3) or dropped with status
 // 6, but only when that copy may be lost: the sub connection it left on was replaced, or nothing
 // was read on the link since. While the link that took the copy is up and answering, the message
-// waits for its receipt. One message ends once: after status 6 nothing more is reported for it,
-// and a second service receipt is not reported. A message that arrives again (same sender and
+// waits for its receipt. A link that is up and has been silent for less than two resend intervals
+// may be a service busy with a burst, which writes nothing while it works through what it read:
+// one copy goes again to try it, the others wait until it answers or stays silent that long.
+// One message ends once: after status 6 nothing more is reported for it, and a second service
+// receipt is not reported. A message that arrives again (same sender and
 // uuid) is handed on again unless the program acknowledged it. The messages received and the own
 // ones that ended are remembered by the last kRemembered of each: the service passes on again
 // every message whose receipt it did not take, oldest first, so a memory shorter than that
@@ -133,7 +136,14 @@ private:
     void _forget(const QString &key);
     // Whether the copy may be lost: a new sub connection since it was queued, or nothing read.
     static bool _mayBeLost(const LastCopy &copy);
+    // Notes when the link last read something (or the checks began).
+    void _noteReads(qint64 nowMs);
     QElapsedTimer m_clock;
+    // Packets read on the link when the checks last saw a change, and when (-1: not yet looked);
+    // whether a copy went again to try the link since.
+    quint64 m_readSeen = 0;
+    qint64 m_readSeenAtMs = -1;
+    bool m_probed = false;
     // A received message: the count of sub connections made when it was last handed on, and
     // whether the program acknowledged it. A repeat of an acknowledged one is acknowledged again
     // and not handed on, since the service repeats a message whose acknowledgement it did not get;
