@@ -1,9 +1,11 @@
 // Chat messages from one client to another through the stand-in: a burst of 1,000, first send to
 // last arrival, beside one message alone (the round trip every message pays at least) measured in
 // the same run. Then four clients at once, each answering what it gets with its receipt, each
-// sending 6,000 to the next: messages per second, copies sent again and messages handed on twice
-// per message. The clients
-// are test peers (one library session per process).
+// sending 6,000 to the next, and then 6,000 to each of the three others: messages per second,
+// copies sent again and messages handed on twice per 1,000 messages. Last a backlog: one client
+// acknowledges 12,000 messages whose receipts the stand-in does not take, the connections drop and
+// the stand-in passes all of them on again: messages handed on twice. The clients are test peers
+// (one library session per process).
 #include "ektest.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -26,6 +28,7 @@ const int kAloneRounds = 20;
 const int kWaitMs = 120000;
 const int kRingPeers = 4;
 const int kRingBurst = 6000;
+const int kBacklog = 12000;
 const QStringList kUserNumbers
     = { QStringLiteral("zhangwei"), QStringLiteral("wangfang"), QStringLiteral("lina"), QStringLiteral("liuyang") };
 
@@ -78,34 +81,50 @@ bool allEnded(PeerProcess &sender, int count)
     return true;
 }
 
-// Each of the peers sends count messages to the next at once, receipts on; writes messages per
-// second (first send to last arrival) and the copies the stand-in got again per message.
-bool ring(Harness &harness, int count, QTextStream &out)
+QString perThousand(int part, int whole)
 {
+    return QString::number(1000.0 * part / qMax(1, whole), 'f', 1);
+}
+
+// Messages the peers' libraries handed on more than once, counting each repeat.
+int duplicatesAt(Harness &harness)
+{
+    int duplicates = 0;
+    for (int i = 0; i < kRingPeers; ++i)
+        duplicates += duplicatesAt(harness.peer(i));
+    return duplicates;
+}
+
+// Each of the peers sends count messages at once to the next, or to each of the others (all),
+// receipts on; writes messages per second (first send to last arrival), the copies the stand-in got
+// again and the messages handed on twice.
+bool ring(Harness &harness, int count, bool all, QTextStream &out)
+{
+    const int receivers = all ? kRingPeers - 1 : 1;
     QList<int> before;
-    int duplicatesBefore = 0;
-    for (int i = 0; i < kRingPeers; ++i) {
+    const int duplicatesBefore = duplicatesAt(harness);
+    for (int i = 0; i < kRingPeers; ++i)
         before << receivedCount(harness.peer(i));
-        duplicatesBefore += duplicatesAt(harness.peer(i));
-        if (!OrgSteps::callFails(harness.peer(i), QStringLiteral("PeerMessages.setAutoReceipt"), { true }).isEmpty())
-            return false;
-    }
     const QRegularExpression again(QStringLiteral("^organisation message .* again"));
     const int againBefore = harness.server().countLogLines(again);
+    const QRegularExpression replaced(QStringLiteral("^replace session="));
+    const int replacedBefore = harness.server().countLogLines(replaced);
     for (int i = 0; i < kRingPeers; ++i) {
-        const double next = 10001 + (i + 1) % kRingPeers;
-        if (!OrgSteps::callFails(harness.peer(i), QStringLiteral("PeerMessages.sendBurst"),
-                { next, count, QStringLiteral("ring %1").arg(i), 0 })
-                 .isEmpty())
-            return false;
+        for (int step = 1; step <= receivers; ++step) {
+            const double to = 10001 + (i + step) % kRingPeers;
+            if (!OrgSteps::callFails(harness.peer(i), QStringLiteral("PeerMessages.sendBurst"),
+                    { to, count, QStringLiteral("ring %1 to %2").arg(i).arg(to), 0 })
+                     .isEmpty())
+                return false;
+        }
     }
     double started = 0;
     double arrived = 0;
     for (int i = 0; i < kRingPeers; ++i) {
-        PeerProcess &receiver = harness.peer((i + 1) % kRingPeers);
-        const int expected = before.at((i + 1) % kRingPeers) + count;
+        PeerProcess &receiver = harness.peer(i);
+        const int expected = before.at(i) + receivers * count;
         if (!EkTest::waitUntil([&] { return receivedCount(receiver) >= expected; }, kWaitMs)
-            || !EkTest::waitUntil([&] { return allEnded(harness.peer(i), count); }, kWaitMs)) {
+            || !EkTest::waitUntil([&] { return allEnded(harness.peer(i), receivers * count); }, kWaitMs)) {
             out << "peer " << i << ": messages did not all arrive or end" << Qt::endl;
             return false;
         }
@@ -113,16 +132,62 @@ bool ring(Harness &harness, int count, QTextStream &out)
         started = i == 0 ? sentAt : qMin(started, sentAt);
         arrived = qMax(arrived, summaryOf(receiver).value(QStringLiteral("lastReceivedMs")).toDouble());
     }
-    const int total = kRingPeers * count;
+    const int total = kRingPeers * receivers * count;
     const qint64 ms = qMax<qint64>(1, qint64(arrived - started));
     const int resent = harness.server().countLogLines(again) - againBefore;
-    int duplicates = -duplicatesBefore;
-    for (int i = 0; i < kRingPeers; ++i)
-        duplicates += duplicatesAt(harness.peer(i));
-    out << kRingPeers << " peers x " << count << " messages, receipts on, first send to last arrival: " << ms << " ms ("
+    const int duplicates = duplicatesAt(harness) - duplicatesBefore;
+    out << kRingPeers << " peers x " << count << " messages to " << (all ? "each of the others" : "the next")
+        << ", receipts on (" << total << " messages), first send to last arrival: " << ms << " ms ("
         << qint64(total) * 1000 / ms << " messages/s), copies sent again: " << resent << " ("
-        << QString::number(double(resent) / total, 'f', 3) << " per message), handed on twice: " << duplicates
-        << " (" << QString::number(double(duplicates) / total, 'f', 3) << " per message)" << Qt::endl;
+        << perThousand(resent, total) << " per 1,000), handed on twice: " << duplicates << " ("
+        << perThousand(duplicates, total) << " per 1,000), sessions replaced: "
+        << harness.server().countLogLines(replaced) - replacedBefore << Qt::endl;
+    return true;
+}
+
+// The first peer sends count messages to the second, which acknowledges them while the stand-in
+// takes no receipt (org-silence 18); then every connection is dropped and the stand-in passes all
+// of them on again at the second peer's next log-in. Writes the messages handed on twice.
+bool backlog(Harness &harness, int count, QTextStream &out)
+{
+    PeerProcess &sender = harness.peer(0);
+    PeerProcess &receiver = harness.peer(1);
+    DevServerProcess &server = harness.server();
+    const int duplicatesBefore = duplicatesAt(harness);
+    const int before = receivedCount(receiver);
+    server.control(QStringLiteral("org-silence 18 on"));
+    const QRegularExpression again(QStringLiteral("^organisation message .* again"));
+    const int againBefore = server.countLogLines(again);
+    if (!OrgSteps::callFails(sender, QStringLiteral("PeerMessages.sendBurst"),
+            { double(kReceiver), count, QStringLiteral("backlog"), 0 })
+             .isEmpty()
+        || !EkTest::waitUntil([&] { return receivedCount(receiver) >= before + count; }, kWaitMs)
+        || !EkTest::waitUntil([&] { return allEnded(sender, count); }, kWaitMs)) {
+        out << "the backlog did not arrive" << Qt::endl;
+        return false;
+    }
+    const QRegularExpression logins(QStringLiteral("^orglogin ekid=1000[12] result=0"));
+    const int loginsBefore = server.countLogLines(logins);
+    server.control(QStringLiteral("drop"));
+    if (!server.waitForLog(logins, loginsBefore + 2, kWaitMs)) {
+        out << "the peers did not log in again" << Qt::endl;
+        return false;
+    }
+    // A message behind the backlog: once it is there, the backlog was read.
+    const int behind = receivedCount(receiver) + 1;
+    if (!OrgSteps::callFails(sender, QStringLiteral("PeerMessages.sendBurst"),
+            { double(kReceiver), 1, QStringLiteral("behind"), 0 })
+             .isEmpty()
+        || !EkTest::waitUntil([&] { return receivedCount(receiver) >= behind; }, kWaitMs)) {
+        out << "the message behind the backlog did not arrive" << Qt::endl;
+        return false;
+    }
+    server.control(QStringLiteral("org-silence 18 off"));
+    const int duplicates = duplicatesAt(harness) - duplicatesBefore;
+    const int resent = server.countLogLines(again) - againBefore;
+    out << count << " messages acknowledged, receipts lost, passed on again after a drop: handed on twice: "
+        << duplicates << " (" << perThousand(duplicates, count) << " per 1,000), copies sent again: " << resent
+        << Qt::endl;
     return true;
 }
 
@@ -153,6 +218,12 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // Every message is acknowledged: what the stand-in passes on again at a new connection is a
+    // repeat of a message the receiver has.
+    for (int i = 0; i < kRingPeers; ++i) {
+        if (!OrgSteps::callFails(harness.peer(i), QStringLiteral("PeerMessages.setAutoReceipt"), { true }).isEmpty())
+            return 1;
+    }
     PeerProcess &sender = harness.peer(0);
     PeerProcess &receiver = harness.peer(1);
 
@@ -172,8 +243,10 @@ int main(int argc, char *argv[])
         << QString::number(double(burstMs) / double(qMax<qint64>(1, median)), 'f', 1)
         << " times one message alone" << Qt::endl;
     out << "one packet per 50 ms send tick would need at least " << kBurst * 50 << " ms" << Qt::endl;
-    const int ringCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : kRingBurst;
-    if (!ring(harness, ringCount > 0 ? ringCount : kRingBurst, out))
+    const int argument = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : kRingBurst;
+    const int ringCount = argument > 0 ? argument : kRingBurst;
+    if (!ring(harness, ringCount, false, out) || !ring(harness, ringCount, true, out)
+        || !backlog(harness, kBacklog, out))
         return 1;
     harness.stop();
     return 0;

@@ -379,32 +379,34 @@ bool DevFileSession::readUploadChunk(const QByteArray &payload, UploadChunk *chu
         bool read = true;
         if (member.key == QLatin1String("action")) {
             which = Action;
-            read = !member.isText && member.number == ActionUploadData;
+            read = member.kind == EkFlatJsonReader::Number && member.number == ActionUploadData;
         } else if (member.key == QLatin1String("remoteName")) {
             which = RemoteName;
-            read = member.isText;
-            chunk->remoteName = member.text;
+            read = member.isText();
+            chunk->remoteName = member.string();
         } else if (member.key == QLatin1String("startPos")) {
             which = StartPos;
-            if (member.isText) {
+            if (member.isText()) {
                 read = EkFlatJsonReader::decimal(member.text, &chunk->startPos);
                 chunk->startPosValid = read;
-            } else {
+            } else if (member.kind == EkFlatJsonReader::Number) {
                 chunk->startPosValid = member.number >= 0;
                 chunk->startPos = chunk->startPosValid ? member.number : 0;
+            } else {
+                read = false;
             }
         } else if (member.key == QLatin1String("packageSize")) {
             which = PackageSize;
-            read = !member.isText;
+            read = member.kind == EkFlatJsonReader::Number;
             chunk->hasPackageSize = true;
             chunk->packageSize = inInt(member.number) ? int(member.number) : -1;
         } else if (member.key == QLatin1String("finish")) {
             which = Finish;
-            read = !member.isText;
+            read = member.kind == EkFlatJsonReader::Number;
             chunk->finish = inInt(member.number) ? int(member.number) : 1;
         } else if (member.key == QLatin1String("packid")) {
             which = PackId;
-            chunk->packId = !member.isText && inInt(member.number) ? int(member.number) : -1;
+            chunk->packId = member.kind == EkFlatJsonReader::Number && inInt(member.number) ? int(member.number) : -1;
         }
         if (!read || (seen & which))
             return false;

@@ -226,7 +226,8 @@ void ChatController::showFileTransView(QString strEkid, QUrl fileUrl, int fileTr
     rememberUploadFolder(path);
     const QFileInfo info(path);
     const bool folder = info.isDir();
-    const QString size = EkUtils::getFileSize(folder ? getDirSize(path) : info.size());
+    const MessageStore::FolderContents contents = folder ? MessageStore::folderContents(path) : MessageStore::FolderContents();
+    const QString size = EkUtils::getFileSize(folder ? contents.size : info.size());
     const QString created = createdText(info);
     const QUuid uuid = DataManager::getInstance()->createNewMsgId();
     const int id = addSendMsgRecord(QString(), strEkid, uuid, msgtype, 0, true, 0);
@@ -235,7 +236,9 @@ void ChatController::showFileTransView(QString strEkid, QUrl fileUrl, int fileTr
     m_pFiles->addFileMsg(
         info.fileName(), size, created, info.suffix(), urlText(path), id, 0, second, fileTranType, -1, 0);
     auto *row = new File(-1, id, true, urlText(path), info.fileName(), QString(), created, info.suffix(), size,
-        fileTranType, { { QStringLiteral("msgid"), uuid }, { QStringLiteral("second"), QString::number(second) } },
+        fileTranType,
+        { { QStringLiteral("msgid"), uuid }, { QStringLiteral("second"), QString::number(second) },
+            { L::LeftOutKey, L::leftOutText(contents.leftOut) } },
         QStringLiteral("0B"), L::connectingText(), QStringLiteral("0.0"), false, QString(), 0, -1);
     row->setItemType(folder);
     list->addFile(row);

@@ -586,7 +586,7 @@ void ChatController::changeOfflineFileTran(int msgId, QString ekid, bool send)
 
 qint64 ChatController::getDirSize(QString path)
 {
-    return MessageStore::folderSize(path);
+    return MessageStore::folderContents(path).size;
 }
 
 // ---- lost connection, peer off line ----

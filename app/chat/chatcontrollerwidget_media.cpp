@@ -123,7 +123,8 @@ int ChatControllerWidget::_showFileTransfer(const QString &ekid, const QList<QUr
             _rememberUploadFolder(path);
         }
         const bool dir = info.isDir();
-        const QString size = EkUtils::getFileSize(dir ? getDirSize(path) : info.size());
+        const MessageStore::FolderContents contents = dir ? MessageStore::folderContents(path) : MessageStore::FolderContents();
+        const QString size = EkUtils::getFileSize(dir ? contents.size : info.size());
         const int placeholder = list->createInitailMsgId();
         const QString uuid = DataManager::getInstance()->createNewMsgId().toString();
         uint transferId = 0;
@@ -139,7 +140,8 @@ int ChatControllerWidget::_showFileTransfer(const QString &ekid, const QList<QUr
             }
         }
         auto *row = new File(int(transferId), placeholder, true, QUrl::fromLocalFile(path).toString(), info.fileName(),
-            QString(), createdText(info), suffixOf(info.fileName()), size, type, QVariantMap(), QStringLiteral("0B"),
+            QString(), createdText(info), suffixOf(info.fileName()), size, type,
+            QVariantMap { { FileListModel::LeftOutKey, FileListModel::leftOutText(contents.leftOut) } }, QStringLiteral("0B"),
             _queuedSpeed(transferId), QStringLiteral("0.0"), false, uuid, 0, -1);
         row->setItemType(dir);
         list->addFile(row);
@@ -257,5 +259,5 @@ void ChatControllerWidget::_addDatabaseFileMessage(const QString &ekid, int row,
 
 qint64 ChatControllerWidget::getDirSize(QString path)
 {
-    return MessageStore::folderSize(path);
+    return MessageStore::folderContents(path).size;
 }

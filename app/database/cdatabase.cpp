@@ -55,6 +55,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTimer>
 
 namespace {
@@ -219,11 +220,18 @@ int CDatabase::refusalOfFile(const QString &file)
     int refusal = !QFileInfo(info.path()).isWritable() || (info.exists() && !info.isWritable())
         ? int(SqlConnections::ReadOnly)
         : int(SqlConnections::IoError);
+    const bool hadShm = QFileInfo::exists(file + QLatin1String("-shm"));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        // Read only: a damaged file is never written to.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // Read only: a damaged file is never written to. Without a WAL beside it, it is read as
+        // immutable, which makes no WAL or shared-memory file either.
+        if (QFileInfo::exists(file + QLatin1String("-wal"))) {
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        } else {
+            db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QLatin1String("?immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        }
         if (db.open()) {
             QSqlQuery query(db);
             if (!query.exec(QStringLiteral("PRAGMA quick_check(1)"))) {
@@ -236,6 +244,9 @@ int CDatabase::refusalOfFile(const QString &file)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    // The shared memory a read-only look beside a WAL made: nothing has the file open now.
+    if (!hadShm)
+        QFile::remove(file + QLatin1String("-shm"));
     return refusal;
 }
 

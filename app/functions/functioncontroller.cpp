@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -56,6 +57,7 @@ FunctionController::FunctionController(QObject *parent)
         &FunctionController::signal_homepagefunctionlistchanged);
     m_refreshTimer->setInterval(EKSDK_NAMESPACE::EkTimings::ms(RefreshIntervalMs));
     connect(m_refreshTimer, &QTimer::timeout, this, &FunctionController::slot_onTimeoutRefresh);
+    m_pressClock.start();
 }
 
 FunctionController::~FunctionController()
@@ -177,6 +179,49 @@ bool FunctionController::webStaysInWindow(const QStringList &entryAddresses, con
 bool FunctionController::openInBrowser(const QString &address) const
 {
     return DesktopOpener::openWeb(QUrl(address, QUrl::StrictMode));
+}
+
+namespace {
+// As long as a browser takes a press as the user's: a window a page opens later is its own.
+const qint64 kPressLastsMs = 5000;
+} // namespace
+
+void FunctionController::watchUserPresses(QObject *window)
+{
+    if (!window || m_userPresses.contains(window))
+        return;
+    m_userPresses.insert(window, {});
+    window->installEventFilter(this);
+    connect(window, &QObject::destroyed, this, [this, window] { m_userPresses.remove(window); });
+}
+
+bool FunctionController::takeUserPress(QObject *window)
+{
+    const auto found = m_userPresses.find(window);
+    if (found == m_userPresses.end())
+        return false;
+    QList<qint64> &presses = found.value();
+    const qint64 now = m_pressClock.elapsed();
+    while (!presses.isEmpty() && now - presses.first() > kPressLastsMs)
+        presses.removeFirst();
+    if (presses.isEmpty())
+        return false;
+    presses.removeFirst();
+    return true;
+}
+
+bool FunctionController::eventFilter(QObject *watched, QEvent *event)
+{
+    bool pressed = event->type() == QEvent::MouseButtonPress;
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // A key held down is one press.
+        pressed = !key->isAutoRepeat()
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
+    }
+    if (pressed && m_userPresses.contains(watched))
+        m_userPresses[watched].append(m_pressClock.elapsed());
+    return QObject::eventFilter(watched, event);
 }
 
 QString FunctionController::webStorageFolder() const

@@ -3,6 +3,9 @@
 #include "eksingleton.h"
 #include "runningtasks.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -76,6 +79,10 @@ public:
     Q_INVOKABLE QString webStorageFolder() const;
     // Around the making of a web page or profile (ShellStartup::webEngineStarting).
     Q_INVOKABLE void webEngineStarting(bool starting) const;
+    // The user's presses in a web window (a mouse button; Return, Enter, Space): each lets the page
+    // hand one address to the browser within 5 s. takeUserPress is true once for each such press.
+    Q_INVOKABLE void watchUserPresses(QObject *window);
+    Q_INVOKABLE bool takeUserPress(QObject *window);
 
     void setLoginUserNo(const QString &userNo);
     void getEnterpriseFuncIcon(const QString &jpgname);
@@ -108,6 +115,9 @@ public slots:
     void slot_onManageRecvEnterpriseFuncIcon();
     void slot_onTimeoutRefresh();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     explicit FunctionController(QObject *parent = nullptr);
 
@@ -129,4 +139,7 @@ private:
     int m_pendingMerges = 0;
     QString m_userNo;
     QTimer *m_refreshTimer;
+    // The times of the user's presses in each watched web window not yet taken.
+    QHash<QObject *, QList<qint64>> m_userPresses;
+    QElapsedTimer m_pressClock;
 };

@@ -247,6 +247,13 @@ QString FileListModel::queuedText()
     return QStringLiteral("传输队列中...");
 }
 
+const QString FileListModel::LeftOutKey = QStringLiteral("leftout");
+
+QString FileListModel::leftOutText(int count)
+{
+    return count > 0 ? QStringLiteral("未发送其中的 %1 个链接或特殊文件").arg(count) : QString();
+}
+
 QString FileListModel::connectingText()
 {
     return QStringLiteral("传输连接中...");

@@ -77,6 +77,9 @@ public:
     static QString progressText(quint64 transferred, quint64 total);
     // The speed column while a transfer waits for a slot, and while it connects.
     static QString queuedText();
+    // Under a folder's row in the send lists, kept in its extra map: what the folder leaves out.
+    static const QString LeftOutKey;
+    static QString leftOutText(int count);
     static QString connectingText();
     // A negative placeholder message id that no item was ever added with.
     int createInitailMsgId();

@@ -45,15 +45,19 @@ QString localPathOf(const QString &fileUrl)
     return url.isLocalFile() ? url.toLocalFile() : fileUrl;
 }
 
-qint64 folderSize(const QString &path)
+FolderContents folderContents(const QString &path)
 {
-    qint64 total = 0;
-    QDirIterator entries(path, QDir::Files, QDirIterator::Subdirectories);
+    FolderContents contents;
+    QDirIterator entries(path, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         entries.next();
-        total += entries.fileInfo().size();
+        const QFileInfo entry = entries.fileInfo();
+        if (entry.isSymLink() || !(entry.isFile() || entry.isDir()))
+            ++contents.leftOut;
+        else if (entry.isFile())
+            contents.size += entry.size();
     }
-    return total;
+    return contents;
 }
 
 } // namespace MessageStore

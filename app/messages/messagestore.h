@@ -21,7 +21,14 @@ MsgRecordTableModel *recordModel();
 EmpTableModel *empModel();
 // The local path of a file URL; a plain path stays as it is.
 QString localPathOf(const QString &fileUrl);
-// The sum of the sizes of the files in a folder and its subfolders.
-qint64 folderSize(const QString &path);
+// A folder as the library sends it: the sum of the sizes of the plain files in it and its
+// subfolders, and how many entries it leaves out (symbolic links, pipes, sockets, devices; hidden
+// entries are not counted, they are never sent).
+struct FolderContents
+{
+    qint64 size = 0;
+    int leftOut = 0;
+};
+FolderContents folderContents(const QString &path);
 
 } // namespace MessageStore

@@ -30,7 +30,8 @@ const QSet<QString> &runnableSuffixes()
         QStringLiteral("pyz"), QStringLiteral("msp"), QStringLiteral("html"), QStringLiteral("htm"),
         QStringLiteral("xhtml"), QStringLiteral("svg"), QStringLiteral("svgz"), QStringLiteral("flatpakrepo"),
         QStringLiteral("rpm"), QStringLiteral("snap"), QStringLiteral("mht"), QStringLiteral("mhtml"),
-        QStringLiteral("url") };
+        QStringLiteral("url"), QStringLiteral("flatpak"), QStringLiteral("xdgapp"), QStringLiteral("udeb"),
+        QStringLiteral("spm") };
     return suffixes;
 }
 
@@ -41,7 +42,7 @@ bool runnableKind(const QMimeType &type)
         "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi", "application/x-ms-shortcut",
         "application/x-java-archive", "application/java-archive", "text/x-python", "text/x-python3",
         "application/x-perl", "application/x-ruby", "application/x-php", "application/vnd.appimage",
-        "application/x-appimage", "application/x-java-jnlp-file", "application/vnd.flatpak.ref",
+        "application/x-appimage", "application/x-java-jnlp-file", "application/vnd.flatpak", "application/vnd.flatpak.ref",
         "application/vnd.debian.binary-package", "application/x-ms-patch", "text/html", "application/xhtml+xml",
         "image/svg+xml", "application/vnd.flatpak.repo", "application/x-rpm", "application/vnd.snap",
         "application/x-mimearchive", "application/x-mswinurl" };

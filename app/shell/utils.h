@@ -65,6 +65,8 @@ public:
     // text (which a received name loses anyway; older records may keep them), and isolated
     // (U+2068 ... U+2069) so that letters written right to left in it reorder nothing around it.
     Q_INVOKABLE QString shownFileName(const QString &name) const;
+    // A "/"-separated path of folder names, each shown as shownFileName shows a name.
+    Q_INVOKABLE QString shownPath(const QString &path) const;
     // A tooltip showing text exactly as it is: Qt renders a tooltip that looks like mark-up as
     // rich text, so text from a peer or the server goes in escaped, as one paragraph.
     static QString plainToolTip(const QString &text);

@@ -162,6 +162,14 @@ QString Utils::shownFileName(const QString &name) const
     return QChar(0x2068) + EKSDK_NAMESPACE::EkTransferPath::withoutBidiControls(name) + QChar(0x2069);
 }
 
+QString Utils::shownPath(const QString &path) const
+{
+    QStringList names = path.split(QLatin1Char('/'));
+    for (QString &name : names)
+        name = shownFileName(name);
+    return names.join(QLatin1Char('/'));
+}
+
 QString Utils::plainToolTip(const QString &text)
 {
     return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);

@@ -105,6 +105,17 @@ Rectangle {
                     color: "#888888"
                     text: (model.donesize || "0B") + "/" + (model.totalsize || "") + "  " + (model.speed || "")
                 }
+                // A folder's links and special files are not sent.
+                Text {
+                    objectName: "transLeftOut"
+                    width: parent.width
+                    visible: text !== ""
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: "#e05050"
+                    text: model.extra && model.extra.leftout ? String(model.extra.leftout) : ""
+                }
                 Row {
                     spacing: 10
                     Text {

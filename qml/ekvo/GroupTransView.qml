@@ -236,7 +236,7 @@ FramelessWindow {
         var name = content && content.localname || ""
         if (msgtype == 1)
             return "[语音]"
-        return (msgtype == 2 ? "[图片] " : "[文件] ") + name
+        return (msgtype == 2 ? "[图片] " : "[文件] ") + uitls.shownFileName(name)
     }
 
     // Files on the clipboard go as files, a picture as a picture; text pastes as text.

@@ -8,7 +8,10 @@ import "components"
 // the user clicks a link to it) with back, forward and reload, and "编辑" for its edit address
 // when it has one.
 // When the page cannot be shown (no web view on this computer, a failed load, an ended page
-// process) the window says so instead of staying blank.
+// process) the window says so instead of staying blank. A page's alert, confirm and prompt show
+// inside the window, not in a modal dialog of their own: ✕ closes the window whatever the page
+// asks, and "不再显示" answers the page's later dialogs at once (no, nothing typed). One press of
+// the user's in the page hands at most one address to the desktop's browser.
 FramelessWindow {
     id: webApp
 
@@ -21,6 +24,10 @@ FramelessWindow {
     // The account's web profile (cookies, local storage); null for the engine's own.
     property var profile: null
     readonly property var page: pageLoader.item
+    // The page's dialog shown ("" when none), and whether the user stopped its dialogs.
+    property string dialogKind: ""
+    property string dialogMessage: ""
+    property bool dialogsStopped: false
 
     objectName: "webAppView"
     title: caption
@@ -32,7 +39,30 @@ FramelessWindow {
 
     onBtnMinClicked: webApp.showMinimized()
     onBtnMaxClicked: webApp.visibility === Window.Maximized ? webApp.showNormal() : webApp.showMaximized()
-    onBtnCloseClicked: webApp.destroy()
+    onBtnCloseClicked: {
+        dialogsStopped = true
+        answerDialog(false)
+        webApp.visible = false
+        webApp.destroy()
+    }
+
+    function showDialog(kind, message, defaultText) {
+        if (dialogsStopped) {
+            page.answerDialog(false, "")
+            return
+        }
+        dialogMessage = message
+        dialogInput.text = defaultText
+        dialogKind = kind
+    }
+
+    function answerDialog(accepted) {
+        if (dialogNoMore.checked)
+            dialogsStopped = true
+        dialogKind = ""
+        if (page)
+            page.answerDialog(accepted, dialogInput.text)
+    }
 
     function load(address) {
         var refused = functioncontroller.webLoadProblem(address)
@@ -47,13 +77,15 @@ FramelessWindow {
 
     // A page's request for a new window: a page of the entry's own site loads here like any
     // address; one of another site goes to the desktop's browser when the user's click asked for
-    // it. Anything else (a page opening windows by itself, an address the browser does not take,
-    // a window with no address) is dropped and the page stays.
+    // it, the first one after the click only. Anything else (a page opening windows by itself or
+    // again after the click's one, an address the browser does not take, a window with no
+    // address) is dropped and the page stays.
     function follow(address, userInitiated) {
-        if (functioncontroller.webStaysInWindow(page.entryAddresses, address))
+        if (functioncontroller.webStaysInWindow(page.entryAddresses, address)) {
             load(address)
-        else if (userInitiated)
+        } else if (userInitiated && functioncontroller.takeUserPress(webApp)) {
             functioncontroller.openInBrowser(address)
+        }
     }
 
     Row {
@@ -108,6 +140,7 @@ FramelessWindow {
     // The page is made between the two calls (a Loader makes its item at once), the only time the
     // web engine may need its sandbox switch. It stays within the origins of its entry.
     Component.onCompleted: {
+        functioncontroller.watchUserPresses(webApp)
         var properties = { "entryAddresses": editurl !== "" ? [url, editurl] : [url] }
         if (profile)
             properties["profile"] = profile
@@ -119,6 +152,64 @@ FramelessWindow {
         target: webApp.page
         function onFailed(text) { webApp.problem = text }
         function onPageRequested(address, userInitiated) { webApp.follow(address, userInitiated) }
+        function onDialogRequested(kind, message, defaultText) { webApp.showDialog(kind, message, defaultText) }
+    }
+    // The page's dialog, over the page, which waits for the answer.
+    Rectangle {
+        objectName: "webDialog"
+        anchors.fill: pageLoader
+        visible: webApp.dialogKind !== ""
+        color: Qt.rgba(0, 0, 0, 0.35)
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 40, 420)
+            height: dialogColumn.implicitHeight + 32
+            radius: 4
+            color: "#ffffff"
+            Column {
+                id: dialogColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+                spacing: 10
+                Text {
+                    objectName: "webDialogText"
+                    width: parent.width
+                    text: webApp.dialogKind === "leave" ? "确定要离开此网页吗？" : webApp.dialogMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 12
+                    elide: Text.ElideRight
+                    font.pixelSize: 14
+                    color: "#333333"
+                }
+                TextField {
+                    id: dialogInput
+                    objectName: "webDialogInput"
+                    width: parent.width
+                    visible: webApp.dialogKind === "prompt"
+                }
+                CheckBox {
+                    id: dialogNoMore
+                    objectName: "webDialogNoMore"
+                    text: "不再显示此网页的对话框"
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+                    Button {
+                        objectName: "webDialogCancel"
+                        text: "取消"
+                        visible: webApp.dialogKind !== "alert"
+                        onClicked: webApp.answerDialog(false)
+                    }
+                    Button {
+                        objectName: "webDialogOk"
+                        text: "确定"
+                        onClicked: webApp.answerDialog(true)
+                    }
+                }
+            }
+        }
     }
     Text {
         objectName: "webProblem"

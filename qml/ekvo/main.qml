@@ -336,7 +336,10 @@ Item {
         orgCrmSearchView.requestActivate()
     }
 
-    function closeMainView() {
+    // The windows of the account that logs out, in both interfaces: none of them may act for it
+    // in the next account's session.
+    function closeAccountWindows() {
+        passwordPromptPending = false
         chatDoors.closeAll()
         if (circleWindows)
             circleWindows.closeAll()
@@ -344,19 +347,18 @@ Item {
             circleCreateView.close()
         if (circleAuthView)
             circleAuthView.close()
+        var made = [noteView, planView, scheduleView, notificationView, workalertview, orgcrmalertview,
+                    changePasswordWindow, settingWindow, groupTransView, orgCrmEditor, orgCrmSearchView]
+        for (var i = 0; i < made.length; ++i) {
+            if (made[i])
+                made[i].destroy()
+        }
+        noteView = planView = scheduleView = notificationView = workalertview = orgcrmalertview = null
+        changePasswordWindow = settingWindow = groupTransView = orgCrmEditor = orgCrmSearchView = null
+    }
+
+    function closeMainView() {
         notecontroller.stopTimer()
-        if (noteView)
-            noteView.destroy()
-        if (planView)
-            planView.destroy()
-        if (scheduleView)
-            scheduleView.destroy()
-        if (notificationView)
-            notificationView.destroy()
-        if (workalertview)
-            workalertview.destroy()
-        if (orgcrmalertview)
-            orgcrmalertview.destroy()
         contactlistcontroller.clearContactListModel()
         if (!mainView)
             return
@@ -558,6 +560,7 @@ Item {
             loginView.showMessage(reason)
         }
         function onLogout() {
+            root.closeAccountWindows()
             if (orgarchcontroller.getIsWidgetType())
                 return
             root.closeMainView()

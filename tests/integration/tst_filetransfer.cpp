@@ -594,6 +594,11 @@ void TestFileTransfer::folderArrivesWhole()
     EK_CALL(alice, "peer.writeFile", { QStringLiteral("tree/nested/inner/deep.bin"), 100000, 6 });
     EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/empty") });
     EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/nested/inner/void") });
+    // Links out of the folder, to a key and to a folder of Alice's: neither is read nor sent.
+    EK_CALL(alice, "peer.writeFile", { QStringLiteral(".ssh/id_rsa"), 3000, 7 });
+    EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/report") });
+    EK_CALL(alice, "peer.makeLink", { alice.home() + QStringLiteral("/.ssh/id_rsa"), QStringLiteral("tree/report/data.txt") });
+    EK_CALL(alice, "peer.makeLink", { alice.home() + QStringLiteral("/.ssh"), QStringLiteral("tree/keys") });
     const QString cid = newCid();
 
     const int sending = upload(alice, alice.home() + QStringLiteral("/tree"), QString(), cid, kOnlineRelayed);
@@ -612,10 +617,15 @@ void TestFileTransfer::folderArrivesWhole()
     QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
     QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
     // Every file with its bytes, every folder (the empty ones too), and nothing else: no
-    // settings file, no partial file.
-    const QJsonArray original = resultOf(alice, QStringLiteral("peer.tree"), { QStringLiteral("tree") }).toArray();
+    // settings file, no partial file, nothing the links lead to.
+    QJsonArray original;
+    for (const QJsonValue &entry : resultOf(alice, QStringLiteral("peer.tree"), { QStringLiteral("tree") }).toArray()) {
+        const QString path = entry.toObject().value(QStringLiteral("path")).toString();
+        if (path != QLatin1String("report/data.txt") && !path.startsWith(QLatin1String("keys")))
+            original.append(entry);
+    }
     const QJsonArray copy = resultOf(bob, QStringLiteral("peer.tree"), { target }).toArray();
-    QCOMPARE(original.size(), 8);
+    QCOMPARE(original.size(), 9);
     QVERIFY2(copy == original, QJsonDocument(copy).toJson().constData());
 }
 

@@ -483,7 +483,12 @@ void TestPooledTransfer::onlineFolderArrivesWhole()
         EK_CALL(alice, "peer.writeFile", { QStringLiteral("tree/nested/inner/deep.bin"), 100000, 6 });
         EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/nested/inner/void") });
         EK_CALL(bob, "peer.writeFile", { QStringLiteral("in/tree/a.txt"), 1000, 4 });
-        entries = 8;
+        // Links out of the folder, to a key and to a folder of Alice's: neither is read nor sent.
+        EK_CALL(alice, "peer.writeFile", { QStringLiteral(".ssh/id_rsa"), 3000, 7 });
+        EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/report") });
+        EK_CALL(alice, "peer.makeLink", { alice.home() + QStringLiteral("/.ssh/id_rsa"), QStringLiteral("tree/report/data.txt") });
+        EK_CALL(alice, "peer.makeLink", { alice.home() + QStringLiteral("/.ssh"), QStringLiteral("tree/keys") });
+        entries = 9;
     }
     EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
     const QString target = bob.home() + QStringLiteral("/in/tree");
@@ -501,8 +506,14 @@ void TestPooledTransfer::onlineFolderArrivesWhole()
     QCOMPARE(resultOf(received.last()), 24);
     QCOMPARE(resultOf(sent.last()), 24);
     QCOMPARE(received.last().value(QStringLiteral("eFileType")).toInt(), 2);
-    // Every file with its bytes, every folder, and nothing else: no marker, no interim file.
-    const QJsonArray original = treeOf(alice, QStringLiteral("tree"));
+    // Every file with its bytes, every folder, and nothing else: no marker, no interim file, nothing
+    // the links lead to.
+    QJsonArray original;
+    for (const QJsonValue &entry : treeOf(alice, QStringLiteral("tree"))) {
+        const QString path = entry.toObject().value(QStringLiteral("path")).toString();
+        if (path != QLatin1String("report/data.txt") && !path.startsWith(QLatin1String("keys")))
+            original.append(entry);
+    }
     const QJsonArray copy = treeOf(bob, target);
     QCOMPARE(original.size(), entries);
     QVERIFY2(copy == original, QJsonDocument(copy).toJson().constData());

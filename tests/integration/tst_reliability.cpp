@@ -162,6 +162,7 @@ private slots:
     void largeBurstsWithReceiptsEndWithoutResends();
     void frameThatNeverCompletesIsDroppedAndTheLinkMadeAnew();
     void repeatBeforeTheReceiptIsHandedOnOnce();
+    void backlogPassedOnAgainIsHandedOnOnce();
 };
 
 void TestReliability::messagesCrossAFaultExactlyOnce_data()
@@ -465,6 +466,42 @@ void TestReliability::repeatBeforeTheReceiptIsHandedOnOnce()
     QCOMPARE(texts(), (QJsonArray { QStringLiteral("first 1"), QStringLiteral("behind 1") }));
     for (const QJsonValue &arrivals : summaryOf(bob).value(QStringLiteral("received")).toObject())
         QCOMPARE(arrivals.toInt(), 1);
+}
+
+// The receiver acknowledges 12,000 messages, more than the library once remembered, and the
+// service loses every receipt (as a server that took them and never confirmed them): when the
+// connection goes, the service passes all of them on again, oldest first. Each is handed on once;
+// a message sent behind them shows they were read.
+void TestReliability::backlogPassedOnAgainIsHandedOnOnce()
+{
+    const int count = 12000;
+    Harness harness;
+    const QString failure = startSignedIn(harness, { kFaultScale, kFaultScale });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    DevServerProcess &server = harness.server();
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    QVERIFY(server.control(QStringLiteral("org-silence 18 on")).value(QStringLiteral("error")).toString().isEmpty());
+    EK_CALL(bob, "PeerMessages.setAutoReceipt", { true });
+    EK_CALL(alice, "PeerMessages.sendBurst", { double(kFirstAccount + 1), count, QStringLiteral("backlog"), 0 });
+    int passedOn = 0;
+    QVERIFY2(waitForStatusOfAll(alice, kPassedOn, count, &passedOn), qPrintable(QString::number(passedOn)));
+    const auto receivedAtBob = [&bob] {
+        return bob.invoke(QStringLiteral("PeerMessages.tally"), { 0 }, kDeliveryWaitMs).result.toObject().value(QStringLiteral("received")).toInt();
+    };
+    QVERIFY(EkTest::waitUntil([&] { return receivedAtBob() == count; }, kDeliveryWaitMs));
+
+    QVERIFY(server.control(QStringLiteral("drop")).value(QStringLiteral("dropped")).toInt() >= 2);
+    QVERIFY(server.waitForLog(QRegularExpression(QStringLiteral("^unconfirmed=%1 of session=\\d+ passed on again").arg(count))));
+    // Both logged in again; the backlog went to Bob with his log-in's answer.
+    for (const quint32 ekid : { kFirstAccount, kFirstAccount + 1 })
+        QVERIFY(server.waitForLog(QRegularExpression(QStringLiteral("^orglogin ekid=%1 result=0").arg(ekid)), 2, kDeliveryWaitMs));
+    EK_CALL(alice, "PeerMessages.sendBurst", { double(kFirstAccount + 1), 1, QStringLiteral("behind"), 0 });
+    QVERIFY(EkTest::waitUntil([&] { return receivedAtBob() == count + 1; }, kDeliveryWaitMs));
+    int twice = 0;
+    for (const QJsonValue &arrivals : summaryOf(bob).value(QStringLiteral("received")).toObject())
+        twice += arrivals.toInt() - 1;
+    QCOMPARE(twice, 0);
 }
 
 EK_TEST_GUILESS_MAIN(TestReliability)

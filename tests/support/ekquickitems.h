@@ -46,6 +46,19 @@ inline QQuickWindow *shownWindow(const QString &name)
     return nullptr;
 }
 
+// The object names of the visible top-level windows, sorted (a widget's window: its widget's
+// name and "Window", or its class name, "Class" and "Window").
+inline QStringList shownWindowNames()
+{
+    QStringList names;
+    for (QWindow *top : QGuiApplication::topLevelWindows()) {
+        if (top->isVisible())
+            names << top->objectName();
+    }
+    names.sort();
+    return names;
+}
+
 // The text property of a named item; empty when there is none.
 // Empty when the window stands wholly on its screen, away from the screen's top-left corner
 // (where a window given no place lands), and over the window it belongs to when it has one;

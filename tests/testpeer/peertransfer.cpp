@@ -143,6 +143,16 @@ void registerFileCalls(PeerDispatcher &dispatcher)
             error = QStringLiteral("cannot make %1").arg(path);
         return QJsonValue(QJsonObject { { QStringLiteral("path"), path } });
     });
+    // A symbolic link at the second path to the first.
+    dispatcher.registerFunction(QStringLiteral("peer.makeLink"), [](const QJsonArray &args, QString &error) {
+        if (!PeerDispatcher::expectArguments(args, 2, error))
+            return QJsonValue();
+        const QString target = pathFrom(args.at(0));
+        const QString link = pathFrom(args.at(1));
+        if (!QDir().mkpath(QFileInfo(link).absolutePath()) || !QFile::link(target, link))
+            error = QStringLiteral("cannot link %1 to %2").arg(link, target);
+        return QJsonValue(QJsonObject { { QStringLiteral("path"), link } });
+    });
     dispatcher.registerFunction(QStringLiteral("peer.fileInfo"), [](const QJsonArray &args, QString &error) {
         if (!PeerDispatcher::expectArguments(args, 1, error))
             return QJsonValue();

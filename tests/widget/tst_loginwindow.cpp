@@ -491,6 +491,41 @@ private slots:
         screenshot("loginwindow-after-password-change.png");
     }
 
+    // 赵敏, still on the initial password, is asked for a new one and has the settings open when
+    // she logs out from the tray: both go with her session, and 张伟, who logs in next, sees
+    // neither, so nothing typed there goes out for her account.
+    void accountWindowsCloseAtLogOut()
+    {
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        type(accountEdit(), "13800010006@1001");
+        type(passwordEdit(), "907381");
+        box("rememberPasswordBox")->setChecked(false);
+        box("autoLoginBox")->setChecked(false);
+        clickLogIn();
+        waitForLogIn(answers);
+        QQuickWindow *prompt = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((prompt = EkTest::shownWindow("changePasswordWindow")) && prompt->isExposed(), kWaitMs);
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("设置")));
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::shownWindow("settingView") && EkTest::shownWindow("settingView")->isExposed(), kWaitMs);
+        QVERIFY(EkTest::saveScreenshot(prompt, "loginwindow-prompt-before-logout.png"));
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("注销")));
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_COMPARE(EkTest::shownWindowNames(), QStringList { window()->windowHandle()->objectName() });
+
+        answers.clear();
+        QSignalSpy loaded(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult);
+        type(accountEdit(), "zhangwei@1001");
+        type(passwordEdit(), kPassword);
+        clickLogIn();
+        waitForLogIn(answers);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        QVERIFY(!EkTest::shownWindow("changePasswordWindow"));
+        QVERIFY(!EkTest::shownWindow("settingView"));
+        logOut();
+    }
+
     // With a tray on the desktop, "最小化" hides the log-in window; while nobody is logged in a
     // double click on the tray icon brings it back, from hidden or minimised, and activates it.
     void trayDoubleClickBringsTheLogInWindowBack()

@@ -23,6 +23,7 @@ const QString SaveAs = QStringLiteral("另存为");
 const QString Receive = QStringLiteral("接收");
 const QColor Grey(QStringLiteral("#666666"));
 const QColor Dark(QStringLiteral("#333333"));
+const QColor LeftOut(QStringLiteral("#e05050"));
 
 using L = FileListModel;
 
@@ -178,6 +179,10 @@ void FileTransItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         first = false;
         QApplication::style()->drawControl(QStyle::CE_PushButton, button, painter);
     }
+    // What a folder leaves out (links, special files), left of the buttons.
+    const QString leftOut = index.data(L::ExtraRole).toMap().value(L::LeftOutKey).toString();
+    if (!leftOut.isEmpty())
+        drawText(painter, x + 5, y + 61 + h, painter->fontMetrics().elidedText(leftOut, Qt::ElideRight, edge - x - 15), LeftOut);
     painter->restore();
 }
 

@@ -242,7 +242,7 @@ Item {
                 Label {
                     objectName: "crmRecordAttachmentName"
                     width: form.width - 150
-                    text: modelData.enclosurename
+                    text: uitls.shownFileName(modelData.enclosurename || "")
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     anchors.verticalCenter: parent.verticalCenter

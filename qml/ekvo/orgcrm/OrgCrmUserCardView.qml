@@ -26,7 +26,9 @@ FramelessWindow {
     btnSetting: false
 
     onBtnMinClicked: card.showMinimized()
-    onBtnCloseClicked: {
+    onBtnCloseClicked: card.closeCard()
+
+    function closeCard() {
         crmcardwindowmanager.remove(crmuserid, card)
         card.destroy()
     }
@@ -43,6 +45,13 @@ FramelessWindow {
     Component.onCompleted: {
         reload()
         crmcardwindowmanager.insert(crmuserid, card)
+    }
+
+    // The customer is the organisation's: the card goes with the account that opened it.
+    Connections {
+        target: typeof systemtrayicon === "undefined" ? null : systemtrayicon
+        ignoreUnknownSignals: true
+        function onLogout() { card.closeCard() }
     }
 
     Connections {

@@ -41,7 +41,7 @@ FramelessWindow {
     property var transferView: null
     property bool started: false
     readonly property string pathText: shareType === 6 ? qsTr("搜索结果：") + searchText
-        : folderId === "" ? spaceName : spaceName + "/" + filesharecontroller.getCurPathNameByPathId(folderId)
+        : folderId === "" ? spaceName : spaceName + "/" + uitls.shownPath(filesharecontroller.getCurPathNameByPathId(folderId))
 
     signal closed()
 

@@ -141,7 +141,7 @@ Item {
                     Text {
                         objectName: "attachmentName"
                         width: column.width - 150
-                        text: modelData.enclosurename
+                        text: uitls.shownFileName(modelData.enclosurename || "")
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         color: "#1a5fb4"

@@ -6,7 +6,9 @@ import QtWebEngine 1.10
 // out as pageRequested(address, userInitiated), for the window to check like any address it
 // loads. The page itself stays within the origins of `entryAddresses`: it never goes to another
 // site, neither by its own script nor by a link; a link the user clicks to another site comes
-// out as a request for a new window of the user's (weblinks.js).
+// out as a request for a new window of the user's (weblinks.js). A page's alert, confirm and
+// prompt come out as dialogRequested(kind, message, defaultText), for the window to answer with
+// answerDialog() without a modal loop of its own.
 WebEngineView {
     id: view
 
@@ -14,6 +16,23 @@ WebEngineView {
 
     signal failed(string text)
     signal pageRequested(string address, bool userInitiated)
+    // kind: "alert", "confirm", "prompt" or "leave" (the page asks whether to leave it).
+    signal dialogRequested(string kind, string message, string defaultText)
+
+    // The dialog the page waits on; null when none.
+    property var pendingDialog: null
+
+    // Answers the pending dialog: accepted (with the text of a prompt) or not.
+    function answerDialog(accepted, text) {
+        var request = pendingDialog
+        pendingDialog = null
+        if (!request)
+            return
+        if (accepted)
+            request.dialogAccept(text)
+        else
+            request.dialogReject()
+    }
 
     objectName: "webView"
     userScripts: [
@@ -36,6 +55,15 @@ WebEngineView {
     }
     onNewViewRequested: function(request) {
         view.pageRequested(request.requestedUrl.toString(), request.userInitiated)
+    }
+    onJavaScriptDialogRequested: function(request) {
+        request.accepted = true
+        view.pendingDialog = request
+        var kinds = {}
+        kinds[JavaScriptDialogRequest.DialogTypeConfirm] = "confirm"
+        kinds[JavaScriptDialogRequest.DialogTypePrompt] = "prompt"
+        kinds[JavaScriptDialogRequest.DialogTypeBeforeUnload] = "leave"
+        view.dialogRequested(kinds[request.type] || "alert", request.message, request.defaultText)
     }
     onNavigationRequested: function(request) {
         if (request.isMainFrame && !functioncontroller.webStaysInWindow(view.entryAddresses, request.url.toString()))

@@ -18,7 +18,8 @@ EKSDK_BEGIN_NAMESPACE
 namespace {
 const int kMaxResends = 3;
 const int kChecksPerResend = 5;
-const int kRemembered = 10000;
+// About 8 MB for each of the two memories when full.
+const int kRemembered = 100000;
 const int kStatusPassedOn = 2;
 const int kStatusKept = 4;
 const int kStatusNotSent = 6;
@@ -38,10 +39,18 @@ QString keyOf(const QUuid &uuid)
 {
     return uuid.toString();
 }
+
+// The sub connection in use, told apart from the ones before it.
+quint32 connectionNow()
+{
+    return quint32(CTcpSocket::subConnectionsMade());
+}
 } // namespace
 
 EkMessagePrivate::EkMessagePrivate(EkMessage *q)
     : resendTimer(this)
+    , m_received(kRemembered)
+    , m_ended(kRemembered)
     , q(q)
 {
     resendTimer.setInterval(qMax(1, EkTimings::ms(EkTimings::MessageResend) / kChecksPerResend));
@@ -61,14 +70,16 @@ EkMessagePrivate::~EkMessagePrivate() = default;
 
 void EkMessagePrivate::_reportStatus(int status, const EkContact &contact, const QUuid &uuid, double time)
 {
-    const QString key = keyOf(uuid);
+    const EkMessageKey key { 0, uuid };
     const bool serviceReceipt = status == kStatusKept || status == kStatusPassedOn;
-    if (m_givenUp.contains(key) || (m_accepted.contains(key) && (serviceReceipt || status == kStatusNotSent)))
+    const End *ended = m_ended.find(key);
+    const End end = ended ? *ended : End::Open;
+    if (end == End::GivenUp || (end == End::Accepted && (serviceReceipt || status == kStatusNotSent)))
         return;
     if (status == kStatusNotSent)
-        _remember(key, m_givenUp, m_givenUpOrder);
+        m_ended.insert(key, End::GivenUp);
     else if (serviceReceipt)
-        _remember(key, m_accepted, m_acceptedOrder);
+        m_ended.insert(key, End::Accepted);
     EkMessageStatusArgs args;
     args.sender = q;
     args.status = status;
@@ -95,8 +106,8 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
         return;
     }
     // Sent anew (the user's resend keeps the uuid): its earlier end no longer counts.
-    m_givenUp.remove(keyOf(args.uuid));
-    m_accepted.remove(keyOf(args.uuid));
+    if (End *ended = m_ended.find({ 0, args.uuid }))
+        *ended = End::Open;
     // A request that cannot be built is reported as not sent and is not kept.
     if (!queued) {
         _reportStatus(6, args.contact, args.uuid, now());
@@ -107,14 +118,19 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
         return;
     pendingMessages.insert(keyOf(args.uuid), args);
     lastCopies.insert(keyOf(args.uuid), copy);
-    if (!resendTimer.isActive())
+    if (!resendTimer.isActive()) {
+        m_readSeenAtMs = -1;
         resendTimer.start();
+    }
 }
 
 void EkMessagePrivate::sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid)
 {
-    if (type == 0 && !uuid.isNull())
-        _remember(QString::number(toEkid) + keyOf(uuid), m_acknowledged, m_acknowledgedOrder);
+    if (type == 0 && !uuid.isNull()) {
+        const EkMessageKey key { toEkid, uuid };
+        const Received *received = m_received.find(key);
+        m_received.insert(key, { received ? received->connection : connectionNow(), true });
+    }
     if (Protocol_Enterprise *handler = enterprise())
         handler->sendCCReply(toEkid, type, uuid, msgid);
 }
@@ -141,14 +157,14 @@ void EkMessagePrivate::setIsAutoResend(bool on)
     resendTimer.stop();
 }
 
-void EkMessagePrivate::_remember(const QString &key, QSet<QString> &set, QQueue<QString> &order)
+void EkMessagePrivate::_noteReads(qint64 nowMs)
 {
-    if (set.contains(key))
+    const quint64 read = CTcpSocket::subPacketsRead();
+    if (read == m_readSeen && m_readSeenAtMs >= 0)
         return;
-    set.insert(key);
-    order.enqueue(key);
-    if (order.size() > kRemembered)
-        set.remove(order.dequeue());
+    m_readSeen = read;
+    m_readSeenAtMs = nowMs;
+    m_probed = false;
 }
 
 bool EkMessagePrivate::_mayBeLost(const LastCopy &copy)
@@ -184,6 +200,9 @@ void EkMessagePrivate::slot_onTimer()
     }
     const qint64 nowMs = m_clock.elapsed();
     const int wait = EkTimings::ms(EkTimings::MessageResend);
+    _noteReads(nowMs);
+    // A link silent for less than two waits may be a busy service: one copy tries it.
+    const bool longSilence = nowMs - m_readSeenAtMs >= 2 * wait;
     QList<EkMessageArgs> spent;
     for (auto entry = pendingMessages.begin(); entry != pendingMessages.end(); ++entry) {
         LastCopy &copy = lastCopies[entry.key()];
@@ -198,6 +217,11 @@ void EkMessagePrivate::slot_onTimer()
         if (entry->getTag() >= kMaxResends) {
             spent << *entry;
             continue;
+        }
+        if (CTcpSocket::subConnectionsMade() == copy.connections && !longSilence) {
+            if (m_probed)
+                continue;
+            m_probed = true;
         }
         entry->setTag(entry->getTag() + 1);
         sendMessage(*entry, false);
@@ -238,9 +262,10 @@ void EkMessagePrivate::slot_onGetMessage(QVariant variant)
     const QVariantMap map = variant.toMap();
     const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
     const uint from = map.value(QStringLiteral("ekid")).toUInt();
-    const QString key = QString::number(from) + keyOf(uuid);
+    const EkMessageKey key { from, uuid };
+    const Received *received = uuid.isNull() ? nullptr : m_received.find(key);
     // The service passes a message on again when it did not get its acknowledgement.
-    if (!uuid.isNull() && m_acknowledged.contains(key)) {
+    if (received && received->acknowledged) {
         sendCCReply(from, 0, uuid, map.value(QStringLiteral("uuid")).toString());
         EkLog_Debug(QStringLiteral("eksdk"),
             QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again, acknowledged again").arg(uuid.toString()));
@@ -249,20 +274,14 @@ void EkMessagePrivate::slot_onGetMessage(QVariant variant)
     // A repeat on the connection that brought it, before the program acknowledged it (a sender
     // resends while the receipt is on its way): the program has it already. On a new connection it
     // goes on again, for the program acknowledges only what it stored.
-    if (!uuid.isNull()) {
-        const quint64 connection = CTcpSocket::subConnectionsMade();
-        const auto inHand = m_inHand.constFind(key);
-        if (inHand != m_inHand.constEnd() && inHand.value() == connection) {
-            EkLog_Debug(QStringLiteral("eksdk"),
-                QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again before its receipt, dropped").arg(uuid.toString()));
-            return;
-        }
-        if (inHand == m_inHand.constEnd())
-            m_inHandOrder.enqueue(key);
-        m_inHand.insert(key, connection);
-        if (m_inHandOrder.size() > kRemembered)
-            m_inHand.remove(m_inHandOrder.dequeue());
+    const quint32 connection = connectionNow();
+    if (received && received->connection == connection) {
+        EkLog_Debug(QStringLiteral("eksdk"),
+            QStringLiteral("EkMessagePrivate::slot_onGetMessage: %1 again before its receipt, dropped").arg(uuid.toString()));
+        return;
     }
+    if (!uuid.isNull())
+        m_received.insert(key, { connection, false });
     EkMessageArgs args(q, EkContact(map.value(QStringLiteral("ekid")).toUInt()),
         map.value(QStringLiteral("msgid")).toUuid(), map.value(QStringLiteral("uuid")).toString(),
         map.value(QStringLiteral("type")).toInt(), map.value(QStringLiteral("msg")).toString(),

@@ -7,26 +7,83 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
-#include <QQueue>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUuid>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <deque>
 
 EKSDK_BEGIN_NAMESPACE
 
 class EkMessage;
+
+// A message as the service knows it: its sender's account (0 for the own ones) and its uuid.
+struct EkMessageKey
+{
+    quint32 ekid = 0;
+    QUuid uuid;
+
+    bool operator==(const EkMessageKey &other) const { return ekid == other.ekid && uuid == other.uuid; }
+};
+
+inline uint qHash(const EkMessageKey &key, uint seed = 0)
+{
+    return qHash(key.uuid, seed) ^ key.ekid;
+}
+
+// Values of the messages seen last, at most `capacity` of them: the message seen first goes first.
+template <typename Value> class EkRecentMessages
+{
+public:
+    explicit EkRecentMessages(int capacity)
+        : m_capacity(capacity)
+    {
+    }
+
+    // Null when the message is not remembered.
+    Value *find(const EkMessageKey &key)
+    {
+        const auto found = m_values.find(key);
+        return found == m_values.end() ? nullptr : &found.value();
+    }
+
+    void insert(const EkMessageKey &key, const Value &value)
+    {
+        if (Value *kept = find(key)) {
+            *kept = value;
+            return;
+        }
+        m_values.insert(key, value);
+        m_order.push_back(key);
+        if (int(m_order.size()) <= m_capacity)
+            return;
+        m_values.remove(m_order.front());
+        m_order.pop_front();
+    }
+
+private:
+    int m_capacity;
+    QHash<EkMessageKey, Value> m_values;
+    std::deque<EkMessageKey> m_order;
+};
 
 // The private half of EkMessage: the messages sent and not yet acknowledged, keyed by the braced
 // text of their uuid. Once a message's last copy has left the client and the resend interval has
 // passed since, it is resent (while its tag, the resend count, is below 3) or dropped with status
 // 6, but only when that copy may be lost: the sub connection it left on was replaced, or nothing
 // was read on the link since. While the link that took the copy is up and answering, the message
-// waits for its receipt. One message ends once: after status 6 nothing more is reported for it,
-// and a second service receipt is not reported. A message that arrives again (same sender and
-// uuid) is handed on again unless the program acknowledged it.
+// waits for its receipt. A link that is up and has been silent for less than two resend intervals
+// may be a service busy with a burst, which writes nothing while it works through what it read:
+// one copy goes again to try it, the others wait until it answers or stays silent that long.
+// One message ends once: after status 6 nothing more is reported for it, and a second service
+// receipt is not reported. A message that arrives again (same sender and
+// uuid) is handed on again unless the program acknowledged it. The messages received and the own
+// ones that ended are remembered by the last kRemembered of each: the service passes on again
+// every message whose receipt it did not take, oldest first, so a memory shorter than that
+// backlog would forget each message just before its repeat.
 class EKSDK_PRIVATE_EXPORT EkMessagePrivate : public QObject
 {
     Q_OBJECT
@@ -79,24 +136,28 @@ private:
     void _forget(const QString &key);
     // Whether the copy may be lost: a new sub connection since it was queued, or nothing read.
     static bool _mayBeLost(const LastCopy &copy);
-    // Remembers a key in a set bounded to the last kRemembered keys.
-    static void _remember(const QString &key, QSet<QString> &set, QQueue<QString> &order);
-
+    // Notes when the link last read something (or the checks began).
+    void _noteReads(qint64 nowMs);
     QElapsedTimer m_clock;
-    // Received messages (sender and uuid) the program acknowledged: a repeat is acknowledged
-    // again and not handed on, since the service repeats a message whose acknowledgement it did
-    // not get. One not acknowledged (not stored) is handed on again.
-    QSet<QString> m_acknowledged;
-    QQueue<QString> m_acknowledgedOrder;
-    // Received messages handed on, with the count of sub connections made when they were: a repeat
-    // on that same connection is dropped, one on a later connection is handed on again.
-    QHash<QString, quint64> m_inHand;
-    QQueue<QString> m_inHandOrder;
-    // Own messages (uuid keys) that ended: with a service receipt, or given up (status 6).
-    QSet<QString> m_accepted;
-    QQueue<QString> m_acceptedOrder;
-    QSet<QString> m_givenUp;
-    QQueue<QString> m_givenUpOrder;
+    // Packets read on the link when the checks last saw a change, and when (-1: not yet looked);
+    // whether a copy went again to try the link since.
+    quint64 m_readSeen = 0;
+    qint64 m_readSeenAtMs = -1;
+    bool m_probed = false;
+    // A received message: the count of sub connections made when it was last handed on, and
+    // whether the program acknowledged it. A repeat of an acknowledged one is acknowledged again
+    // and not handed on, since the service repeats a message whose acknowledgement it did not get;
+    // one not acknowledged (not stored) is dropped on the connection that brought it and handed on
+    // again on a later one.
+    struct Received
+    {
+        quint32 connection = 0;
+        bool acknowledged = false;
+    };
+    EkRecentMessages<Received> m_received;
+    // How an own message ended: with a service receipt, or given up (status 6).
+    enum class End { Open, Accepted, GivenUp };
+    EkRecentMessages<End> m_ended;
 
     EkMessage *q;
 };

@@ -41,8 +41,45 @@ bool readJsonText(EkWireReader &reader, QByteArray *text, EkFileMessage::DecodeE
     return true;
 }
 
+// Whether the text at from begins with U+FEFF, as UTF-8 or escaped ("\\ufeff", any case).
+bool byteOrderMarkAt(const QByteArray &json, int from)
+{
+    const QByteArray start = json.mid(from, 6);
+    return start.startsWith("\xEF\xBB\xBF") || start.toLower() == "\\ufeff";
+}
+
+// Whether a key or text of the JSON begins with U+FEFF: Qt drops the mark, from a key too, which
+// then keeps its place among the others under its old name and is no longer found by value().
+bool textStartsWithByteOrderMark(const QByteArray &json)
+{
+    bool inText = false;
+    for (int i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inText && c == '\\')
+            ++i;
+        else if (c == '"' && !inText && byteOrderMarkAt(json, i + 1))
+            return true;
+        else if (c == '"')
+            inText = !inText;
+    }
+    return false;
+}
+
+bool isAscii(QLatin1String text)
+{
+    for (const char c : text) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool parseObject(const QByteArray &text, QJsonObject *object, EkFileMessage::DecodeError *error)
 {
+    if (textStartsWithByteOrderMark(text)) {
+        setError(error, EkFileMessage::BadJson);
+        return false;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -179,18 +216,18 @@ bool EkFileMessage::readChunkAnswer(const QByteArray &payload, ChunkAnswer *answ
         bool read = false;
         if (member.key == QLatin1String("action")) {
             which = Action;
-            read = !member.isText && member.number == ActionUploadData;
+            read = member.kind == EkFlatJsonReader::Number && member.number == ActionUploadData;
         } else if (member.key == QLatin1String("cid")) {
             which = Cid;
-            read = member.isText;
+            read = member.isText() && isAscii(member.text);
             answer->cid = member.text;
         } else if (member.key == QLatin1String("error")) {
             which = Error;
-            read = !member.isText;
+            read = member.kind == EkFlatJsonReader::Number;
             answer->error = member.number;
         } else if (member.key == QLatin1String("startPos")) {
             which = StartPos;
-            read = member.isText && EkFlatJsonReader::decimal(member.text, &answer->startPos);
+            read = member.isText() && EkFlatJsonReader::decimal(member.text, &answer->startPos);
         }
         if (!read || (seen & which))
             return false;

@@ -8,22 +8,22 @@
 
 EKSDK_BEGIN_NAMESPACE
 
-qint64 EkFolderListing::fileSize(const QFileInfo &info)
-{
-    return info.isSymLink() ? QFileInfo(info.canonicalFilePath()).size() : info.size();
-}
+namespace {
+// Plain files and folders only: without QDir::System no pipe, socket or device is listed.
+const QDir::Filters kTaken = QDir::NoDotAndDotDot | QDir::NoSymLinks;
+} // namespace
 
 bool EkFolderListing::hasSubFolders(const QString &folder)
 {
-    return !QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+    return !QDir(folder).entryList(QDir::Dirs | kTaken).isEmpty();
 }
 
 qint64 EkFolderListing::filesSize(const QString &folder)
 {
     qint64 total = 0;
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | kTaken);
     for (const QFileInfo &file : files)
-        total += fileSize(file);
+        total += file.size();
     return total;
 }
 
@@ -31,7 +31,7 @@ bool EkFolderListing::list(
     const QString &folder, QList<Entry> *entries, qint64 *totalFileBytes, const std::atomic<bool> *keepRunning)
 {
     const QString base = QDir(folder).absolutePath();
-    QDirIterator walk(base, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator walk(base, QDir::Dirs | QDir::Files | kTaken, QDirIterator::Subdirectories);
     *totalFileBytes = 0;
     while (walk.hasNext()) {
         if (keepRunning && !keepRunning->load())
@@ -42,16 +42,15 @@ bool EkFolderListing::list(
         entry.absolutePath = info.absoluteFilePath();
         entry.relativePath = entry.absolutePath.mid(base.size() + 1);
         if (info.isDir()) {
-            const bool linked = info.isSymLink();
-            if (!linked && hasSubFolders(path))
+            if (hasSubFolders(path))
                 continue;
             entry.itemType = 1;
-            entry.size = linked ? 0 : filesSize(path);
+            entry.size = filesSize(path);
         } else {
             entry.remoteName = EkFileUtils::md5(path, keepRunning);
             if (keepRunning && !keepRunning->load())
                 return false;
-            entry.size = fileSize(info);
+            entry.size = info.size();
             *totalFileBytes += entry.size;
         }
         entries->append(entry);

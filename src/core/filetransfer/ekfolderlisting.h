@@ -8,14 +8,13 @@
 
 #include <atomic>
 
-class QFileInfo;
-
 EKSDK_BEGIN_NAMESPACE
 
 // The entries of a folder to send: every visible file, and every leaf folder (one without visible
 // sub-folders of its own, empty or holding only files); a folder with sub-folders is made by the
-// receiver as a parent of its entries. Walk order, no sorting; symbolic links to folders are not
-// entered and count as empty leaf folders.
+// receiver as a parent of its entries. Walk order, no sorting. Only plain files and folders are
+// taken: symbolic links (to files or folders, anywhere on the disk), pipes, sockets and devices are
+// left out, so nothing outside the chosen folder is read or sent.
 class EKSDK_PRIVATE_EXPORT EkFolderListing
 {
 public:
@@ -32,10 +31,8 @@ public:
     static bool list(const QString &folder, QList<Entry> *entries, qint64 *totalFileBytes,
         const std::atomic<bool> *keepRunning = nullptr);
 
-    // A file's size; for a symbolic link the size of the data it leads to.
-    static qint64 fileSize(const QFileInfo &info);
     static bool hasSubFolders(const QString &folder);
-    // The sum of the sizes of the visible files directly in the folder.
+    // The sum of the sizes of the visible plain files directly in the folder.
     static qint64 filesSize(const QString &folder);
 };
 

@@ -6,15 +6,20 @@
 #include "datamanager.h"
 #include "ekglobal.h"
 #include "ektestgui.h"
+#include "ekutils.h"
 #include "filelistmodel.h"
 #include "msgbaselistmodel.h"
 #include "programsteps.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -207,6 +212,39 @@ private slots:
         QCOMPARE(chat()->getDateTimeByMsgid(ids.value("own")), QString("12-14 09:30"));
         QCOMPARE(chat()->getDateTimeByMsgid(ids.value("account")), QString("01-02 03:04"));
         QCOMPARE(chat()->getDateTimeByMsgid(ids.value("organisation")), QString("01-02 03:04"));
+    }
+
+    // A folder with a link to a key outside it, a link to a folder outside it and a pipe: its row in
+    // the send list of either interface counts its plain files only and says what is left out.
+    void aFolderRowSaysWhatItLeavesOut()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("资料");
+        QVERIFY(QDir().mkpath(folder + "/report") && QDir().mkpath(dir.filePath("ssh")));
+        for (const auto &[path, size] : { std::pair<QString, int> { folder + "/kept.txt", 4 }, { dir.filePath("ssh/id_rsa"), 3000 } }) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(size, 'k'));
+        }
+        QVERIFY(QFile::link(dir.filePath("ssh/id_rsa"), folder + "/report/data.txt"));
+        QVERIFY(QFile::link(dir.filePath("ssh"), folder + "/keys"));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+        const QUrl url = QUrl::fromLocalFile(folder);
+        // A peer of its own, last: it adds a record and list rows.
+        const QString peer = QStringLiteral("10005");
+        chat()->sendFiles(peer, { url }, -1, EKSDK_NAMESPACE::EkMessageType(3));
+        ChatController::getInstance()->showFileTransView(peer, url, -1, 3, 0);
+        for (FileListModel *rows : { chat()->fileListModel(peer, 3), ChatController::getInstance()->fileModel(peer, 3) }) {
+            QModelIndex row;
+            for (int i = 0; i < rows->rowCount(); ++i) {
+                if (rows->index(i, 0).data(FileListModel::LocalNameRole).toString() == QStringLiteral("资料"))
+                    row = rows->index(i, 0);
+            }
+            QVERIFY(row.isValid());
+            QCOMPARE(row.data(FileListModel::TotalSizeRole).toString(), EKSDK_NAMESPACE::EkUtils::getFileSize(4));
+            QCOMPARE(row.data(FileListModel::ExtraRole).toMap().value(FileListModel::LeftOutKey).toString(),
+                QStringLiteral("未发送其中的 3 个链接或特殊文件"));
+        }
     }
 };
 

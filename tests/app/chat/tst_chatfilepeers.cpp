@@ -332,19 +332,25 @@ private slots:
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-clip.png") });
     }
 
-    // "文件夹" sends a folder chosen in the folder dialog; B takes it whole.
+    // "文件夹" sends a folder chosen in the folder dialog; B takes it whole, but for a link to a
+    // key outside it, which A's transfer row says it leaves out.
     void folderFromTheFolderButton()
     {
         QDir folder(m_files.filePath("资料"));
         QVERIFY(folder.mkpath("图"));
-        for (const QString &name : { QStringLiteral("甲.txt"), QStringLiteral("图/乙.txt") }) {
+        for (const QString &name : { QStringLiteral("甲.txt"), QStringLiteral("图/乙.txt"), QStringLiteral("../id_rsa") }) {
             QFile file(folder.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(name.toUtf8().repeated(1000));
         }
+        QVERIFY(QFile::link(m_files.filePath("id_rsa"), folder.filePath("图/密钥")));
         click(alicesChat(), "folderButton");
         QVERIFY(EkTest::answerFileDialog(m_files.path(), { "资料" }, kWaitMs));
         QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
+        QQuickItem *leftOut = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(leftOut = transferItem(recordOfFile("资料"), "transLeftOut"), kWaitMs);
+        QTRY_VERIFY(leftOut->isVisible());
+        QCOMPARE(leftOut->property("text").toString(), QString("未发送其中的 1 个链接或特殊文件"));
         screenshot(alicesChat(), "chatfilepeers-a-folder.png");
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-offered.png") });
         QCOMPARE(bob(kBobsChat, "transName").toString(), "接收: " + EkTest::isolated("资料"));
@@ -352,6 +358,7 @@ private slots:
         const QString received = m_bob.invoke("Quick.defaultDir").result.toString() + "/资料";
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(received + "/图/乙.txt").size(), qint64(QByteArray("图/乙.txt").size() * 1000), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(received + "/甲.txt").size(), qint64(QByteArray("甲.txt").size() * 1000), kWaitMs);
+        QVERIFY(!QFileInfo::exists(received + "/图/密钥"));
         // Its bubble shows where the folder lies, with the links that open it, as a file's does.
         QVERIFY2(QTest::qWaitFor([&] { return bobTexts("filePath").contains(QFileInfo(received).absoluteFilePath()); }, kWaitMs),
             qPrintable(bobTexts("filePath").join(", ")));

@@ -43,6 +43,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
@@ -55,6 +57,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -1807,6 +1810,21 @@ private slots:
         screenshot(chatWindow(), QStringLiteral("chatview-received-name-%1.png").arg(QTest::currentDataTag()));
     }
 
+    // A picture on its way out, not yet at hand, is named under its bubble: a right-to-left
+    // override in the name turns nothing round, the name shows isolated, without the mark.
+    void pictureBubbleNamesThePictureAsItIs()
+    {
+        QQmlComponent component(Core::getInstance()->getQmlApplicationEngine(),
+            QUrl("qrc:/qml/ekvo/delegate/msgrecord/ImageMsgRecord.qml"));
+        std::unique_ptr<QObject> bubble(component.create());
+        QVERIFY2(bubble, qPrintable(component.errorString()));
+        const QVariantMap sending { { "localname", QString("photo") + QChar(0x202E) + "gpj.exe" }, { "filestate", 2 } };
+        bubble->setProperty("record", QVariantMap { { "send", true }, { "content", sending } });
+        QQuickItem *state = EkTest::findItem(qobject_cast<QQuickItem *>(bubble.get()), "pictureState");
+        QVERIFY(state);
+        QCOMPARE(state->property("text").toString(), "[图片] " + EkTest::isolated("photogpj.exe"));
+    }
+
     // The heartbeats stop while a file waits for B: its row fails as a network fault (27).
     // The connection comes back afterwards.
     void lostConnectionFailsListedFiles()
@@ -1912,6 +1930,19 @@ private slots:
         click(group, "groupPictureButton");
         QVERIFY(answerFileDialog(m_stubs.path(), { "群发图片.png" }));
         QVERIFY(!bobGetsFile(2, [](const QString &name) { return name == "群发图片.png"; }).isEmpty());
+        // Its record names the picture: a name with a right-to-left override isolated, without it.
+        const QString turned = QString("photo") + QChar(0x202E) + "gpj.png";
+        QVERIFY(picture.save(m_stubs.filePath(turned), "PNG"));
+        click(group, "groupPictureButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), { turned }));
+        QVERIFY(!bobGetsFile(2, [&turned](const QString &name) { return name == turned; }).isEmpty());
+        const auto recordTexts = [group] {
+            QMetaObject::invokeMethod(windowItem(group, "groupRecords"), "positionViewAtEnd");
+            return EkTest::visibleTexts(group, "groupRecordText");
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(recordTexts().contains("[图片] " + EkTest::isolated("photogpj.png")),
+            qPrintable(recordTexts().join(" | ")), kWaitMs);
+        screenshot(group, "group-record-name-isolated.png");
 
         // A clip from a stand-in microphone: recording shows its seconds, the second click sends it.
         const InjectedTone microphone(700, 0, this);

@@ -63,7 +63,8 @@ QByteArray randomBytes(int size, quint32 seed)
 }
 
 // Damages a program's database as a crash or a bad disk does: random bytes over its head, the file
-// cut to 40 %, or 8 KB of random bytes over the history table's first pages. Its WAL is moved
+// cut to 40 % or in the middle of a page, one page of random bytes, or 8 KB of random bytes over
+// the history table's first pages. Its WAL is moved
 // into the file first, so the file alone holds the database.
 bool damage(const QString &file, const QString &how)
 {
@@ -89,6 +90,8 @@ bool damage(const QString &file, const QString &how)
         return database.write(randomBytes(100, 1)) == 100;
     if (how == QLatin1String("cut"))
         return database.resize(database.size() * 2 / 5);
+    if (how == QLatin1String("cut mid-page"))
+        return database.resize(database.size() / pageSize / 2 * pageSize + pageSize / 2);
     // One whole page of random bytes: the middle one of the file, or page 2.
     const qint64 pages = database.size() / pageSize;
     if (how == QLatin1String("middle page"))
@@ -343,6 +346,7 @@ private slots:
         // The file cannot be taken into use: the program runs on a temporary one.
         QTest::newRow("random head") << "head";
         QTest::newRow("cut to 40 %") << "cut";
+        QTest::newRow("cut in the middle of a page") << "cut mid-page";
         // The file opens; the history table's pages are garbage, so storing a message fails.
         QTest::newRow("random pages inside") << "inside";
         // One page of random bytes, met by nothing before the first writes of a log-in.
@@ -375,8 +379,10 @@ private slots:
         QVERIFY(alice->waitForSignal(QStringLiteral("CDatabase.writesRefused"), isDamage, kWaitMs));
         QCOMPARE(refusals(*alice), 1);
         QVERIFY(stop(*alice));
-        // Never written, its WAL never moved into it: as the damage left it.
+        // Never written, its WAL never moved into it: as the damage left it, and nothing beside it.
         QCOMPARE(contentsOf(file), damaged);
+        for (const char *suffix : { "-wal", "-shm", "-journal" })
+            QVERIFY2(!QFile::exists(file + QLatin1String(suffix)), suffix);
         const QString notice = DatabaseNotice::text(SqlConnections::Corrupt, file);
         QVERIFY2(notice.contains(QDir::toNativeSeparators(file)) && notice.contains(QStringLiteral("损坏")),
             qPrintable(notice));

@@ -3,6 +3,7 @@
 #include "desktopcatcher.h"
 #include "ekqmlprogrammain.h"
 #include "ekutils.h"
+#include "ektransferpath.h"
 #include "entrypointsteps.h"
 #include "filedialogsteps.h"
 #include "filesharecontroller.h"
@@ -38,6 +39,16 @@ using MainWindowSteps::mainWindow;
 QString writeFile(const QString &path, qint64 size, char seed)
 {
     return EkTest::writeSeededFile(path, size, seed) ? EKSDK_NAMESPACE::EkUtils::getFileMd5(path) : QString();
+}
+
+// The path line as the window shows it: the space's name, then each folder's name isolated and
+// without the marks that reorder text.
+QString shownPath(const QString &path)
+{
+    QStringList parts = path.split('/');
+    for (int i = 1; i < parts.size(); ++i)
+        parts[i] = EkTest::isolated(EKSDK_NAMESPACE::EkTransferPath::withoutBidiControls(parts.at(i)));
+    return parts.join('/');
 }
 
 QString md5Of(const QString &path)
@@ -148,7 +159,7 @@ private:
         QQuickItem *folder = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(folder = row("cloudFolder_" + name), kWaitMs);
         QVERIFY(clickInRow("cloudFolder_" + name, QString(), Qt::LeftButton, true));
-        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), path);
+        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), shownPath(path));
     }
 
     // "first:second" of two roles for each row of the model of a list of the window: the transfer
@@ -325,7 +336,7 @@ private slots:
 
         // In and out of it; an upload there stays there.
         QVERIFY(clickInRow("cloudFolder_项目资料", QString(), Qt::LeftButton, true));
-        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘/项目资料"));
+        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), shownPath("我的云盘/项目资料"));
         QVERIFY(EkTest::itemShown(disk(), "cloudEmpty"));
         writeFile(m_files.filePath("a.txt"), 3000, 'a');
         uploadThroughTheButton({ "a.txt" });
@@ -375,6 +386,30 @@ private slots:
         QTRY_VERIFY(row("cloudFile_" + kReport));
         QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
         QTRY_VERIFY(!EkTest::itemShown(disk(), "shareSpace_6_10001"));
+        closeDisk();
+    }
+
+    // A folder named with a right-to-left override: its row and the path line show the name
+    // isolated, without the mark that would turn ".exe" round into "fdp".
+    void namesShowAsTheyAre()
+    {
+        const QString name = QString("invoice") + QChar(0x202E) + "fdp.exe";
+        openOwnDisk();
+        click(disk(), "cloudNewFolder");
+        enterName("cloudFolder_新建文件夹", name);
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_" + name), kWaitMs);
+        QCOMPARE(inRow("cloudFolder_" + name, "cloudRowName")->property("text").toString(), EkTest::isolated("invoicefdp.exe"));
+        screenshot(disk(), "clouddisk-name-isolated.png");
+        enterFolder(name, "我的云盘/" + name);
+        QCOMPARE(EkTest::itemText(disk(), "cloudPath"), "我的云盘/" + EkTest::isolated("invoicefdp.exe"));
+        screenshot(disk(), "clouddisk-path-isolated.png");
+        click(disk(), "cloudBack");
+        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘"));
+        QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_" + name) && row("cloudFolder_" + name)->isVisible(), kWaitMs);
+        EkTest::waitForLayout(disk());
+        MainWindowSteps::answerNextQuestion(QMessageBox::Ok);
+        menuEntry(row("cloudFolder_" + name), "删除");
+        QTRY_VERIFY_WITH_TIMEOUT(!row("cloudFolder_" + name), kWaitMs);
         closeDisk();
     }
 
@@ -552,14 +587,14 @@ private slots:
 
         enterFolder("项目文档", "我的云盘/项目文档");
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_计划.txt") && row("cloudFolder_子目录") && row("cloudFolder_附录"), kWaitMs);
-        QCOMPARE(EkTest::visibleTexts(disk(), "cloudRowName"), (QStringList { "计划.txt", "子目录", "附录" }));
+        QCOMPARE(EkTest::visibleTexts(disk(), "cloudRowName"), (QStringList { EkTest::isolated("计划.txt"), EkTest::isolated("子目录"), EkTest::isolated("附录") }));
         screenshot(disk(), "clouddisk-folder-reopened.png");
         enterFolder("附录", "我的云盘/项目文档/附录");
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_说明.txt"), kWaitMs);
         click(disk(), "cloudBack");
         enterFolder("子目录", "我的云盘/项目文档/子目录");
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFile_数据.bin") && row("cloudFolder_空目录"), kWaitMs);
-        QCOMPARE(EkTest::visibleTexts(disk(), "cloudRowName"), (QStringList { "数据.bin", "空目录" }));
+        QCOMPARE(EkTest::visibleTexts(disk(), "cloudRowName"), (QStringList { EkTest::isolated("数据.bin"), EkTest::isolated("空目录") }));
         screenshot(disk(), "clouddisk-folder-inner.png");
 
         // A file of it comes back byte for byte.
@@ -627,7 +662,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(records(transfers).contains(name + ":0"), kWaitMs);
         QVERIFY(!records(transfers).contains(name + ":5"));
         QVERIFY(m_server.control("file-stored 1001 " + md5).value("exists").toBool());
-        QCOMPARE(EkTest::itemText(disk(), "cloudPath"), QString("我的云盘/项目文档"));
+        QCOMPARE(EkTest::itemText(disk(), "cloudPath"), shownPath("我的云盘/项目文档"));
         screenshot(transfers, "clouddisk-reupload-records.png");
         screenshot(disk(), "clouddisk-reupload-in-folder.png");
         // Not at the top of the disk.

@@ -21,6 +21,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -669,12 +671,15 @@ private slots:
         QQuickItem *view = EkTest::windowItem(web, "webView");
         QVERIFY(view);
         const QPoint page = view->mapToScene(QPointF(0, 0)).toPoint();
-        if (!onClick.isEmpty())
-            QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(100, 40));
-        QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(200, 200));
         QList<QUrl> expected;
         for (const QString &path : browsed)
             expected << QUrl(QString("http://localhost:%1%2").arg(site.port()).arg(path));
+        if (!onClick.isEmpty()) {
+            // What the button's click hands on is in before the link is clicked.
+            QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(100, 40));
+            QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), expected.mid(0, expected.size() - 1), kWaitMs);
+        }
+        QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(200, 200));
         QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), expected, kWaitMs);
         // The page stays, shown: nothing it asked for replaced it or a notice.
         QVERIFY(!shown(web, "webProblem"));
@@ -682,6 +687,116 @@ private slots:
         for (const QString &path : { "/a", "/b", "/away", "/f1", "/clicked", "/button" })
             QVERIFY2(!site.asked.contains(path), qPrintable(site.asked.join(' ')));
         screenshot(web, QStringLiteral("office-web-only-on-a-click-%1.png").arg(row));
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+        manager->close();
+    }
+
+    // A catalogue entry for the page at path of the site, its web window opened from the
+    // application manager (left open in *manager); null when it did not open. The entry is
+    // withdrawn when the returned guard ends.
+    QQuickWindow *openWebEntry(const PageServer &site, const QString &path, const QString &caption, int id,
+        QQuickWindow **manager)
+    {
+        const QString added = QString(R"({"op":"add","id":%1,"caption":"%2","icon":"page%1","mode":1,"url":"%3"})")
+                                  .arg(id)
+                                  .arg(caption, QString("http://127.0.0.1:%1%2").arg(site.port()).arg(path));
+        if (m_server.control("catalogue " + added).value("catalogue").toString() != QLatin1String("add"))
+            return nullptr;
+        *manager = managerShowingWebApplication(caption);
+        if (!*manager)
+            return nullptr;
+        click(*manager, "appEntry_" + caption);
+        return waitForWindow("webAppView");
+    }
+
+    void withdrawWebEntry(int id)
+    {
+        m_server.control(QString(R"(catalogue {"op":"delete","id":%1})").arg(id));
+    }
+
+    // A page that asks confirm() over and over cannot hold its window: the question shows inside
+    // the window, and ✕ closes the window and ends the page's questions.
+    void pageQuestionsCannotHoldTheWindow()
+    {
+        PageServer site({ { "/confirms", { "问个不停", "while (true) confirm('继续吗？');", QString() } } });
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(71); });
+        QQuickWindow *manager = nullptr;
+        QPointer<QQuickWindow> web = openWebEntry(site, "/confirms", "问个不停", 71, &manager);
+        QVERIFY(web);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(web, "webDialog"), kWaitMs);
+        QCOMPARE(text(web, "webDialogText"), QString("继续吗？"));
+        QVERIFY(shown(web, "webDialogCancel"));
+        screenshot(web, "office-web-question.png");
+        click(web, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!web, kWaitMs);
+        QVERIFY(!window("webAppView"));
+        manager->close();
+    }
+
+    // A page raising alerts one after the other: "不再显示" with the first ends them, the page
+    // goes on at once; a prompt answered before takes what the user typed.
+    void pageDialogsStopWhenTheUserSaysSo()
+    {
+        const QString script = "var name = prompt('您的名字？', '张'); document.title = '你好' + name;"
+                               "for (var i = 0; i < 40; ++i) alert('第' + i + '次'); document.title = '完成' + name;";
+        PageServer site({ { "/alerts", { "提示不停", script, QString() } } });
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(72); });
+        QQuickWindow *manager = nullptr;
+        QQuickWindow *web = openWebEntry(site, "/alerts", "提示不停", 72, &manager);
+        QVERIFY(web);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(web, "webDialogInput"), kWaitMs);
+        QCOMPARE(text(web, "webDialogText"), QString("您的名字？"));
+        QCOMPARE(text(web, "webDialogInput"), QString("张"));
+        EkTest::windowItem(web, "webDialogInput")->setProperty("text", QStringLiteral("张伟"));
+        click(web, "webDialogOk");
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webDialogText"), QString("第0次"), kWaitMs);
+        QVERIFY(!shown(web, "webDialogCancel"));
+        screenshot(web, "office-web-alert.png");
+        click(web, "webDialogNoMore");
+        QTRY_VERIFY(property(web, "webDialogNoMore", "checked").toBool());
+        click(web, "webDialogOk");
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("完成张伟"), kWaitMs);
+        QVERIFY(!shown(web, "webDialog"));
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+        manager->close();
+    }
+
+    // Return held down on a button that opens a window of another site: each of the key's repeats
+    // clicks the button, which the page takes as the user's; the user pressed once, one address
+    // goes to the browser.
+    void heldKeyOpensOneAddress()
+    {
+        const QString page = QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>就绪</title></head><body style=\"margin:0\">"
+            "<script>var other = 'http://localhost:' + location.port; var clicks = 0;</script>"
+            "<button id=\"opener\" autofocus style=\"width:200px;height:80px\" onclick=\"window.open(other + '/w' + clicks);"
+            " clicks += 1; document.title = '按了' + clicks + '次';\">打开</button></body></html>");
+        PageServer site({ { "/page", { QString(), QString(), page } } });
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(73); });
+        DesktopCatcher desktop(false, { "http", "https", "data" });
+        QQuickWindow *manager = nullptr;
+        QQuickWindow *web = openWebEntry(site, "/page", "按住不放", 73, &manager);
+        QVERIFY(web);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("就绪"), kWaitMs);
+        QVERIFY(EkTest::activateWindow(web, kWaitMs));
+        // The keyboard in the page, whose button has the focus.
+        QQuickItem *view = EkTest::windowItem(web, "webView");
+        QVERIFY(view);
+        view->forceActiveFocus();
+        QTRY_VERIFY(view->hasActiveFocus());
+        const int repeats = 10;
+        for (int i = 0; i <= repeats; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), i > 0);
+            QCoreApplication::sendEvent(web, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(web, &release);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("按了%1次").arg(repeats + 1), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.opened().isEmpty(), kWaitMs);
+        QCOMPARE(desktop.opened(), QList<QUrl> { QUrl(QString("http://localhost:%1/w0").arg(site.port())) });
+        screenshot(web, "office-web-held-key.png");
         web->close();
         QTRY_VERIFY(!window("webAppView"));
         manager->close();

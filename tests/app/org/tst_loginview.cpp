@@ -261,6 +261,31 @@ private slots:
         Keyring::forgetUnavailable();
     }
 
+    // 赵敏 is asked for a new password and has the settings open when she logs out from the tray:
+    // both go with her session, and 张伟, who logs in next, sees neither, so nothing typed there
+    // goes out for her account.
+    void accountWindowsCloseAtLogOut()
+    {
+        QCOMPARE(logInThroughView(QStringLiteral("13800010006@1001"), QStringLiteral("907381")), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(window("changePasswordWindow") && window("changePasswordWindow")->isExposed(), kWaitMs);
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("设置")));
+        QTRY_VERIFY_WITH_TIMEOUT(window("settingView") && window("settingView")->isExposed(), kWaitMs);
+        screenshot(window("changePasswordWindow"), "loginview-prompt-before-logout.png");
+        const int line = m_server.logLines().size();
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("注销")));
+        QVERIFY(logOutSent(line));
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
+        QTRY_COMPARE(EkTest::shownWindowNames(), QStringList { "loginView" });
+
+        QSignalSpy loaded(org(), &OrgArchController::loadCompleteResult);
+        QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(window("mainView") && window("mainView")->isExposed(), kWaitMs);
+        QVERIFY(!EkTest::shownWindowNames().contains("changePasswordWindow"));
+        QVERIFY(!EkTest::shownWindowNames().contains("settingView"));
+        logOut();
+    }
+
     // An account still on the organisation's default password is asked for a new one once its
     // directory is loaded; the change logs out, and the new password logs in without the prompt.
     void newcomerIsAskedForANewPassword()
@@ -296,14 +321,14 @@ private slots:
         click(change, "changeButton");
         QVERIFY(logOutSent(line));
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
-        QVERIFY(!change->isVisible());
+        QVERIFY(!EkTest::shownWindow("changePasswordWindow"));
         QCOMPARE(LoginController::getInstance()->getAccount().value(0).toMap().value("password").toString(), QString());
 
         QCOMPARE(logInThroughView(newcomer, initial), 3);
         loaded.clear();
         QCOMPARE(logInThroughView(newcomer, "n3w-pass"), 0);
         QVERIFY(loaded.wait(kWaitMs) || !loaded.isEmpty());
-        QVERIFY(!window("changePasswordWindow")->isVisible());
+        QVERIFY(!EkTest::shownWindow("changePasswordWindow"));
         logOut();
     }
 
@@ -352,7 +377,7 @@ private slots:
         click(settings, "changePasswordButton");
         QVERIFY(logOutSent(line));
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
-        QVERIFY(!settings->isVisible());
+        QVERIFY(!EkTest::shownWindow("settingView"));
         QCOMPARE(m_server.countLogLines(sent), 1);
         QCOMPARE(logInThroughView(lina, "lin4pass"), 0);
         logOut();

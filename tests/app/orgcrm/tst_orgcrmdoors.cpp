@@ -476,7 +476,7 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return m_bob.invoke("Quick.texts", { recordWindow, "crmRecordAttachmentName" }).result.toArray()
-                    == QJsonArray { kAttachment };
+                    == QJsonArray { EkTest::isolated(kAttachment) };
             },
             kWaitMs));
         bobCalls("Quick.screenshot", { recordWindow, EkTest::screenshotPath("orgcrm-doors-qml-record.png") });
@@ -505,7 +505,7 @@ private slots:
         click(card, "crmRecordRow0");
         QQuickWindow *record = waitForWindow("orgCrmVisitingClientsRecordView");
         QVERIFY(record);
-        QTRY_COMPARE(text(record, "attachmentName"), kAttachment);
+        QTRY_COMPARE(text(record, "attachmentName"), EkTest::isolated(kAttachment));
         click(record, "attachmentDownload");
         const QString packid
             = ProgramSteps::row("select packid from orgcrmmsg where msgcontent = ?", { kRecord }).value("packid").toString();

@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(window->title(), QString("客户记录-王客户"));
         QCOMPARE(EkTest::itemText(window.get(), "recordContent"), "与王经理面谈报价\n" + hostile);
         QCOMPARE(EkTest::itemText(window.get(), "recordRunTime"), QString("预约时间：2030-01-05 15:00:00"));
-        QCOMPARE(EkTest::itemText(window.get(), "attachmentName"), QString("报价单.pdf"));
+        QCOMPARE(EkTest::itemText(window.get(), "attachmentName"), EkTest::isolated("报价单.pdf"));
         QVERIFY(EkTest::itemShown(window.get(), "attachmentDownload"));
         // A colleague's record: no edit, no delete.
         QVERIFY(!EkTest::itemShown(window.get(), "editButton"));
@@ -116,14 +116,17 @@ private slots:
     void attachmentOpensThroughTheDesktopOpener_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("runs");
-        QTest::newRow("hash, question mark, blank") << "a#1 报价?.txt" << false;
-        QTest::newRow("desktop entry") << "说明.desktop" << true;
+        QTest::newRow("hash, question mark, blank") << "a#1 报价?.txt" << "a#1 报价?.txt" << false;
+        QTest::newRow("desktop entry") << "说明.desktop" << "说明.desktop" << true;
+        QTest::newRow("right-to-left override") << QString("invoice") + QChar(0x202E) + "fdp.exe" << "invoicefdp.exe" << true;
     }
 
     void attachmentOpensThroughTheDesktopOpener()
     {
         QFETCH(QString, name);
+        QFETCH(QString, shown);
         QFETCH(bool, runs);
         QTemporaryDir folder;
         const QString path = folder.path() + '/' + name;
@@ -145,14 +148,39 @@ private slots:
         std::unique_ptr<QQuickWindow> window(open("p1"));
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QCOMPARE(EkTest::itemText(window.get(), "attachmentName"), name);
+        // Isolated, without the marks that would turn ".exe" round into "fdp".
+        QCOMPARE(EkTest::itemText(window.get(), "attachmentName"), EkTest::isolated(shown));
         QVERIFY(!EkTest::itemShown(window.get(), "attachmentDownload"));
-        EkTest::screenshot(window.get(), QStringLiteral("orgcrm-record-attachment-%1.png").arg(runs ? "runs" : "document"));
+        EkTest::screenshot(window.get(), QStringLiteral("orgcrm-record-attachment-%1.png").arg(QTest::currentDataTag()));
         QVERIFY(EkTest::clickItem(window.get(), EkTest::windowItem(window.get(), "attachmentName"), Qt::LeftButton, true));
         QCOMPARE(desktop.asked, runs ? QStringList { name } : QStringList());
         QCOMPARE(desktop.opened().size(), runs ? 0 : 1);
         if (!runs)
             QCOMPARE(desktop.opened().first().toLocalFile(), path);
+    }
+
+    // The author's record in edit mode lists its attachments in the editor, their names isolated
+    // as in the record.
+    void editorShowsAttachmentNamesAsTheyAre()
+    {
+        const QString name = QString("invoice") + QChar(0x202E) + "fdp.exe";
+        FunctionTest::table<OrgCrmMsgRecordTableModel>("orgcrmmsg")
+            ->updateOrgCrmMsg(QVariant(QJsonObject { { "data",
+                QJsonArray { QJsonObject { { "orgid", 1001 }, { "ekid", 10001 }, { "crmuserid", "c1" },
+                    { "packid", "p2" }, { "msg", "自己的记录" }, { "createdate", "2030-01-04 09:00:00" },
+                    { "runtime", "2030-01-06 15:00:00" },
+                    { "dataenclosure",
+                        QJsonArray { QJsonObject { { "packid", "p2" }, { "crmuserid", "c1" }, { "enclosuremd5", "m2" },
+                            { "enclosurename", name }, { "enclosurenode", "http://127.0.0.1:1/m2" } } } } } } } }));
+        std::unique_ptr<QQuickWindow> window(open("p2"));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(EkTest::itemText(window.get(), "attachmentName"), EkTest::isolated("invoicefdp.exe"));
+        QTRY_VERIFY(EkTest::itemShown(window.get(), "editButton"));
+        EkTest::click(window.get(), "editButton");
+        QTRY_VERIFY(EkTest::itemShown(window.get(), "crmRecordAttachmentName"));
+        QCOMPARE(EkTest::itemText(window.get(), "crmRecordAttachmentName"), EkTest::isolated("invoicefdp.exe"));
+        EkTest::screenshot(window.get(), "orgcrm-record-editor-attachment.png");
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -38,6 +39,7 @@ private slots:
         QTest::newRow("appimage") << "tool.AppImage" << QByteArray("x") << false << true;
         QTest::newRow("java web start") << "launch.jnlp" << QByteArray("<?xml version=\"1.0\"?><jnlp/>") << false << true;
         QTest::newRow("flatpak reference") << "app.flatpakref" << QByteArray("[Flatpak Ref]\n") << false << true;
+        QTest::newRow("flatpak bundle") << "app.flatpak" << QByteArray("xdg-app\0", 8) << false << true;
         QTest::newRow("debian package") << "tool.deb" << QByteArray("!<arch>\n") << false << true;
         QTest::newRow("python zip application") << "tool.pyz" << QByteArray("PK\x03\x04", 4) << false << true;
         QTest::newRow("windows installer patch") << "fix.msp" << QByteArray("\xd0\xcf\x11\xe0", 4) << false << true;
@@ -83,6 +85,41 @@ private slots:
         QCOMPARE(desktop.opened().last().toLocalFile(), QFileInfo(path).absoluteFilePath());
         QVERIFY(desktop.opened().last().query().isEmpty());
         QVERIFY(desktop.opened().last().fragment().isEmpty());
+    }
+
+    // What the desktop hands to an installer (a software centre, a package tool, Wine, an
+    // AppImage launcher) installs or runs something: every name the MIME database gives such a
+    // type is asked about first.
+    void installerTypes_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char *type : { "application/vnd.flatpak", "application/vnd.flatpak.ref", "application/vnd.flatpak.repo",
+                 "application/x-deb", "application/vnd.debian.binary-package", "application/x-rpm",
+                 "application/x-source-rpm", "application/vnd.snap", "application/x-ms-dos-executable",
+                 "application/x-msi", "application/x-iso9660-appimage",
+                 "application/x-java-jnlp-file" })
+            QTest::newRow(type) << QString(type);
+    }
+
+    void installerTypes()
+    {
+        QFETCH(QString, type);
+        const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+        QVERIFY2(mime.isValid(), "the desktop's MIME database knows the type");
+        QStringList suffixes;
+        for (const QString &pattern : mime.globPatterns()) {
+            if (pattern.startsWith("*."))
+                suffixes << pattern.mid(2);
+        }
+        QVERIFY(!suffixes.isEmpty());
+        for (const QString &suffix : suffixes) {
+            const QString path = m_files.filePath("软件包." + suffix);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            file.close();
+            QVERIFY2(DesktopOpener::runsWhenOpened(path), qPrintable(suffix));
+        }
     }
 
     // The question names the file as it is: a right-to-left override in the name turns neither

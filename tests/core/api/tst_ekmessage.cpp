@@ -12,6 +12,7 @@
 #include "sdkcore.h"
 #include "sdkdatamanager.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -138,6 +139,7 @@ private slots:
     void extraMapWinsOverTheList();
     void requestThatCannotBeBuiltIsNotSent();
     void aSlowLinkThatAnswersKeepsTheMessage();
+    void aBusyServiceGetsOneCopyAgain();
     void aMessageEndsOnce_data();
     void aMessageEndsOnce();
     void receivedMessage();
@@ -450,6 +452,39 @@ void TestEkMessage::aSlowLinkThatAnswersKeepsTheMessage()
     QVERIFY(flush());
     QCOMPARE(requests(20).size(), 1);
     QCOMPARE(statuses.count(), 2);
+}
+
+// A burst meets a service that writes nothing while it works through it (one resend interval and
+// a bit): one copy goes again to try the link, not every copy that left; the receipts that then
+// come end every message.
+void TestEkMessage::aBusyServiceGetsOneCopyAgain()
+{
+    const int burst = 50;
+    QVERIFY(flush());
+    // Five seconds a wait, so that the receipts come well within the second one.
+    EkTimings::setScale(1.0);
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    for (int i = 0; i < burst; ++i)
+        facade()->sendMessage(message());
+    QTRY_VERIFY_WITH_TIMEOUT(requests(20).size() > burst, 3 * resendInterval());
+    QSet<QUuid> answered;
+    for (const QByteArray &packet : requests(20)) {
+        const SentMessage sent(packet);
+        if (!answered.contains(sent.uuid)) {
+            answered.insert(sent.uuid);
+            m_sub->writeFrame(m_connection, serviceReceipt(sent, 0, 1));
+        }
+    }
+    const auto ended = [&statuses] {
+        int count = 0;
+        for (const QList<QVariant> &emitted : qAsConst(statuses))
+            count += emitted.at(0).value<EkMessageStatusArgs>().status == 2 ? 1 : 0;
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(ended(), burst, resendInterval());
+    QVERIFY(d()->pendingMessages.isEmpty());
+    QVERIFY(flush());
+    QCOMPARE(requests(20).size(), burst + 1);
 }
 
 void TestEkMessage::aMessageEndsOnce_data()

@@ -134,6 +134,13 @@ void TestEkFileMessage::malformed_data()
     QTest::newRow("two NUL bytes") << payload(object + QByteArray(2, '\0')) << int(EkFileMessage::BadJson);
     QTest::newRow("an array") << payload("[1,2]") << int(EkFileMessage::NotAnObject);
     QTest::newRow("an empty object") << payload("{}") << int(EkFileMessage::NotAnObject);
+    // Qt drops the mark: the key keeps its place under its old name, value() no longer finds it.
+    QTest::newRow("a key beginning with a byte order mark")
+        << payload("{\"qction\": 6, \"\xEF\xBB\xBF\": \"\", \"action\": 6}") << int(EkFileMessage::BadJson);
+    QTest::newRow("a text beginning with a byte order mark")
+        << payload("{\"action\": 6, \"remoteName\": \"\xEF\xBB\xBF" "a.txt\"}") << int(EkFileMessage::BadJson);
+    QTest::newRow("a key that is an escaped byte order mark")
+        << payload("{\"action\": 2, \"\\uFeFf\": 381e19, \"error\": -1e300}") << int(EkFileMessage::BadJson);
 }
 
 void TestEkFileMessage::malformed()
@@ -258,6 +265,8 @@ void TestEkFileMessage::chunkAnswerReadWithoutAJsonObject_data()
         payload("{\"action\":4,\"cid\":\"x\",\"error\":0,\"startPos\":\"1000000000000000000\"}"));
     notRead("cid with an escape", payload("{\"action\":4,\"cid\":\"a\\\"b\",\"error\":0,\"startPos\":\"1\"}"));
     notRead("cid not ASCII", payload("{\"action\":4,\"cid\":\"\xc3\xa9\",\"error\":0,\"startPos\":\"1\"}"));
+    notRead("cid beginning with a byte order mark",
+        payload("{\"action\":4,\"cid\":\"\xEF\xBB\xBF" "x\",\"error\":0,\"startPos\":\"1\"}"));
     notRead("a member more", payload("{\"action\":4," + members + ",\"servertime\":\"x\"}"));
     notRead("a member missing", payload("{\"action\":4,\"error\":0,\"startPos\":\"1\"}"));
     notRead("a member twice", payload("{\"action\":4," + members + ",\"error\":0}"));

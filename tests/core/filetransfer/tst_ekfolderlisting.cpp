@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace EKSDK_NAMESPACE;
 
 namespace {
@@ -33,6 +35,7 @@ class TestEkFolderListing : public QObject
 private slots:
     void nestedFolder();
     void emptyFolder();
+    void linksAndSpecialFilesAreLeftOut();
     void stopsWhenCancelled();
     void md5Worker_data();
     void md5Worker();
@@ -80,6 +83,37 @@ void TestEkFolderListing::emptyFolder()
     QVERIFY(EkFolderListing::list(dir.path(), &entries, &total));
     QVERIFY(entries.isEmpty());
     QCOMPARE(total, qint64(0));
+}
+
+// report/data.txt leads to a key outside the folder, elsewhere to a folder outside it; a pipe sits
+// beside them. None is listed, read or counted: report stays as an empty folder.
+void TestEkFolderListing::linksAndSpecialFilesAreLeftOut()
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("send");
+    writeFile(dir.filePath("ssh/id_rsa"), QByteArray(3000, 'k'));
+    writeFile(root + "/kept.txt", "kept");
+    QDir().mkpath(root + "/report");
+    QVERIFY(QFile::link(dir.filePath("ssh/id_rsa"), root + "/report/data.txt"));
+    QVERIFY(QFile::link(dir.filePath("ssh"), root + "/elsewhere"));
+    QVERIFY(QFile::link(dir.filePath("gone"), root + "/dangling"));
+    QCOMPARE(::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600), 0);
+
+    QList<EkFolderListing::Entry> entries;
+    qint64 total = -1;
+    QVERIFY(EkFolderListing::list(root, &entries, &total));
+    QStringList paths;
+    for (const EkFolderListing::Entry &entry : entries)
+        paths << entry.relativePath;
+    paths.sort();
+    QCOMPARE(paths, (QStringList { "kept.txt", "report" }));
+    QCOMPARE(total, qint64(4));
+    for (const EkFolderListing::Entry &entry : entries) {
+        if (entry.relativePath == "report") {
+            QCOMPARE(entry.itemType, 1);
+            QCOMPARE(entry.size, qint64(0));
+        }
+    }
 }
 
 void TestEkFolderListing::stopsWhenCancelled()

@@ -77,7 +77,7 @@ Rectangle {
         objectName: "cloudRowName"
         anchors { left: icon.right; leftMargin: 8; right: sizeText.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
         visible: !row.editing
-        text: row.name
+        text: uitls.shownFileName(row.name)
         textFormat: Text.PlainText
         elide: Text.ElideMiddle
         font.pixelSize: 13

@@ -16,7 +16,7 @@ Item {
     readonly property bool atHand: filestate === 0 || filestate === 1
     readonly property bool receiveFailed: !sent && [4, 6, 27].indexOf(filestate) >= 0
     // A picture on its way out is named; its state shows beneath the bubble.
-    readonly property string stateText: sent ? String(file.localname || "")
+    readonly property string stateText: sent ? uitls.shownFileName(String(file.localname || ""))
                                              : filestate === 9 ? "文件不存在,无法接收" : receiveFailed ? "接收失败" : "接收中..."
 
     objectName: "imageBubble"

@@ -1,20 +1,21 @@
 #pragma once
 
+#include "ekflatjsonreader.h"
 #include "eksdk_global.h"
 
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 EKSDK_BEGIN_NAMESPACE
 
 // A JSON object of plain members (texts, whole numbers, true, false, null) read straight from its
-// bytes, without a document: the directory's answers carry tens of thousands of them. A member
-// reads as QJsonObject::value would give it (the last of a repeated key). The reader takes only
-// what it reads exactly as QJsonDocument does and refuses the rest (escapes, control characters,
-// fractions, long numbers, nested values, anything malformed): the caller then reads the text with
-// QJsonDocument.
+// bytes by EkFlatJsonReader, without a document: the directory's answers carry tens of thousands
+// of them. A member reads as QJsonObject::value gives it. What the reader refuses (escapes,
+// control characters, fractions, long numbers, nested values, a repeated key, anything malformed)
+// is refused here too: the caller then reads the text with QJsonDocument.
 class EKSDK_PRIVATE_EXPORT FlatJsonObject
 {
 public:
@@ -26,21 +27,22 @@ public:
     QString string(const QString &key) const;
     QJsonValue value(const QString &key) const;
     bool contains(const QString &key) const;
+    // The keys in the order of the text.
+    QStringList keys() const;
 
-private:
-    friend class FlatJsonReader;
-public:
     struct Member
     {
-        enum Kind { Text, Number, True, False, Null };
-        const char *key = nullptr;
-        int keySize = 0;
-        Kind kind = Null;
+        QLatin1String key;
+        EkFlatJsonReader::Kind kind = EkFlatJsonReader::Null;
         qint64 number = 0;
         QString text;
     };
 
 private:
+    friend class FlatJsonPage;
+    // The members of the object the reader is in, up to its end; false when it did not end well
+    // (a list in it is refused).
+    bool readMembers(EkFlatJsonReader &reader);
     const Member *find(const QString &key) const;
 
     QByteArray m_text;
@@ -58,6 +60,8 @@ public:
     const QVector<FlatJsonObject> &entries() const { return m_entries; }
 
 private:
+    bool readList(EkFlatJsonReader &reader);
+
     FlatJsonObject m_reply;
     QVector<FlatJsonObject> m_entries;
 };

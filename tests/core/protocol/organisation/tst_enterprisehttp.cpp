@@ -161,8 +161,13 @@ void addEmployeeMembers()
     QTest::newRow("numbers") << QByteArray("\"ekid\":-7,\"order\":0,\"usertype\":-0,\"edittype\":99999999999") << true;
     QTest::newRow("fifteen digits") << QByteArray("\"ekid\":123456789012345,\"order\":-999999999999999") << true;
     QTest::newRow("numbers as texts") << QByteArray("\"ekid\":\"1001\",\"order\":\"3\",\"usertype\":\"1\"") << true;
-    QTest::newRow("a key twice, the last kept") << QByteArray("\"name\":\"a\",\"ekid\":1,\"name\":\"b\",\"ekid\":\"2\"")
-                                                << true;
+    // QJsonDocument keeps the last copy of a repeated key here, the first in the larger object.
+    QTest::newRow("a key twice") << QByteArray("\"name\":\"a\",\"ekid\":1,\"name\":\"b\",\"ekid\":\"2\"") << false;
+    QTest::newRow("a key twice among seventeen")
+        << QByteArray("\"name\":\"v0\",\"t\":\"v1\",\"f\":\"v2\",\"company\":\"v3\",\"q\":\"v4\",\"tel\":\"v5\","
+                      "\"userid\":\"v6\",\"edittype\":\"v7\",\"m\":\"v8\",\"g\":\"v9\",\"h\":\"v10\",\"c\":\"v11\","
+                      "\"r\":\"v12\",\"l\":\"v13\",\"address\":\"v14\",\"o\":\"v15\",\"name\":\"v16\"")
+        << false;
     QTest::newRow("white space") << QByteArray(" \"ekid\" :\t1 ,\r\n\"name\" : \"n\" ") << true;
     QTest::newRow("no members") << QByteArray() << true;
     QTest::newRow("an escape") << QByteArray("\"name\":\"a\\\"b\",\"tel\":\"\\u5f20\"") << false;
