@@ -13,6 +13,7 @@ class AppFuncListModel;
 class FuncListModel;
 class HomePageFuncListModel;
 class QTimer;
+class WebEngineMemory;
 
 namespace EKSDK_NAMESPACE {
 class EkFuncList;
@@ -76,6 +77,10 @@ public:
     Q_INVOKABLE QString webStorageFolder() const;
     // Around the making of a web page or profile (ShellStartup::webEngineStarting).
     Q_INVOKABLE void webEngineStarting(bool starting) const;
+    // A web window was made, or is gone: once none is left, what the web engine kept of its pages
+    // is given back (WebEngineMemory).
+    Q_INVOKABLE void webWindowOpened();
+    Q_INVOKABLE void webWindowClosed();
 
     void setLoginUserNo(const QString &userNo);
     void getEnterpriseFuncIcon(const QString &jpgname);
@@ -129,4 +134,5 @@ private:
     int m_pendingMerges = 0;
     QString m_userNo;
     QTimer *m_refreshTimer;
+    WebEngineMemory *m_webEngineMemory;
 };
