@@ -178,7 +178,8 @@ void EmpTableModel::updateEmp(int orgid, QVariant variant)
         SqlConnections::execWrite(replace, row, file, module);
     }
     transaction.commit();
-    emit directoryChanged();
+    if (!items.isEmpty())
+        emit directoryChanged();
     EkLog_Trace(logModule(), QStringLiteral("updateemp over"));
 }
 

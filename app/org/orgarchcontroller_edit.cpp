@@ -190,15 +190,16 @@ void OrgArchController::slot_onRecvDeptSingle(QVariant variant)
     if (map.value(kEditType).toInt() == 2) {
         if (EmpTableModel *emps = empModel())
             emps->deleteEmpByDeptno(orgid, variant);
-        ContactListController::getInstance()->clearContactListModel();
     }
+    // The colleagues' department names are in the search's list too.
+    ContactListController::getInstance()->contactsChanged();
+    ContactListController::getInstance()->prepareSearch();
     OnlineStatController::getInstance()->clearRecordIndex();
     refreshOrgArch();
 }
 
 void OrgArchController::slot_onRecvEmpSingle(QVariant variant)
 {
-    ContactListController::getInstance()->clearContactListModel();
     const QVariantMap map = variant.toMap();
     const int editType = map.value(kEditType).toInt();
     const QString orgId = map.value(kOrgId).toString();
@@ -219,6 +220,8 @@ void OrgArchController::slot_onRecvEmpSingle(QVariant variant)
         }
     }
     emps->updateEmp(orgId.toInt(), map.value(QStringLiteral("emplist")));
+    ContactListController::getInstance()->contactsChanged();
+    ContactListController::getInstance()->prepareSearch();
     refreshOrgArch();
 }
 

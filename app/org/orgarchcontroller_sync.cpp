@@ -104,8 +104,11 @@ void OrgArchController::slot_onRecvDeptEmpCount(QVariant variant)
             { QStringLiteral("userid"), m_loginInfo.value(QStringLiteral("phone")).toString() } });
     }
     sendRequestsAfterDirectory();
-    if (depts && depts->getDeptCount(QStringLiteral("")) > 0)
+    if (depts && depts->getDeptCount(QStringLiteral("")) > 0) {
+        // The stored directory is searched while its changes come.
+        ContactListController::getInstance()->prepareSearch();
         emit loadCompleteResult();
+    }
 }
 
 void OrgArchController::getDeptEmp(QVariant variant)
@@ -342,6 +345,7 @@ void OrgArchController::completeLoad()
     MessageListController::getInstance()->fillMissingUnreadNames(0);
     emitOwnEmployee();
     refreshOrgArch();
+    ContactListController::getInstance()->prepareSearch();
     emit loadCompleteResult();
 }
 
