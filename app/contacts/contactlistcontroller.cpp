@@ -245,6 +245,7 @@ void ContactListController::startBuild()
     build->thread->setObjectName(QStringLiteral("contact index"));
     QThread *thread = build->thread;
     connect(thread, &QThread::finished, this, [this, thread] { finishBuild(thread); });
+    m_runningTasks.add(thread);
     thread->start();
 }
 

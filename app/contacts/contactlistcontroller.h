@@ -4,6 +4,7 @@
 #include "ekcontact.h"
 #include "ekcontactlistargs.h"
 #include "eksingleton.h"
+#include "runningtasks.h"
 
 #include <QList>
 #include <QObject>
@@ -109,6 +110,8 @@ private:
     // The list being read on its thread; another read is wanted after it.
     std::unique_ptr<Build> m_build;
     bool m_buildAgain = false;
+    // The build's thread, waited for before the application ends.
+    RunningTasks m_runningTasks;
     // Counts the clearings: a list read before the last one is not taken up.
     quint64 m_clearings = 0;
     QString m_lastKey;
