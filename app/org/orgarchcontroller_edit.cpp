@@ -233,8 +233,7 @@ void OrgArchController::slot_onRecvEmpInfo(QVariant variant)
     // The own details that a download from the beginning asked for after its request.
     if (m_fullDownload.isRunning() && map.value(QStringLiteral("getekid")).toUInt() == ownEkid()) {
         m_fullDownload.markerAnswered();
-        if (finishFullDownload())
-            completeLoad();
+        finishFullDownload();
     }
     EmpTableModel *emps = empModel();
     if (!emps)
