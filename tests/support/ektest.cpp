@@ -138,23 +138,6 @@ QStringList glDriversOf(qint64 pid)
     return drivers;
 }
 
-qint64 residentKbOf(qint64 pid, const QString &file)
-{
-    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 resident = 0;
-    bool counted = false;
-    for (const QByteArray &line : smaps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields.at(0).contains('-') && !line.endsWith(':'))
-            counted = fields.size() >= 6 && QString::fromUtf8(fields.at(5)).contains(file);
-        else if (counted && line.startsWith("Rss:"))
-            resident += fields.value(1).toLongLong();
-    }
-    return resident;
-}
-
 QString writeRecordingStub(const QString &path)
 {
     QFile file(path);

@@ -51,8 +51,6 @@ QStringList readLines(const QString &path);
 // The GL drivers a process has loaded (the vendor's GLX library, a DRI driver), from its memory
 // map; "unreadable ..." when the map cannot be read.
 QStringList glDriversOf(qint64 pid);
-// The resident kB of a process's mappings of files whose path contains that text.
-qint64 residentKbOf(qint64 pid, const QString &file);
 
 // Writes an executable shell script at path that appends its arguments, each in brackets, as one
 // line "args:[a][b]..." to path + ".record"; the path.

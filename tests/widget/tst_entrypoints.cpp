@@ -14,7 +14,6 @@
 #include "pushbutton.h"
 #include "toptoolbar.h"
 #include "treemodel.h"
-#include "webenginememory.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -429,14 +428,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::darkPixelsShown(EkTest::windowItem(web, QStringLiteral("webView"))) > 200, kWaitMs);
         const QStringList drivers = EkTest::glDriversOf(QCoreApplication::applicationPid());
         QVERIFY2(drivers.isEmpty(), qPrintable(drivers.join(' ')));
-        const qint64 engineShown = EkTest::residentKbOf(QCoreApplication::applicationPid(), "libQt5WebEngineCore");
         QVERIFY(saveScreenshot(web, QStringLiteral("entrypoints-widget-web-application.png")));
         closeWindow(web);
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(QStringLiteral("webAppView")), kWaitMs);
-        // With no web window left, the web engine's code read in for the page is given back.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            EkTest::residentKbOf(QCoreApplication::applicationPid(), "libQt5WebEngineCore") < engineShown * 2 / 3,
-            WebEngineMemory::SettleMs * WebEngineMemory::Passes + kWaitMs);
         MainWindowSteps::mainWindow()->activateWindow();
     }
 

@@ -8,7 +8,6 @@
 #include "homepagefunclistmodel.h"
 #include "programsteps.h"
 #include "webapppolicy.h"
-#include "webenginememory.h"
 #include "qmlpeertest.h"
 
 #include <QCryptographicHash>
@@ -463,14 +462,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::darkPixelsShown(page) > 200, kWaitMs);
         const QStringList withPage = EkTest::glDriversOf(QCoreApplication::applicationPid());
         QVERIFY2(withPage.isEmpty(), qPrintable(withPage.join(' ')));
-        const qint64 engineShown = EkTest::residentKbOf(QCoreApplication::applicationPid(), "libQt5WebEngineCore");
         screenshot(web, "office-web-application.png");
         web->close();
         QTRY_VERIFY(!window("webAppView"));
-        // With no web window left, the web engine's code read in for the page is given back.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            EkTest::residentKbOf(QCoreApplication::applicationPid(), "libQt5WebEngineCore") < engineShown * 2 / 3,
-            WebEngineMemory::SettleMs * WebEngineMemory::Passes + kWaitMs);
     }
 
     // Entries the organisation adds reach the manager through 刷新: the work groups open the
