@@ -77,8 +77,8 @@ public:
     Q_INVOKABLE QString webStorageFolder() const;
     // Around the making of a web page or profile (ShellStartup::webEngineStarting).
     Q_INVOKABLE void webEngineStarting(bool starting) const;
-    // A web window was made, or is gone: once none is left, the web engine's freed heap is given
-    // back (WebEngineMemory).
+    // A web window was made, or is gone: once none is left, what the web engine kept of its pages
+    // is given back (WebEngineMemory).
     Q_INVOKABLE void webWindowOpened();
     Q_INVOKABLE void webWindowClosed();
 
