@@ -4,8 +4,12 @@
 // min / median / max and the median of the last 20 loads over the median of the first 20 (1 when a
 // load costs the same however many rows are shown); beside it, in the same run, a rebuild of every
 // row shown at the end (what each load cost before older records joined at the top).
-// Usage: bench_chatpane [records] [shown].
-#include "benchsupport.h"
+// With "window", the same in the real program's main window: the program started in the bench
+// process on an X server of its own (its style sheet, fonts and panes), logged in to the stand-in,
+// the conversation stored beside its directory and opened as the main window opens a chat.
+// Usage: bench_chatpane [records] [shown] [window].
+#include "benchprogram.h"
+#include "core.h"
 #include "cdatabase.h"
 #include "chatcontrollerwidget.h"
 #include "datamanager.h"
@@ -74,23 +78,30 @@ double medianMs(QList<qint64> loads)
     return ms(loads.at(loads.size() / 2));
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The records list of the conversation in the real main window, opened as a chat is opened there.
+RecordsList *openInMainWindow(qint64 *openNs)
 {
-    QTemporaryDir home;
-    BenchSupport::useTemporaryHome(home.path());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int records = BenchSupport::intArgument(argc, argv, 1, 100000);
-    const int wanted = BenchSupport::intArgument(argc, argv, 2, 1000);
-    QTextStream out(stdout);
-    DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(Own.toUInt()));
-    DataManager::getInstance()->setOrgId(Org);
-    Utils::getInstance()->writeConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true);
-    seed(records);
+    QElapsedTimer timer;
+    timer.start();
+    Core::getInstance()->openChatView(Peer, QString(), false, false, QString());
+    RecordsList *list = nullptr;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            QWidget *main = WindowController::getInstance()->getWidgetMainWindow();
+            for (RecordsList *candidate : main ? main->findChildren<RecordsList *>() : QList<RecordsList *>()) {
+                if (candidate->isVisible() && recordRows(*candidate) > 0)
+                    list = candidate;
+            }
+            return list != nullptr;
+        },
+        BenchProgram::WaitMs);
+    *openNs = timer.nsecsElapsed();
+    return opened ? list : nullptr;
+}
 
-    QWidget window;
+// A records list of the conversation in a plain window of its own (offscreen).
+RecordsList *openAlone(QWidget &window, qint64 *openNs)
+{
     window.resize(620, 560);
     auto *layout = new QVBoxLayout(&window);
     auto *list = new RecordsList(USERDATA { 0, Peer }, &window);
@@ -100,8 +111,42 @@ int main(int argc, char *argv[])
     timer.start();
     emit ChatControllerWidget::getInstance()->getModel(Peer)->sigUpdateList();
     QApplication::processEvents();
-    const qint64 openNs = timer.nsecsElapsed();
+    *openNs = timer.nsecsElapsed();
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int records = BenchSupport::intArgument(argc, argv, 1, 100000);
+    const int wanted = BenchSupport::intArgument(argc, argv, 2, 1000);
+    const bool inMainWindow = argc > 3 && QLatin1String(argv[3]) == QLatin1String("window");
+    QTextStream out(stdout);
+    QTemporaryDir home;
+    BenchProgram program;
+    std::unique_ptr<QApplication> app;
+    if (inMainWindow) {
+        if (!program.start(argc, argv, true, 2000) || !program.logIn(2000))
+            return 1;
+    } else {
+        BenchSupport::useTemporaryHome(home.path());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(Own.toUInt()));
+        DataManager::getInstance()->setOrgId(Org);
+        Utils::getInstance()->writeConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true);
+    }
+    seed(records);
+    QWidget window;
+    qint64 openNs = 0;
+    RecordsList *list = inMainWindow ? openInMainWindow(&openNs) : openAlone(window, &openNs);
+    if (!list) {
+        out << "the conversation did not open" << Qt::endl;
+        return 1;
+    }
     const int opened = recordRows(*list);
+    QElapsedTimer timer;
 
     QList<qint64> loads;
     while (recordRows(*list) < wanted) {
@@ -128,7 +173,7 @@ int main(int argc, char *argv[])
     std::sort(sorted.begin(), sorted.end());
     const qint64 worst = sorted.isEmpty() ? 0 : sorted.last();
     const int edge = qMin(20, loads.size() / 2);
-    out << "records " << records << ", opened with " << opened << " shown, " << loads.size() << " loads to " << shown
+    out << (inMainWindow ? "in the main window, " : "alone, offscreen, ") << "records " << records << ", opened with " << opened << " shown, " << loads.size() << " loads to " << shown
         << " shown\n";
     out << "open (newest records): " << QString::number(ms(openNs), 'f', 1) << " ms\n";
     if (!sorted.isEmpty()) {

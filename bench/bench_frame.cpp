@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <openssl/evp.h>
 
 using namespace EKSDK_NAMESPACE;
@@ -31,6 +33,7 @@ FrameFigures measureOpenSsl(int size)
     int written = 0, tail = 0;
     QElapsedTimer timer;
     timer.start();
+    qint64 cpu = threadCpuNs();
     for (int i = 0; i < rounds; ++i) {
         EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, k, v);
         EVP_EncryptUpdate(context, reinterpret_cast<unsigned char *>(cipher.data()), &written,
@@ -39,8 +42,10 @@ FrameFigures measureOpenSsl(int size)
     }
     FrameFigures figures;
     figures.pack = megabytesPerSecond(qint64(rounds) * size, timer.nsecsElapsed());
+    figures.packCpu = megabytesPerSecond(qint64(rounds) * size, threadCpuNs() - cpu);
     const int cipherSize = written + tail;
     timer.restart();
+    cpu = threadCpuNs();
     for (int i = 0; i < rounds; ++i) {
         EVP_DecryptInit_ex(context, EVP_aes_128_cbc(), nullptr, k, v);
         EVP_DecryptUpdate(context, reinterpret_cast<unsigned char *>(plain.data()), &written,
@@ -48,32 +53,60 @@ FrameFigures measureOpenSsl(int size)
         EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char *>(plain.data()) + written, &tail);
     }
     figures.unpack = megabytesPerSecond(qint64(rounds) * size, timer.nsecsElapsed());
+    figures.unpackCpu = megabytesPerSecond(qint64(rounds) * size, threadCpuNs() - cpu);
     EVP_CIPHER_CTX_free(context);
     return figures;
 }
 
 FrameFigures best(const FrameFigures &a, const FrameFigures &b)
 {
-    return { qMax(a.pack, b.pack), qMax(a.unpack, b.unpack) };
+    return { qMax(a.pack, b.pack), qMax(a.unpack, b.unpack), qMax(a.packCpu, b.packCpu),
+        qMax(a.unpackCpu, b.unpackCpu) };
+}
+
+QString spread(QList<double> ratios)
+{
+    std::sort(ratios.begin(), ratios.end());
+    return QString::asprintf("%.0f / %.0f / %.0f %%", 100 * ratios.first(), 100 * ratios.at(ratios.size() / 2),
+        100 * ratios.last());
 }
 
 } // namespace
 
+// Rounds (default 3) take turns: the frame, then OpenSSL, each over 256 MiB of payload. The table
+// gives the best of each; below it the ratio of each round (min / median / max), by wall time and
+// by the thread's CPU time.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    const int rounds = BenchSupport::intArgument(argc, argv, 1, 3);
     out << "payload   frame pack   openssl enc   pack/enc   frame unpack   openssl dec   unpack/dec"
-           "   (MB/s of payload, best of 3)\n";
+           "   (MB/s of payload, best of " << rounds << ")\n";
+    QStringList perRound;
     for (int size : {1024, 32000}) {
         FrameFigures frame, openssl;
-        for (int round = 0; round < 3; ++round) {
-            frame = best(frame, measureFrame(payloadOf(size), int(kBytesPerRun / size)));
-            openssl = best(openssl, measureOpenSsl(size));
+        QList<double> packWall, packCpu, unpackWall, unpackCpu;
+        for (int round = 0; round < rounds; ++round) {
+            const FrameFigures f = measureFrame(payloadOf(size), int(kBytesPerRun / size));
+            const FrameFigures o = measureOpenSsl(size);
+            frame = best(frame, f);
+            openssl = best(openssl, o);
+            packWall << f.pack / o.pack;
+            packCpu << f.packCpu / o.packCpu;
+            unpackWall << f.unpack / o.unpack;
+            unpackCpu << f.unpackCpu / o.unpackCpu;
         }
         out << QString::asprintf("%7d   %10.1f   %11.1f   %7.0f%%   %12.1f   %11.1f   %9.0f%%\n", size, frame.pack,
                                  openssl.pack, 100 * frame.pack / openssl.pack, frame.unpack, openssl.unpack,
                                  100 * frame.unpack / openssl.unpack);
+        perRound << QStringLiteral("%1 B: pack / enc %2 by wall time, %3 by CPU time; unpack / dec %4 by wall time, %5 "
+                                   "by CPU time (best CPU rates: unpack %6, dec %7 MB/s)")
+                        .arg(size)
+                        .arg(spread(packWall), spread(packCpu), spread(unpackWall), spread(unpackCpu))
+                        .arg(frame.unpackCpu, 0, 'f', 1)
+                        .arg(openssl.unpackCpu, 0, 'f', 1);
     }
+    out << "per round, min / median / max:\n" << perRound.join(QLatin1Char('\n')) << "\n";
     return 0;
 }

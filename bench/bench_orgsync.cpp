@@ -9,6 +9,7 @@
 // transaction. Best of 3 rounds, each from empty tables. Usage: bench_orgsync [employees] [tcp | http].
 #include "benchsupport.h"
 #include "cdatabase.h"
+#include "contactlistcontroller.h"
 #include "devserverprocess.h"
 #include "ekglobal.h"
 #include "ekpaths.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -168,7 +170,13 @@ bool measure(const QString &mode, int employees, const QString &folder, QTextStr
         QStringLiteral("port"), QStringLiteral("orghttp"), standIn.port(QStringLiteral("http")));
     QList<double> fromLogin, fromAnswer, inserts;
     for (int round = 0; round < kRounds; ++round) {
+        // What the program does after a load (where it reads and indexes the contacts for the
+        // search box on a thread of its own) ends before the next round, as before a person's next
+        // log-in.
+        QSignalSpy indexed(ContactListController::getInstance(), SIGNAL(contactsIndexed()));
         const SyncTimes sync = timeFirstSync(employees);
+        if (indexed.isValid() && mode == QLatin1String("tcp") && !indexed.count())
+            indexed.wait(kWaitMs);
         if (sync.fromLogin < 0) {
             out << "the directory did not arrive over " << mode << " (" << storedEmployees() << " stored)" << Qt::endl;
             return false;

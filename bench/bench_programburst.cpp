@@ -233,8 +233,49 @@ QString sentStates(PeerProcess &program)
     return states.join(QLatin1Char(' '));
 }
 
+// Four library clients in the same ring, each answering what it gets with its receipt, as
+// bench_messages does: first send to last arrival, -1 when not all arrived. The clients end
+// before the programs log in with the same accounts.
+qint64 libraryRing(Harness &harness, int count, QTextStream &out)
+{
+    QList<PeerProcess *> peers;
+    for (int i = 0; i < kRingPrograms; ++i) {
+        if (!logInLibraryPeer(harness, kRingUsers.at(i))) {
+            out << "library client " << i << " did not log in" << Qt::endl;
+            return -1;
+        }
+        peers << &harness.peer(harness.peerCount() - 1);
+        if (!OrgSteps::callFails(*peers.last(), QStringLiteral("PeerMessages.setAutoReceipt"), { true }).isEmpty())
+            return -1;
+    }
+    for (int i = 0; i < kRingPrograms; ++i) {
+        if (!OrgSteps::callFails(*peers.at(i), QStringLiteral("PeerMessages.sendBurst"),
+                { 10001 + (i + 1) % kRingPrograms, count, QStringLiteral("library ring %1").arg(i), 0 })
+                 .isEmpty())
+            return -1;
+    }
+    double started = 0;
+    double arrived = 0;
+    for (int i = 0; i < kRingPrograms; ++i) {
+        PeerProcess &receiver = *peers.at((i + 1) % kRingPrograms);
+        if (!EkTest::waitUntil([&] { return receivedCount(receiver) >= count; }, kWaitMs))
+            return -1;
+        const double sentAt = burstStartedMs(*peers.at(i));
+        started = i == 0 ? sentAt : qMin(started, sentAt);
+        arrived = qMax(arrived, summaryOf(receiver).value(QStringLiteral("lastReceivedMs")).toDouble());
+    }
+    for (PeerProcess *peer : qAsConst(peers))
+        peer->stop();
+    return qint64(arrived - started);
+}
+
 int ring(Harness &harness, int count, const QString &programPath, QTextStream &out)
 {
+    const qint64 libraryMs = libraryRing(harness, count, out);
+    if (libraryMs < 0) {
+        out << "the library clients' ring did not end" << Qt::endl;
+        return 1;
+    }
     QList<PeerProcess *> programs;
     for (int i = 0; i < kRingPrograms; ++i) {
         PeerProcess *peer = logInWidgetProgram(harness, programPath, kRingUsers.at(i));
@@ -247,6 +288,9 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
     const QRegularExpression again(QStringLiteral("^organisation message .* again"));
     const QRegularExpression relogin(QStringLiteral("^replace session="));
     const QRegularExpression passedAgain(QStringLiteral("^unconfirmed=\\d+ of session=\\d+ passed on again"));
+    QList<qint64> cpuBefore;
+    for (PeerProcess *program : qAsConst(programs))
+        cpuBefore << mainThreadCpuNs(*program);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kRingPrograms; ++i) {
@@ -269,6 +313,9 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
         }
     }
     const qint64 arrivedMs = clock.elapsed();
+    QList<qint64> cpuMs;
+    for (int i = 0; i < kRingPrograms; ++i)
+        cpuMs << (mainThreadCpuNs(*programs.at(i)) - cpuBefore.at(i)) / 1000000;
     // The senders' records leave 0 (sending) with the service's receipt.
     for (PeerProcess *program : qAsConst(programs)) {
         EkTest::waitUntil(
@@ -285,8 +332,15 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
             twice += arrivals - 1;
     }
     const int resent = harness.server().countLogLines(again);
+    out << kRingPrograms << " library clients x " << count << " texts, first send to last arrival: " << libraryMs
+        << " ms (" << qint64(total) * 1000 / qMax<qint64>(1, libraryMs) << " messages/s)" << Qt::endl;
     out << kRingPrograms << " programs x " << count << " texts, first send to last arrival: " << arrivedMs << " ms ("
-        << qint64(total) * 1000 / qMax<qint64>(1, arrivedMs) << " messages/s)" << Qt::endl;
+        << qint64(total) * 1000 / qMax<qint64>(1, arrivedMs) << " messages/s), "
+        << QString::number(double(arrivedMs) / qMax<qint64>(1, libraryMs), 'f', 2) << " x the library clients, "
+        << QString::number(1000.0 * double(arrivedMs) / total, 'f', 1) << " us per message" << Qt::endl;
+    out << "  main thread CPU of each program until the last arrival: " << spread(cpuMs) << ", per text sent or "
+        << "received " << QString::number(1000.0 * double(*std::max_element(cpuMs.begin(), cpuMs.end())) / (2 * count), 'f', 1)
+        << " us at most" << Qt::endl;
     out << "  copies the stand-in got again: " << resent << " (" << QString::number(double(resent) / total, 'f', 3)
         << " per message), handed on twice: " << twice << " (" << QString::number(double(twice) / total, 'f', 3)
         << " per message)" << Qt::endl;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 
+#include <ctime>
 #include <unistd.h>
 
 // What the benchmarks share: throughput in MB/s, the frame measured alone, a temporary HOME, the
@@ -32,7 +33,19 @@ struct FrameFigures
 {
     double pack = 0;
     double unpack = 0;
+    // The same per second of the measuring thread's CPU time: what a busy machine's other work
+    // takes from the wall time is left out.
+    double packCpu = 0;
+    double unpackCpu = 0;
 };
+
+// The calling thread's CPU time.
+inline qint64 threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // The frame alone: pack (encipher + CRC) and unpack (check + decipher) of the payload, rounds
 // times each, in MB/s of payload.
@@ -42,17 +55,21 @@ inline FrameFigures measureFrame(const QByteArray &payload, int rounds)
     QByteArray frame;
     QElapsedTimer timer;
     timer.start();
+    qint64 cpu = threadCpuNs();
     for (int i = 0; i < rounds; ++i)
         frame = sender.pack(payload);
     FrameFigures figures;
     figures.pack = megabytesPerSecond(qint64(rounds) * payload.size(), timer.nsecsElapsed());
+    figures.packCpu = megabytesPerSecond(qint64(rounds) * payload.size(), threadCpuNs() - cpu);
     qint64 delivered = 0;
     timer.restart();
+    cpu = threadCpuNs();
     for (int i = 0; i < rounds; ++i) {
         receiver.appendData(frame);
         delivered += receiver.unpack().size();
     }
     figures.unpack = megabytesPerSecond(delivered, timer.nsecsElapsed());
+    figures.unpackCpu = megabytesPerSecond(delivered, threadCpuNs() - cpu);
     return figures;
 }
 

@@ -252,15 +252,27 @@ DevHttpReply DevDirectoryHttp::employees(DevServer &server, const DevHttpRequest
         ? DevDirectory::employees(*organisation, query.deptNo)
         : DevDirectory::changedEmployees(*organisation, query.since, query.deptNo);
     // The list as text: a whole organisation's objects built one by one and written again cost the
-    // stand-in more than the client's reading of them.
-    QByteArray list = "[";
-    for (const DevAccount *account : pageOf(employees, query)) {
-        const int editType = query.type == 1 ? DevDirectory::Added : DevDirectory::editTypeSince(*account, query.since);
-        appendEmployee(list, *account, editType);
-        list += ',';
-    }
-    if (list.size() > 1)
-        list.chop(1);
-    list += ']';
-    return { 200, servedBody(query), QStringLiteral("user"), list };
+    // stand-in more than the client's reading of them. It leaves in pieces as it is made, so that
+    // the client reads the first employees while the rest are made.
+    DevHttpReply reply(200, servedBody(query), QStringLiteral("user"));
+    reply.writeList = [listed = pageOf(employees, query), query](const auto &write) {
+        static const int kPieceBytes = 64 * 1024;
+        QByteArray piece = "[";
+        bool first = true;
+        for (const DevAccount *account : listed) {
+            if (!first)
+                piece += ',';
+            first = false;
+            const int editType
+                = query.type == 1 ? DevDirectory::Added : DevDirectory::editTypeSince(*account, query.since);
+            appendEmployee(piece, *account, editType);
+            if (piece.size() >= kPieceBytes) {
+                write(piece);
+                piece.clear();
+            }
+        }
+        piece += ']';
+        write(piece);
+    };
+    return reply;
 }

@@ -141,17 +141,28 @@ QJsonObject DevHttpService::setSilent(const QString &arguments)
 void DevHttpService::send(QTcpSocket *socket, const DevHttpReply &reply)
 {
     QByteArray body = QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
+    const bool streamed = !reply.listName.isEmpty() && reply.writeList;
     if (!reply.listName.isEmpty()) {
         body.chop(1); // the closing brace
         if (body.size() > 1)
             body += ',';
-        body += QJsonDocument(QJsonArray { reply.listName }).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ':'
-            + reply.listJson + '}';
+        body += QJsonDocument(QJsonArray { reply.listName }).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ':';
+        if (!streamed)
+            body += reply.listJson + '}';
     }
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
     response += "Content-Type: application/json; charset=utf-8\r\n";
-    response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (!streamed)
+        response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     socket->write(response + body);
+    if (streamed) {
+        socket->flush();
+        reply.writeList([socket](const QByteArray &piece) {
+            socket->write(piece);
+            socket->flush();
+        });
+        socket->write("}");
+    }
     socket->disconnectFromHost();
 }

@@ -28,9 +28,13 @@ struct DevHttpRequest
 };
 
 // The answer to one request: an HTTP status and a JSON body. A long list may come as JSON text,
-// the body's member of that name, written without building an object per entry.
+// the body's member of that name, written without building an object per entry; or be written by
+// writeList piece by piece as it is made (each piece goes to the connection at once, and the
+// answer ends with the connection instead of a length).
 struct DevHttpReply
 {
+    using ListWriter = std::function<void(const std::function<void(const QByteArray &piece)> &write)>;
+
     DevHttpReply() = default;
     DevHttpReply(int status, QJsonObject body, QString listName = QString(), QByteArray listJson = QByteArray())
         : status(status)
@@ -44,6 +48,7 @@ struct DevHttpReply
     QJsonObject body;
     QString listName;
     QByteArray listJson;
+    ListWriter writeList;
 };
 
 // The organisation HTTP service on 127.0.0.1: plain HTTP/1.1 GET, one request per connection,

@@ -5,10 +5,10 @@
 #include "chatrecordrules.h"
 #include "datamanager.h"
 #include "ekmessage.h"
-#include "messagelistcontroller.h"
 #include "messagestore.h"
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
+#include "receiveburst.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -127,7 +127,8 @@ void ChatController::slot_onGetMessageStatus(EkMessageStatusArgs args)
     }
     model->refreshSoon();
     emit model->sigUpdateItem(uuid);
-    MessageListController::getInstance()->refreshModel();
+    // The states of a burst of sent texts come together: the lists' rows once per pass.
+    ReceiveBurst::getInstance()->conversationChanged(peer, 0);
 }
 
 void ChatController::readMsgByMsgid(int msgid)

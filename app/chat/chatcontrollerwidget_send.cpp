@@ -6,10 +6,10 @@
 #include "datamanager.h"
 #include "ekmessage.h"
 #include "ekutils.h"
-#include "messagelistcontroller.h"
 #include "messagestore.h"
 #include "msgbaselistmodel.h"
 #include "msgrecordtablemodel.h"
+#include "receiveburst.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -129,7 +129,8 @@ void ChatControllerWidget::slot_onGetMessageStatus(EkMessageStatusArgs args)
     }
     model->refreshSoon();
     emit model->sigUpdateItem(uuid);
-    MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
+    // The states of a burst of sent texts come together: the lists' rows once per pass.
+    ReceiveBurst::getInstance()->conversationChanged(peer, 0);
 }
 
 void ChatControllerWidget::slot_HeartStat(int stat)

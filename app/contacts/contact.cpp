@@ -25,8 +25,15 @@ Contact::Contact(int Id, QString Name, QString Ekid, QString Phone, QString Comp
 {
 }
 
-Contact::Contact(Contact *other)
+Contact::Contact(const Contact *other)
     : Contact(*other)
 {
     m_highlightName.clear();
+}
+
+bool Contact::listedBefore(const Contact &a, const Contact &b)
+{
+    if (a.m_self != b.m_self)
+        return a.m_self;
+    return a.m_pinyin < b.m_pinyin;
 }

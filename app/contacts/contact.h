@@ -10,7 +10,10 @@ public:
     Contact(int Id, QString Name, QString Ekid, QString Phone, QString UserPic, bool Self);
     Contact(int Id, QString Name, QString Ekid, QString Phone, QString Company, QString Post, QString NodeType);
     // A copy of every field but the highlighted name.
-    explicit Contact(Contact *other);
+    explicit Contact(const Contact *other);
+
+    // The order of a full contact list: the own entry first, then by the pinyin of the name.
+    static bool listedBefore(const Contact &a, const Contact &b);
 
     int Id() const { return m_id; }
     QString Name() const { return m_name; }

@@ -2,16 +2,19 @@
 
 #include "cdatabase.h"
 #include "contact.h"
+#include "contactdirectory.h"
 #include "contactlistmodel.h"
-#include "cs_searcher.h"
 #include "datamanager.h"
 #include "ekasynctaskmanager.h"
 #include "ekcontactlist.h"
 #include "ekenterprise.h"
+#include "orgarchcontroller.h"
+#include "orgcrmrelatedcontroller.h"
 #include "sqlconnections.h"
 #include "utils.h"
 
 #include <QSqlQuery>
+#include <QThread>
 #include <QVector>
 
 using EKSDK_NAMESPACE::EkCard;
@@ -22,47 +25,40 @@ const QString ContactListController::MarkEnd = QStringLiteral("</font>");
 
 namespace {
 
-const QString LogModule = QStringLiteral("ContactListController");
-
 QString ownEkid()
 {
     const EkContact *myself = DataManager::getInstance()->getMyself();
     return myself && myself->ekid != 0 ? QString::number(myself->ekid) : QString();
 }
 
-// Runs a query of the builders on the calling thread's connection; a failure gives no rows.
-QSqlQuery runQuery(const QString &sql, const QVariantList &values)
+QString searchedOrg()
 {
-    CDatabase *database = CDatabase::getInstance();
-    QSqlQuery query(SqlConnections::forThread(database->openedFile()));
-    SqlConnections::exec(query, sql, values, database->openedFile(), LogModule);
-    return query;
+    return DataManager::getInstance()->orgId();
 }
 
-QString text(const QSqlQuery &query, const char *column)
+QString searchedFile()
 {
-    return query.value(QLatin1String(column)).toString();
+    return CDatabase::getInstance()->openedFile();
 }
 
-// The UTF-16 units of a text with a terminating zero.
-QVector<cs_char> units(const QString &text)
+bool sameContact(const Contact &a, const Contact &b)
 {
-    QVector<cs_char> buffer(text.size() + 1, 0);
-    for (int i = 0; i < text.size(); ++i)
-        buffer[i] = text.at(i).unicode();
-    return buffer;
-}
-
-QString storedText(const cs_info_item *cii)
-{
-    if (!cii)
-        return QString();
-    QVector<cs_char> buffer(cii->words_count + 1, 0);
-    const int length = cii_get_string(cii, buffer.data());
-    return QString(reinterpret_cast<const QChar *>(buffer.constData()), length);
+    return a.Id() == b.Id() && a.NodeType() == b.NodeType() && a.Ekid() == b.Ekid() && a.Name() == b.Name()
+        && a.Phone() == b.Phone() && a.Company() == b.Company() && a.Post() == b.Post() && a.UserPic() == b.UserPic()
+        && a.Self() == b.Self();
 }
 
 } // namespace
+
+// A list read and indexed on a thread of its own.
+struct ContactListController::Build
+{
+    QThread *thread = nullptr;
+    QString ownEkid;
+    QString orgId;
+    quint64 clearings = 0;
+    std::shared_ptr<ContactDirectory> directory;
+};
 
 ContactListController::ContactListController(QObject *parent)
     : QObject(parent)
@@ -78,146 +74,250 @@ ContactListController::ContactListController(QObject *parent)
 
 ContactListController::~ContactListController()
 {
+    if (m_build) {
+        m_build->thread->wait();
+        delete m_build->thread;
+    }
     delete m_results;
     delete m_contacts;
-    m_searcher.reset();
-    cl_free(m_index);
 }
 
 // The full list.
 
 void ContactListController::createContactListByEmp()
 {
-    m_contacts->clear();
-    QSqlQuery query = runQuery(QStringLiteral("select emp.*, dept.name deptname from emp, dept where emp.loginekid = ? "
-                                              "and emp.orgid = ? and dept.loginekid = emp.loginekid and dept.orgid = "
-                                              "emp.orgid and emp.deptno = dept.deptno"),
-        { ownEkid(), DataManager::getInstance()->orgId() });
-    QList<Contact *> found;
-    while (query.next()) {
-        found.append(new Contact(query.value(QStringLiteral("id")).toInt(), text(query, "name"), text(query, "ekid"),
-            text(query, "phone"), text(query, "deptname"), text(query, "post"), QStringLiteral("emp")));
-    }
-    addToFullList(found, true);
+    setFullList(ContactDirectory::colleagues(searchedFile(), ownEkid(), searchedOrg()), true, false);
 }
 
 void ContactListController::createContactListByCrmEmp()
 {
-    QSqlQuery query = runQuery(QStringLiteral("select * from orgcrmuser where loginekid = ? and orgid = ?"),
-        { ownEkid(), DataManager::getInstance()->orgId() });
-    QList<Contact *> found;
-    while (query.next()) {
-        found.append(new Contact(query.value(QStringLiteral("id")).toInt(), text(query, "crmusername"),
-            text(query, "crmuserid"), text(query, "phone"), text(query, "company"), text(query, "job"),
-            QStringLiteral("crm")));
-    }
-    addToFullList(found, false);
+    setFullList(ContactDirectory::customers(searchedFile(), ownEkid(), searchedOrg()), false, false);
 }
 
 void ContactListController::createContactListByCircle()
 {
-    QSqlQuery query = runQuery(QStringLiteral("select * from circle where loginekid = ? and orgid = ?"),
-        { ownEkid(), DataManager::getInstance()->orgId() });
-    QList<Contact *> found;
-    while (query.next()) {
-        found.append(new Contact(query.value(QStringLiteral("id")).toInt(), text(query, "circlename"),
-            text(query, "circleid"), text(query, "circleid"), QString(), QString(), QStringLiteral("circle")));
+    QSqlQuery query(SqlConnections::forThread(searchedFile()));
+    QVector<Contact> found;
+    if (SqlConnections::exec(query,
+            QStringLiteral("select id, circlename, circleid from circle where loginekid = ? and orgid = ?"),
+            { ownEkid(), searchedOrg() }, searchedFile(), QStringLiteral("ContactListController"))) {
+        while (query.next()) {
+            found.append(Contact(query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+                query.value(2).toString(), QString(), QString(), QStringLiteral("circle")));
+        }
     }
-    addToFullList(found, true);
+    setFullList(found, false, true);
 }
 
 void ContactListController::createContactListByPhone()
 {
-    m_contacts->clear();
-    QSqlQuery query = runQuery(QStringLiteral("select contact.id,name,ekid,phone,userpic,contact.self from contact left "
-                                              "outer join phone on contact.id = phone.contactid where "
-                                              "contact.loginekid = ?"),
-        { ownEkid() });
-    QList<Contact *> found;
-    while (query.next()) {
-        found.append(new Contact(query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-            query.value(3).toString(), query.value(4).toString(), query.value(5).toBool()));
+    QSqlQuery query(SqlConnections::forThread(searchedFile()));
+    QVector<Contact> found;
+    if (SqlConnections::exec(query,
+            QStringLiteral("select contact.id,name,ekid,phone,userpic,contact.self from contact left "
+                           "outer join phone on contact.id = phone.contactid where contact.loginekid = ?"),
+            { ownEkid() }, searchedFile(), QStringLiteral("ContactListController"))) {
+        while (query.next()) {
+            found.append(Contact(query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+                query.value(3).toString(), query.value(4).toString(), query.value(5).toBool()));
+        }
     }
-    addToFullList(found, true);
+    setFullList(found, true, true);
 }
 
-void ContactListController::addToFullList(QList<Contact *> contacts, bool sort)
+void ContactListController::setFullList(QVector<Contact> contacts, bool replacing, bool sort)
 {
-    m_contacts->add(contacts);
+    if (!replacing && m_directory)
+        contacts = m_directory->contacts() + contacts;
     if (sort)
-        m_contacts->sort(0, Qt::AscendingOrder);
-    initSearchContact();
+        ContactDirectory::sortForList(contacts);
+    useDirectory(std::make_shared<ContactDirectory>(std::move(contacts)), ownEkid(), searchedOrg());
 }
 
 void ContactListController::initSearchContact()
 {
-    m_searcher.reset();
-    cl_free(m_index);
-    m_index = cl_create();
+    QVector<Contact> contacts;
     while (m_contacts->canFetchMore(QModelIndex()))
         m_contacts->fetchMore(QModelIndex());
-    QVector<cs_item *> items;
-    items.reserve(m_contacts->rowCount());
-    for (int row = 0; row < m_contacts->rowCount(); ++row) {
-        const Contact *contact = m_contacts->get(row);
-        cs_item *item = ci_create();
-        item->id = row;
-        for (const QString &field : { contact->Name(), contact->Phone(), contact->Company(), contact->Post() })
-            ci_add(item, cii_create(units(field).constData()));
-        items.append(item);
+    contacts.reserve(m_contacts->rowCount());
+    for (int row = 0; row < m_contacts->rowCount(); ++row)
+        contacts.append(Contact(m_contacts->get(row)));
+    useDirectory(std::make_shared<ContactDirectory>(std::move(contacts)), ownEkid(), searchedOrg());
+}
+
+void ContactListController::useDirectory(
+    std::shared_ptr<ContactDirectory> directory, const QString &ownEkid, const QString &orgId)
+{
+    m_directory = std::move(directory);
+    m_listOwner = ownEkid;
+    m_listOrg = orgId;
+    const std::shared_ptr<const ContactDirectory> shown = m_directory;
+    m_contacts->replace(
+        shown->count(), [shown](int row) { return new Contact(&shown->contact(row)); }, true);
+    searchAgain();
+    emit contactsIndexed();
+}
+
+void ContactListController::searchAgain()
+{
+    if (m_lastKey.isEmpty() || !m_directory)
+        return;
+    const QVector<ContactDirectory::Match> matches = m_directory->find(m_lastKey, ownEkid());
+    // The rows shown stay (and where the user moved in them) unless what they show changed.
+    if (m_resultsDirectory && m_resultMatches && matches.size() == m_resultMatches->size()) {
+        bool same = true;
+        for (int i = 0; same && i < matches.size(); ++i) {
+            const ContactDirectory::Match &before = m_resultMatches->at(i);
+            same = matches.at(i).nameWeight == before.nameWeight
+                && sameContact(m_directory->contact(matches.at(i).row), m_resultsDirectory->contact(before.row));
+        }
+        if (same)
+            return;
     }
-    cl_add_all(m_index, items.data(), items.size());
-    m_searcher = std::make_unique<cs_searcher>(m_index);
-    m_indexBuilt = true;
+    showResults(m_lastKey, matches);
+}
+
+bool ContactListController::holdsListOf(const QString &ownEkid, const QString &orgId) const
+{
+    return m_directory && m_listOwner == ownEkid && m_listOrg == orgId;
 }
 
 void ContactListController::clearContactListModel()
 {
+    ++m_clearings;
+    m_listOutOfDate = false;
+    m_directory.reset();
     if (m_contacts->rowCount() > 0)
         m_contacts->clear();
+}
+
+void ContactListController::contactsChanged()
+{
+    m_listOutOfDate = true;
+}
+
+void ContactListController::customersStored()
+{
+    contactsChanged();
+    prepareSearch();
+}
+
+void ContactListController::prepareSearch()
+{
+    // The search box asks the service: a local search reads the tables again.
+    if (OrgArchController::getInstance()->getType() != 0) {
+        if (m_listOutOfDate)
+            clearContactListModel();
+        return;
+    }
+    if (auto *employees = CDatabase::getInstance()->getModel(QStringLiteral("emp"))) {
+        // Emitted after the commit on the merging thread.
+        connect(employees, SIGNAL(directoryChanged()), this, SLOT(contactsChanged()), Qt::UniqueConnection);
+    }
+    connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customersChanged, this,
+        &ContactListController::customersStored, Qt::UniqueConnection);
+    const bool held = holdsListOf(ownEkid(), searchedOrg());
+    if (held && !m_listOutOfDate && !m_build)
+        return;
+    if (m_build && m_build->ownEkid == ownEkid() && m_build->orgId == searchedOrg() && !m_listOutOfDate)
+        return;
+    startBuild();
+}
+
+void ContactListController::startBuild()
+{
+    if (m_build) {
+        m_buildAgain = true;
+        return;
+    }
+    m_buildAgain = false;
+    m_listOutOfDate = false;
+    m_build = std::make_unique<Build>();
+    Build *build = m_build.get();
+    build->ownEkid = ownEkid();
+    build->orgId = searchedOrg();
+    build->clearings = m_clearings;
+    const QString file = searchedFile();
+    build->thread = QThread::create([build, file] {
+        build->directory = std::make_shared<ContactDirectory>(
+            ContactDirectory::colleaguesAndCustomers(file, build->ownEkid, build->orgId));
+    });
+    build->thread->setObjectName(QStringLiteral("contact index"));
+    QThread *thread = build->thread;
+    connect(thread, &QThread::finished, this, [this, thread] { finishBuild(thread); });
+    m_runningTasks.add(thread);
+    thread->start();
+}
+
+void ContactListController::finishBuild(QThread *thread)
+{
+    // Taken up already by a search that waited for it.
+    if (!m_build || m_build->thread != thread)
+        return;
+    thread->wait();
+    const std::unique_ptr<Build> build = std::move(m_build);
+    thread->deleteLater();
+    // Not after a clearing, nor for an account or organisation left since.
+    if (build->clearings == m_clearings && build->directory && build->ownEkid == ownEkid() && build->orgId == searchedOrg())
+        useDirectory(build->directory, build->ownEkid, build->orgId);
+    if (m_buildAgain)
+        startBuild();
+}
+
+void ContactListController::readListNow()
+{
+    if (m_build && m_build->ownEkid == ownEkid() && m_build->orgId == searchedOrg() && m_build->clearings == m_clearings) {
+        finishBuild(m_build->thread);
+        if (holdsListOf(ownEkid(), searchedOrg()))
+            return;
+    }
+    const QString own = ownEkid();
+    const QString org = searchedOrg();
+    useDirectory(std::make_shared<ContactDirectory>(ContactDirectory::colleaguesAndCustomers(searchedFile(), own, org)),
+        own, org);
 }
 
 // Searching.
 
 void ContactListController::searchContactFormLocal(QString strKey)
 {
-    if (m_contacts->rowCount() == 0) {
-        createContactListByEmp();
-        createContactListByCrmEmp();
-    }
+    if (!holdsListOf(ownEkid(), searchedOrg()))
+        readListNow();
     searchContact(strKey);
 }
 
 void ContactListController::searchContact(QString strKey)
 {
-    if (!m_indexBuilt)
+    m_lastKey = strKey;
+    if (!m_directory || strKey.isEmpty()) {
+        m_resultsDirectory.reset();
+        m_resultMatches.reset();
+        if (m_results->rowCount() > 0 || m_results->canFetchMore(QModelIndex()))
+            m_results->clear();
         return;
-    m_results->clear();
-    if (strKey.isEmpty())
-        return;
-    const QVector<cs_char> key = units(strKey);
-    const QByteArray bytes = strKey.toUtf8();
-    const bool characters = hasHanZi(key.constData()) != 0;
-    const std::vector<cs_match> &found = characters ? m_searcher->find(key.constData(), CS_MODE_CHARACTER)
-                                                    : m_searcher->find(bytes.constData(), CS_MODE_PINYIN);
-    QList<Contact *> results;
-    const QString own = ownEkid();
-    for (const cs_match &match : found) {
-        const cs_item *item = match.item;
-        Contact *source = m_contacts->get(item->id);
-        // Nobody searches for himself: the own account is left out.
-        if (!source || (source->NodeType() == QLatin1String("emp") && source->Ekid() == own))
-            continue;
-        auto *copy = new Contact(source);
-        const cs_info_item *name = ci_get(item, 0);
-        copy->setName(storedText(name));
-        copy->setHighlightName(highlight(copy->Name(), strKey, name ? match.weights[0] : 0));
-        copy->setPhone(highlight(storedText(ci_get(item, 1)), strKey, 0));
-        copy->setCompany(highlight(storedText(ci_get(item, 2)), strKey, 0));
-        copy->setPost(highlight(storedText(ci_get(item, 3)), strKey, 0));
-        results.append(copy);
     }
-    m_results->add(results);
+    showResults(strKey, m_directory->find(strKey, ownEkid()));
+}
+
+void ContactListController::showResults(const QString &key, const QVector<ContactDirectory::Match> &found)
+{
+    const std::shared_ptr<ContactDirectory> directory = m_directory;
+    const auto matches = std::make_shared<const QVector<ContactDirectory::Match>>(found);
+    m_resultsDirectory = directory;
+    m_resultMatches = matches;
+    m_results->replace(
+        matches->size(),
+        [directory, matches, strKey = key](int row) {
+            const ContactDirectory::Match &match = matches->at(row);
+            auto *copy = new Contact(&directory->contact(match.row));
+            copy->setName(directory->indexedText(match.row, 0));
+            copy->setHighlightName(highlight(copy->Name(), strKey, match.nameWeight));
+            copy->setPhone(highlight(directory->indexedText(match.row, 1), strKey, 0));
+            copy->setCompany(highlight(directory->indexedText(match.row, 2), strKey, 0));
+            copy->setPost(highlight(directory->indexedText(match.row, 3), strKey, 0));
+            return copy;
+        },
+        false);
 }
 
 int ContactListController::getSearchModelCount()
@@ -249,7 +349,7 @@ QString ContactListController::highlight(QString text, QString key, long long we
 void ContactListController::searchEnterpriseInfo(QString strKey)
 {
     m_serverSearch = strKey;
-    m_contacts->clear();
+    clearContactListModel();
     EKSDK_NAMESPACE::EkEnterprise::getInstance()->searchEnterpriseInfo(
         QVariant(QVariantMap { { QStringLiteral("search"), strKey } }));
 }

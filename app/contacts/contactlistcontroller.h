@@ -1,24 +1,31 @@
 #pragma once
 
+#include "contactdirectory.h"
 #include "ekcontact.h"
 #include "ekcontactlistargs.h"
 #include "eksingleton.h"
+#include "runningtasks.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
 
 class ContactListModel;
-struct cs_list;
-class cs_searcher;
+class QThread;
 
 // The search box of both interfaces: a full contact list (colleagues with their department,
 // customers; on request circles and backed-up phone contacts) with a search index over each
 // contact's name, phone, company and post, and the list of results, whose matched characters are
 // marked. Also the organisation search on the service and the phone-contact backup.
+//
+// Colleagues and customers are read and indexed together on a thread of their own once the
+// directory is stored (and again after it changed), so that a keystroke only searches; until a
+// new list is ready the one before is searched, and the results follow the new list when it comes.
+// A result row is made (and marked) when a view first reads it.
 class ContactListController : public QObject, public EkSingleton<ContactListController>
 {
     Q_OBJECT
@@ -40,6 +47,10 @@ public:
     Q_INVOKABLE void clearContactListModel();
     // Asks the service; once the chart stored its answer, the local search runs again.
     Q_INVOKABLE void searchEnterpriseInfo(QString strKey);
+    // Reads and indexes the colleagues and customers on a thread of their own unless the list
+    // held is that of the account and organisation and up to date. Only where the whole
+    // directory is held locally (the organisation chart's synchronisation mode 0).
+    void prepareSearch();
 
     ContactListModel *model() const { return m_contacts; }
     ContactListModel *searchmodel() const { return m_results; }
@@ -55,26 +66,58 @@ public:
 
 signals:
     void recvEnterpriseInfo();
+    // A new full list and index were taken up (read on their thread or here).
+    void contactsIndexed();
 
 public slots:
+    // The stored colleagues or customers changed: the list held is out of date.
+    void contactsChanged();
     void slot_onGetContactList(EKSDK_NAMESPACE::EkContactListArgs args);
     void slot_onGetPartUserStatus(uchar result, QList<EKSDK_NAMESPACE::EkContact> contacts);
     void slot_onGetPartUserStatusFinish();
     void slot_onRecvEnterpriseInfo();
 
+private slots:
+    void customersStored();
+
 private:
     explicit ContactListController(QObject *parent = nullptr);
 
+    struct Build;
+
     void createContactListByPhone();
-    // Appends the contacts, sorts them unless told not to, and rebuilds the index.
-    void addToFullList(QList<class Contact *> contacts, bool sort);
+    // The full list made of these contacts (after those held unless replacing), sorted unless told
+    // not to, and its index, here and now.
+    void setFullList(QVector<class Contact> contacts, bool replacing, bool sort);
+    // Takes up a list and index: the full list shows it, and the search typed last runs again.
+    void useDirectory(std::shared_ptr<ContactDirectory> directory, const QString &ownEkid, const QString &orgId);
+    void searchAgain();
+    void showResults(const QString &key, const QVector<ContactDirectory::Match> &matches);
+    bool holdsListOf(const QString &ownEkid, const QString &orgId) const;
+    void startBuild();
+    void finishBuild(QThread *thread);
+    // Waits for the list being read for the current account, or reads it here when none is.
+    void readListNow();
     void askWhichPhonesAreUsers();
 
     ContactListModel *m_contacts = nullptr;
     ContactListModel *m_results = nullptr;
-    cs_list *m_index = nullptr;
-    std::unique_ptr<cs_searcher> m_searcher;
-    bool m_indexBuilt = false;
+    std::shared_ptr<ContactDirectory> m_directory;
+    // Whose tables the list held comes from, and whether they changed since.
+    QString m_listOwner;
+    QString m_listOrg;
+    bool m_listOutOfDate = false;
+    // The list being read on its thread; another read is wanted after it.
+    std::unique_ptr<Build> m_build;
+    bool m_buildAgain = false;
+    // The build's thread, waited for before the application ends.
+    RunningTasks m_runningTasks;
+    // Counts the clearings: a list read before the last one is not taken up.
+    quint64 m_clearings = 0;
+    QString m_lastKey;
+    // What the results show: the list they were found in and the matches.
+    std::shared_ptr<ContactDirectory> m_resultsDirectory;
+    std::shared_ptr<const QVector<ContactDirectory::Match>> m_resultMatches;
     QString m_serverSearch;
     // The numbers of the last phone-contact backup, asked about once its cards are stored.
     QStringList m_backupPhones;

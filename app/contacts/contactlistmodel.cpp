@@ -73,6 +73,7 @@ void ContactListModel::fetchMore(const QModelIndex &)
 
 void ContactListModel::sort(int, Qt::SortOrder order)
 {
+    makeAll();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<QPair<Contact *, int>> pairs;
     pairs.reserve(m_contacts.size());
@@ -119,7 +120,7 @@ void ContactListModel::add(const QList<Contact *> &contacts)
 {
     if (contacts.isEmpty())
         return;
-    m_contacts.append(contacts);
+    m_contacts += contacts.toVector();
     fetchMore(QModelIndex());
 }
 
@@ -129,9 +130,42 @@ void ContactListModel::add(Contact *contact)
     m_contacts.append(contact);
 }
 
+void ContactListModel::replace(int count, RowMaker make, bool allShown)
+{
+    // Emptied first: a view that asks for more while the list is empty finds nothing to fetch.
+    clear();
+    if (count < 1)
+        return;
+    m_contacts = QVector<Contact *>(count, nullptr);
+    m_make = std::move(make);
+    if (!allShown) {
+        fetchMore(QModelIndex());
+        return;
+    }
+    m_fetching = true;
+    beginInsertRows(QModelIndex(), 0, count - 1);
+    m_shown = count;
+    endInsertRows();
+    m_fetching = false;
+}
+
 Contact *ContactListModel::get(int row) const
 {
-    return row >= 0 && row < m_shown ? m_contacts.at(row) : nullptr;
+    return row >= 0 && row < m_shown ? contactAt(row) : nullptr;
+}
+
+Contact *ContactListModel::contactAt(int row) const
+{
+    Contact *&contact = m_contacts[row];
+    if (!contact && m_make)
+        contact = m_make(row);
+    return contact;
+}
+
+void ContactListModel::makeAll() const
+{
+    for (int row = 0; row < m_contacts.size(); ++row)
+        contactAt(row);
 }
 
 void ContactListModel::clear()
@@ -139,6 +173,7 @@ void ContactListModel::clear()
     beginResetModel();
     qDeleteAll(m_contacts);
     m_contacts.clear();
+    m_make = nullptr;
     m_shown = 0;
     endResetModel();
 }

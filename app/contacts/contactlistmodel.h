@@ -2,12 +2,16 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QVector>
 #include <QVariant>
+
+#include <functional>
 
 class Contact;
 
 // A list of contacts shown page by page: rows appear 200 at a time as a view fetches more. The
-// model owns its contacts.
+// model owns its contacts. A list can also be given as a count and a maker of its rows: each is
+// made when it is first read (a search's results by the thousand, of which a view reads a page).
 class ContactListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -40,6 +44,11 @@ public:
     // Appends and takes ownership; up to one further page shows at once.
     void add(const QList<Contact *> &contacts);
     void add(Contact *contact);
+    // Replaces every row by count rows made on first read by make (a new contact, owned like the
+    // others): every row shows at once when allShown, else the first page comes as rows added to
+    // the emptied list.
+    using RowMaker = std::function<Contact *(int row)>;
+    void replace(int count, RowMaker make, bool allShown);
     // The contact of a shown row (still owned by the model), null for any other row.
     Contact *get(int row) const;
     void clear();
@@ -47,7 +56,13 @@ public:
     Q_INVOKABLE QVariant toList() const;
 
 private:
-    QList<Contact *> m_contacts;
+    // The contact of a row of the list, made now when it is still to be made.
+    Contact *contactAt(int row) const;
+    void makeAll() const;
+
+    // Null where a row is still to be made.
+    mutable QVector<Contact *> m_contacts;
+    RowMaker m_make;
     int m_shown = 0;
     bool m_fetching = false;
 };

@@ -522,12 +522,19 @@ bool DatabaseSchema::ensureLookupIndexes(QSqlDatabase db)
 {
     // One conversation's records in time order, with what decides whether they show: the chat
     // window, the history's count and its pages read the index alone. A message by its uuid (each
-    // received one is looked up before it is stored), however long its conversation.
+    // received one is looked up before it is stored), however long its conversation. A
+    // conversation's newest record whatever its category (the conversation list, after each
+    // message and delivery state), and its unread records alone: its newest unread one and their
+    // count, without reading the records already read.
     const QStringList statements {
         QStringLiteral("create index if not exists msgrecord_conversation_index on msgrecord"
                        "(loginekid, orgid, ekid, category, datetime, id, msgstate, nodesplay)"),
         QStringLiteral("create index if not exists msgrecord_msgid_index on msgrecord"
                        "(loginekid, msgid, ekid, orgid, category, send)"),
+        QStringLiteral("create index if not exists msgrecord_latest_index on msgrecord"
+                       "(loginekid, orgid, ekid, datetime, id)"),
+        QStringLiteral("create index if not exists msgrecord_unread_index on msgrecord"
+                       "(loginekid, orgid, ekid, datetime, id, category, read) where read = 0"),
     };
     QMutexLocker writer(&SqlConnections::writeMutex());
     QSqlQuery query(db);

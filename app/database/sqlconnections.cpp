@@ -184,15 +184,26 @@ public:
                 closeWithoutCheckpoint(it->db);
             it->db.setDatabaseName(target.file);
             it->generation = target.generation;
-            if (!SqlConnections::open(it->db, target.readOnly))
-                EkLog_Error(LogModule, QStringLiteral("open database failed! %1").arg(it->db.lastError().text()));
+            openConnection(*it, target.readOnly);
             return *it;
         }
-        if (!it->db.isOpen())
+        if (!it->db.isOpen()) {
             it->forgetStatements();
-        if (!it->db.isOpen() && !SqlConnections::open(it->db, targetOf(file).readOnly))
-            EkLog_Error(LogModule, QStringLiteral("open database failed! %1").arg(it->db.lastError().text()));
+            openConnection(*it, targetOf(file).readOnly);
+        }
         return *it;
+    }
+
+    // From now on this thread's connections move the WAL into the file only when told.
+    void deferCheckpoints()
+    {
+        if (m_deferCheckpoints)
+            return;
+        m_deferCheckpoints = true;
+        for (ThreadConnection &connection : m_connections) {
+            if (connection.db.isOpen())
+                runQuietly(connection.db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        }
     }
 
     ThreadConnection *find(const QString &file)
@@ -202,7 +213,18 @@ public:
     }
 
 private:
+    void openConnection(ThreadConnection &connection, bool readOnly)
+    {
+        if (!SqlConnections::open(connection.db, readOnly)) {
+            EkLog_Error(LogModule, QStringLiteral("open database failed! %1").arg(connection.db.lastError().text()));
+            return;
+        }
+        if (m_deferCheckpoints)
+            runQuietly(connection.db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    }
+
     QHash<QString, ThreadConnection> m_connections;
+    bool m_deferCheckpoints = false;
 };
 
 ThreadConnections &threadConnections()
@@ -224,6 +246,18 @@ QRecursiveMutex &SqlConnections::writeMutex()
 void SqlConnections::closeThreadConnections()
 {
     threadConnections().closeAll();
+}
+
+void SqlConnections::deferCheckpoints()
+{
+    threadConnections().deferCheckpoints();
+}
+
+bool SqlConnections::checkpoint(const QString &file)
+{
+    QSqlDatabase db = forThread(file);
+    QSqlQuery query(db);
+    return db.isOpen() && query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 bool SqlConnections::open(QSqlDatabase &db, bool readOnly)

@@ -54,6 +54,13 @@ public:
     // Closes the calling thread's connections now, as its end would (at exit, for the thread
     // that outlives the application object); a later use opens them again.
     static void closeThreadConnections();
+    // The calling thread's connections leave moving the WAL into the file to checkpoint(): for a
+    // thread that writes much at once, which would otherwise stop in the middle of its writing to
+    // copy what it wrote (SQLite's automatic checkpoint at a commit that finds the WAL long).
+    static void deferCheckpoints();
+    // Moves into the file what the WAL holds and no reader still needs (a passive checkpoint), on
+    // the calling thread's connection; false when it could not run.
+    static bool checkpoint(const QString &file);
 
     // Locks writeMutex() until the matching commit() or rollback(); false when the transaction
     // could not begin (it still has to be ended).

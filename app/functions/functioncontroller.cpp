@@ -18,6 +18,7 @@
 #include "shellstartup.h"
 #include "sqltransaction.h"
 #include "webapppolicy.h"
+#include "webenginememory.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -46,6 +47,7 @@ FunctionController::FunctionController(QObject *parent)
     , m_homepageModel(new HomePageFuncListModel)
     , m_appModel(new AppFuncListModel)
     , m_refreshTimer(new QTimer)
+    , m_webEngineMemory(new WebEngineMemory(this))
 {
     using EKSDK_NAMESPACE::EkFuncList;
     connect(m_funcList, &EkFuncList::recvEnterpriseFuncList, this, &FunctionController::slot_onRecvEnterpriseFuncList);
@@ -235,6 +237,16 @@ QString FunctionController::webStorageFolder() const
 void FunctionController::webEngineStarting(bool starting) const
 {
     ShellStartup::webEngineStarting(starting, WebAppPolicy::runningAsRoot());
+}
+
+void FunctionController::webWindowOpened()
+{
+    m_webEngineMemory->windowOpened();
+}
+
+void FunctionController::webWindowClosed()
+{
+    m_webEngineMemory->windowClosed();
 }
 
 bool FunctionController::isBareIconName(const QString &name)

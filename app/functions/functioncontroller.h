@@ -16,6 +16,7 @@ class AppFuncListModel;
 class FuncListModel;
 class HomePageFuncListModel;
 class QTimer;
+class WebEngineMemory;
 
 namespace EKSDK_NAMESPACE {
 class EkFuncList;
@@ -83,6 +84,10 @@ public:
     // hand one address to the browser within 5 s. takeUserPress is true once for each such press.
     Q_INVOKABLE void watchUserPresses(QObject *window);
     Q_INVOKABLE bool takeUserPress(QObject *window);
+    // A web window was made, or is gone: once none is left, what the web engine kept of its pages
+    // is given back (WebEngineMemory).
+    Q_INVOKABLE void webWindowOpened();
+    Q_INVOKABLE void webWindowClosed();
 
     void setLoginUserNo(const QString &userNo);
     void getEnterpriseFuncIcon(const QString &jpgname);
@@ -142,4 +147,5 @@ private:
     // The times of the user's presses in each watched web window not yet taken.
     QHash<QObject *, QList<qint64>> m_userPresses;
     QElapsedTimer m_pressClock;
+    WebEngineMemory *m_webEngineMemory;
 };

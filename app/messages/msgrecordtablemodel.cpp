@@ -255,7 +255,9 @@ int MsgRecordTableModel::getUnReadCount(QString ekid, int category)
         sql += QStringLiteral(" and ekid = ?");
         values << ekid;
     }
-    sql += QStringLiteral(" and orgid = ? and category = ?");
+    // "+category": counted over the unread records alone (msgrecord_unread_index), not over every
+    // record of the conversation with that category.
+    sql += QStringLiteral(" and orgid = ? and +category = ?");
     values << orgId() << category;
     return firstRowByName(sql, values).value(QStringLiteral("unread")).toInt();
 }

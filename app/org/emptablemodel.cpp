@@ -1,6 +1,7 @@
 #include "emptablemodel.h"
 
 #include "datamanager.h"
+#include "ekemployeerecords.h"
 #include "ekjsonnumber.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 
+using EKSDK_NAMESPACE::EkEmployeeRecords;
 using EKSDK_NAMESPACE::EkJsonNumber;
 
 namespace {
@@ -123,6 +125,45 @@ void readMergedValues(const QVariantMap &item, QVector<QVariant> &values)
     }
 }
 
+// The items of a merge's list: the library's flat records, or maps (pushes, and lists from
+// elsewhere).
+class MergedItems
+{
+public:
+    explicit MergedItems(const QVariant &list)
+        : m_flat(list.userType() == qMetaTypeId<EkEmployeeRecords>())
+    {
+        if (m_flat)
+            m_records = list.value<EkEmployeeRecords>();
+        else
+            m_maps = list.toList();
+    }
+
+    int size() const { return m_flat ? m_records.size() : m_maps.size(); }
+
+    // The item's values by their place; a field it lacks gives an invalid value.
+    void read(int index, QVector<QVariant> &values) const
+    {
+        if (!m_flat) {
+            readMergedValues(m_maps.at(index).toMap(), values);
+            return;
+        }
+        using R = EkEmployeeRecords;
+        static const R::Field columns[] = { R::DeptNo, R::UserType, R::Name, R::Phone, R::Tel, R::Post, R::Extra,
+            R::Address, R::Email, R::Company, R::LastDate, R::Signed };
+        values[UserIdValue] = m_records.value(index, R::UserId);
+        values[EditTypeValue] = m_records.value(index, R::EditType);
+        values[EkidValue] = m_records.value(index, R::Ekid);
+        for (int i = 0; i < int(sizeof(columns) / sizeof(columns[0])); ++i)
+            values[FirstColumnValue + i] = m_records.value(index, columns[i]);
+    }
+
+private:
+    bool m_flat;
+    EkEmployeeRecords m_records;
+    QVariantList m_maps;
+};
+
 QString mergeReplaceStatement()
 {
     QStringList names { QStringLiteral("loginekid"), QStringLiteral("orgid"), QStringLiteral("userid"),
@@ -134,9 +175,25 @@ QString mergeReplaceStatement()
 
 } // namespace
 
+void EmpTableModel::updateEmp(int orgid, QVariant variant)
+{
+    if (mergeEmployees(orgid, variant) > 0)
+        emit directoryChanged();
+}
+
+void EmpTableModel::forgetDate(int orgid, QVariant lastDate)
+{
+    SqlTransaction transaction(databaseFile());
+    const bool ran = SqlConnections::execWrite(
+        QStringLiteral("update emp set lastdate = 0 where loginekid = ? and orgid = ? and lastdate = ?"),
+        { ownEkid(), QString::number(orgid), lastDate.toDouble() }, databaseFile(), logModule());
+    if (transaction.commit() && ran)
+        emit directoryChanged();
+}
+
 // One transaction; every statement is kept prepared on the merging thread, and the stored row is
 // looked up only for an item without an account number (whose stored one is kept).
-void EmpTableModel::updateEmp(int orgid, QVariant variant)
+int EmpTableModel::mergeEmployees(int orgid, const QVariant &list)
 {
     EkLog_Trace(logModule(), QStringLiteral("updateemp"));
     static const QString replace = mergeReplaceStatement();
@@ -149,14 +206,14 @@ void EmpTableModel::updateEmp(int orgid, QVariant variant)
     const QString module = logModule();
     const int columns = mergedColumns().size();
     SqlTransaction transaction(file);
-    const QVariantList items = variant.toList();
     QVector<QVariant> values(FirstColumnValue + columns);
     // The statement's values, refilled for each item: loginekid, orgid, userid, ekid, the columns.
     QVariantList row { own, orgId, QVariant(), QVariant() };
     for (int i = 0; i < columns; ++i)
         row << QVariant();
-    for (const QVariant &value : items) {
-        readMergedValues(value.toMap(), values);
+    const MergedItems items(list);
+    for (int item = 0; item < items.size(); ++item) {
+        items.read(item, values);
         const QString userId = values.at(UserIdValue).toString();
         // Without a user number the item has no key: it would add one more row at each merge.
         if (userId.isEmpty())
@@ -178,8 +235,8 @@ void EmpTableModel::updateEmp(int orgid, QVariant variant)
         SqlConnections::execWrite(replace, row, file, module);
     }
     transaction.commit();
-    emit directoryChanged();
     EkLog_Trace(logModule(), QStringLiteral("updateemp over"));
+    return items.size();
 }
 
 void EmpTableModel::deleteEmpByDeptno(int orgid, QVariant dept)

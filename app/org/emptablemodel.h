@@ -42,8 +42,13 @@ public:
 
     QHash<int, QByteArray> roleNames() const override;
 
-    // Merges a list of server employee items; runs by name on a task thread.
+    // Merges a list of server employee items (maps, or the library's flat records); runs by name
+    // on a task thread.
     Q_INVOKABLE void updateEmp(int orgid, QVariant variant);
+    // The rows stored with that date (day number) are no longer counted as fetched (their date
+    // becomes 0): what parts of an answer that broke off stored, so that the next download from
+    // the stored date brings them again.
+    Q_INVOKABLE void forgetDate(int orgid, QVariant lastDate);
     void deleteEmpByDeptno(int orgid, QVariant dept);
 
     QVariantList getEmp(int orgid, QString deptNo);
@@ -84,6 +89,8 @@ signals:
     void directoryChanged();
 
 private:
+    // The items merged.
+    int mergeEmployees(int orgid, const QVariant &list);
     QVariantList employeeMaps(const QString &sql, const QVariantList &values);
     // The employee row of an account number with its department name; empty when not stored.
     QVariantMap rowByEkid(int orgid, const QString &ekid);

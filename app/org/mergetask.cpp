@@ -1,6 +1,7 @@
 #include "mergetask.h"
 
 #include "eklog.h"
+#include "sqlconnections.h"
 
 #include <QThread>
 
@@ -41,12 +42,33 @@ QThread *MergeTask::thread()
     return thread;
 }
 
+MergeTask::MergeTask(std::function<void()> work)
+    : m_work(std::move(work))
+{
+}
+
 MergeTask *MergeTask::create(QObject *target, const char *method, int orgid, const QVariant &list)
 {
-    auto *task = new MergeTask(target, method, orgid, list);
+    return onMergeThread(new MergeTask(target, method, orgid, list));
+}
+
+MergeTask *MergeTask::create(std::function<void()> work)
+{
+    return onMergeThread(new MergeTask(std::move(work)));
+}
+
+MergeTask *MergeTask::onMergeThread(MergeTask *task)
+{
     if (QThread *merges = thread())
         task->moveToThread(merges);
     return task;
+}
+
+void MergeTask::checkpoint(const QString &file)
+{
+    MergeTask *task = create([file] { SqlConnections::checkpoint(file); });
+    connect(task, &MergeTask::finished, task, &QObject::deleteLater);
+    task->start();
 }
 
 void MergeTask::start()
@@ -59,7 +81,10 @@ void MergeTask::start()
 
 void MergeTask::run()
 {
-    if (!m_target
+    SqlConnections::deferCheckpoints();
+    if (m_work) {
+        m_work();
+    } else if (!m_target
         || !QMetaObject::invokeMethod(m_target, m_method.constData(), Qt::DirectConnection, Q_ARG(int, m_orgid),
             Q_ARG(QVariant, m_list))) {
         EkLog_Error(QStringLiteral("OrgArchController"),

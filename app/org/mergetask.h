@@ -4,12 +4,15 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+
 class QThread;
 
-// One directory merge: a call of a table model's merge method (orgid, list) on the merge thread.
-// Every merge of the program runs on that one thread, in the order asked for, so its connection
-// to the database (opened at the first merge) serves them all. The target's method must be safe
-// to call from there.
+// One directory merge: a call of a table model's merge method (orgid, list) on the merge thread,
+// or other work of the merges (the end of a download). Every merge of the program runs on that one
+// thread, in the order asked for, so its connection to the database (opened at the first merge)
+// serves them all. The target's method must be safe to call from there. The merges do not copy the
+// WAL into the file in the middle of their writing: checkpoint() does, once they are done.
 class MergeTask : public QObject
 {
     Q_OBJECT
@@ -18,6 +21,9 @@ public:
     // A task on the merge thread, not started: connect to finished() first, then start(). The
     // receiver of finished() releases the task with deleteLater().
     static MergeTask *create(QObject *target, const char *method, int orgid, const QVariant &list);
+    static MergeTask *create(std::function<void()> work);
+    // Queues a passive checkpoint of the file behind the merges asked for so far.
+    static void checkpoint(const QString &file);
     // Queues the call; finished() comes from the merge thread once it is over. After stopThread()
     // nothing is queued and finished() never comes: the merge is dropped.
     void start();
@@ -31,11 +37,14 @@ signals:
 
 private:
     MergeTask(QObject *target, const char *method, int orgid, const QVariant &list);
+    explicit MergeTask(std::function<void()> work);
     void run();
     static QThread *thread();
+    static MergeTask *onMergeThread(MergeTask *task);
 
     QPointer<QObject> m_target;
     QByteArray m_method;
-    int m_orgid;
+    int m_orgid = 0;
     QVariant m_list;
+    std::function<void()> m_work;
 };

@@ -183,6 +183,7 @@ public slots:
 
 private slots:
     void slot_onTcpDeptMerged();
+    void slot_onFullDownloadWritten();
 
 public:
     // The organisation tree and the selection tree of the shell; null before they exist.
@@ -244,8 +245,9 @@ private:
     // Removes the finished task that sent the signal from m_taskList and releases it.
     void finishTask();
     void moveTcpCursor(const QVariantMap &page);
-    // Ends a TCP download from the beginning once every page of it has come and is stored; true
-    // when it ended.
+    // Ends a TCP download from the beginning once every page of it has come and is stored: its end
+    // is written on the merge thread after the merges, then the load completes. False when there
+    // is none to end.
     bool finishFullDownload();
     void repeatFullDownload();
     // Sends an employee delete held back to see whether an add of the same user follows.
@@ -271,6 +273,8 @@ private:
     TcpFullDownload m_fullDownload;
     // A TCP employee merge ended while other merges still ran: the last of them completes the load.
     bool m_bEmpMergeWaiting = false;
+    // The date of the HTTP answer whose parts are being stored; invalid when none is.
+    QVariant m_partsDate;
     bool m_bExperience = false;
     QHash<QString, QPersistentModelIndex> m_treeIndexMap;
     int m_syncType = 0;

@@ -191,15 +191,16 @@ void OrgArchController::slot_onRecvDeptSingle(QVariant variant)
     if (map.value(kEditType).toInt() == 2) {
         if (EmpTableModel *emps = empModel())
             emps->deleteEmpByDeptno(orgid, variant);
-        ContactListController::getInstance()->clearContactListModel();
     }
+    // The colleagues' department names are in the search's list too.
+    ContactListController::getInstance()->contactsChanged();
+    ContactListController::getInstance()->prepareSearch();
     OnlineStatController::getInstance()->clearRecordIndex();
     refreshOrgArch();
 }
 
 void OrgArchController::slot_onRecvEmpSingle(QVariant variant)
 {
-    ContactListController::getInstance()->clearContactListModel();
     const QVariantMap map = variant.toMap();
     const int editType = map.value(kEditType).toInt();
     const QString orgId = map.value(kOrgId).toString();
@@ -220,6 +221,8 @@ void OrgArchController::slot_onRecvEmpSingle(QVariant variant)
         }
     }
     emps->updateEmp(orgId.toInt(), map.value(QStringLiteral("emplist")));
+    ContactListController::getInstance()->contactsChanged();
+    ContactListController::getInstance()->prepareSearch();
     refreshOrgArch();
 }
 
@@ -231,8 +234,7 @@ void OrgArchController::slot_onRecvEmpInfo(QVariant variant)
     // The own details that a download from the beginning asked for after its request.
     if (m_fullDownload.isRunning() && map.value(QStringLiteral("getekid")).toUInt() == ownEkid()) {
         m_fullDownload.markerAnswered();
-        if (finishFullDownload())
-            completeLoad();
+        finishFullDownload();
     }
     EmpTableModel *emps = empModel();
     if (!emps)

@@ -1,10 +1,12 @@
 // Directory download: mode choice, TCP and HTTP requests, page merges and their completion.
 #include "orgarchcontroller.h"
 
+#include "cdatabase.h"
 #include "contactlistcontroller.h"
 #include "core.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
+#include "ekemployeerecords.h"
 #include "ekenterprise.h"
 #include "eklog.h"
 #include "ekutils.h"
@@ -26,6 +28,24 @@ const QString kDeptList = QStringLiteral("deptlist");
 const QString kEmpList = QStringLiteral("emplist");
 const QString kParentNo = QStringLiteral("parentno");
 const int kHttpListed = 100;
+
+// The entries of a page's list: the library's flat records, or maps.
+int employeeCount(const QVariant &list)
+{
+    if (list.userType() == qMetaTypeId<EKSDK_NAMESPACE::EkEmployeeRecords>())
+        return list.value<EKSDK_NAMESPACE::EkEmployeeRecords>().size();
+    return list.toList().size();
+}
+
+// The date of a page's first entry (an answer's entries all carry its date); invalid for none.
+QVariant firstDateOf(const QVariant &list)
+{
+    if (list.userType() == qMetaTypeId<EKSDK_NAMESPACE::EkEmployeeRecords>()) {
+        const auto records = list.value<EKSDK_NAMESPACE::EkEmployeeRecords>();
+        return records.isEmpty() ? QVariant() : records.value(0, EKSDK_NAMESPACE::EkEmployeeRecords::LastDate);
+    }
+    return list.toList().value(0).toMap().value(kLastDate);
+}
 
 } // namespace
 
@@ -104,8 +124,11 @@ void OrgArchController::slot_onRecvDeptEmpCount(QVariant variant)
             { QStringLiteral("userid"), m_loginInfo.value(QStringLiteral("phone")).toString() } });
     }
     sendRequestsAfterDirectory();
-    if (depts && depts->getDeptCount(QStringLiteral("")) > 0)
+    if (depts && depts->getDeptCount(QStringLiteral("")) > 0) {
+        // The stored directory is searched while its changes come.
+        ContactListController::getInstance()->prepareSearch();
         emit loadCompleteResult();
+    }
 }
 
 void OrgArchController::getDeptEmp(QVariant variant)
@@ -255,22 +278,36 @@ bool OrgArchController::finishFullDownload()
 {
     if (!m_fullDownload.hasAllPages() || !m_taskList.isEmpty())
         return false;
-    if (!m_fullDownload.commit(
-            ownEkid(), DataManager::getInstance()->orgId(), deptModel(), empModel(), enterpriseModel()))
-        EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("directory download: the stored rows were not replaced"));
+    // Written on the merge thread after the merges: the load completes once it is done.
+    MergeTask *task = MergeTask::create([ending = m_fullDownload.takeEnding(), own = ownEkid(),
+                                            org = DataManager::getInstance()->orgId(), depts = deptModel(),
+                                            emps = empModel(), cursor = enterpriseModel()] {
+        if (!TcpFullDownload::commit(ending, own, org, depts, emps, cursor))
+            EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("directory download: the stored rows were not replaced"));
+    });
+    m_taskList.append(task);
+    connect(task, &MergeTask::finished, this, &OrgArchController::slot_onFullDownloadWritten);
+    task->start();
     return true;
+}
+
+void OrgArchController::slot_onFullDownloadWritten()
+{
+    finishTask();
+    completeLoad();
 }
 
 void OrgArchController::slot_onRecvEmp(QVariant variant)
 {
     const QVariantMap page = variant.toMap();
     const int result = page.contains(kResult) ? page.value(kResult).toInt() : -2;
-    const QVariantList emps = page.value(kEmpList).toList();
+    // The library's flat records, handed on as they are (read as maps only where they must be).
+    const QVariant emps = page.value(kEmpList);
     const int orgid = page.value(kOrgId).toInt();
     if (m_syncType == 0) {
         if (result != 0)
             return;
-        if (!emps.isEmpty())
+        if (employeeCount(emps) > 0)
             m_bDeptLoading = true;
         if (m_fullDownload.isRunning())
             m_fullDownload.noteEmployees(emps, m_bDeptLoading, page.value(kLastDate).toDouble());
@@ -279,12 +316,23 @@ void OrgArchController::slot_onRecvEmp(QVariant variant)
         startMerge("updateEmp", orgid, emps, SLOT(slot_onLoadTreeModel()));
         return;
     }
+    // A long answer comes in parts, each merged as it comes. When the answer breaks off (or reads
+    // otherwise as a whole), what its parts stored no longer counts as fetched.
+    if (page.value(QStringLiteral("partsDropped")).toBool() && m_partsDate.isValid())
+        startMerge("forgetDate", orgid, m_partsDate, nullptr);
+    if (!page.value(QStringLiteral("more")).toBool())
+        m_partsDate = QVariant();
     if (result == -1) {
         emit loadCompleteResult();
         return;
     }
     if (result != kHttpListed)
         return;
+    if (page.value(QStringLiteral("more")).toBool()) {
+        m_partsDate = firstDateOf(emps);
+        startMerge("updateEmp", orgid, emps, nullptr);
+        return;
+    }
     const bool search = page.value(QStringLiteral("type")).toString() == QLatin1String("search");
     static const char *const targets[]
         = { SLOT(slot_onLoadTreeModel()), SLOT(slot_onLoadSelectedTreeModel()), SLOT(slot_onSelectEmp()) };
@@ -322,8 +370,8 @@ void OrgArchController::slot_onLoadTreeModel()
     // with every page stored, not again after each page the merges caught up with).
     if (m_fullDownload.isRunning() && !m_fullDownload.hasAllPages())
         return;
-    finishFullDownload();
-    completeLoad();
+    if (!finishFullDownload())
+        completeLoad();
 }
 
 void OrgArchController::slot_onTcpDeptMerged()
@@ -339,9 +387,12 @@ void OrgArchController::slot_onTcpDeptMerged()
 void OrgArchController::completeLoad()
 {
     m_bEmpMergeWaiting = false;
+    // What the merges wrote goes into the file while the tree is built.
+    MergeTask::checkpoint(CDatabase::getInstance()->openedFile());
     MessageListController::getInstance()->fillMissingUnreadNames(0);
     emitOwnEmployee();
     refreshOrgArch();
+    ContactListController::getInstance()->prepareSearch();
     emit loadCompleteResult();
 }
 

@@ -1,6 +1,7 @@
 #include "tcpfulldownload.h"
 
 #include "depttablemodel.h"
+#include "ekemployeerecords.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "sqltransaction.h"
@@ -72,10 +73,19 @@ void TcpFullDownload::noteDepartments(const QVariantList &departments)
     collect(departments, QStringLiteral("deptno"), m_deptNos);
 }
 
-void TcpFullDownload::noteEmployees(const QVariantList &employees, bool moveCursor, double lastDate)
+void TcpFullDownload::noteEmployees(const QVariant &employees, bool moveCursor, double lastDate)
 {
     m_carriedMarkers = 0;
-    collect(employees, QStringLiteral("userid"), m_userIds);
+    if (employees.userType() == qMetaTypeId<EKSDK_NAMESPACE::EkEmployeeRecords>()) {
+        const auto records = employees.value<EKSDK_NAMESPACE::EkEmployeeRecords>();
+        for (int i = 0; i < records.size(); ++i) {
+            const QString userId = records.text(i, EKSDK_NAMESPACE::EkEmployeeRecords::UserId);
+            if (!userId.isEmpty())
+                m_userIds.insert(userId);
+        }
+    } else {
+        collect(employees.toList(), QStringLiteral("userid"), m_userIds);
+    }
     if (moveCursor) {
         m_hasDate = true;
         m_lastDate = lastDate;
@@ -102,17 +112,31 @@ bool TcpFullDownload::commit(
 {
     if (!hasAllPages() || !depts || !emps || !cursor)
         return false;
+    return commit(takeEnding(), ownEkid, orgId, depts, emps, cursor);
+}
+
+TcpFullDownload::Ending TcpFullDownload::takeEnding()
+{
+    Ending ending { std::move(m_deptNos), std::move(m_userIds), m_hasDate, m_lastDate };
+    reset();
+    return ending;
+}
+
+bool TcpFullDownload::commit(const Ending &ending, quint32 ownEkid, const QString &orgId, DeptTableModel *depts,
+    EmpTableModel *emps, EnterpriseTableModel *cursor)
+{
+    if (!depts || !emps || !cursor)
+        return false;
     SqlTransaction transaction(cursor->databaseFile());
     bool done = true;
-    if (!m_deptNos.isEmpty())
-        done = depts->removeRowsNotIn(QStringLiteral("deptno"), orgId, m_deptNos) && done;
-    if (!m_userIds.isEmpty())
-        done = emps->removeRowsNotIn(QStringLiteral("userid"), orgId, m_userIds) && done;
-    if (m_hasDate)
-        done = storeCursor(cursor, ownEkid, orgId, m_lastDate) && done;
+    if (!ending.deptNos.isEmpty())
+        done = depts->removeRowsNotIn(QStringLiteral("deptno"), orgId, ending.deptNos) && done;
+    if (!ending.userIds.isEmpty())
+        done = emps->removeRowsNotIn(QStringLiteral("userid"), orgId, ending.userIds) && done;
+    if (ending.hasDate)
+        done = storeCursor(cursor, ownEkid, orgId, ending.lastDate) && done;
     done = done && transaction.commit();
-    if (!m_userIds.isEmpty())
+    if (!ending.userIds.isEmpty())
         emps->announceDirectoryChanged();
-    reset();
     return done;
 }

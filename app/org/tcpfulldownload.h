@@ -33,8 +33,9 @@ public:
     bool wasCutOff() const;
 
     void noteDepartments(const QVariantList &departments);
-    // moveCursor: the page would move the cursor (it carries employees or follows departments).
-    void noteEmployees(const QVariantList &employees, bool moveCursor, double lastDate);
+    // employees: maps or the library's flat records. moveCursor: the page would move the cursor (it
+    // carries employees or follows departments).
+    void noteEmployees(const QVariant &employees, bool moveCursor, double lastDate);
     // The answer to a marker has come.
     void markerAnswered();
     bool hasAllPages() const;
@@ -43,6 +44,19 @@ public:
     // table it brought nothing for is left alone) and stores its date in the cursor row.
     bool commit(quint32 ownEkid, const QString &orgId, DeptTableModel *depts, EmpTableModel *emps,
         EnterpriseTableModel *cursor);
+
+    // The same in two steps: what a download that has all its pages ends with (the download is
+    // over then), and its writing, which may run on another thread (the merges').
+    struct Ending
+    {
+        QSet<QString> deptNos;
+        QSet<QString> userIds;
+        bool hasDate = false;
+        double lastDate = 0.0;
+    };
+    Ending takeEnding();
+    static bool commit(const Ending &ending, quint32 ownEkid, const QString &orgId, DeptTableModel *depts,
+        EmpTableModel *emps, EnterpriseTableModel *cursor);
 
 private:
     bool m_running = false;

@@ -69,6 +69,10 @@ bool ShellStartup::installQtTranslations()
         && QCoreApplication::installTranslator(&qtbase);
 }
 
+namespace {
+const char *const NoGlIntegration = "QT_XCB_GL_INTEGRATION";
+} // namespace
+
 void ShellStartup::prepare(SingleApplication &application)
 {
     // Before anything is read or written there.
@@ -90,14 +94,15 @@ void ShellStartup::prepare(SingleApplication &application)
     QTimer::singleShot(1, &application, SLOT(GlobalInitPlace()));
     static ExitEventProcesser exitEventProcesser;
     application.installNativeEventFilter(&exitEventProcesser);
-    // Neither interface needs GL before its first web page, which spares the GL driver (tens of
-    // MB with a software one): widget windows (the widget interface's, and the menus and dialogs
-    // of both) are plain raster ones (no QOpenGLWidget or QQuickWidget in them), and the QML
-    // interface's windows draw with Qt Quick's software renderer (its views use no shader effects)
-    // unless QT_QUICK_BACKEND chooses one. Where Quick windows draw with GL they share with a
+    // Neither interface needs GL, which spares the GL driver (tens of MB with a software one):
+    // widget windows (the widget interface's, and the menus and dialogs of both) are plain raster
+    // ones (no QOpenGLWidget or QQuickWidget in them), and Quick windows (the QML interface's, and
+    // the QML windows and web pages of the widget interface) draw with Qt Quick's software
+    // renderer (the views use no shader effects) unless QT_QUICK_BACKEND chooses one; Qt WebEngine
+    // then composites its pages in software too. Where Quick windows draw with GL they share with a
     // context made before them.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    if (!Utils::getInstance()->widgetInterface() && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     if (quickWindowsDrawWithGl()) {
         qputenv("QSG_RENDER_LOOP", "threaded");
@@ -108,6 +113,10 @@ void ShellStartup::prepare(SingleApplication &application)
         // thread waits for the window's render thread to end, which waits for work): these windows
         // draw on the GUI thread.
         qputenv("QSG_RENDER_LOOP", "basic");
+        // Nothing draws with GL: Qt's X11 platform makes no GL integration (Qt WebEngine asks it
+        // for one with the first page, and GLX then loads the driver).
+        if (!qEnvironmentVariableIsSet(NoGlIntegration))
+            qputenv(NoGlIntegration, "none");
     }
 }
 

@@ -472,6 +472,11 @@ Window {
     Connections {
         target: contactlistcontroller
         function onRecvEnterpriseInfo() { dropDown.visible = searchField.text.trim() !== "" }
+        // A new list searched again for what is typed.
+        function onContactsIndexed() {
+            if (searchField.text.trim() !== "" && orgarchcontroller.getType() === 0)
+                dropDown.visible = contactlistcontroller.getSearchModelCount() > 0
+        }
     }
     Connections {
         target: userpiccontroller

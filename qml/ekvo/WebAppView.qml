@@ -147,7 +147,10 @@ FramelessWindow {
         functioncontroller.webEngineStarting(true)
         pageLoader.setSource("views/WebPage.qml", properties)
         functioncontroller.webEngineStarting(false)
+        functioncontroller.webWindowOpened()
     }
+    // Once no web window is left, what the web engine kept of the pages is given back.
+    Component.onDestruction: functioncontroller.webWindowClosed()
     Connections {
         target: webApp.page
         function onFailed(text) { webApp.problem = text }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ekmessageargs.h"
+#include "ekmessagestatusargs.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "programsteps.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVariantMap>
 
@@ -109,6 +111,41 @@ void checkBurstRow(Controller *chat)
     QCOMPARE(rowOf(lists->model(), secondText), expectedRow(secondEkid, second, false));
     QCOMPARE(rowOf(lists->unReadModel(), firstText), firstShown ? QVariantMap() : expectedRow(firstEkid, first, false));
     QCOMPARE(rowOf(lists->unReadModel(), secondText), expectedRow(secondEkid, second, false));
+}
+
+// The delivery states of a burst of texts sent to one colleague, handed to the interface's chat
+// controller in one pass: the conversation's rows of the lists are refreshed once when the pass
+// ends (each state used to refresh them, or rebuild both lists), and show the newest text.
+template <typename Controller> void checkReceiptsRefreshOnce(Controller *chat, quint32 peerEkid)
+{
+    const QString peer = QString::number(peerEkid);
+    QList<QUuid> uuids;
+    for (int i = 1; i <= 20; ++i) {
+        uuids << QUuid::createUuid();
+        QVERIFY(chat->addSendMsgRecord(QStringLiteral("连发 %1").arg(i), peer, uuids.last(), 0, 0, true, 0) > 0);
+    }
+    MessageListController *lists = MessageListController::getInstance();
+    lists->refreshSpecifiedMessage(peer, 0);
+    QCoreApplication::processEvents();
+    MessageListModel *all = lists->model();
+    QVERIFY(all->indexById(peer, 0).isValid());
+    QSignalSpy changed(all, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(all, &QAbstractItemModel::modelReset);
+    for (const QUuid &uuid : qAsConst(uuids)) {
+        EKSDK_NAMESPACE::EkMessageStatusArgs report;
+        report.status = 2;
+        report.time = 46000.5;
+        report.contact = EKSDK_NAMESPACE::EkContact(peerEkid);
+        report.uuid = uuid;
+        chat->slot_onGetMessageStatus(report);
+    }
+    QCOMPARE(changed.size() + reset.size(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(reset.size(), 0);
+    // One refresh: a change of each of its four roles at most.
+    QVERIFY2(changed.size() <= 4, qPrintable(QString::number(changed.size())));
+    QCOMPARE(all->indexById(peer, 0).data(MessageListModel::ContentRole).toString(), QStringLiteral("连发 20"));
+    QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where ekid = ? and msgstate = 2", { peer }), 20);
 }
 
 } // namespace ReceiveBurstSteps

@@ -45,6 +45,28 @@ template <typename T> bool readInteger(const QJsonValue &json, T &out)
     return true;
 }
 
+// Maps and lists all the way down: a value of the library's own types that reads as a list
+// (flat records) becomes that list, which JSON can hold.
+QVariant plain(const QVariant &value)
+{
+    if (value.userType() >= QMetaType::User && value.canConvert<QVariantList>())
+        return plain(QVariant(value.toList()));
+    if (value.type() == QVariant::List) {
+        QVariantList items;
+        for (const QVariant &item : value.toList())
+            items << plain(item);
+        return items;
+    }
+    if (value.type() == QVariant::Map) {
+        QVariantMap members;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            members.insert(it.key(), plain(it.value()));
+        return members;
+    }
+    return value;
+}
+
 QString dateTimeText(const QDateTime &value)
 {
     // Local times carry their offset so that readers in other zones see the same instant.
@@ -113,7 +135,7 @@ void PeerConverters::registerBuiltIns()
             v = decoded.decoded;
             return j.isString() && decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok;
         });
-    add<QVariantMap>([](const QVariantMap &v) { return QJsonValue(QJsonObject::fromVariantMap(v)); },
+    add<QVariantMap>([](const QVariantMap &v) { return QJsonValue::fromVariant(plain(v)); },
         [](const QJsonValue &j, QVariantMap &v) {
             v = j.toObject().toVariantMap();
             return j.isObject();
@@ -123,7 +145,7 @@ void PeerConverters::registerBuiltIns()
             v = j.toArray().toVariantList();
             return j.isArray();
         });
-    add<QVariant>([](const QVariant &v) { return QJsonValue::fromVariant(v); },
+    add<QVariant>([](const QVariant &v) { return QJsonValue::fromVariant(plain(v)); },
         [](const QJsonValue &j, QVariant &v) {
             v = j.toVariant();
             return true;

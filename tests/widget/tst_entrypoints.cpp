@@ -417,7 +417,8 @@ private slots:
         QVERIFY(saveScreenshot(MainWindowSteps::mainWindow(), QStringLiteral("entrypoints-widget-workgroups.png")));
     }
 
-    // The catalogue's web application: its window loads the stand-in's page and draws it.
+    // The catalogue's web application: its window loads the stand-in's page and draws it, without
+    // a GL driver (the QML windows opened before it drew without one too).
     void webApplicationShowsItsPage()
     {
         clickAppTile(QStringLiteral("企业主页"));
@@ -425,6 +426,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((web = qobject_cast<QQuickWindow *>(shownWindow(QStringLiteral("webAppView")))), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(web, QStringLiteral("webStatus")), QString("企业主页"), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::darkPixelsShown(EkTest::windowItem(web, QStringLiteral("webView"))) > 200, kWaitMs);
+        const QStringList drivers = EkTest::glDriversOf(QCoreApplication::applicationPid());
+        QVERIFY2(drivers.isEmpty(), qPrintable(drivers.join(' ')));
         QVERIFY(saveScreenshot(web, QStringLiteral("entrypoints-widget-web-application.png")));
         closeWindow(web);
         QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(QStringLiteral("webAppView")), kWaitMs);

@@ -58,8 +58,9 @@ struct cs_searcher::Copy
     std::vector<int32_t> wordOfCode = std::vector<int32_t>(size_t(1) << (8 * sizeof(cs_char)), -1);
 };
 
-cs_searcher::cs_searcher(cs_list *list)
+cs_searcher::cs_searcher(cs_list *list, bool listFixed)
     : m_list(list)
+    , m_listFixed(listFixed)
 {
     assert(list != nullptr && "list!=NULL");
     rebuild();
@@ -248,7 +249,7 @@ void cs_searcher::weigh(int index, CouldMatch couldMatch, const Query &query, co
 const std::vector<cs_match> &cs_searcher::find(const void *search, int mode)
 {
     assert(search != nullptr && "search!=NULL");
-    if (m_generation != generation())
+    if (!m_listFixed && m_generation != generation())
         rebuild();
     const std::string text = mode == CS_MODE_CHARACTER
         ? std::string(static_cast<const char *>(search), sizeof(cs_char) * size_t(u2slen(static_cast<const cs_char *>(search))))

@@ -27,11 +27,12 @@ struct cs_match
 // the matches of the text typed before it if it extends that text, else against those of its
 // first key, and of each match only the texts that matched the shorter text (a text that matches
 // also matches with its end cut). The copy is taken when the searcher is made and again at the
-// first search after any change of an item or a list.
+// first search after any change of an item or a list, unless the searcher is told that its list
+// stays as it is (then a list made or changed elsewhere, on another thread too, costs it nothing).
 class cs_searcher
 {
 public:
-    explicit cs_searcher(cs_list *list);
+    explicit cs_searcher(cs_list *list, bool listFixed = false);
     // Matches by falling weight, equal weights in list order; valid until the next call.
     const std::vector<cs_match> &find(const void *search, int mode);
 
@@ -104,6 +105,7 @@ private:
     cs_match matchOf(const Found &found) const;
 
     cs_list *m_list;
+    bool m_listFixed;
     uint64_t m_generation = 0;
     std::vector<Entry> m_entries;
     std::vector<Text> m_texts;

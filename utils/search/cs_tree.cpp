@@ -5,6 +5,7 @@
 #include "pinyintables.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
 #include <cstdio>
@@ -20,8 +21,16 @@ constexpr cs_char HanFirst = 0x4E00;
 constexpr cs_char HanLast = 0x9FFF;
 constexpr int MultiReadings = 4;
 
-// Syllable n at position n: the reading list of a character with one reading.
-int32_t PinYinNum[PinYinCodeCount];
+// Syllable n at position n: the reading list of a character with one reading. Made when the
+// program is built, so that threads read it without setting it up.
+constexpr std::array<int32_t, PinYinCodeCount> syllableNumbers()
+{
+    std::array<int32_t, PinYinCodeCount> numbers {};
+    for (int n = 0; n < PinYinCodeCount; ++n)
+        numbers[size_t(n)] = n;
+    return numbers;
+}
+constexpr std::array<int32_t, PinYinCodeCount> PinYinNum = syllableNumbers();
 
 bool hasReading(const WordCode &word)
 {
@@ -79,9 +88,6 @@ void changed()
 
 void setMasks(cs_info_item *cii)
 {
-    // Single readings point into PinYinNum, which must be filled before they are read.
-    static const bool tablesReady = (convert_init(), true);
-    (void)tablesReady;
     cii->letters = 0;
     cii->codes = 0;
     for (int i = 0; i < cii->words_count; ++i) {
@@ -204,8 +210,7 @@ int u2scmp(const cs_char *a, const cs_char *b)
 
 void convert_init()
 {
-    for (int n = 0; n < PinYinCodeCount; ++n)
-        PinYinNum[n] = n;
+    // The reading tables are complete when the program is loaded.
 }
 
 int FindIndexInMultiPYin(uint32_t code)
@@ -249,7 +254,7 @@ int Word2Code(cs_char unit, WordCode *out)
         out->readings = readings;
         out->count = count;
     } else {
-        out->readings = &PinYinNum[value - 1];
+        out->readings = &PinYinNum[size_t(value - 1)];
         out->count = 1;
     }
     return 1;

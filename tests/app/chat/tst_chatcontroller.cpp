@@ -221,6 +221,10 @@ private slots:
 
     void burstInOnePassLeavesNewestAndUnread() { ReceiveBurstSteps::checkBurstRow<QWindow>(chat()); }
 
+    // The delivery states of a burst of sent texts refresh the conversation's rows once (they
+    // rebuilt both lists each).
+    void receiptsOfABurstRefreshTheListsOnce() { ReceiveBurstSteps::checkReceiptsRefreshOnce(chat(), 20701); }
+
     // A loaded chat follows a burst with one reload when the pass ends.
     void loadedChatReloadsOncePerBurst()
     {

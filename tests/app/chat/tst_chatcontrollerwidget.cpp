@@ -332,6 +332,9 @@ private slots:
 
     void burstInOnePassLeavesNewestAndUnread() { ReceiveBurstSteps::checkBurstRow<QWidget>(chat()); }
 
+    // The delivery states of a burst of sent texts refresh the conversation's rows once.
+    void receiptsOfABurstRefreshTheListsOnce() { ReceiveBurstSteps::checkReceiptsRefreshOnce(chat(), 20601); }
+
     void lostHeartbeatTimesOutSendingRecords()
     {
         const QString peer = QString::number(kBob);

@@ -8,9 +8,14 @@
 #include "emptablemodel.h"
 #include "ektestgui.h"
 #include "sqlconnections.h"
+#include "cs_tree.h"
+#include "orgarchcontroller.h"
+#include "orgcrmrelatedcontroller.h"
 #include "utils.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlQuery>
 
 namespace {
@@ -18,6 +23,93 @@ namespace {
 QString marked(const QString &text)
 {
     return ContactListController::MarkStart + text + ContactListController::MarkEnd;
+}
+
+QVector<cs_char> units(const QString &text)
+{
+    QVector<cs_char> buffer(text.size() + 1, 0);
+    for (int i = 0; i < text.size(); ++i)
+        buffer[i] = text.at(i).unicode();
+    return buffer;
+}
+
+QString indexedText(const cs_item *item, int n)
+{
+    const cs_info_item *cii = ci_get(item, n);
+    QVector<cs_char> buffer(cii->words_count + 1, 0);
+    return QString(reinterpret_cast<const QChar *>(buffer.constData()), cii_get_string(cii, buffer.data()));
+}
+
+// A result row as the search box shows it.
+QString resultRow(const Contact &contact)
+{
+    return QStringList { contact.NodeType(), contact.Ekid(), contact.Name(), contact.highlightName(), contact.Phone(),
+        contact.Company(), contact.Post(), QString::number(contact.Id()) }
+        .join('|');
+}
+
+// The search as it was before the list and index were kept: the colleagues read and sorted into
+// a list model, the customers behind them, every contact inserted into an index one by one, and
+// search() weighing every contact and copying each match.
+QStringList fullScanResults(const QString &key, const QString &own, const QString &org)
+{
+    if (key.isEmpty())
+        return {};
+    ContactListModel full;
+    QSqlQuery query(SqlConnections::forThread(CDatabase::getInstance()->openedFile()));
+    query.prepare("select emp.*, dept.name deptname from emp, dept where emp.loginekid = ? and emp.orgid = ? and "
+                  "dept.loginekid = emp.loginekid and dept.orgid = emp.orgid and emp.deptno = dept.deptno");
+    query.addBindValue(own);
+    query.addBindValue(org);
+    query.exec();
+    QList<Contact *> colleagues;
+    while (query.next())
+        colleagues << new Contact(query.value("id").toInt(), query.value("name").toString(),
+            query.value("ekid").toString(), query.value("phone").toString(), query.value("deptname").toString(),
+            query.value("post").toString(), "emp");
+    full.add(colleagues);
+    full.sort(0, Qt::AscendingOrder);
+    query.prepare("select * from orgcrmuser where loginekid = ? and orgid = ?");
+    query.addBindValue(own);
+    query.addBindValue(org);
+    query.exec();
+    QList<Contact *> customers;
+    while (query.next())
+        customers << new Contact(query.value("id").toInt(), query.value("crmusername").toString(),
+            query.value("crmuserid").toString(), query.value("phone").toString(), query.value("company").toString(),
+            query.value("job").toString(), "crm");
+    full.add(customers);
+    while (full.canFetchMore(QModelIndex()))
+        full.fetchMore(QModelIndex());
+    cs_list *index = cl_create();
+    for (int row = 0; row < full.rowCount(); ++row) {
+        const Contact *contact = full.get(row);
+        cs_item *item = ci_create();
+        item->id = row;
+        for (const QString &text : { contact->Name(), contact->Phone(), contact->Company(), contact->Post() })
+            ci_add(item, cii_create(units(text).constData()));
+        cl_add(index, item, false);
+    }
+    const QVector<cs_char> characters = units(key);
+    const QByteArray bytes = key.toUtf8();
+    cs_list *found = hasHanZi(characters.constData()) ? search(index, characters.constData(), CS_MODE_CHARACTER)
+                                                      : search(index, bytes.constData(), CS_MODE_PINYIN);
+    QStringList rows;
+    for (const cs_item *item = found->head; item; item = item->next) {
+        const Contact *source = full.get(item->id);
+        if (source->NodeType() == "emp" && source->Ekid() == own)
+            continue;
+        Contact copy(source);
+        copy.setName(indexedText(item, 0));
+        copy.setHighlightName(ContactListController::highlight(copy.Name(), key, ci_get(item, 0)->weight));
+        copy.setPhone(ContactListController::highlight(indexedText(item, 1), key, 0));
+        copy.setCompany(ContactListController::highlight(indexedText(item, 2), key, 0));
+        copy.setPost(ContactListController::highlight(indexedText(item, 3), key, 0));
+        rows << resultRow(copy);
+    }
+    cl_free(found);
+    cl_free(index);
+    return rows;
 }
 
 } // namespace
@@ -51,6 +143,47 @@ private:
         for (int i = 0; i < names.size(); ++i)
             contacts << new Contact(i, names.at(i), QString::number(i), QString(), QString(), QString(), "emp");
         return contacts;
+    }
+
+    // Colleagues in departments of several kinds of names, and customers.
+    static void storeVariedOrganisation(const QString &org)
+    {
+        auto *depts = qobject_cast<DeptTableModel *>(CDatabase::getInstance()->getModel("dept"));
+        auto *emps = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
+        const QStringList departments { "研发部", "市场部", "客户端组", "总经办", "项目一组", "Ａ组", "行政部" };
+        QVariantList deptList;
+        for (int i = 0; i < departments.size(); ++i)
+            deptList << QVariantMap { { "deptno", QString::number(i + 1) }, { "parentno", "" }, { "name", departments.at(i) } };
+        depts->updateDept(org.toInt(), deptList);
+        const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘单解");
+        const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂华建国志红文斌玉行长重乐");
+        const QStringList posts { "工程师", "经理", "销售代表", "测试工程师", "", "Tom王的助理", QString(70, 'x') + "zsm" };
+        QVariantList list { QVariantMap { { "ekid", "1001" }, { "userid", "own" }, { "name", "张伟" },
+            { "phone", "13800010001" }, { "deptno", "1" } } };
+        for (int i = 0; i < 400; ++i) {
+            QString name = surnames.at(i % surnames.size());
+            name += given.at((i / surnames.size()) % given.size());
+            if (i % 3 == 0)
+                name += given.at((i * 7) % given.size());
+            if (i % 41 == 0)
+                name = "Tom" + name;
+            list << QVariantMap { { "ekid", QString::number(7000 + i) }, { "userid", QString("v%1").arg(i) },
+                { "name", name }, { "phone", QString("138%1").arg(i * 7919 % 100000000, 8, 10, QChar('0')) },
+                { "deptno", QString::number(1 + i % departments.size()) }, { "post", posts.at(i % posts.size()) } };
+        }
+        emps->updateEmp(org.toInt(), list);
+        QSqlQuery query(SqlConnections::forThread(CDatabase::getInstance()->openedFile()));
+        for (int i = 0; i < 12; ++i) {
+            QVERIFY(query.prepare("insert into orgcrmuser(loginekid, orgid, crmuserid, crmusername, phone, company, "
+                                  "job) values('1001', ?, ?, ?, ?, ?, ?)"));
+            query.addBindValue(org);
+            query.addBindValue(QString("k%1").arg(i));
+            query.addBindValue(QString("客户%1").arg(surnames.at(i)));
+            query.addBindValue(QString("1350000%1").arg(i, 4, 10, QChar('0')));
+            query.addBindValue(i % 2 ? "长城公司" : "Ｃ公司");
+            query.addBindValue(i % 3 ? "采购" : "");
+            QVERIFY(query.exec());
+        }
     }
 
 private slots:
@@ -227,6 +360,73 @@ private slots:
         controller()->clearContactListModel();
         controller()->searchContactFormLocal("zs");
         QCOMPARE(column(controller()->searchmodel(), ContactListModel::ContactNameRole), QStringList { "张三" });
+    }
+
+    // A second organisation of contacts with every kind of text (characters of several readings,
+    // Latin and full-width letters, a post past the 63 weighed characters, customers): each key
+    // finds what the full scan found, in its order, with its marks, whatever was typed before.
+    void resultsAsTheFullScanGaveThem_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("letters typed one by one") << QStringList { "z", "zh", "zha", "zhang", "zhangw" };
+        QTest::newRow("initials") << QStringList { "zs", "wf", "lx", "ch", "tw" };
+        QTest::newRow("readings of 长 行 重 乐") << QStringList { "zhang", "chang", "hang", "xing", "zhong", "chong", "le", "yue" };
+        QTest::newRow("latin and full width") << QStringList { "tom", "t", "a", "az", "x", "xxzsm" };
+        QTest::newRow("digits") << QStringList { "1", "13", "138", "1380", "8", "83", "9", "0" };
+        QTest::newRow("characters") << QStringList { "张", "张伟", "研发", "组", "Ａ", "经理", "行" };
+        QTest::newRow("customers") << QStringList { "kh", "客户", "c", "1350" };
+        QTest::newRow("nothing") << QStringList { "qqqq", "<b>", "&", "" };
+    }
+
+    void resultsAsTheFullScanGaveThem()
+    {
+        QFETCH(QStringList, keys);
+        const QString org = "81000002";
+        DataManager::getInstance()->setOrgId(org);
+        const auto back = qScopeGuard([] { DataManager::getInstance()->setOrgId(QString::number(OrgId)); });
+        QSqlQuery stored(SqlConnections::forThread(CDatabase::getInstance()->openedFile()));
+        QVERIFY(stored.exec("select count(*) from emp where orgid = '" + org + "'") && stored.next());
+        if (stored.value(0).toInt() == 0)
+            storeVariedOrganisation(org);
+        for (const QString &key : keys) {
+            controller()->searchContactFormLocal(key);
+            while (results()->canFetchMore(QModelIndex()))
+                results()->fetchMore(QModelIndex());
+            QStringList shown;
+            for (int row = 0; row < results()->rowCount(); ++row)
+                shown << resultRow(*results()->get(row));
+            QCOMPARE(shown, fullScanResults(key, "1001", org));
+        }
+    }
+
+    // The list and index are read again on their thread after the directory or the customers
+    // changed; until then the list before is searched, and the results follow the new list.
+    void changedContactsAreReadAgainAndSearched()
+    {
+        controller()->searchContactFormLocal("wf");
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "王芳" });
+        QSignalSpy indexed(controller(), &ContactListController::contactsIndexed);
+        OrgArchController::getInstance()->slot_onRecvEmpSingle(QVariantMap { { "orgid", QString::number(OrgId) },
+            { "edittype", 0 }, { "userid", "wangfei" },
+            { "emplist", QVariantList { QVariantMap { { "ekid", "1005" }, { "userid", "wangfei" }, { "name", "王飞" },
+                             { "phone", "13800010005" }, { "deptno", "2" }, { "edittype", 0 } } } } });
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "王芳" });
+        QVERIFY(indexed.count() == 1 || indexed.wait());
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), (QStringList { "王芳", "王飞" }));
+
+        controller()->searchContact("zhaok");
+        QCOMPARE(column(results(), ContactListModel::ContactEkidRole), QStringList { "c1" });
+        QSqlQuery query(SqlConnections::forThread(CDatabase::getInstance()->openedFile()));
+        QVERIFY(query.prepare("insert into orgcrmuser(loginekid, orgid, crmuserid, crmusername, phone, company, job) "
+                              "values('1001', ?, 'c2', '赵客', '13500000002', '新客户', '')"));
+        query.addBindValue(QString::number(OrgId));
+        QVERIFY(query.exec());
+        emit OrgCrmRelatedController::getInstance()->customersChanged();
+        QVERIFY(indexed.count() == 2 || indexed.wait());
+        QCOMPARE(column(results(), ContactListModel::ContactEkidRole), (QStringList { "c2", "c1" }));
+        QVERIFY(query.exec("delete from orgcrmuser where crmuserid = 'c2'"));
+        QVERIFY(query.exec("delete from emp where userid = 'wangfei'"));
+        controller()->clearContactListModel();
     }
 
     void clearedListIsReadAgain()

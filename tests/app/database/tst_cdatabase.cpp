@@ -169,6 +169,18 @@ private slots:
             << "select id from msgrecord where loginekid = '1' and msgid = '{0f0e}' and ekid = '3' and orgid = '2' "
                "and category = 0 and send = 0"
             << "COVERING INDEX msgrecord_msgid_index";
+        // The conversation list after each message or delivery state: the newest record read in
+        // date order from its end, the unread ones alone (a conversation all read has none to
+        // walk), whatever the conversation's length.
+        const QString listed = " from msgrecord where loginekid = '1' and orgid = '2' and ifnull(nodesplay, 0) != 2 "
+                               "and ifnull(category, 0) != 2 and ekid = '3' order by datetime desc, id desc limit 1";
+        QTest::newRow("conversation's newest record") << "select *" + listed << "INDEX msgrecord_latest_index";
+        QTest::newRow("conversation's newest unread record")
+            << "select *" + QString(listed).replace("where", "where read = 0 and") << "INDEX msgrecord_unread_index";
+        QTest::newRow("conversation's unread count")
+            << "select count(*) as unread from msgrecord where loginekid = '1' and read = 0 and ekid = '3' and "
+               "orgid = '2' and +category = 0"
+            << "COVERING INDEX msgrecord_unread_index";
     }
 
     void conversationLookupsUseTheIndex()

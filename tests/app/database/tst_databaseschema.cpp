@@ -537,6 +537,58 @@ private slots:
         QCOMPARE(rows(db, kept), QString(built).replace("30003|1", "30003|0"));
     }
 
+    // A file of an older version gets the conversation list's look-up indexes over the records it
+    // holds when it opens: the unread index holds the unread records alone, and the list's look-ups
+    // answer through them as a walk of the table does.
+    void lookupIndexesBuiltOverOlderRecords_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("before the category column") << 12;
+        QTest::newRow("before the account of diary comments") << 43;
+    }
+
+    void lookupIndexesBuiltOverOlderRecords()
+    {
+        QFETCH(int, version);
+        QSqlDatabase db = fixture(version);
+        const QString columns = "insert into msgrecord(id, loginekid, orgid, ekid, read, datetime, content, nodesplay) "
+                                "values ";
+        exec(db, columns + "(1, '10001', '1001', '20002', 1, '2016-01-18T10:00:00', 'old', 0), "
+                           "(2, '10001', '1001', '20002', 0, '2016-01-18T10:01:00', 'unread', 0), "
+                           "(3, '10001', '1001', '20002', 0, '2016-01-18T10:01:00', 'unread too', null), "
+                           "(4, '10001', '1001', '20002', 1, '2016-01-18T10:02:00', 'newest', 0), "
+                           "(5, '10001', '1001', '20002', 0, '2016-01-18T10:03:00', 'deleted', 2), "
+                           "(6, '10001', '1001', '30003', 1, '2016-01-18T09:00:00', 'all read', 0), "
+                           "(7, '10001', '1002', '20002', 0, '2016-01-18T11:00:00', 'other organisation', 0)");
+        QVERIFY(DatabaseSchema::upgrade(db));
+        QVERIFY(DatabaseSchema::ensureLookupIndexes(db));
+        QCOMPARE(indexOn(db, "msgrecord_latest_index"), QString("msgrecord(loginekid, orgid, ekid, datetime, id)"));
+        QCOMPARE(indexOn(db, "msgrecord_unread_index"),
+            QString("msgrecord(loginekid, orgid, ekid, datetime, id, category, read)"));
+        QCOMPARE(rows(db, "select count(*) from msgrecord indexed by msgrecord_unread_index where read = 0 "
+                          "and loginekid = '10001' and orgid >= ''"),
+            QString("4"));
+        const QString newest = " from msgrecord %1 where loginekid = '10001' and orgid = '1001' and %2 "
+                               "ifnull(nodesplay, 0) != 2 and ifnull(category, 0) != 2 and ekid = '%3' "
+                               "order by datetime desc, id desc limit 1";
+        const QString unreadCount = "select count(*) from msgrecord %1 where loginekid = '10001' and read = 0 and "
+                                    "ekid = '%2' and orgid = '1001' and +category = 0";
+        for (const QString ekid : { "20002", "30003" }) {
+            for (const QString unread : { "", "read = 0 and" }) {
+                const QString sql = "select id, content" + newest;
+                QCOMPARE(rows(db, sql.arg("", unread, ekid)), rows(db, sql.arg("not indexed", unread, ekid)));
+            }
+            QCOMPARE(rows(db, unreadCount.arg("", ekid)), rows(db, unreadCount.arg("not indexed", ekid)));
+        }
+        QCOMPARE(rows(db, "select id, content" + newest.arg("", "", "20002")), QString("4|newest"));
+        QCOMPARE(rows(db, "select id, content" + newest.arg("", "read = 0 and", "20002")), QString("3|unread too"));
+        QCOMPARE(rows(db, "select id" + newest.arg("", "read = 0 and", "30003")), QString());
+        QCOMPARE(rows(db, unreadCount.arg("", "20002")), QString("3"));
+        // A record read leaves the unread index.
+        exec(db, "update msgrecord set read = 1 where id = 3");
+        QCOMPARE(rows(db, "select id" + newest.arg("", "read = 0 and", "20002")), QString("2"));
+    }
+
     // A file whose version cannot be read is not taken for a new one.
     void unreadableVersionStops()
     {

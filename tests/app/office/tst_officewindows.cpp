@@ -490,9 +490,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("企业主页"), kWaitMs);
         QVERIFY(!shown(web, "webProblem"));
         QVERIFY(m_server.control("site-pages").value("served").toInt() >= 1);
-        // The page's heading and text are drawn in the window.
+        // The page's heading and text are drawn in the window, still without a GL driver.
         QQuickItem *page = EkTest::windowItem(web, "webView");
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::darkPixelsShown(page) > 200, kWaitMs);
+        const QStringList withPage = EkTest::glDriversOf(QCoreApplication::applicationPid());
+        QVERIFY2(withPage.isEmpty(), qPrintable(withPage.join(' ')));
         screenshot(web, "office-web-application.png");
         web->close();
         QTRY_VERIFY(!window("webAppView"));

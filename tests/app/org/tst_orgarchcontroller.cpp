@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -414,6 +416,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(cursor() > 0, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty(), kWaitMs);
         QVERIFY(employees().size() >= 300);
+    }
+
+    // Over HTTP a directory of more employees than a part of an answer comes in parts while the
+    // service still sends the rest; every employee is stored and the load completes once.
+    void longHttpAnswerIsStoredWhole()
+    {
+        DevServerProcess large;
+        QVERIFY2(large.start({ "--seed-password", kPassword, "--employees", "4500", "--directory-mode", "http" }),
+            qPrintable(large.errorText()));
+        QSettings settings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat);
+        settings.setValue("orghttp/port", large.port("http"));
+        settings.sync();
+        const auto back = qScopeGuard([this] {
+            logOut();
+            QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat)
+                .setValue("orghttp/port", m_server.port("http"));
+        });
+        logOut();
+        QSignalSpy pages(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::recvEmp);
+        QSignalSpy complete(controller(), &OrgArchController::loadCompleteResult);
+        QCOMPARE(ProgramSteps::logIn(large, "zhangwei", kPassword, "1001", kWaitMs).value("result").toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->getType(), 1, kWaitMs);
+        const auto lastPage = [&pages] {
+            return !pages.isEmpty() && !pages.last().first().toMap().contains("more")
+                && pages.last().first().toMap().value("result").toInt() == 100;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lastPage(), kWaitMs);
+        int parts = 0;
+        int listed = 0;
+        for (const QList<QVariant> &page : qAsConst(pages)) {
+            parts += page.first().toMap().value("more").toBool() ? 1 : 0;
+            listed += page.first().toMap().value("emplist").toList().size();
+        }
+        QVERIFY(parts >= 2);
+        QVERIFY(listed >= 4500);
+        QTRY_COMPARE_WITH_TIMEOUT(employees().size(), listed, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty(), kWaitMs);
     }
 
     void editsOfTheAdministratorArePushedAndStored()

@@ -246,7 +246,7 @@ private slots:
             else if (event == "cut")
                 download.cutOff();
             else if (event == "page")
-                download.noteEmployees({ employee("u1", "20001", "stays", "7") }, true, 45000.5);
+                download.noteEmployees(QVariantList { employee("u1", "20001", "stays", "7") }, true, 45000.5);
             else if (event == "marker" && download.isRunning())
                 download.markerAnswered();
             if (download.hasAllPages())
@@ -257,6 +257,27 @@ private slots:
         QCOMPARE(download.commit(10001, "1001", depts(), emps(), orgs()), endsAt > 0);
         const QStringList kept = endsAt > 0 ? QStringList { "u1" } : QStringList { "left", "u1" };
         QCOMPARE(column("select userid from emp order by userid"), kept);
+    }
+
+    // The rows that the parts of an answer stored before it broke off no longer count as fetched
+    // (their date becomes 0), so that the stored date the next download asks from stays that of
+    // the rows before; the rows of other dates keep theirs.
+    void rowsOfABrokenAnswerAreFetchedAgain()
+    {
+        QVariantMap before = employee("u0", "20000", "before", "7");
+        emps()->updateEmp(1001, QVariantList { before, employee("u5", "20005", "kept", "7") });
+        QVariantMap changed = employee("u0", "20000", "changed", "7");
+        QVariantMap added = employee("u1", "20001", "added", "7");
+        for (QVariantMap *part : { &changed, &added })
+            part->insert("lastdate", 45001.25);
+        mergeOnTask(emps(), "updateEmp", 1001, QVariantList { changed, added });
+        QCOMPARE(column("select max(lastdate) from emp"), QStringList { "45001.25" });
+        QSignalSpy forgotten(emps(), &EmpTableModel::directoryChanged);
+        emps()->forgetDate(1001, 45001.25);
+        QCOMPARE(forgotten.size(), 1);
+        QCOMPARE(column("select userid || ':' || name || ':' || lastdate from emp order by userid"),
+            (QStringList { "u0:changed:0.0", "u1:added:0.0", "u5:kept:45000.5" }));
+        QCOMPARE(column("select max(lastdate) from emp"), QStringList { "45000.5" });
     }
 
     void organisationRowsAndCursors()

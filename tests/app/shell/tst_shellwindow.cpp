@@ -85,10 +85,12 @@ private slots:
         QCOMPARE(QCoreApplication::applicationVersion(), QString("5.6.20170118"));
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
         QVERIFY(application()->styleSheet().contains("myMessageBox"));
-        // GL-drawn Quick windows render on threads of their own; the QML interface's software-drawn
-        // ones on the GUI thread, where the software renderer's own threads hang.
-        QCOMPARE(ShellStartup::quickWindowsDrawWithGl(), widgetInterface());
-        QCOMPARE(qgetenv("QSG_RENDER_LOOP"), QByteArray(widgetInterface() ? "threaded" : "basic"));
+        // Neither interface draws with GL (no GL driver, also with a web page): Quick windows draw
+        // in software on the GUI thread, where the software renderer's own threads hang, and Qt's
+        // X11 platform makes no GL integration.
+        QVERIFY(!ShellStartup::quickWindowsDrawWithGl());
+        QCOMPARE(qgetenv("QSG_RENDER_LOOP"), QByteArray("basic"));
+        QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), QByteArray("none"));
         QQmlComponent component(application()->engine());
         component.setData("import CustomControls 1.0\nClipboard {}", QUrl());
         QScopedPointer<QObject> clipboard(component.create());

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -589,6 +590,33 @@ private slots:
             QCOMPARE(ranking, weighedOneByOne(index.get(), typed, mode));
             QVERIFY(leftAndGained(ranking));
         }
+    }
+
+    // A searcher told that its list stays is searched on one thread while other lists are made and
+    // searched on another: its answers stay those of the weighing one by one.
+    void fixedListIsSearchedWhileOthersAreMade()
+    {
+        List index = contactIndex(400);
+        cs_searcher searcher(index.get(), true);
+        std::atomic<bool> stop { false };
+        std::atomic<int> made { 0 };
+        std::unique_ptr<QThread> indexing(QThread::create([&] {
+            while (!stop) {
+                List other = contactIndex(300);
+                cs_searcher otherSearcher(other.get(), true);
+                if (otherSearcher.find("z", CS_MODE_PINYIN).empty())
+                    return;
+                ++made;
+            }
+        }));
+        indexing->start();
+        for (int round = 0; round < 200 || made < 2; ++round) {
+            QCOMPARE(rankingOf(searcher.find(round % 2 ? "zh" : "z", CS_MODE_PINYIN)),
+                weighedOneByOne(index.get(), round % 2 ? "zh" : "z", CS_MODE_PINYIN));
+        }
+        stop = true;
+        QVERIFY(indexing->wait(60000));
+        QVERIFY(made >= 2);
     }
 
     void searchOrdersByWeightThenSource()

@@ -67,30 +67,45 @@ bool DirectoryRecords::readDepartment(EkWireReader &reader, const QByteArray &da
 
 bool DirectoryRecords::readEmployee(EkWireReader &reader, const QByteArray &data, Form form, QVariantMap &record)
 {
-    const quint32 ekid = reader.u32Padded();
-    record.insert(QStringLiteral("ekid"), ekid == 0 ? QString() : QString::number(ekid));
-    static const QStringList texts = { QStringLiteral("deptno"), QStringLiteral("userid"), QStringLiteral("name"),
-        QStringLiteral("phone"), QStringLiteral("tel"), QStringLiteral("post") };
-    for (const QString &key : texts) {
-        if (!shortText(reader, data, record, key))
-            return false;
-    }
-    if (!byteField(reader, data, record, QStringLiteral("usertype")))
+    EkEmployeeRecords one;
+    if (!readEmployee(reader, data, form, one))
         return false;
+    record = one.map(0);
+    return true;
+}
+
+bool DirectoryRecords::readEmployee(EkWireReader &reader, const QByteArray &data, Form form, EkEmployeeRecords &records)
+{
+    using R = EkEmployeeRecords;
+    records.append();
+    const quint32 ekid = reader.u32Padded();
+    records.setText(R::Ekid, ekid == 0 ? QString() : QString::number(ekid));
+    for (const R::Field field : { R::DeptNo, R::UserId, R::Name, R::Phone, R::Tel, R::Post }) {
+        uchar length = 0;
+        if (!EnterprisePacket::byte(reader, data, length))
+            return false;
+        records.setText(field, EnterprisePacket::text(reader, length));
+    }
+    uchar userType = 0;
+    if (!EnterprisePacket::byte(reader, data, userType))
+        return false;
+    records.setNumber(R::UserType, userType);
     if (form == Full) {
-        record.insert(QStringLiteral("extra"), EnterprisePacket::text(reader, reader.i32Padded()));
+        records.setText(R::Extra, EnterprisePacket::text(reader, reader.i32Padded()));
         return checked(reader, data);
     }
-    if (!byteField(reader, data, record, QStringLiteral("edittype")))
+    uchar editType = 0;
+    if (!EnterprisePacket::byte(reader, data, editType))
         return false;
+    records.setNumber(R::EditType, editType);
     const QByteArray json = reader.bytesCut(reader.i32Padded());
     if (!checked(reader, data))
         return false;
     FlatJsonObject members;
     if (members.read(json))
-        putEmployeeJson(members, record);
+        putEmployeeMembers(members, records);
     else
-        putEmployeeJson(EnterprisePacket::jsonObject(json), record);
+        putEmployeeMembers(EnterprisePacket::jsonObject(json), records);
     return true;
 }
 
@@ -106,33 +121,45 @@ int DirectoryRecords::minimumEmployeeSize(Form form)
 
 namespace {
 
-template <typename Json> void putEmployeeMembers(const Json &json, QVariantMap &record)
+template <typename Json> void putMembers(const Json &json, EkEmployeeRecords &records)
 {
     using R = DirectoryRecords;
-    record.insert(QStringLiteral("address"), R::jsonString(json, QStringLiteral("address")));
-    record.insert(QStringLiteral("email"), R::jsonString(json, QStringLiteral("email")));
-    record.insert(QStringLiteral("extra"), R::integralText(json.value(QStringLiteral("order"))));
-    record.insert(QStringLiteral("company"), R::jsonString(json, QStringLiteral("company")));
-    record.insert(QStringLiteral("signed"), R::jsonString(json, QStringLiteral("signed")));
+    using E = EkEmployeeRecords;
+    records.setText(E::Address, R::jsonString(json, QStringLiteral("address")));
+    records.setText(E::Email, R::jsonString(json, QStringLiteral("email")));
+    records.setText(E::Extra, R::integralText(json.value(QStringLiteral("order"))));
+    records.setText(E::Company, R::jsonString(json, QStringLiteral("company")));
+    records.setText(E::Signed, R::jsonString(json, QStringLiteral("signed")));
 }
 
-template <typename Json> QVariantMap employeeRecord(const Json &json, bool full)
+template <typename Json> void appendRecord(const Json &json, bool full, EkEmployeeRecords &records)
 {
     using R = DirectoryRecords;
-    QVariantMap record;
-    record.insert(QStringLiteral("ekid"), R::integralText(json.value(QStringLiteral("ekid"))));
-    static const QStringList texts = { QStringLiteral("deptno"), QStringLiteral("userid"), QStringLiteral("name"),
-        QStringLiteral("phone"), QStringLiteral("tel") };
-    for (const QString &key : texts)
-        record.insert(key, R::jsonString(json, key));
-    record.insert(QStringLiteral("post"), R::jsonString(json, QStringLiteral("job")));
-    record.insert(QStringLiteral("usertype"), R::jsonInt(json, QStringLiteral("usertype")));
+    using E = EkEmployeeRecords;
+    records.append();
+    records.setText(E::Ekid, R::integralText(json.value(QStringLiteral("ekid"))));
+    static const QList<QPair<E::Field, QString>> texts = { { E::DeptNo, QStringLiteral("deptno") },
+        { E::UserId, QStringLiteral("userid") }, { E::Name, QStringLiteral("name") },
+        { E::Phone, QStringLiteral("phone") }, { E::Tel, QStringLiteral("tel") }, { E::Post, QStringLiteral("job") } };
+    for (const auto &text : texts)
+        records.setText(text.first, R::jsonString(json, text.second));
+    records.setNumber(E::UserType, R::jsonInt(json, QStringLiteral("usertype")));
     if (full)
-        record.insert(QStringLiteral("edittype"), R::jsonInt(json, QStringLiteral("edittype")));
-    putEmployeeMembers(json, record);
+        records.setNumber(E::EditType, R::jsonInt(json, QStringLiteral("edittype")));
+    putMembers(json, records);
     if (!full)
-        record.remove(QStringLiteral("signed"));
-    return record;
+        records.remove(E::Signed);
+}
+
+// The fields of the last record as the map's members.
+void insertFields(const EkEmployeeRecords &records, QVariantMap &map)
+{
+    const int last = records.size() - 1;
+    for (int field = 0; field < EkEmployeeRecords::FieldCount; ++field) {
+        const auto f = EkEmployeeRecords::Field(field);
+        if (records.has(last, f))
+            map.insert(EkEmployeeRecords::keyOf(f), records.value(last, f));
+    }
 }
 
 int intOf(const QJsonValue &value)
@@ -142,24 +169,54 @@ int intOf(const QJsonValue &value)
 
 } // namespace
 
+void DirectoryRecords::putEmployeeMembers(const QJsonObject &json, EkEmployeeRecords &records)
+{
+    putMembers(json, records);
+}
+
+void DirectoryRecords::putEmployeeMembers(const FlatJsonObject &json, EkEmployeeRecords &records)
+{
+    putMembers(json, records);
+}
+
 void DirectoryRecords::putEmployeeJson(const QJsonObject &json, QVariantMap &record)
 {
-    putEmployeeMembers(json, record);
+    EkEmployeeRecords one;
+    one.append();
+    putMembers(json, one);
+    insertFields(one, record);
 }
 
 void DirectoryRecords::putEmployeeJson(const FlatJsonObject &json, QVariantMap &record)
 {
-    putEmployeeMembers(json, record);
+    EkEmployeeRecords one;
+    one.append();
+    putMembers(json, one);
+    insertFields(one, record);
+}
+
+void DirectoryRecords::appendEmployee(const QJsonObject &json, bool full, EkEmployeeRecords &records)
+{
+    appendRecord(json, full, records);
+}
+
+void DirectoryRecords::appendEmployee(const FlatJsonObject &json, bool full, EkEmployeeRecords &records)
+{
+    appendRecord(json, full, records);
 }
 
 QVariantMap DirectoryRecords::employeeFromJson(const QJsonObject &json, bool full)
 {
-    return employeeRecord(json, full);
+    EkEmployeeRecords one;
+    appendRecord(json, full, one);
+    return one.map(0);
 }
 
 QVariantMap DirectoryRecords::employeeFromJson(const FlatJsonObject &json, bool full)
 {
-    return employeeRecord(json, full);
+    EkEmployeeRecords one;
+    appendRecord(json, full, one);
+    return one.map(0);
 }
 
 QString DirectoryRecords::jsonString(const QJsonObject &json, const QString &key)

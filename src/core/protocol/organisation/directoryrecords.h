@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ekemployeerecords.h"
 #include "eksdk_global.h"
 
 #include <QByteArray>
@@ -25,6 +26,8 @@ public:
     // when a one-byte field lies beyond the data or a long text has a negative length.
     static bool readDepartment(EkWireReader &reader, const QByteArray &data, Form form, QVariantMap &record);
     static bool readEmployee(EkWireReader &reader, const QByteArray &data, Form form, QVariantMap &record);
+    // The same appended to records (a record read in part stays: a failed read spoils the list).
+    static bool readEmployee(EkWireReader &reader, const QByteArray &data, Form form, EkEmployeeRecords &records);
 
     // A record of the given form has at least this many bytes.
     static int minimumDepartmentSize(Form form);
@@ -34,11 +37,17 @@ public:
     // JSON members.
     static void putEmployeeJson(const QJsonObject &json, QVariantMap &record);
     static void putEmployeeJson(const FlatJsonObject &json, QVariantMap &record);
+    // The same into the last of the records.
+    static void putEmployeeMembers(const QJsonObject &json, EkEmployeeRecords &records);
+    static void putEmployeeMembers(const FlatJsonObject &json, EkEmployeeRecords &records);
     // An employee object of the search answer or the HTTP service as a record of the change form
     // (wire "job" as "post", "order" as "extra", the account number as text); without "edittype"
     // and "signed" unless full is true.
     static QVariantMap employeeFromJson(const QJsonObject &json, bool full);
     static QVariantMap employeeFromJson(const FlatJsonObject &json, bool full);
+    // The same appended to records.
+    static void appendEmployee(const QJsonObject &json, bool full, EkEmployeeRecords &records);
+    static void appendEmployee(const FlatJsonObject &json, bool full, EkEmployeeRecords &records);
 
     // A string member, else the empty text.
     static QString jsonString(const QJsonObject &json, const QString &key);

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QUrlQuery>
 
+#include <utility>
+
 EKSDK_BEGIN_NAMESPACE
 
 namespace {
@@ -44,9 +46,9 @@ const FlatJsonObject &objectOf(const FlatJsonObject &element)
 }
 
 // The page's map from a reply (a document's object or one read from the text) and its elements.
-template <typename Reply, typename Elements, typename Reader>
-void fillPage(const Reply &reply, const Elements &elements, const Reader &readEntry, const QString &mapListKey,
-    QVariantMap *page)
+template <typename Reply, typename Elements>
+void fillPage(const Reply &reply, const Elements &elements, const EnterpriseHttp::EntryListMaker &makeList,
+    const QString &mapListKey, QVariantMap *page)
 {
     if (!reply.value(QStringLiteral("success")).toBool(false)) {
         page->insert(QStringLiteral("result"), kNotServed);
@@ -60,16 +62,45 @@ void fillPage(const Reply &reply, const Elements &elements, const Reader &readEn
     }
     const double lastDate = dayOf(reply.value(QStringLiteral("Senddate")).toString());
     page->insert(QStringLiteral("orgid"), reply.value(QStringLiteral("orgid")).toInt());
-    QVariantList entries;
-    entries.reserve(elements.size());
+    const std::unique_ptr<EnterpriseHttp::EntryList> entries = makeList();
     QString parentNo;
     for (const auto &element : elements)
-        entries.append(readEntry(objectOf(element), lastDate, &parentNo));
-    page->insert(mapListKey, entries);
-    if (!entries.isEmpty())
+        entries->add(objectOf(element), lastDate, &parentNo);
+    const bool any = entries->size() > 0;
+    page->insert(mapListKey, entries->take());
+    if (any)
         page->insert(QStringLiteral("parentno"), parentNo);
 }
+
+// Entries as maps.
+class MapEntries : public EnterpriseHttp::EntryList
+{
+public:
+    explicit MapEntries(EnterpriseHttp::EntryReader readEntry)
+        : m_readEntry(std::move(readEntry))
+    {
+    }
+    void add(const QJsonObject &element, double lastDate, QString *parentNo) override
+    {
+        m_entries.append(m_readEntry.fromDocument(element, lastDate, parentNo));
+    }
+    void add(const FlatJsonObject &element, double lastDate, QString *parentNo) override
+    {
+        m_entries.append(m_readEntry.fromText(element, lastDate, parentNo));
+    }
+    int size() const override { return m_entries.size(); }
+    QVariant take() override { return std::exchange(m_entries, {}); }
+
+private:
+    EnterpriseHttp::EntryReader m_readEntry;
+    QVariantList m_entries;
+};
 } // namespace
+
+EnterpriseHttp::EntryListMaker EnterpriseHttp::mapEntries(const EntryReader &readEntry)
+{
+    return [readEntry] { return std::make_unique<MapEntries>(readEntry); };
+}
 
 QString EnterpriseHttp::builtInGuid()
 {
@@ -154,18 +185,18 @@ double EnterpriseHttp::sendDate(const QJsonObject &reply)
 }
 
 bool EnterpriseHttp::directoryPage(const QByteArray &body, const QString &replyListKey, const QString &mapListKey,
-    const EntryReader &readEntry, QVariantMap *page)
+    const EntryListMaker &makeList, QVariantMap *page)
 {
     if (body.isEmpty())
         return false;
     FlatJsonPage text;
     if (text.read(body, replyListKey)) {
-        fillPage(text.reply(), text.entries(), readEntry.fromText, mapListKey, page);
+        fillPage(text.reply(), text.entries(), makeList, mapListKey, page);
         return true;
     }
     QJsonObject reply;
     successfulReply(body, &reply);
-    fillPage(reply, reply.value(replyListKey).toArray(), readEntry.fromDocument, mapListKey, page);
+    fillPage(reply, reply.value(replyListKey).toArray(), makeList, mapListKey, page);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -55,11 +56,26 @@ public:
         std::function<QVariantMap(const QJsonObject &element, double lastDate, QString *parentNo)> fromDocument;
         std::function<QVariantMap(const FlatJsonObject &element, double lastDate, QString *parentNo)> fromText;
     };
+    // The entries of a directory page as they are read, and the list they make: maps, or another
+    // form that reads as the list of maps (QVariant::toList).
+    class EntryList
+    {
+    public:
+        virtual ~EntryList() = default;
+        virtual void add(const QJsonObject &element, double lastDate, QString *parentNo) = 0;
+        virtual void add(const FlatJsonObject &element, double lastDate, QString *parentNo) = 0;
+        virtual int size() const = 0;
+        // The entries read so far; the list is empty again.
+        virtual QVariant take() = 0;
+    };
+    using EntryListMaker = std::function<std::unique_ptr<EntryList>()>;
+    // Lists of the maps readEntry makes.
+    static EntryListMaker mapEntries(const EntryReader &readEntry);
     // A directory page: {"result": -1} unless "success"; with "status" 100 "orgid", the entries
     // of the reply's replyListKey under mapListKey and "parentno" of the last; else "message".
     // False for an empty body, which reports nothing.
     static bool directoryPage(const QByteArray &body, const QString &replyListKey, const QString &mapListKey,
-        const EntryReader &readEntry, QVariantMap *page);
+        const EntryListMaker &makeList, QVariantMap *page);
 };
 
 EKSDK_END_NAMESPACE

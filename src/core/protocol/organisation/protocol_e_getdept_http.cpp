@@ -56,9 +56,8 @@ void Protocol_E_getDept_Http::getDeptHttp(const EnterpriseHttp::Parameters &para
 
 bool Protocol_E_getDept_Http::pageOf(const QByteArray &body, QVariantMap *page)
 {
-    return EnterpriseHttp::directoryPage(
-        body, QStringLiteral("dept"), QStringLiteral("deptlist"),
-        { departmentEntry<QJsonObject>, departmentEntry<FlatJsonObject> }, page);
+    return EnterpriseHttp::directoryPage(body, QStringLiteral("dept"), QStringLiteral("deptlist"),
+        EnterpriseHttp::mapEntries({ departmentEntry<QJsonObject>, departmentEntry<FlatJsonObject> }), page);
 }
 
 void Protocol_E_getDept_Http::replyFinished(QNetworkReply *reply)

@@ -86,21 +86,28 @@ bool Protocol_E_getDeptEmp::readBatch(const QByteArray &packet)
         uchar count = 0;
         if (!readBatchHeader(reader, packet, map, count))
             return false;
-        QVariantList records;
+        // Employees as flat records (a download brings tens of thousands), departments as maps.
+        EkEmployeeRecords staff;
+        QVariantList departments;
+        staff.reserve(employees ? count : 0);
         for (int i = 0; i < count; ++i) {
-            QVariantMap record;
+            QVariantMap department;
             const bool read = employees
-                ? DirectoryRecords::readEmployee(reader, packet, DirectoryRecords::Change, record)
-                : DirectoryRecords::readDepartment(reader, packet, DirectoryRecords::Change, record);
+                ? DirectoryRecords::readEmployee(reader, packet, DirectoryRecords::Change, staff)
+                : DirectoryRecords::readDepartment(reader, packet, DirectoryRecords::Change, department);
             if (!read)
                 return false;
-            records.append(record);
+            if (!employees)
+                departments.append(department);
         }
         // Texts or numbers past the packet's end are noted by the reads.
         if (EkPacketCheck::refuseNoted())
             return false;
         map.insert(QStringLiteral("count"), int(count));
-        map.insert(employees ? QStringLiteral("emplist") : QStringLiteral("deptlist"), records);
+        if (employees)
+            map.insert(QStringLiteral("emplist"), QVariant::fromValue(staff));
+        else
+            map.insert(QStringLiteral("deptlist"), departments);
     }
     map.insert(QStringLiteral("result"), int(result));
     if (employees)

@@ -38,7 +38,7 @@ private:
 
 signals:
     // "result" and, on 0, "orgid", "version", "lastdate", "extra", "count" and "deptlist" /
-    // "emplist" (change form).
+    // "emplist" (change form; the employees as EkEmployeeRecords, which read as the list of maps).
     void recvDept(QVariant variant);
     void recvEmp(QVariant variant);
 };

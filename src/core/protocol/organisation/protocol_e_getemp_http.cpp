@@ -1,23 +1,49 @@
 #include "protocol_e_getemp_http.h"
 
+#include "directorypagestream.h"
 #include "directoryrecords.h"
+#include "ektimings.h"
 #include "flatjson.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+
+#include <utility>
 
 EKSDK_BEGIN_NAMESPACE
 
 namespace {
-template <typename Json> QVariantMap employeeEntry(const Json &element, double lastDate, QString *parentNo)
+// Silence after parts of an answer were handed on, after which the answer is given up.
+const int kStalledAnswerMs = 30000;
+
+// The employees of a page as flat records.
+class EmployeeRecords : public EnterpriseHttp::EntryList
 {
-    QVariantMap entry = DirectoryRecords::employeeFromJson(element, true);
-    entry.insert(QStringLiteral("lastdate"), lastDate);
-    *parentNo = entry.value(QStringLiteral("deptno")).toString();
-    return entry;
-}
+public:
+    void add(const QJsonObject &element, double lastDate, QString *parentNo) override
+    {
+        addEntry(element, lastDate, parentNo);
+    }
+    void add(const FlatJsonObject &element, double lastDate, QString *parentNo) override
+    {
+        addEntry(element, lastDate, parentNo);
+    }
+    int size() const override { return m_records.size(); }
+    QVariant take() override { return QVariant::fromValue(std::exchange(m_records, {})); }
+
+private:
+    template <typename Json> void addEntry(const Json &element, double lastDate, QString *parentNo)
+    {
+        DirectoryRecords::appendEmployee(element, true, m_records);
+        m_records.setDate(lastDate);
+        *parentNo = m_records.text(m_records.size() - 1, EkEmployeeRecords::DeptNo);
+    }
+
+    EkEmployeeRecords m_records;
+};
 } // namespace
 
 Protocol_E_getEmp_Http::Protocol_E_getEmp_Http(QObject *parent)
@@ -40,20 +66,46 @@ bool Protocol_E_getEmp_Http::getEmpHttp(QString query)
 
 void Protocol_E_getEmp_Http::getEmpHttp(const EnterpriseHttp::Parameters &parameters)
 {
-    m_manager->get(QNetworkRequest(EnterpriseHttp::url(QStringLiteral("getorguser"), parameters)));
+    QNetworkReply *reply = m_manager->get(QNetworkRequest(EnterpriseHttp::url(QStringLiteral("getorguser"), parameters)));
+    // The entries are read and handed on as they come, while the service still sends the rest.
+    // Once parts are handed on, an answer that stalls is given up: its end says the parts came
+    // from no whole answer.
+    auto stream = std::make_shared<DirectoryPageStream>(QStringLiteral("user"), QStringLiteral("emplist"), entries());
+    m_streams.insert(reply, stream);
+    auto *stall = new QTimer(reply);
+    stall->setSingleShot(true);
+    stall->setInterval(EkTimings::ms(kStalledAnswerMs));
+    connect(stall, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, stream, stall] {
+        for (const QVariantMap &part : stream->feed(reply->readAll()))
+            emit recvEmpHttp(QVariant(part));
+        if (stream->handedOnParts())
+            stall->start();
+    });
+}
+
+EnterpriseHttp::EntryListMaker Protocol_E_getEmp_Http::entries()
+{
+    return [] { return std::make_unique<EmployeeRecords>(); };
 }
 
 bool Protocol_E_getEmp_Http::pageOf(const QByteArray &body, QVariantMap *page)
 {
-    return EnterpriseHttp::directoryPage(body, QStringLiteral("user"), QStringLiteral("emplist"),
-        { employeeEntry<QJsonObject>, employeeEntry<FlatJsonObject> }, page);
+    return EnterpriseHttp::directoryPage(body, QStringLiteral("user"), QStringLiteral("emplist"), entries(), page);
 }
 
 void Protocol_E_getEmp_Http::replyFinished(QNetworkReply *reply)
 {
+    const std::shared_ptr<DirectoryPageStream> stream = m_streams.take(reply);
     QVariantMap page;
-    if (pageOf(reply->readAll(), &page))
+    if (stream) {
+        for (const QVariantMap &part : stream->feed(reply->readAll()))
+            emit recvEmpHttp(QVariant(part));
+        if (stream->finish(&page))
+            emit recvEmpHttp(QVariant(page));
+    } else if (pageOf(reply->readAll(), &page)) {
         emit recvEmpHttp(QVariant(page));
+    }
     reply->deleteLater();
 }
 

@@ -4,6 +4,7 @@
 #include "enterprisehttp.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -15,6 +16,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 EKSDK_BEGIN_NAMESPACE
+
+class DirectoryPageStream;
 
 // A page of employees from the organisation HTTP service ("getorguser"). Lives and answers on
 // the thread that built it.
@@ -33,10 +36,15 @@ public:
 
     // The map of one reply body; false for an empty body.
     static bool pageOf(const QByteArray &body, QVariantMap *page);
+    // How the employees of an answer are read: as flat records (EkEmployeeRecords).
+    static EnterpriseHttp::EntryListMaker entries();
 
 signals:
     // "result" (-1 not served, else the status, 100 listed) and, when listed, "orgid",
-    // "emplist" and "parentno" (the department of the last); else "message".
+    // "emplist" (EkEmployeeRecords, which read as the list of maps) and "parentno" (the
+    // department of the last); else "message". A long list comes
+    // in parts as it arrives (DirectoryPageStream): pages with "more" true, then the last one, with
+    // "partsDropped" true when the parts before came from no whole answer.
     void recvEmpHttp(QVariant variant);
 
 private slots:
@@ -44,6 +52,7 @@ private slots:
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    QHash<QNetworkReply *, std::shared_ptr<DirectoryPageStream>> m_streams;
 };
 
 EKSDK_END_NAMESPACE

@@ -1,6 +1,7 @@
 #include "ekpaths.h"
 #include "ektest.h"
 #include "ekutils.h"
+#include "directorypagestream.h"
 #include "directoryrecords.h"
 #include "enterprisehttp.h"
 #include "flatjson.h"
@@ -52,6 +53,8 @@ public:
     quint16 port() const { return m_server.serverPort(); }
 
     QByteArray body;
+    // The length the answer's head claims, when not the body's: an answer cut short.
+    int claimedLength = -1;
     QList<QByteArray> targets;
 
 signals:
@@ -68,7 +71,8 @@ private:
                     return;
                 targets << received->left(received->indexOf("\r\n")).split(' ').value(1);
                 const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                    + QByteArray::number(claimedLength < 0 ? body.size() : claimedLength)
+                    + "\r\nConnection: close\r\n\r\n" + body;
                 socket->write(reply);
                 socket->disconnectFromHost();
                 emit requested();
@@ -112,6 +116,9 @@ double sendDate()
 // is stored as NULL, an empty one as '').
 QString described(const QVariant &value)
 {
+    // Flat records read as their list of maps.
+    if (value.userType() >= QMetaType::User && value.canConvert<QVariantList>())
+        return described(QVariant(value.toList()));
     if (value.type() == QVariant::Map) {
         QStringList members;
         const QVariantMap map = value.toMap();
@@ -187,6 +194,47 @@ void addEmployeeMembers()
     QTest::newRow("a word that is no literal") << QByteArray("\"tel\":nul") << false;
 }
 
+// A list of employees longer than a part, each with every member.
+QByteArray longEmployeeBody(int count)
+{
+    QByteArray list;
+    for (int i = 0; i < count; ++i) {
+        list += (i ? "," : "") + QByteArray("{\"ekid\":") + QByteArray::number(20000 + i) + ",\"deptno\":\""
+            + QByteArray::number(i % 7) + "\",\"userid\":\"u" + QByteArray::number(i)
+            + "\",\"name\":\"\xe5\xbc\xa0" + QByteArray::number(i) + "\",\"job\":\"dev\",\"order\":"
+            + QByteArray::number(i) + ",\"edittype\":0}";
+    }
+    return "{\"Senddate\":\"" + QByteArray(kSendDate) + "\",\"orgid\":7,\"status\":100,\"success\":true,\"user\":["
+        + list + "]}";
+}
+
+// An employee answer read by the stream in pieces of that size, its parts joined again: the
+// page the whole answer gives; {"none": true} when the stream reports nothing. The parts count.
+QVariantMap streamedEmployees(const QByteArray &body, int piece, int *parts = nullptr)
+{
+    DirectoryPageStream stream(QStringLiteral("user"), QStringLiteral("emplist"), Protocol_E_getEmp_Http::entries());
+    QVariantList entries;
+    int handed = 0;
+    for (int at = 0; at < body.size(); at += piece) {
+        for (const QVariantMap &part : stream.feed(body.mid(at, piece))) {
+            if (!part.value(QStringLiteral("more")).toBool())
+                return { { QStringLiteral("a part without more"), part } };
+            entries += part.value(QStringLiteral("emplist")).toList();
+            ++handed;
+        }
+    }
+    if (parts)
+        *parts = handed;
+    QVariantMap page;
+    if (!stream.finish(&page))
+        return { { QStringLiteral("none"), true } };
+    if (page.take(QStringLiteral("partsDropped")).toBool())
+        return page;
+    if (page.contains(QStringLiteral("emplist")))
+        page.insert(QStringLiteral("emplist"), entries + page.value(QStringLiteral("emplist")).toList());
+    return page;
+}
+
 } // namespace
 
 class TestEnterpriseHttp : public QObject
@@ -216,6 +264,10 @@ private slots:
     void pagesReadFromTextAsByDocument();
     void employeeMembersReadFromTextAsByDocument_data();
     void employeeMembersReadFromTextAsByDocument();
+    void employeeAnswersReadAsTheyCome_data();
+    void employeeAnswersReadAsTheyCome();
+    void longEmployeeAnswerComesInParts();
+    void employeeAnswerCutShortDropsItsParts();
 };
 
 void TestEnterpriseHttp::initTestCase()
@@ -522,3 +574,101 @@ void TestEnterpriseHttp::employeeMembersReadFromTextAsByDocument()
 
 EK_TEST_GUILESS_MAIN(TestEnterpriseHttp)
 #include "tst_enterprisehttp.moc"
+
+void TestEnterpriseHttp::employeeAnswersReadAsTheyCome_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<int>>("pieces");
+    const QList<int> small { 1, 7, 100, 1 << 20 };
+    const QByteArray served = "\"success\":true,\"status\":100,\"orgid\":7,\"Senddate\":\"" + QByteArray(kSendDate) + "\",";
+    // Kinds of members inside an answer (as the text reader takes them and as it does not).
+    const QList<QByteArray> kinds { "\"ekid\":1001,\"deptno\":\"4\",\"name\":\"\xe5\xbc\xa0\xe4\xbc\x9f\",\"order\":3",
+        "\"tel\":\"\",\"phone\":null,\"userid\":\"x\"", "\"name\":5,\"tel\":true,\"job\":-3,\"signed\":null",
+        "\"name\":\"a\",\"ekid\":1,\"name\":\"b\"", " \"ekid\" :\t1 ,\r\n\"name\" : \"n\" ", "",
+        "\"name\":\"a\\\"b\",\"tel\":\"\\u5f20\"", "\"order\":1.5", "\"address\":{\"x\":[1,\"}\"]},\"name\":\"n\"",
+        "\"name\":\"\xc0\x80\"", "\"na\\u006de\":\"n\"", "\"name\":", "\"tel\":nul" };
+    for (int i = 0; i < kinds.size(); ++i) {
+        QTest::newRow(qPrintable(QStringLiteral("members %1").arg(i)))
+            << "{" + served + "\"user\":[{" + kinds.at(i) + "},{\"deptno\":\"9\"},{" + kinds.at(i) + "}]}" << small;
+    }
+    QTest::newRow("empty list") << "{" + served + "\"user\":[]}" << small;
+    QTest::newRow("no list") << "{" + served.chopped(1) + "}" << small;
+    QTest::newRow("list first") << "{\"user\":[{\"deptno\":\"1\"}]," + served.chopped(1) + "}" << small;
+    QTest::newRow("other status") << QByteArray("{\"success\":true,\"status\":101,\"message\":\"busy\",\"user\":[]}") << small;
+    QTest::newRow("success false") << QByteArray("{\"success\":false,\"status\":100,\"user\":[{\"deptno\":\"1\"}]}") << small;
+    QTest::newRow("a nested member before the list")
+        << "{\"x\":{\"a\":[1,{}]}," + served + "\"user\":[{\"deptno\":\"1\"}]}" << small;
+    QTest::newRow("list twice") << "{" + served + "\"user\":[{\"deptno\":\"1\"}],\"user\":[]}" << small;
+    QTest::newRow("a member after the list") << "{" + served + "\"user\":[{\"deptno\":\"1\"}],\"status\":101}" << small;
+    QTest::newRow("element not an object") << "{" + served + "\"user\":[{\"deptno\":\"1\"},5]}" << small;
+    QTest::newRow("something after the object") << "{" + served + "\"user\":[{\"deptno\":\"1\"}]}x" << small;
+    QTest::newRow("cut short") << "{" + served + "\"user\":[{\"deptno\":\"1\"}" << small;
+    QTest::newRow("not JSON") << QByteArray("<html>") << small;
+    QTest::newRow("empty") << QByteArray() << small;
+    const QByteArray parts = longEmployeeBody(DirectoryPageStream::PartEntries * 2 + 17);
+    const QList<int> large { 997, 1 << 16, 1 << 24 };
+    QTest::newRow("parts") << parts << large;
+    QTest::newRow("parts, then a member after the list") << parts.chopped(1) + ",\"status\":101}" << large;
+    QTest::newRow("parts, then no JSON") << parts.left(parts.size() - 300) + "}x{" << large;
+    QTest::newRow("parts, then cut short") << parts.left(parts.size() - 300) << large;
+    QTest::newRow("parts, then something after the object") << parts + " x" << large;
+}
+
+// Read as it comes, in pieces of any size: the page of the whole answer, its entries in order.
+void TestEnterpriseHttp::employeeAnswersReadAsTheyCome()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QList<int>, pieces);
+    const QString whole = described(pageOfEmployees(body));
+    for (const int piece : pieces)
+        QCOMPARE(described(streamedEmployees(body, piece)), whole);
+}
+
+// A long list is handed on in parts while it comes: the first before the answer's end.
+void TestEnterpriseHttp::longEmployeeAnswerComesInParts()
+{
+    const QByteArray body = longEmployeeBody(DirectoryPageStream::PartEntries * 3 + 5);
+    DirectoryPageStream stream(QStringLiteral("user"), QStringLiteral("emplist"), Protocol_E_getEmp_Http::entries());
+    const QList<QVariantMap> early = stream.feed(body.left(body.size() / 2));
+    QVERIFY(!early.isEmpty());
+    QCOMPARE(early.first().value(QStringLiteral("emplist")).toList().size(), DirectoryPageStream::PartEntries);
+    QCOMPARE(early.first().value(QStringLiteral("more")), QVariant(true));
+    int parts = 0;
+    const QVariantMap page = streamedEmployees(body, 1 << 16, &parts);
+    QCOMPARE(parts, 3);
+    QCOMPARE(page.value(QStringLiteral("emplist")).toList().size(), DirectoryPageStream::PartEntries * 3 + 5);
+
+    // Over HTTP: the parts, then the last page, its entries and the parts' those of the answer.
+    TinyHttpService service;
+    service.body = body;
+    writeSetting(QStringLiteral("orghttp/port"), service.port());
+    QSignalSpy employees(dispatcher(), &Protocol_Enterprise::recvEmp);
+    dispatcher()->getEmpHttp(QStringLiteral("TYPE=1&EKID=101&ORGID=7&PAGELIMIT=200"));
+    QTRY_VERIFY(!employees.isEmpty() && !employees.last().at(0).toMap().contains(QStringLiteral("more")));
+    QVariantList entries;
+    for (int i = 0; i < employees.size(); ++i) {
+        const QVariantMap part = employees.at(i).at(0).toMap();
+        QCOMPARE(part.value(QStringLiteral("more")).toBool(), i + 1 < employees.size());
+        QCOMPARE(part.value(QStringLiteral("result")), QVariant(100));
+        entries += part.value(QStringLiteral("emplist")).toList();
+    }
+    QVERIFY(employees.size() >= 2);
+    QCOMPARE(described(entries), described(pageOfEmployees(body).value(QStringLiteral("emplist"))));
+}
+
+// An answer that breaks off after its first parts: its last page drops them and is not served.
+void TestEnterpriseHttp::employeeAnswerCutShortDropsItsParts()
+{
+    TinyHttpService service;
+    const QByteArray body = longEmployeeBody(DirectoryPageStream::PartEntries * 2 + 5);
+    service.body = body.left(body.size() * 3 / 4);
+    service.claimedLength = body.size();
+    writeSetting(QStringLiteral("orghttp/port"), service.port());
+    QSignalSpy employees(dispatcher(), &Protocol_Enterprise::recvEmp);
+    dispatcher()->getEmpHttp(QStringLiteral("TYPE=1&EKID=101&ORGID=7&PAGELIMIT=200"));
+    QTRY_VERIFY(!employees.isEmpty() && !employees.last().at(0).toMap().contains(QStringLiteral("more")));
+    QVERIFY(employees.size() >= 2);
+    const QVariantMap last = employees.last().at(0).toMap();
+    QCOMPARE(last.value(QStringLiteral("partsDropped")), QVariant(true));
+    QCOMPARE(last.value(QStringLiteral("result")), QVariant(-1));
+}

@@ -1,0 +1,309 @@
+// The search box of the real program: the stand-in (a process of its own) seeded with N employees
+// (default 50,000), the program's start-up as main does it on an X server of the bench's own, a
+// log-in through the log-in window, and once the directory is stored (and a settling pause, as
+// a person does not type at once), keys typed into the main view's search box one by one: each
+// timed from the key event until the window has drawn the frame that shows the list (QML: the
+// frame swapped; widgets: the result list painted). In turn: the first key after the log-in, the
+// texts of the issue typed key by key, then a key right after a directory push was handled (the
+// list changed). Beside each text, in the same run, the searcher alone (cs_searcher::find over an
+// index of the same stored contacts, the text typed after the one before). Min / median / max of
+// the rounds.
+// Usage: bench_searchbox [employees] [rounds] [qml | widget]
+#include "benchprogram.h"
+#include "contactlistcontroller.h"
+#include "contactlistmodel.h"
+#include "cs_searcher.h"
+#include "ekquickitems.h"
+#include "ektest.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTextStream>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const int kWaitMs = BenchProgram::WaitMs;
+const int kSettleMs = 3000;
+
+// The texts typed key by key, each into an emptied box.
+const QStringList kTexts { QStringLiteral("hw"), QStringLiteral("z"), QStringLiteral("83"), QStringLiteral("zh"),
+    QStringLiteral("138"), QStringLiteral("lina") };
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+QString spread(QList<double> values)
+{
+    if (values.isEmpty())
+        return QStringLiteral("-");
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(values.first(), 0, 'f', 2)
+        .arg(values.at(values.size() / 2), 0, 'f', 2)
+        .arg(values.last(), 0, 'f', 2);
+}
+
+// One interface's search box: empties it, types a key and waits for the frame that shows it.
+class SearchBox
+{
+public:
+    virtual ~SearchBox() = default;
+    virtual bool ready() = 0;
+    virtual void empty() = 0;
+    // From the key event until the list is drawn; -1 when nothing was drawn.
+    virtual qint64 typeKey(char key) = 0;
+};
+
+class QmlSearchBox : public SearchBox
+{
+public:
+    bool ready() override
+    {
+        m_window = ProgramSteps::qmlMainWindow();
+        return m_window && EkTest::activateWindow(m_window, kWaitMs)
+            && (m_field = EkTest::windowItem(m_window, QStringLiteral("searchField")));
+    }
+
+    void empty() override
+    {
+        m_field->setProperty("text", QString());
+        m_field->forceActiveFocus();
+        EkTest::activateWindow(m_window, kWaitMs);
+        QTest::qWait(50);
+    }
+
+    qint64 typeKey(char key) override
+    {
+        bool swapped = false;
+        const auto connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(m_window, key);
+        const bool drawn = QTest::qWaitFor([&] { return swapped; }, 10000);
+        const qint64 ns = timer.nsecsElapsed();
+        QObject::disconnect(connection);
+        return drawn ? ns : -1;
+    }
+
+private:
+    QQuickWindow *m_window = nullptr;
+    QQuickItem *m_field = nullptr;
+};
+
+// Counts the paints of the result list.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class WidgetSearchBox : public SearchBox
+{
+public:
+    bool ready() override
+    {
+        QWidget *main = WindowController::getInstance()->getWidgetMainWindow();
+        if (!main)
+            return false;
+        main->activateWindow();
+        m_edit = main->findChild<QLineEdit *>(QStringLiteral("searchEdit"));
+        for (QListView *list : main->findChildren<QListView *>(QStringLiteral("messageListView"))) {
+            if (list->model() == static_cast<QAbstractItemModel *>(ContactListController::getInstance()->searchmodel()))
+                m_list = list;
+        }
+        if (!m_edit || !m_list)
+            return false;
+        m_list->viewport()->installEventFilter(&m_paints);
+        return QTest::qWaitForWindowActive(main, kWaitMs);
+    }
+
+    void empty() override
+    {
+        m_edit->clear();
+        m_edit->setFocus();
+        QTest::qWait(50);
+    }
+
+    qint64 typeKey(char key) override
+    {
+        const int before = m_paints.paints;
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(m_edit, key);
+        const bool drawn = QTest::qWaitFor([&] { return m_paints.paints > before; }, 10000);
+        return drawn ? timer.nsecsElapsed() : -1;
+    }
+
+private:
+    QLineEdit *m_edit = nullptr;
+    QListView *m_list = nullptr;
+    PaintCounter m_paints;
+};
+
+QVector<cs_char> units(const QString &text)
+{
+    QVector<cs_char> buffer(text.size() + 1, 0);
+    for (int i = 0; i < text.size(); ++i)
+        buffer[i] = text.at(i).unicode();
+    return buffer;
+}
+
+// The stored colleagues' name, phone, department and post, as the search box indexes them.
+cs_list *indexOfStoredContacts()
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.exec(QStringLiteral("select emp.name, emp.phone, dept.name, emp.post from emp, dept where "
+                              "dept.loginekid = emp.loginekid and dept.orgid = emp.orgid and dept.deptno = emp.deptno"));
+    cs_list *index = cl_create();
+    QVector<cs_item *> items;
+    while (query.next()) {
+        cs_item *item = ci_create();
+        item->id = items.size();
+        for (int column = 0; column < 4; ++column)
+            ci_add(item, cii_create(units(query.value(column).toString()).constData()));
+        items << item;
+    }
+    cl_add_all(index, items.data(), items.size());
+    return index;
+}
+
+// The searcher alone over the same contacts: each text typed after the one before, as the box
+// asks it; ms per prefix, the first one typed after an empty box.
+QList<double> searcherTimes(cs_searcher &searcher, const QString &text)
+{
+    QList<double> times;
+    searcher.find("", CS_MODE_PINYIN);
+    for (int length = 1; length <= text.size(); ++length) {
+        const QByteArray bytes = text.left(length).toUtf8();
+        QElapsedTimer timer;
+        timer.start();
+        searcher.find(bytes.constData(), CS_MODE_PINYIN);
+        times << ms(timer.nsecsElapsed());
+    }
+    return times;
+}
+
+// A colleague the service pushes: a new employee of department 1.
+QVariantMap pushedEmployee(int number)
+{
+    const QString userId = QStringLiteral("bench%1").arg(number);
+    return { { QStringLiteral("orgid"), QStringLiteral("1001") }, { QStringLiteral("edittype"), 0 },
+        { QStringLiteral("userid"), userId },
+        { QStringLiteral("emplist"),
+            QVariantList { QVariantMap { { QStringLiteral("ekid"), QString::number(900000 + number) },
+                { QStringLiteral("userid"), userId }, { QStringLiteral("name"), QStringLiteral("推送%1").arg(number) },
+                { QStringLiteral("phone"), QStringLiteral("1390000%1").arg(number, 4, 10, QLatin1Char('0')) },
+                { QStringLiteral("deptno"), QStringLiteral("1") }, { QStringLiteral("edittype"), 0 } } } } };
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int employees = BenchSupport::intArgument(argc, argv, 1, 50000);
+    const int rounds = BenchSupport::intArgument(argc, argv, 2, 3);
+    const bool widget = argc > 3 && QLatin1String(argv[3]) == QLatin1String("widget");
+    BenchProgram program;
+    QTextStream out(stdout);
+    if (!program.start(argc, argv, widget, employees))
+        return 1;
+    // The list read and indexed on its thread, where the program does so: when it was last taken
+    // up, from the log-in's start (seen within 5 ms).
+    QElapsedTimer clock;
+    clock.start();
+    double indexedMs = -1;
+    QSignalSpy indexedSpy(ContactListController::getInstance(), SIGNAL(contactsIndexed()));
+    if (!program.logIn(employees))
+        return 1;
+    const double storedMs = ms(clock.nsecsElapsed());
+    for (int seen = indexedSpy.size(); clock.elapsed() < storedMs + kSettleMs; QTest::qWait(5)) {
+        if (indexedSpy.isValid() && indexedSpy.size() > seen) {
+            seen = indexedSpy.size();
+            indexedMs = ms(clock.nsecsElapsed());
+        }
+    }
+    const double indexedBeforeTyping = indexedMs;
+    std::unique_ptr<SearchBox> box;
+    if (widget)
+        box = std::make_unique<WidgetSearchBox>();
+    else
+        box = std::make_unique<QmlSearchBox>();
+    if (!box->ready()) {
+        out << "no search box" << Qt::endl;
+        return 1;
+    }
+    cs_list *index = indexOfStoredContacts();
+    cs_searcher searcher(index);
+
+    QList<double> firstKey;
+    QMap<QString, QList<QList<double>>> typed;
+    QMap<QString, QList<QList<double>>> alone;
+    QList<double> afterPush;
+    QList<double> afterPushIndexed;
+    for (int round = 0; round < rounds; ++round) {
+        box->empty();
+        if (round == 0)
+            firstKey << ms(box->typeKey('z'));
+        for (const QString &text : kTexts) {
+            box->empty();
+            QList<double> keys;
+            for (const QChar c : text)
+                keys << ms(box->typeKey(c.toLatin1()));
+            typed[text] << keys;
+            alone[text] << searcherTimes(searcher, text);
+        }
+        box->empty();
+        QSignalSpy indexed(ContactListController::getInstance(), SIGNAL(contactsIndexed()));
+        OrgArchController::getInstance()->slot_onRecvEmpSingle(pushedEmployee(round));
+        afterPush << ms(box->typeKey('t'));
+        // Where the program reads the changed list on its thread: a key once it is in.
+        if (indexed.isValid() && (indexed.count() || indexed.wait(kWaitMs))) {
+            box->empty();
+            afterPushIndexed << ms(box->typeKey('t'));
+        }
+    }
+    out << employees << " employees, " << (widget ? "widget" : "QML") << " interface, " << rounds
+        << " rounds, ms from the key event to the list drawn (min / median / max)\n";
+    out << "list and index read on their thread: "
+        << (indexedBeforeTyping < 0 ? QStringLiteral("no (read at the first key)")
+                          : QStringLiteral("taken up %1 ms after the log-in's start, the directory seen stored at %2 ms")
+                                .arg(indexedBeforeTyping, 0, 'f', 0)
+                                .arg(storedMs, 0, 'f', 0))
+        << "\n";
+    out << "| typed | key | program | searcher alone |\n|---|---|---|---|\n";
+    out << "| z, the first key after the log-in | z | " << spread(firstKey) << " | |\n";
+    for (const QString &text : kTexts) {
+        for (int key = 0; key < text.size(); ++key) {
+            QList<double> programTimes;
+            QList<double> searcherOnly;
+            for (const QList<double> &roundTimes : typed[text])
+                programTimes << roundTimes.value(key, -1);
+            for (const QList<double> &roundTimes : alone[text])
+                searcherOnly << roundTimes.value(key, -1);
+            out << "| " << text << " | " << text.left(key + 1) << " | " << spread(programTimes) << " | "
+                << QStringLiteral("%1").arg(spread(searcherOnly)) << " |\n";
+        }
+    }
+    out << "| t, the first key after a directory push | t | " << spread(afterPush) << " | |\n";
+    if (!afterPushIndexed.isEmpty())
+        out << "| t, once the pushed list is indexed | t | " << spread(afterPushIndexed) << " | |\n";
+    out.flush();
+    cl_free(index);
+    return 0;
+}
