@@ -7,7 +7,8 @@ import "views"
 
 // The work-diary window: the own diaries (newest first, "等待发送" until the server has them) and
 // the colleagues' feed in two tabs on the left, one diary on the right with its attachments and
-// comments. A feed diary's "查看TA的日志" lists that colleague's diaries (with a way back).
+// comments. The colleagues' tab opens on the feed's newest diary; a feed diary's "查看TA的日志" lists
+// that colleague's diaries (with a way back), and a diary opened there has a way back to the list.
 // "写日志" opens the composing window; the answers to the own changes are worded here.
 FramelessWindow {
     id: diaryView
@@ -17,6 +18,10 @@ FramelessWindow {
     // The colleague whose diaries the second tab lists; empty: the feed.
     property string colleaguePhone: ""
     property string colleagueName: ""
+    // The feed's rows, as the controller counts them.
+    property int feedCount: 0
+    // A diary of the colleague's list is open in detail (the controller's detail flag).
+    property bool colleagueDetail: false
     // Answers already worded, so that a re-sent change is not announced twice.
     property var answered: ({})
     property string orgid: ""
@@ -67,17 +72,58 @@ FramelessWindow {
         showDiary(rowDiary(last, true))
     }
 
+    // The newest diary of the feed, its author's stored diaries loaded for "查看TA的日志".
+    function showFirstFeed() {
+        feedCount = diarycontroller.otherDiariesCount()
+        if (feedCount === 0)
+            return
+        var phone = diarycontroller.getOneUserPhone()
+        if (phone !== "")
+            diarycontroller.getOneDiariesListFromLocal(phone)
+        feedList.forceLayout()
+        var first = feedList.itemAtIndex(0)
+        if (!first)
+            return
+        feedList.currentIndex = 0
+        showDiary(rowDiary(first.entry, false, diarymodel))
+    }
+
+    function showColleagueTab() {
+        emptyPage.visible = false
+        detail.visible = false
+        if (colleaguePhone === "")
+            showFirstFeed()
+        else
+            detail.visible = colleagueDetail
+    }
+
+    function setColleagueDetail(shown) {
+        diarycontroller.setShowDetailsDiary(shown)
+        colleagueDetail = diarycontroller.getShowDetailsDiary()
+    }
+
     function showColleague(phone, name) {
         colleaguePhone = phone
         colleagueName = name
         diarycontroller.getOtherDiaries(orgid, phone)
-        diarycontroller.setShowDetailsDiary(false)
+        setColleagueDetail(false)
+        feedList.currentIndex = -1
+        detail.visible = false
+    }
+
+    // While a diary was open the list did not follow the colleague's downloads: read it again.
+    function backToColleagueList() {
+        setColleagueDetail(false)
+        diarycontroller.getOneDiariesListFromLocal(colleaguePhone)
+        feedList.currentIndex = -1
+        detail.visible = false
     }
 
     function backToFeed() {
         colleaguePhone = ""
-        diarycontroller.setShowDetailsDiary(false)
+        setColleagueDetail(false)
         diarycontroller.refershModel()
+        showFirstFeed()
     }
 
     function openNewDiary() {
@@ -127,12 +173,10 @@ FramelessWindow {
         width: 300
         // The own tab's empty page speaks of the user's own diaries only.
         onCurrentChanged: {
-            if (current === 0) {
+            if (current === 0)
                 diaryView.showFirstOwn()
-            } else {
-                emptyPage.visible = false
-                detail.visible = false
-            }
+            else
+                diaryView.showColleagueTab()
         }
 
         Item {
@@ -180,19 +224,27 @@ FramelessWindow {
                 clip: true
                 model: diaryView.colleaguePhone === "" ? diarymodel : otherdiarymodel
                 ScrollBar.vertical: ScrollBar {}
+                // The feed came or changed while its tab shows nothing: show its newest diary.
+                onCountChanged: {
+                    if (diaryView.colleaguePhone !== "")
+                        return
+                    diaryView.feedCount = diarycontroller.otherDiariesCount()
+                    if (leftBar.current === 1 && !detail.visible)
+                        diaryView.showFirstFeed()
+                }
                 delegate: DiaryDelegate {
                     objectName: (diaryView.colleaguePhone === "" ? "feedRow_" : "colleagueRow_") + index
                     onClicked: {
                         feedList.currentIndex = index
                         if (diaryView.colleaguePhone !== "")
-                            diarycontroller.setShowDetailsDiary(true)
+                            diaryView.setColleagueDetail(true)
                         diaryView.showDiary(diaryView.rowDiary(model, false, feedList.model))
                     }
                 }
             }
             Text {
                 anchors.centerIn: parent
-                visible: feedList.count === 0
+                visible: diaryView.colleaguePhone === "" ? diaryView.feedCount === 0 : feedList.count === 0
                 text: "还没有同事的日志"
                 textFormat: Text.PlainText
                 color: "grey"
@@ -223,6 +275,21 @@ FramelessWindow {
             orgid: diaryView.orgid
             ownEkid: diaryView.ownEkid
             alert: diaryAlert
+        }
+        Button {
+            objectName: "diaryBackToList"
+            anchors { right: parent.right; top: parent.top; margins: 12 }
+            visible: detail.visible && diaryView.colleaguePhone !== "" && diaryView.colleagueDetail
+            text: "返回列表"
+            onClicked: diaryView.backToColleagueList()
+        }
+        Text {
+            anchors.centerIn: parent
+            visible: leftBar.current === 1 && diaryView.colleaguePhone !== "" && !detail.visible
+            text: "点击左侧的日志查看"
+            textFormat: Text.PlainText
+            color: "grey"
+            font.pixelSize: 13
         }
         Button {
             objectName: "colleagueDiaries"

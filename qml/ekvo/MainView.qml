@@ -191,20 +191,20 @@ Window {
                     }
                 }
                 Text {
-                    id: menuButton
                     objectName: "mainMenuButton"
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: "#ffffff"
                     text: "菜单 ▾"
+                    // The tray's small menu runs modally: not inside this click, which a
+                    // log-out from it would end with the window under it.
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: mainMenu.popup(menuButton, 0, menuButton.height)
+                        onClicked: Qt.callLater(systemtrayicon.onMenuButtonClicked)
                     }
                 }
             }
         }
-        MainMenu { id: mainMenu }
         Text {
             id: cardButton
             objectName: "ownCardButton"

@@ -23,8 +23,8 @@ Item {
     signal openCloudDisk()
     // The chat with another log-in of the user's own account.
     signal openDeviceChat(string name, string uuid)
-    // The departments opened so far ({"deptno", "name"}, the customers' level with "crm" true);
-    // the last one is shown.
+    // The levels opened so far, the organisation's first level first: {"deptno", "name", "index"
+    // (the department's node)}, the customers' level with "crm" true; the last one is shown.
     property var levels: []
     readonly property var current: levels.length > 0 ? levels[levels.length - 1] : undefined
     readonly property bool customers: current !== undefined && current.crm === true
@@ -54,54 +54,62 @@ Item {
         if (!group.valid)
             return
         orgcrmrelatedcontroller.buildOrgCrmTreeModel("", group)
-        var next = levels.slice()
-        next.push({ "name": "我的客户", "deptno": "", "crm": true })
-        levels = next
+        levels = levels.concat([{ "name": "我的客户", "deptno": "", "crm": true }])
     }
 
-    // The shown level's node: the organisation group, the customer group, or an opened department
-    // while the chart keeps its node; after a rebuild of the chart the view starts again at the
-    // group.
+    // A level's node: the organisation group, the customer group or an opened department's.
+    function levelNode(level) {
+        if (level.crm === true)
+            return customerGroup()
+        return level.deptno === "" ? treemodel.index(1, 0) : level.index
+    }
+
+    // Shows the shown level's rows; the first level when its node is gone.
     function resolve() {
-        var level = levels.length > 0 ? levels[levels.length - 1] : undefined
-        if (level && level.crm === true) {
-            var group = customerGroup()
-            if (group.valid)
-                rows.rootIndex = group
-            else
-                reset()
-            return
-        }
-        if (!level || level.deptno === "") {
-            rows.rootIndex = treemodel.index(1, 0)
-            return
-        }
-        var node = onlinestatcontroller.getIndexOfDept(level.deptno)
-        if (node.valid)
-            rows.rootIndex = node
-        else
+        var node = levels.length > 0 ? levelNode(levels[levels.length - 1]) : treemodel.index(1, 0)
+        if (!node.valid && levels.length > 1)
             reset()
+        else
+            rows.rootIndex = node
     }
 
     function open(row) {
         var index = rows.modelIndex(row)
         var deptno = String(treemodel.data(index, 265))
         orgarchcontroller.openTreeModel(deptno, index)
-        var next = levels.slice()
-        next.push({ "name": String(treemodel.data(index, 264)), "deptno": deptno })
-        levels = next
+        levels = levels.concat([{ "name": String(treemodel.data(index, 264)), "deptno": deptno, "index": index }])
     }
 
     // Back one level; a department left is closed, so that opening it again builds it anew.
     function back() {
         if (levels.length < 2)
             return
-        var next = levels.slice()
-        var left = next.pop()
-        var node = left.crm === true ? undefined : onlinestatcontroller.getIndexOfDept(left.deptno)
-        levels = next
-        if (node && node.valid)
-            orgarchcontroller.clearTreeModel(left.deptno, node)
+        var left = levels[levels.length - 1]
+        levels = levels.slice(0, levels.length - 1)
+        if (left.crm !== true)
+            orgarchcontroller.clearTreeModel(left.deptno, left.index)
+    }
+
+    function sameIndex(a, b) {
+        return a.valid === b.valid && (!a.valid || (a.row === b.row && a.internalId === b.internalId))
+    }
+
+    // Rows first to last of a parent are about to go (a rebuild of the chart after a directory
+    // change, a reload): a level on one of them, and every level below it, goes with them before
+    // the rows do, so that the rows shown never belong to a node that is gone. Rows of the top go
+    // with the groups: the view waits at the top until they are back.
+    function rowsGoing(parent, first, last) {
+        var going = function(node) {
+            return node.valid && sameIndex(node.parent, parent) && node.row >= first && node.row <= last
+        }
+        for (var i = 0; i < levels.length; ++i) {
+            if (!going(levelNode(levels[i])))
+                continue
+            levels = levels.slice(0, Math.max(1, i))
+            if (going(levelNode(levels[0])))
+                rows.rootIndex = parent
+            return
+        }
     }
 
     onLevelsChanged: resolve()
@@ -114,10 +122,15 @@ Item {
 
     Connections {
         target: treemodel
-        function onRowsRemoved() { treeView.resolve(); Qt.callLater(treeView.readGroups) }
-        function onRowsInserted() { Qt.callLater(treeView.readGroups) }
+        function onRowsAboutToBeRemoved(parent, first, last) { treeView.rowsGoing(parent, first, last) }
+        function onRowsRemoved() { Qt.callLater(treeView.readGroups) }
+        function onRowsInserted(parent) {
+            if (!parent.valid)
+                Qt.callLater(treeView.resolve)
+            Qt.callLater(treeView.readGroups)
+        }
         function onDataChanged() { Qt.callLater(treeView.readGroups) }
-        function onModelReset() { treeView.resolve(); Qt.callLater(treeView.readGroups) }
+        function onModelReset() { treeView.reset(); Qt.callLater(treeView.readGroups) }
     }
 
     // The device group's rows but the cloud disk, which has a row of its own: the phone (while no

@@ -301,6 +301,12 @@ FramelessWindow {
                     text: "检查更新"
                     onClicked: updater.checkUpdate(false)
                 }
+                // The about window, also where the desktop shows no tray.
+                Button {
+                    objectName: "aboutButton"
+                    text: "关于"
+                    onClicked: systemtrayicon.openAboutWindow()
+                }
                 Item {
                     Layout.fillHeight: true
                 }

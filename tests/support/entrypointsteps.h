@@ -9,13 +9,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <functional>
+#include <optional>
 
 namespace EntryPointSteps {
 
@@ -197,6 +202,29 @@ inline QStringList menuCaptions(QMenu *menu)
 inline bool clickPoppedUpEntry(const QString &text, int timeoutMs = 20000)
 {
     return clickMenuEntry(poppedUpMenu(timeoutMs), text);
+}
+
+// Clicks that entry of the menu a click runs modally (QMenu::exec, which returns only once the
+// menu has closed): the entry is clicked from within the menu's own loop, once it shows. False
+// when no menu showed in time or it has no such entry.
+inline bool clickModalMenuEntry(const std::function<void()> &click, const QString &text, int timeoutMs = 20000)
+{
+    std::optional<bool> clicked;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!qobject_cast<QMenu *>(QApplication::activePopupWidget()) && !waited.hasExpired(timeoutMs))
+            return;
+        poll.stop();
+        clicked = clickPoppedUpEntry(text, 0);
+    });
+    poll.start();
+    click();
+    const bool done = QTest::qWaitFor([&] { return clicked.has_value(); }, timeoutMs + 1000);
+    poll.stop();
+    return done && *clicked;
 }
 
 // Closes the popped-up menu as Escape does; true once none shows.

@@ -4,6 +4,7 @@
 // view to the organisation tree, the applications, the chat with 王芳 and the chat of a circle.
 
 #include "ekquickitems.h"
+#include "entrypointsteps.h"
 #include "programsteps.h"
 
 #include <QJSValue>
@@ -29,6 +30,14 @@ inline void clickInMainView(const QStringList &names)
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// An entry of the main view's "菜单 ▾": " 设 置", " 注 销" or " 退 出", the tray's small menu; false
+// when the menu or the entry did not show.
+inline bool clickMainMenuEntry(const QString &entry)
+{
+    return EntryPointSteps::clickModalMenuEntry([] { clickInMainView({ QStringLiteral("mainMenuButton") }); }, entry,
+        kDoorWaitMs);
 }
 
 // An application's tile on the 应用 tab.

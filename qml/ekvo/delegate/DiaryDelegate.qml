@@ -8,6 +8,8 @@ Rectangle {
 
     readonly property int kind: Number(model.dailylogtype) || 0
     property bool current: ListView.isCurrentItem
+    // The row's roles, for the view that opens it without a click.
+    readonly property var entry: model
 
     signal clicked()
 

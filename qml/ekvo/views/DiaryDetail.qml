@@ -15,6 +15,7 @@ Rectangle {
     property string ownEkid: ""
     property var attachments: []
     property var comments: []
+    property int commentCount: 0
     property var alert: null
     readonly property bool own: diary.own === true
     readonly property string authorEkid: own ? ownEkid : core.getEkidbyPhone(String(diary.phone || ""), orgid)
@@ -38,6 +39,7 @@ Rectangle {
     function reload() {
         attachments = diarycontroller.getOneDiaryEnClosure(String(diary.dailylogid || ""))
         comments = diaryid > 0 ? diarycontroller.getOneDiaryRefers(authorEkid, diaryid) : []
+        commentCount = diaryid > 0 ? diarycontroller.getOneDiaryRefersCount(authorEkid, diaryid) : 0
     }
 
     function namesOf(list, key) {
@@ -194,7 +196,7 @@ Rectangle {
             SplitLine { width: parent.width }
             Text {
                 objectName: "diaryCommentCount"
-                text: "评论（" + pane.comments.length + "）"
+                text: "评论（" + pane.commentCount + "）"
                 textFormat: Text.PlainText
                 font.pixelSize: 14
                 color: "#333333"

@@ -10,6 +10,7 @@
 #include "onlinestatcontroller.h"
 #include "injectedtone.h"
 #include "programsteps.h"
+#include "qmldoorsteps.h"
 #include "qmlpeertest.h"
 
 #include <QCryptographicHash>
@@ -394,19 +395,15 @@ private slots:
         QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
         QQuickWindow *main = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
-        const auto menuEntry = [main](const QString &entry) {
-            click(main, "mainMenuButton");
-            QTRY_VERIFY(shown(main, entry));
-            click(main, entry);
-        };
+        const auto menuEntry = [](const QString &entry) { QVERIFY(QmlDoorSteps::clickMainMenuEntry(entry)); };
         const QString question = QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？");
         {
             MessageBoxCloser declines;
-            menuEntry("mainMenuLogout");
+            menuEntry(QStringLiteral(" 注 销"));
             QTRY_COMPARE(declines.seen.size(), 1);
             QCOMPARE(declines.seen.first().text, question);
             QVERIFY(LoginController::getInstance()->getLogined());
-            menuEntry("mainMenuQuit");
+            menuEntry(QStringLiteral(" 退 出"));
             QTRY_COMPARE(declines.seen.size(), 2);
         }
         QVERIFY(LoginController::getInstance()->getLogined());
@@ -414,7 +411,7 @@ private slots:
         screenshot(alicesChat(), "chatfilepeers-a-kept-on-quit.png");
 
         MessageBoxCloser agrees(true);
-        menuEntry("mainMenuLogout");
+        menuEntry(QStringLiteral(" 注 销"));
         QTRY_COMPARE(agrees.seen.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
         QVERIFY(!ChatController::getInstance()->isTransferingFile());

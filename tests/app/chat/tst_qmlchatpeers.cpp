@@ -9,6 +9,7 @@
 #include "entrypointsteps.h"
 #include "filedialogsteps.h"
 #include "programsteps.h"
+#include "qmldoorsteps.h"
 #include "qmlpeertest.h"
 #include "windowmanager.h"
 
@@ -640,9 +641,7 @@ private slots:
         }
         QQuickWindow *main = mainWindow();
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
-        click(main, "mainMenuButton");
-        QTRY_VERIFY(shown(main, "mainMenuLogout"));
-        click(main, "mainMenuLogout");
+        QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 注 销")));
         auto *login = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(login && login->isExposed() && !mainWindow(), kWaitMs);
 

@@ -22,6 +22,7 @@
 #include "harness.h"
 #include "orgsteps.h"
 #include "programsteps.h"
+#include "qmldoorsteps.h"
 #include "peerprocess.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
@@ -1673,9 +1674,7 @@ private slots:
         {
             MessageBoxCloser declines;
             QVERIFY(EkTest::activateWindow(mainWindow(), kWaitMs));
-            click(mainWindow(), "mainMenuButton");
-            QTRY_VERIFY(EkTest::itemShown(mainWindow(), "mainMenuLogout"));
-            click(mainWindow(), "mainMenuLogout");
+            QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 注 销")));
             QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
             QVERIFY2(declines.seen.isEmpty(), qPrintable(declines.seen.value(0).text));
         }

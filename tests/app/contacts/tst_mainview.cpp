@@ -26,6 +26,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QJsonArray>
 #include <QSqlQuery>
@@ -175,6 +176,31 @@ private:
             return QImage();
         return QImage::fromData(QByteArray::fromBase64(fetched->at(1).toString().toLatin1()))
             .convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // Whether the organisation tab lists exactly the rows of the department it shows (the
+    // organisation's first level for an empty number), and no row of a level above it.
+    bool treeListsItsLevel(const QString &deptno)
+    {
+        const QModelIndex node = deptno.isEmpty() ? tree()->index(1, 0) : presence()->getIndexOfDept(deptno);
+        QQuickItem *list = windowItem(qmlMainWindow(), "treeList");
+        if (!node.isValid() || !list || list->property("count").toInt() != tree()->rowCount(node))
+            return false;
+        QSet<QString> rows;
+        for (int row = 0; row < tree()->rowCount(node); ++row) {
+            const QModelIndex index = tree()->index(row, 0, node);
+            const QString type = tree()->data(index, TreeModel::NodeTypeRole).toString();
+            rows << (type == "emp" ? "treeRow_" + tree()->data(index, TreeModel::ContactEkidRole).toString()
+                        : type == "page" ? QStringLiteral("treePageRow")
+                                         : "treeRow_dept" + tree()->data(index, TreeModel::DeptNoRole).toString());
+        }
+        QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *shown : content ? content->childItems() : QList<QQuickItem *>()) {
+            const QString name = shown->objectName();
+            if (shown->isVisible() && (name.startsWith("treeRow_") || name == "treePageRow") && !rows.contains(name))
+                return false;
+        }
+        return true;
     }
 
     // Saves in the open picker and waits for it to close with the main view's "保存成功".
@@ -498,6 +524,30 @@ private slots:
         QCOMPARE(query.value(3).toInt(), 0);
         QCOMPARE(query.value(4).toString(), QString("张伟"));
         QVERIFY(!query.next());
+    }
+
+    // 李娜 changes her signature line while the organisation tab shows 市场部: the tab goes back to
+    // the organisation's first level, rebuilt, and 市场部 opened again lists its own rows only.
+    void colleaguesChangeKeepsTheTreeWhole()
+    {
+        QQuickWindow *main = qmlMainWindow();
+        QmlDoorSteps::showOrgTop();
+        QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "treeRow_" + kLina), kWaitMs);
+        QTRY_VERIFY(treeListsItsLevel("3"));
+        QSignalSpy pushed(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::recvEmpSingle);
+        EK_CALL(m_lina, "EkEnterprise.editEmpSigned", { QJsonObject { { "signed", "今天在客户现场" } } });
+        QTRY_VERIFY_WITH_TIMEOUT(!pushed.isEmpty(), kWaitMs);
+
+        QTRY_VERIFY(!EkTest::itemShown(main, "treeBack"));
+        QTRY_VERIFY(EkTest::itemShown(main, "treeRow_dept3"));
+        QTRY_VERIFY(treeListsItsLevel(QString()));
+        screenshot(main, "mainview-tree-after-push.png");
+        QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "treeRow_" + kLina), kWaitMs);
+        QTRY_VERIFY(treeListsItsLevel("3"));
+        QVERIFY(!EkTest::itemShown(main, "treeRow_dept1"));
+        screenshot(main, "mainview-tree-reopened.png");
     }
 
     // A click on the own picture opens the picker; a built-in picture saved there becomes the

@@ -827,7 +827,8 @@ private slots:
     }
 
     // A writes a diary to B with an attachment; B reads it in the colleagues' diaries, fetches the
-    // attachment and comments; A sees the comment on the diary.
+    // attachment and comments, lists A's diaries and goes back from one to the list; A sees the
+    // comment on the diary.
     void diaryTravelsWithItsAttachmentAndComment()
     {
         const QByteArray bytes = QByteArray("联调记录\n") + QByteArray(20000, 'x');
@@ -867,9 +868,10 @@ private slots:
         bobCalls("Quick.click", { "diaryView", "leftBarTab1" });
         QVERIFY(bobShows("diaryView", "feedRow_0"));
         QVERIFY(bobSees("diaryView", "defaultPageText", false, "visible"));
-        bobCalls("Quick.click", { "diaryView", "feedRow_0" });
+        // The tab opens on the newest diary of the feed.
         QVERIFY(bobSees("diaryView", "diaryContent", "完成了接口联调"));
         QVERIFY(bobSees("diaryView", "diaryTitle", "张伟的日报"));
+        QVERIFY(bobShows("diaryView", "diaryDetail"));
         // The attachment's name is shown isolated from the text around it.
         QVERIFY(bobTextHolds("diaryView", "diaryAttachmentName", EkTest::isolated("联调记录.txt") + "  "));
         bobCalls("Quick.click", { "diaryView", "diaryAttachment_0" });
@@ -882,7 +884,21 @@ private slots:
         bobCalls("Quick.click", { "diaryView", "diaryCommentSend" });
         QVERIFY(m_server.waitForLog(QRegularExpression("diary comment ekid=10002 diaryid=\\d+ result=0")));
         QVERIFY(bobSees("diaryView", "diaryCommentText_0", "辛苦了，<b>干得好</b>"));
+        QVERIFY(bobSees("diaryView", "diaryCommentCount", "评论（1）"));
         bobCalls("Quick.screenshot", { "diaryView", EkTest::screenshotPath("office-diary-b-comment.png") });
+
+        // B lists A's diaries, opens one and goes back to the list.
+        bobCalls("Quick.click", { "diaryView", "colleagueDiaries" });
+        QVERIFY(bobShows("diaryView", "colleagueRow_0"));
+        QVERIFY(bobSees("diaryView", "diaryDetail", false, "visible"));
+        bobCalls("Quick.click", { "diaryView", "colleagueRow_0" });
+        QVERIFY(bobSees("diaryView", "diaryContent", "完成了接口联调"));
+        QVERIFY(bobShows("diaryView", "diaryBackToList"));
+        bobCalls("Quick.screenshot", { "diaryView", EkTest::screenshotPath("office-diary-b-colleague.png") });
+        bobCalls("Quick.click", { "diaryView", "diaryBackToList" });
+        QVERIFY(bobSees("diaryView", "diaryDetail", false, "visible"));
+        QVERIFY(bobSees("diaryView", "diaryBackToList", false, "visible"));
+        QVERIFY(bobShows("diaryView", "colleagueRow_0"));
 
         // A opens the diary again and reads the comment, as typed.
         QVERIFY(EkTest::activateWindow(diaries, kWaitMs));

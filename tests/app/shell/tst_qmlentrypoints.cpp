@@ -115,6 +115,18 @@ void addCustomer()
     QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "customerRow_" + kCustomer), kWaitMs);
 }
 
+// The settings window from the main view's menu, then its "软件更新" tab's "关于".
+void aboutFromTheSettings()
+{
+    QVERIFY(clickMainMenuEntry(QStringLiteral(" 设 置")));
+    QQuickWindow *settings = waitForShownWindow(QStringLiteral("settingView"));
+    QVERIFY(settings);
+    QVERIFY(EkTest::activateWindow(settings, kWaitMs));
+    EkTest::click(settings, QStringLiteral("updateTab"));
+    QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(settings, QStringLiteral("aboutButton")), kWaitMs);
+    EkTest::click(settings, QStringLiteral("aboutButton"));
+}
+
 // The stand-in, for the state a door needs.
 DevServerProcess *s_server = nullptr;
 
@@ -147,8 +159,8 @@ const Door kDoors[] = {
     { "chat: 通话", "callView", [] { clickInChat("callButton"); } },
     { "main view: 群发", "groupTransView", [] { clickInMainView({ "groupSendButton" }); } },
     { "main view: own picture", "userPicView", [] { clickInMainView({ "ownPicture" }); } },
-    { "main view menu: 设置", "settingView", [] { clickInMainView({ "mainMenuButton", "mainMenuSettings" }); } },
-    { "main view menu: 关于", "aboutView", [] { clickInMainView({ "mainMenuButton", "mainMenuAbout" }); } },
+    { "main view menu: 设置", "settingView", [] { QVERIFY(clickMainMenuEntry(QStringLiteral(" 设 置"))); } },
+    { "settings: 关于", "aboutView", aboutFromTheSettings, "settingView" },
     { "circle search: 加入", "circleApplyView", askToJoinFoundCircle },
     { "群组: a circle", "circleChatView", openCircleChat },
     { "circle chat: 文件共享", "myCloudDisk", circleFileShare },

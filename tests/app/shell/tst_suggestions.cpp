@@ -42,7 +42,7 @@ private:
     static void openFeedbackTab()
     {
 #ifdef SUGGESTIONS_QML
-        QmlDoorSteps::clickInMainView({ "mainMenuButton", "mainMenuSettings" });
+        QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 设 置")));
 #else
         MainWindowSteps::clickSettingsMenuEntry(QStringLiteral("设置"));
 #endif
