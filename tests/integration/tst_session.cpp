@@ -303,7 +303,14 @@ void TestSession::mutedHeartbeatsAreReportedLost()
     // Three periods of 7 ticks of 100 ms, then one more tick.
     QVERIFY(peer.waitForSignal(QStringLiteral("EkGlobal.onHeartbeatTimeout")));
     QVERIFY(peer.waitForSignal(QStringLiteral("Protocol_heart.heartTimeout")));
-    QVERIFY2(server.waitForReceived(tcp, 44, 3, mark), qPrintable(server.log()));
+    // Each heartbeat goes over UDP and TCP. The re-login countdown's end replaces the sockets,
+    // which on a starved machine may drop the last TCP copy not yet written: three heartbeats went
+    // unanswered when either copy of each reached the stand-in.
+    const QString udp = udpOriginOf(server, kAlice);
+    QVERIFY2(QTest::qWaitFor([&] {
+        return server.countReceived(tcp, 44, mark) >= 3 || server.countReceived(udp, 44, mark) >= 3;
+    }, 20000),
+        qPrintable(server.log()));
     // Re-login mode: the session counts as lost.
     QCOMPARE(peer.invoke(QStringLiteral("EkGlobal.getLoginStatus")).result.toInt(-1), 0);
     QVERIFY(!peer.waitForSignal(QStringLiteral("EkGlobal.onHeartbeatTimeout"), {}, 0));

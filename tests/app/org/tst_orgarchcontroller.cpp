@@ -274,7 +274,10 @@ private slots:
     void rootObjectLookUpsAndRefreshEntry()
     {
         logOut();
+        QSignalSpy loaded(controller(), &OrgArchController::loadCompleteResult);
         QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
+        // Until the load is complete its departments may still replace the stored ones.
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
         Core *core = Core::getInstance();
         QCOMPARE(core->getPhoneByEkid("10002"), QString("13800010002"));
