@@ -1289,6 +1289,9 @@ private slots:
         const QString guid = ProgramSteps::row("select msgid from circlemsg where msg = ?", { text }).value("msgid").toString();
         QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
         QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stateOf, { text }), 7, kWaitMs);
+        // The loss is noticed before the heartbeats are answered again: else the re-login it starts
+        // comes after the session looked whole, and the resend goes out on the connection it drops.
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::sessionBeats(), kWaitMs);
         m_harness.server().control("silence 97 off");
         m_harness.server().control("unmute-heartbeat");
         QTRY_VERIFY_WITH_TIMEOUT(
