@@ -563,6 +563,9 @@ private slots:
         click(disk(), "cloudUploadFolder");
         QVERIFY(EkTest::answerFileDialog(m_files.path(), { "附录" }, kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_附录"), kWaitMs);
+        // The folder is listed once made; its files are queued when the mask goes, and the
+        // transfer list opens then. Only after that does the badge count them down.
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::itemShown(disk(), "cloudMask"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemShown(disk(), "cloudTransferBadge"), false, kWaitMs);
 
         // A new opening shows the same tree, without the links.
