@@ -115,8 +115,8 @@ inline bool focusWindowOf(QWidget *widget, int timeoutMs = 20000)
     return QTest::qWaitForWindowActive(window, timeoutMs);
 }
 
-// While it lives, names each window shown: a widget window shown while a menu is open closes the
-// menu, so a menu that closed before its click says what closed it.
+// While it lives, names each widget window shown: a menu that closed before its click says what
+// came up meanwhile (a window shown, or the focus moving on, closes it).
 class ShownWindows : public QObject
 {
 public:
@@ -144,7 +144,8 @@ inline bool clickMenuEntry(QMenu *menu, const QString &text)
 {
     QAction *action = menu ? menuEntry(menu, text) : nullptr;
     ShownWindows shownMeanwhile;
-    // A menu closes (and is deleted) when a window shows or a click lands outside it.
+    // A menu closes (and is deleted) when the application turns inactive, a window shows or a
+    // click lands outside it.
     const QPointer<QMenu> shown(menu);
     const auto ready = [shown] {
         return shown && shown->windowHandle() && shown->windowHandle()->isExposed()

@@ -54,12 +54,11 @@ QModelIndex customerGroup()
     return MainWindowSteps::groupRow(TreeModel::ItemTypeRole, QStringLiteral("crm"));
 }
 
-// The 通讯录 tab, once the main window is the active one as a click makes it: an activation
-// arriving after a menu popped up (the window of the row before closed just now) would close it.
+// The 通讯录 tab, once the main window has the focus as a click gives it: the focus of the row
+// before's window, closed just now, lands there first instead of nowhere after a menu popped up.
 void contactsTabOfTheActiveWindow()
 {
-    MainWindowSteps::mainWindow()->activateWindow();
-    (void)QTest::qWaitForWindowActive(MainWindowSteps::mainWindow());
+    QVERIFY(focusWindowOf(MainWindowSteps::mainWindow()));
     clickTab(2);
 }
 
