@@ -45,23 +45,29 @@ bool PassWordController::mayChange(const QVariantMap &request) const
 
 void PassWordController::changePassWord(QVariant variant)
 {
-    QVariantMap request = variant.toMap();
+    const QVariantMap request = variant.toMap();
     if (!mayChange(request)) {
         emit changePassWordResult(QVariant());
         return;
     }
-    if (request.value(QStringLiteral("userid")).toString().isEmpty()) {
-        const QString userId = storedUserId(request);
-        if (userId.isEmpty()) {
-            if (request.value(QStringLiteral("ekid")).toString() == DataManager::getInstance()->myselfText())
-                waitForDirectory(request);
-            else
-                emit changePassWordResult(QVariant());
-            return;
-        }
-        request.insert(QStringLiteral("userid"), userId);
-    }
+    if (!request.value(QStringLiteral("userid")).toString().isEmpty())
+        m_enterprise->changePassword(request);
+    else if (sendWithStoredUserId(request))
+        return;
+    else if (request.value(QStringLiteral("ekid")).toString() == DataManager::getInstance()->myselfText())
+        waitForDirectory(request);
+    else
+        emit changePassWordResult(QVariant());
+}
+
+bool PassWordController::sendWithStoredUserId(QVariantMap request)
+{
+    const QString userId = storedUserId(request);
+    if (userId.isEmpty())
+        return false;
+    request.insert(QStringLiteral("userid"), userId);
     m_enterprise->changePassword(request);
+    return true;
 }
 
 QString PassWordController::storedUserId(const QVariantMap &request)
@@ -93,14 +99,8 @@ void PassWordController::_sendWaitingChange()
     // Asked in another session, it is no longer this user's to send.
     if (m_waitingOwner != DataManager::getInstance()->myselfText())
         return;
-    const QString userId = storedUserId(request);
-    if (userId.isEmpty()) {
+    if (!sendWithStoredUserId(request))
         emit changePassWordResult(QVariant());
-        return;
-    }
-    QVariantMap complete = request;
-    complete.insert(QStringLiteral("userid"), userId);
-    m_enterprise->changePassword(complete);
 }
 
 void PassWordController::_giveUpWaitingChange()

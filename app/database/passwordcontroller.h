@@ -46,6 +46,8 @@ private:
     bool mayChange(const QVariantMap &request) const;
     // The user number of the request's account from the stored directory; empty when not stored.
     static QString storedUserId(const QVariantMap &request);
+    // Sends the change with the stored user number; false when the directory has no such row.
+    bool sendWithStoredUserId(QVariantMap request);
     // The own account's change waits for the directory, which may still be on its way just after
     // the log-in; it goes out once loaded, or fails when the directory does not bring the row.
     void waitForDirectory(const QVariantMap &request);
