@@ -130,19 +130,24 @@ private slots:
         ProgramSteps::useServer(m_server);
         QVERIFY(qmlLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);
+        // Each change to the directory is stored, then the tree is built anew at the top level:
+        // the views are clicked once the last build is done, or it takes them back to the top.
+        QSignalSpy loaded(controller(), &OrgArchController::loadCompleteResult);
         QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
         QTRY_VERIFY_WITH_TIMEOUT(qmlMainWindow() && qmlMainWindow()->isExposed(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(storedColleagues(kBigDept).size(), 50, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(storedColleagues(kBigDept).size() == 50 && !loaded.isEmpty(), kWaitMs);
 
         // The administrator adds an empty department and a colleague without a post to 市场部.
+        loaded.clear();
         controller()->editDept(QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "parentno", "3" },
             { "deptno", kEmptyDept }, { "name", "渠道组" }, { "extra", "9" } });
-        QTRY_COMPARE_WITH_TIMEOUT(controller()->getDeptNameById(kEmptyDept), QString("渠道组"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->getDeptNameById(kEmptyDept) == "渠道组" && !loaded.isEmpty(), kWaitMs);
+        loaded.clear();
         controller()->editEmp(QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", 0 }, { "deptno", "3" },
             { "userid", kNewcomerPhone }, { "name", "赵新" }, { "phone", kNewcomerPhone }, { "password", "first-pw" },
             { "usertype", 1 }, { "extra", "0" } });
-        QTRY_COMPARE_WITH_TIMEOUT(
-            controller()->getEmpByUserId("1001", kNewcomerPhone).value("name").toString(), QString("赵新"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            controller()->getEmpByUserId("1001", kNewcomerPhone).value("name") == "赵新" && !loaded.isEmpty(), kWaitMs);
         m_newcomer = controller()->getEmpByUserId("1001", kNewcomerPhone).value("ekid").toString();
     }
 
