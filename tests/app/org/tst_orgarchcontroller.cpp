@@ -90,6 +90,18 @@ private:
         return ProgramSteps::logIn(m_server, userNo, password, orgId, kWaitMs);
     }
 
+    // Logs in from empty tables and waits for the whole download: a download still ending when
+    // the next test logs out writes its cursor into the emptied tables, and the next log-in then
+    // asks only for changes.
+    bool logInWithDirectory(const QString &userNo)
+    {
+        logOut();
+        QSignalSpy loaded(controller(), &OrgArchController::loadCompleteResult);
+        return logIn(userNo, kPassword).value("result", -1).toInt() == 0
+            && QTest::qWaitFor(
+                [&] { return !loaded.isEmpty() && controller()->getEmpCountFormLocal() >= 300; }, kWaitMs);
+    }
+
     // As the tray's log-out: the stored directory stays.
     void logOutKeepingDirectory()
     {
@@ -196,6 +208,7 @@ private slots:
         // HTTP mode, from empty tables.
         logOut();
         QCOMPARE(m_server.control("directory-mode http").isEmpty(), false);
+        const auto tcpAgain = qScopeGuard([this] { m_server.control("directory-mode tcp"); });
         complete.clear();
         answer = logIn("zhangwei", kPassword);
         QCOMPARE(answer.value("result").toInt(), 0);
@@ -203,16 +216,14 @@ private slots:
         QCOMPARE(controller()->getType(), 1);
         QTRY_VERIFY(!complete.isEmpty());
         QCOMPARE(employees(), tcpEmployees);
-        QCOMPARE(departments(), tcpDepartments);
-        m_server.control("directory-mode tcp");
+        // The departments and the employees are two answers: either may be merged first.
+        QTRY_COMPARE_WITH_TIMEOUT(departments(), tcpDepartments, kWaitMs);
     }
 
     void administratorEditsAreRefusedForEmployees()
     {
-        logOut();
-        QCOMPARE(logIn("wangfang", kPassword).value("result").toInt(), 0);
+        QVERIFY(logInWithDirectory("wangfang"));
         QCOMPARE(controller()->getUserType(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
         QSignalSpy deptResult(controller(), &OrgArchController::editDeptResult);
         QSignalSpy empResult(controller(), &OrgArchController::editEmpResult);
         const int line = m_server.logLines().size();
@@ -231,9 +242,7 @@ private slots:
 
     void changesPushedByAnotherClientAreStored()
     {
-        logOut();
-        QCOMPARE(logIn("wangfang", kPassword).value("result").toInt(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
+        QVERIFY(logInWithDirectory("wangfang"));
         PeerProcess admin(QStringLiteral("admin"));
         PeerOptions options;
         options.loginPort = m_server.loginPort();
@@ -273,12 +282,8 @@ private slots:
     // service; the context menu's "刷新" fetches the directory again.
     void rootObjectLookUpsAndRefreshEntry()
     {
-        logOut();
-        QSignalSpy loaded(controller(), &OrgArchController::loadCompleteResult);
-        QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
         // Until the load is complete its departments may still replace the stored ones.
-        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
+        QVERIFY(logInWithDirectory("zhangwei"));
         Core *core = Core::getInstance();
         QCOMPARE(core->getPhoneByEkid("10002"), QString("13800010002"));
         QCOMPARE(core->getNameByEkid("10003"), QString("李娜"));
@@ -460,9 +465,7 @@ private slots:
 
     void editsOfTheAdministratorArePushedAndStored()
     {
-        logOut();
-        QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(controller()->getEmpCountFormLocal() >= 300, kWaitMs);
+        QVERIFY(logInWithDirectory("zhangwei"));
         QSignalSpy empResult(controller(), &OrgArchController::editEmpResult);
         // A phone change as the employee form sends it: a delete and an add of the same user.
         QVariantMap lina = controller()->getEmpByPhone("1001", "13800010003");
