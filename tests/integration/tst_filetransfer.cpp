@@ -286,7 +286,9 @@ void TestFileTransfer::uploadReportsItsStatusesAndTheServerHoldsTheFile()
     // The account's password never reached the stand-in's log.
     QVERIFY(!harness.server().log().contains(kPassword));
 
-    // The same file again: log-in, ask, log-out, and not one byte of data.
+    // The same file again: log-in, ask, log-out, and not one byte of data. Counted from the first
+    // upload's log-out: the stand-in's log may bring it after the upload's end was reported.
+    QTRY_COMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=1 ")), 1);
     const int fromLine = harness.server().logLines().size();
     const int second = upload(alice, file.value(QStringLiteral("path")).toString(), QString(), newCid(), kOffline);
     QVERIFY(second > first);
@@ -348,6 +350,7 @@ void TestFileTransfer::fileChangedAfterItWasHashedGoesUnderItsNewMd5()
     const QJsonObject after = resultOf(alice, QStringLiteral("peer.writeFile"), { name, newSize, 2 }).toObject();
     const QString newMd5 = after.value(QStringLiteral("md5")).toString();
     QVERIFY(newMd5 != oldMd5);
+    QTRY_COMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=1 ")), 1);
     const int fromLine = harness.server().logLines().size();
     reports = reportsUntilFinal(alice, upload(alice, path, oldMd5, newCid(), kOffline));
     QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
