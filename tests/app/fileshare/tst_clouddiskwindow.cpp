@@ -575,7 +575,9 @@ private slots:
         // Ticked and "下载": the folder comes down with its tree into the download folder.
         QTRY_VERIFY_WITH_TIMEOUT(row("cloudFolder_项目文档"), kWaitMs);
         QVERIFY(clickInRow("cloudFolder_项目文档", "cloudTick"));
-        QVERIFY(inRow("cloudFolder_项目文档", "cloudTick")->property("checked").toBool());
+        // A listing of the service's changes that came meanwhile keeps the tick, on rows made anew
+        // at the next frame: the tick is looked at on the rows shown then.
+        QTRY_VERIFY(inRow("cloudFolder_项目文档", "cloudTick")->property("checked").toBool());
         click(disk(), "cloudDownload");
         const QDir downloaded(Core::getInstance()->getDefaultDir() + "/项目文档");
         QTRY_COMPARE_WITH_TIMEOUT(md5Of(downloaded.filePath("子目录/数据.bin")), data, kWaitMs);
