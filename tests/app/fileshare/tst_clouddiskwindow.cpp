@@ -123,6 +123,9 @@ private:
     // Types a name into the row's editor and confirms it with Return.
     static void enterName(const QString &rowName, const QString &name)
     {
+        // The click that opened the editor gives the disk the focus on a desktop; Xvfb has no
+        // window manager to take it back from the transfer list an upload opened.
+        QVERIFY(EkTest::activateWindow(disk(), kWaitMs));
         QQuickItem *editor = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((editor = inRow(rowName, "cloudNameEditor")) && editor->isVisible()
                 && editor->hasActiveFocus(), kWaitMs);
