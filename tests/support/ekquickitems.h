@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ektest.h"
+#include "focussteps.h"
 #include "virtualdisplay.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -152,11 +154,16 @@ inline void waitForLayout(QQuickWindow *window, int timeoutMs = 20000)
 }
 
 // False when the control is missing, hidden or scrolled out of sight. The caller holds the control:
-// clickNamed() lets the window lay out first.
+// clickNamed() lets the window lay out first. A right click, which pops up a menu, waits for the
+// focus of a window that went away to land: the application turning inactive then closes menus.
 inline bool clickItem(
     QQuickWindow *window, QQuickItem *control, Qt::MouseButton button = Qt::LeftButton, bool twice = false)
 {
-    if (!window || !control || !control->isVisible() || !centreShown(window, control))
+    if (!window || !control)
+        return false;
+    if (const QPointer<QQuickItem> held(control); button == Qt::RightButton && (!focusSettled() || !held))
+        return false;
+    if (!control->isVisible() || !centreShown(window, control))
         return false;
     const QPoint centre = centreOf(control);
     if (twice)
@@ -209,6 +216,20 @@ inline bool activateWindow(QQuickWindow *window, int timeoutMs)
             focus && focus->type() == Qt::Popup ? " (a pop-up left open)" : "");
     }
     return active;
+}
+
+// Drags as a person does: a press, ten moves, a release. A window that loses the focus lets go of
+// the drag under way, so the window takes the focus first, as the press gives it on a desktop,
+// once the focus of a window that went away has landed.
+inline bool drag(QQuickWindow *window, const QPoint &start, const QPoint &end, int timeoutMs = 20000)
+{
+    if (!focusSettled(timeoutMs) || !activateWindow(window, timeoutMs))
+        return false;
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(window, start + (end - start) * step / 10, 20);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end, 20);
+    return true;
 }
 
 // Types text into the item as key presses carrying the characters, as an input method would: the

@@ -6,6 +6,7 @@
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "ekquickitems.h"
+#include "focussteps.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,17 +92,6 @@ inline QAction *menuEntry(QMenu *menu, const QString &text)
             return action;
     }
     return nullptr;
-}
-
-// The X focus of a window that went away lands elsewhere a moment later, or nowhere: then the
-// application turns inactive, which closes every open menu. A menu pops up once the focus has
-// landed: on a shown window, or on none.
-inline bool focusSettled(int timeoutMs = 20000)
-{
-    return QTest::qWaitFor([] {
-        const QWindow *focus = QGuiApplication::focusWindow();
-        return !focus || (focus->isVisible() && focus->isExposed());
-    }, timeoutMs);
 }
 
 // A click in a window gives it the focus, as the desktop does (Xvfb has no window manager to do
@@ -240,7 +230,8 @@ inline bool closePoppedUpMenu(int timeoutMs = 20000)
 inline QMenu *popUpTrayMenu()
 {
     QMenu *menu = Core::getInstance()->getSystemTrayIcon()->trayMenu();
-    if (!focusSettled())
+    // A menu pops up once the focus has landed.
+    if (!EkTest::focusSettled())
         qWarning("the focus of a window that went away never landed");
     if (menu)
         menu->popup(QPoint(40, 40));

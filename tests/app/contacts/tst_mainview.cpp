@@ -625,10 +625,7 @@ private slots:
 
         const QPoint start = EkTest::centreOf(selection);
         const QPoint end(5, start.y());
-        QTest::mousePress(picker, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 10; ++step)
-            QTest::mouseMove(picker, start + (end - start) * step / 10, 20);
-        QTest::mouseRelease(picker, Qt::LeftButton, Qt::NoModifier, end, 20);
+        QVERIFY(EkTest::drag(picker, start, end));
         QTRY_COMPARE(selection->x(), 0.0);
         // Red alone: the square's left end is the file's.
         QTRY_COMPARE(QColor(Core::getInstance()->getUserPicImage().toImage().pixel(172, 172)), QColor(Qt::red));

@@ -179,10 +179,7 @@ private:
     {
         const QPoint start = EkTest::centreOf(EkTest::windowItem(window, from));
         const QPoint end = EkTest::centreOf(EkTest::windowItem(window, onto));
-        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 10; ++step)
-            QTest::mouseMove(window, start + (end - start) * step / 10, 20);
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end, 20);
+        QVERIFY(EkTest::drag(window, start, end));
     }
 
     // Picks 王芳 (研发部 > 客户端组) in the selection dialog that the add button opens.
