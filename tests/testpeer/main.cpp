@@ -1,5 +1,6 @@
 #include "ekfiletrans.h"
 #include "ektimings.h"
+#include "peercrashtrace.h"
 #include "peerdispatcher.h"
 #include "peermedia.h"
 #include "peermessages.h"
@@ -80,6 +81,7 @@ void registerSessionCalls(PeerDispatcher &dispatcher)
 
 int main(int argc, char *argv[])
 {
+    PeerCrashTrace::install();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ekvo-testpeer"));
     PeerPacketDump::startFromEnvironment();
