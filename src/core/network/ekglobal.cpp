@@ -201,6 +201,8 @@ void EkGlobal::clearAll()
 {
     if (data()->loginState == 1)
         logout();
+    // A request queued while the next log-in is on its way must not log the last account in again.
+    data()->clearOrgAccount();
     data()->clearSubServer();
     core()->recreateSocket(-1);
 }

@@ -54,8 +54,8 @@ public:
     Q_INVOKABLE void reconnect();
     // Sends the log-out, stops the heartbeat and turns automatic re-login off.
     Q_INVOKABLE void logout();
-    // Before every new log-in: logs out when logged in, forgets the sub-server, rebuilds the
-    // sockets.
+    // Before every new log-in: logs out when logged in, forgets the sub-server and the last
+    // organisation account, rebuilds the sockets.
     Q_INVOKABLE void clearAll();
     // 1 logged in, 0 logging in or lost, 2 not logged in.
     Q_INVOKABLE int getLoginStatus();

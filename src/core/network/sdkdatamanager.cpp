@@ -73,4 +73,11 @@ void DataManager::clearSubServer()
     subServerPort = 0;
 }
 
+void DataManager::clearOrgAccount()
+{
+    orgIdText = QString();
+    orgUserNo = QString();
+    orgPassword = QString();
+}
+
 EKSDK_END_NAMESPACE

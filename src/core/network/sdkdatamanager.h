@@ -51,6 +51,9 @@ public:
 
     // Forgets the sub-server (both fields together).
     void clearSubServer();
+    // Forgets the organisation account of the last accepted log-in, which a request on a new
+    // connection would otherwise log in again.
+    void clearOrgAccount();
 
     static const char *defaultServerHost();
 

@@ -85,6 +85,7 @@ private slots:
     void clearAllWhileNotLoggedIn_data();
     void clearAllWhileNotLoggedIn();
     void clearAllWhileLoggedInLogsOutOnTheRetiredSocket();
+    void clearAllLogsTheLastAccountInNoMore();
     void loginStoresItsArgumentsUnlessRelogin();
     void loginWithTooLongPasswordSendsNothing();
     void refusedLoginIsReportedAndStartsNothing();
@@ -222,6 +223,25 @@ void TestEkGlobal::clearAllWhileLoggedInLogsOutOnTheRetiredSocket()
     // The retired socket still sends the log-out before it goes.
     QTRY_VERIFY_WITH_TIMEOUT(m_sub->tcpPackets.contains(QByteArray::fromHex("234d000000")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(retired.isNull(), 20000);
+}
+
+// A log-out, then the next account's log-in: a request the program queues meanwhile, once the new
+// log-in is on its way (state 0), went out behind a log-in of the last account, which the service
+// accepted and the program took for the new one.
+void TestEkGlobal::clearAllLogsTheLastAccountInNoMore()
+{
+    data()->loginState = 1;
+    data()->orgIdText = QStringLiteral("1001");
+    data()->orgUserNo = QStringLiteral("13800010001");
+    data()->orgPassword = QStringLiteral("pw");
+    global()->clearAll();
+    QVERIFY(data()->orgIdText.get().isEmpty() && data()->orgUserNo.get().isEmpty() && data()->orgPassword.get().isEmpty());
+    useSubServer();
+    data()->loginState = 0;
+    const QByteArray request = EkWireWriter().u8(87).u32(10001).u8(28).i32(1).u8(0).packet();
+    core()->sendTcp(request);
+    QTRY_VERIFY(!m_sub->tcpPackets.isEmpty());
+    QCOMPARE(m_sub->tcpPackets.first(), request);
 }
 
 void TestEkGlobal::loginStoresItsArgumentsUnlessRelogin()
