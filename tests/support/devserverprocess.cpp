@@ -17,7 +17,16 @@ DevServerProcess::DevServerProcess(QObject *parent)
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &DevServerProcess::readOutput);
     connect(&m_process, &QProcess::readyReadStandardError, this, &DevServerProcess::readLog);
     EkTest::addScenePart(this,
-        { QStringLiteral("the stand-in's last log lines"), [this] { return EkTest::lastLines(m_logLines, 40); },
+        { QStringLiteral("the stand-in's last log lines (heartbeats left out)"),
+            [this] {
+                static const QRegularExpression heartbeat(QStringLiteral("^(recv|send) \\S+ \\S+ cmd=44 "));
+                QStringList lines;
+                for (const QString &line : qAsConst(m_logLines)) {
+                    if (!heartbeat.match(line).hasMatch())
+                        lines << line;
+                }
+                return EkTest::lastLines(lines, 40);
+            },
             [this] {
                 if (isRunning())
                     control(QStringLiteral("faults-off"));

@@ -10,6 +10,7 @@
 #include "csystemtrayicon.h"
 #include "ekimagebutton.h"
 #include "entrypointsteps.h"
+#include "ektestgui.h"
 #include "leftmaincontrol.h"
 #include "logincombobox.h"
 #include "loginwidget.h"
@@ -75,7 +76,8 @@ inline bool logInThroughTheWindow(const QString &account, const QString &passwor
     auto *passwordEdit = form->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
     passwordEdit->clear();
     QTest::keyClicks(passwordEdit, password);
-    QTest::mouseClick(form->findChild<EkImageButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
+    if (!EkTest::clickWidget(form->findChild<EkImageButton *>(QStringLiteral("loginButton"))))
+        return false;
     return QTest::qWaitFor([] { return mainWindow() && mainWindow()->isVisible(); }, timeoutMs)
         && QTest::qWaitForWindowExposed(mainWindow(), timeoutMs);
 }

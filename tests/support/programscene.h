@@ -16,16 +16,10 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace EkTest {
+#include <memory>
+#include <optional>
 
-// The log-in window of whichever interface runs; null before it is made.
-inline QWindow *programLoginWindow()
-{
-    WindowController *windows = WindowController::getInstance();
-    if (QWidget *widget = windows->getWidgetLoginWindow())
-        return widget->windowHandle();
-    return windows->getLoginWindow();
-}
+namespace EkTest {
 
 inline QString programSceneText()
 {
@@ -36,39 +30,36 @@ inline QString programSceneText()
             DataManager::getInstance()->myselfText(), log.isEmpty() ? QStringLiteral("(empty)") : log);
 }
 
-// Logged out, every window but the log-in window closed, as the program starts.
-inline void restoreProgramStart()
+// Logs out as the tray's 注销 does; the question asked while files are in transfer is answered as
+// the user who logs out anyway does: OK.
+inline void logOutProgram()
 {
-    closeMenusAndDialogs();
-    if (LoginController::getInstance()->getLogined()) {
-        // The question the log-out asks while files are in transfer is answered as the user who
-        // logs out anyway does: OK.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [] {
-            auto *box = qobject_cast<MyMessageBox *>(QApplication::activeModalWidget());
-            for (QPushButton *button : box ? box->findChildren<QPushButton *>() : QList<QPushButton *>()) {
-                if (box->standardButton(button) == QMessageBox::Ok)
-                    button->click();
-            }
-        });
-        answer.start(50);
-        if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
-            tray->slot_onLogout();
-        waitUntil([] { return !LoginController::getInstance()->getLogined(); }, 10000);
-    }
-    QWindow *login = programLoginWindow();
-    for (QWindow *top : QGuiApplication::topLevelWindows()) {
-        if (top->isVisible() && top != login)
-            top->close();
-    }
-    if (login && !login->isVisible())
-        login->show();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        auto *box = qobject_cast<MyMessageBox *>(QApplication::activeModalWidget());
+        for (QPushButton *button : box ? box->findChildren<QPushButton *>() : QList<QPushButton *>()) {
+            if (box->standardButton(button) == QMessageBox::Ok)
+                button->click();
+        }
+    });
+    answer.start(50);
+    if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
+        tray->slot_onLogout();
+    waitUntil([] { return !LoginController::getInstance()->getLogined(); }, 10000);
 }
 
+// The program's part of a test's scene: a test function that failed logged in, where the last one
+// that passed ended logged out, is logged out.
 inline void registerProgramScene()
 {
     static int owner;
-    addScenePart(&owner, { QStringLiteral("the program"), programSceneText, restoreProgramStart });
+    auto loggedInBefore = std::make_shared<std::optional<bool>>();
+    const auto note = [loggedInBefore] { *loggedInBefore = LoginController::getInstance()->getLogined(); };
+    const auto restore = [loggedInBefore] {
+        if (loggedInBefore->has_value() && !loggedInBefore->value() && LoginController::getInstance()->getLogined())
+            logOutProgram();
+    };
+    addScenePart(&owner, { QStringLiteral("the program"), programSceneText, restore, note });
 }
 
 } // namespace EkTest

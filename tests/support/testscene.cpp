@@ -55,17 +55,25 @@ QString describeScene()
 
 void restoreScene()
 {
+    // The latest first: the stand-in answers again before the program logs out, and the program
+    // closes its own windows before what is left is closed.
     const std::vector<Registered> registered = parts();
-    for (const Registered &entry : registered) {
-        if (entry.part.restore)
-            entry.part.restore();
+    for (auto entry = registered.rbegin(); entry != registered.rend(); ++entry) {
+        if (entry->part.restore)
+            entry->part.restore();
     }
 }
 
 void afterTestFunction()
 {
-    if (!QTest::currentTestFailed())
+    if (!QTest::currentTestFailed()) {
+        const std::vector<Registered> registered = parts();
+        for (const Registered &entry : registered) {
+            if (entry.part.note)
+                entry.part.note();
+        }
         return;
+    }
     const QString scene = describeScene();
     if (!scene.isEmpty())
         qInfo().noquote() << QStringLiteral("what was there when %1 failed:\n%2").arg(QString::fromLatin1(QTest::currentTestFunction()), scene);

@@ -3,9 +3,12 @@
 #include "testscene.h"
 
 #include <QApplication>
-#include <QMenu>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
+
+#include <memory>
+#include <optional>
 
 namespace EkTest {
 
@@ -48,6 +51,31 @@ inline void closeMenusAndDialogs()
         open->close();
         QCoreApplication::processEvents();
     }
+}
+
+// The windows part of a window test's scene: the windows shown after the last test function that
+// passed; a failed one's menus, dialogs and other windows are closed.
+inline ScenePart windowScenePart()
+{
+    // Empty before the first test function passed: then only menus and dialogs are closed.
+    auto shown = std::make_shared<std::optional<QList<QPointer<QWindow>>>>();
+    const auto note = [shown] {
+        shown->emplace();
+        for (QWindow *top : QGuiApplication::topLevelWindows()) {
+            if (top->isVisible())
+                (*shown)->append(top);
+        }
+    };
+    const auto restore = [shown] {
+        closeMenusAndDialogs();
+        if (!shown->has_value())
+            return;
+        for (QWindow *top : QGuiApplication::topLevelWindows()) {
+            if (top->isVisible() && !(*shown)->contains(top))
+                top->close();
+        }
+    };
+    return { QStringLiteral("windows"), shownWindowsText, restore, note };
 }
 
 } // namespace EkTest

@@ -334,13 +334,13 @@ private slots:
         m_list->scrollToItem(m_list->item(m_list->rowOfMsgId(uuid)));
         screenshot("failed-file");
         // On line, but nothing to send: the record and its row stay.
-        QTest::mouseClick(bubble->findChild<HyperLinkLabel *>("repeatLink"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(bubble->findChild<HyperLinkLabel *>("repeatLink")));
         QVERIFY(m_list->rowOfMsgId(uuid) >= 0);
         QCOMPARE(row("select nodesplay from msgrecord where id = ?", { id }).value("nodesplay").toInt(), 0);
         // Off line: the prompt, and nothing else.
         OnlineStatController::getInstance()->setonlineStat(1);
         QTRY_VERIFY(OnlineStatController::getInstance()->getOnlineStat() != 0);
-        QTest::mouseClick(bubble->findChild<HyperLinkLabel *>("repeatLink"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(bubble->findChild<HyperLinkLabel *>("repeatLink")));
         QVERIFY(m_list->promptStrip() && m_list->promptStrip()->isVisible());
         QCOMPARE(m_list->promptStrip()->text(), QString("您已离线，请上线后重试！"));
         QVERIFY(m_list->rowOfMsgId(uuid) >= 0);

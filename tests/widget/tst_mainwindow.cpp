@@ -471,7 +471,7 @@ private slots:
         QTRY_COMPARE(MessageListController::getInstance()->unReadModel()->rowCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!tray->blinkTimer()->isActive(), kWaitMs);
 
-        QTest::mouseClick(mainWindow()->sysTools()->findChild<QToolButton *>("sysMinButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->sysTools()->findChild<QToolButton *>("sysMinButton")));
         QTRY_VERIFY(mainWindow()->isMinimized());
         const QString text = "窗口最小化时发来的";
         EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, text) });
@@ -628,7 +628,7 @@ private slots:
     // The own picture shows the user's own card, which offers no chat with himself.
     void ownCardOffersNoChat()
     {
-        QTest::mouseClick(mainWindow()->findChild<QLabel *>("userPictureLabel"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->findChild<QLabel *>("userPictureLabel")));
         QCOMPARE(mainWindow()->rightStack()->currentWidget(), mainWindow()->cardPage());
         QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), QString("张伟"));
         QVERIFY(mainWindow()->cardPage()->sendButton()->isHidden());
@@ -1232,7 +1232,7 @@ private slots:
             return sessions;
         };
         QTRY_COMPARE_WITH_TIMEOUT(sessionsOfLina(), 1, kWaitMs);
-        QTest::mouseClick(login->findChild<QWidget *>("promptCloseButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(login->findChild<QWidget *>("promptCloseButton")));
         QVERIFY(!notice->isVisible());
     }
 };

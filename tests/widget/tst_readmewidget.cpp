@@ -72,7 +72,7 @@ private slots:
         QTest::keyClicks(form->findChild<LoginComboBox *>()->lineEdit(), ReadmeSteps::Account);
         QTest::keyClicks(form->findChild<QLineEdit *>("passwordEdit"), ReadmeSteps::Password);
         screenshot(login, "login");
-        QTest::mouseClick(form->findChild<EkImageButton *>("loginButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(form->findChild<EkImageButton *>("loginButton")));
         QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(mainWindow(), kWaitMs));
         QTRY_COMPARE_WITH_TIMEOUT(

@@ -395,7 +395,7 @@ private slots:
         QVERIFY(middleSize->isChecked());
         QVERIFY(!subMenu()->findChild<RectImageButton *>("shotSmallButton")->isChecked());
         // Back to the starting red for what follows.
-        QTest::mouseClick(subMenu()->findChild<ColorButton *>("colorCell9"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(subMenu()->findChild<ColorButton *>("colorCell9")));
         QCOMPARE(swatch->color(), Red);
         QTest::keyClick(m_shot, Qt::Key_Escape);
     }

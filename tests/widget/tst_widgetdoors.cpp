@@ -391,8 +391,9 @@ private slots:
             }
             return indexes;
         };
-        const auto open = [] {
-            QTest::mouseClick(mainWindow()->findChild<QToolButton *>("sysSkinButton"), Qt::LeftButton);
+        const auto open = []() -> QQuickWindow * {
+            if (!EkTest::clickWidget(mainWindow()->findChild<QToolButton *>("sysSkinButton")))
+                return nullptr;
             QQuickWindow *skin = nullptr;
             return QTest::qWaitFor([&] { return (skin = quickWindow("changeSkinView")) != nullptr; }, kWaitMs) ? skin : nullptr;
         };
@@ -427,7 +428,7 @@ private slots:
     void memberFormFitsAndEnterAddsTheMember()
     {
         clickTab(2);
-        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("createEmpBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(middle()->userList()->findChild<QPushButton *>("createEmpBtn")));
         QQuickWindow *form = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
         for (const char *name : { "empNameField", "empPasswordField", "empOrderField", "empAdminBox", "empOkButton",
@@ -477,7 +478,7 @@ private slots:
     void departmentFormAddsADepartment()
     {
         clickTab(2);
-        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("createDeptBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(middle()->userList()->findChild<QPushButton *>("createDeptBtn")));
         QQuickWindow *form = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("deptEditView")) != nullptr, kWaitMs);
         for (const char *name : { "deptOrderField", "deptOkButton", "deptCancelButton" })
@@ -581,7 +582,7 @@ private slots:
     void organisationWindowsOfTheAdministrator()
     {
         clickTab(2);
-        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("organizationBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(middle()->userList()->findChild<QPushButton *>("organizationBtn")));
         QQuickWindow *view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((view = quickWindow("organizationView")) && view->isExposed(), kWaitMs);
         QCOMPARE(EkTest::itemText(view, "orgNameField"), QString("Ekvo 演示企业"));
@@ -607,7 +608,7 @@ private slots:
         closeWindow(view);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("organizationView"), kWaitMs);
 
-        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("newOrganizationBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(middle()->userList()->findChild<QPushButton *>("newOrganizationBtn")));
         QTRY_VERIFY_WITH_TIMEOUT((view = quickWindow("newOrganizationView")) && view->isExposed(), kWaitMs);
         QCOMPARE(EkTest::itemText(view, "newOrgFounderField"), QString("张伟"));
         QCOMPARE(EkTest::itemText(view, "newOrgPhoneText"), QString("13800010001"));
@@ -638,7 +639,7 @@ private slots:
     void webManagementOpensTheSite()
     {
         DesktopCatcher desktop(false, { QStringLiteral("http") });
-        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->findChild<EkImageButton *>("settingbtn")));
         QVERIFY(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("web后台管理")));
         QTRY_COMPARE(desktop.opened().size(), 1);
         QCOMPARE(desktop.opened().first(), QUrl(SettingThread::siteAddress() + "/ekvomanage/"));
@@ -658,7 +659,7 @@ private slots:
                 qputenv("BROWSER", browser);
         });
         MessageBoxCloser closer;
-        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->findChild<EkImageButton *>("settingbtn")));
         QVERIFY(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("web后台管理")));
         QTRY_COMPARE(closer.seen.size(), 1);
         QCOMPARE(closer.seen.first().text,
@@ -754,7 +755,7 @@ private slots:
     // came from closes, and is saved from there.
     void windowsOpenedFromAnotherOutliveIt()
     {
-        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("workboardbtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->findChild<EkImageButton *>("workboardbtn")));
         QPointer<QQuickWindow> board;
         QTRY_VERIFY_WITH_TIMEOUT((board = quickWindow("workBoardWindow")) != nullptr, kWaitMs);
         QVERIFY(EkTest::activateWindow(board, kWaitMs));
@@ -973,7 +974,7 @@ private slots:
         QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
         closeViewer();
 
-        QTest::mouseClick(pane->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->findChild<QPushButton *>("msgRecordBtn")));
         MsgRecordWidget *history = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
         RecordContentPicture *old = nullptr;
