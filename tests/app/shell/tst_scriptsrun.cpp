@@ -134,12 +134,13 @@ private:
         return QString::fromUtf8(socket.readLine()).trimmed();
     }
 
-    // Quits the running client and waits for its exit.
+    // Quits the running client and waits for its exit: then every copy started has ended (a copy
+    // that handed over to the next writes its exit once it has gone, which may come after the
+    // next copy's start).
     static void quitClient(const ScriptRun &run)
     {
-        const int before = count(run, "exit");
         control(run, "quit");
-        QTRY_COMPARE_WITH_TIMEOUT(count(run, "exit"), before + 1, StartMs);
+        QTRY_COMPARE_WITH_TIMEOUT(count(run, "exit"), started(run).size(), StartMs);
     }
 
     // The client has the log-in answer: a switch now carries the session over. The stand-in's log
