@@ -135,11 +135,11 @@ private:
     }
 
     // Clicks that item as a person does: the menu closes before the item's action runs.
-    static void clickItem(QMenu *menu, QAction *action)
+    // Clicks the entry once the menu has the keyboard, as a person does; false when the menu
+    // closed first.
+    static bool clickItem(QMenu *menu, QAction *action)
     {
-        const QPoint at = menu->actionGeometry(action).center();
-        QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+        return EntryPointSteps::clickMenuEntry(menu, action->text());
     }
 
     static QModelIndex conversationOf(const QString &ekid) { return conversations()->indexById(ekid, 0); }
@@ -592,7 +592,7 @@ private slots:
                     EkTest::screenshotPath("mainwindow-circle-delete-menu.png")));
             }
             answerNextQuestion(answer);
-            clickItem(menu, del);
+            QVERIFY(clickItem(menu, del));
             if (answer == QMessageBox::Cancel) {
                 QVERIFY(row().isValid());
                 QVERIFY(!pane.isNull());
@@ -931,7 +931,7 @@ private slots:
         // The list is read again while the menu shows: the leave still goes to the row clicked.
         CircleControllerWidget::getInstance()->enmodel()->refresh();
         answerNextQuestion(QMessageBox::Ok);
-        clickItem(theirs, theirs->actions().last());
+        QVERIFY(clickItem(theirs, theirs->actions().last()));
         QVERIFY(theirs.isNull() || !theirs->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), rows - 1, kWaitMs);
         QVERIFY(!rowOf("王芳的读书会，名字很长很长很长很长很长").isValid());
@@ -945,7 +945,7 @@ private slots:
             QPointer<QMenu> menu = menuFor(rowOf("张伟的项目组"));
             QCOMPARE(menu->actions().last()->text(), QString("解散群组"));
             answerNextQuestion(answer);
-            clickItem(menu, menu->actions().last());
+            QVERIFY(clickItem(menu, menu->actions().last()));
             QVERIFY(menu.isNull() || !menu->isVisible());
             QVERIFY(rowOf("张伟的项目组").isValid());
             if (answer == QMessageBox::Ok)
