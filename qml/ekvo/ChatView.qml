@@ -500,9 +500,23 @@ Window {
                 focus: true
                 Keys.onReturnPressed: chatView.returnPressed(event)
                 Keys.onEnterPressed: chatView.returnPressed(event)
+                Keys.onPressed: pasteStep.keyPressed(event)
                 EditMenuArea {
                     edit: input
                     owner: chatView.ekid
+                    paste: pasteStep.paste
+                    pastable: pasteStep.pastable
+                }
+                // Files go as offline files; a picture as a picture, with the receipt asked for.
+                ClipboardPaste {
+                    id: pasteStep
+                    edit: input
+                    maySend: function() { return !chatView.offline() }
+                    sendFiles: function(urls) { chatcontroller.sendFiles(chatView.ekid, urls, 2) }
+                    sendPicture: function(url) {
+                        chatcontroller.sendFile(chatView.ekid, url, 2, 2, 0, receipt.checked ? 1 : 0)
+                        receipt.checked = false
+                    }
                 }
             }
         }

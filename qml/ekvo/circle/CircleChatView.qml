@@ -158,21 +158,6 @@ Window {
         return true
     }
 
-    // Files or a picture on the clipboard are sent; false leaves the paste to the input box.
-    function paste() {
-        if (clipboard.hasFiles()) {
-            if (!offline())
-                circlecontroller.sendFiles(circleid, clipboard.files())
-            return true
-        }
-        if (clipboard.hasImage()) {
-            if (!offline())
-                circlecontroller.sendFile(circleid, clipboard.imageUrl(), 2)
-            return true
-        }
-        return false
-    }
-
     function resendFile(fileId, rowId, msgtype) {
         var result = circlecontroller.reSendFile(fileId, rowId, msgtype)
         if (msgtype !== 3)
@@ -731,18 +716,22 @@ Window {
                 font.pixelSize: 13
                 placeholderText: "请输入消息"
                 onTextChanged: view.followMention()
-                Keys.onPressed: {
-                    if (event.matches(StandardKey.Paste) && view.paste())
-                        event.accepted = true
-                }
+                Keys.onPressed: pasteStep.keyPressed(event)
                 Keys.onReturnPressed: sendKeys.returnPressed(event, input, view.send)
                 Keys.onEnterPressed: sendKeys.returnPressed(event, input, view.send)
                 EditMenuArea {
                     edit: input
                     areaName: "textedit"
                     owner: view.circleid
-                    paste: function() { if (!view.paste()) input.paste() }
-                    pastable: function() { return input.canPaste || clipboard.hasFiles() || clipboard.hasImage() }
+                    paste: pasteStep.paste
+                    pastable: pasteStep.pastable
+                }
+                ClipboardPaste {
+                    id: pasteStep
+                    edit: input
+                    maySend: function() { return !view.offline() }
+                    sendFiles: function(urls) { circlecontroller.sendFiles(view.circleid, urls) }
+                    sendPicture: function(url) { circlecontroller.sendFile(view.circleid, url, 2) }
                 }
             }
         }

@@ -341,16 +341,30 @@ private:
         QCoreApplication::sendEvent(window, &drop);
     }
 
-    // Ctrl+V in the group window's text box.
-    static void pasteInto(QQuickWindow *group)
+    // Ctrl+V in a window's text box (the group window's unless named).
+    static void pasteInto(QQuickWindow *window, const char *box = "groupInput")
     {
-        QQuickItem *input = windowItem(group, "groupInput");
+        QQuickItem *input = windowItem(window, box);
         QVERIFY(input);
-        group->requestActivate();
-        QTRY_VERIFY(group->isActive());
+        window->requestActivate();
+        QTRY_VERIFY(window->isActive());
         input->forceActiveFocus();
         QTRY_VERIFY(input->hasActiveFocus());
-        QTest::keyClick(group, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    // The name of A's newest picture sent to B, as stored.
+    static QString newestPictureName()
+    {
+        return ProgramSteps::row("select localname from filemsg where msgid = (select max(id) from msgrecord where ekid = "
+                                 "'10002' and send = 1 and msgtype = 2) and category = 0",
+            {})
+            .value("localname")
+            .toString();
+    }
+    static std::function<bool(const QString &)> nameIs(const QString &wanted)
+    {
+        return [wanted](const QString &name) { return !wanted.isEmpty() && name == wanted; };
     }
 
     // The history view a click on that item of the chat window opens; null when it does not show.
@@ -1124,6 +1138,65 @@ private slots:
         QVERIFY(chat->isVisible());
         capture->close();
         QTRY_VERIFY(!EkTest::shownWindow("screenShotView"));
+    }
+
+    // Pasted into the chat's text box: copied files go as files (the box stays empty), a picture as
+    // a picture with the receipt asked for, and text as text; the box's "粘贴" is offered for a
+    // picture alone and sends it too.
+    void pastedFilesAndPicturesAreSent()
+    {
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        QQuickItem *input = windowItem(chat, "chatInput");
+        input->setProperty("text", QString());
+
+        const QStringList copied = makeFiles("粘贴给王芳", 2, 3000);
+        QCOMPARE(copied.size(), 2);
+        auto *files = new QMimeData;
+        files->setUrls({ QUrl::fromLocalFile(m_stubs.filePath(copied.at(0))), QUrl::fromLocalFile(m_stubs.filePath(copied.at(1))) });
+        QGuiApplication::clipboard()->setMimeData(files);
+        pasteInto(chat, "chatInput");
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chat, "fileTransList")->property("count").toInt(), 2, kWaitMs);
+        QCOMPARE(count("select count(*) from filemsg where localname like '粘贴给王芳%' and category = 0"), 2);
+        QCOMPARE(input->property("text").toString(), QString());
+        screenshot(chat, "chatview-pasted-files.png");
+        click(chat, "cancelAllLink");
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chat, "fileTransList")->property("count").toInt(), 0, kWaitMs);
+
+        const auto pastedPictures = [] { return count("select count(*) from msgrecord where ekid = '10002' and send = 1 and msgtype = 2 and category = 0"); };
+        const int pictures = pastedPictures();
+        QImage shot(200, 120, QImage::Format_RGB32);
+        shot.fill(QColor("#6a5acd"));
+        QGuiApplication::clipboard()->setImage(shot);
+        click(chat, "receiptSwitch");
+        QTRY_VERIFY(windowItem(chat, "receiptSwitch")->property("checked").toBool());
+        pasteInto(chat, "chatInput");
+        QTRY_COMPARE_WITH_TIMEOUT(pastedPictures(), pictures + 1, kWaitMs);
+        QCOMPARE(newest(true).value("sign").toInt(), 1);
+        const QJsonObject got = bobGetsFile(2, nameIs(newestPictureName()));
+        QVERIFY(!got.isEmpty());
+        QVERIFY(!windowItem(chat, "receiptSwitch")->property("checked").toBool());
+        QCOMPARE(input->property("text").toString(), QString());
+        QVERIFY(bobDownloads(got.value("msg").toString(), m_bob->home() + "/pasted.png"));
+        QCOMPARE(QImage(m_bob->home() + "/pasted.png").size(), shot.size());
+
+        shot.fill(QColor("#daa520"));
+        QGuiApplication::clipboard()->setImage(shot);
+        QVERIFY(EkTest::clickItem(chat, input, Qt::RightButton));
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()),
+            (QStringList { "[复制]", "[剪切]", "粘贴", "-", "[全选]" }));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("粘贴"));
+        QTRY_COMPARE_WITH_TIMEOUT(pastedPictures(), pictures + 2, kWaitMs);
+        QCOMPARE(newest(true).value("sign").toInt(), 0);
+        QVERIFY(!bobGetsFile(2, nameIs(newestPictureName())).isEmpty());
+        QCOMPARE(input->property("text").toString(), QString());
+
+        QGuiApplication::clipboard()->setText("贴上的字");
+        pasteInto(chat, "chatInput");
+        QTRY_COMPARE(input->property("text").toString(), QString("贴上的字"));
+        QCOMPARE(pastedPictures(), pictures + 2);
+        input->setProperty("text", QString());
+        QGuiApplication::clipboard()->clear();
     }
 
     // The arrow beside "发送" chooses the sending key, kept in chat/enterToSend: the other key breaks
