@@ -220,10 +220,18 @@ Window {
         alerts = list
     }
 
+    // The mentioning message is brought into view, and flashes, before its mention counts as seen.
     function openAlert() {
         if (!shownAlert)
             return
-        var row = circlecontroller.getAtMsgPostion(circleid, shownAlert.id)
+        // A message older than the loaded rows: each miss pages older rows in, until it is there
+        // or nothing more comes (a cleared message never shows).
+        var row = -1
+        var loaded = -1
+        while (row < 0 && chatModel.rowCount() > loaded) {
+            loaded = chatModel.rowCount()
+            row = circlecontroller.getAtMsgPostion(circleid, shownAlert.id)
+        }
         if (row >= 0) {
             messages.positionViewAtIndex(row, ListView.Center)
             messages.flashId = shownAlert.id
