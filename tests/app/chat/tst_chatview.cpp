@@ -7,6 +7,7 @@
 #include "inputmenusteps.h"
 #include "ekenterprise.h"
 #include "ekvnc.h"
+#include "ekprocesstask.h"
 #include "grouptranscontroller.h"
 #include "ekmessage.h"
 #include "ekfiletrans.h"
@@ -53,6 +54,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -405,6 +407,13 @@ private slots:
         utils->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
         utils->writeConfig("relayPort", "remotedesktop", server.port("relay"));
         utils->writeConfig("server", "remotedesktop", EkTest::writeRecordingStub(m_stubs.filePath("alice-server")));
+        // A's viewer stays until its input ends, as a viewer stays until its window is closed.
+        QFile viewer(m_stubs.filePath("alice-viewer"));
+        QVERIFY(viewer.open(QIODevice::WriteOnly));
+        viewer.write("#!/bin/sh\nread line\n");
+        viewer.close();
+        QVERIFY(viewer.setPermissions(viewer.permissions() | QFileDevice::ExeOwner));
+        utils->writeConfig("viewer", "remotedesktop", viewer.fileName());
         utils->writeConfig("serverConnectArgs", "remotedesktop", QStringList { "-connect", "{host}", "{port}" });
         ChatController::getInstance()->setQuestion([this](const QString &title, const QString &text) {
             m_questions << title + "|" + text;
@@ -769,6 +778,48 @@ private slots:
         screenshot(chatWindow(), "chatview-remote-refused.png");
         QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString(), kWaitMs);
         EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
+    }
+
+    // A controls B's desktop until A's viewer ends: then B is told and the header says so no more.
+    // A relay that cannot be reached is told, and nothing is under way.
+    void remoteControlEndsWithItsViewer()
+    {
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        click(chatWindow(), "remoteControlButton");
+        const QJsonArray asked = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == "require";
+        })).value("extraList").toArray();
+        QCOMPARE(asked.size(), 3);
+        QVERIFY(m_bob->invoke("EkVnc.startVnc", { QString::number(kAlice), asked.at(1), asked.at(2) }).result.toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString("正在控制"), kWaitMs);
+        screenshot(chatWindow(), "chatview-remote-controlling.png");
+        EKSDK_NAMESPACE::EkProcessTask *viewer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((viewer = EKSDK_NAMESPACE::EkVnc::getInstance()->task(kBobText + "@viewer"))
+                && viewer->getStatus() == QProcess::Running,
+            kWaitMs);
+        // The user closes the viewer.
+        viewer->getProc()->closeWriteChannel();
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString(), kWaitMs);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == "cancel";
+        }));
+        QVERIFY(!EKSDK_NAMESPACE::EkVnc::getInstance()->task(kBobText + "@viewer"));
+        screenshot(chatWindow(), "chatview-remote-ended.png");
+
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = closed.serverPort();
+        closed.close();
+        Utils *utils = Utils::getInstance();
+        const QVariant relayPort = utils->readConfig("relayPort", "remotedesktop");
+        utils->writeConfig("relayPort", "remotedesktop", closedPort);
+        const auto restore = qScopeGuard([&] { utils->writeConfig("relayPort", "remotedesktop", relayPort); });
+        click(chatWindow(), "remoteControlButton");
+        QTRY_VERIFY(itemShown(chatWindow(), "warningBar"));
+        QCOMPARE(itemText(chatWindow(), "warningText"), QString("无法发起远程控制：connnect failed"));
+        QCOMPARE(itemText(chatWindow(), "remoteState"), QString());
+        QVERIFY(!EKSDK_NAMESPACE::EkVnc::getInstance()->task(kBobText + "@viewer"));
+        screenshot(chatWindow(), "chatview-remote-relay-refused.png");
     }
 
     // B's picture shows its thumbnail by itself; B's file waits in the transfer view until A
