@@ -2411,6 +2411,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
         QCOMPARE(chatWindow()->title(), QString("王芳"));
         screenshot(chatWindow(), "dialpad-opened-chat.png");
+
+        // "拨打" classifies the number as "发消息" does, and calls: the chat opens with its call.
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTest::keyClick(chatWindow(), Qt::Key_Escape);
+        QTRY_VERIFY(!chatWindow());
+        QVERIFY(EkTest::activateWindow(qmlMainWindow(), kWaitMs));
+        input->setProperty("text", "123");
+        click(qmlMainWindow(), "dialCallButton");
+        QTRY_COMPARE(windowItem(qmlMainWindow(), "mainNotice")->property("text").toString(), QString("号码格式不对"));
+        QVERIFY(!EkTest::shownWindow("callView"));
+        input->setProperty("text", "13800010002");
+        click(qmlMainWindow(), "dialCallButton");
+        QQuickWindow *call = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((call = EkTest::shownWindow("callView")) && call->isExposed(), kWaitMs);
+        QCOMPARE(itemText(call, "callName"), QString("王芳"));
+        QVERIFY(chatWindow());
+        QVERIFY(m_bob->waitForSignal("EkCall.onGetCallMessage"));
+        screenshot(call, "dialpad-call.png");
+        click(call, "callHangup");
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("callView"), kWaitMs);
     }
 
     // "删除" in "消息记录" deletes: the record leaves the page the user is on, which stays, and the
