@@ -369,6 +369,16 @@ private:
         return [wanted](const QString &name) { return !wanted.isEmpty() && name == wanted; };
     }
 
+    // "远程控制" in the chat window; the request B gets: "require", the relay's host and port.
+    QJsonArray askToControlBob()
+    {
+        if (!EkTest::activateWindow(chatWindow(), kWaitMs) || !EkTest::clickNamed(chatWindow(), "remoteControlButton"))
+            return {};
+        return OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == "require";
+        })).value("extraList").toArray();
+    }
+
     // The history view a click on that item of the chat window opens; null when it does not show.
     QQuickWindow *historyFrom(const char *item)
     {
@@ -767,11 +777,7 @@ private slots:
     // A asks to control B's desktop, B refuses: the header says so for a while, then no more.
     void remoteControlRefusalPasses()
     {
-        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
-        click(chatWindow(), "remoteControlButton");
-        const QJsonArray asked = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
-            return a.first()["extraList"].toArray().first().toString() == "require";
-        })).value("extraList").toArray();
+        const QJsonArray asked = askToControlBob();
         QCOMPARE(asked.size(), 3);
         QVERIFY(m_bob->invoke("EkVnc.stopVnc", { QString::number(kAlice), asked.at(1), asked.at(2) }).result.toBool());
         QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString("对方拒绝了远程控制"), kWaitMs);
@@ -784,11 +790,7 @@ private slots:
     // A relay that cannot be reached is told, and nothing is under way.
     void remoteControlEndsWithItsViewer()
     {
-        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
-        click(chatWindow(), "remoteControlButton");
-        const QJsonArray asked = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
-            return a.first()["extraList"].toArray().first().toString() == "require";
-        })).value("extraList").toArray();
+        const QJsonArray asked = askToControlBob();
         QCOMPARE(asked.size(), 3);
         QVERIFY(m_bob->invoke("EkVnc.startVnc", { QString::number(kAlice), asked.at(1), asked.at(2) }).result.toBool());
         QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString("正在控制"), kWaitMs);
