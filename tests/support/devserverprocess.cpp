@@ -1,5 +1,7 @@
 #include "devserverprocess.h"
 
+#include "testscene.h"
+
 #include "ektest.h"
 
 #include <QDir>
@@ -14,10 +16,17 @@ DevServerProcess::DevServerProcess(QObject *parent)
         m_folder.setAutoRemove(false);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &DevServerProcess::readOutput);
     connect(&m_process, &QProcess::readyReadStandardError, this, &DevServerProcess::readLog);
+    EkTest::addScenePart(this,
+        { QStringLiteral("the stand-in's last log lines"), [this] { return EkTest::lastLines(m_logLines, 40); },
+            [this] {
+                if (isRunning())
+                    control(QStringLiteral("faults-off"));
+            } });
 }
 
 DevServerProcess::~DevServerProcess()
 {
+    EkTest::forgetSceneParts(this);
     if (isRunning())
         stop();
 }

@@ -3,6 +3,7 @@
 #include "ektest.h"
 #include "qmlwarnings.h"
 #include "virtualdisplay.h"
+#include "windowscene.h"
 
 #include <QApplication>
 #include <QTextDocument>
@@ -41,7 +42,8 @@ inline QString shownToolTip(const QString &tip)
     if (!display.start()) {                                                                                            \
         std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));                                                 \
         return 1;                                                                                                      \
-    }
+    }                                                                                                                  \
+    EkTest::addScenePart(&display, { QStringLiteral("windows"), EkTest::shownWindowsText, EkTest::closeMenusAndDialogs });
 
 // Main of a window test: its own X server, then as EK_TEST_MAIN.
 #define EK_TEST_WINDOW_MAIN(TestObject)                                                                                \

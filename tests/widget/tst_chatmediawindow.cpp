@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "chatcontrollerwidget.h"
 #include "chatwarnwidget.h"
 #include "core.h"
@@ -59,7 +60,7 @@ QString md5Of(const QByteArray &bytes)
 
 // The transfer list and the conversation view of a chat pane on a real X server, over the chat
 // controller of this process (张伟) while 王芳 sends files and pictures from a test peer.
-class TestChatMediaWindow : public QObject
+class TestChatMediaWindow : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -171,6 +172,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

@@ -1,4 +1,5 @@
 #include "atuseritemwidget.h"
+#include "testscene.h"
 #include "atuserlistwidget.h"
 #include "chatcomingpraywidget.h"
 #include "chattoolbar.h"
@@ -255,7 +256,7 @@ void readNextMenu(QString *entry)
 // The chat panes in the logged-in widget main window (张伟, A), against the stand-in, with 王芳 (B)
 // and 李娜 (C) as test peers: the one-to-one pane from the organisation tree, its tool bar, title
 // bar and side tabs, the circle pane with its card and mentions, and the off-line refusals.
-class TestChatPanes : public QObject
+class TestChatPanes : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -388,6 +389,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

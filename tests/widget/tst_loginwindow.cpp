@@ -1,4 +1,5 @@
 #include "accounttablemodel.h"
+#include "testscene.h"
 #include "cdatabase.h"
 #include "core.h"
 #include "csystemtrayicon.h"
@@ -42,7 +43,7 @@ const int kWaitMs = 20000;
 
 // The widget log-in window on a real X server against the stand-in: typing into the form and
 // clicking as a user does, the answers and refusals, silence, remembered accounts.
-class TestLoginWindow : public QObject
+class TestLoginWindow : public EkTest::CleanStart
 {
     Q_OBJECT
 

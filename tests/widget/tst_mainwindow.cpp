@@ -1,4 +1,5 @@
 #include "appmanagewidget.h"
+#include "testscene.h"
 #include "appmanageitemwidget.h"
 #include "callcontroller.h"
 #include "cardwidget.h"
@@ -118,7 +119,7 @@ QJsonObject textTo(quint32 ekid, const QString &text)
 
 // The widget main window on a real X server, logged in through the log-in window against the
 // stand-in, while 王芳 writes from a test peer.
-class TestMainWindow : public QObject
+class TestMainWindow : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -230,6 +231,7 @@ private:
 private slots:
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

@@ -1,4 +1,5 @@
 #include "colorbutton.h"
+#include "testscene.h"
 #include "datamanager.h"
 #include "ektestgui.h"
 #include "rectimagebutton.h"
@@ -42,7 +43,7 @@ int redPixels(const QImage &image, const QRect &area)
 
 // The screen-capture tool driven with the mouse and keys as a user does, its bars, and the
 // controller behind the QML capture view.
-class TestScreenShot : public QObject
+class TestScreenShot : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "chatcomingpraywidget.h"
+#include "testscene.h"
 #include "ekimagebutton.h"
 #include "ektestgui.h"
 #include "hyperlinklabel.h"
@@ -45,7 +46,7 @@ void sendEvent(QWidget *widget, QEvent::Type type)
 } // namespace
 
 // The picture controls shared by the widget windows, the message box and its title bar.
-class TestWidgetControls : public QObject
+class TestWidgetControls : public EkTest::CleanStart
 {
     Q_OBJECT
 

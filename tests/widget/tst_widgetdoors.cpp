@@ -1,4 +1,5 @@
 #include "caudiodevices.h"
+#include "testscene.h"
 #include "cardwidget.h"
 #include "chatcontrollerwidget.h"
 #include "chattoolbar.h"
@@ -149,7 +150,7 @@ FileTransWidget *transferList(QWidget *pane)
 // The widget interface's doors that need something to be there first (a picture, a file offer, a
 // join request, a running transfer) or that go on past the window they open, logged in as 张伟
 // through the log-in window while 王芳 writes from a test peer.
-class TestWidgetDoors : public QObject
+class TestWidgetDoors : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -318,6 +319,7 @@ private:
 private slots:
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         if (mainWindow())

@@ -1,4 +1,5 @@
 #include "ektestgui.h"
+#include "testscene.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -30,7 +31,7 @@ struct ScriptRun
 // run is there, so a client restarted by an interface switch logs in again against it, with the
 // password remembered in the run's own keyring; the bus, the keyring and the stand-in end with
 // the run. A second client joins the run with a HOME, bus and keyring of its own.
-class TestScriptsRun : public QObject
+class TestScriptsRun : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -257,6 +258,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         for (ScriptRun *run : { &m_second, &m_first }) {
             if (run->process.state() != QProcess::NotRunning) {
                 run->process.terminate();
