@@ -329,6 +329,8 @@ Window {
             visible: tabs.currentIndex === 3
             orgid: mainView.orgid
             onOpenChat: mainView.openChatView(ekid, name)
+            // The chat window opens with its call placed.
+            onOpenCall: core.openChatView(ekid, name, true, false, "")
             onAlert: mainView.showNotice(text)
         }
         AppPage {

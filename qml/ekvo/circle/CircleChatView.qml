@@ -158,21 +158,6 @@ Window {
         return true
     }
 
-    // Files or a picture on the clipboard are sent; false leaves the paste to the input box.
-    function paste() {
-        if (clipboard.hasFiles()) {
-            if (!offline())
-                circlecontroller.sendFiles(circleid, clipboard.files())
-            return true
-        }
-        if (clipboard.hasImage()) {
-            if (!offline())
-                circlecontroller.sendFile(circleid, clipboard.imageUrl(), 2)
-            return true
-        }
-        return false
-    }
-
     function resendFile(fileId, rowId, msgtype) {
         var result = circlecontroller.reSendFile(fileId, rowId, msgtype)
         if (msgtype !== 3)
@@ -235,10 +220,18 @@ Window {
         alerts = list
     }
 
+    // The mentioning message is brought into view, and flashes, before its mention counts as seen.
     function openAlert() {
         if (!shownAlert)
             return
-        var row = circlecontroller.getAtMsgPostion(circleid, shownAlert.id)
+        // A message older than the loaded rows: each miss pages older rows in, until it is there
+        // or nothing more comes (a cleared message never shows).
+        var row = -1
+        var loaded = -1
+        while (row < 0 && chatModel.rowCount() > loaded) {
+            loaded = chatModel.rowCount()
+            row = circlecontroller.getAtMsgPostion(circleid, shownAlert.id)
+        }
         if (row >= 0) {
             messages.positionViewAtIndex(row, ListView.Center)
             messages.flashId = shownAlert.id
@@ -731,18 +724,22 @@ Window {
                 font.pixelSize: 13
                 placeholderText: "请输入消息"
                 onTextChanged: view.followMention()
-                Keys.onPressed: {
-                    if (event.matches(StandardKey.Paste) && view.paste())
-                        event.accepted = true
-                }
+                Keys.onPressed: pasteStep.keyPressed(event)
                 Keys.onReturnPressed: sendKeys.returnPressed(event, input, view.send)
                 Keys.onEnterPressed: sendKeys.returnPressed(event, input, view.send)
                 EditMenuArea {
                     edit: input
                     areaName: "textedit"
                     owner: view.circleid
-                    paste: function() { if (!view.paste()) input.paste() }
-                    pastable: function() { return input.canPaste || clipboard.hasFiles() || clipboard.hasImage() }
+                    paste: pasteStep.paste
+                    pastable: pasteStep.pastable
+                }
+                ClipboardPaste {
+                    id: pasteStep
+                    edit: input
+                    maySend: function() { return !view.offline() }
+                    sendFiles: function(urls) { circlecontroller.sendFiles(view.circleid, urls) }
+                    sendPicture: function(url) { circlecontroller.sendFile(view.circleid, url, 2) }
                 }
             }
         }
