@@ -1787,9 +1787,10 @@ private slots:
         emit Core::getInstance()->openChatView(kB, "王芳", false, false, QString());
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
+        // The loss shows at the tick that finds three beats unanswered: a tenth of the 21 s.
+        const auto fastHeartbeats = ProgramSteps::timingsScaledTo(0.1);
         QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
-        // At real timings the loss shows at the tick that finds three beats unanswered: up to 21 s.
-        QTRY_VERIFY_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat() != 0, 2 * kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat() != 0, kWaitMs);
         const int before = m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to="));
         TextInputedWidget *input = pane->toolBar()->inputBox();
         typeText(input, "离线时写的");
