@@ -25,8 +25,9 @@ using QmlDoorSteps::waitForShownWindow;
 
 } // namespace
 
-// Writing office records through the windows the QML interface's main view opens, against the
-// stand-in: the diary composer tells which picked file it refuses.
+// Writing office records through the windows the QML interface's main view and tray open, against
+// the stand-in: the diary composer tells which picked file it refuses, the work board's new note
+// is kept on this computer while the service does not answer.
 class TestOfficeCompose : public QObject
 {
     Q_OBJECT
@@ -78,6 +79,7 @@ private slots:
     {
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
+        m_harness.server().control("silence 122 off");
         for (const char *name : { "newDiaryView", "diaryView", "newNoteView", "noteView", "workBoardWindow",
                  "workPanelCreateFrame" }) {
             if (QQuickWindow *open = EkTest::shownWindow(name))
@@ -137,6 +139,52 @@ private slots:
         QPointer<QQuickWindow> composer(writer);
         click(writer, "diaryCancel");
         QTRY_VERIFY(!composer);
+    }
+
+    // The work board's "新建便签" writes the note on this computer first: while the service does not
+    // answer, the window closes with its success and the notepad lists the note as "本地存储";
+    // once the service answers, the note is uploaded. The board's "新建" opens the create frame.
+    void workBoardNoteIsKeptLocallyFirst()
+    {
+        QVERIFY(!m_harness.server().control("silence 122 on").isEmpty());
+        const QRegularExpression unanswered("command 122 unanswered");
+        const int before = m_harness.server().countLogLines(unanswered);
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
+        QQuickWindow *board = waitForShownWindow(QStringLiteral("workBoardWindow"));
+        QVERIFY(board);
+        QVERIFY(EkTest::activateWindow(board, kWaitMs));
+        click(board, "workBoardNewNote");
+        QQuickWindow *note = waitForShownWindow(QStringLiteral("newNoteView"));
+        QVERIFY(note);
+        QCOMPARE(itemText(note, "windowTitle"), QString("新建便签"));
+        const QString caption = QStringLiteral("看板离线记下");
+        QVERIFY(EkTest::typeText(note, "noteTitleField", caption, kWaitMs));
+        QVERIFY(EkTest::typeText(note, "noteContentBox", QStringLiteral("服务没有回答时在看板写的"), kWaitMs));
+        click(note, "newNoteSaveButton");
+        QTRY_COMPARE(itemText(note, "alertText"), QString("新建便签成功"));
+        QVERIFY(!itemShown(note, "maskLayer"));
+        screenshot(note, "officecompose-board-note-saved.png");
+        QPointer<QQuickWindow> closing(note);
+        QTRY_VERIFY_WITH_TIMEOUT(!closing, kWaitMs);
+        QCOMPARE(ProgramSteps::count("select count(*) from note where caption = ?", { caption }), 1);
+
+        QmlDoorSteps::clickAppTile(QStringLiteral("便签"));
+        QQuickWindow *notepad = waitForShownWindow(QStringLiteral("noteView"));
+        QVERIFY(notepad);
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(notepad, "noteRowCaption"), caption, kWaitMs);
+        QVERIFY(itemShown(notepad, "localMark"));
+        QVERIFY(m_harness.server().waitForLog(unanswered, before + 1));
+        screenshot(notepad, "officecompose-board-note-local.png");
+        QVERIFY(!m_harness.server().control("silence 122 off").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(itemShown(notepad, "cloudMark"), kWaitMs);
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")));
+
+        QVERIFY(EkTest::activateWindow(board, kWaitMs));
+        click(board, "workBoardNew");
+        QQuickWindow *create = waitForShownWindow(QStringLiteral("workPanelCreateFrame"));
+        QVERIFY(create);
+        QTRY_VERIFY(itemShown(create, "planContentBox"));
+        screenshot(create, "officecompose-board-create-frame.png");
     }
 };
 
