@@ -862,6 +862,31 @@ private slots:
         screenshot(mainWindow(), "organisation-renamed");
     }
 
+    // The search goes through everyone: the own name lists the own entry (张伟).
+    void searchListsTheOwnEntry()
+    {
+        clickTab(1);
+        QLineEdit *edit = middle()->searchWidget()->lineEdit();
+        QTest::keyClicks(edit, "zhangwei");
+        QCOMPARE(middle()->pages()->currentWidget(), middle()->searchResults());
+        QAbstractItemModel *results = middle()->searchResults()->model();
+        const auto ownRow = [results] {
+            for (int row = 0; row < results->rowCount(); ++row) {
+                if (results->index(row, 0).data(ContactListModel::ContactEkidRole).toString() == QString::number(kZhangWei))
+                    return row;
+            }
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ownRow() >= 0, kWaitMs);
+        const QModelIndex own = results->index(ownRow(), 0);
+        QCOMPARE(own.data(ContactListModel::ContactNameRole).toString(), QString("张伟"));
+        QVERIFY(middle()->searchResults()->viewport()->rect().intersects(middle()->searchResults()->visualRect(own)));
+        screenshot(mainWindow(), "search-own-entry");
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTRY_COMPARE(middle()->pages()->currentWidget(), middle()->messageList());
+    }
+
     void searchAsksForAChatAndClears()
     {
         clickTab(1);
