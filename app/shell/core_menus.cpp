@@ -248,7 +248,8 @@ void Core::onSendMsgAreaMenu(
     const QPoint at = QCursor::pos();
     QMenu *menu = _newMenu();
     _addEntry(menu, QStringLiteral("复制"), SLOT(slot_onActionCopy()))->setEnabled(hasSelected);
-    _addEntry(menu, QStringLiteral("剪切"), SLOT(slot_onActionCut()))->setEnabled(hasSelected);
+    // Nothing is cut out of a text that cannot change.
+    _addEntry(menu, QStringLiteral("剪切"), SLOT(slot_onActionCut()))->setEnabled(hasSelected && !bReadOnly);
     _addEntry(menu, QStringLiteral("粘贴"), SLOT(slot_onActionPaste()))->setEnabled(hasClipMsg && !bReadOnly);
     menu->addSeparator();
     _addEntry(menu, QStringLiteral("全选"), SLOT(slot_onActionSelectAll()))->setEnabled(hasMsg);
