@@ -92,17 +92,18 @@ void Core::onOrgCrmMenu()
     _popup(menu, at);
 }
 
-// The customers group's "刷新": the stored customers again at once, then the service's list; the
-// organisation's rows stay as they are.
 void Core::_addCustomersRefresh(QMenu *menu)
 {
-    QAction *refresh = _addEntry(menu, QStringLiteral("刷新"), nullptr);
-    refresh->setEnabled(true);
+    _addEntry(menu, QStringLiteral("刷新"), SLOT(slot_onActinFreshCrmUserClicked()));
+}
+
+// The customers group's "刷新": the stored customers again at once, then the service's list; the
+// organisation's rows stay as they are.
+void Core::slot_onActinFreshCrmUserClicked()
+{
     OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
-    connect(refresh, &QAction::triggered, customers, [customers] {
-        customers->refreshOrgCrmTreeModel();
-        customers->getOrgCrmUserInfo();
-    });
+    customers->refreshOrgCrmTreeModel();
+    customers->getOrgCrmUserInfo();
 }
 
 void Core::onDeptArchMenu(bool isOrg, bool isExperience, QString itemtype, QString deptNo)
