@@ -128,7 +128,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(itemShown(writer, "diaryUpload_0"), kWaitMs);
         }
         attach(writer, name);
-        QTRY_VERIFY_WITH_TIMEOUT(itemShown(writer, "diaryRefusalDialog"), kWaitMs);
+        // Told as the file dialog closes.
+        QTRY_VERIFY(itemShown(writer, "diaryRefusalDialog"));
         QCOMPARE(itemText(writer, "messageDialogText"), "文件 " + name + " " + told);
         QVERIFY(!itemShown(writer, "messageDialogReject"));
         QCOMPARE(itemShown(writer, "diaryUpload_0"), twice);
