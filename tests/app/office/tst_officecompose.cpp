@@ -46,6 +46,15 @@ private:
         QVERIFY(EkTest::saveScreenshot(window, name));
     }
 
+    // The window a click on the button of another (made active first) opens; null when either
+    // does not show.
+    static QQuickWindow *openFrom(QQuickWindow *window, const QString &button, const QString &opened)
+    {
+        if (!window || !EkTest::activateWindow(window, kWaitMs) || !EkTest::clickNamed(window, button))
+            return nullptr;
+        return waitForShownWindow(opened);
+    }
+
     // A file of that size in the test's folder (sparse: nothing of it is read when refused).
     QString makeFile(const QString &name, qint64 size)
     {
@@ -113,10 +122,7 @@ private slots:
 
         QmlDoorSteps::clickAppTile(QStringLiteral("工作日志"));
         QQuickWindow *diaries = waitForShownWindow(QStringLiteral("diaryView"));
-        QVERIFY(diaries);
-        QVERIFY(EkTest::activateWindow(diaries, kWaitMs));
-        click(diaries, "newDiaryButton");
-        QQuickWindow *writer = waitForShownWindow(QStringLiteral("newDiaryView"));
+        QQuickWindow *writer = openFrom(diaries, "newDiaryButton", "newDiaryView");
         QVERIFY(writer);
         if (diariesClosed) {
             QPointer<QQuickWindow> closing(diaries);
@@ -152,10 +158,7 @@ private slots:
         const int before = m_harness.server().countLogLines(unanswered);
         QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
         QQuickWindow *board = waitForShownWindow(QStringLiteral("workBoardWindow"));
-        QVERIFY(board);
-        QVERIFY(EkTest::activateWindow(board, kWaitMs));
-        click(board, "workBoardNewNote");
-        QQuickWindow *note = waitForShownWindow(QStringLiteral("newNoteView"));
+        QQuickWindow *note = openFrom(board, "workBoardNewNote", "newNoteView");
         QVERIFY(note);
         QCOMPARE(itemText(note, "windowTitle"), QString("新建便签"));
         const QString caption = QStringLiteral("看板离线记下");
@@ -180,9 +183,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(itemShown(notepad, "cloudMark"), kWaitMs);
         QVERIFY(m_harness.server().waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")));
 
-        QVERIFY(EkTest::activateWindow(board, kWaitMs));
-        click(board, "workBoardNew");
-        QQuickWindow *create = waitForShownWindow(QStringLiteral("workPanelCreateFrame"));
+        QQuickWindow *create = openFrom(board, "workBoardNew", "workPanelCreateFrame");
         QVERIFY(create);
         QTRY_VERIFY(itemShown(create, "planContentBox"));
         screenshot(create, "officecompose-board-create-frame.png");
