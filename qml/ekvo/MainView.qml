@@ -107,11 +107,14 @@ Window {
         noticeTimer.restart()
     }
 
+    Resource { id: resource }
+
     Rectangle {
         id: header
+        objectName: "mainHeader"
         width: parent.width
         height: 80
-        color: "#54b3e1"
+        color: resource.skinColor
 
         Image {
             id: ownPicture

@@ -34,6 +34,8 @@ Window {
     property string noticeText: ""
     property string noticeDate: ""
     property int noticePackId: -1
+    // The notice panel edits the notice (the administrator's "发布公告") or shows it whole.
+    property bool noticeEditing: false
     // Members picked with "@" since the last sending: [{ekid, name}].
     property var mentioned: []
     // Unacknowledged mentions of the user, oldest first; the bar shows the newest.
@@ -72,6 +74,15 @@ Window {
         notice.text = text
         noticeBox.visible = true
         noticeTimer.restart()
+    }
+
+    // The circle's notice in the panel: to edit it (the administrator's), or to read it whole.
+    function openNotice(editing) {
+        noticeEditing = editing
+        noticeEditor.text = noticeText
+        noticePanel.visible = true
+        if (editing)
+            noticeEditor.forceActiveFocus()
     }
 
     function send() {
@@ -354,6 +365,13 @@ Window {
             color: "#eaf6fc"
             text: view.noticeText === "" ? "暂无公告" : "公告：" + view.noticeText
                   + (view.noticeDate === "" ? "" : "  发表于 " + view.noticeDate)
+            // A click shows the whole notice, which this line may cut short.
+            MouseArea {
+                anchors.fill: parent
+                enabled: view.noticeText !== ""
+                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: view.openNotice(false)
+            }
         }
         Text {
             id: leaveButton
@@ -401,9 +419,7 @@ Window {
                 onClicked: {
                     if (view.offline())
                         return
-                    noticeEditor.text = view.noticeText
-                    noticePanel.visible = true
-                    noticeEditor.forceActiveFocus()
+                    view.openNotice(true)
                 }
             }
         }
@@ -420,20 +436,31 @@ Window {
         height: 130
         color: "#ffffff"
         border.color: "#c8d6e0"
-        TextArea {
-            id: noticeEditor
-            objectName: "noticeEditor"
+        ScrollView {
             x: 8
             y: 8
             width: parent.width - 16
-            height: 80
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            font.pixelSize: 13
-            placeholderText: "请输入公告内容"
-            background: Rectangle { border.color: "#c8d6e0" }
+            // Above the buttons.
+            height: noticeButtons.y - y - 6
+            TextArea {
+                id: noticeEditor
+                objectName: "noticeEditor"
+                readOnly: !view.noticeEditing
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font.pixelSize: 13
+                placeholderText: view.noticeEditing ? "请输入公告内容" : ""
+                background: Rectangle { border.color: "#c8d6e0" }
+                EditMenuArea {
+                    edit: noticeEditor
+                    areaName: view.noticeEditing ? "editNotice" : "textNotice"
+                    owner: view.circleid
+                }
+            }
         }
         Row {
+            id: noticeButtons
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.bottom: parent.bottom
@@ -441,6 +468,7 @@ Window {
             spacing: 8
             Button {
                 objectName: "noticeSave"
+                visible: view.noticeEditing
                 text: "保存"
                 onClicked: {
                     view.noticePackId = Math.floor(Math.random() * 9999)
@@ -449,7 +477,8 @@ Window {
                 }
             }
             Button {
-                text: "取消"
+                objectName: "noticeClose"
+                text: view.noticeEditing ? "取消" : "关闭"
                 onClicked: noticePanel.visible = false
             }
         }

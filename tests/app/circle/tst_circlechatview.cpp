@@ -949,6 +949,47 @@ private slots:
         screenshot(view, "circle-chat-notice.png");
     }
 
+    // The notice panel's text has Core's menu of a text box: read only ("textNotice", opened by a
+    // click on the notice line, which it shows whole) it copies and selects but neither cuts nor
+    // pastes; edited ("editNotice", the administrator's "发布公告") it does everything.
+    void noticeTextsHaveTheirMenus()
+    {
+        using namespace EntryPointSteps;
+        QQuickWindow *view = chatView();
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        QTRY_VERIFY(item(view, "circleNotice")->property("text").toString().contains("周五下午三点开会"));
+        click(view, "circleNotice");
+        QQuickItem *notice = item(view, "noticeEditor");
+        QTRY_VERIFY(item(view, "noticePanel")->isVisible());
+        QVERIFY(notice->property("readOnly").toBool());
+        QCOMPARE(notice->property("text").toString(), QString("周五下午三点开会"));
+        QVERIFY(!item(view, "noticeSave")->isVisible());
+        QGuiApplication::clipboard()->setText(QStringLiteral("板上的字"));
+        QVERIFY(EkTest::clickItem(view, notice, Qt::RightButton));
+        QCOMPARE(menuCaptions(poppedUpMenu()), (QStringList { "[复制]", "[剪切]", "[粘贴]", "-", "全选" }));
+        QVERIFY(poppedUpMenu()->grab().save(EkTest::screenshotPath("circle-notice-read-menu.png")));
+        QVERIFY(clickPoppedUpEntry(QStringLiteral("全选")));
+        QTRY_COMPARE(notice->property("selectedText").toString(), QString("周五下午三点开会"));
+        QVERIFY(EkTest::clickItem(view, notice, Qt::RightButton));
+        QCOMPARE(menuCaptions(poppedUpMenu()), (QStringList { "复制", "[剪切]", "[粘贴]", "-", "全选" }));
+        QVERIFY(clickPoppedUpEntry(QStringLiteral("复制")));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("周五下午三点开会"));
+        QCOMPARE(notice->property("text").toString(), QString("周五下午三点开会"));
+        screenshot(view, "circle-notice-read.png");
+        click(view, "noticeClose");
+        QTRY_VERIFY(!item(view, "noticePanel")->isVisible());
+
+        click(view, "noticeButton");
+        QTRY_VERIFY(item(view, "noticePanel")->isVisible());
+        QVERIFY(!notice->property("readOnly").toBool());
+        InputMenuSteps::editThroughTheMenu(view, "noticeEditor", kWaitMs);
+        if (QTest::currentTestFailed())
+            return;
+        click(view, "noticeClose");
+        QTRY_VERIFY(!item(view, "noticePanel")->isVisible());
+        QVERIFY(item(view, "circleNotice")->property("text").toString().contains("周五下午三点开会"));
+    }
+
     void presenceMovesTheMemberRow()
     {
         QQuickWindow *view = chatView();

@@ -393,14 +393,26 @@ private slots:
 
     void searchBoxListsMarkedMatches()
     {
-        // The user (张伟) is never among the results.
+        // The search goes through everyone: the user (张伟) is among the results, and shows.
         typeSearch("zw");
         ContactListModel *results = ContactListController::getInstance()->searchmodel();
-        for (int row = 0; row < results->rowCount(); ++row)
-            QVERIFY(results->data(results->index(row, 0), ContactListModel::ContactEkidRole).toString() != "10001");
+        QQuickItem *dropDown = windowItem(qmlMainWindow(), "searchDropDown");
+        QTRY_VERIFY(dropDown->isVisible());
+        const auto ownRow = [results] {
+            for (int row = 0; row < results->rowCount(); ++row) {
+                if (results->data(results->index(row, 0), ContactListModel::ContactEkidRole).toString() == "10001")
+                    return row;
+            }
+            return -1;
+        };
+        QTRY_VERIFY(ownRow() >= 0);
+        QQuickItem *own = nullptr;
+        QTRY_VERIFY((own = windowItem(qmlMainWindow(), QStringLiteral("searchRow%1").arg(ownRow()))) != nullptr);
+        QVERIFY(own->isVisible());
+        QCOMPARE(findItem(own, "searchRowPhone")->property("text").toString(), kPhone);
+        screenshot(qmlMainWindow(), "mainview-search-own.png");
 
         typeSearch("wf");
-        QQuickItem *dropDown = windowItem(qmlMainWindow(), "searchDropDown");
         QTRY_VERIFY(dropDown->isVisible());
         QVERIFY(results->rowCount() >= 1);
         const QString marked = ContactListController::MarkStart + "王" + ContactListController::MarkEnd
