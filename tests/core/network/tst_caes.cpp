@@ -154,19 +154,26 @@ void TestCAes::crcCheckValue()
 
 void TestCAes::checksumMatchesZlib_data()
 {
+    QTest::addColumn<int>("path");
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("offset");
-    for (int size : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 255, 256, 257, 271, 319, 511, 512, 527, 1000,
-                     4095, 4096, 4111, 32000, 32021, 65537})
-        for (int offset : {0, 1, 7, 33, 63})
-            QTest::addRow("%d bytes at %d", size, offset) << size << offset;
+    // Every path this processor has; the lengths around each fold's step (16, 64, 128 and 256 bytes).
+    for (EkChecksum::Path path : EkChecksum::availablePaths()) {
+        for (int size : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 143, 191, 192, 255, 256, 257, 271, 319,
+                         383, 384, 511, 512, 527, 1000, 4095, 4096, 4111, 32000, 32021, 65537})
+            for (int offset : {0, 1, 7, 16, 33, 63})
+                QTest::addRow("%s, %d bytes at %d", EkChecksum::pathName(path), size, offset) << int(path) << size << offset;
+    }
 }
 
-// The folded CRC agrees with zlib's for every length and alignment, also when continued.
+// Every CRC path agrees with zlib's for every length and alignment, also when continued, and the
+// one chosen is the widest the processor has.
 void TestCAes::checksumMatchesZlib()
 {
+    QFETCH(int, path);
     QFETCH(int, size);
     QFETCH(int, offset);
+    QCOMPARE(EkChecksum::path(), EkChecksum::availablePaths().last());
     QByteArray bytes(size + offset, Qt::Uninitialized);
     quint32 state = 2463534242u;
     for (char &byte : bytes) {
@@ -174,10 +181,12 @@ void TestCAes::checksumMatchesZlib()
         byte = char(state);
     }
     const char *data = bytes.constData() + offset;
+    const auto way = EkChecksum::Path(path);
     const quint32 expected = EkChecksum::crc32Portable(data, size);
-    QCOMPARE(EkChecksum::crc32(data, size), expected);
+    QCOMPARE(EkChecksum::crc32(data, size, 0, way), expected);
     const int half = size / 2;
-    QCOMPARE(EkChecksum::crc32(data + half, size - half, EkChecksum::crc32(data, half)), expected);
+    QCOMPARE(EkChecksum::crc32(data + half, size - half, EkChecksum::crc32(data, half, 0, way), way), expected);
+    QCOMPARE(EkChecksum::crc32(data, size), expected);
 }
 
 void TestCAes::keyAndIvFromConfiguration()
