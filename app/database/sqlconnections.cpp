@@ -20,7 +20,7 @@ namespace {
 
 const QString LogModule = QStringLiteral("CDatabase");
 
-const int KeptStatements = 64;
+const int KeptStatements = 128;
 
 // Whether the files refuse writes: set by the first refusal (which tells the listener), cleared by
 // a write that succeeds once a minute has passed without a refusal (a full file still takes the
@@ -109,13 +109,35 @@ struct ThreadConnection
     int depth = 0;
     bool begun = false;
     bool failed = false;
-    // Prepared write statements by their text.
-    QHash<QString, QSqlQuery *> statements;
+    // Prepared statements by their text, with the use that came last and whether one runs now.
+    struct Kept
+    {
+        QSqlQuery *query = nullptr;
+        quint64 lastUse = 0;
+        int running = 0;
+    };
+    QHash<QString, Kept> statements;
+    quint64 uses = 0;
 
     void forgetStatements()
     {
-        qDeleteAll(statements);
+        for (const Kept &kept : qAsConst(statements))
+            delete kept.query;
         statements.clear();
+    }
+
+    // Makes room for one more: the statement used longest ago goes, never one that runs now.
+    void makeRoom()
+    {
+        auto oldest = statements.end();
+        for (auto it = statements.begin(); it != statements.end(); ++it) {
+            if (it->running == 0 && (oldest == statements.end() || it->lastUse < oldest->lastUse))
+                oldest = it;
+        }
+        if (oldest == statements.end())
+            return;
+        delete oldest->query;
+        statements.erase(oldest);
     }
 };
 
@@ -378,21 +400,50 @@ bool failed(const QSqlQuery &query, const QString &sql, const QString &module, T
 // prepare.
 QSqlQuery *keptStatement(ThreadConnection &connection, const QString &sql, const QString &module)
 {
-    QSqlQuery *query = connection.statements.value(sql);
-    if (query)
-        return query;
+    const auto found = connection.statements.find(sql);
+    if (found != connection.statements.end()) {
+        found->lastUse = ++connection.uses;
+        return found->query;
+    }
     if (connection.statements.size() >= KeptStatements)
-        connection.forgetStatements();
-    query = new QSqlQuery(connection.db);
+        connection.makeRoom();
+    auto *query = new QSqlQuery(connection.db);
     query->setForwardOnly(true);
     if (!query->prepare(sql)) {
         failed(*query, sql, module, &connection);
         delete query;
         return nullptr;
     }
-    connection.statements.insert(sql, query);
+    ThreadConnection::Kept kept;
+    kept.query = query;
+    kept.lastUse = ++connection.uses;
+    connection.statements.insert(sql, kept);
     return query;
 }
+
+// Marks a kept statement as running while it lives, so that no statement run meanwhile evicts it.
+class Running
+{
+public:
+    Running(ThreadConnection &connection, const QString &sql)
+        : m_connection(connection)
+        , m_sql(sql)
+    {
+        ++m_connection.statements[m_sql].running;
+    }
+    ~Running()
+    {
+        const auto found = m_connection.statements.find(m_sql);
+        if (found != m_connection.statements.end())
+            --found->running;
+    }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+
+private:
+    ThreadConnection &m_connection;
+    const QString &m_sql;
+};
 
 // Binds values in order and runs the kept statement.
 bool runKept(QSqlQuery *query, ThreadConnection &connection, const QString &sql, const QVariantList &values,
@@ -449,13 +500,23 @@ QVariant SqlConnections::firstValue(
 bool SqlConnections::eachRow(const QString &sql, const QVariantList &values, const QString &file,
     const QString &module, const std::function<void(const QSqlQuery &row)> &read)
 {
+    return rowsWhile(sql, values, file, module, [&read](const QSqlQuery &row) {
+        read(row);
+        return true;
+    });
+}
+
+bool SqlConnections::rowsWhile(const QString &sql, const QVariantList &values, const QString &file,
+    const QString &module, const std::function<bool(const QSqlQuery &row)> &read)
+{
     ThreadConnection &connection = threadConnections().get(file);
     QSqlQuery *query = keptStatement(connection, sql, module);
     if (!query)
         return false;
+    const Running running(connection, sql);
     const bool ok = runKept(query, connection, sql, values, module);
-    while (ok && query->next())
-        read(*query);
+    while (ok && query->next() && read(*query)) {
+    }
     query->finish();
     return ok;
 }

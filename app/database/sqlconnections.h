@@ -86,6 +86,9 @@ public:
     // the query fails (logged as above). read must run no statement of the same text.
     static bool eachRow(const QString &sql, const QVariantList &values, const QString &file, const QString &module,
         const std::function<void(const QSqlQuery &row)> &read);
+    // The same until read answers false.
+    static bool rowsWhile(const QString &sql, const QVariantList &values, const QString &file, const QString &module,
+        const std::function<bool(const QSqlQuery &row)> &read);
 
     // The SQLite codes of a file that refuses writes: full, read-only, I/O error, damaged (a
     // malformed page, or no database at all).
