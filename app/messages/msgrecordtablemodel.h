@@ -134,4 +134,10 @@ protected:
 
 private:
     static QString historyWhere(const QString &ekid, const QString &day, QVariantList *values);
+    int loadedSentRow(const QString &msgid);
+
+    // Row of the first loaded sent record of each uuid, as the window stood at m_sentRowsOf.
+    QHash<QString, int> m_sentRows;
+    quint64 m_sentRowsOf = 0;
+    bool m_sentRowsKept = false;
 };
