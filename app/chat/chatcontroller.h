@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deliverystates.h"
 #include "ekcardmsgexchangeargs.h"
 #include "ekfiletransitem.h"
 #include "ekmessageargs.h"
@@ -207,6 +208,8 @@ private:
     void _announceNewRecord(const QString &peer, const QString &msgid);
     void _reloadViews(const QString &peer);
     void _onRecordDeleted(const QString &peer);
+    // What a stored delivery report changes in the views.
+    void _showDeliveryState(const DeliveryStates::Applied &applied);
 
     // Receiving.
     static QWindow *_window(const QString &key);
@@ -269,6 +272,7 @@ private:
     // The same, for the application's end to wait for.
     RunningTasks m_runningImports;
     MsgRecordTableModel *m_pRecords;
+    DeliveryStates *m_deliveryStates;
     FileMsgTableModel *m_pFiles;
     Question m_question;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deliverystates.h"
 #include "ek_file_thransfer_item.h"
 #include "ekcardmsgexchangeargs.h"
 #include "ekmessageargs.h"
@@ -187,8 +188,8 @@ private:
     static void _startGlitter();
     // Announces a new record of the peer's chat view, on the GUI thread.
     void _announceNewRecord(const QString &peer, const QString &msgid);
-    // The rows a delivery state changes: the user's sent records of that peer with that uuid.
-    static QMap<int, QVariant> _sentRecordMatch(const QString &peer, const QString &msgid);
+    // What a stored delivery report changes in the views.
+    void _showDeliveryState(const DeliveryStates::Applied &applied);
 
     // History: the panes showing now, for the import threads.
     void _rememberShowingPanes();
@@ -247,6 +248,7 @@ private:
     RunningTasks m_runningImports;
     FileMsgTableModel *fileMsgTable;
     MsgRecordTableModel *msgRecordTable;
+    DeliveryStates *m_deliveryStates;
     EKSDK_NAMESPACE::EKFileTransferManager *fileTransferManager = nullptr;
     QList<FileListModel *> fileLists;
     QList<FileListModel *> pictureLists;
