@@ -55,6 +55,8 @@ struct Target
 
 QReadWriteLock targetsLock;
 QHash<QString, Target> targets;
+// Raised by every change of the targets (a new one, a file found damaged).
+std::atomic<int> targetChanges { 0 };
 
 Target targetOf(const QString &key)
 {
@@ -372,6 +374,7 @@ void markDamaged(const QString &key)
         found->generation = 0;
     }
     found->damaged = true;
+    ++targetChanges;
 }
 
 // A file found damaged takes no more writes until it has a target, and a connection a new target
@@ -468,6 +471,49 @@ bool refusedUnrun(ThreadConnection &connection)
 }
 
 } // namespace
+
+struct SqlConnections::RepeatedWrite::Private
+{
+    ThreadConnection *connection = nullptr;
+    QSqlQuery *query = nullptr;
+    QString sql;
+    QString file;
+    QString module;
+    std::unique_ptr<Running> running;
+    int checkedAt = -1;
+    bool blocked = false;
+};
+
+SqlConnections::RepeatedWrite::RepeatedWrite(const QString &sql, const QString &file, const QString &module)
+    : d(new Private)
+{
+    d->sql = sql;
+    d->file = file;
+    d->module = module;
+    d->connection = &threadConnections().get(file);
+    d->query = keptStatement(*d->connection, sql, module);
+    if (d->query)
+        d->running = std::make_unique<Running>(*d->connection, d->sql);
+}
+
+SqlConnections::RepeatedWrite::~RepeatedWrite() = default;
+
+bool SqlConnections::RepeatedWrite::run(const QVariantList &values)
+{
+    if (!d->query)
+        return false;
+    // Whether the file takes writes is looked up again only when a target changed.
+    const int changes = targetChanges.load();
+    if (changes != d->checkedAt) {
+        d->blocked = blocked(d->file, d->sql, d->connection);
+        d->checkedAt = changes;
+    }
+    if (d->blocked)
+        return refusedUnrun(*d->connection);
+    const bool ok = runKept(d->query, *d->connection, d->sql, values, d->module);
+    d->query->finish();
+    return ok;
+}
 
 bool SqlConnections::execWrite(
     const QString &sql, const QVariantList &values, const QString &file, const QString &module)
@@ -590,6 +636,7 @@ void SqlConnections::setTarget(const QString &file, const QString &target, bool 
     entry.readOnly = readOnly;
     entry.damaged = false;
     entry.generation = generations.fetchAndAddRelaxed(1) + 1;
+    ++targetChanges;
 }
 
 QString SqlConnections::targetOf(const QString &file)

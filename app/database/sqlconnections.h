@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class QSqlQuery;
 
@@ -86,6 +87,22 @@ public:
     // the query fails (logged as above). read must run no statement of the same text.
     static bool eachRow(const QString &sql, const QVariantList &values, const QString &file, const QString &module,
         const std::function<void(const QSqlQuery &row)> &read);
+    // One write statement run for many rows in a row on the calling thread (a merge), as
+    // execWrite runs it, its connection and kept statement looked up once; it stays kept while
+    // this lives.
+    class RepeatedWrite
+    {
+    public:
+        RepeatedWrite(const QString &sql, const QString &file, const QString &module);
+        ~RepeatedWrite();
+        RepeatedWrite(const RepeatedWrite &) = delete;
+        RepeatedWrite &operator=(const RepeatedWrite &) = delete;
+        bool run(const QVariantList &values);
+
+    private:
+        struct Private;
+        std::unique_ptr<Private> d;
+    };
     // The same until read answers false.
     static bool rowsWhile(const QString &sql, const QVariantList &values, const QString &file, const QString &module,
         const std::function<bool(const QSqlQuery &row)> &read);

@@ -191,8 +191,9 @@ void EmpTableModel::forgetDate(int orgid, QVariant lastDate)
         emit directoryChanged();
 }
 
-// One transaction; every statement is kept prepared on the merging thread, and the stored row is
-// looked up only for an item without an account number (whose stored one is kept).
+// One transaction; every statement is kept prepared on the merging thread (the row's replace looked
+// up once for the whole list), and the stored row is looked up only for an item without an account
+// number (whose stored one is kept).
 int EmpTableModel::mergeEmployees(int orgid, const QVariant &list)
 {
     EkLog_Trace(logModule(), QStringLiteral("updateemp"));
@@ -206,6 +207,7 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list)
     const QString module = logModule();
     const int columns = mergedColumns().size();
     SqlTransaction transaction(file);
+    SqlConnections::RepeatedWrite replaceRow(replace, file, module);
     QVector<QVariant> values(FirstColumnValue + columns);
     // The statement's values, refilled for each item: loginekid, orgid, userid, ekid, the columns.
     QVariantList row { own, orgId, QVariant(), QVariant() };
@@ -232,7 +234,7 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list)
         row[3] = ekid;
         for (int i = 0; i < columns; ++i)
             row[4 + i] = values.at(FirstColumnValue + i);
-        SqlConnections::execWrite(replace, row, file, module);
+        replaceRow.run(row);
     }
     transaction.commit();
     EkLog_Trace(logModule(), QStringLiteral("updateemp over"));
