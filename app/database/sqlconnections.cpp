@@ -111,6 +111,8 @@ struct ThreadConnection
     int depth = 0;
     bool begun = false;
     bool failed = false;
+    // What waits for the outermost transaction to end.
+    QVector<std::function<void()>> whenEnded;
     // Prepared statements by their text, with the use that came last and whether one runs now.
     struct Kept
     {
@@ -324,6 +326,9 @@ bool SqlConnections::commit(const QString &file)
         return false;
     }
     bool ok = !connection->failed;
+    QVector<std::function<void()>> ended;
+    if (connection->depth == 1)
+        ended = std::exchange(connection->whenEnded, {});
     if (--connection->depth == 0) {
         if (connection->begun) {
             int refusal = 0;
@@ -338,6 +343,8 @@ bool SqlConnections::commit(const QString &file)
         connection->failed = false;
     }
     writeMutex().unlock();
+    for (const std::function<void()> &work : qAsConst(ended))
+        work();
     return ok;
 }
 
@@ -347,6 +354,9 @@ void SqlConnections::rollback(const QString &file)
     if (!connection || connection->depth == 0)
         return;
     connection->failed = true;
+    QVector<std::function<void()>> ended;
+    if (connection->depth == 1)
+        ended = std::exchange(connection->whenEnded, {});
     if (--connection->depth == 0) {
         if (connection->begun)
             runLogged(connection->db, QStringLiteral("ROLLBACK"));
@@ -354,6 +364,17 @@ void SqlConnections::rollback(const QString &file)
         connection->failed = false;
     }
     writeMutex().unlock();
+    for (const std::function<void()> &work : qAsConst(ended))
+        work();
+}
+
+void SqlConnections::whenEnded(const QString &file, std::function<void()> work)
+{
+    ThreadConnection *connection = threadConnections().find(file);
+    if (connection && connection->depth > 0)
+        connection->whenEnded.append(std::move(work));
+    else
+        work();
 }
 
 bool SqlConnections::inTransaction(const QString &file)

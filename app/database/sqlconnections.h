@@ -72,6 +72,9 @@ public:
     // Ends one level and spoils the whole transaction.
     static void rollback(const QString &file);
     static bool inTransaction(const QString &file);
+    // Runs work once the calling thread's outermost transaction on file has ended (committed or
+    // rolled back), or at once when none is open: for what tells others the rows changed.
+    static void whenEnded(const QString &file, std::function<void()> work);
 
     // Prepares sql on the query's connection, binds values in order and runs it. A failure is
     // logged under module with the SQL error text (never the values) and spoils the thread's open

@@ -177,8 +177,9 @@ QString mergeReplaceStatement()
 
 void EmpTableModel::updateEmp(int orgid, QVariant variant)
 {
+    // Inside a longer transaction (the merges of several pages), once that has ended.
     if (mergeEmployees(orgid, variant) > 0)
-        emit directoryChanged();
+        SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
 }
 
 void EmpTableModel::forgetDate(int orgid, QVariant lastDate)
@@ -188,7 +189,7 @@ void EmpTableModel::forgetDate(int orgid, QVariant lastDate)
         QStringLiteral("update emp set lastdate = 0 where loginekid = ? and orgid = ? and lastdate = ?"),
         { ownEkid(), QString::number(orgid), lastDate.toDouble() }, databaseFile(), logModule());
     if (transaction.commit() && ran)
-        emit directoryChanged();
+        SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
 }
 
 // One transaction; every statement is kept prepared on the merging thread (the row's replace looked
