@@ -47,7 +47,25 @@ struct SyncTimes
 {
     double fromLogin = -1; // loginOrg called
     double fromAnswer = -1; // log-in answer handled
+    double mergeCpu = 0; // ms of CPU of the merge thread meanwhile
+    double mainCpu = 0; // and of the main thread
 };
+
+// CPU time so far of this process's thread of that name (the main thread for an empty one), in ms;
+// 0 when there is none. Figures of CPU time hold better than times on a loaded machine.
+double threadCpuMs(const QString &name = QString())
+{
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (name.isEmpty() ? task != self : !comm.open(QIODevice::ReadOnly) || QString::fromUtf8(comm.readAll()).trimmed() != name)
+            continue;
+        QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
+        if (stat.open(QIODevice::ReadOnly))
+            return stat.readAll().split(' ').value(0).toLongLong() / 1e6;
+    }
+    return 0;
+}
 
 int storedEmployees()
 {
@@ -94,6 +112,8 @@ SyncTimes timeFirstSync(int employees)
     QObject::connect(&now, &QTimer::timeout, &loop, check);
     now.start(250);
     QTimer::singleShot(kWaitMs, &loop, [&] { loop.exit(1); });
+    const double mergeBefore = threadCpuMs(QStringLiteral("directory merge"));
+    const double mainBefore = threadCpuMs();
     timer.start();
     controller->loginOrg(QVariantMap { { QStringLiteral("userno"), QStringLiteral("zhangwei") },
         { QStringLiteral("orgid"), QStringLiteral("1001") }, { QStringLiteral("password"), kPassword },
@@ -106,12 +126,15 @@ SyncTimes timeFirstSync(int employees)
     if (stored && answeredNs >= 0) {
         times.fromLogin = doneNs / 1e6;
         times.fromAnswer = (doneNs - answeredNs) / 1e6;
+        times.mergeCpu = threadCpuMs(QStringLiteral("directory merge")) - mergeBefore;
+        times.mainCpu = threadCpuMs() - mainBefore;
     }
     return times;
 }
 
-// The stored rows, inserted again into a plain emp table of another file: ms.
-double timeRawInserts(const QString &file)
+// The stored rows, inserted again into a plain emp table of another file: ms, and cpuMs the
+// thread's CPU time meanwhile.
+double timeRawInserts(const QString &file, double *cpuMs)
 {
     QSqlQuery source(CDatabase::getInstance()->connection());
     source.exec(QStringLiteral("select loginekid, orgid, deptno, userid, usertype, ekid, name, phone, tel, post, extra, "
@@ -138,6 +161,7 @@ double timeRawInserts(const QString &file)
         query.exec(QStringLiteral("create unique index emp_index on emp(loginekid, orgid, userid)"));
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuBefore = BenchSupport::threadCpuNs();
         db.transaction();
         query.prepare(QStringLiteral("replace into emp(loginekid, orgid, deptno, userid, usertype, ekid, name, phone, "
                                      "tel, post, extra, address, email, company, lastdate, signed) values(?, ?, ?, ?, "
@@ -149,6 +173,7 @@ double timeRawInserts(const QString &file)
         }
         db.commit();
         ms = timer.nsecsElapsed() / 1e6;
+        *cpuMs = (BenchSupport::threadCpuNs() - cpuBefore) / 1e6;
         query.finish();
         db.close();
     }
@@ -182,7 +207,8 @@ bool measure(const QString &mode, int employees, const QString &folder, bool fir
         QStringLiteral("port"), QStringLiteral("orghttp"), standIn.port(QStringLiteral("http")));
     QList<double> fromLogin, fromAnswer, inserts;
     out << "| " << mode << " round | loginOrg to all stored, ms | log-in answer to all stored, ms | plain inserts, ms "
-        << "| from loginOrg / inserts | from the answer / inserts |\n|---|---|---|---|---|---|\n";
+        << "| from loginOrg / inserts | from the answer / inserts | CPU ms: merge thread, main thread, plain inserts "
+        << "| merge / inserts, CPU |\n|---|---|---|---|---|---|---|---|\n";
     for (int round = 0; round < kRounds; ++round) {
         // What the program does after a load (where it reads and indexes the contacts for the
         // search box on a thread of its own) ends before the next round, as before a person's next
@@ -197,16 +223,21 @@ bool measure(const QString &mode, int employees, const QString &folder, bool fir
         }
         fromLogin << sync.fromLogin;
         fromAnswer << sync.fromAnswer;
-        inserts << timeRawInserts(folder + QStringLiteral("/raw.db"));
+        double insertsCpu = 0;
+        inserts << timeRawInserts(folder + QStringLiteral("/raw.db"), &insertsCpu);
         // Every round, the first of a fresh process (as at a person's first log-in) among them.
-        out << QStringLiteral("| %1%2 | %3 | %4 | %5 | %6 | %7 |\n")
+        out << QStringLiteral("| %1%2 | %3 | %4 | %5 | %6 | %7 | %8, %9, %10 | %11 |\n")
                    .arg(round + 1)
                    .arg(round == 0 && firstInProcess ? QStringLiteral(" (fresh process)") : QString())
                    .arg(sync.fromLogin, 0, 'f', 1)
                    .arg(sync.fromAnswer, 0, 'f', 1)
                    .arg(inserts.last(), 0, 'f', 1)
                    .arg(sync.fromLogin / inserts.last(), 0, 'f', 2)
-                   .arg(sync.fromAnswer / inserts.last(), 0, 'f', 2);
+                   .arg(sync.fromAnswer / inserts.last(), 0, 'f', 2)
+                   .arg(sync.mergeCpu, 0, 'f', 0)
+                   .arg(sync.mainCpu, 0, 'f', 0)
+                   .arg(insertsCpu, 0, 'f', 0)
+                   .arg(sync.mergeCpu / qMax(1.0, insertsCpu), 0, 'f', 2);
         out.flush();
     }
     auto best = [](const QList<double> &times) { return *std::min_element(times.begin(), times.end()); };
