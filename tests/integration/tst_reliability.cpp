@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "harness.h"
 #include "orgsteps.h"
 
@@ -149,7 +150,7 @@ bool waitLoggedIn(PeerProcess &peer)
 
 } // namespace
 
-class TestReliability : public QObject
+class TestReliability : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "atuseritemwidget.h"
+#include "testscene.h"
 #include "atuserlistwidget.h"
 #include "chatcomingpraywidget.h"
 #include "chattoolbar.h"
@@ -254,7 +255,7 @@ void readNextMenu(QString *entry)
 // The chat panes in the logged-in widget main window (张伟, A), against the stand-in, with 王芳 (B)
 // and 李娜 (C) as test peers: the one-to-one pane from the organisation tree, its tool bar, title
 // bar and side tabs, the circle pane with its card and mentions, and the off-line refusals.
-class TestChatPanes : public QObject
+class TestChatPanes : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -370,6 +371,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }
@@ -420,7 +422,7 @@ private slots:
         QCOMPARE(bReceives(0).value("msg").toString(),
             QString("第一行\n第二行"));
         // The receipt holds for one send.
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("receiptBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("receiptBtn")));
         QVERIFY(pane->toolBar()->getReceiptStat());
         QCOMPARE(sendTyped(pane, "请回执").value("sign").toInt(), 1);
         QVERIFY(!pane->toolBar()->getReceiptStat());
@@ -579,7 +581,7 @@ private slots:
         QAction *chosen = bar->enterMenu()->actions().value(entry);
         QVERIFY(chosen);
         chooseInNextMenu(bar->enterMenu(), chosen);
-        QTest::mouseClick(bar->findChild<QPushButton *>("enterMenuBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(bar->findChild<QPushButton *>("enterMenuBtn")));
         QVERIFY(chosen->isChecked());
         TextInputedWidget *input = bar->inputBox();
         input->setFocus();
@@ -623,7 +625,7 @@ private slots:
     {
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("faceBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("faceBtn")));
         FaceWidget *faces = pane->toolBar()->faceWidget();
         QVERIFY(faces);
         QTRY_VERIFY(faces->isVisible());
@@ -650,7 +652,7 @@ private slots:
         QVERIFY(pane);
         TextInputedWidget *input = pane->toolBar()->inputBox();
         input->clear();
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("faceBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("faceBtn")));
         QPointer<FaceWidget> faces = pane->toolBar()->faceWidget();
         QVERIFY(faces);
         QTRY_VERIFY(faces->isVisible() && faces->hasFocus());
@@ -674,7 +676,7 @@ private slots:
         window->resize(window->minimumWidth(), window->height());
         QTRY_COMPARE(window->width(), window->minimumWidth());
         const int before = window->width();
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn")));
         TabWidget *tabs = pane->tabWidget();
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
         QTRY_VERIFY(window->width() > before);
@@ -719,7 +721,7 @@ private slots:
             insert.addBindValue(value);
         QVERIFY(insert.exec());
 
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn")));
         TabWidget *tabs = pane->tabWidget();
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
         auto *page = qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
@@ -839,7 +841,7 @@ private slots:
         QFETCH(QPoint, to);
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("screenShotBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("screenShotBtn")));
         auto *shot = pane->toolBar()->findChild<ScreenShotWidget *>();
         QVERIFY(shot);
         QTRY_VERIFY(shot->isVisible());
@@ -879,7 +881,7 @@ private slots:
         QVERIFY2(shot && !shot->isVisible(), "made and closed by captureArrivesAsPicture");
         QString entry;
         QTimer::singleShot(0, [&entry] { readNextMenu(&entry); });
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("screenShotMenuBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("screenShotMenuBtn")));
         const QRegularExpressionMatch named = QRegularExpression("^屏幕截图\\(热键(.+)\\)$").match(entry);
         QVERIFY2(named.hasMatch(), qPrintable(entry));
         mainWindow()->activateWindow();
@@ -1459,14 +1461,14 @@ private slots:
         // Editing keeps the card as wide as before: its member rows are not cut.
         QApplication::processEvents();
         const int cardWidth = card->width();
-        QTest::mouseClick(card->findChild<QPushButton *>("editNoticeBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(card->findChild<QPushButton *>("editNoticeBtn")));
         QVERIFY(card->noticeEditor()->isVisible());
         const QString notice = "周五 <b>开会</b> https://example.invalid";
         card->noticeEditor()->setPlainText(notice);
         QApplication::processEvents();
         screenshot(mainWindow(), "notice-editing");
         QCOMPARE(card->width(), cardWidth);
-        QTest::mouseClick(card->findChild<QPushButton *>("saveNoticeBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(card->findChild<QPushButton *>("saveNoticeBtn")));
         QVERIFY(!card->noticeEditor()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(card->noticeLabel()->text(), notice, kWaitMs);
         QVERIFY(!card->dateLabel()->text().isEmpty());

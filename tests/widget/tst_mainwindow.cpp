@@ -1,4 +1,5 @@
 #include "appmanagewidget.h"
+#include "testscene.h"
 #include "appmanageitemwidget.h"
 #include "callcontroller.h"
 #include "cardwidget.h"
@@ -118,7 +119,7 @@ QJsonObject textTo(quint32 ekid, const QString &text)
 
 // The widget main window on a real X server, logged in through the log-in window against the
 // stand-in, while 王芳 writes from a test peer.
-class TestMainWindow : public QObject
+class TestMainWindow : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -134,11 +135,11 @@ private:
     }
 
     // Clicks that item as a person does: the menu closes before the item's action runs.
-    static void clickItem(QMenu *menu, QAction *action)
+    // Clicks the entry once the menu has the keyboard, as a person does; false when the menu
+    // closed first.
+    static bool clickItem(QMenu *menu, QAction *action)
     {
-        const QPoint at = menu->actionGeometry(action).center();
-        QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+        return EntryPointSteps::clickMenuEntry(menu, action->text());
     }
 
     static QModelIndex conversationOf(const QString &ekid) { return conversations()->indexById(ekid, 0); }
@@ -230,6 +231,7 @@ private:
 private slots:
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }
@@ -469,7 +471,7 @@ private slots:
         QTRY_COMPARE(MessageListController::getInstance()->unReadModel()->rowCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!tray->blinkTimer()->isActive(), kWaitMs);
 
-        QTest::mouseClick(mainWindow()->sysTools()->findChild<QToolButton *>("sysMinButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->sysTools()->findChild<QToolButton *>("sysMinButton")));
         QTRY_VERIFY(mainWindow()->isMinimized());
         const QString text = "窗口最小化时发来的";
         EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, text) });
@@ -590,7 +592,7 @@ private slots:
                     EkTest::screenshotPath("mainwindow-circle-delete-menu.png")));
             }
             answerNextQuestion(answer);
-            clickItem(menu, del);
+            QVERIFY(clickItem(menu, del));
             if (answer == QMessageBox::Cancel) {
                 QVERIFY(row().isValid());
                 QVERIFY(!pane.isNull());
@@ -626,7 +628,7 @@ private slots:
     // The own picture shows the user's own card, which offers no chat with himself.
     void ownCardOffersNoChat()
     {
-        QTest::mouseClick(mainWindow()->findChild<QLabel *>("userPictureLabel"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->findChild<QLabel *>("userPictureLabel")));
         QCOMPARE(mainWindow()->rightStack()->currentWidget(), mainWindow()->cardPage());
         QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), QString("张伟"));
         QVERIFY(mainWindow()->cardPage()->sendButton()->isHidden());
@@ -929,7 +931,7 @@ private slots:
         // The list is read again while the menu shows: the leave still goes to the row clicked.
         CircleControllerWidget::getInstance()->enmodel()->refresh();
         answerNextQuestion(QMessageBox::Ok);
-        clickItem(theirs, theirs->actions().last());
+        QVERIFY(clickItem(theirs, theirs->actions().last()));
         QVERIFY(theirs.isNull() || !theirs->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), rows - 1, kWaitMs);
         QVERIFY(!rowOf("王芳的读书会，名字很长很长很长很长很长").isValid());
@@ -943,7 +945,7 @@ private slots:
             QPointer<QMenu> menu = menuFor(rowOf("张伟的项目组"));
             QCOMPARE(menu->actions().last()->text(), QString("解散群组"));
             answerNextQuestion(answer);
-            clickItem(menu, menu->actions().last());
+            QVERIFY(clickItem(menu, menu->actions().last()));
             QVERIFY(menu.isNull() || !menu->isVisible());
             QVERIFY(rowOf("张伟的项目组").isValid());
             if (answer == QMessageBox::Ok)
@@ -1230,7 +1232,7 @@ private slots:
             return sessions;
         };
         QTRY_COMPARE_WITH_TIMEOUT(sessionsOfLina(), 1, kWaitMs);
-        QTest::mouseClick(login->findChild<QWidget *>("promptCloseButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(login->findChild<QWidget *>("promptCloseButton")));
         QVERIFY(!notice->isVisible());
     }
 };

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "chatcontroller.h"
 #include "core.h"
 #include "desktopcatcher.h"
@@ -144,7 +145,7 @@ std::function<bool(const QJsonArray &)> status(const QString &uuid, int code)
 
 // The QML chat on a real X server against the stand-in: 张伟 (A) in this process, 王芳 (B) a test
 // peer, and 张伟 on another device a second peer.
-class TestChatView : public QObject
+class TestChatView : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -415,6 +416,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "circlecontroller.h"
 #include "circlelistmodel.h"
 #include "circlemention.h"
@@ -102,7 +103,7 @@ QJsonObject message(const QString &circleId, const QString &text, int type = 0, 
 // test peers, all against the stand-in. A creates a circle with B and C, renames it, talks in it,
 // receives B's text, location, card and picture, publishes its notice and follows B's presence;
 // lists that drop a circle sweep it, failing list answers change nothing.
-class TestCircleChatView : public QObject
+class TestCircleChatView : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -379,6 +380,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (!QTest::currentTestFailed())
             return;
         m_server.dumpLog();

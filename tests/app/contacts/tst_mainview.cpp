@@ -1,4 +1,5 @@
 #include "cardcontroller.h"
+#include "testscene.h"
 #include "cdatabase.h"
 #include "contactlistcontroller.h"
 #include "contact.h"
@@ -60,7 +61,7 @@ QJsonObject contact(quint32 ekid)
 // The QML main view on a real X server against the stand-in service (450 employees) with a
 // colleague's client beside it: presence moving rows in the organisation tab, the own state
 // following heartbeats, the search box and its drop-down, and the own card.
-class TestMainView : public QObject
+class TestMainView : public EkTest::CleanStart
 {
     Q_OBJECT
 

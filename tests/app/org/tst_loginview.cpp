@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
@@ -33,7 +34,7 @@ using ProgramSteps::qmlLoginWindow;
 // The QML log-in road on a real X server against the stand-in service: the log-in view and its
 // answers, the directory it loads, log-out, password change, the demo account and the
 // registration of an organisation.
-class TestLoginView : public QObject
+class TestLoginView : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -187,6 +188,8 @@ private slots:
 
     void logOutReturnsToTheLogInView()
     {
+        if (!LoginController::getInstance()->getLogined())
+            QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
         logOut();
         QCOMPARE(item(qmlLoginWindow(), "accountField")->property("text").toString(), kPhone + "@1001");
         // The password of the account filled in takes what is typed next.

@@ -1,4 +1,5 @@
 #include "ekqmlprogrammain.h"
+#include "testscene.h"
 #include "entrypointsteps.h"
 #include "harness.h"
 #include "orgarchcontroller.h"
@@ -243,7 +244,7 @@ const Door kDoors[] = {
 
 // The QML interface logged in through its log-in view against the stand-in: each row clicks the
 // entry a person clicks and expects the window it names to be shown.
-class TestQmlEntryPoints : public QObject
+class TestQmlEntryPoints : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -253,6 +254,7 @@ private:
 private slots:
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }
