@@ -4,6 +4,7 @@
 #include "caes.h"
 #include "ekchecksum.h"
 #include "ekpackager.h"
+#include "ekwidedecipher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,7 +95,7 @@ int main(int argc, char *argv[])
     for (EkChecksum::Path path : EkChecksum::availablePaths())
         paths << QString::fromLatin1(EkChecksum::pathName(path));
     out << "CRC: " << EkChecksum::pathName(EkChecksum::path()) << " (this processor has: " << paths.join(QStringLiteral(", "))
-        << ")\n";
+        << "); decipher: " << (EkWideDecipher::available() ? "VAES, two blocks an instruction" : "OpenSSL") << "\n";
     out << "payload   frame pack   openssl enc   pack/enc   frame unpack   openssl dec   unpack/dec"
            "   (MB/s of payload, best of " << rounds << ")\n";
     QStringList perRound;
