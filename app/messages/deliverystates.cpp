@@ -72,7 +72,11 @@ void DeliveryStates::apply(const Report &report, QVector<Applied> *applied)
         = row.value(R::MsgTypeRole).toInt() != ChatMsgType::File || records->changeMsgStatusByMsgId(uuid);
     const QMap<int, QVariant> values = ChatRecordRules::receiptChanges(report.args.status, report.args.time,
         stateFollows, row.value(R::MsgStateRole).toInt(), row.value(R::SignRole).toInt());
-    if (!values.isEmpty())
+    // A state the record has already (the report of a text just handed over, state 0) writes nothing.
+    bool changes = false;
+    for (auto it = values.cbegin(); it != values.cend() && !changes; ++it)
+        changes = it.key() == R::DatetimeRole || row.value(it.key()).isNull() || row.value(it.key()).toInt() != it.value().toInt();
+    if (changes)
         records->updateOneRow(values, report.match);
     applied->append({ report.match.value(R::EkidRole).toString(), uuid, values });
 }

@@ -108,6 +108,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("expectedState");
         QTest::addColumn<int>("expectedSign");
+        QTest::newRow("sending, handed over") << 0 << 0 << 0 << 0 << 0;
         QTest::newRow("sending, server receipt") << 0 << 0 << 2 << 2 << 0;
         QTest::newRow("sending, offline receipt") << 0 << 0 << 4 << 4 << 0;
         QTest::newRow("server receipt, peer receipt") << 2 << 0 << 1 << 1 << 0;
