@@ -2,6 +2,7 @@
 
 #include "deliverystates.h"
 #include "ekcardmsgexchangeargs.h"
+#include "receivedtexts.h"
 #include "ekfiletransitem.h"
 #include "ekmessageargs.h"
 #include "ekmessagestatusargs.h"
@@ -216,6 +217,8 @@ private:
     static bool _showing(const QString &key);
     void _onGetOwnCopy(const EKSDK_NAMESPACE::EkMessageArgs &args);
     void _storeByType(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &senderName);
+    // A received text stored (its row id), found stored before, or not stored.
+    void _onTextStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id);
     void _onRemoteCommand(const EKSDK_NAMESPACE::EkMessageArgs &args, const QString &senderName);
     void _drawAttention(const QString &windowKey);
     static void _startGlitter();
@@ -273,6 +276,7 @@ private:
     RunningTasks m_runningImports;
     MsgRecordTableModel *m_pRecords;
     DeliveryStates *m_deliveryStates;
+    ReceivedTexts *m_receivedTexts;
     FileMsgTableModel *m_pFiles;
     Question m_question;
 

@@ -61,6 +61,18 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
     // Not acknowledged either: only the device it was meant for tells the sender it arrived.
     if (ChatRecordRules::isOwnEcho(args))
         return;
+    // A text is stored with the others of its pass (its duplicate test with them) and acknowledged
+    // once they are committed; anything else after them.
+    if (args.type == ChatMsgType::Text && !(peer == me && args.toEkid != me)) {
+        if (peer == me) {
+            args.msg = ChatRecordRules::markedWithDevice(
+                args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
+        }
+        const bool open = _showing(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
+        m_receivedTexts->add(args, ChatRecordRules::readOnArrival(args.type, open));
+        return;
+    }
+    m_receivedTexts->flush();
     if (m_pRecords && m_pRecords->containsMsgId(args.uuid, peer, 0)) {
         acknowledge();
         return;
@@ -103,6 +115,25 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
             updateModel(peer, 0);
     });
     // After the unread list has the message: the tray blinks only for what is listed there.
+    const QString key = WindowController::getInstance()->chatWindowKey(peer, args.msgid);
+    ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("attention/") + key, [this, key] { _drawAttention(key); });
+}
+
+void ChatController::_onTextStored(const EkMessageArgs &args, int id)
+{
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    // Stored before (a delivery again, perhaps at the same moment as its history): acknowledged again.
+    if (id == ChatRecordRules::Duplicate)
+        m_pMessage->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
+    if (id <= 0)
+        return;
+    _announceNewRecord(peer, args.uuid.toString());
+    m_pMessage->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
+    ReceiveBurst::getInstance()->conversationChanged(peer, 0);
+    ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("chat/") + peer, [this, peer] {
+        if (m_chatModelHash.contains(peer))
+            updateModel(peer, 0);
+    });
     const QString key = WindowController::getInstance()->chatWindowKey(peer, args.msgid);
     ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("attention/") + key, [this, key] { _drawAttention(key); });
 }

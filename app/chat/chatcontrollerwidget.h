@@ -2,6 +2,7 @@
 
 #include "deliverystates.h"
 #include "ek_file_thransfer_item.h"
+#include "receivedtexts.h"
 #include "ekcardmsgexchangeargs.h"
 #include "ekmessageargs.h"
 #include "ekmessagestatusargs.h"
@@ -184,6 +185,9 @@ private:
     int _dispatch(EKSDK_NAMESPACE::EkMessageArgs &args, bool *duplicate);
     void _onGetOwnCopy(const EKSDK_NAMESPACE::EkMessageArgs &args);
     void _afterStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &peerName);
+    // A received message stored (id > 0), found stored before, or not stored: acknowledged and shown.
+    void _afterReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, bool duplicate, const QString &peerName);
+    void _onTextStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id);
     void _drawAttention(const QString &paneKey);
     static void _startGlitter();
     // Announces a new record of the peer's chat view, on the GUI thread.
@@ -249,6 +253,7 @@ private:
     FileMsgTableModel *fileMsgTable;
     MsgRecordTableModel *msgRecordTable;
     DeliveryStates *m_deliveryStates;
+    ReceivedTexts *m_receivedTexts;
     EKSDK_NAMESPACE::EKFileTransferManager *fileTransferManager = nullptr;
     QList<FileListModel *> fileLists;
     QList<FileListModel *> pictureLists;

@@ -230,9 +230,15 @@ int MsgRecordTableModel::loadedSentRow(const QString &msgid)
 
 bool MsgRecordTableModel::containsMsgId(QUuid msgid, QString ekid, int send)
 {
+    return containsMsgId(msgid, ekid, send, ownEkid(), orgId());
+}
+
+bool MsgRecordTableModel::containsMsgId(
+    const QUuid &msgid, const QString &ekid, int send, const QString &own, const QString &org)
+{
     QString sql = QStringLiteral("select id from msgrecord where loginekid = ? and msgid = ? and ekid = ? and "
                                  "orgid = ? and category = 0");
-    QVariantList values { ownEkid(), msgid.toString(), ekid, orgId() };
+    QVariantList values { own, msgid.toString(), ekid, org };
     if (send == 0 || send == 1) {
         sql += QStringLiteral(" and send = ?");
         values << send;

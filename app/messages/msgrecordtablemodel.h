@@ -56,6 +56,8 @@ public:
 
     // Duplicate test (send 1 sent, 0 received, anything else both) and message ids.
     bool containsMsgId(QUuid msgid, QString ekid, int send);
+    // The same for that account and organisation.
+    bool containsMsgId(const QUuid &msgid, const QString &ekid, int send, const QString &own, const QString &org);
     Q_INVOKABLE int getMsgId();
     bool findMessageSendRoleByMsgId(QString msgid, int category, int send);
 

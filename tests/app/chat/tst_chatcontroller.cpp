@@ -347,12 +347,37 @@ private slots:
         QCOMPARE(shakes.at(1).at(1).toString(), QString("赵敏敏"));
     }
 
+    // The texts of a pass are stored together when it ends, for the account of the moment they
+    // came and once each; a message of another kind in the pass goes after the texts before it.
+    void textsOfAPassLandTogether()
+    {
+        QList<EkMessageArgs> texts;
+        for (int i = 0; i < 30; ++i)
+            texts << received(0, QStringLiteral("同一批 %1").arg(i), {}, 10009);
+        for (const EkMessageArgs &text : qAsConst(texts))
+            chat()->slot_onGetMessage(text);
+        chat()->slot_onGetMessage(texts.first());
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10077));
+        const auto back = qScopeGuard([] { DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10001)); });
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10009' and content like '同一批%'"), 0);
+        const EkMessageArgs place = received(5, "后到的位置", { "39.9", "116.4" }, 10009);
+        chat()->slot_onGetMessage(place);
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10009' and content like '同一批%' and "
+                       "loginekid = '10001' and orgid = '1001'"),
+            30);
+        QVERIFY(count("select id from msgrecord where msgid = ?", { place.uuid.toString() })
+            > count("select max(id) from msgrecord where content like '同一批%'"));
+        QCoreApplication::processEvents();
+        QCOMPARE(count("select count(*) from msgrecord where content like '同一批%'"), 30);
+    }
+
     // Opening a message that asks for a receipt marks it read (and answers its sender).
     void readingAReceiptMessage()
     {
         EkMessageArgs asking = received(0, "请回执");
         asking.sign = 1;
         chat()->slot_onGetMessage(asking);
+        QCoreApplication::processEvents();
         const int id = count("select id from msgrecord where msgid = ?", { asking.uuid.toString() });
         QVERIFY(id > 0);
         QCOMPARE(count("select sign from msgrecord where id = ?", { id }), 1);
