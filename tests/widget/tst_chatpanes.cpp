@@ -4,6 +4,7 @@
 #include "chatcomingpraywidget.h"
 #include "chattoolbar.h"
 #include "chatwarnwidget.h"
+#include "datetimeitemwidget.h"
 #include "chatcontrollerwidget.h"
 #include "chatwidget.h"
 #include "circlechatwidget.h"
@@ -338,6 +339,23 @@ private:
     {
         const auto got = m_b->waitForSignal("EkMessage.onGetMessage", messageFrom(kA, type));
         return got ? got->at(0).toObject() : QJsonObject();
+    }
+
+    // Right-clicks near the left end of a label as the window system does (the press, then the
+    // context-menu request); the menus shown after it.
+    static QList<QMenu *> rightClickMenus(QLabel *text)
+    {
+        const QPoint at(4, text->height() / 2);
+        QTest::mousePress(text, Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
+        QApplication::sendEvent(text, &request);
+        QTest::mouseRelease(text, Qt::RightButton, Qt::NoModifier, at);
+        QList<QMenu *> shown;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
+                shown << menu;
+        }
+        return shown;
     }
 
     static int chatPanes()
@@ -779,21 +797,44 @@ private slots:
         pane->recordsList()->scrollToBottom();
         QLabel *text = bubble->textLabel();
         QTRY_VERIFY(text->isVisible());
-        const QPoint at(4, text->height() / 2);
-        QTest::mousePress(text, Qt::RightButton, Qt::NoModifier, at);
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
-        QApplication::sendEvent(text, &rightClick);
-        QTest::mouseRelease(text, Qt::RightButton, Qt::NoModifier, at);
-        QList<QMenu *> shown;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
-                shown << menu;
-        }
+        const QList<QMenu *> shown = rightClickMenus(text);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first(), bubble->menu());
         screenshot(mainWindow(), "text-bubble-menu");
         for (QMenu *menu : shown)
             menu->close();
+    }
+
+    // A right click on a time row shows the row's own menu, not the list's: "复制" only with a
+    // selection, "全选"; select all, then copy, puts the row's text on the clipboard.
+    void timeRowHasItsOwnMenu()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        int timeRow = -1;
+        for (int row = list->count() - 1; row >= 0 && timeRow < 0; --row)
+            timeRow = list->itemKind(row) == RecordsList::TimeItem ? row : -1;
+        QVERIFY(timeRow >= 0);
+        list->scrollToItem(list->item(timeRow));
+        auto *time = qobject_cast<DateTimeItemWidget *>(list->itemWidget(list->item(timeRow)));
+        QVERIFY(time);
+        QLabel *text = time->label();
+        QTRY_VERIFY(text->isVisible());
+        QVERIFY(!text->text().isEmpty());
+        QList<QMenu *> shown = rightClickMenus(text);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first(), time->menu());
+        QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "[复制]", "全选" }));
+        screenshot(shown.first(), "time-row-menu");
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("全选"));
+        QCOMPARE(text->selectedText(), text->text());
+        shown = rightClickMenus(text);
+        QCOMPARE(shown, QList<QMenu *> { time->menu() });
+        QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "复制", "全选" }));
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), text->text());
     }
 
     void filesListTransfersAndClosingAsks()
@@ -1746,6 +1787,8 @@ private slots:
         emit Core::getInstance()->openChatView(kB, "王芳", false, false, QString());
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
+        // The loss shows at the tick that finds three beats unanswered: a tenth of the 21 s.
+        const auto fastHeartbeats = ProgramSteps::timingsScaledTo(0.1);
         QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
         QTRY_VERIFY_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat() != 0, kWaitMs);
         const int before = m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to="));
@@ -1757,6 +1800,17 @@ private slots:
         QCOMPARE(prompt->findChild<QLabel *>()->text(), QString("您已离线，请上线后重试！"));
         QCOMPARE(input->toPlainText(), QString("离线时写的"));
         screenshot(mainWindow(), "offline");
+        // The strip's close button, a picture, takes it away (the strip shown anew just before, so
+        // that its own time is far from over).
+        EkImageButton *close = prompt->findChild<EkImageButton *>("chatWarnClose");
+        QVERIFY(close);
+        QVERIFY(!close->pixmap(Qt::ReturnByValue).isNull());
+        QSignalSpy closed(prompt, &ChatWarnWidget::sig_close);
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(prompt->isVisible() && close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton, Qt::NoModifier, QPoint(7, 7));
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!prompt->isVisible());
         QCOMPARE(m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to=")), before);
         m_harness.server().control("unmute-heartbeat");
         input->clear();

@@ -761,7 +761,7 @@ private slots:
         QVERIFY(EkTest::activateWindow(board, kWaitMs));
         EkTest::click(board, "workBoardNewNote");
         QPointer<QQuickWindow> note;
-        QTRY_VERIFY_WITH_TIMEOUT((note = quickWindow("workPanelCreateFrame")) != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((note = quickWindow("newNoteView")) != nullptr, kWaitMs);
         QVERIFY(EkTest::typeText(note, "noteTitleField", "周会纪要", kWaitMs));
         EkTest::click(board, "btnClose");
         QTRY_VERIFY_WITH_TIMEOUT(!board, kWaitMs);

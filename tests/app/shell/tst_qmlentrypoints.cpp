@@ -103,6 +103,16 @@ void callFromSearch()
     EkTest::click(mainView(), "searchRowCall");
 }
 
+// The dial pad's "拨打" with 王芳's mobile number typed.
+void callFromTheDialPad()
+{
+    clickInMainView({ "dialTab" });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(EkTest::retypeText(mainView(), "dialInput", QStringLiteral("13800010002")));
+    clickInMainView({ "dialCallButton" });
+}
+
 // A customer added as a person adds one, for the rows of a customer's menu.
 void addCustomer()
 {
@@ -237,6 +247,7 @@ const Door kDoors[] = {
     { "群发: 表情", "facePicker", [] { clickInGroupSending("faceButton"); } },
     { "群发: 截图", "screenShotView", [] { clickInGroupSending("screenshotButton"); } },
     { "search: 通话", "callView", callFromSearch },
+    { "拨号: 拨打", "callView", callFromTheDialPad },
     { "circle chat: 消息记录", "circleHistoryView", [] { clickInCircleChat("historyButton"); } },
 };
 
