@@ -219,6 +219,8 @@ private:
     void _storeByType(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &senderName);
     // A received text stored (its row id), found stored before, or not stored.
     void _onTextStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id);
+    // A received message stored (its row id), found stored before, or not: acknowledged and shown.
+    void _afterReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &senderName);
     void _onRemoteCommand(const EKSDK_NAMESPACE::EkMessageArgs &args, const QString &senderName);
     void _drawAttention(const QString &windowKey);
     static void _startGlitter();

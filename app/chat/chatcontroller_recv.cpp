@@ -100,26 +100,17 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
         args.msg = ChatRecordRules::markedWithDevice(
             args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
     }
-    const int id = addRecvedMsgRecord(args);
-    // Stored before (a delivery again, perhaps at the same moment as its history): acknowledged again.
-    if (id == ChatRecordRules::Duplicate)
-        acknowledge();
-    if (id <= 0)
-        return;
-    acknowledge();
-    _storeByType(args, id, name);
-    // A burst reloads the list's row and the chat once; a chat not loaded yet loads when it opens.
-    ReceiveBurst::getInstance()->conversationChanged(peer, 0);
-    ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("chat/") + peer, [this, peer] {
-        if (m_chatModelHash.contains(peer))
-            updateModel(peer, 0);
-    });
-    // After the unread list has the message: the tray blinks only for what is listed there.
-    const QString key = WindowController::getInstance()->chatWindowKey(peer, args.msgid);
-    ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("attention/") + key, [this, key] { _drawAttention(key); });
+    _afterReceived(args, addRecvedMsgRecord(args), name);
 }
 
 void ChatController::_onTextStored(const EkMessageArgs &args, int id)
+{
+    if (id > 0)
+        _announceNewRecord(ChatRecordRules::ekidText(args.contact.ekid), args.uuid.toString());
+    _afterReceived(args, id, QString());
+}
+
+void ChatController::_afterReceived(const EkMessageArgs &args, int id, const QString &senderName)
 {
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     // Stored before (a delivery again, perhaps at the same moment as its history): acknowledged again.
@@ -127,13 +118,15 @@ void ChatController::_onTextStored(const EkMessageArgs &args, int id)
         m_pMessage->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
     if (id <= 0)
         return;
-    _announceNewRecord(peer, args.uuid.toString());
     m_pMessage->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
+    _storeByType(args, id, senderName);
+    // A burst reloads the list's row and the chat once; a chat not loaded yet loads when it opens.
     ReceiveBurst::getInstance()->conversationChanged(peer, 0);
     ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("chat/") + peer, [this, peer] {
         if (m_chatModelHash.contains(peer))
             updateModel(peer, 0);
     });
+    // After the unread list has the message: the tray blinks only for what is listed there.
     const QString key = WindowController::getInstance()->chatWindowKey(peer, args.msgid);
     ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("attention/") + key, [this, key] { _drawAttention(key); });
 }
