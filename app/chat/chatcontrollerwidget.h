@@ -1,6 +1,8 @@
 #pragma once
 
+#include "deliverystates.h"
 #include "ek_file_thransfer_item.h"
+#include "receivedtexts.h"
 #include "ekcardmsgexchangeargs.h"
 #include "ekmessageargs.h"
 #include "ekmessagestatusargs.h"
@@ -183,12 +185,15 @@ private:
     int _dispatch(EKSDK_NAMESPACE::EkMessageArgs &args, bool *duplicate);
     void _onGetOwnCopy(const EKSDK_NAMESPACE::EkMessageArgs &args);
     void _afterStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &peerName);
+    // A received message stored (id > 0), found stored before, or not stored: acknowledged and shown.
+    void _afterReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, bool duplicate, const QString &peerName);
+    void _onTextStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id);
     void _drawAttention(const QString &paneKey);
     static void _startGlitter();
     // Announces a new record of the peer's chat view, on the GUI thread.
     void _announceNewRecord(const QString &peer, const QString &msgid);
-    // The rows a delivery state changes: the user's sent records of that peer with that uuid.
-    static QMap<int, QVariant> _sentRecordMatch(const QString &peer, const QString &msgid);
+    // What a stored delivery report changes in the views.
+    void _showDeliveryState(const DeliveryStates::Applied &applied);
 
     // History: the panes showing now, for the import threads.
     void _rememberShowingPanes();
@@ -247,6 +252,8 @@ private:
     RunningTasks m_runningImports;
     FileMsgTableModel *fileMsgTable;
     MsgRecordTableModel *msgRecordTable;
+    DeliveryStates *m_deliveryStates;
+    ReceivedTexts *m_receivedTexts;
     EKSDK_NAMESPACE::EKFileTransferManager *fileTransferManager = nullptr;
     QList<FileListModel *> fileLists;
     QList<FileListModel *> pictureLists;

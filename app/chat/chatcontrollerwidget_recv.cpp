@@ -78,6 +78,7 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
     if (ChatRecordRules::isOwnEcho(args))
         return;
     if (peer == own && args.toEkid != own) {
+        m_receivedTexts->flush();
         _onGetOwnCopy(args);
         return;
     }
@@ -85,12 +86,32 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
         args.msg = ChatRecordRules::markedWithDevice(
             args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
     }
+    // A text is stored with the others of its pass and acknowledged once they are committed;
+    // anything else after them.
+    if (args.type == ChatMsgType::Text) {
+        m_receivedTexts->add(args, _readOnArrival(args));
+        return;
+    }
+    m_receivedTexts->flush();
     bool duplicate = false;
     const int id = _dispatch(args, &duplicate);
+    _afterReceived(args, id, duplicate, name);
+}
+
+void ChatControllerWidget::_onTextStored(const EkMessageArgs &args, int id)
+{
+    if (id > 0)
+        _announceNewRecord(ChatRecordRules::ekidText(args.contact.ekid), args.uuid.toString());
+    _afterReceived(args, id > 0 ? id : -1, id == ChatRecordRules::Duplicate, QString());
+}
+
+void ChatControllerWidget::_afterReceived(const EkMessageArgs &args, int id, bool duplicate, const QString &peerName)
+{
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     if (id > 0 || duplicate)
         messageFacade->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
     if (id > 0)
-        _afterStored(args, id, name);
+        _afterStored(args, id, peerName);
     ReceiveBurst::getInstance()->conversationChanged(peer, 0);
     // After the unread list has the message: the tray blinks only for what is listed there.
     const QString key = WindowController::getInstance()->chatWindowKey(peer, args.msgid);
