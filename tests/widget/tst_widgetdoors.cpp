@@ -1081,6 +1081,75 @@ private slots:
         screenshot(mainWindow(), "file-and-picture-sent");
     }
 
+    // 张伟 sends 王芳 a file online, relayed by the file server, which closes his link part-way:
+    // his transfer row goes and the file's bubble says the send failed and offers it again, as
+    // 王芳's side fails too.
+    void cutRelayedSendShowsFailed()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("发我那份报表"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        DevServerProcess &server = m_harness.server();
+        QVERIFY(!server.control("file-direct off").value("fileDirect").toBool());
+        const auto restore = qScopeGuard([&server] {
+            server.control("file-cut off");
+            server.control("file-direct on");
+        });
+        const QString name = QStringLiteral("季度报表.bin");
+        {
+            QFile file(m_files.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(3 * 1000 * 1000, 'q'));
+        }
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage",
+            [&name](const QJsonArray &a) {
+                const QJsonObject got = a.first().toObject();
+                return got.value("type").toInt() == 3 && got.value("extraList").toArray().at(0).toString() == name;
+            },
+            kWaitMs));
+        QVERIFY2(!offer.isEmpty(), "王芳 got no offer");
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
+        const QString uuid = sending->index(0, 0).data(FileListModel::UuidRole).toString();
+
+        QVERIFY(!server.control("file-cut bytes 320000").contains("error"));
+        const QString target = m_wang->home() + QLatin1Char('/') + name;
+        const PeerReply download = m_wang->invoke(
+            "EKFileTransferManager.downloadFile", { target, uuid, true, offer.value("msg").toString(), 0 });
+        const uint receiving = download.ok() ? uint(download.result.toDouble()) : 0;
+        QVERIFY2(receiving > 0, qPrintable(download.describe()));
+        const auto wangReport = [this, receiving](const std::function<bool(const QJsonObject &)> &accept) {
+            return m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+                [receiving, accept](const QJsonArray &a) {
+                    const QJsonObject item = a.at(0).toObject();
+                    return uint(item.value("nTransferId").toDouble()) == receiving && accept(item);
+                },
+                kWaitMs);
+        };
+        QVERIFY(wangReport([](const QJsonObject &item) { return item.value("eStatus").toInt() == 9; }));
+        EK_CALL(*m_wang, "EKFileTransferManager.startOnlineTransfer", { double(receiving), target });
+        QVERIFY(server.waitForLog(QRegularExpression("^file cut "), 1, kWaitMs));
+
+        // 张伟 sees it end: the row leaves the list, the bubble says so and offers "重新发送".
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
+        const auto repeatLink = [&]() -> HyperLinkLabel * {
+            RecordContentFile *bubble = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid);
+            auto *link = bubble ? bubble->findChild<HyperLinkLabel *>("repeatLink") : nullptr;
+            return link && link->isVisible() ? link : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(repeatLink(), kWaitMs);
+        QCOMPARE(repeatLink()->text(), QString("重新发送"));
+        RecordContentFile *failed = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid);
+        QCOMPARE(failed->getFileStateDescribe(), QString("网络异常,传送失败"));
+        QVERIFY(wangReport([](const QJsonObject &item) { return item.value("eStatus").toInt() == 6; }));
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "cut-relayed-send");
+    }
+
     // The history's date picker names the month and the weekdays in Chinese whatever the locale,
     // draws its title, and is as large as its content asks, inside the page.
     void historyCalendarIsChineseAndWhole()
