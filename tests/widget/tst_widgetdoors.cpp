@@ -56,6 +56,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -172,9 +173,9 @@ private:
         return OrgSteps::uploadThroughFileServer(*m_wang, path);
     }
 
-    QString uploadPicture(const QString &name, const QColor &colour)
+    QString uploadPicture(const QString &name, const QColor &colour, const QSize &size = QSize(900, 600))
     {
-        QImage picture(900, 600, QImage::Format_RGB32);
+        QImage picture(size, QImage::Format_RGB32);
         picture.fill(colour);
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -982,6 +983,74 @@ private slots:
         QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
         screenshot(viewer, "viewer-history");
         closeViewer();
+    }
+
+    // 张伟 has read his conversation with 王芳 when she writes again (a text, pictures and texts)
+    // while he shows 李娜's pane, or sends a picture while hers shows: her conversation shows her
+    // newest message wholly in view, opened from her row or as it stands, also once the pictures
+    // have come and grown their rows.
+    void conversationShowsItsNewestMessage_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<int>("texts");
+        QTest::newRow("a text while another pane shows") << true << 0 << 1;
+        QTest::newRow("pictures and texts while another pane shows") << true << 2 << 9;
+        QTest::newRow("a picture while her pane shows") << false << 1 << 0;
+    }
+
+    void conversationShowsItsNewestMessage()
+    {
+        QFETCH(bool, elsewhere);
+        QFETCH(int, pictures);
+        QFETCH(int, texts);
+        const auto stored = [](const QJsonObject &sent) {
+            return ProgramSteps::count(
+                       "select count(*) from msgrecord where msgid = ?", { QUuid(sent.value("uuid").toString()).toString() })
+                == 1;
+        };
+        const QJsonObject seen = message(0, QStringLiteral("在吗？"), {});
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { seen });
+        QTRY_VERIFY_WITH_TIMEOUT(stored(seen), kWaitMs);
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        const auto inView = [list](const QString &msgId) {
+            const int at = list->rowOfMsgId(msgId);
+            const QRect place = at < 0 ? QRect() : list->visualItemRect(list->item(at));
+            return place.isValid() && place.top() >= 0 && place.bottom() <= list->viewport()->height()
+                && list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inView(seen.value("uuid").toString()), kWaitMs);
+
+        if (elsewhere)
+            QVERIFY(openLiNaFromTheTree());
+        QStringList sentPictures;
+        QJsonObject newest;
+        for (int i = 0; i < pictures; ++i) {
+            // Tall: its row grows well past the place held while it comes.
+            const QString remote = uploadPicture(QStringLiteral("看板%1.png").arg(i),
+                i % 2 ? QColor(0x2c, 0x6a, 0x8a) : QColor(0x8a, 0x3b, 0x2c), QSize(300, 900));
+            QCOMPARE(remote.size(), 32);
+            newest = message(2, remote, attachment(QStringLiteral("看板.png"), "png"));
+            EK_CALL(*m_wang, "EkMessage.sendMessage", { newest });
+            sentPictures << newest.value("uuid").toString();
+        }
+        for (int i = 0; i < texts; ++i) {
+            newest = message(0, QStringLiteral("第%1条：看到了吗？").arg(i + 1), {});
+            EK_CALL(*m_wang, "EkMessage.sendMessage", { newest });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(stored(newest), kWaitMs);
+        if (elsewhere)
+            QCOMPARE(openWangFang(), pane);
+        for (const QString &picture : qAsConst(sentPictures)) {
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentPicture>(list, picture)
+                    && ProgramSteps::bubbleOf<RecordContentPicture>(list, picture)->pictureLabel()->isVisible()
+                    && wholeInItsRow(list, picture),
+                kWaitMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(inView(newest.value("uuid").toString()), kWaitMs);
+        screenshot(mainWindow(), QStringLiteral("newest-in-view-%1").arg(QTest::currentDataTag()));
     }
 
     // A picture and a file go from 张伟 to 王芳 through the pane's buttons in a session set up as

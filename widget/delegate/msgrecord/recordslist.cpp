@@ -63,6 +63,9 @@ RecordsList::RecordsList(const USERDATA &userData, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &RecordsList::changeSendingToFailed, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onChangeSendingToFailed);
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { m_atBottom = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, &RecordsList::_keepAtBottom);
     init();
     connect(this, &QWidget::customContextMenuRequested, this, &RecordsList::_onCustomContextMenuRequested);
     showBeatedMsg();
@@ -181,6 +184,15 @@ bool RecordsList::eventFilter(QObject *watched, QEvent *event)
             entry->setSizeHint(widget->size());
     }
     return QListWidget::eventFilter(watched, event);
+}
+
+// A list that showed its newest row goes on showing it when rows above grow (a picture that came,
+// a text laid out at its width) or join while it is hidden, and when the viewport shrinks. A change
+// run in a batch places the list itself.
+void RecordsList::_keepAtBottom(int, int maximum)
+{
+    if (m_atBottom && !m_batching && !m_holdingRows)
+        verticalScrollBar()->setValue(maximum);
 }
 
 // A strip shown over the top of the list pushes the rows down instead of covering the first.
