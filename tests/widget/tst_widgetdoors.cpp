@@ -19,6 +19,8 @@
 #include "ekutils.h"
 #include "harness.h"
 #include "hyperlinklabel.h"
+#include "textinputedwidget.h"
+#include "historyrecordslist.h"
 #include "imagenumbutton.h"
 #include "logincontroller.h"
 #include "mainwindowsteps.h"
@@ -290,6 +292,17 @@ private:
         auto *bubble = row ? row->findChild<RecordContentPicture *>() : nullptr;
         return bubble && bubble->mapTo(row, QPoint(0, bubble->height())).y() <= row->height()
             && list->visualItemRect(list->item(at)).height() >= row->height();
+    }
+
+    // The row of a record on a history page; -1 while it is not shown.
+    static int rowOfHistory(const HistoryRecordsList *list, const QString &msgId)
+    {
+        for (int row = 0; row < list->count(); ++row) {
+            auto *widget = qobject_cast<MemberHistoryRecordWidget *>(list->itemWidget(list->item(row)));
+            if (widget && widget->msgId() == msgId)
+                return row;
+        }
+        return -1;
     }
 
     static void closeViewer()
@@ -1217,6 +1230,56 @@ private slots:
         QVERIFY(wangReport([](const QJsonObject &item) { return item.value("eStatus").toInt() == 6; }));
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "cut-relayed-send");
+    }
+
+    // A file sent to 李娜 shows whole on the history page (消息记录): its bubble's foot with the state
+    // and the links lies inside its row, and the next row starts below it.
+    void historyShowsFileBubblesWhole()
+    {
+        ChatWidget *pane = openLiNaFromTheTree();
+        QVERIFY(pane);
+        const QString name = QStringLiteral("会议纪要.txt");
+        {
+            QFile file(m_files.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(20000, 'm') + name.toUtf8());
+        }
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        const QString sentOf = QStringLiteral("select m.msgid from msgrecord m join filemsg f on f.msgid = m.id and "
+                                              "f.category = 0 where f.localname = ? and f.filestate = 0 and m.msgstate = 1");
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row(sentOf, { name }).isEmpty(), kWaitMs);
+        const QString guid = QUuid(ProgramSteps::row(sentOf, { name }).value("msgid").toString()).toString();
+        // One more line below it, as the page's next row.
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        MainWindowSteps::typeText(input, QStringLiteral("纪要发你了"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from msgrecord where ekid = '10003' and content = ?",
+                                      { QStringLiteral("纪要发你了") }),
+            1, kWaitMs);
+
+        QTest::mouseClick(pane->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        MsgRecordWidget *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
+        HistoryRecordsList *rows = history->list();
+        int at = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((at = rowOfHistory(rows, guid)) >= 0, kWaitMs);
+        QVERIFY(at + 1 < rows->count());
+        auto *row = qobject_cast<MemberHistoryRecordWidget *>(rows->itemWidget(rows->item(at)));
+        auto *bubble = qobject_cast<RecordContentFile *>(row->bubble());
+        QVERIFY(bubble);
+        rows->scrollToItem(rows->item(at));
+        QTRY_VERIFY(row->isVisible() && bubble->isVisible());
+        QCOMPARE(bubble->getFileStateDescribe(), QString("离线发送文件成功"));
+        QVERIFY2(bubble->mapTo(row, QPoint(0, bubble->height())).y() <= row->height(),
+            qPrintable(QString("bubble foot at %1 in a row of %2").arg(bubble->mapTo(row, QPoint(0, bubble->height())).y()).arg(row->height())));
+        const QRect place = rows->visualItemRect(rows->item(at));
+        QVERIFY(place.height() >= row->height());
+        QVERIFY(rows->visualItemRect(rows->item(at + 1)).top() > place.top() + row->height() - 1);
+        screenshot(mainWindow(), "history-file-whole");
     }
 
     // The history's date picker names the month and the weekdays in Chinese whatever the locale,
