@@ -36,6 +36,8 @@
 #include "pushbutton.h"
 #include "recordcontentaudio.h"
 #include "recordcontentfile.h"
+#include "recordcontentcard.h"
+#include "memberchatrecordwidget.h"
 #include "recordcontentpicture.h"
 #include "recordslist.h"
 #include "sdkdatamanager.h"
@@ -1280,6 +1282,36 @@ private slots:
         QVERIFY(place.height() >= row->height());
         QVERIFY(rows->visualItemRect(rows->item(at + 1)).top() > place.top() + row->height() - 1);
         screenshot(mainWindow(), "history-file-whole");
+    }
+
+    // 王芳 sends 张伟 her card ("发送我的名片" of the other interface) twice, a day's session apart,
+    // each under the message id 1 of her session, while his pane with her shows: each card shows
+    // in the pane as it comes.
+    void cardsShowInTheOpenPane()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("我把名片发你"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        const auto cardsShown = [list](const QString &name) {
+            int shown = 0;
+            for (int row = 0; row < list->count(); ++row) {
+                auto *widget = qobject_cast<MemberChatRecordWidget *>(list->itemWidget(list->item(row)));
+                auto *card = widget ? qobject_cast<RecordContentCard *>(widget->bubble()) : nullptr;
+                shown += card && card->nameLabel() && card->nameLabel()->text() == name ? 1 : 0;
+            }
+            return shown;
+        };
+        const int before = cardsShown(QStringLiteral("王芳"));
+        const QJsonObject card { { "name", "王芳" }, { "post", "开发工程师" }, { "company", "Ekvo 演示企业" },
+            { "phones", QJsonArray { QJsonObject { { "ekid", 10002 }, { "phone", "13800010002" }, { "status", 2 } } } } };
+        for (int sent = 1; sent <= 2; ++sent) {
+            EK_CALL(*m_wang, "EkCardMsg.sendCardMsg",
+                { 1, QJsonObject { { "ekid", double(kZhangWei) }, { "phone", QString() }, { "status", 2 } }, card, QString() });
+            QTRY_COMPARE_WITH_TIMEOUT(cardsShown(QStringLiteral("王芳")), before + sent, kWaitMs);
+        }
+        list->scrollToBottom();
+        screenshot(mainWindow(), "cards-in-the-open-pane");
     }
 
     // The history's date picker names the month and the weekdays in Chinese whatever the locale,
