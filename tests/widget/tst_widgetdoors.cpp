@@ -39,6 +39,7 @@
 #include "recordcontentcard.h"
 #include "memberchatrecordwidget.h"
 #include "recordcontentpicture.h"
+#include "recordcontenttext.h"
 #include "recordslist.h"
 #include "sdkdatamanager.h"
 #include "settingscontroller.h"
@@ -1163,6 +1164,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "file-and-picture-sent");
+    }
+
+    // 张伟's own picture beside each line he writes shows whole in his pane with 王芳, also once the
+    // lines fill the pane and its scroll bar shows.
+    void ownPictureShowsBesideTheScrollBar()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("有空聊聊吗"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        QStringList lines;
+        for (int i = 0; i < 8; ++i) {
+            lines << QStringLiteral("第%1行：好的，我这就来。").arg(i + 1);
+            input->setFocus();
+            MainWindowSteps::typeText(input, lines.last());
+            QTest::keyClick(input, Qt::Key_Return);
+        }
+        const QString newest = QStringLiteral("select msgid from msgrecord where ekid = ? and content = ?");
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row(newest, { kWangFang, lines.last() }).isEmpty(), kWaitMs);
+        const QString guid = QUuid(ProgramSteps::row(newest, { kWangFang, lines.last() }).value("msgid").toString()).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(list->rowOfMsgId(guid) >= 0 && list->verticalScrollBar()->isVisible(), kWaitMs);
+        list->scrollToBottom();
+        // Every own row in view shows its picture whole, left of the scroll bar.
+        const auto picturesWhole = [list] {
+            int seen = 0;
+            for (int row = 0; row < list->count(); ++row) {
+                auto *widget = qobject_cast<MemberChatRecordWidget *>(list->itemWidget(list->item(row)));
+                if (!widget || !widget->avatar() || !widget->isVisible()
+                    || !list->visualItemRect(list->item(row)).intersects(list->viewport()->rect())
+                    || !qobject_cast<RecordContentText *>(widget->bubble()) || !widget->bubble()->recordData().send)
+                    continue;
+                const QRect picture(widget->avatar()->mapTo(list->viewport(), QPoint()), widget->avatar()->size());
+                if (!list->viewport()->rect().contains(picture))
+                    return false;
+                ++seen;
+            }
+            return seen >= 3;
+        };
+        QTRY_VERIFY(picturesWhole());
+        screenshot(mainWindow(), "own-picture-beside-scroll-bar");
     }
 
     // 张伟 sends 王芳 a file online, relayed by the file server, which closes his link part-way:

@@ -155,9 +155,13 @@ void RecordsList::_refreshModel()
         m_model->refresh();
 }
 
+// A row is never wider than the viewport once it has a size: the right edge (the own picture)
+// would go under the scroll bar. Before, rows take the width the list has at the least.
 int RecordsList::_rowWidth() const
 {
-    return qMax(viewport()->width(), minimumWidth() - 20) - 2 * m_s_spacing;
+    const int width = viewport()->testAttribute(Qt::WA_Resized) ? viewport()->width()
+                                                                 : qMax(viewport()->width(), minimumWidth() - 20);
+    return width - 2 * m_s_spacing;
 }
 
 void RecordsList::_putWidget(QListWidgetItem *item, QWidget *widget, int kind)
