@@ -1097,14 +1097,18 @@ private slots:
         for (int row = 0; row < picker->count(); ++row) {
             auto *item = qobject_cast<AtUserItemWidget *>(picker->itemWidget(picker->item(row)));
             QVERIFY(item);
-            // Never the user, and no empty brackets for a member without a phone.
+            // Never the user, and no empty brackets for a member without a phone. A member the
+            // circle's list names without a phone (not chosen in the picker) shows the directory's.
             QVERIFY2(item->ekid() != "10001", qPrintable(item->text()));
             QVERIFY2(!item->text().endsWith("()"), qPrintable(item->text()));
+            const QString phone = QString("1380001%1").arg(item->ekid().right(4));
+            QVERIFY2(item->text().endsWith("(" + phone + ")"), qPrintable(item->text()));
             if (item->ekid() == kC)
                 lina = item;
         }
         QVERIFY(lina);
         screenshot(mainWindow(), "mention-picker");
+        screenshot(picker, "mention-picker-rows");
         QTest::mousePress(lina, Qt::LeftButton);
         QVERIFY(!picker->isVisible());
         QVERIFY(input->toPlainText().startsWith("@"));
