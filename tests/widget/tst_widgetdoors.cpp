@@ -1720,32 +1720,46 @@ private slots:
     }
 
     // 王芳 offers a file directly and 张伟 takes it from the pane's transfer list; while its data
-    // waits at the stand-in's relay she sends it through the file server instead: the pane with
-    // her says so in its warning bar, and no other pane does.
+    // waits at the stand-in's relay she sends it through the file server instead. The pane with
+    // her says nothing of it until her program says how that ended: stored there, the pane's
+    // warning bar says so (no other pane does) and the offer goes; not stored, the offer ends as
+    // cancelled by her, and nothing says it went off line.
+    void switchedOfferIsToldInThePane_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored on the file server") << true;
+        QTest::newRow("not stored") << false;
+    }
+
     void switchedOfferIsToldInThePane()
     {
+        QFETCH(bool, stored);
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("我直接发你"), {}) });
         ChatWidget *pane = openWangFang();
         QVERIFY(pane);
         DevServerProcess &server = m_harness.server();
         const RelayHold hold(server);
         QVERIFY(hold.held);
-        const QString name = QStringLiteral("直传的图纸.dwg");
+        const QString name = stored ? QStringLiteral("直传的图纸.dwg") : QStringLiteral("没传上的图纸.dwg");
         const QString path = m_wang->home() + QLatin1Char('/') + name;
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(300000, 'z'));
+            file.write(QByteArray(300000, stored ? 'z' : 'y'));
         }
         const QString uuid = QUuid::createUuid().toString();
         const PeerReply upload = m_wang->invoke("EKFileTransferManager.uploadFile", { path, uuid, 0 });
         const uint sending = upload.ok() ? uint(upload.result.toDouble()) : 0;
         QVERIFY2(sending > 0, qPrintable(upload.describe()));
-        const auto loggedIn = m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
-            [uuid](const QJsonArray &a) {
-                const QJsonObject item = a.at(0).toObject();
-                return item.value("strUuid").toString() == uuid && item.value("eStatus").toInt() == 9;
-            },
-            kWaitMs);
+        const auto wangReport = [this, uuid](int status) {
+            return m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+                [uuid, status](const QJsonArray &a) {
+                    const QJsonObject item = a.at(0).toObject();
+                    return item.value("strUuid").toString() == uuid && item.value("eStatus").toInt() == status;
+                },
+                kWaitMs);
+        };
+        const auto loggedIn = wangReport(9);
         QVERIFY(loggedIn);
         QJsonObject offer = message(3, loggedIn->at(0).toObject().value("strRemoteName").toString(),
             { name, QStringLiteral("293KB"), QStringLiteral("2026-12-14"), QStringLiteral("dwg"), QStringLiteral("0"),
@@ -1763,16 +1777,137 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, take.center());
         QTRY_VERIFY_WITH_TIMEOUT(server.control("file-relayed").value("held").toInt() > 0, kWaitMs);
 
-        EK_CALL(*m_wang, "EKFileTransferManager.switchOfflineSend", { double(sending) });
         const QString told = QStringLiteral("对方已将文件\"%1\" 转为离线发送。 ").arg(name);
-        ChatWarnWidget *bar = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((bar = pane->recordsList()->promptStrip()) && bar->isVisible() && bar->text() == told, kWaitMs);
-        screenshot(mainWindow(), "switched-offer");
-        // Another pane heard nothing of it.
-        for (ChatWidget *other : mainWindow()->findChildren<ChatWidget *>()) {
-            if (other != pane && other->recordsList()->promptStrip())
-                QVERIFY(other->recordsList()->promptStrip()->text() != told);
+        const auto toldInPane = [pane, &told] {
+            ChatWarnWidget *bar = pane->recordsList()->promptStrip();
+            return bar && bar->isVisible() && bar->text() == told;
+        };
+        EK_CALL(*m_wang, "EKFileTransferManager.switchOfflineSend", { double(sending) });
+        // 张伟's receive ends with her switch, the row waiting for what her program says.
+        QTRY_COMPARE_WITH_TIMEOUT(offers->modelIndexByUuid(uuid).data(FileListModel::TransferResultRole).toInt(), 26, kWaitMs);
+        QVERIFY(!toldInPane());
+        QVERIFY(wangReport(4));
+        // What her program sends once the upload ended: the file's new place, or the end of it.
+        const QJsonObject control { { "contact", QJsonObject { { "ekid", double(kZhangWei) }, { "status", 2 } } },
+            { "uuid", QUuid::createUuid().toString() }, { "msg", loggedIn->at(0).toObject().value("strRemoteName").toString() },
+            { "type", 31 }, { "sign", 0 }, { "extraList", QJsonArray { stored ? "26" : "7", uuid } } };
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { control });
+        QTRY_VERIFY_WITH_TIMEOUT(!offers->isContainsMessage(uuid), kWaitMs);
+        if (stored) {
+            QTRY_VERIFY_WITH_TIMEOUT(toldInPane(), kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { told }), 1,
+                kWaitMs);
+            screenshot(mainWindow(), "switched-offer");
+            // Another pane heard nothing of it.
+            for (ChatWidget *other : mainWindow()->findChildren<ChatWidget *>()) {
+                if (other != pane && other->recordsList()->promptStrip())
+                    QVERIFY(other->recordsList()->promptStrip()->text() != told);
+            }
+            return;
         }
+        RecordContentFile *ended = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (ended = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid)), kWaitMs);
+        QCOMPARE(ended->getFileStateDescribe(), QString("对方取消发送文件"));
+        QVERIFY(!toldInPane());
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { told }), 0);
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "switched-offer-not-stored");
+    }
+
+    // 张伟 sends 王芳 a file directly; while its data waits at the stand-in's relay he clicks
+    // "离线发送". She hears that it went off line only once the file server holds it, and then gets
+    // the offline offer; when the file server refuses the upload she hears that he ended the
+    // sending instead, never that it went off line, and his bubble offers "重新发送".
+    void switchedSendTellsTheReceiverHowItEnded_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stored on the file server") << false;
+        QTest::newRow("refused by the file server") << true;
+    }
+
+    void switchedSendTellsTheReceiverHowItEnded()
+    {
+        QFETCH(bool, refused);
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("发我吧"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        DevServerProcess &server = m_harness.server();
+        const RelayHold hold(server);
+        QVERIFY(hold.held);
+        const auto takeFilesAgain = qScopeGuard([&server] { server.control("file-error off"); });
+        const QString name = refused ? QStringLiteral("转不过去的方案.txt") : QStringLiteral("转过去的方案.txt");
+        {
+            QFile file(m_files.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(300000, refused ? 'n' : 's') + name.toUtf8());
+        }
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        const auto fileMessage = [name](const QString &transfer) {
+            return [name, transfer](const QJsonArray &a) {
+                const QJsonObject got = a.first().toObject();
+                const QJsonArray extra = got.value("extraList").toArray();
+                return got.value("type").toInt() == 3 && extra.at(0).toString() == name
+                    && extra.at(5).toString() == transfer;
+            };
+        };
+        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage("0"), kWaitMs));
+        QVERIFY2(!offer.isEmpty(), "王芳 got no offer");
+        const QString uuid = offer.value("uuid").toString();
+        const QString target = m_wang->home() + QLatin1Char('/') + name;
+        const PeerReply download
+            = m_wang->invoke("EKFileTransferManager.downloadFile", { target, uuid, true, offer.value("msg").toString(), 0 });
+        const uint receiving = download.ok() ? uint(download.result.toDouble()) : 0;
+        QVERIFY2(receiving > 0, qPrintable(download.describe()));
+        QVERIFY(m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+            [receiving](const QJsonArray &a) {
+                const QJsonObject item = a.at(0).toObject();
+                return uint(item.value("nTransferId").toDouble()) == receiving && item.value("eStatus").toInt() == 9;
+            },
+            kWaitMs));
+        EK_CALL(*m_wang, "EKFileTransferManager.startOnlineTransfer", { double(receiving), target });
+        QTRY_VERIFY_WITH_TIMEOUT(server.control("file-relayed").value("held").toInt() > 0, kWaitMs);
+        if (refused)
+            QVERIFY(!server.control("file-error 3").contains("error"));
+
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        FileTransWidget *list = transferList(pane);
+        QVERIFY(list);
+        list->viewport()->repaint();
+        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
+        const int msgid = sending->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt();
+        const QRect offline = delegate->buttonRect(msgid, QStringLiteral("离线发送"));
+        QVERIFY(list->viewport()->rect().contains(offline));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, offline.center());
+
+        // The first word she gets about her offer says how it ended.
+        const auto control = m_wang->waitForSignal("EkMessage.onGetMessage",
+            [uuid](const QJsonArray &a) {
+                const QJsonObject got = a.first().toObject();
+                return got.value("type").toInt() == 31 && got.value("extraList").toArray().at(1).toString() == uuid;
+            },
+            kWaitMs);
+        QVERIFY2(control, "王芳 heard nothing of her offer");
+        QCOMPARE(control->first().toObject().value("extraList").toArray().at(0).toString(), QString(refused ? "7" : "26"));
+        if (!refused) {
+            QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage("2"), kWaitMs), "王芳 got no offline offer");
+            QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
+        const QString recordOf = QStringLiteral("select m.msgid from msgrecord m join filemsg f on f.msgid = m.id and "
+                                                "f.category = 0 where f.localname = ? and m.msgstate = 3");
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row(recordOf, { name }).isEmpty(), kWaitMs);
+        const QString guid = QUuid(ProgramSteps::row(recordOf, { name }).value("msgid").toString()).toString();
+        RecordContentFile *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), guid)), kWaitMs);
+        QCOMPARE(failed->getFileStateDescribe(), QString("离线发送文件失败"));
+        QCOMPARE(failed->findChild<HyperLinkLabel *>("repeatLink")->text(), QString("重新发送"));
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "switched-send-refused");
     }
 
     // A file whose upload the file server refuses shows failed, "离线发送文件失败" with "重新发送",
