@@ -41,6 +41,7 @@
 #include "recordcontentpicture.h"
 #include "recordcontenttext.h"
 #include "recordslist.h"
+#include "recordsystemnotice.h"
 #include "sdkdatamanager.h"
 #include "settingscontroller.h"
 #include "settingthread.h"
@@ -64,6 +65,9 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace {
@@ -1908,6 +1912,74 @@ private slots:
         QCOMPARE(failed->findChild<HyperLinkLabel *>("repeatLink")->text(), QString("重新发送"));
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "switched-send-refused");
+    }
+
+    // 张伟 sends 王芳 a file through the file server ("离线发送"); when she has taken it, his pane
+    // says "对方已成功接收了您发送的离线文件" and the file's name: the long name goes to the next line
+    // as a whole, and the line above ends with "文件", not between its two characters.
+    void offlineFileTakenNoticeWrapsBeforeTheName()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("离线发我就行"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        const QString name = QStringLiteral("Q1SalesReport2026.xlsx");
+        {
+            QFile file(m_files.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(50000, 'x'));
+        }
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        const auto fileMessage = [name](const QString &transfer) {
+            return [name, transfer](const QJsonArray &a) {
+                const QJsonObject got = a.first().toObject();
+                const QJsonArray extra = got.value("extraList").toArray();
+                return got.value("type").toInt() == 3 && extra.at(0).toString() == name
+                    && extra.at(5).toString() == transfer;
+            };
+        };
+        // She is on line: it is offered directly first, which she leaves waiting.
+        QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage("0"), kWaitMs), "王芳 got no offer");
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
+        FileTransWidget *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = transferList(pane)), kWaitMs);
+        list->viewport()->repaint();
+        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
+        const QRect offline
+            = delegate->buttonRect(sending->index(0, 0).data(FileListModel::MsgIdRole).toInt(), QStringLiteral("离线发送"));
+        QVERIFY(list->viewport()->rect().contains(offline));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, offline.center());
+        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage("2"), kWaitMs));
+        QVERIFY2(!offer.isEmpty(), "王芳 got no offline offer");
+        // Her program's word that she took it: the notice naming the file message.
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(8, offer.value("uuid").toString(), {}) });
+        RecordSystemNotice *notice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            RecordsList *records = pane->recordsList();
+            for (int row = records->count() - 1; row >= 0 && !notice; --row)
+                notice = qobject_cast<RecordSystemNotice *>(records->itemWidget(records->item(row)));
+            return notice && notice->isVisible();
+        }(),
+            kWaitMs);
+        QLabel *label = notice->label();
+        QTextDocument shown;
+        shown.setDefaultFont(label->font());
+        shown.setDocumentMargin(0);
+        shown.setHtml(label->text());
+        shown.setTextWidth(label->contentsRect().width());
+        QVERIFY(shown.size().height() > 0); // laid out
+        const QString plain = shown.toPlainText();
+        QVERIFY2(plain.contains(QStringLiteral("对方已成功接收了您发送的离线文件")), qPrintable(plain));
+        const int file = plain.indexOf(QStringLiteral("离线文件")) + 2;
+        QTextLayout *lines = shown.firstBlock().layout();
+        QVERIFY(lines->lineCount() >= 2);
+        QCOMPARE(lines->lineForTextPosition(file).lineNumber(), lines->lineForTextPosition(file + 1).lineNumber());
+        QCOMPARE(lines->lineForTextPosition(file + 1).lineNumber(), 0);
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "offline-file-taken-notice");
     }
 
     // A file whose upload the file server refuses shows failed, "离线发送文件失败" with "重新发送",
