@@ -166,6 +166,27 @@ bool clickOnScreen(const QPoint &global)
         { XCB_BUTTON_RELEASE, 1, global } });
 }
 
+QPoint screenPositionOf(quintptr window)
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    QPoint at;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem > 0) {
+            xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(connection,
+                xcb_translate_coordinates(connection, xcb_window_t(window), screens.data->root, 0, 0), nullptr);
+            if (place)
+                at = QPoint(place->dst_x, place->dst_y);
+            std::free(place);
+        }
+    }
+    xcb_disconnect(connection);
+    return at;
+}
+
 bool pressKey(quint32 keysym)
 {
     return sendFakeInput({ { XCB_KEY_PRESS, 0, QPoint() }, { XCB_KEY_RELEASE, 0, QPoint() } }, keysym);

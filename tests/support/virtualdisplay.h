@@ -44,6 +44,9 @@ bool paintOverWindow(quintptr window, const QRect &rect);
 // reached or has no such key. The event reaches Qt later: wait for what it does.
 bool clickOnScreen(const QPoint &global);
 bool pressKey(quint32 keysym);
+// Where the X server has a window's top-left corner on the screen; a null point when it could
+// not say. A window manager moves the windows it frames: the toolkit hears of it later.
+QPoint screenPositionOf(quintptr window);
 
 // Where window tests save their screenshots: EKVO_SCREENSHOT_DIR (the build folder's
 // screenshots/, created), else the working directory.

@@ -338,7 +338,10 @@ private slots:
         const QColor colourBefore = swatch->color();
         // As a person sees it: the bar laid over the capture by the window manager.
         QTRY_VERIFY(EkTest::WindowManagerSession::above(target->window()->windowHandle(), m_shot->windowHandle()));
-        QVERIFY(EkTest::clickOnScreen(target->mapToGlobal(target->rect().center())));
+        // Where the X server shows it: the toolkit hears late where the window manager put it.
+        const QPoint bar = EkTest::screenPositionOf(target->window()->winId());
+        QVERIFY(!bar.isNull());
+        QVERIFY(EkTest::clickOnScreen(bar + target->mapTo(target->window(), target->rect().center())));
         if (clicked == "shotRectButton")
             QTRY_VERIFY(button("shotRectButton")->isChecked());
         else
