@@ -302,6 +302,45 @@ private:
             && list->visualItemRect(list->item(at)).height() >= row->height();
     }
 
+    // Writes a file among the test's files and sends it from the pane's "发送文件"; false when the
+    // file dialog did not take it.
+    bool sendFileFromThePane(TopToolBar *titleBar, const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_files.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
+        QTest::mouseClick(titleBar->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        return QTest::qWaitFor([&answered] { return answered; }, kWaitMs);
+    }
+
+    // A file message of that name, offered directly ("0") or through the file server ("2").
+    static std::function<bool(const QJsonArray &)> fileMessage(const QString &name, const QString &transfer)
+    {
+        return [name, transfer](const QJsonArray &a) {
+            const QJsonObject got = a.first().toObject();
+            const QJsonArray extra = got.value("extraList").toArray();
+            return got.value("type").toInt() == 3 && extra.at(0).toString() == name && extra.at(5).toString() == transfer;
+        };
+    }
+
+    // Clicks that button of the transfer row of that record in the pane's transfer list; false
+    // when it is not shown.
+    static bool clickTransferButton(QWidget *pane, int msgid, const QString &text)
+    {
+        FileTransWidget *list = transferList(pane);
+        if (!list)
+            return false;
+        list->viewport()->repaint();
+        const QRect at = qobject_cast<FileTransItemDelegate *>(list->itemDelegate())->buttonRect(msgid, text);
+        if (!list->viewport()->rect().contains(at))
+            return false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+        return true;
+    }
+
     // The row of a record on a history page; -1 while it is not shown.
     static int rowOfHistory(const HistoryRecordsList *list, const QString &msgId)
     {
@@ -1229,21 +1268,9 @@ private slots:
             server.control("file-direct on");
         });
         const QString name = QStringLiteral("季度报表.bin");
-        {
-            QFile file(m_files.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(3 * 1000 * 1000, 'q'));
-        }
-        bool answered = false;
-        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
-        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
-        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage",
-            [&name](const QJsonArray &a) {
-                const QJsonObject got = a.first().toObject();
-                return got.value("type").toInt() == 3 && got.value("extraList").toArray().at(0).toString() == name;
-            },
-            kWaitMs));
+        QVERIFY(sendFileFromThePane(pane->titleBar(), name, QByteArray(3 * 1000 * 1000, 'q')));
+        const QJsonObject offer
+            = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "0"), kWaitMs));
         QVERIFY2(!offer.isEmpty(), "王芳 got no offer");
         FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
@@ -1290,15 +1317,7 @@ private slots:
         ChatWidget *pane = openLiNaFromTheTree();
         QVERIFY(pane);
         const QString name = QStringLiteral("会议纪要.txt");
-        {
-            QFile file(m_files.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(20000, 'm') + name.toUtf8());
-        }
-        bool answered = false;
-        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
-        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QVERIFY(sendFileFromThePane(pane->titleBar(), name, QByteArray(20000, 'm') + name.toUtf8()));
         const QString sentOf = QStringLiteral("select m.msgid from msgrecord m join filemsg f on f.msgid = m.id and "
                                               "f.category = 0 where f.localname = ? and f.filestate = 0 and m.msgstate = 1");
         QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row(sentOf, { name }).isEmpty(), kWaitMs);
@@ -1775,13 +1794,8 @@ private slots:
         EK_CALL(*m_wang, "EkMessage.sendMessage", { offer });
         FileListModel *offers = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
         QTRY_VERIFY_WITH_TIMEOUT(offers->isContainsMessage(uuid) && transferList(pane), kWaitMs);
-        FileTransWidget *list = transferList(pane);
-        list->viewport()->repaint();
-        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
-        const int msgid = offers->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt();
-        const QRect take = delegate->buttonRect(msgid, QStringLiteral("接收"));
-        QVERIFY(list->viewport()->rect().contains(take));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, take.center());
+        QVERIFY(clickTransferButton(
+            pane, offers->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt(), QStringLiteral("接收")));
         QTRY_VERIFY_WITH_TIMEOUT(server.control("file-relayed").value("held").toInt() > 0, kWaitMs);
 
         const QString told = QStringLiteral("对方已将文件\"%1\" 转为离线发送。 ").arg(name);
@@ -1844,24 +1858,8 @@ private slots:
         QVERIFY(hold.held);
         const auto takeFilesAgain = qScopeGuard([&server] { server.control("file-error off"); });
         const QString name = refused ? QStringLiteral("转不过去的方案.txt") : QStringLiteral("转过去的方案.txt");
-        {
-            QFile file(m_files.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(300000, refused ? 'n' : 's') + name.toUtf8());
-        }
-        bool answered = false;
-        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
-        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
-        const auto fileMessage = [name](const QString &transfer) {
-            return [name, transfer](const QJsonArray &a) {
-                const QJsonObject got = a.first().toObject();
-                const QJsonArray extra = got.value("extraList").toArray();
-                return got.value("type").toInt() == 3 && extra.at(0).toString() == name
-                    && extra.at(5).toString() == transfer;
-            };
-        };
-        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage("0"), kWaitMs));
+        QVERIFY(sendFileFromThePane(pane->titleBar(), name, QByteArray(300000, refused ? 'n' : 's') + name.toUtf8()));
+        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "0"), kWaitMs));
         QVERIFY2(!offer.isEmpty(), "王芳 got no offer");
         const QString uuid = offer.value("uuid").toString();
         const QString target = m_wang->home() + QLatin1Char('/') + name;
@@ -1881,14 +1879,8 @@ private slots:
             QVERIFY(!server.control("file-error 3").contains("error"));
 
         FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
-        FileTransWidget *list = transferList(pane);
-        QVERIFY(list);
-        list->viewport()->repaint();
-        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
-        const int msgid = sending->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt();
-        const QRect offline = delegate->buttonRect(msgid, QStringLiteral("离线发送"));
-        QVERIFY(list->viewport()->rect().contains(offline));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, offline.center());
+        QVERIFY(clickTransferButton(
+            pane, sending->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt(), QStringLiteral("离线发送")));
 
         // The first word she gets about her offer says how it ended.
         const auto control = m_wang->waitForSignal("EkMessage.onGetMessage",
@@ -1900,7 +1892,7 @@ private slots:
         QVERIFY2(control, "王芳 heard nothing of her offer");
         QCOMPARE(control->first().toObject().value("extraList").toArray().at(0).toString(), QString(refused ? "7" : "26"));
         if (!refused) {
-            QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage("2"), kWaitMs), "王芳 got no offline offer");
+            QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "2"), kWaitMs), "王芳 got no offline offer");
             QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
             return;
         }
@@ -1926,47 +1918,30 @@ private slots:
         ChatWidget *pane = openWangFang();
         QVERIFY(pane);
         const QString name = QStringLiteral("Q1SalesReport2026.xlsx");
-        {
-            QFile file(m_files.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(50000, 'x'));
-        }
-        bool answered = false;
-        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
-        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
-        const auto fileMessage = [name](const QString &transfer) {
-            return [name, transfer](const QJsonArray &a) {
-                const QJsonObject got = a.first().toObject();
-                const QJsonArray extra = got.value("extraList").toArray();
-                return got.value("type").toInt() == 3 && extra.at(0).toString() == name
-                    && extra.at(5).toString() == transfer;
-            };
-        };
+        QVERIFY(sendFileFromThePane(pane->titleBar(), name, QByteArray(50000, 'x')));
         // She is on line: it is offered directly first, which she leaves waiting.
-        QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage("0"), kWaitMs), "王芳 got no offer");
+        QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "0"), kWaitMs), "王芳 got no offer");
         FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
-        FileTransWidget *list = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((list = transferList(pane)), kWaitMs);
-        list->viewport()->repaint();
-        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
-        const QRect offline
-            = delegate->buttonRect(sending->index(0, 0).data(FileListModel::MsgIdRole).toInt(), QStringLiteral("离线发送"));
-        QVERIFY(list->viewport()->rect().contains(offline));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, offline.center());
-        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage("2"), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(transferList(pane), kWaitMs);
+        QVERIFY(clickTransferButton(
+            pane, sending->index(0, 0).data(FileListModel::MsgIdRole).toInt(), QStringLiteral("离线发送")));
+        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "2"), kWaitMs));
         QVERIFY2(!offer.isEmpty(), "王芳 got no offline offer");
         // Her program's word that she took it: the notice naming the file message.
         EK_CALL(*m_wang, "EkMessage.sendMessage", { message(8, offer.value("uuid").toString(), {}) });
         RecordSystemNotice *notice = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const auto noticeShown = [&] {
+            notice = nullptr;
             RecordsList *records = pane->recordsList();
-            for (int row = records->count() - 1; row >= 0 && !notice; --row)
-                notice = qobject_cast<RecordSystemNotice *>(records->itemWidget(records->item(row)));
+            for (int row = records->count() - 1; row >= 0 && !notice; --row) {
+                auto *shown = qobject_cast<RecordSystemNotice *>(records->itemWidget(records->item(row)));
+                if (shown && shown->label()->text().contains(name))
+                    notice = shown;
+            }
             return notice && notice->isVisible();
-        }(),
-            kWaitMs);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShown(), kWaitMs);
         QLabel *label = notice->label();
         QTextDocument shown;
         shown.setDefaultFont(label->font());
