@@ -223,6 +223,11 @@ private:
     void _onFileTransferTermination(
         const EKSDK_NAMESPACE::EKFileTransferItem &item, FileListModel *list, int row, unsigned char msgstate);
     void _onFileTransferToOffline(const EKSDK_NAMESPACE::EKFileTransferItem &item, FileListModel *list, int row);
+    // A direct send the user switched to the file server tells the receiver how it ended, once:
+    // stored there (the offline offer follows), or not (the receiver's offer ends as cancelled).
+    void _tellSwitchedEnd(FileListModel *list, const QModelIndex &index, bool stored);
+    // A received file's row ends with that file state: its record failed, its row gone.
+    void _endReceivedFile(FileListModel *list, const QModelIndex &index, int filestate);
     // The attachment rows of a record (category 0) of that image type.
     void _updateAttachment(int msgid, int imagetype, const QMap<int, QVariant> &values);
     void _cancelAllOf(bool hideMainWindow);

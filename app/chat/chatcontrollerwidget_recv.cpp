@@ -7,6 +7,7 @@
 #include "chatrecordrules.h"
 #include "core.h"
 #include "csystemtrayicon.h"
+#include "datamanager.h"
 #include "ekmessage.h"
 #include "emptablemodel.h"
 #include "mapmsgtablemodel.h"
@@ -202,8 +203,11 @@ void ChatControllerWidget::slot_onGetExchangeCard(EkCardMsgExchangeArgs args)
     const QString key = WindowController::getInstance()->chatWindowKey(peer, QString());
     QWidget *pane = _pane(key);
     const QString name = MessageStore::employeeName(peer);
+    // The sender's message id counts its session's messages and comes again in its next session:
+    // the record is known by an id of its own, as the views find their rows by it.
+    const QString msgid = DataManager::getInstance()->createNewMsgId().toString();
     const int id = msgRecordTable->insertWithNewId({ { R::LoginEkidRole, MessageStore::ownEkid() },
-        { R::MsgTypeRole, ChatMsgType::ExchangeCard }, { R::MsgIdRole, args.msgId }, { R::SendRole, false },
+        { R::MsgTypeRole, ChatMsgType::ExchangeCard }, { R::MsgIdRole, msgid }, { R::SendRole, false },
         { R::ReadRole, pane != nullptr }, { R::EkidRole, peer }, { R::NameRole, name },
         { R::ContentRole, QStringLiteral("[%1的名片]").arg(args.card.name) },
         { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 1 },
@@ -219,7 +223,7 @@ void ChatControllerWidget::slot_onGetExchangeCard(EkCardMsgExchangeArgs args)
         _startGlitter();
         return;
     }
-    getModel(peer, 0)->refresh();
+    _announceNewRecord(peer, msgid);
     if (!pane->isActiveWindow())
         QApplication::alert(pane, 0);
 }
