@@ -81,6 +81,8 @@ private:
     Harness m_harness;
     PeerProcess *m_asker = nullptr;
     QString m_circleId;
+    // A circle of the asker's, which the user finds by the circle tab's search.
+    QString m_askersCircleId;
 
     // The asker asks to join the user's circle; the program's new waiting request, 0 when none
     // came in time.
@@ -152,6 +154,9 @@ private slots:
         m_circleId
             = QString::number(m_harness.server().control("circle-seed 10001 - 张伟的群").value("circleid").toInt());
         QVERIFY(m_circleId != "0");
+        m_askersCircleId
+            = QString::number(m_harness.server().control("circle-seed 10004 - 刘洋的群").value("circleid").toInt());
+        QVERIFY(m_askersCircleId != "0");
         ProgramSteps::useServer(m_harness.server());
 #ifdef JOIN_REQUESTS_QML
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
@@ -269,6 +274,32 @@ private slots:
                      { m_circleId, kAsker }),
             0);
     }
+
+#ifdef JOIN_REQUESTS_QML
+    // The circle tab's search, where a circle is found to ask to join, sends nothing off line and
+    // says why; back on line it finds the circle.
+    void offLineSearchIsRefused()
+    {
+        choosePresence(QStringLiteral("离线"));
+        QQuickWindow *main = ProgramSteps::qmlMainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        EkTest::click(main, QStringLiteral("circleTab"));
+        QVERIFY(EkTest::retypeText(main, QStringLiteral("circleSearchField"), QStringLiteral("刘洋"), kWaitMs));
+        const QRegularExpression searched(QStringLiteral("circle search ekid=10001 "));
+        const int before = m_harness.server().countLogLines(searched);
+        EkTest::click(main, QStringLiteral("circleSearchButton"));
+        QTRY_COMPARE(EkTest::itemText(main, QStringLiteral("mainNotice")), QString("您已处于离线状态，请上线后再次尝试"));
+        EkTest::screenshot(main, kShots + QStringLiteral("search-offline.png"));
+        QCOMPARE(m_harness.server().countLogLines(searched), before);
+
+        choosePresence(QStringLiteral("在线"));
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        EkTest::click(main, QStringLiteral("circleSearchButton"));
+        const QString join = QStringLiteral("joinCircle_") + m_askersCircleId;
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, join), kWaitMs);
+        QCOMPARE(m_harness.server().countLogLines(searched), before + 1);
+    }
+#endif
 };
 
 #ifdef JOIN_REQUESTS_QML
