@@ -3,6 +3,7 @@
 #include "ekquickitems.h"
 #include "entrypointsteps.h"
 #include "harness.h"
+#include "interfacesteps.h"
 #include "onlinestatcontroller.h"
 #include "orgsteps.h"
 #include "programsteps.h"
@@ -50,22 +51,6 @@ int stateOf(int request)
     return ProgramSteps::count("select authstate from authmsg where id = ?", { request });
 }
 
-#ifdef JOIN_REQUESTS_QML
-// The conversation row of that caption in the main view's 消息 tab; null while none shows.
-QQuickItem *conversationRow(const QString &caption)
-{
-    QQuickItem *list = EkTest::windowItem(ProgramSteps::qmlMainWindow(), QStringLiteral("messageList"));
-    QList<QQuickItem *> pending { list };
-    while (list && !pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (item->objectName() == QLatin1String("caption") && item->property("text").toString() == caption
-            && item->isVisible())
-            return item;
-        pending += item->childItems();
-    }
-    return nullptr;
-}
-#endif
 
 } // namespace
 
@@ -100,12 +85,7 @@ private:
     }
 
     // The own presence chosen in the tray's menu, in either interface.
-    static void choosePresence(const QString &entry)
-    {
-        QVERIFY(EntryPointSteps::clickTrayEntry(entry));
-        const int state = entry == QStringLiteral("离线") ? 1 : 0;
-        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), state, kWaitMs);
-    }
+    static void choosePresence(const QString &entry) { QVERIFY(InterfaceSteps::choosePresence(entry, kWaitMs)); }
 
     // "验证信息" opened as a person opens it: the 消息 tab's "验证消息".
     static void openRequests()
@@ -115,7 +95,7 @@ private:
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
         EkTest::click(main, QStringLiteral("messageTab"));
         QQuickItem *row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((row = conversationRow(QStringLiteral("验证消息"))) != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((row = QmlDoorSteps::conversationRow(QStringLiteral("验证消息"))) != nullptr, kWaitMs);
         QVERIFY(EkTest::clickItem(main, row, Qt::LeftButton, true));
 #else
         QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
@@ -158,14 +138,7 @@ private slots:
             = QString::number(m_harness.server().control("circle-seed 10004 - 刘洋的群").value("circleid").toInt());
         QVERIFY(m_askersCircleId != "0");
         ProgramSteps::useServer(m_harness.server());
-#ifdef JOIN_REQUESTS_QML
-        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
-        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlMainWindow() && ProgramSteps::qmlMainWindow()->isExposed(), kWaitMs);
-#else
-        QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
-#endif
-        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 0, kWaitMs);
+        QVERIFY(InterfaceSteps::logInAsZhangWei(kPassword, kWaitMs));
         // Requests reach the administrator once the program knows he is one.
         QTRY_COMPARE_WITH_TIMEOUT(
             ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = '10001' and usertype = 1",

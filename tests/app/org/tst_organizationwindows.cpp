@@ -3,6 +3,7 @@
 #include "ekquickitems.h"
 #include "entrypointsteps.h"
 #include "harness.h"
+#include "interfacesteps.h"
 #include "onlinestatcontroller.h"
 #include "programsteps.h"
 #ifdef ORGANIZATION_WINDOWS_QML
@@ -72,12 +73,7 @@ private:
     }
 
     // The own presence chosen in the tray's menu, in either interface.
-    static void choosePresence(const QString &entry)
-    {
-        QVERIFY(EntryPointSteps::clickTrayEntry(entry));
-        const int state = entry == QStringLiteral("离线") ? 1 : 0;
-        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), state, kWaitMs);
-    }
+    static void choosePresence(const QString &entry) { QVERIFY(InterfaceSteps::choosePresence(entry, kWaitMs)); }
 
     // The form filled as a person fills it; false when a field is missing.
     static bool fill(QQuickWindow *view, int round)
@@ -107,14 +103,7 @@ private slots:
         QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         ProgramSteps::useServer(m_harness.server());
-#ifdef ORGANIZATION_WINDOWS_QML
-        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
-        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlMainWindow() && ProgramSteps::qmlMainWindow()->isExposed(), kWaitMs);
-#else
-        QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
-#endif
-        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 0, kWaitMs);
+        QVERIFY(InterfaceSteps::logInAsZhangWei(kPassword, kWaitMs));
     }
 
     void cleanup()
