@@ -3,12 +3,14 @@
 // Steps of window tests built once for each interface: the log-in through the window of the
 // interface the program started in, and the own presence chosen in the tray's menu.
 
+#include "ekquickitems.h"
 #include "entrypointsteps.h"
 #include "mainwindowsteps.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "programsteps.h"
 
+#include <QQuickWindow>
 #include <QTest>
 
 namespace InterfaceSteps {
@@ -43,6 +45,19 @@ inline bool choosePresence(const QString &entry, int timeoutMs)
         return false;
     const int state = entry == QStringLiteral("离线") ? 1 : 0;
     return QTest::qWaitFor([state] { return OnlineStatController::getInstance()->getOnlineStat() == state; }, timeoutMs);
+}
+
+// A test function's clean start: the named windows still shown closed, the user on line again;
+// false when a window stayed or the presence did not come back in time.
+inline bool closeWindowsAndGoOnLine(const QStringList &windows, int timeoutMs)
+{
+    for (const QString &name : windows) {
+        if (QQuickWindow *window = EkTest::shownWindow(name))
+            window->close();
+        if (!QTest::qWaitFor([&name] { return !EkTest::shownWindow(name); }, timeoutMs))
+            return false;
+    }
+    return OnlineStatController::getInstance()->getOnlineStat() == 0 || choosePresence(QStringLiteral("在线"), timeoutMs);
 }
 
 } // namespace InterfaceSteps

@@ -150,11 +150,7 @@ private slots:
     {
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
-        if (QQuickWindow *window = requestsWindow())
-            window->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!requestsWindow(), kWaitMs);
-        if (OnlineStatController::getInstance()->getOnlineStat() != 0)
-            choosePresence(QStringLiteral("在线"));
+        QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine({ QStringLiteral("circleAuthView") }, kWaitMs));
     }
 
     // Off line, "同意" and "拒绝" are refused in the window: the request waits and nothing goes out.

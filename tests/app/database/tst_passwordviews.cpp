@@ -118,13 +118,7 @@ private slots:
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         m_harness.server().control(QStringLiteral("org-silence 9 off"));
-        for (const char *name : { "changePassWordDialog", "empEditView", "settingView" }) {
-            if (QQuickWindow *window = EkTest::shownWindow(QLatin1String(name)))
-                window->close();
-            QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow(QLatin1String(name)), kWaitMs);
-        }
-        if (OnlineStatController::getInstance()->getOnlineStat() != 0)
-            choosePresence(QStringLiteral("在线"));
+        QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine({ "changePassWordDialog", "empEditView", "settingView" }, kWaitMs));
     }
 
     // Off line "确定" sends nothing and says why; back on line the member's password is set.

@@ -102,13 +102,7 @@ private slots:
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         m_harness.server().control(QStringLiteral("silence 89 off"));
-        for (const char *name : { "newNotification", "notificationView" }) {
-            if (QQuickWindow *window = EkTest::shownWindow(QLatin1String(name)))
-                window->close();
-            QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow(QLatin1String(name)), kWaitMs);
-        }
-        if (OnlineStatController::getInstance()->getOnlineStat() != 0)
-            choosePresence(QStringLiteral("在线"));
+        QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine({ "newNotification", "notificationView" }, kWaitMs));
     }
 
     // Off line "保存" sends nothing and says why; the window keeps what was written and sends it

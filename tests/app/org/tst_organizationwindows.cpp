@@ -111,13 +111,7 @@ private slots:
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         m_harness.server().control(QStringLiteral("org-silence 1 off"));
-        for (const char *name : { "organizationView", "newOrganizationView" }) {
-            if (QQuickWindow *window = EkTest::shownWindow(QLatin1String(name)))
-                window->close();
-            QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow(QLatin1String(name)), kWaitMs);
-        }
-        if (OnlineStatController::getInstance()->getOnlineStat() != 0)
-            choosePresence(QStringLiteral("在线"));
+        QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine({ "organizationView", "newOrganizationView" }, kWaitMs));
     }
 
     void offLineSaveIsRefused_data()
