@@ -251,7 +251,7 @@ const QString FileListModel::LeftOutKey = QStringLiteral("leftout");
 
 QString FileListModel::leftOutText(int count)
 {
-    return count > 0 ? QStringLiteral("未发送其中的 %1 个链接或特殊文件").arg(count) : QString();
+    return count > 0 ? QStringLiteral("未发送其中的 %1 个隐藏文件、链接或特殊文件").arg(count) : QString();
 }
 
 QString FileListModel::connectingText()

@@ -351,7 +351,7 @@ private slots:
         QQuickItem *leftOut = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(leftOut = transferItem(recordOfFile("资料"), "transLeftOut"), kWaitMs);
         QTRY_VERIFY(leftOut->isVisible());
-        QCOMPARE(leftOut->property("text").toString(), QString("未发送其中的 1 个链接或特殊文件"));
+        QCOMPARE(leftOut->property("text").toString(), QString("未发送其中的 1 个隐藏文件、链接或特殊文件"));
         screenshot(alicesChat(), "chatfilepeers-a-folder.png");
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-offered.png") });
         QCOMPARE(bob(kBobsChat, "transName").toString(), "接收: " + EkTest::isolated("资料"));
