@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -159,6 +160,7 @@ private slots:
     void brokenOnlineReceiveLeavesNoResumeFiles();
     void senderEndsWhenTheFinishedReceiverIsRemovedAtOnce();
     void folderArrivesWhole();
+    void entriesChangedAfterTheListingAreLeftOut();
     void hostileFolderEntryIsRefused_data();
     void hostileFolderEntryIsRefused();
     void serverFaultsEndTheUploadAsFailed_data();
@@ -630,6 +632,56 @@ void TestFileTransfer::folderArrivesWhole()
     const QJsonArray copy = resultOf(bob, QStringLiteral("peer.tree"), { target }).toArray();
     QCOMPARE(original.size(), 9);
     QVERIFY2(copy == original, QJsonDocument(copy).toJson().constData());
+}
+
+// Alice offers tree/ (a.txt, keep.txt, sub/b.txt, sub/c.txt, sub/d.txt); before Bob takes it,
+// a.txt and sub/b.txt become links to files outside the folder and sub/c.txt another file of the
+// same size. Bob gets keep.txt and sub/d.txt only, nothing of the files outside; Alice's transfer
+// ends done and says it left 3 entries out.
+void TestFileTransfer::entriesChangedAfterTheListingAreLeftOut()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    int seed = 20;
+    for (const char *name : { "tree/a.txt", "tree/keep.txt", "tree/sub/b.txt", "tree/sub/c.txt", "tree/sub/d.txt",
+             "outside/secret-a.txt", "outside/secret-b.txt", "outside/other-c.txt" })
+        EK_CALL(alice, "peer.writeFile", { QString::fromLatin1(name), 5000, seed++ });
+    QJsonArray expected;
+    for (const QJsonValue &entry : resultOf(alice, QStringLiteral("peer.tree"), { QStringLiteral("tree") }).toArray()) {
+        const QString path = entry.toObject().value(QStringLiteral("path")).toString();
+        if (path != QLatin1String("a.txt") && path != QLatin1String("sub/b.txt") && path != QLatin1String("sub/c.txt"))
+            expected.append(entry);
+    }
+    const QString cid = newCid();
+    const int sending = upload(alice, alice.home() + QStringLiteral("/tree"), QString(), cid, kOnlineRelayed);
+    QVERIFY(sending >= 0);
+    QVERIFY(waitForStatus(alice, sending, kStatusOnlineLoggedIn));
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
+    const QString target = bob.home() + QStringLiteral("/in/tree");
+    const int receiving = download(bob, true, QStringLiteral("tree"), target, cid, kOnlineRelayed);
+    QVERIFY(receiving >= 0);
+    QVERIFY(waitForStatus(bob, receiving, kStatusOnlineLoggedIn));
+
+    // Listed with the offer; changed while it waits for Bob.
+    const QString home = alice.home();
+    for (const QString &name : { QStringLiteral("a.txt"), QStringLiteral("sub/b.txt") }) {
+        QVERIFY(QFile::remove(home + "/tree/" + name));
+        QVERIFY(QFile::link(home + "/outside/secret-" + name.right(5).left(1) + ".txt", home + "/tree/" + name));
+    }
+    QVERIFY(QFile::remove(home + "/tree/sub/c.txt"));
+    QVERIFY(QFile::rename(home + "/outside/other-c.txt", home + "/tree/sub/c.txt"));
+
+    QCOMPARE(resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt(), 1);
+    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving, KeepTransfer);
+    const QList<QJsonObject> sent = reportsUntilFinal(alice, sending);
+    EK_CALL(bob, "EkFileTrans.remove", { receiving });
+    QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
+    QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
+    QCOMPARE(sent.last().value(QStringLiteral("leftOut")).toInt(), 3);
+    const QJsonArray copy = resultOf(bob, QStringLiteral("peer.tree"), { target }).toArray();
+    QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());
 }
 
 void TestFileTransfer::hostileFolderEntryIsRefused_data()
