@@ -19,12 +19,14 @@
 #include "programsteps.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
+#include "treemodel.h"
 #include "windowcontroller.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -160,6 +162,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QCOMPARE(window()->size(), QSize(318, 358));
         screenshot("loginwindow-start.png");
+    }
+
+    // After a failure: logged out, and no window of the failed function left for the next one.
+    void cleanup()
+    {
+        if (!QTest::currentTestFailed())
+            return;
+        if (LoginController::getInstance()->getLogined())
+            Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+        for (QWindow *top : QGuiApplication::topLevelWindows()) {
+            if (top->isVisible() && (!window() || top != window()->windowHandle()))
+                top->close();
+        }
     }
 
     // Without a tray host (none under this X server) a hidden window could not come back.
@@ -523,6 +538,58 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
         QVERIFY(!EkTest::shownWindow("changePasswordWindow"));
         QVERIFY(!EkTest::shownWindow("settingView"));
+        logOut();
+    }
+
+    // 张伟, the administrator, opens 组织信息 and 我的手机 from the widget main window and logs out
+    // from the tray: both go with his session, and 李娜, who logs in next, finds neither, so nothing
+    // typed in 组织信息 goes out as an organisation change on her session.
+    void organisationWindowCloseAtLogOut()
+    {
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        QSignalSpy loaded(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult);
+        type(accountEdit(), "zhangwei@1001");
+        type(passwordEdit(), kPassword);
+        box("rememberPasswordBox")->setChecked(false);
+        box("autoLoginBox")->setChecked(false);
+        clickLogIn();
+        waitForLogIn(answers);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
+        MainWindowSteps::clickTab(2);
+        auto *organisation = MainWindowSteps::mainWindow()->findChild<QPushButton *>("organizationBtn");
+        QVERIFY(organisation && organisation->isVisible());
+        QTest::mouseClick(organisation, Qt::LeftButton);
+        QQuickWindow *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = EkTest::shownWindow("organizationView")) && view->isExposed(), kWaitMs);
+        QVERIFY(EkTest::itemShown(view, "orgNameField"));
+        QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
+        const QModelIndex devices = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, QStringLiteral("0"));
+        QVERIFY(MainWindowSteps::expandTreeRow(devices, kWaitMs));
+        const QModelIndex phone = MainWindowSteps::treeRow(devices, TreeModel::PlatformRole, QStringLiteral("-1"));
+        QVERIFY(phone.isValid());
+        MainWindowSteps::doubleClickTreeRow(phone);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::shownWindow("myPhoneWindow"), kWaitMs);
+        QVERIFY(EkTest::saveScreenshot(view, "loginwindow-organisation-before-logout.png"));
+
+        const int line = m_server.logLines().size();
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("注销")));
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_COMPARE(EkTest::shownWindowNames(), QStringList { window()->windowHandle()->objectName() });
+
+        answers.clear();
+        loaded.clear();
+        type(accountEdit(), "lina@1001");
+        type(passwordEdit(), kPassword);
+        clickLogIn();
+        waitForLogIn(answers);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        QVERIFY(!EkTest::shownWindow("organizationView"));
+        QVERIFY(!EkTest::shownWindow("myPhoneWindow"));
+        QCOMPARE(m_server.logLines().mid(line).filter(QRegularExpression("^org sub=1 ")), QStringList());
         logOut();
     }
 
