@@ -103,6 +103,9 @@ QJsonObject PeerMessages::tally(int status) const
     int withStatus = 0;
     for (const QList<int> &statuses : m_statuses)
         withStatus += statuses.contains(status) ? 1 : 0;
+    int repeats = 0;
+    for (const int times : m_received)
+        repeats += times - 1;
     return { { QStringLiteral("sent"), m_statuses.size() }, { QStringLiteral("withStatus"), withStatus },
-        { QStringLiteral("received"), m_received.size() } };
+        { QStringLiteral("received"), m_received.size() }, { QStringLiteral("repeats"), repeats } };
 }

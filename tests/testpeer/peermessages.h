@@ -32,7 +32,7 @@ public:
     Q_INVOKABLE QJsonObject summary() const;
     // The summary's counts, cheap to ask for while thousands of messages are under way: {"sent",
     // "withStatus": the messages sent here that have had that status, "received": distinct
-    // messages received}.
+    // messages received, "repeats": the times a message was handed on again}.
     Q_INVOKABLE QJsonObject tally(int status) const;
 
 signals:
