@@ -4,6 +4,8 @@
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
 #include "comboboxitem.h"
+#include "datamanager.h"
+#include "sdkcore.h"
 #include "ekimagebutton.h"
 #include "ekquickitems.h"
 #include "entrypointsteps.h"
@@ -23,6 +25,7 @@
 #include "windowcontroller.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -590,6 +593,63 @@ private slots:
         QVERIFY(!EkTest::shownWindow("organizationView"));
         QVERIFY(!EkTest::shownWindow("myPhoneWindow"));
         QCOMPARE(m_server.logLines().mid(line).filter(QRegularExpression("^org sub=1 ")), QStringList());
+        logOut();
+    }
+
+    // 李娜's session is logging in again (the service asked for it; its answer held) when she logs
+    // out from the tray; the answer comes after the log-out. It is of her session gone: no main
+    // window of hers comes back over the log-in window, and 张伟, who logs in next, sees his own
+    // name with his administrator's buttons.
+    void lateLogInAnswerOfTheLastSessionIsNotTaken()
+    {
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        QSignalSpy loaded(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult);
+        type(accountEdit(), "lina@1001");
+        type(passwordEdit(), kPassword);
+        box("rememberPasswordBox")->setChecked(false);
+        box("autoLoginBox")->setChecked(false);
+        clickLogIn();
+        waitForLogIn(answers);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+
+        QVERIFY(m_server.control("hold 87/12 on").value("held").toBool());
+        const auto release = qScopeGuard([this] { m_server.control("hold 87/12 off"); });
+        const QRegularExpression held("^command 87/12 held");
+        const int heldBefore = m_server.countLogLines(held);
+        QCOMPARE(m_server.control("relogin 10003").value("sent").toInt(), 1);
+        QVERIFY(m_server.waitForLog(held, heldBefore + 1, kWaitMs));
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("注销")));
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+
+        answers.clear();
+        const quint64 dropped = EKSDK_NAMESPACE::Core::answersOfEndedSessions();
+        QCOMPARE(m_server.control("hold 87/12 off").value("answered").toInt(), 1);
+        // Read and dropped; before, it came back as a log-in of hers and opened her main window.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return EKSDK_NAMESPACE::Core::answersOfEndedSessions() > dropped || !answers.isEmpty(); }, kWaitMs));
+        QCOMPARE(answers.count(), 0);
+        QVERIFY(!MainWindowSteps::mainWindow());
+        QVERIFY(!LoginController::getInstance()->getLogined());
+        QCOMPARE(EkTest::shownWindowNames(), QStringList { window()->windowHandle()->objectName() });
+
+        loaded.clear();
+        type(accountEdit(), "zhangwei@1001");
+        type(passwordEdit(), kPassword);
+        clickLogIn();
+        waitForLogIn(answers);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        auto *name = MainWindowSteps::mainWindow()->findChild<QLabel *>("userNameLabel");
+        QVERIFY(name);
+        QTRY_COMPARE(name->text(), QString("张伟"));
+        MainWindowSteps::clickTab(2);
+        auto *addDepartment = MainWindowSteps::mainWindow()->findChild<QPushButton *>("createDeptBtn");
+        QTRY_VERIFY(addDepartment && addDepartment->isVisible());
+        QCOMPARE(DataManager::getInstance()->myselfText(), QString("10001"));
+        QVERIFY(QTest::qWaitForWindowExposed(MainWindowSteps::mainWindow()));
+        QVERIFY(MainWindowSteps::mainWindow()->grab().save(EkTest::screenshotPath("loginwindow-after-a-late-answer.png")));
         logOut();
     }
 
