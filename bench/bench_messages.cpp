@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -158,10 +159,26 @@ QJsonObject tallyOf(PeerProcess &peer, int status)
     return peer.invoke(QStringLiteral("PeerMessages.tally"), { status }, kWaitMs).result.toObject();
 }
 
-// Waits for a count to reach at least expected, up to a time that grows with it.
+// Waits for a count to reach at least expected, up to a time that grows with it, asking for it
+// four times a second: each question is a round trip to a peer busy with the backlog.
 bool waitForCount(const std::function<int()> &count, int expected)
 {
-    return EkTest::waitUntil([&] { return count() >= expected; }, qMax(kWaitMs, expected * 2));
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    bool due = true;
+    QObject::connect(&tick, &QTimer::timeout, [&due] { due = true; });
+    tick.start(250);
+    const qint64 limit = qMax<qint64>(kWaitMs, qint64(expected) * 2);
+    while (clock.elapsed() < limit) {
+        if (due) {
+            due = false;
+            if (count() >= expected)
+                return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return count() >= expected;
 }
 
 // The first peer sends count messages to the second (in bursts of kBacklogBurst, each passed on
@@ -174,7 +191,11 @@ bool backlog(Harness &harness, int count, QTextStream &out)
     PeerProcess &receiver = harness.peer(1);
     DevServerProcess &server = harness.server();
     const auto received = [&receiver] { return tallyOf(receiver, 0).value(QStringLiteral("received")).toInt(); };
-    const auto passedOn = [&sender] { return tallyOf(sender, 2).value(QStringLiteral("withStatus")).toInt(); };
+    // Ended with the service's receipt: passed on (2), or kept for a receiver off line (4).
+    const auto passedOn = [&sender] {
+        return tallyOf(sender, 2).value(QStringLiteral("withStatus")).toInt()
+            + tallyOf(sender, 4).value(QStringLiteral("withStatus")).toInt();
+    };
     const auto repeats = [&receiver] { return tallyOf(receiver, 0).value(QStringLiteral("repeats")).toInt(); };
     const int duplicatesBefore = repeats();
     const int before = received();
@@ -190,7 +211,13 @@ bool backlog(Harness &harness, int count, QTextStream &out)
                 { double(kReceiver), burst, QStringLiteral("backlog"), 0 })
                  .isEmpty()
             || !waitForCount(passedOn, passedBefore + sent + burst)) {
-            out << "the backlog did not leave: " << passedOn() - passedBefore << " of " << sent + burst << Qt::endl;
+            out << "the backlog did not leave: " << passedOn() - passedBefore << " of " << sent + burst
+                << "; given up " << tallyOf(sender, 6).value(QStringLiteral("withStatus")).toInt()
+                << ", received " << received() << ", copies sent again " << server.countLogLines(again)
+                << "; log-ins " << server.countLogLines(QRegularExpression(QStringLiteral("^orglogin ")))
+                << ", passed on again " << server.countLogLines(QRegularExpression(QStringLiteral("passed on again")))
+                << ", sessions replaced " << server.countLogLines(QRegularExpression(QStringLiteral("^replace session=")))
+                << Qt::endl;
             return false;
         }
         sent += burst;

@@ -1,6 +1,7 @@
 #include "ektest.h"
 #include "filewireclient.h"
 #include "harness.h"
+#include "listedfoldersteps.h"
 #include "orgsteps.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUuid>
+
+#include <functional>
 
 namespace {
 
@@ -178,6 +181,9 @@ private:
     int download(
         PeerProcess &peer, bool resume, const QString &remoteName, const QString &path, const QString &cid, int type);
     QJsonObject stored(Harness &harness, const QString &name);
+    // Alice offers her tree/ online, and once Bob waits to take it into in/tree and beforeTaken
+    // ran, he takes it: his target when both ended done (Alice's reports in *sent), else empty.
+    QString sendFolder(PeerProcess &alice, PeerProcess &bob, const std::function<bool()> &beforeTaken, QList<QJsonObject> *sent);
 
     QString m_failure;
 };
@@ -604,23 +610,9 @@ void TestFileTransfer::folderArrivesWhole()
     EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/report") });
     EK_CALL(alice, "peer.makeLink", { alice.home() + QStringLiteral("/.ssh/id_rsa"), QStringLiteral("tree/report/data.txt") });
     EK_CALL(alice, "peer.makeLink", { alice.home() + QStringLiteral("/.ssh"), QStringLiteral("tree/keys") });
-    const QString cid = newCid();
-
-    const int sending = upload(alice, alice.home() + QStringLiteral("/tree"), QString(), cid, kOnlineRelayed);
-    QVERIFY(sending >= 0);
-    QVERIFY(waitForStatus(alice, sending, kStatusOnlineLoggedIn));
-    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
-    const QString target = bob.home() + QStringLiteral("/in/tree");
-    const int receiving = download(bob, true, QStringLiteral("tree"), target, cid, kOnlineRelayed);
-    QVERIFY(receiving >= 0);
-    QVERIFY(waitForStatus(bob, receiving, kStatusOnlineLoggedIn));
-    QCOMPARE(resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt(), 1);
-
-    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving, KeepTransfer);
-    const QList<QJsonObject> sent = reportsUntilFinal(alice, sending);
-    EK_CALL(bob, "EkFileTrans.remove", { receiving });
-    QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
-    QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
+    QList<QJsonObject> sent;
+    const QString target = sendFolder(alice, bob, [] { return true; }, &sent);
+    QVERIFY(!target.isEmpty());
     // Every file with its bytes, every folder (the empty ones too), and nothing else: no
     // settings file, no partial file, nothing the links lead to.
     QJsonArray original;
@@ -638,47 +630,42 @@ void TestFileTransfer::folderArrivesWhole()
 // a.txt and sub/b.txt become links to files outside the folder and sub/c.txt another file of the
 // same size. Bob gets keep.txt and sub/d.txt only, nothing of the files outside; Alice's transfer
 // ends done and says it left 3 entries out.
+QString TestFileTransfer::sendFolder(
+    PeerProcess &alice, PeerProcess &bob, const std::function<bool()> &beforeTaken, QList<QJsonObject> *sent)
+{
+    const QString cid = newCid();
+    const int sending = upload(alice, alice.home() + QStringLiteral("/tree"), QString(), cid, kOnlineRelayed);
+    const QString target = bob.home() + QStringLiteral("/in/tree");
+    if (sending < 0 || !waitForStatus(alice, sending, kStatusOnlineLoggedIn)
+        || !OrgSteps::callFails(bob, QStringLiteral("peer.makeDir"), { QStringLiteral("in") }).isEmpty())
+        return QString();
+    const int receiving = download(bob, true, QStringLiteral("tree"), target, cid, kOnlineRelayed);
+    if (receiving < 0 || !waitForStatus(bob, receiving, kStatusOnlineLoggedIn) || !beforeTaken()
+        || resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt() != 1)
+        return QString();
+    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving, KeepTransfer);
+    *sent = reportsUntilFinal(alice, sending);
+    OrgSteps::callFails(bob, QStringLiteral("EkFileTrans.remove"), { receiving });
+    const bool done = !received.isEmpty() && statusOf(received.last()) == kStatusFinished && !sent->isEmpty()
+        && statusOf(sent->last()) == kStatusFinished;
+    if (!done)
+        qWarning("received: %s\nsent: %s", qPrintable(describe(received)), qPrintable(describe(*sent)));
+    return done ? target : QString();
+}
+
 void TestFileTransfer::entriesChangedAfterTheListingAreLeftOut()
 {
     Harness harness;
     QVERIFY2(startSignedIn(harness, 2), qPrintable(m_failure));
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
-    int seed = 20;
-    for (const char *name : { "tree/a.txt", "tree/keep.txt", "tree/sub/b.txt", "tree/sub/c.txt", "tree/sub/d.txt",
-             "outside/secret-a.txt", "outside/secret-b.txt", "outside/other-c.txt" })
-        EK_CALL(alice, "peer.writeFile", { QString::fromLatin1(name), 5000, seed++ });
-    QJsonArray expected;
-    for (const QJsonValue &entry : resultOf(alice, QStringLiteral("peer.tree"), { QStringLiteral("tree") }).toArray()) {
-        const QString path = entry.toObject().value(QStringLiteral("path")).toString();
-        if (path != QLatin1String("a.txt") && path != QLatin1String("sub/b.txt") && path != QLatin1String("sub/c.txt"))
-            expected.append(entry);
-    }
-    const QString cid = newCid();
-    const int sending = upload(alice, alice.home() + QStringLiteral("/tree"), QString(), cid, kOnlineRelayed);
-    QVERIFY(sending >= 0);
-    QVERIFY(waitForStatus(alice, sending, kStatusOnlineLoggedIn));
-    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
-    const QString target = bob.home() + QStringLiteral("/in/tree");
-    const int receiving = download(bob, true, QStringLiteral("tree"), target, cid, kOnlineRelayed);
-    QVERIFY(receiving >= 0);
-    QVERIFY(waitForStatus(bob, receiving, kStatusOnlineLoggedIn));
-
+    QString failure;
+    const QJsonArray expected = ListedFolderSteps::writeFolder(alice, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     // Listed with the offer; changed while it waits for Bob.
-    const QString home = alice.home();
-    for (const QString &name : { QStringLiteral("a.txt"), QStringLiteral("sub/b.txt") }) {
-        QVERIFY(QFile::remove(home + "/tree/" + name));
-        QVERIFY(QFile::link(home + "/outside/secret-" + name.right(5).left(1) + ".txt", home + "/tree/" + name));
-    }
-    QVERIFY(QFile::remove(home + "/tree/sub/c.txt"));
-    QVERIFY(QFile::rename(home + "/outside/other-c.txt", home + "/tree/sub/c.txt"));
-
-    QCOMPARE(resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt(), 1);
-    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving, KeepTransfer);
-    const QList<QJsonObject> sent = reportsUntilFinal(alice, sending);
-    EK_CALL(bob, "EkFileTrans.remove", { receiving });
-    QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
-    QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
+    QList<QJsonObject> sent;
+    const QString target = sendFolder(alice, bob, [&alice] { return ListedFolderSteps::changeFolder(alice.home()); }, &sent);
+    QVERIFY(!target.isEmpty());
     QCOMPARE(sent.last().value(QStringLiteral("leftOut")).toInt(), 3);
     const QJsonArray copy = resultOf(bob, QStringLiteral("peer.tree"), { target }).toArray();
     QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());

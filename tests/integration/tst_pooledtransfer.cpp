@@ -1,6 +1,7 @@
 #include "ektest.h"
 #include "filewireclient.h"
 #include "harness.h"
+#include "listedfoldersteps.h"
 #include "orgsteps.h"
 
 #include <QCryptographicHash>
@@ -541,16 +542,9 @@ void TestPooledTransfer::entriesChangedAfterTheListingAreLeftOut()
     QVERIFY2(startSignedIn(harness, 2, 0.25), qPrintable(m_failure));
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
-    int seed = 20;
-    for (const char *name : { "tree/a.txt", "tree/keep.txt", "tree/sub/b.txt", "tree/sub/c.txt", "tree/sub/d.txt",
-             "outside/secret-a.txt", "outside/secret-b.txt", "outside/other-c.txt" })
-        EK_CALL(alice, "peer.writeFile", { QString::fromLatin1(name), 5000, seed++ });
-    QJsonArray expected;
-    for (const QJsonValue &entry : treeOf(alice, QStringLiteral("tree"))) {
-        const QString path = entry.toObject().value(QStringLiteral("path")).toString();
-        if (path != QLatin1String("a.txt") && path != QLatin1String("sub/b.txt") && path != QLatin1String("sub/c.txt"))
-            expected.append(entry);
-    }
+    QString failure;
+    const QJsonArray expected = ListedFolderSteps::writeFolder(alice, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
     const QString target = bob.home() + QStringLiteral("/in/tree");
     uint sendId = 0;
@@ -559,14 +553,7 @@ void TestPooledTransfer::entriesChangedAfterTheListingAreLeftOut()
     QVERIFY(receiveId > 0);
 
     // Listed with the offer; changed while it waits for Bob.
-    const QString home = alice.home();
-    for (const QString &name : { QStringLiteral("a.txt"), QStringLiteral("sub/b.txt") }) {
-        QVERIFY(QFile::remove(home + "/tree/" + name));
-        const QString outside = home + "/outside/secret-" + name.right(5).left(1) + ".txt";
-        QVERIFY(QFile::link(outside, home + "/tree/" + name));
-    }
-    QVERIFY(QFile::remove(home + "/tree/sub/c.txt"));
-    QVERIFY(QFile::rename(home + "/outside/other-c.txt", home + "/tree/sub/c.txt"));
+    QVERIFY(ListedFolderSteps::changeFolder(alice.home()));
 
     QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), target })
                 .toBool());

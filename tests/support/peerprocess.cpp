@@ -59,6 +59,7 @@ bool PeerProcess::start(const PeerOptions &options, int timeoutMs)
 int PeerProcess::call(const QString &method, const QJsonArray &args)
 {
     const int id = m_nextId++;
+    m_callLine.insert(id, m_lines.size());
     const QJsonObject request { { QStringLiteral("id"), id }, { QStringLiteral("call"), method },
         { QStringLiteral("args"), args } };
     m_process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
@@ -67,10 +68,13 @@ int PeerProcess::call(const QString &method, const QJsonArray &args)
 
 PeerReply PeerProcess::waitForReply(int id, int timeoutMs)
 {
-    const auto find = [this, id]() -> const QJsonObject * {
-        for (const QJsonObject &line : qAsConst(m_lines)) {
-            if (line.value(QStringLiteral("id")) == QJsonValue(id))
-                return &line;
+    // The answer comes after its call: each line since is read once, however many signals a busy
+    // peer writes meanwhile.
+    int next = m_callLine.take(id);
+    const auto find = [this, id, &next]() -> const QJsonObject * {
+        for (; next < m_lines.size(); ++next) {
+            if (m_lines.at(next).value(QStringLiteral("id")) == QJsonValue(id))
+                return &m_lines.at(next);
         }
         return nullptr;
     };

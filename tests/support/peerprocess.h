@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -92,6 +93,8 @@ private:
     QList<QJsonObject> m_lines;
     QVector<bool> m_taken;
     int m_nextId = 1;
+    // The line count when each call not yet answered went out.
+    QHash<int, int> m_callLine;
     int m_lastSignalLine = -1;
     QString m_error;
 };

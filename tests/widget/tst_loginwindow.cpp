@@ -155,6 +155,29 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!window(), kWaitMs);
     }
 
+    // Logs the account in through the window, nothing remembered, and waits for its directory and
+    // its main window.
+    void logInToTheMainWindow(const QString &account, const QString &password)
+    {
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        QSignalSpy loaded(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult);
+        type(accountEdit(), account);
+        type(passwordEdit(), password);
+        box("rememberPasswordBox")->setChecked(false);
+        box("autoLoginBox")->setChecked(false);
+        clickLogIn();
+        waitForLogIn(answers);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+    }
+
+    // After a failure: logged out, and no window of the failed function left for the next one.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            ProgramSteps::endFailedSession(window() ? window()->windowHandle() : nullptr);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -165,19 +188,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QCOMPARE(window()->size(), QSize(318, 358));
         screenshot("loginwindow-start.png");
-    }
-
-    // After a failure: logged out, and no window of the failed function left for the next one.
-    void cleanup()
-    {
-        if (!QTest::currentTestFailed())
-            return;
-        if (LoginController::getInstance()->getLogined())
-            Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
-        for (QWindow *top : QGuiApplication::topLevelWindows()) {
-            if (top->isVisible() && (!window() || top != window()->windowHandle()))
-                top->close();
-        }
     }
 
     // Without a tray host (none under this X server) a hidden window could not come back.
@@ -549,16 +559,7 @@ private slots:
     // typed in 组织信息 goes out as an organisation change on her session.
     void organisationWindowCloseAtLogOut()
     {
-        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        QSignalSpy loaded(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult);
-        type(accountEdit(), "zhangwei@1001");
-        type(passwordEdit(), kPassword);
-        box("rememberPasswordBox")->setChecked(false);
-        box("autoLoginBox")->setChecked(false);
-        clickLogIn();
-        waitForLogIn(answers);
-        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        logInToTheMainWindow("zhangwei@1001", kPassword);
         QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
         MainWindowSteps::clickTab(2);
         auto *organisation = MainWindowSteps::mainWindow()->findChild<QPushButton *>("organizationBtn");
@@ -582,14 +583,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QTRY_COMPARE(EkTest::shownWindowNames(), QStringList { window()->windowHandle()->objectName() });
 
-        answers.clear();
-        loaded.clear();
-        type(accountEdit(), "lina@1001");
-        type(passwordEdit(), kPassword);
-        clickLogIn();
-        waitForLogIn(answers);
-        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        logInToTheMainWindow("lina@1001", kPassword);
         QVERIFY(!EkTest::shownWindow("organizationView"));
         QVERIFY(!EkTest::shownWindow("myPhoneWindow"));
         QCOMPARE(m_server.logLines().mid(line).filter(QRegularExpression("^org sub=1 ")), QStringList());
@@ -602,17 +596,7 @@ private slots:
     // name with his administrator's buttons.
     void lateLogInAnswerOfTheLastSessionIsNotTaken()
     {
-        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        QSignalSpy loaded(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult);
-        type(accountEdit(), "lina@1001");
-        type(passwordEdit(), kPassword);
-        box("rememberPasswordBox")->setChecked(false);
-        box("autoLoginBox")->setChecked(false);
-        clickLogIn();
-        waitForLogIn(answers);
-        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
-
+        logInToTheMainWindow("lina@1001", kPassword);
         QVERIFY(m_server.control("hold 87/12 on").value("held").toBool());
         const auto release = qScopeGuard([this] { m_server.control("hold 87/12 off"); });
         const QRegularExpression held("^command 87/12 held");
@@ -623,7 +607,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
 
-        answers.clear();
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
         const quint64 dropped = EKSDK_NAMESPACE::Core::answersOfEndedSessions();
         QCOMPARE(m_server.control("hold 87/12 off").value("answered").toInt(), 1);
         // Read and dropped; before, it came back as a log-in of hers and opened her main window.
@@ -634,13 +618,7 @@ private slots:
         QVERIFY(!LoginController::getInstance()->getLogined());
         QCOMPARE(EkTest::shownWindowNames(), QStringList { window()->windowHandle()->objectName() });
 
-        loaded.clear();
-        type(accountEdit(), "zhangwei@1001");
-        type(passwordEdit(), kPassword);
-        clickLogIn();
-        waitForLogIn(answers);
-        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        logInToTheMainWindow("zhangwei@1001", kPassword);
         auto *name = MainWindowSteps::mainWindow()->findChild<QLabel *>("userNameLabel");
         QVERIFY(name);
         QTRY_COMPARE(name->text(), QString("张伟"));

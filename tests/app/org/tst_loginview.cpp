@@ -132,14 +132,8 @@ private slots:
     // After a failure: logged out, and no window of the failed function left for the next one.
     void cleanup()
     {
-        if (!QTest::currentTestFailed())
-            return;
-        if (LoginController::getInstance()->getLogined())
-            Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
-        for (QWindow *top : QGuiApplication::topLevelWindows()) {
-            if (top->isVisible() && top != qmlLoginWindow())
-                top->close();
-        }
+        if (QTest::currentTestFailed())
+            ProgramSteps::endFailedSession(qmlLoginWindow());
     }
 
     void refusals_data()
