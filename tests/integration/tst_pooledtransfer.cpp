@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "filewireclient.h"
 #include "harness.h"
 #include "listedfoldersteps.h"
@@ -183,7 +184,7 @@ bool exists(PeerProcess &peer, const QString &path)
 
 } // namespace
 
-class TestPooledTransfer : public QObject
+class TestPooledTransfer : public EkTest::CleanStart
 {
     Q_OBJECT
 

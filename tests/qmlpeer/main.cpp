@@ -1,4 +1,5 @@
 #include "caudiodevices.h"
+#include "crashtrace.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "conversationrows.h"
@@ -365,6 +366,7 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
 
 int main(int argc, char *argv[])
 {
+    EkTest::installCrashTrace();
     QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat)
         .setValue(QStringLiteral("model/showwidget"), false);
     SingleApplication application(argc, argv);
