@@ -233,7 +233,10 @@ bool backlog(Harness &harness, int count, QTextStream &out)
     const int passedAgainBefore = server.countLogLines(passedAgain);
     clock.restart();
     server.control(QStringLiteral("drop"));
-    if (!server.waitForLog(logins, loginsBefore + 2, kWaitMs) || !server.waitForLog(passedAgain, passedAgainBefore + 1, kWaitMs)) {
+    // A log-in again follows a countdown, and the stand-in builds the whole backlog for it.
+    const int loginWaitMs = qMax(kWaitMs, count / 2);
+    if (!server.waitForLog(logins, loginsBefore + 2, loginWaitMs)
+        || !server.waitForLog(passedAgain, passedAgainBefore + 1, loginWaitMs)) {
         out << "the peers did not log in again" << Qt::endl;
         return false;
     }

@@ -122,7 +122,16 @@ int DevServerProcess::countLogLines(const QRegularExpression &pattern) const
 
 bool DevServerProcess::waitForLog(const QRegularExpression &pattern, int count, int timeoutMs)
 {
-    return EkTest::waitUntil([&] { return countLogLines(pattern) >= count; }, timeoutMs);
+    // Each line is matched once, however long the log grows while it waits.
+    int seen = 0;
+    int found = 0;
+    return EkTest::waitUntil(
+        [&] {
+            for (; seen < m_logLines.size(); ++seen)
+                found += pattern.match(m_logLines.at(seen)).hasMatch() ? 1 : 0;
+            return found >= count;
+        },
+        timeoutMs);
 }
 
 QList<DevReceived> DevServerProcess::received(int fromLine) const
