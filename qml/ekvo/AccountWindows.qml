@@ -10,9 +10,10 @@ QtObject {
 
     property var windows: []
 
-    // Whether a window kept here is still there: a destroyed one reads no visibility.
+    // Whether an object kept here is still there: a destroyed one reads no properties, not even
+    // its object name, which every object has.
     function alive(window) {
-        return window && window.visible !== undefined
+        return window && window.objectName !== undefined
     }
 
     // The window, now closed at log-out; null stays null.
