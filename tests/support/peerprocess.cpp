@@ -76,7 +76,6 @@ bool PeerProcess::start(const PeerOptions &options, int timeoutMs)
 int PeerProcess::call(const QString &method, const QJsonArray &args)
 {
     const int id = m_nextId++;
-    m_callLine.insert(id, m_lines.size());
     const QJsonObject request { { QStringLiteral("id"), id }, { QStringLiteral("call"), method },
         { QStringLiteral("args"), args } };
     m_process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
@@ -85,15 +84,9 @@ int PeerProcess::call(const QString &method, const QJsonArray &args)
 
 PeerReply PeerProcess::waitForReply(int id, int timeoutMs)
 {
-    // The answer comes after its call: each line since is read once, however many signals a busy
-    // peer writes meanwhile.
-    int next = m_callLine.take(id);
-    const auto find = [this, id, &next]() -> const QJsonObject * {
-        for (; next < m_lines.size(); ++next) {
-            if (m_lines.at(next).value(QStringLiteral("id")) == QJsonValue(id))
-                return &m_lines.at(next);
-        }
-        return nullptr;
+    const auto find = [this, id]() -> const QJsonObject * {
+        const auto found = m_replyLines.constFind(double(id));
+        return found == m_replyLines.constEnd() ? nullptr : &m_lines.at(*found);
     };
     EkTest::waitUntil([&] { return find() || !isRunning(); }, timeoutMs);
 
@@ -167,6 +160,9 @@ void PeerProcess::readOutput()
             m_log += "(stdout, not JSON) " + text + '\n';
             continue;
         }
+        const QJsonValue id = document.object().value(QStringLiteral("id"));
+        if (id.isDouble() && !m_replyLines.contains(id.toDouble()))
+            m_replyLines.insert(id.toDouble(), m_lines.size());
         m_lines.append(document.object());
         m_taken.append(false);
     }

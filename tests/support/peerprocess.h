@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QJsonArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -94,9 +94,10 @@ private:
     QByteArray m_log;
     QList<QJsonObject> m_lines;
     QVector<bool> m_taken;
+    // Where in m_lines the first line of each "id" stands: a call's answer is found without a walk
+    // through every line that came.
+    QHash<double, int> m_replyLines;
     int m_nextId = 1;
-    // The line count when each call not yet answered went out.
-    QHash<int, int> m_callLine;
     int m_lastSignalLine = -1;
     QString m_error;
 };
