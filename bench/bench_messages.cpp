@@ -5,7 +5,10 @@
 // copies sent again and messages handed on twice per 1,000 messages. Last a backlog: one client
 // acknowledges 12,000 messages whose receipts the stand-in does not take, the connections drop and
 // the stand-in passes all of them on again: messages handed on twice. The clients are test peers
-// (one library session per process).
+// (one library session per process). "bench_messages backlog 110000 1000000" runs only backlogs of
+// those sizes, each with a stand-in and two peers of its own, and the memory the library's
+// memory of received messages takes for as many.
+#include "ekmessage_p.h"
 #include "ektest.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -16,8 +19,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
+
+#include <malloc.h>
 
 namespace {
 
@@ -29,6 +36,8 @@ const int kWaitMs = 120000;
 const int kRingPeers = 4;
 const int kRingBurst = 6000;
 const int kBacklog = 12000;
+// A backlog leaves in bursts of this many, each passed on before the next.
+const int kBacklogBurst = 10000;
 const QStringList kUserNumbers
     = { QStringLiteral("zhangwei"), QStringLiteral("wangfang"), QStringLiteral("lina"), QStringLiteral("liuyang") };
 
@@ -145,50 +154,179 @@ bool ring(Harness &harness, int count, bool all, QTextStream &out)
     return true;
 }
 
-// The first peer sends count messages to the second, which acknowledges them while the stand-in
-// takes no receipt (org-silence 18); then every connection is dropped and the stand-in passes all
-// of them on again at the second peer's next log-in. Writes the messages handed on twice.
+QJsonObject tallyOf(PeerProcess &peer, int status)
+{
+    return peer.invoke(QStringLiteral("PeerMessages.tally"), { status }, kWaitMs).result.toObject();
+}
+
+// Waits for a count to reach at least expected, up to a time that grows with it, asking for it
+// four times a second: each question is a round trip to a peer busy with the backlog.
+bool waitForCount(const std::function<int()> &count, int expected)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    bool due = true;
+    QObject::connect(&tick, &QTimer::timeout, [&due] { due = true; });
+    tick.start(250);
+    const qint64 limit = qMax<qint64>(kWaitMs, qint64(expected) * 2);
+    while (clock.elapsed() < limit) {
+        if (due) {
+            due = false;
+            if (count() >= expected)
+                return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return count() >= expected;
+}
+
+// The first peer sends count messages to the second (in bursts of kBacklogBurst, each passed on
+// before the next leaves), which acknowledges them while the stand-in takes no receipt
+// (org-silence 18); then every connection is dropped and the stand-in passes all of them on again
+// at the second peer's next log-in. Writes the messages handed on twice.
 bool backlog(Harness &harness, int count, QTextStream &out)
 {
     PeerProcess &sender = harness.peer(0);
     PeerProcess &receiver = harness.peer(1);
     DevServerProcess &server = harness.server();
-    const int duplicatesBefore = duplicatesAt(harness);
-    const int before = receivedCount(receiver);
+    const auto received = [&receiver] { return tallyOf(receiver, 0).value(QStringLiteral("received")).toInt(); };
+    // Ended with the service's receipt: passed on (2), or kept for a receiver off line (4).
+    const auto passedOn = [&sender] {
+        return tallyOf(sender, 2).value(QStringLiteral("withStatus")).toInt()
+            + tallyOf(sender, 4).value(QStringLiteral("withStatus")).toInt();
+    };
+    const auto repeats = [&receiver] { return tallyOf(receiver, 0).value(QStringLiteral("repeats")).toInt(); };
+    const int duplicatesBefore = repeats();
+    const int before = received();
+    const int passedBefore = passedOn();
     server.control(QStringLiteral("org-silence 18 on"));
     const QRegularExpression again(QStringLiteral("^organisation message .* again"));
     const int againBefore = server.countLogLines(again);
-    if (!OrgSteps::callFails(sender, QStringLiteral("PeerMessages.sendBurst"),
-            { double(kReceiver), count, QStringLiteral("backlog"), 0 })
-             .isEmpty()
-        || !EkTest::waitUntil([&] { return receivedCount(receiver) >= before + count; }, kWaitMs)
-        || !EkTest::waitUntil([&] { return allEnded(sender, count); }, kWaitMs)) {
-        out << "the backlog did not arrive" << Qt::endl;
+    QElapsedTimer clock;
+    clock.start();
+    for (int sent = 0; sent < count;) {
+        const int burst = qMin(kBacklogBurst, count - sent);
+        if (!OrgSteps::callFails(sender, QStringLiteral("PeerMessages.sendBurst"),
+                { double(kReceiver), burst, QStringLiteral("backlog"), 0 })
+                 .isEmpty()
+            || !waitForCount(passedOn, passedBefore + sent + burst)) {
+            out << "the backlog did not leave: " << passedOn() - passedBefore << " of " << sent + burst
+                << "; given up " << tallyOf(sender, 6).value(QStringLiteral("withStatus")).toInt()
+                << ", received " << received() << ", copies sent again " << server.countLogLines(again)
+                << "; log-ins " << server.countLogLines(QRegularExpression(QStringLiteral("^orglogin ")))
+                << ", passed on again " << server.countLogLines(QRegularExpression(QStringLiteral("passed on again")))
+                << ", sessions replaced " << server.countLogLines(QRegularExpression(QStringLiteral("^replace session=")))
+                << Qt::endl;
+            return false;
+        }
+        sent += burst;
+    }
+    if (!waitForCount(received, before + count)) {
+        out << "the backlog did not arrive: " << received() - before << " of " << count << Qt::endl;
         return false;
     }
+    const qint64 firstPassMs = clock.elapsed();
     const QRegularExpression logins(QStringLiteral("^orglogin ekid=1000[12] result=0"));
     const int loginsBefore = server.countLogLines(logins);
+    const QRegularExpression passedAgain(QStringLiteral("^unconfirmed=(\\d+) of session=\\d+ passed on again"));
+    const int passedAgainBefore = server.countLogLines(passedAgain);
+    clock.restart();
     server.control(QStringLiteral("drop"));
-    if (!server.waitForLog(logins, loginsBefore + 2, kWaitMs)) {
+    // A log-in again follows a countdown, and the stand-in builds the whole backlog for it.
+    const int loginWaitMs = qMax(kWaitMs, count / 2);
+    if (!server.waitForLog(logins, loginsBefore + 2, loginWaitMs)
+        || !server.waitForLog(passedAgain, passedAgainBefore + 1, loginWaitMs)) {
         out << "the peers did not log in again" << Qt::endl;
         return false;
     }
     // A message behind the backlog: once it is there, the backlog was read.
-    const int behind = receivedCount(receiver) + 1;
+    const int behind = received() + 1;
     if (!OrgSteps::callFails(sender, QStringLiteral("PeerMessages.sendBurst"),
             { double(kReceiver), 1, QStringLiteral("behind"), 0 })
              .isEmpty()
-        || !EkTest::waitUntil([&] { return receivedCount(receiver) >= behind; }, kWaitMs)) {
+        || !waitForCount(received, behind)) {
         out << "the message behind the backlog did not arrive" << Qt::endl;
         return false;
     }
+    const qint64 repeatMs = clock.elapsed();
     server.control(QStringLiteral("org-silence 18 off"));
-    const int duplicates = duplicatesAt(harness) - duplicatesBefore;
+    QString passedAgainCount;
+    for (const QString &line : server.logLines()) {
+        const QRegularExpressionMatch match = passedAgain.match(line);
+        if (match.hasMatch())
+            passedAgainCount = match.captured(1);
+    }
+    const int duplicates = repeats() - duplicatesBefore;
     const int resent = server.countLogLines(again) - againBefore;
-    out << count << " messages acknowledged, receipts lost, passed on again after a drop: handed on twice: "
-        << duplicates << " (" << perThousand(duplicates, count) << " per 1,000), copies sent again: " << resent
-        << Qt::endl;
+    out << count << " messages acknowledged, receipts lost, " << passedAgainCount
+        << " passed on again after a drop: handed on twice: " << duplicates << " (" << perThousand(duplicates, count)
+        << " per 1,000), copies sent again: " << resent << "; first pass " << firstPassMs << " ms, the repeat read in "
+        << repeatMs << " ms" << Qt::endl;
     return true;
+}
+
+// The bytes the library's memory of received messages takes for each of count messages (its
+// entries and table, as the allocator counts them).
+void memoryPerMessage(int count, QTextStream &out)
+{
+    const size_t before = mallinfo2().uordblks;
+    {
+        EKSDK_NAMESPACE::EkRecentMessages<quint32> memory(EKSDK_NAMESPACE::EkMessagePrivate::RememberedMs);
+        for (int i = 0; i < count; ++i)
+            memory.insert({ kReceiver, QUuid::createUuid() }, 1);
+        const size_t after = mallinfo2().uordblks;
+        out << "memory of " << count << " received messages: "
+            << QString::number(double(after - before) / (1024 * 1024), 'f', 1) << " MiB ("
+            << (after - before) / size_t(count) << " bytes each)" << Qt::endl;
+    }
+}
+
+// A stand-in and two peers logged in at real timings, every message acknowledged by its receiver.
+bool startPeers(Harness &harness, int peers, QTextStream &out)
+{
+    PeerOptions options;
+    options.timingScale = 1.0; // real timings: a resend only after 5 s
+    if (!harness.server().start({ QStringLiteral("--seed-password"), kPassword }, 1.0)) {
+        out << "cannot start: " << harness.server().errorText() << Qt::endl;
+        return false;
+    }
+    for (int i = 0; i < peers; ++i) {
+        if (!harness.addPeer(options)) {
+            out << "cannot start: " << harness.errorText() << Qt::endl;
+            return false;
+        }
+        if (OrgSteps::logIn(harness.peer(i), kUserNumbers.at(i), kPassword).value(QStringLiteral("result")).toInt(-1)
+            != 0) {
+            out << "log-in of " << kUserNumbers.at(i) << " refused" << Qt::endl;
+            return false;
+        }
+    }
+    // Every message is acknowledged: what the stand-in passes on again at a new connection is a
+    // repeat of a message the receiver has.
+    for (int i = 0; i < peers; ++i) {
+        if (!OrgSteps::callFails(harness.peer(i), QStringLiteral("PeerMessages.setAutoReceipt"), { true }).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// "backlog N...": each backlog alone, with a stand-in and peers of its own.
+int backlogsAlone(const QStringList &counts, QTextStream &out)
+{
+    for (const QString &text : counts) {
+        const int count = text.toInt();
+        if (count <= 0) {
+            out << "not a count: " << text << Qt::endl;
+            return 1;
+        }
+        memoryPerMessage(count, out);
+        Harness harness;
+        if (!startPeers(harness, 2, out) || !backlog(harness, count, out))
+            return 1;
+        harness.stop();
+    }
+    return 0;
 }
 
 } // namespace
@@ -199,31 +337,13 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.value(0) == QLatin1String("backlog"))
+        return backlogsAlone(arguments.mid(1), out);
 
     Harness harness;
-    PeerOptions options;
-    options.timingScale = 1.0; // real timings: a resend only after 5 s
-    if (!harness.server().start({ QStringLiteral("--seed-password"), kPassword }, 1.0)) {
-        out << "cannot start: " << harness.server().errorText() << Qt::endl;
+    if (!startPeers(harness, kRingPeers, out))
         return 1;
-    }
-    for (int i = 0; i < kRingPeers; ++i) {
-        if (!harness.addPeer(options)) {
-            out << "cannot start: " << harness.errorText() << Qt::endl;
-            return 1;
-        }
-        if (OrgSteps::logIn(harness.peer(i), kUserNumbers.at(i), kPassword).value(QStringLiteral("result")).toInt(-1)
-            != 0) {
-            out << "log-in of " << kUserNumbers.at(i) << " refused" << Qt::endl;
-            return 1;
-        }
-    }
-    // Every message is acknowledged: what the stand-in passes on again at a new connection is a
-    // repeat of a message the receiver has.
-    for (int i = 0; i < kRingPeers; ++i) {
-        if (!OrgSteps::callFails(harness.peer(i), QStringLiteral("PeerMessages.setAutoReceipt"), { true }).isEmpty())
-            return 1;
-    }
     PeerProcess &sender = harness.peer(0);
     PeerProcess &receiver = harness.peer(1);
 
@@ -243,7 +363,7 @@ int main(int argc, char *argv[])
         << QString::number(double(burstMs) / double(qMax<qint64>(1, median)), 'f', 1)
         << " times one message alone" << Qt::endl;
     out << "one packet per 50 ms send tick would need at least " << kBurst * 50 << " ms" << Qt::endl;
-    const int argument = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : kRingBurst;
+    const int argument = arguments.value(0).toInt();
     const int ringCount = argument > 0 ? argument : kRingBurst;
     if (!ring(harness, ringCount, false, out) || !ring(harness, ringCount, true, out)
         || !backlog(harness, kBacklog, out))

@@ -75,6 +75,8 @@ void DevControl::registerCommands()
     add(QStringLiteral("http-silence"), [this](const QString &a) { return m_server.httpService().setSilent(a); });
     add(QStringLiteral("directory-cut"),
         [this](const QString &a) { return DevDirectoryCommands::setCut(m_server.state(), a); });
+    add(QStringLiteral("directory-member-cut"),
+        [this](const QString &a) { return DevDirectoryCommands::setMemberTextCut(m_server.state(), a); });
     DevSystemNotices::registerControl(*this, m_server); // push-notice
     DevServicePushes::addTo(*this, m_server);
     DevSiteService::registerControl(*this, m_server.site()); // update-version, log-uploads, log-upload-answer

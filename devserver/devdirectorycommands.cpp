@@ -100,6 +100,19 @@ QJsonObject DevDirectoryCommands::setCut(DevState &state, const QString &batches
         { QStringLiteral("hold"), state.directoryCutHolds() } };
 }
 
+QJsonObject DevDirectoryCommands::setMemberTextCut(DevState &state, const QString &ekid)
+{
+    bool number = false;
+    const quint32 account = ekid.trimmed().toUInt(&number);
+    if (ekid.trimmed() == QLatin1String("off"))
+        state.setMemberTextCut(0);
+    else if (number && state.findAccount(account))
+        state.setMemberTextCut(account);
+    else
+        return { { QStringLiteral("error"), QStringLiteral("directory-member-cut: a seeded ekid, or off") } };
+    return { { QStringLiteral("memberTextCut"), double(state.memberTextCut()) } };
+}
+
 // [orgid][extra, 32-bit length]
 void DevDirectoryCommands::departments(const DevRequest &request, const QByteArray &body)
 {
@@ -216,7 +229,8 @@ void DevDirectoryCommands::changes(const DevRequest &request, const QByteArray &
     departmentBatches.finish();
     DevDirectoryWire::ChangeBatcher employeeBatches(caller.ekid(), EmployeeChanges, organisation, moment, send);
     for (const DevAccount *account : employees)
-        employeeBatches.add(DevDirectoryWire::employeeChange(*account, DevDirectory::editTypeSince(*account, since)));
+        employeeBatches.add(DevDirectoryWire::employeeChange(*account, DevDirectory::editTypeSince(*account, since),
+            account->ekid == request.state().memberTextCut()));
     employeeBatches.finish();
     const int sent = qMin(limit, batches);
     DevLog::write(QStringLiteral("directory changes ekid=%1 departments=%2 employees=%3 batches=%4")

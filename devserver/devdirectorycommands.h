@@ -40,6 +40,8 @@ public:
     // batches and closes its connection (hold: the connection stays and answers nothing more);
     // {"directoryCut": N or -1, "hold": ..} or {"error":..}.
     static QJsonObject setCut(DevState &state, const QString &batches);
+    // "directory-member-cut <ekid>|off".
+    static QJsonObject setMemberTextCut(DevState &state, const QString &ekid);
 
 private:
     static void departments(const DevRequest &request, const QByteArray &body);

@@ -74,12 +74,13 @@ QByteArray DevDirectoryWire::employeeFull(const DevAccount &account)
     return writer.packet();
 }
 
-QByteArray DevDirectoryWire::employeeChange(const DevAccount &account, quint8 editType)
+QByteArray DevDirectoryWire::employeeChange(const DevAccount &account, quint8 editType, bool membersCutShort)
 {
+    QByteArray members = QJsonDocument(employeeExtras(account)).toJson(QJsonDocument::Compact);
+    if (membersCutShort)
+        members.truncate(members.size() * 2 / 3);
     EkWireWriter writer;
-    employeeHead(writer, account)
-        .u8(editType)
-        .text32(QJsonDocument(employeeExtras(account)).toJson(QJsonDocument::Compact));
+    employeeHead(writer, account).u8(editType).text32(members);
     return writer.packet();
 }
 

@@ -25,7 +25,8 @@ public:
     // ekid, deptno, userid, name, phone, tel, post, usertype, extra (the serial number).
     static QByteArray employeeFull(const DevAccount &account);
     // As the full form up to usertype, then edittype and the JSON of employeeExtras().
-    static QByteArray employeeChange(const DevAccount &account, quint8 editType);
+    // With membersCutShort the member text stops two thirds of the way (no JSON object).
+    static QByteArray employeeChange(const DevAccount &account, quint8 editType, bool membersCutShort = false);
     // {"address","company","email","order","signed"}: what the change form and the push carry.
     static QJsonObject employeeExtras(const DevAccount &account);
     // The employee as the details and search answers give it: "ekid", "deptno", "name", "userid",

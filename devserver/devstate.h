@@ -215,6 +215,11 @@ public:
         m_directoryCutHolds = hold;
     }
 
+    // The employee whose member text the directory changes answers (87/15) carry cut short, as by
+    // a server with a damaged record; 0: none.
+    quint32 memberTextCut() const { return m_memberTextCut; }
+    void setMemberTextCut(quint32 ekid) { m_memberTextCut = ekid; }
+
 private:
     static void switchMember(QSet<quint8> &set, quint8 value, bool member)
     {
@@ -240,6 +245,7 @@ private:
     bool m_orgLoginSilent = false;
     int m_directoryCut = -1;
     bool m_directoryCutHolds = false;
+    quint32 m_memberTextCut = 0;
     DevFuncCatalogue m_funcCatalogue;
     QSet<quint8> m_silentCommands;
     QSet<quint8> m_silentOrgSubCommands;

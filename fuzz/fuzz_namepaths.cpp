@@ -1,6 +1,7 @@
 // Every name-to-path step of a name from a peer or the server: the input's lines are the name, a
 // fallback (the server's MD5 field) and a message uuid; whatever they hold, each path is an entry
-// directly inside its folder, and a folder entry's relative path stays below its folder.
+// directly inside its folder, a received name and the file it names show on one line, and a folder
+// entry's relative path stays below its folder.
 #include "core.h"
 #include "datamanager.h"
 #include "ektransferpath.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVector>
 
 namespace {
 
@@ -29,6 +31,42 @@ void expectEntryOf(const QString &folder, const QString &path)
         EkFuzz::fail("the path names no entry");
     if (entry.absolutePath() != QFileInfo(folder).absoluteFilePath())
         EkFuzz::fail("a name led out of its folder");
+}
+
+// A received name shows on one line: no control, line or paragraph separator or invisible format
+// character, no run of blanks and no blank at its start (a shortened one may end in one).
+void expectOneLine(const QString &name)
+{
+    const QVector<uint> characters = name.toUcs4();
+    bool blankBefore = true;
+    for (const uint character : characters) {
+        switch (QChar::category(character)) {
+        case QChar::Other_Control:
+            EkFuzz::fail("a name kept a control character");
+            break;
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            EkFuzz::fail("a name kept a line or paragraph separator");
+            break;
+        case QChar::Other_Format:
+            EkFuzz::fail("a name kept an invisible format character");
+            break;
+        default:
+            break;
+        }
+        const bool blank = QChar::category(character) == QChar::Separator_Space;
+        if (blank && character != ' ')
+            EkFuzz::fail("a name kept a blank other than a space");
+        if (blank && blankBefore)
+            EkFuzz::fail("a name kept two blanks in a row or one at its start");
+        blankBefore = blank;
+    }
+}
+
+// The file name of a path, which must be on one line.
+void expectOneLineEntry(const QString &path)
+{
+    expectOneLine(QFileInfo(path).fileName());
 }
 
 void expectBelow(const QString &folder, const QString &path)
@@ -53,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     static const QString folder = QDir::tempPath() + QStringLiteral("/ekvo-fuzz-folder");
     expectEntryOf(folder, EkTransferPath::pathInFolder(folder, name, fallback));
+    expectOneLine(EkTransferPath::entryName(name));
+    expectOneLine(EkTransferPath::confinedName(name, fallback));
+    expectOneLineEntry(EkTransferPath::pathInFolder(folder, name, fallback));
     expectEntryOf(folder, MediaMsgContent::pathInFolder(folder, name));
     expectEntryOf(folder, MediaMsgContent::cachePath(folder, uuid, name));
     expectBelow(folder, EkTransferPath::confinedEntryPath(folder, name));
@@ -67,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     content.remoteName = fallback;
     content.suffix = uuid;
     expectEntryOf(downloads, MediaReceiveRule::offeredPath(content));
+    expectOneLine(MediaReceiveRule::listedName(content));
+    expectOneLineEntry(MediaReceiveRule::offeredPath(content));
+    expectOneLineEntry(MediaMsgContent::pathInFolder(folder, name));
     expectEntryOf(downloads, MediaReceiveRule::takenTarget(QUrl(), MediaReceiveRule::listedName(content)).toLocalFile());
     expectEntryOf(cache, MediaReceiveRule::mediaPath(uuid, content));
     expectEntryOf(cache, MediaReceiveRule::thumbnailPath(uuid, content));

@@ -345,6 +345,8 @@ void ChatController::_onFileTransSuccess(const EkFileTransItem &item)
     const int recordId = index.data(L::MsgIdRole).toInt();
     const int imagetype = index.data(L::ImageTypeRole).toInt();
     const bool download = item.mode == EKSDK_NAMESPACE::ModeDownload;
+    if (!download && item.leftOut > 0)
+        emit sysWarnDisplay(peer, L::changedEntriesText(index.data(L::LocalNameRole).toString(), item.leftOut));
     m_pFileTrans->removeFileFromList(item.transId);
     QMap<int, QVariant> values;
     QMap<int, QVariant> filter = attachmentOf(recordId);

@@ -74,6 +74,8 @@ void ChatControllerWidget::onFileTransferDataChanged(EKFileTransferItem item)
         _onFileTransfering(item, list, row);
         break;
     case EKSDK_NAMESPACE::StatusFinished:
+        if (item.nLeftOut > 0 && index.data(L::SendRole).toBool())
+            emit sysWarnDisplay(list->id(), L::changedEntriesText(index.data(L::LocalNameRole).toString(), int(item.nLeftOut)));
         _sendOfflineFileMsg(item, list, row);
         _onFileTransferTermination(item, list, row, 1);
         break;

@@ -173,6 +173,11 @@ QString FunctionController::webLoadProblem(const QString &address) const
     return WebAppPolicy::loadProblem(address, WebAppPolicy::runningAsRoot());
 }
 
+QString FunctionController::webLoadFailure(const QString &errorString, int errorDomain, int errorCode) const
+{
+    return WebAppPolicy::loadFailure(errorString, errorDomain, errorCode);
+}
+
 bool FunctionController::webStaysInWindow(const QStringList &entryAddresses, const QString &target) const
 {
     return WebAppPolicy::staysInWindow(entryAddresses, target);

@@ -75,6 +75,8 @@ public:
     // load; whether a page of the entry may go to target in the window; a page of another site in
     // the desktop's browser; the folder of the logged-in account's web data (made when missing).
     Q_INVOKABLE QString webLoadProblem(const QString &address) const;
+    // The notice of a page that failed to load, its reason named (WebAppPolicy::loadFailure).
+    Q_INVOKABLE QString webLoadFailure(const QString &errorString, int errorDomain, int errorCode) const;
     Q_INVOKABLE bool webStaysInWindow(const QStringList &entryAddresses, const QString &target) const;
     Q_INVOKABLE bool openInBrowser(const QString &address) const;
     Q_INVOKABLE QString webStorageFolder() const;

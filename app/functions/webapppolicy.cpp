@@ -51,6 +51,35 @@ QString WebAppPolicy::loadProblem(const QString &address, bool asRoot)
     return QString();
 }
 
+QString WebAppPolicy::loadFailure(const QString &errorString, int domain, int code)
+{
+    QString reason = errorString.trimmed();
+    // The engine's own errors are negative; a positive code is the server's HTTP status, which
+    // an answer without a page brings as an internal error.
+    if (reason.isEmpty() && (domain == HttpErrorDomain || code > 0)) {
+        reason = QStringLiteral("服务器回答 HTTP %1").arg(code);
+    } else if (reason.isEmpty()) {
+        switch (domain) {
+        case ConnectionErrorDomain:
+            reason = QStringLiteral("连接出错（%1）").arg(code);
+            break;
+        case CertificateErrorDomain:
+            reason = QStringLiteral("网站证书出错（%1）").arg(code);
+            break;
+        case DnsErrorDomain:
+            reason = QStringLiteral("找不到服务器（%1）").arg(code);
+            break;
+        case FtpErrorDomain:
+            reason = QStringLiteral("FTP 出错（%1）").arg(code);
+            break;
+        default:
+            reason = QStringLiteral("网页组件出错（%1）").arg(code);
+            break;
+        }
+    }
+    return QStringLiteral("网页加载失败：") + reason;
+}
+
 bool WebAppPolicy::staysInWindow(const QStringList &entryAddresses, const QString &target)
 {
     const QUrl url(target, QUrl::StrictMode);

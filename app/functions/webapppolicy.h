@@ -15,6 +15,13 @@ class WebAppPolicy
 public:
     // The notice the window shows instead of the page, empty when the page may load.
     static QString loadProblem(const QString &address, bool asRoot);
+    // The notice of a page that failed to load: the web engine's reason, else one named by the
+    // kind of failure and its code (the engine gives no text for an HTTP error without a page,
+    // which it names an internal error with the HTTP status as its code). The domains are those
+    // of WebEngineView.ErrorDomain.
+    enum ErrorDomain { NoErrorDomain, InternalErrorDomain, ConnectionErrorDomain, CertificateErrorDomain,
+        HttpErrorDomain, FtpErrorDomain, DnsErrorDomain };
+    static QString loadFailure(const QString &errorString, int domain, int code);
     // Whether a page of the entry (its origins) may go to target in the window.
     static bool staysInWindow(const QStringList &entryAddresses, const QString &target);
     // <data root>/web/<organisation>-<account>, empty unless both are account numbers.

@@ -6,7 +6,6 @@
 #include "msgrecordtablemodel.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QUrl>
 
 namespace MessageStore {
@@ -45,18 +44,30 @@ QString localPathOf(const QString &fileUrl)
     return url.isLocalFile() ? url.toLocalFile() : fileUrl;
 }
 
+namespace {
+
+// Adds the folder's entries to contents, its visible plain sub-folders walked too.
+void addFolder(const QString &path, FolderContents &contents)
+{
+    const QFileInfoList entries
+        = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        // A hidden entry counts once, a hidden folder with what it holds.
+        if (entry.isHidden() || entry.isSymLink() || !(entry.isFile() || entry.isDir()))
+            ++contents.leftOut;
+        else if (entry.isDir())
+            addFolder(entry.absoluteFilePath(), contents);
+        else
+            contents.size += entry.size();
+    }
+}
+
+} // namespace
+
 FolderContents folderContents(const QString &path)
 {
     FolderContents contents;
-    QDirIterator entries(path, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo entry = entries.fileInfo();
-        if (entry.isSymLink() || !(entry.isFile() || entry.isDir()))
-            ++contents.leftOut;
-        else if (entry.isFile())
-            contents.size += entry.size();
-    }
+    addFolder(path, contents);
     return contents;
 }
 

@@ -21,9 +21,9 @@ MsgRecordTableModel *recordModel();
 EmpTableModel *empModel();
 // The local path of a file URL; a plain path stays as it is.
 QString localPathOf(const QString &fileUrl);
-// A folder as the library sends it: the sum of the sizes of the plain files in it and its
-// subfolders, and how many entries it leaves out (symbolic links, pipes, sockets, devices; hidden
-// entries are not counted, they are never sent).
+// A folder as the library sends it: the sum of the sizes of the visible plain files in it and its
+// visible subfolders, and how many entries it leaves out (hidden files and folders, each counted
+// once; symbolic links, pipes, sockets, devices).
 struct FolderContents
 {
     qint64 size = 0;

@@ -31,7 +31,7 @@ const QSet<QString> &runnableSuffixes()
         QStringLiteral("xhtml"), QStringLiteral("svg"), QStringLiteral("svgz"), QStringLiteral("flatpakrepo"),
         QStringLiteral("rpm"), QStringLiteral("snap"), QStringLiteral("mht"), QStringLiteral("mhtml"),
         QStringLiteral("url"), QStringLiteral("flatpak"), QStringLiteral("xdgapp"), QStringLiteral("udeb"),
-        QStringLiteral("spm") };
+        QStringLiteral("spm"), QStringLiteral("xpi") };
     return suffixes;
 }
 
@@ -45,7 +45,7 @@ bool runnableKind(const QMimeType &type)
         "application/x-appimage", "application/x-java-jnlp-file", "application/vnd.flatpak", "application/vnd.flatpak.ref",
         "application/vnd.debian.binary-package", "application/x-ms-patch", "text/html", "application/xhtml+xml",
         "image/svg+xml", "application/vnd.flatpak.repo", "application/x-rpm", "application/vnd.snap",
-        "application/x-mimearchive", "application/x-mswinurl" };
+        "application/x-mimearchive", "application/x-mswinurl", "application/x-xpinstall" };
     for (const char *kind : kinds) {
         if (type.inherits(QLatin1String(kind)))
             return true;

@@ -61,9 +61,10 @@ public:
     // One line of plain text for a preview: emoticon signs between links become "[name]", links
     // stay as typed. Shown as plain text.
     Q_INVOKABLE QString previewText(const QString &text);
-    // A file name from a peer or the server as views show it: without the characters that reorder
-    // text (which a received name loses anyway; older records may keep them), and isolated
-    // (U+2068 ... U+2069) so that letters written right to left in it reorder nothing around it.
+    // A file name from a peer or the server as views show it: on one line, as
+    // EkTransferPath::oneLineName gives it (a received name is so already; older records and the
+    // cloud disk's names may not be), and isolated (U+2068 ... U+2069) so that letters written
+    // right to left in it reorder nothing around it.
     Q_INVOKABLE QString shownFileName(const QString &name) const;
     // A "/"-separated path of folder names, each shown as shownFileName shows a name.
     Q_INVOKABLE QString shownPath(const QString &path) const;

@@ -159,7 +159,7 @@ QString Utils::previewText(const QString &text)
 
 QString Utils::shownFileName(const QString &name) const
 {
-    return QChar(0x2068) + EKSDK_NAMESPACE::EkTransferPath::withoutBidiControls(name) + QChar(0x2069);
+    return QChar(0x2068) + EKSDK_NAMESPACE::EkTransferPath::oneLineName(name) + QChar(0x2069);
 }
 
 QString Utils::shownPath(const QString &path) const

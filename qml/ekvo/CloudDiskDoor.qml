@@ -8,7 +8,7 @@ Item {
     id: door
 
     property string ownEkid: ""
-    property var window: null
+    property QtObject window: null
 
     function open(roomId, shareType) {
         if (!window) {
@@ -17,7 +17,7 @@ Item {
                 console.warn(component.errorString())
                 return
             }
-            window = component.createObject(door, { "ownEkid": ownEkid })
+            window = root.keepForAccount(component.createObject(door, { "ownEkid": ownEkid }))
             if (!window)
                 return
             var made = window

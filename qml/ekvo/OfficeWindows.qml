@@ -5,7 +5,8 @@ import QtQuick.Window 2.15
 // built-in features the root does not open itself (work diaries, the circle tab, organisation
 // maintenance, the calendar, the received-files folder, the application manager), one web window
 // per caption, and the work board of the tray and of the widget main window. Each window is made
-// on request, brought to the front when asked again, and destroyed when closed or at log-out.
+// on request, brought to the front when asked again, and destroyed when closed or at log-out (they
+// are the account's windows, root.keepForAccount).
 Item {
     id: office
 
@@ -19,8 +20,6 @@ Item {
     // One web profile per account, by its folder: kept for the program's life, so a later log-in
     // of the account finds its web sessions and no other account ever sees them.
     property var webProfiles: ({})
-    // Windows opened from another window, which live on their own until closed or log-out.
-    property var ownWindows: []
 
     // The catalogue's enterprise disk is the organisation's share in the program's cloud-disk window.
     readonly property string cloudDiskCaption: "企业网盘"
@@ -41,7 +40,7 @@ Item {
             console.warn(component.errorString())
             return null
         }
-        window = component.createObject(office, properties || {})
+        window = root.keepForAccount(component.createObject(office, properties || {}))
         if (!window)
             return null
         table[key] = window
@@ -117,29 +116,8 @@ Item {
         open("workBoard", "WorkBoardWindow.qml", { "orgid": orgid, "ownEkid": ownEkid })
     }
 
-    // Whether a window kept here is still there: a destroyed one reads no visibility.
-    function alive(window) {
-        return window && window.visible !== undefined
-    }
-
-    // The window, now closed at log-out; null stays null.
-    function keepUntilLogout(window) {
-        if (!window)
-            return null
-        ownWindows = ownWindows.filter(alive)
-        ownWindows.push(window)
-        return window
-    }
-
+    // Log-out: the windows themselves go with the account's (root.create); the tables forget them.
     function closeAll() {
-        for (var key in windows)
-            windows[key].destroy()
-        for (var caption in webWindows)
-            webWindows[caption].destroy()
-        var own = ownWindows.filter(alive)
-        ownWindows = []
-        for (var i = 0; i < own.length; ++i)
-            own[i].destroy()
         windows = {}
         webWindows = {}
     }

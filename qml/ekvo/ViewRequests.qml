@@ -4,17 +4,19 @@ import QtQuick.Window 2.15
 // The root file's answers to the view requests of the organisation controller, Core and the tray
 // that the widget interface sends too: network settings, the skin chooser, the own phone, the
 // picture viewer, circle creation and new members, the card, the organisation forms, the
-// organisation's window and a new organisation, the mobile download and the demo prompt. Each window is made on its first request and shown again on later
-// ones; the card and the organisation forms are made for each request.
+// organisation's window and a new organisation, the mobile download and the demo prompt. Each
+// window is made on its first request and shown again on later ones; the card and the
+// organisation forms are made for each request. Those of the account (root.create) close at
+// log-out; the network settings, the skin chooser and the mobile download page outlive it.
 Item {
     id: requests
 
-    property var networkSettingView: null
-    property var changeSkinView: null
-    property var myPhoneWindow: null
-    property var imageDisplayWindow: null
-    property var mobileDownloadView: null
-    property var demoPrompt: null
+    property QtObject networkSettingView: null
+    property QtObject changeSkinView: null
+    property QtObject myPhoneWindow: null
+    property QtObject imageDisplayWindow: null
+    property QtObject mobileDownloadView: null
+    property QtObject demoPrompt: null
 
     readonly property bool widgetInterface: orgarchcontroller.getIsWidgetType()
 
@@ -25,14 +27,14 @@ Item {
 
     function openNetworkSettingView() {
         if (!networkSettingView)
-            networkSettingView = root.create("NetworkSettingView.qml")
+            networkSettingView = root.createLasting("NetworkSettingView.qml")
         if (networkSettingView)
             open(networkSettingView).refresh()
     }
 
     function openChangeSkinView() {
         if (!changeSkinView)
-            changeSkinView = root.create("ChangeSkin.qml")
+            changeSkinView = root.createLasting("ChangeSkin.qml")
         if (changeSkinView)
             open(changeSkinView).refresh()
     }
@@ -62,7 +64,7 @@ Item {
 
     function openMobileDownloadView() {
         if (!mobileDownloadView)
-            mobileDownloadView = root.create("MobileDownloadView.qml")
+            mobileDownloadView = root.createLasting("MobileDownloadView.qml")
         if (mobileDownloadView)
             open(mobileDownloadView)
     }

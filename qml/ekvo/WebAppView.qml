@@ -10,8 +10,11 @@ import "components"
 // When the page cannot be shown (no web view on this computer, a failed load, an ended page
 // process) the window says so instead of staying blank. A page's alert, confirm and prompt show
 // inside the window, not in a modal dialog of their own: ✕ closes the window whatever the page
-// asks, and "不再显示" answers the page's later dialogs at once (no, nothing typed). One press of
-// the user's in the page hands at most one address to the desktop's browser.
+// asks, and "不再显示" answers the page's later dialogs at once (no, nothing typed; leaving the page
+// yes, so that 刷新 and 后退 go ahead), until the page asks faster than a person reads: then its
+// question is left unanswered, which holds the page and its loop, till the next page loads. A
+// site's request for a name and password is asked in the window. One press of the user's in the
+// page hands at most one address to the desktop's browser.
 FramelessWindow {
     id: webApp
 
@@ -28,6 +31,16 @@ FramelessWindow {
     property string dialogKind: ""
     property string dialogMessage: ""
     property bool dialogsStopped: false
+    // With its dialogs stopped, a page asking again within a reading's time, that many times in a
+    // row, is answered no more until another page loads.
+    readonly property int readingMs: 1000
+    readonly property int quickAnswerLimit: 50
+    property int quickAnswers: 0
+    property double lastAskedMs: 0
+    property bool dialogsHeld: false
+    // The site asking for a name and password: its realm and address ("" when none asks).
+    property string authenticationRealm: ""
+    property string authenticationHost: ""
 
     objectName: "webAppView"
     title: caption
@@ -42,18 +55,56 @@ FramelessWindow {
     onBtnCloseClicked: {
         dialogsStopped = true
         answerDialog(false)
+        answerAuthentication(false)
         webApp.visible = false
         webApp.destroy()
     }
 
     function showDialog(kind, message, defaultText) {
         if (dialogsStopped) {
+            // Leaving goes ahead: 刷新 and 后退 are the user's.
+            if (kind === "leave") {
+                page.answerDialog(true, "")
+                return
+            }
+            var now = Date.now()
+            quickAnswers = now - lastAskedMs < readingMs ? quickAnswers + 1 : 0
+            lastAskedMs = now
+            if (quickAnswers >= quickAnswerLimit) {
+                dialogsHeld = true
+                return
+            }
             page.answerDialog(false, "")
             return
         }
         dialogMessage = message
         dialogInput.text = defaultText
         dialogKind = kind
+    }
+
+    function showAuthentication(realm, host) {
+        authenticationUser.text = ""
+        authenticationPassword.text = ""
+        authenticationRealm = realm
+        authenticationHost = host
+        authenticationUser.forceActiveFocus()
+    }
+
+    // The name and password go to the site only; the field forgets the password at once.
+    function answerAuthentication(accepted) {
+        if (authenticationHost === "")
+            return
+        authenticationRealm = ""
+        authenticationHost = ""
+        if (page)
+            page.answerAuthentication(accepted, authenticationUser.text, authenticationPassword.text)
+        authenticationPassword.text = ""
+    }
+
+    // A page held in its question waits for no answer while the user leaves it.
+    function releaseHeldDialog() {
+        if (dialogsHeld && page)
+            page.answerDialog(false, "")
     }
 
     function answerDialog(accepted) {
@@ -71,6 +122,7 @@ FramelessWindow {
             return
         }
         problem = ""
+        releaseHeldDialog()
         if (page)
             page.url = address
     }
@@ -96,13 +148,19 @@ FramelessWindow {
             objectName: "webBack"
             text: "后退"
             enabled: webApp.page !== null && webApp.page.canGoBack
-            onClicked: webApp.page.goBack()
+            onClicked: {
+                webApp.releaseHeldDialog()
+                webApp.page.goBack()
+            }
         }
         Button {
             objectName: "webForward"
             text: "前进"
             enabled: webApp.page !== null && webApp.page.canGoForward
-            onClicked: webApp.page.goForward()
+            onClicked: {
+                webApp.releaseHeldDialog()
+                webApp.page.goForward()
+            }
         }
         Button {
             objectName: "webReload"
@@ -120,7 +178,8 @@ FramelessWindow {
     Text {
         objectName: "webStatus"
         anchors { left: tools.right; right: parent.right; verticalCenter: tools.verticalCenter; margins: 12 }
-        text: webApp.problem !== "" ? "" : webApp.page === null ? "" : webApp.page.loading
+        text: webApp.problem !== "" ? "" : webApp.page === null ? "" : webApp.dialogsHeld
+            ? "此网页的对话框过于频繁，已不再应答" : webApp.page.loading
             ? "正在加载… " + webApp.page.loadProgress + "%" : webApp.page.title
         textFormat: Text.PlainText
         elide: Text.ElideRight
@@ -156,6 +215,78 @@ FramelessWindow {
         function onFailed(text) { webApp.problem = text }
         function onPageRequested(address, userInitiated) { webApp.follow(address, userInitiated) }
         function onDialogRequested(kind, message, defaultText) { webApp.showDialog(kind, message, defaultText) }
+        function onAuthenticationRequested(realm, host) { webApp.showAuthentication(realm, host) }
+        // The engine ends what the page waited for with the page; the next one starts afresh.
+        function onLoadStarted() {
+            webApp.dialogKind = ""
+            webApp.dialogsHeld = false
+            webApp.quickAnswers = 0
+            webApp.authenticationRealm = ""
+            webApp.authenticationHost = ""
+            authenticationPassword.text = ""
+        }
+    }
+    // The site's request for a name and password, over the page, which waits for the answer.
+    Rectangle {
+        objectName: "webAuthentication"
+        anchors.fill: pageLoader
+        visible: webApp.authenticationHost !== ""
+        color: Qt.rgba(0, 0, 0, 0.35)
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 40, 420)
+            height: authenticationColumn.implicitHeight + 32
+            radius: 4
+            color: "#ffffff"
+            Column {
+                id: authenticationColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+                spacing: 10
+                Text {
+                    objectName: "webAuthenticationText"
+                    width: parent.width
+                    text: "网站要求登录：" + webApp.authenticationHost
+                          + (webApp.authenticationRealm !== "" ? "\n" + webApp.authenticationRealm : "")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WrapAnywhere
+                    maximumLineCount: 6
+                    elide: Text.ElideRight
+                    font.pixelSize: 14
+                    color: "#333333"
+                }
+                TextField {
+                    id: authenticationUser
+                    objectName: "webAuthenticationUser"
+                    width: parent.width
+                    placeholderText: "用户名"
+                    selectByMouse: true
+                    onAccepted: authenticationPassword.forceActiveFocus()
+                }
+                TextField {
+                    id: authenticationPassword
+                    objectName: "webAuthenticationPassword"
+                    width: parent.width
+                    placeholderText: "密码"
+                    echoMode: TextInput.Password
+                    onAccepted: webApp.answerAuthentication(true)
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+                    Button {
+                        objectName: "webAuthenticationCancel"
+                        text: "取消"
+                        onClicked: webApp.answerAuthentication(false)
+                    }
+                    Button {
+                        objectName: "webAuthenticationOk"
+                        text: "登录"
+                        onClicked: webApp.answerAuthentication(true)
+                    }
+                }
+            }
+        }
     }
     // The page's dialog, over the page, which waits for the answer.
     Rectangle {

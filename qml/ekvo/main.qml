@@ -17,30 +17,30 @@ Item {
     property bool experience: false
     // The log-in answer asked for the initial-password prompt, shown once the chart is loaded.
     property bool passwordPromptPending: false
-    property var registerWindow: null
-    property var experienceFrame: null
-    property var changePasswordWindow: null
-    property var settingWindow: null
-    property var aboutWindow: null
+    property QtObject registerWindow: null
+    property QtObject experienceFrame: null
+    property QtObject changePasswordWindow: null
+    property QtObject settingWindow: null
+    property QtObject aboutWindow: null
     // The last successful organisation log-in answer.
     property var loginAnswer: ({})
     property var mainView: null
-    property var circleWindows: null
-    property var circleCreateView: null
-    property var circleAuthView: null
-    property var groupTransView: null
+    property QtObject circleWindows: null
+    property QtObject circleCreateView: null
+    property QtObject circleAuthView: null
+    property QtObject groupTransView: null
     // The notepad window, made when the function is opened and gone when it is closed.
-    property var noteView: null
+    property QtObject noteView: null
     // The plan and schedule windows, alike.
-    property var planView: null
-    property var scheduleView: null
+    property QtObject planView: null
+    property QtObject scheduleView: null
     // The notification window, made on first request and destroyed by its close button.
-    property var notificationView: null
+    property QtObject notificationView: null
     // The two alert views, made on request and destroyed by their close buttons.
-    property var workalertview: null
-    property var orgcrmalertview: null
-    property var orgCrmEditor: null
-    property var orgCrmSearchView: null
+    property QtObject workalertview: null
+    property QtObject orgcrmalertview: null
+    property QtObject orgCrmEditor: null
+    property QtObject orgCrmSearchView: null
     // The logged-in account, its organisation and phone, as texts.
     readonly property string loginekid: loginAnswer.ekid !== undefined ? String(loginAnswer.ekid) : ""
     readonly property string loginorgid: loginAnswer.orgid !== undefined ? String(loginAnswer.orgid) : ""
@@ -59,7 +59,15 @@ Item {
         return isNaN(stored) ? 4 : stored
     }
 
+    // A window of the logged-in account, made under the root and kept in accountWindows, which
+    // closes it at log-out. Every opener makes its windows so, or hands them to keepForAccount.
     function create(file, properties) {
+        return keepForAccount(createLasting(file, properties))
+    }
+
+    // A window that outlives an account: the log-in's own windows and the main view, which the
+    // shell ends itself.
+    function createLasting(file, properties) {
         var component = Qt.createComponent(file)
         if (component.status !== Component.Ready) {
             console.warn(component.errorString())
@@ -68,15 +76,19 @@ Item {
         return component.createObject(root, properties || {})
     }
 
+    function keepForAccount(window) {
+        return accountWindows.keep(window)
+    }
+
     // A window opened from another window: made under the root, so that closing the window it came
-    // from leaves it, and what was typed in it, open. It goes at log-out with the office windows.
+    // from leaves it, and what was typed in it, open. It goes at log-out as every account window.
     function createOnItsOwn(file, properties) {
-        return officeWindows.keepUntilLogout(create(file, properties))
+        return create(file, properties)
     }
 
     function openRegisterWindow(name, phone) {
         if (!registerWindow) {
-            registerWindow = create("RegisterWindow.qml")
+            registerWindow = createLasting("RegisterWindow.qml")
             if (!registerWindow)
                 return
             registerWindow.registered.connect(function(orgid, orgname, phone) {
@@ -91,7 +103,7 @@ Item {
 
     function openExperienceFrame() {
         if (!experienceFrame) {
-            experienceFrame = create("ExperienceFrame.qml")
+            experienceFrame = createLasting("ExperienceFrame.qml")
             if (!experienceFrame)
                 return
             experienceFrame.cancelled.connect(function() { root.experience = false })
@@ -123,7 +135,7 @@ Item {
 
     function openAboutWindow() {
         if (!aboutWindow)
-            aboutWindow = create("AboutView.qml")
+            aboutWindow = createLasting("AboutView.qml")
         showWindow(aboutWindow)
     }
 
@@ -133,7 +145,7 @@ Item {
             // It opens where the log-in window stood.
             var place = root.loginWindow ? { "x": loginWindow.x, "y": loginWindow.y, "width": loginWindow.width,
                                              "height": loginWindow.height } : {}
-            mainView = create("MainView.qml", place)
+            mainView = createLasting("MainView.qml", place)
             if (!mainView)
                 return
             mainView.openCircleChatView.connect(root.openCircleChatView)
@@ -258,8 +270,9 @@ Item {
         if (!open) {
             if (!chatViewComponent)
                 chatViewComponent = Qt.createComponent("ChatView.qml")
-            open = chatViewComponent.createObject(root, { "ekid": ekid, "name": name || ekid, "deviceUuid": uuid || "",
-                                                          "orgid": root.loginorgid })
+            open = keepForAccount(chatViewComponent.createObject(root, { "ekid": ekid, "name": name || ekid,
+                                                                          "deviceUuid": uuid || "",
+                                                                          "orgid": root.loginorgid }))
             if (!open)
                 return null
             open.closing.connect(function() { open.destroy() })
@@ -352,18 +365,7 @@ Item {
         chatDoors.closeAll()
         if (circleWindows)
             circleWindows.closeAll()
-        if (circleCreateView)
-            circleCreateView.close()
-        if (circleAuthView)
-            circleAuthView.close()
-        var made = [noteView, planView, scheduleView, notificationView, workalertview, orgcrmalertview,
-                    changePasswordWindow, settingWindow, groupTransView, orgCrmEditor, orgCrmSearchView]
-        for (var i = 0; i < made.length; ++i) {
-            if (made[i])
-                made[i].destroy()
-        }
-        noteView = planView = scheduleView = notificationView = workalertview = orgcrmalertview = null
-        changePasswordWindow = settingWindow = groupTransView = orgCrmEditor = orgCrmSearchView = null
+        accountWindows.closeAll()
     }
 
     function closeMainView() {
@@ -479,6 +481,8 @@ Item {
             }
         }
     }
+
+    AccountWindows { id: accountWindows }
 
     ChatDoors { id: chatDoors; root: root }
 

@@ -2,14 +2,18 @@
 #include "testscene.h"
 #include "filewireclient.h"
 #include "harness.h"
+#include "listedfoldersteps.h"
 #include "orgsteps.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUuid>
+
+#include <functional>
 
 namespace {
 
@@ -160,6 +164,7 @@ private slots:
     void brokenOnlineReceiveLeavesNoResumeFiles();
     void senderEndsWhenTheFinishedReceiverIsRemovedAtOnce();
     void folderArrivesWhole();
+    void entriesChangedAfterTheListingAreLeftOut();
     void hostileFolderEntryIsRefused_data();
     void hostileFolderEntryIsRefused();
     void serverFaultsEndTheUploadAsFailed_data();
@@ -177,6 +182,9 @@ private:
     int download(
         PeerProcess &peer, bool resume, const QString &remoteName, const QString &path, const QString &cid, int type);
     QJsonObject stored(Harness &harness, const QString &name);
+    // Alice offers her tree/ online, and once Bob waits to take it into in/tree and beforeTaken
+    // ran, he takes it: his target when both ended done (Alice's reports in *sent), else empty.
+    QString sendFolder(PeerProcess &alice, PeerProcess &bob, const std::function<bool()> &beforeTaken, QList<QJsonObject> *sent);
 
     QString m_failure;
 };
@@ -603,23 +611,9 @@ void TestFileTransfer::folderArrivesWhole()
     EK_CALL(alice, "peer.makeDir", { QStringLiteral("tree/report") });
     EK_CALL(alice, "peer.makeLink", { alice.home() + QStringLiteral("/.ssh/id_rsa"), QStringLiteral("tree/report/data.txt") });
     EK_CALL(alice, "peer.makeLink", { alice.home() + QStringLiteral("/.ssh"), QStringLiteral("tree/keys") });
-    const QString cid = newCid();
-
-    const int sending = upload(alice, alice.home() + QStringLiteral("/tree"), QString(), cid, kOnlineRelayed);
-    QVERIFY(sending >= 0);
-    QVERIFY(waitForStatus(alice, sending, kStatusOnlineLoggedIn));
-    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
-    const QString target = bob.home() + QStringLiteral("/in/tree");
-    const int receiving = download(bob, true, QStringLiteral("tree"), target, cid, kOnlineRelayed);
-    QVERIFY(receiving >= 0);
-    QVERIFY(waitForStatus(bob, receiving, kStatusOnlineLoggedIn));
-    QCOMPARE(resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt(), 1);
-
-    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving, KeepTransfer);
-    const QList<QJsonObject> sent = reportsUntilFinal(alice, sending);
-    EK_CALL(bob, "EkFileTrans.remove", { receiving });
-    QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
-    QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
+    QList<QJsonObject> sent;
+    const QString target = sendFolder(alice, bob, [] { return true; }, &sent);
+    QVERIFY(!target.isEmpty());
     // Every file with its bytes, every folder (the empty ones too), and nothing else: no
     // settings file, no partial file, nothing the links lead to.
     QJsonArray original;
@@ -631,6 +625,51 @@ void TestFileTransfer::folderArrivesWhole()
     const QJsonArray copy = resultOf(bob, QStringLiteral("peer.tree"), { target }).toArray();
     QCOMPARE(original.size(), 9);
     QVERIFY2(copy == original, QJsonDocument(copy).toJson().constData());
+}
+
+// Alice offers tree/ (a.txt, keep.txt, sub/b.txt, sub/c.txt, sub/d.txt); before Bob takes it,
+// a.txt and sub/b.txt become links to files outside the folder and sub/c.txt another file of the
+// same size. Bob gets keep.txt and sub/d.txt only, nothing of the files outside; Alice's transfer
+// ends done and says it left 3 entries out.
+QString TestFileTransfer::sendFolder(
+    PeerProcess &alice, PeerProcess &bob, const std::function<bool()> &beforeTaken, QList<QJsonObject> *sent)
+{
+    const QString cid = newCid();
+    const int sending = upload(alice, alice.home() + QStringLiteral("/tree"), QString(), cid, kOnlineRelayed);
+    const QString target = bob.home() + QStringLiteral("/in/tree");
+    if (sending < 0 || !waitForStatus(alice, sending, kStatusOnlineLoggedIn)
+        || !OrgSteps::callFails(bob, QStringLiteral("peer.makeDir"), { QStringLiteral("in") }).isEmpty())
+        return QString();
+    const int receiving = download(bob, true, QStringLiteral("tree"), target, cid, kOnlineRelayed);
+    if (receiving < 0 || !waitForStatus(bob, receiving, kStatusOnlineLoggedIn) || !beforeTaken()
+        || resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt() != 1)
+        return QString();
+    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving, KeepTransfer);
+    *sent = reportsUntilFinal(alice, sending);
+    OrgSteps::callFails(bob, QStringLiteral("EkFileTrans.remove"), { receiving });
+    const bool done = !received.isEmpty() && statusOf(received.last()) == kStatusFinished && !sent->isEmpty()
+        && statusOf(sent->last()) == kStatusFinished;
+    if (!done)
+        qWarning("received: %s\nsent: %s", qPrintable(describe(received)), qPrintable(describe(*sent)));
+    return done ? target : QString();
+}
+
+void TestFileTransfer::entriesChangedAfterTheListingAreLeftOut()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    QString failure;
+    const QJsonArray expected = ListedFolderSteps::writeFolder(alice, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // Listed with the offer; changed while it waits for Bob.
+    QList<QJsonObject> sent;
+    const QString target = sendFolder(alice, bob, [&alice] { return ListedFolderSteps::changeFolder(alice.home()); }, &sent);
+    QVERIFY(!target.isEmpty());
+    QCOMPARE(sent.last().value(QStringLiteral("leftOut")).toInt(), 3);
+    const QJsonArray copy = resultOf(bob, QStringLiteral("peer.tree"), { target }).toArray();
+    QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());
 }
 
 void TestFileTransfer::hostileFolderEntryIsRefused_data()

@@ -2,6 +2,7 @@
 #include "testscene.h"
 #include "filewireclient.h"
 #include "harness.h"
+#include "listedfoldersteps.h"
 #include "orgsteps.h"
 
 #include <QCryptographicHash>
@@ -193,6 +194,7 @@ private slots:
     void twentyFirstUploadWaitsForAFreeWorker();
     void onlineFolderArrivesWhole_data();
     void onlineFolderArrivesWhole();
+    void entriesChangedAfterTheListingAreLeftOut();
     void switchToTheServerMidTransferFinishesThere();
     void switchedSendKeepsItsIdUntilItEnds();
     void refusalEndsTheJobWithItsResult_data();
@@ -530,6 +532,40 @@ void TestPooledTransfer::onlineFolderArrivesWhole()
     const QJsonObject next = uploadThroughServer(
         alice, writeFile(alice, QStringLiteral("after.bin"), 5000, 9).value(QStringLiteral("path")).toString());
     QCOMPARE(statusOf(next), kStatusFinished);
+}
+
+// Alice offers tree/ (a.txt, keep.txt, sub/b.txt, sub/c.txt, sub/d.txt); before Bob takes it,
+// a.txt and sub/b.txt become links to files outside the folder and sub/c.txt another file of the
+// same size. Bob gets keep.txt and sub/d.txt only, nothing of the files outside; Alice's transfer
+// ends done and says it left 3 entries out.
+void TestPooledTransfer::entriesChangedAfterTheListingAreLeftOut()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2, 0.25), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    QString failure;
+    const QJsonArray expected = ListedFolderSteps::writeFolder(alice, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
+    const QString target = bob.home() + QStringLiteral("/in/tree");
+    uint sendId = 0;
+    const uint receiveId = pairOnline(harness, alice, bob, alice.home() + QStringLiteral("/tree"), target,
+        QStringLiteral("tree"), kOnlineRelayed, &sendId);
+    QVERIFY(receiveId > 0);
+
+    // Listed with the offer; changed while it waits for Bob.
+    QVERIFY(ListedFolderSteps::changeFolder(alice.home()));
+
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), target })
+                .toBool());
+    const QList<QJsonObject> received = reportsUntilEnd(bob, receiveId);
+    const QList<QJsonObject> sent = reportsUntilEnd(alice, sendId);
+    QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
+    QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
+    QCOMPARE(sent.last().value(QStringLiteral("nLeftOut")).toInt(), 3);
+    const QJsonArray copy = treeOf(bob, target);
+    QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());
 }
 
 void TestPooledTransfer::switchToTheServerMidTransferFinishesThere()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cdatabase.h"
+#include "core.h"
+#include "csystemtrayicon.h"
 #include "devserverprocess.h"
 #include "ekglobal.h"
 #include "ekquickitems.h"
@@ -248,6 +250,18 @@ inline int logInThroughView(const QString &account, const QString &password, int
     if (!EkTest::clickNamed(window, QStringLiteral("loginButton")) || !(answers.count() || answers.wait(timeoutMs)))
         return -1;
     return answers.first().first().toMap().value(QStringLiteral("result")).toInt();
+}
+
+// After a failed test function: logged out from the tray, and every window it left open closed
+// but the log-in window, so that the next function starts where a person starts.
+inline void endFailedSession(QWindow *loginWindow)
+{
+    if (LoginController::getInstance()->getLogined())
+        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+    for (QWindow *top : QGuiApplication::topLevelWindows()) {
+        if (top->isVisible() && top != loginWindow)
+            top->close();
+    }
 }
 
 } // namespace ProgramSteps

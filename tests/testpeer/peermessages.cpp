@@ -66,13 +66,16 @@ void PeerMessages::onStatus(const EkMessageStatusArgs &status)
     const auto found = m_statuses.find(status.uuid.toString());
     if (found == m_statuses.end())
         return;
+    if (!found->contains(status.status))
+        ++m_withStatus[status.status];
     found->append(status.status);
     m_lastStatusMs = QDateTime::currentMSecsSinceEpoch();
 }
 
 void PeerMessages::onMessage(const EkMessageArgs &message)
 {
-    ++m_received[message.uuid.toString()];
+    if (++m_received[message.uuid.toString()] > 1)
+        ++m_repeats;
     m_lastReceivedMs = QDateTime::currentMSecsSinceEpoch();
     m_texts.append(message.msg);
     if (m_autoReceipt)
@@ -100,9 +103,6 @@ QJsonObject PeerMessages::summary() const
 
 QJsonObject PeerMessages::tally(int status) const
 {
-    int withStatus = 0;
-    for (const QList<int> &statuses : m_statuses)
-        withStatus += statuses.contains(status) ? 1 : 0;
-    return { { QStringLiteral("sent"), m_statuses.size() }, { QStringLiteral("withStatus"), withStatus },
-        { QStringLiteral("received"), m_received.size() } };
+    return { { QStringLiteral("sent"), m_statuses.size() }, { QStringLiteral("withStatus"), m_withStatus.value(status) },
+        { QStringLiteral("received"), m_received.size() }, { QStringLiteral("repeats"), m_repeats } };
 }

@@ -32,7 +32,7 @@ public:
     Q_INVOKABLE QJsonObject summary() const;
     // The summary's counts, cheap to ask for while thousands of messages are under way: {"sent",
     // "withStatus": the messages sent here that have had that status, "received": distinct
-    // messages received}.
+    // messages received, "repeats": the times a message was handed on again}.
     Q_INVOKABLE QJsonObject tally(int status) const;
 
 signals:
@@ -51,6 +51,10 @@ private:
     bool m_autoReceipt = false;
     QHash<QString, QList<int>> m_statuses; // of the messages sent here
     QHash<QString, int> m_received;
+    // Counted as they come, so that a tally costs nothing however many there are: the messages
+    // sent here that have had each status, and the times a message was handed on again.
+    QHash<int, int> m_withStatus;
+    int m_repeats = 0;
     QStringList m_texts;
     qint64 m_burstStartedMs = 0;
     qint64 m_lastReceivedMs = 0;

@@ -33,7 +33,7 @@ QJsonValue itemToJson(const EK_FILE_THRANSFER_ITEM &item)
         { QStringLiteral("nTransferredSize"), double(item.nTransferredSize) },
         { QStringLiteral("nTotalSize"), double(item.nTotalSize) }, { QStringLiteral("dSpeed"), item.dSpeed },
         { QStringLiteral("bResume"), item.bResume }, { QStringLiteral("bHasNextItem"), item.bHasNextItem },
-        { QStringLiteral("bOnlineStart"), item.bOnlineStart },
+        { QStringLiteral("bOnlineStart"), item.bOnlineStart }, { QStringLiteral("nLeftOut"), double(item.nLeftOut) },
         { QStringLiteral("dtTime"), item.dtTime.isValid() ? item.dtTime.toString(Qt::ISODate) : QString() } };
 }
 

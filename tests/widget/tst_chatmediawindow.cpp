@@ -243,32 +243,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!list->isContainsMessage(uuid), kWaitMs);
     }
 
-    // A name with a right-to-left override shows as it is in the transfer list and the bubble
-    // (the override gone, the name isolated from what is around it), and is saved so.
+    void offeredNameShowsAsItIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << QString("photo") + QChar(0x202E) + "gpj.desktop" << "photogpj.desktop";
+        QTest::newRow("line separator") << QString("report.pdf") + QChar(0x2028) + ".desktop" << "report.pdf.desktop";
+        QTest::newRow("run of blanks") << "invoice.pdf" + QString(60, ' ') + ".desktop" << "invoice.pdf .desktop";
+        QTest::newRow("C1 controls and invisible characters")
+            << QString("a") + QChar(0x0085) + "b" + QChar(0x009B) + "c" + QChar(0x200B) + "d" + QChar(0xFEFF) + "e"
+                + QChar(0x2029) + QChar(0x3000) + QChar(0x00A0) + ".txt"
+            << "abcde .txt";
+    }
+
+    // A name with characters that reorder text, break its line or hide in it shows on one line as
+    // it is in the transfer list and the bubble (those characters gone, blanks folded, the name
+    // isolated from what is around it), and is saved so.
     void offeredNameShowsAsItIs()
     {
-        const QByteArray bytes(4000, 'd');
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QByteArray bytes = QByteArray(4000, 'd') + QTest::currentDataTag();
         const QString remote = bobUploads("说明.bin", bytes);
         QCOMPARE(remote, md5Of(bytes));
         FileListModel *list = chat()->fileListModel(kBob, 3);
-        const QString name = QString("photo") + QChar(0x202E) + "gpj.desktop";
         const QString uuid = bobSends(3, remote, { name, "3.9KB", "2026-12-14", "desktop", "0", "2" });
-        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
-        const QModelIndex index = list->index(0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(list->isContainsMessage(uuid), kWaitMs);
+        const QModelIndex index = list->modelIndexByUuid(uuid);
         const int msgid = index.data(FileListModel::MsgIdRole).toInt();
         m_transfers->show();
         m_transfers->viewport()->repaint();
-        QCOMPARE(delegate()->nameOf(index), EkTest::isolated("photogpj.desktop"));
-        screenshot("offer-named-right-to-left");
+        QCOMPARE(delegate()->nameOf(index), EkTest::isolated(shown));
+        screenshot("offer-named-" + QString(QTest::currentDataTag()).replace(' ', '-'));
 
         clickButton(msgid, "接收");
         QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentFile>(uuid), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(bubbleOf<RecordContentFile>(uuid)->getFileStateDescribe(), QString("离线接收文件成功"), kWaitMs);
         auto *shownName = bubbleOf<RecordContentFile>(uuid)->findChild<ElidedLabel *>("nameLabel");
         QVERIFY(shownName);
-        QCOMPARE(shownName->fullText(), EkTest::isolated("photogpj.desktop"));
-        QVERIFY(QFileInfo::exists(QDir(Core::getInstance()->getDefaultDir()).filePath("photogpj.desktop")));
-        screenshot("received-named-right-to-left");
+        QCOMPARE(shownName->fullText(), EkTest::isolated(shown));
+        QVERIFY(QFileInfo::exists(QDir(Core::getInstance()->getDefaultDir()).filePath(shown)));
+        screenshot("received-named-" + QString(QTest::currentDataTag()).replace(' ', '-'));
     }
 
     void pictureShowsThumbnailThenFullSize()

@@ -5,6 +5,8 @@
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
 #include "comboboxitem.h"
+#include "datamanager.h"
+#include "sdkcore.h"
 #include "ekimagebutton.h"
 #include "ekquickitems.h"
 #include "entrypointsteps.h"
@@ -20,12 +22,15 @@
 #include "programsteps.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
+#include "treemodel.h"
 #include "windowcontroller.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -162,6 +167,29 @@ private:
         QCOMPARE(answers.last().first().toMap().value("result").toInt(), 0);
         QVERIFY(LoginController::getInstance()->getLogined());
         QTRY_VERIFY_WITH_TIMEOUT(!window(), kWaitMs);
+    }
+
+    // Logs the account in through the window, nothing remembered, and waits for its directory and
+    // its main window.
+    void logInToTheMainWindow(const QString &account, const QString &password)
+    {
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        QSignalSpy loaded(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult);
+        type(accountEdit(), account);
+        type(passwordEdit(), password);
+        box("rememberPasswordBox")->setChecked(false);
+        box("autoLoginBox")->setChecked(false);
+        clickLogIn();
+        waitForLogIn(answers);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+    }
+
+    // After a failure: logged out, and no window of the failed function left for the next one.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            ProgramSteps::endFailedSession(window() ? window()->windowHandle() : nullptr);
     }
 
 private slots:
@@ -541,6 +569,83 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
         QVERIFY(!EkTest::shownWindow("changePasswordWindow"));
         QVERIFY(!EkTest::shownWindow("settingView"));
+        logOut();
+    }
+
+    // 张伟, the administrator, opens 组织信息 and 我的手机 from the widget main window and logs out
+    // from the tray: both go with his session, and 李娜, who logs in next, finds neither, so nothing
+    // typed in 组织信息 goes out as an organisation change on her session.
+    void organisationWindowCloseAtLogOut()
+    {
+        logInToTheMainWindow("zhangwei@1001", kPassword);
+        QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
+        MainWindowSteps::clickTab(2);
+        auto *organisation = MainWindowSteps::mainWindow()->findChild<QPushButton *>("organizationBtn");
+        QVERIFY(organisation && organisation->isVisible());
+        QTest::mouseClick(organisation, Qt::LeftButton);
+        QQuickWindow *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = EkTest::shownWindow("organizationView")) && view->isExposed(), kWaitMs);
+        QVERIFY(EkTest::itemShown(view, "orgNameField"));
+        QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
+        const QModelIndex devices = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, QStringLiteral("0"));
+        QVERIFY(MainWindowSteps::expandTreeRow(devices, kWaitMs));
+        const QModelIndex phone = MainWindowSteps::treeRow(devices, TreeModel::PlatformRole, QStringLiteral("-1"));
+        QVERIFY(phone.isValid());
+        MainWindowSteps::doubleClickTreeRow(phone);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::shownWindow("myPhoneWindow"), kWaitMs);
+        QVERIFY(EkTest::saveScreenshot(view, "loginwindow-organisation-before-logout.png"));
+
+        const int line = m_server.logLines().size();
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("注销")));
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_COMPARE(EkTest::shownWindowNames(), QStringList { window()->windowHandle()->objectName() });
+
+        logInToTheMainWindow("lina@1001", kPassword);
+        QVERIFY(!EkTest::shownWindow("organizationView"));
+        QVERIFY(!EkTest::shownWindow("myPhoneWindow"));
+        QCOMPARE(m_server.logLines().mid(line).filter(QRegularExpression("^org sub=1 ")), QStringList());
+        logOut();
+    }
+
+    // 李娜's session is logging in again (the service asked for it; its answer held) when she logs
+    // out from the tray; the answer comes after the log-out. It is of her session gone: no main
+    // window of hers comes back over the log-in window, and 张伟, who logs in next, sees his own
+    // name with his administrator's buttons.
+    void lateLogInAnswerOfTheLastSessionIsNotTaken()
+    {
+        logInToTheMainWindow("lina@1001", kPassword);
+        QVERIFY(m_server.control("hold 87/12 on").value("held").toBool());
+        const auto release = qScopeGuard([this] { m_server.control("hold 87/12 off"); });
+        const QRegularExpression held("^command 87/12 held");
+        const int heldBefore = m_server.countLogLines(held);
+        QCOMPARE(m_server.control("relogin 10003").value("sent").toInt(), 1);
+        QVERIFY(m_server.waitForLog(held, heldBefore + 1, kWaitMs));
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("注销")));
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        const quint64 dropped = EKSDK_NAMESPACE::Core::answersOfEndedSessions();
+        QCOMPARE(m_server.control("hold 87/12 off").value("answered").toInt(), 1);
+        // Read and dropped; before, it came back as a log-in of hers and opened her main window.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return EKSDK_NAMESPACE::Core::answersOfEndedSessions() > dropped || !answers.isEmpty(); }, kWaitMs));
+        QCOMPARE(answers.count(), 0);
+        QVERIFY(!MainWindowSteps::mainWindow());
+        QVERIFY(!LoginController::getInstance()->getLogined());
+        QCOMPARE(EkTest::shownWindowNames(), QStringList { window()->windowHandle()->objectName() });
+
+        logInToTheMainWindow("zhangwei@1001", kPassword);
+        auto *name = MainWindowSteps::mainWindow()->findChild<QLabel *>("userNameLabel");
+        QVERIFY(name);
+        QTRY_COMPARE(name->text(), QString("张伟"));
+        MainWindowSteps::clickTab(2);
+        auto *addDepartment = MainWindowSteps::mainWindow()->findChild<QPushButton *>("createDeptBtn");
+        QTRY_VERIFY(addDepartment && addDepartment->isVisible());
+        QCOMPARE(DataManager::getInstance()->myselfText(), QString("10001"));
+        QVERIFY(QTest::qWaitForWindowExposed(MainWindowSteps::mainWindow()));
+        QVERIFY(MainWindowSteps::mainWindow()->grab().save(EkTest::screenshotPath("loginwindow-after-a-late-answer.png")));
         logOut();
     }
 

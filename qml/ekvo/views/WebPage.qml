@@ -8,7 +8,10 @@ import QtWebEngine 1.10
 // site, neither by its own script nor by a link; a link the user clicks to another site comes
 // out as a request for a new window of the user's (weblinks.js). A page's alert, confirm and
 // prompt come out as dialogRequested(kind, message, defaultText), for the window to answer with
-// answerDialog() without a modal loop of its own.
+// answerDialog() without a modal loop of its own; a site's request for a name and password (HTTP
+// authentication) as authenticationRequested(realm, host), answered with answerAuthentication()
+// (the engine's own dialog needs a module the program does not ship). A load that begins drops
+// whatever the page still waited for: the engine ends it with the page.
 WebEngineView {
     id: view
 
@@ -18,9 +21,25 @@ WebEngineView {
     signal pageRequested(string address, bool userInitiated)
     // kind: "alert", "confirm", "prompt" or "leave" (the page asks whether to leave it).
     signal dialogRequested(string kind, string message, string defaultText)
+    signal authenticationRequested(string realm, string host)
+    signal loadStarted()
 
     // The dialog the page waits on; null when none.
     property var pendingDialog: null
+    // The site's request for a name and password; null when none.
+    property var pendingAuthentication: null
+
+    // Answers the site's request: the name and password typed, or none (the site refuses then).
+    function answerAuthentication(accepted, user, password) {
+        var request = pendingAuthentication
+        pendingAuthentication = null
+        if (!request)
+            return
+        if (accepted)
+            request.dialogAccept(user, password)
+        else
+            request.dialogReject()
+    }
 
     // Answers the pending dialog: accepted (with the text of a prompt) or not.
     function answerDialog(accepted, text) {
@@ -46,8 +65,19 @@ WebEngineView {
     ]
 
     onLoadingChanged: {
-        if (loadRequest.status === WebEngineView.LoadFailedStatus)
-            view.failed("网页加载失败：" + loadRequest.errorString)
+        if (loadRequest.status === WebEngineView.LoadStartedStatus) {
+            view.pendingDialog = null
+            view.pendingAuthentication = null
+            view.loadStarted()
+        } else if (loadRequest.status === WebEngineView.LoadFailedStatus) {
+            view.failed(functioncontroller.webLoadFailure(loadRequest.errorString, loadRequest.errorDomain,
+                                                          loadRequest.errorCode))
+        }
+    }
+    onAuthenticationDialogRequested: function(request) {
+        request.accepted = true
+        view.pendingAuthentication = request
+        view.authenticationRequested(request.realm, request.url.toString())
     }
     onRenderProcessTerminated: {
         if (terminationStatus !== WebEngineView.NormalTerminationStatus)

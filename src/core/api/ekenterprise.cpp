@@ -87,16 +87,26 @@ void EkEnterprisePrivate::slot_onRecvSubServer()
         handler->loginOrg(0, m_credentials);
 }
 
-void EkEnterprisePrivate::slot_onLoginOrg(QVariant map)
+void EkEnterprisePrivate::slot_onLoginOrg(QVariant variant)
 {
-    if (map.toMap().value(QStringLiteral("result")).toInt() == 0) {
+    QVariantMap map = variant.toMap();
+    // Read before the session ended and handled after: an answer of the session gone.
+    const quint64 generation = map.take(QStringLiteral("session")).toULongLong();
+    if (generation != core()->sessionGeneration()) {
+        Core::noteAnswerOfAnEndedSession();
+        EkLog_Info(QStringLiteral("eksdk"),
+            QStringLiteral("organisation log-in answer %1 of an ended session: dropped")
+                .arg(map.value(QStringLiteral("result")).toInt()));
+        return;
+    }
+    if (map.value(QStringLiteral("result")).toInt() == 0) {
         emit q->HeartStat(0);
         if (auto *heart = core()->protocol<Protocol_heart>(Protocol::Heart)) {
             heart->setReloginFlag(Protocol_heart::ReloginOn);
             heart->startHeart();
         }
     }
-    emit q->loginOrgResult(map);
+    emit q->loginOrgResult(QVariant(map));
 }
 
 void EkEnterprisePrivate::slot_onHeartTimeout()

@@ -18,8 +18,6 @@ EKSDK_BEGIN_NAMESPACE
 namespace {
 const int kMaxResends = 3;
 const int kChecksPerResend = 5;
-// About 8 MB for each of the two memories when full.
-const int kRemembered = 100000;
 const int kStatusPassedOn = 2;
 const int kStatusKept = 4;
 const int kStatusNotSent = 6;
@@ -49,8 +47,8 @@ quint32 connectionNow()
 
 EkMessagePrivate::EkMessagePrivate(EkMessage *q)
     : resendTimer(this)
-    , m_received(kRemembered)
-    , m_ended(kRemembered)
+    , m_received(RememberedMs)
+    , m_ended(RememberedMs)
     , q(q)
 {
     resendTimer.setInterval(qMax(1, EkTimings::ms(EkTimings::MessageResend) / kChecksPerResend));

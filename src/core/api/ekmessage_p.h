@@ -14,7 +14,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
-#include <deque>
+#include <functional>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -34,40 +34,78 @@ inline uint qHash(const EkMessageKey &key, uint seed = 0)
     return qHash(key.uuid, seed) ^ key.ekid;
 }
 
-// Values of the messages seen last, at most `capacity` of them: the message seen first goes first.
+// Values of the messages seen, each kept until keepMs have passed since it was last stored, however
+// many there are: the service passes on again every message whose receipt it did not take, oldest
+// first, and a memory of the last N would forget each message of a longer backlog just before its
+// repeat (each repeat stored anew pushing out the next one to come). What has expired is dropped in
+// one pass at most once per a 24th of keepMs. The clock (milliseconds, never going back) is the
+// process's monotonic one unless one is given.
 template <typename Value> class EkRecentMessages
 {
 public:
-    explicit EkRecentMessages(int capacity)
-        : m_capacity(capacity)
+    using Clock = std::function<qint64()>;
+
+    explicit EkRecentMessages(qint64 keepMs, Clock clock = Clock())
+        : m_keepS(quint32(qMax<qint64>(1, keepMs / 1000)))
+        , m_sweepS(qMax<quint32>(1, m_keepS / 24))
+        , m_clock(std::move(clock))
     {
+        if (!m_clock) {
+            m_started.start();
+            m_clock = [this] { return m_started.elapsed(); };
+        }
     }
+    EkRecentMessages(const EkRecentMessages &) = delete;
+    EkRecentMessages &operator=(const EkRecentMessages &) = delete;
 
     // Null when the message is not remembered.
     Value *find(const EkMessageKey &key)
     {
-        const auto found = m_values.find(key);
-        return found == m_values.end() ? nullptr : &found.value();
+        const auto found = m_entries.find(key);
+        if (found == m_entries.end() || expired(found->storedAtS, nowS()))
+            return nullptr;
+        return &found->value;
     }
 
+    // Stores the value, kept from now on.
     void insert(const EkMessageKey &key, const Value &value)
     {
-        if (Value *kept = find(key)) {
-            *kept = value;
-            return;
-        }
-        m_values.insert(key, value);
-        m_order.push_back(key);
-        if (int(m_order.size()) <= m_capacity)
-            return;
-        m_values.remove(m_order.front());
-        m_order.pop_front();
+        const quint32 now = nowS();
+        if (now - m_sweptAtS >= m_sweepS)
+            sweep(now);
+        m_entries.insert(key, Entry { value, now });
     }
 
+    // The messages remembered, the expired ones not yet dropped included.
+    int size() const { return m_entries.size(); }
+
 private:
-    int m_capacity;
-    QHash<EkMessageKey, Value> m_values;
-    std::deque<EkMessageKey> m_order;
+    struct Entry
+    {
+        Value value;
+        quint32 storedAtS;
+    };
+
+    quint32 nowS() const { return quint32(m_clock() / 1000); }
+    bool expired(quint32 storedAtS, quint32 now) const { return now - storedAtS >= m_keepS; }
+
+    void sweep(quint32 now)
+    {
+        m_sweptAtS = now;
+        for (auto entry = m_entries.begin(); entry != m_entries.end();) {
+            if (expired(entry->storedAtS, now))
+                entry = m_entries.erase(entry);
+            else
+                ++entry;
+        }
+    }
+
+    const quint32 m_keepS;
+    const quint32 m_sweepS;
+    QElapsedTimer m_started;
+    Clock m_clock;
+    quint32 m_sweptAtS = 0;
+    QHash<EkMessageKey, Entry> m_entries;
 };
 
 // The private half of EkMessage: the messages sent and not yet acknowledged, keyed by the braced
@@ -81,15 +119,18 @@ private:
 // One message ends once: after status 6 nothing more is reported for it, and a second service
 // receipt is not reported. A message that arrives again (same sender and
 // uuid) is handed on again unless the program acknowledged it. The messages received and the own
-// ones that ended are remembered by the last kRemembered of each: the service passes on again
-// every message whose receipt it did not take, oldest first, so a memory shorter than that
-// backlog would forget each message just before its repeat.
+// ones that ended are remembered for RememberedMs (a day) after they were last seen, however many:
+// the service passes on again every message whose receipt it did not take, oldest first, so a
+// memory of the last N would forget each message of a longer backlog just before its repeat.
 class EKSDK_PRIVATE_EXPORT EkMessagePrivate : public QObject
 {
     Q_OBJECT
 public:
     explicit EkMessagePrivate(EkMessage *q);
     ~EkMessagePrivate() override;
+
+    // How long a received or ended message is remembered: a day.
+    static constexpr qint64 RememberedMs = 24 * 3600 * 1000;
 
     // first: report status 0 (or 6 when the request cannot be built) and keep the message.
     void sendMessage(EkMessageArgs args, bool first);
@@ -151,8 +192,8 @@ private:
     // again on a later one.
     struct Received
     {
-        quint32 connection = 0;
-        bool acknowledged = false;
+        quint32 connection : 31;
+        quint32 acknowledged : 1;
     };
     EkRecentMessages<Received> m_received;
     // How an own message ended: with a service receipt, or given up (status 6).

@@ -5,8 +5,11 @@
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
+#include <QVector>
 #include <QtEndian>
 
 EKSDK_BEGIN_NAMESPACE
@@ -65,6 +68,51 @@ bool textStartsWithByteOrderMark(const QByteArray &json)
     return false;
 }
 
+// A key as Qt reads it: the UTF-8 bytes between its quotes, escapes decoded as QJsonDocument does.
+QString keyText(const QByteArray &quoted)
+{
+    if (!quoted.contains('\\'))
+        return QString::fromUtf8(quoted);
+    return QJsonDocument::fromJson("[\"" + quoted + "\"]").array().at(0).toString();
+}
+
+// Whether an object of the JSON text, which QJsonDocument read, holds a key twice: QJsonDocument
+// keeps one of the copies, the first or the last by the object's size.
+bool keyRepeated(const QByteArray &json)
+{
+    struct Level
+    {
+        bool object = false;
+        bool keyNext = false;
+        QSet<QString> keys;
+    };
+    QVector<Level> levels;
+    for (int i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '"') {
+            int end = i + 1;
+            while (end < json.size() && json.at(end) != '"')
+                end += json.at(end) == '\\' ? 2 : 1;
+            if (!levels.isEmpty() && levels.last().object && levels.last().keyNext) {
+                Level &level = levels.last();
+                const QString key = keyText(json.mid(i + 1, end - i - 1));
+                if (level.keys.contains(key))
+                    return true;
+                level.keys.insert(key);
+                level.keyNext = false;
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            levels.append(Level { c == '{', c == '{', {} });
+        } else if ((c == '}' || c == ']') && !levels.isEmpty()) {
+            levels.removeLast();
+        } else if (c == ',' && !levels.isEmpty() && levels.last().object) {
+            levels.last().keyNext = true;
+        }
+    }
+    return false;
+}
+
 bool isAscii(QLatin1String text)
 {
     for (const char c : text) {
@@ -88,6 +136,11 @@ bool parseObject(const QByteArray &text, QJsonObject *object, EkFileMessage::Dec
     }
     if (!document.isObject() || document.object().isEmpty()) {
         setError(error, EkFileMessage::NotAnObject);
+        return false;
+    }
+    // The chunk answers' reader refuses such a text too: it never reads as one of its copies.
+    if (keyRepeated(text)) {
+        setError(error, EkFileMessage::BadJson);
         return false;
     }
     *object = document.object();

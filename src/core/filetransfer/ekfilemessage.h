@@ -14,7 +14,8 @@ EKSDK_BEGIN_NAMESPACE
 // the file server and between two clients on a direct link. Little-endian:
 //   u16 J | J bytes JSON text (UTF-8, one object) | u16 D | D bytes data (file bytes of a chunk)
 // The JSON text is written indented (four spaces, one member per line, keys in ascending order,
-// a line feed after the closing brace); any valid JSON object text is read.
+// a line feed after the closing brace); any valid JSON object text is read except one holding a key
+// twice in one object, which the chunk answers' reader refuses too.
 class EKSDK_PRIVATE_EXPORT EkFileMessage
 {
 public:
@@ -24,7 +25,7 @@ public:
         ZeroJsonLength,
         TruncatedJson, // J runs past the payload
         TruncatedData, // no data length, or D runs past the payload
-        BadJson, // not parseable
+        BadJson, // not parseable, or a key twice in one object
         NotAnObject, // valid JSON, but an array, or an object without members
     };
 

@@ -105,6 +105,7 @@ private:
     EkFileChunkWriter &chunkWriter(int dataAction);
     qint64 localFileSize() const;
     bool openSendFile();
+    void leaveOutChangedEntries();
     void sendOfflineLogout(FileEvent &event, int loadType);
 
     // download and resume
@@ -184,6 +185,10 @@ private:
     EkFileUtils m_md5Worker;
     bool m_identicalCopy = false;
     bool m_entryClosed = false;
+    bool m_entriesChecked = false; // sending a folder: the changed entries were left out
+    // Which file the folder entry being sent was when listed.
+    quint64 m_entryDevice = 0;
+    quint64 m_entryInode = 0;
     bool m_awaitingData = false; // receiver: a data request is out and its file not complete
     qint64 m_requestedFrom = -1; // receiver: position asked for again after a gap
     bool m_cancelSent = false;

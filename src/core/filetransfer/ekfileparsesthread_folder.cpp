@@ -27,8 +27,40 @@ void EkFileParsesThread::getDirInfo(QString path)
     qint64 total = 0;
     EkFolderListing::list(path, &entries, &total, &m_keepRunning);
     for (const EkFolderListing::Entry &entry : entries)
-        m_item.appendFilesInfo(entry.remoteName, entry.relativePath, entry.itemType, entry.size, entry.absolutePath);
+        m_item.appendFilesInfo(entry.remoteName, entry.relativePath, entry.itemType, entry.size, entry.absolutePath,
+            entry.device, entry.inode);
     m_item.folderSize = total;
+}
+
+// Sending a folder, when the receiver takes it: the entries changed since the listing (a link or
+// another file put at a file's place) are left out, the announced size without them.
+void EkFileParsesThread::leaveOutChangedEntries()
+{
+    if (m_entriesChecked)
+        return;
+    m_entriesChecked = true;
+    QList<QVariant> kept;
+    qint64 total = 0;
+    int changed = 0;
+    for (const QVariant &value : qAsConst(m_item.folderEntries)) {
+        const QVariantMap entry = value.toMap();
+        const int kind = entry.value(QStringLiteral("itemtype")).toInt();
+        if (!EkFolderListing::stillListed(entry.value(QStringLiteral("abspath")).toString(), kind,
+                entry.value(QStringLiteral("device")).toULongLong(), entry.value(QStringLiteral("inode")).toULongLong())) {
+            ++changed;
+            continue;
+        }
+        kept.append(value);
+        if (kind == SingleFile)
+            total += entry.value(QStringLiteral("size")).toLongLong();
+    }
+    if (changed == 0)
+        return;
+    m_item.folderEntries = kept;
+    m_item.folderSize = total;
+    m_item.leftOut += changed;
+    EkLog_Warning(kModule,
+        QStringLiteral("EkFileParsesThread: %1 entries of the folder changed since they were listed, left out").arg(changed));
 }
 
 void EkFileParsesThread::refuseEntry(QJsonObject &reply, const QString &why)

@@ -84,6 +84,7 @@ void EkFileParsesThread::announceItem(FileEvent &event)
     json.insert(QStringLiteral("filename"), QFileInfo(m_item.localPath).fileName());
     qint64 size = 0;
     if (m_item.isFolder) {
+        leaveOutChangedEntries();
         size = m_item.folderSize;
         m_folderTotal = size;
         // An empty folder announces no entries, so the receiver ends at once.
@@ -168,6 +169,8 @@ void EkFileParsesThread::announceNextEntry(FileEvent &event)
     }
     const QVariantMap entry = m_item.firstItem();
     m_item.currentEntryPath = entry.value(QStringLiteral("abspath")).toString();
+    m_entryDevice = entry.value(QStringLiteral("device")).toULongLong();
+    m_entryInode = entry.value(QStringLiteral("inode")).toULongLong();
     m_size = entry.value(QStringLiteral("size")).toLongLong();
     m_sendPos = 0;
     m_entryCounted = 0;

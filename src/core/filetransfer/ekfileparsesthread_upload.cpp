@@ -1,5 +1,7 @@
 #include "ekfileparsesthread.h"
 
+#include "ekfolderlisting.h"
+
 #include "ekfilechunkwriter.h"
 #include "ekfilehashcache.h"
 #include "ekfilemessage.h"
@@ -11,6 +13,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 #include <QRegularExpression>
 
 EKSDK_BEGIN_NAMESPACE
@@ -220,13 +224,25 @@ void EkFileParsesThread::uploadDataAnswered(qint64 error, qint64 startPos, bool 
 
 bool EkFileParsesThread::openSendFile()
 {
-    QString path = m_item.localPath;
-    if (m_item.isFolder) {
-        path = m_item.currentEntryPath;
-        m_entryClosed = false;
+    if (!m_item.isFolder) {
+        m_file = new QFile(m_item.localPath, this);
+        if (!m_file->open(QIODevice::ReadOnly)) {
+            delete m_file;
+            m_file = nullptr;
+            return false;
+        }
+        return true;
     }
-    m_file = new QFile(path, this);
-    if (!m_file->open(QIODevice::ReadOnly)) {
+    m_entryClosed = false;
+    // The file that was listed, not what a link put at its place since leads to.
+    const int descriptor = EkFolderListing::openListed(m_item.currentEntryPath, m_entryDevice, m_entryInode);
+    if (descriptor < 0) {
+        EkLog_Warning(kModule, QStringLiteral("EkFileParsesThread::openSendFile: the entry is no longer the file listed"));
+        return false;
+    }
+    m_file = new QFile(m_item.currentEntryPath, this);
+    if (!m_file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         delete m_file;
         m_file = nullptr;
         return false;

@@ -24,12 +24,13 @@ EkFileTransItem::EkFileTransItem(const EkFileTransItem &other) = default;
 EkFileTransItem &EkFileTransItem::operator=(const EkFileTransItem &other) = default;
 EkFileTransItem::~EkFileTransItem() = default;
 
-void EkFileTransItem::appendFilesInfo(
-    const QString &remoteName, const QString &filePath, int itemtype, qint64 size, const QString &abspath)
+void EkFileTransItem::appendFilesInfo(const QString &remoteName, const QString &filePath, int itemtype, qint64 size,
+    const QString &abspath, quint64 device, quint64 inode)
 {
     folderEntries.append(QVariantMap { { QStringLiteral("remoteName"), remoteName },
         { QStringLiteral("filePath"), filePath }, { QStringLiteral("itemtype"), itemtype },
-        { QStringLiteral("size"), qlonglong(size) }, { QStringLiteral("abspath"), abspath } });
+        { QStringLiteral("size"), qlonglong(size) }, { QStringLiteral("abspath"), abspath },
+        { QStringLiteral("device"), qulonglong(device) }, { QStringLiteral("inode"), qulonglong(inode) } });
 }
 
 QVariantMap EkFileTransItem::firstItem()
@@ -52,7 +53,7 @@ QVariantMap EkFileTransItem::toVariantMap() const
         { QStringLiteral("folderSize"), qlonglong(folderSize) }, { QStringLiteral("resumable"), resumable },
         { QStringLiteral("entryCount"), folderEntries.size() }, { QStringLiteral("moreEntries"), moreEntries },
         { QStringLiteral("currentEntryPath"), currentEntryPath }, { QStringLiteral("serverTimeDate"), serverTimeDate },
-        { QStringLiteral("directLink"), directLink } };
+        { QStringLiteral("directLink"), directLink }, { QStringLiteral("leftOut"), leftOut } };
 }
 
 EKSDK_END_NAMESPACE

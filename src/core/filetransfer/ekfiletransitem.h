@@ -25,9 +25,10 @@ public:
     EkFileTransItem &operator=(const EkFileTransItem &other);
     ~EkFileTransItem() override;
 
-    // Appends one folder entry: a map with "remoteName", "filePath", "itemtype", "size", "abspath".
-    void appendFilesInfo(
-        const QString &remoteName, const QString &filePath, int itemtype, qint64 size, const QString &abspath);
+    // Appends one folder entry: a map with "remoteName", "filePath", "itemtype", "size", "abspath",
+    // and "device" and "inode", which file or folder it was when listed.
+    void appendFilesInfo(const QString &remoteName, const QString &filePath, int itemtype, qint64 size,
+        const QString &abspath, quint64 device = 0, quint64 inode = 0);
     // Takes the first folder entry off the list; an empty map when there is none.
     QVariantMap firstItem();
 
@@ -59,6 +60,7 @@ public:
     QString currentEntryPath; // folder entry being sent (absolute) or received (relative)
     QDateTime serverTimeDate; // local time at which serverTime was stored
     int directLink = 0; // 1 while the data flows over the direct link
+    int leftOut = 0; // sending a folder: entries left out, changed since they were listed
 };
 
 EKSDK_END_NAMESPACE

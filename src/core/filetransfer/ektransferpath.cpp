@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QVector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -21,8 +21,7 @@ bool EkTransferPath::isBareName(const QString &name)
 QString EkTransferPath::entryName(const QString &name)
 {
     QString entry = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
-    static const QRegularExpression controls(QStringLiteral("[\\x00-\\x1f\\x7f]"));
-    entry = withoutBidiControls(entry.remove(controls)).trimmed();
+    entry = oneLineName(entry).trimmed();
     if (entry == QLatin1String(".") || entry == QLatin1String(".."))
         return QString();
     return entry;
@@ -44,10 +43,38 @@ QString EkTransferPath::pathInFolder(const QString &folder, const QString &name,
     return QDir::toNativeSeparators(QDir::cleanPath(folder + QLatin1Char('/') + entry));
 }
 
-QString EkTransferPath::withoutBidiControls(const QString &text)
+QString EkTransferPath::oneLineName(const QString &text)
 {
-    static const QRegularExpression bidi(QStringLiteral("[\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\x{200E}\\x{200F}\\x{061C}]"));
-    return QString(text).remove(bidi);
+    QString line;
+    line.reserve(text.size());
+    bool blank = false;
+    const QVector<uint> characters = text.toUcs4();
+    for (const uint character : characters) {
+        switch (QChar::category(character)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            continue;
+        case QChar::Separator_Space:
+            blank = true;
+            continue;
+        default:
+            break;
+        }
+        if (blank)
+            line += QLatin1Char(' ');
+        blank = false;
+        if (QChar::requiresSurrogates(character)) {
+            line += QChar(QChar::highSurrogate(character));
+            line += QChar(QChar::lowSurrogate(character));
+        } else {
+            line += QChar(character);
+        }
+    }
+    if (blank)
+        line += QLatin1Char(' ');
+    return line;
 }
 
 int EkTransferPath::nameLimit(const QString &folder)

@@ -14,8 +14,8 @@ public:
     static bool isBareName(const QString &name);
 
     // A name from a peer or a server as the name of one entry of a folder: its last part ("\" is a
-    // separator too), without control characters, bidirectional formatting characters and
-    // surrounding blanks; empty when nothing is left or only "." or "..".
+    // separator too) as oneLineName gives it, without surrounding blanks; empty when nothing is
+    // left or only "." or "..".
     static QString entryName(const QString &name);
     // The entry name of name, else that of fallback, else "file"; shortened to NameMax bytes.
     static QString confinedName(const QString &name, const QString &fallback = QString());
@@ -25,10 +25,13 @@ public:
     // folder.
     static QString pathInFolder(const QString &folder, const QString &name, const QString &fallback = QString());
 
-    // The text without the characters that reorder what is shown around them (embeddings,
-    // overrides, isolates and direction marks: U+202A to U+202E, U+2066 to U+2069, U+200E,
-    // U+200F, U+061C): "photo\u202Egpj.desktop" would show as "photopotksed.jpg".
-    static QString withoutBidiControls(const QString &text);
+    // The text as one line of what it shows: without control characters (C0 and C1, U+0085 and
+    // U+009B among them), line and paragraph separators (U+2028, U+2029), and invisible format
+    // characters (the bidirectional controls that reorder what is shown around them, zero-width
+    // characters, U+FEFF, soft hyphens, tags), each run of blanks (U+0020, U+00A0, U+3000, ...)
+    // as one space. "photo\u202Egpj.desktop" would show as "photopotksed.jpg", "report.pdf\u2028
+    // .desktop" as "report.pdf", and 60 spaces push ".desktop" out of sight.
+    static QString oneLineName(const QString &text);
 
     // The longest name a file system takes, in bytes, where nothing else is known.
     static const int NameMax = 255;

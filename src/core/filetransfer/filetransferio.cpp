@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 EKSDK_BEGIN_NAMESPACE
 
 namespace {
@@ -73,13 +75,54 @@ bool FileTransferIO::initReadFile(const QString &path)
 bool FileTransferIO::initReadFolderFile(quint32 index)
 {
     const EK_FOLDER_SUB_FILE_INFO entry = getSubFileInfo(index);
-    if (entry.strLocalPath.isEmpty() || !QFileInfo::exists(entry.strLocalPath)) {
+    if (entry.strLocalPath.isEmpty()) {
         logError(QStringLiteral("FileTransferIO::initReadFolderFile: file is not exisits!"));
         return false;
     }
-    return openLocked(entry.strLocalPath, false,
-        QStringLiteral("FileTransferIO::initReadFolderFile: Read open file failed"),
-        QStringLiteral("FileTransferIO::setPinitReadFolderFile: Read lock file failed"));
+    closeFile(false);
+    // The file that was listed, not what a link put at its place since leads to.
+    const int descriptor = EkFolderListing::openListed(entry.strLocalPath, entry.nDevice, entry.nInode);
+    if (descriptor < 0) {
+        logError(QStringLiteral("FileTransferIO::initReadFolderFile: the entry is no longer the file listed"));
+        return false;
+    }
+    m_pLockedFile->setFileName(entry.strLocalPath);
+    if (!m_pLockedFile->QFile::open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        m_pLockedFile->setFileName(QString());
+        logError(QStringLiteral("FileTransferIO::initReadFolderFile: Read open file failed"));
+        return false;
+    }
+    if (!m_pLockedFile->lock(EkLockedFile::ReadLock, true)) {
+        logError(QStringLiteral("FileTransferIO::setPinitReadFolderFile: Read lock file failed"));
+        return false;
+    }
+    return true;
+}
+
+int FileTransferIO::leaveOutChangedEntries()
+{
+    QMap<quint32, EK_FOLDER_SUB_FILE_INFO> kept;
+    quint64 total = 0;
+    int leftOut = 0;
+    for (const EK_FOLDER_SUB_FILE_INFO &entry : qAsConst(m_mapSubFiles)) {
+        if (!EkFolderListing::stillListed(entry.strLocalPath, int(entry.nItemType), entry.nDevice, entry.nInode)) {
+            ++leftOut;
+            continue;
+        }
+        kept.insert(quint32(kept.size()), entry);
+        total += entry.nTotalSize;
+    }
+    if (leftOut == 0)
+        return 0;
+    for (EK_FOLDER_SUB_FILE_INFO &entry : kept)
+        entry.bHasNext = true;
+    if (!kept.isEmpty())
+        kept.last().bHasNext = false;
+    m_mapSubFiles = kept;
+    m_nTotalSize = total;
+    m_nCurrentIndex = 0;
+    return leftOut;
 }
 
 bool FileTransferIO::initWriteFile(const QString &path)
@@ -113,6 +156,8 @@ void FileTransferIO::_getFolderInfo()
         entry.nItemType = quint32(found.itemType);
         // A folder carries no data of its own: its files are entries of their own.
         entry.nTotalSize = found.itemType == SingleFile ? quint64(found.size) : 0;
+        entry.nDevice = found.device;
+        entry.nInode = found.inode;
         m_mapSubFiles.insert(quint32(m_mapSubFiles.size()), entry);
         m_nTotalSize += entry.nTotalSize;
     }

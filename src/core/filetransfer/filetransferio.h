@@ -28,8 +28,12 @@ public:
     // A file: opened read-only under a read lock (waits for it). A folder: its entry table is
     // built, nothing is opened.
     bool initReadFile(const QString &path);
-    // The entry's file, read-only under a read lock.
+    // The entry's file, read-only under a read lock: the file that was listed, or nothing (a link
+    // at its place is not followed).
     bool initReadFolderFile(quint32 index);
+    // Sending a folder: drops the entries that are no longer the plain files and folders listed,
+    // the total and the entries' order following; the count dropped.
+    int leaveOutChangedEntries();
     // Creates a missing file, then opens it for positioned writes (neither emptied nor in append
     // mode) under a write lock. A folder path opens nothing. The read path is left as it is.
     bool initWriteFile(const QString &path);

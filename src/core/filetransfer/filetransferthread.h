@@ -107,6 +107,7 @@ private:
 
     // folders
     void _sendFolderEntry();
+    void _leaveOutChangedEntries();
     void _receiveFolderFile(const QJsonObject &json);
     void _receiveFolderEntryData(const QJsonObject &json, const QByteArray &data);
     void _finishFolderEntry();
@@ -130,6 +131,7 @@ private:
     std::atomic<bool> m_bIdle { true };
     QMutex m_mutex;
     bool m_bEntryAnnounced = false; // sending a folder: the current entry was announced
+    bool m_bEntriesChecked = false; // sending a folder: the changed entries were left out
     QString m_strOpenedTarget; // receiving: the target already prepared in this job
 };
 

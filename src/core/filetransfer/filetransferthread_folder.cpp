@@ -44,6 +44,22 @@ void FileTransferThread::_sendFolderEntry()
     m_bEntryAnnounced = true;
 }
 
+// Sending a folder, when the receiver takes it: the entries changed since the listing (a link or
+// another file put at a file's place) are left out, the announced size without them.
+void FileTransferThread::_leaveOutChangedEntries()
+{
+    m_bEntriesChecked = true;
+    const int changed = m_pTransferIO->leaveOutChangedEntries();
+    if (changed == 0)
+        return;
+    EK_FILE_THRANSFER_ITEM &item = m_transferItem;
+    item.nLeftOut += quint32(changed);
+    item.nTotalSize = quint64(qMax<qint64>(0, m_pTransferIO->totalSize()));
+    item.bHasNextItem = m_pTransferIO->subFileCount() > 0;
+    EkLog_Warning(kModule,
+        QStringLiteral("FileTransferThread: %1 entries of the folder changed since they were listed, left out").arg(changed));
+}
+
 QString FileTransferThread::_folderSettingsPath() const
 {
     return m_transferItem.strLocalPath + QDir::separator() + ekidText() + orgId() + QStringLiteral(".ektmp");

@@ -76,6 +76,8 @@ void FileTransferThread::_onOnlineConnectAction(const QJsonObject &json)
         _setStatus(StatusWaitingPeer);
         return;
     }
+    if (m_pTransferIO->isFolder() && !m_bEntriesChecked)
+        _leaveOutChangedEntries();
     m_pProtocol->sendData(ActionOnlineTransfer, m_transferItem);
     _setStatus(StatusConnecting);
 }

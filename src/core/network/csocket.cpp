@@ -1,7 +1,10 @@
 #include "csocket.h"
 
 #include "ekpackager.h"
+#include "eklog.h"
 #include "eksendpacer.h"
+#include "i_network.h"
+#include "sdkcore.h"
 
 #include <QAbstractSocket>
 #include <QMetaType>
@@ -35,6 +38,17 @@ EkSendPacer *CSocket::_newPacer(std::function<void()> tick)
             retired->retire();
     });
     return pacer;
+}
+
+void CSocket::_handOn(const QByteArray &payload)
+{
+    if (m_sessionEnded) {
+        Core::noteAnswerOfAnEndedSession();
+        EkLog_Debug(QStringLiteral("eksdk"),
+            QStringLiteral("CSocket: packet %1 of an ended session dropped").arg(payload.isEmpty() ? -1 : int(quint8(payload.at(0)))));
+        return;
+    }
+    m_network->onReceive(payload);
 }
 
 EkSendPacer *CSocket::_takePacer()

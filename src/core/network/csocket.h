@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 
 EKSDK_BEGIN_NAMESPACE
@@ -33,6 +34,12 @@ public:
     // Replaced by a new socket: what is left goes only on a connection already open (the TCP
     // pair, whose queue could otherwise connect and log in a second time).
     virtual void retire() {}
+    // Its session ended and it is being replaced (the next log-in makes the sockets anew): what it
+    // reads from then on is of that session and is dropped, not handed on; what is queued still
+    // goes.
+    void endSession() { m_sessionEnded = true; }
+    bool sessionEnded() const { return m_sessionEnded; }
+
     // Packets waiting in the send queue.
     virtual int queueSize() const = 0;
     // Whether a send tick is due: only while something waits to be sent (or the connections are
@@ -49,6 +56,8 @@ protected:
     EkSendPacer *_newPacer(std::function<void()> tick);
     // Nothing wakes it any more: what is queued later stays queued.
     EkSendPacer *_takePacer();
+    // Hands a received packet to the network, unless the session has ended.
+    void _handOn(const QByteArray &payload);
 
     I_Network *m_network;
     EkPackager *m_packager;
@@ -56,6 +65,9 @@ protected:
     mutable QMutex m_queueMutex;
     // Lives on the socket's thread.
     EkSendPacer *m_pacer = nullptr;
+
+private:
+    std::atomic<bool> m_sessionEnded{false};
 };
 
 EKSDK_END_NAMESPACE

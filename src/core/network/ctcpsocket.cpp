@@ -533,7 +533,7 @@ int CTcpSocket::parseBuffer(EkPackager *packager)
         if (payload.isEmpty())
             continue;
         ++handedOn;
-        m_network->onReceive(payload);
+        _handOn(payload);
     }
     return handedOn;
 }

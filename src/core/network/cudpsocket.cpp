@@ -169,7 +169,7 @@ void CUdpSocket::_unpackDatagram(const QByteArray &datagram)
         if (payload.isNull())
             break;
         if (!payload.isEmpty())
-            m_network->onReceive(payload);
+            _handOn(payload);
     }
 }
 

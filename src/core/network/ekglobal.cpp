@@ -191,6 +191,9 @@ void EkGlobal::logout()
 {
     if (auto *handler = core()->protocol<Protocol_logout>(Protocol::Logout))
         handler->logout();
+    // A log-in answer the connection still brings (of a re-login under way) is not taken for a
+    // log-in of the next session.
+    core()->endSession(false);
     if (auto *heart = core()->protocol<Protocol_heart>(Protocol::Heart)) {
         heart->stopHeart();
         heart->setReloginFlag(Protocol_heart::ReloginOff);
@@ -204,6 +207,8 @@ void EkGlobal::clearAll()
     // A request queued while the next log-in is on its way must not log the last account in again.
     data()->clearOrgAccount();
     data()->clearSubServer();
+    // The replaced sockets hand on nothing of the last session while they go.
+    core()->endSession(true);
     core()->recreateSocket(-1);
 }
 

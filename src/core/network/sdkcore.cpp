@@ -262,6 +262,25 @@ void Core::recreateSocket(int flags)
         QTimer::singleShot(EkTimings::ms(EkTimings::SocketRetirement), this, &Core::slot_onClearDeleateSockets);
 }
 
+std::atomic<quint64> Core::answersOfEndedSessionsDropped{0};
+
+void Core::endSession(bool withSockets)
+{
+    m_loginAwaited = false;
+    ++m_sessionGeneration;
+    if (!withSockets)
+        return;
+    for (CSocket *socket : { m_tcp.load(), m_udp.load() }) {
+        if (socket)
+            socket->endSession();
+    }
+}
+
+void Core::beginSession()
+{
+    m_loginAwaited = true;
+}
+
 int Core::retiredSocketCount() const
 {
     return m_retired.size();

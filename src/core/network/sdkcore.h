@@ -50,6 +50,21 @@ public:
     // replaced ones keep serving until the next clean-up run, then are deleted with their queues.
     void recreateSocket(int flags);
 
+    // The session ends (a log-out, or the sockets made anew for the next log-in): no log-in answer
+    // is awaited any more, and what was read before and waits to be handled belongs to an older
+    // session generation. With its sockets, the current sockets hand nothing more on that they
+    // read (CSocket::endSession), for they are about to be replaced.
+    void endSession(bool withSockets);
+    // A log-in request goes out: its answer is awaited.
+    void beginSession();
+    bool loginAwaited() const { return m_loginAwaited.load(); }
+    // Counts the sessions ended: an answer read in an earlier generation is of a session gone.
+    quint64 sessionGeneration() const { return m_sessionGeneration.load(); }
+    // What came for a session that had ended and was dropped (packets a replaced socket read,
+    // log-in answers), in the whole process.
+    static void noteAnswerOfAnEndedSession() { ++answersOfEndedSessionsDropped; }
+    static quint64 answersOfEndedSessions() { return answersOfEndedSessionsDropped.load(); }
+
     // Hands the packet to the handler of its first byte; an unknown byte is dropped.
     void onReceive(QByteArray packet) override;
     // While a handler parses: whether the packet came on the current TCP socket's sub connection,
@@ -78,6 +93,9 @@ private:
     std::atomic<CSocket *> m_tcp{nullptr};
     std::atomic<CSocket *> m_udp{nullptr};
     QList<CSocket *> m_retired;
+    std::atomic<quint64> m_sessionGeneration{0};
+    std::atomic<bool> m_loginAwaited{false};
+    static std::atomic<quint64> answersOfEndedSessionsDropped;
 };
 
 EKSDK_END_NAMESPACE

@@ -214,14 +214,16 @@ private slots:
         QCOMPARE(chat()->getDateTimeByMsgid(ids.value("organisation")), QString("01-02 03:04"));
     }
 
-    // A folder with a link to a key outside it, a link to a folder outside it and a pipe: its row in
-    // the send list of either interface counts its plain files only and says what is left out.
+    // A folder with a link to a key outside it, a link to a folder outside it, a pipe, a hidden file
+    // and a hidden folder: its row in the send list of either interface counts its visible plain
+    // files only and says what is left out (the hidden folder once, whatever it holds).
     void aFolderRowSaysWhatItLeavesOut()
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath("资料");
-        QVERIFY(QDir().mkpath(folder + "/report") && QDir().mkpath(dir.filePath("ssh")));
-        for (const auto &[path, size] : { std::pair<QString, int> { folder + "/kept.txt", 4 }, { dir.filePath("ssh/id_rsa"), 3000 } }) {
+        QVERIFY(QDir().mkpath(folder + "/report") && QDir().mkpath(dir.filePath("ssh")) && QDir().mkpath(folder + "/.git/objects"));
+        for (const auto &[path, size] : { std::pair<QString, int> { folder + "/kept.txt", 4 }, { dir.filePath("ssh/id_rsa"), 3000 },
+                 { folder + "/report/.env", 50 }, { folder + "/.git/config", 60 }, { folder + "/.git/objects/a", 70 } }) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(size, 'k'));
@@ -243,7 +245,7 @@ private slots:
             QVERIFY(row.isValid());
             QCOMPARE(row.data(FileListModel::TotalSizeRole).toString(), EKSDK_NAMESPACE::EkUtils::getFileSize(4));
             QCOMPARE(row.data(FileListModel::ExtraRole).toMap().value(FileListModel::LeftOutKey).toString(),
-                QStringLiteral("未发送其中的 3 个链接或特殊文件"));
+                QStringLiteral("未发送其中的 5 个隐藏文件、链接或特殊文件"));
         }
     }
 };

@@ -353,7 +353,7 @@ private slots:
         QQuickItem *leftOut = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(leftOut = transferItem(recordOfFile("资料"), "transLeftOut"), kWaitMs);
         QTRY_VERIFY(leftOut->isVisible());
-        QCOMPARE(leftOut->property("text").toString(), QString("未发送其中的 1 个链接或特殊文件"));
+        QCOMPARE(leftOut->property("text").toString(), QString("未发送其中的 1 个隐藏文件、链接或特殊文件"));
         screenshot(alicesChat(), "chatfilepeers-a-folder.png");
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-offered.png") });
         QCOMPARE(bob(kBobsChat, "transName").toString(), "接收: " + EkTest::isolated("资料"));
@@ -385,6 +385,26 @@ private slots:
         bobCalls("Quick.click", { kBobsChat, "receiveLink" });
         QTRY_COMPARE_WITH_TIMEOUT(
             QFileInfo(m_bob.invoke("Quick.defaultDir").result.toString() + "/拖入/丙.txt").size(), qint64(5000), kWaitMs);
+
+        // A file of a folder offered becomes a link to the key outside before B takes it: B gets the
+        // rest, nothing of the key, and A is told what was left out.
+        QVERIFY(folder.mkpath("../变了"));
+        for (const QString &name : { QStringLiteral("丁.txt"), QStringLiteral("戊.txt") }) {
+            QFile file(m_files.filePath("变了/" + name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4000, 'd'));
+        }
+        click(alicesChat(), "folderButton");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), { "变了" }, kWaitMs));
+        QVERIFY(bobSees(kBobsChat, "transName", "接收: " + EkTest::isolated("变了")));
+        QVERIFY(QFile::remove(m_files.filePath("变了/丁.txt")));
+        QVERIFY(QFile::link(m_files.filePath("id_rsa"), m_files.filePath("变了/丁.txt")));
+        bobCalls("Quick.click", { kBobsChat, "receiveLink" });
+        const QString changed = m_bob.invoke("Quick.defaultDir").result.toString() + "/变了";
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(changed + "/戊.txt").size(), qint64(4000), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(alicesChat(), "warningText"), QString("文件夹“变了”中有 1 个文件在发送前已改变，未发送"), kWaitMs);
+        QVERIFY(!QFileInfo::exists(changed + "/丁.txt"));
+        screenshot(alicesChat(), "chatfilepeers-a-folder-changed.png");
     }
 
     // Log-out and quit from the main view's menu ask first while a file waits for B; any answer but

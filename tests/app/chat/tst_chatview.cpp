@@ -1898,13 +1898,17 @@ private slots:
         QTest::newRow("marks, embeddings and isolates")
             << QString(QChar(0x200F)) + "双向" + QChar(0x202B) + "标记" + QChar(0x2067) + ".txt" + QChar(0x2069) + QChar(0x061C)
             << QString() << "双向标记.txt";
+        QTest::newRow("line separator") << QString("report.pdf") + QChar(0x2028) + ".desktop" << QString()
+                                        << "report.pdf.desktop";
+        QTest::newRow("run of blanks") << "invoice.pdf" + QString(60, ' ') + ".desktop" << QString()
+                                       << "invoice.pdf .desktop";
         QTest::newRow("over 255 bytes") << longStem + ".txt" << QString() << QString(83, QChar(0x62A5)) + ".txt";
         QTest::newRow("over 255 bytes, the shortened name taken")
             << longStem + ".txt" << QString(83, QChar(0x62A5)) + ".txt" << QString(82, QChar(0x62A5)) + "(1).txt";
     }
 
-    // A name from B with characters that reorder text is listed, saved and shown without them, and
-    // shown isolated from the text around it; a name longer than the disk takes is saved shortened
+    // A name from B with characters that reorder text or break its line is listed, saved and shown
+    // without them, on one line (a run of blanks as one), isolated from the text around it; a name longer than the disk takes is saved shortened
     // with its suffix, also beside a file of the shortened name, and nothing is left half-named.
     void receivedNamesShowAsTheyAreAndFitTheDisk()
     {
@@ -1927,7 +1931,7 @@ private slots:
                                    .value("localname")
                                    .toString();
         QCOMPARE(transferItem(id, "transName")->property("text").toString(), "接收: " + EkTest::isolated(listed));
-        QVERIFY2(EKSDK_NAMESPACE::EkTransferPath::withoutBidiControls(listed) == listed, qPrintable(listed));
+        QVERIFY2(EKSDK_NAMESPACE::EkTransferPath::oneLineName(listed) == listed, qPrintable(listed));
         screenshot(chatWindow(), QStringLiteral("chatview-received-name-offer-%1.png").arg(QTest::currentDataTag()));
         QVERIFY(EkTest::clickItem(chatWindow(), transferItem(id, "receiveLink")));
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(id), 1, kWaitMs);

@@ -47,7 +47,7 @@ QString shownPath(const QString &path)
 {
     QStringList parts = path.split('/');
     for (int i = 1; i < parts.size(); ++i)
-        parts[i] = EkTest::isolated(EKSDK_NAMESPACE::EkTransferPath::withoutBidiControls(parts.at(i)));
+        parts[i] = EkTest::isolated(EKSDK_NAMESPACE::EkTransferPath::oneLineName(parts.at(i)));
     return parts.join('/');
 }
 

@@ -12,6 +12,37 @@ class TestWebAppPolicy : public QObject
     Q_OBJECT
 
 private slots:
+    void loadFailures_data()
+    {
+        QTest::addColumn<QString>("errorString");
+        QTest::addColumn<int>("domain");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the engine's reason") << "Connection refused" << int(WebAppPolicy::ConnectionErrorDomain) << -102
+                                             << "网页加载失败：Connection refused";
+        QTest::newRow("an HTTP error without a text") << "" << int(WebAppPolicy::HttpErrorDomain) << 401
+                                                      << "网页加载失败：服务器回答 HTTP 401";
+        QTest::newRow("a blank text") << "  " << int(WebAppPolicy::HttpErrorDomain) << 500
+                                      << "网页加载失败：服务器回答 HTTP 500";
+        QTest::newRow("no such server") << "" << int(WebAppPolicy::DnsErrorDomain) << -105 << "网页加载失败：找不到服务器（-105）";
+        QTest::newRow("a certificate") << "" << int(WebAppPolicy::CertificateErrorDomain) << -202
+                                       << "网页加载失败：网站证书出错（-202）";
+        QTest::newRow("an HTTP status given as an internal error")
+            << "" << int(WebAppPolicy::InternalErrorDomain) << 500 << "网页加载失败：服务器回答 HTTP 500";
+        QTest::newRow("the engine itself") << "" << int(WebAppPolicy::InternalErrorDomain) << -3
+                                           << "网页加载失败：网页组件出错（-3）";
+    }
+
+    // A failure always says why, even where the web engine gives no text.
+    void loadFailures()
+    {
+        QFETCH(QString, errorString);
+        QFETCH(int, domain);
+        QFETCH(int, code);
+        QFETCH(QString, shown);
+        QCOMPARE(WebAppPolicy::loadFailure(errorString, domain, code), shown);
+    }
+
     void loading_data()
     {
         QTest::addColumn<QString>("address");

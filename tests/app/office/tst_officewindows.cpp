@@ -55,7 +55,17 @@ public:
     }
 
     quint16 port() const { return m_server.serverPort(); }
+    // The path answers 401 with an HTTP Basic challenge unless the request names that user and
+    // password.
+    void protect(const QString &path, const QString &user, const QString &password)
+    {
+        m_protected.insert(path, "Basic " + (user + ':' + password).toUtf8().toBase64());
+    }
+    // The path answers with that status and no page at all.
+    void fail(const QString &path, int status) { m_failing.insert(path, status); }
     QStringList asked;
+    // The Authorization headers that came, in order.
+    QList<QByteArray> authorizations;
 
 private:
     void answer(QTcpSocket *connection)
@@ -64,9 +74,31 @@ private:
         request += connection->readAll();
         if (!request.contains("\r\n\r\n"))
             return;
-        const QString path = QString::fromLatin1(request.split(' ').value(1));
+        const QByteArray whole = request;
+        const QString path = QString::fromLatin1(whole.split(' ').value(1));
         m_requests.remove(connection);
         asked << path;
+        QByteArray authorization;
+        for (const QByteArray &line : whole.split('\n')) {
+            if (line.toLower().startsWith("authorization:"))
+                authorization = line.mid(14).trimmed();
+        }
+        if (!authorization.isEmpty())
+            authorizations << authorization;
+        if (m_failing.contains(path)) {
+            connection->write("HTTP/1.1 " + QByteArray::number(m_failing.value(path))
+                + " Failed\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+            connection->disconnectFromHost();
+            return;
+        }
+        if (m_protected.contains(path) && authorization != m_protected.value(path)) {
+            const QByteArray body = "<!DOCTYPE html><html><head><title>需要登录</title></head><body>401</body></html>";
+            connection->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Ekvo intranet\"\r\n"
+                              "Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            connection->disconnectFromHost();
+            return;
+        }
         const WebPageText page = m_pages.value(path, { QStringLiteral("没有此页"), QString(), QString() });
         const QByteArray body = !page.html.isEmpty()
             ? page.html.toUtf8()
@@ -82,6 +114,8 @@ private:
 
     QTcpServer m_server;
     QMap<QString, WebPageText> m_pages;
+    QMap<QString, QByteArray> m_protected;
+    QMap<QString, int> m_failing;
     QHash<QTcpSocket *, QByteArray> m_requests;
 };
 
@@ -760,6 +794,146 @@ private slots:
         click(web, "webDialogOk");
         QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("完成张伟"), kWaitMs);
         QVERIFY(!shown(web, "webDialog"));
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+        manager->close();
+    }
+
+    // With its dialogs stopped, a page that asks whether to leave it lets the user go: 刷新
+    // reloads it, 后退 goes back.
+    void stoppedDialogsLetTheUserLeave()
+    {
+        const QString leaving = "window.onbeforeunload = function(e) { e.preventDefault(); e.returnValue = '离开吗？';"
+                                " return '离开吗？'; }; alert('欢迎');";
+        PageServer site({ { "/first", { QString(), QString(),
+                                          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>首页</title></head>"
+                                          "<body style=\"margin:0\"><a href=\"/leave\" style=\"display:block;"
+                                          "width:300px;height:200px\">下一页</a></body></html>" } },
+            { "/leave", { "离开测试", leaving, QString() } } });
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(74); });
+        QQuickWindow *manager = nullptr;
+        QQuickWindow *web = openWebEntry(site, "/first", "留住用户", 74, &manager);
+        QVERIFY(web);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("首页"), kWaitMs);
+        QQuickItem *view = EkTest::windowItem(web, "webView");
+        const QPoint page = view->mapToScene(QPointF(0, 0)).toPoint();
+        QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(100, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(web, "webDialog"), kWaitMs);
+        QCOMPARE(text(web, "webDialogText"), QString("欢迎"));
+        click(web, "webDialogNoMore");
+        QTRY_VERIFY(property(web, "webDialogNoMore", "checked").toBool());
+        click(web, "webDialogOk");
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("离开测试"), kWaitMs);
+        // A click of the user's in the page: it may ask whether to leave from now on.
+        QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(200, 200));
+
+        const int asked = site.asked.count("/leave");
+        click(web, "webReload");
+        QTRY_COMPARE_WITH_TIMEOUT(site.asked.count("/leave"), asked + 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("离开测试"), kWaitMs);
+        QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, page + QPoint(200, 200));
+        click(web, "webBack");
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("首页"), kWaitMs);
+        QVERIFY(!shown(web, "webDialog"));
+        screenshot(web, "office-web-left.png");
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+        manager->close();
+    }
+
+    // With its dialogs stopped, a page looping confirm() is answered as fast as it asks only for
+    // a while: then its question is left open, which holds the page and its loop, and the window
+    // says so. 刷新 still loads the page again.
+    void aPageAskingFasterThanAPersonReadsIsHeld()
+    {
+        PageServer site({ { "/loop",
+            { "问个不停", "var n = 0; while (true) { confirm('继续吗？'); n += 1; document.title = '问了' + n + '次'; }",
+                QString() } } });
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(75); });
+        QQuickWindow *manager = nullptr;
+        QQuickWindow *web = openWebEntry(site, "/loop", "问个不停", 75, &manager);
+        QVERIFY(web);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(web, "webDialog"), kWaitMs);
+        click(web, "webDialogNoMore");
+        QTRY_VERIFY(property(web, "webDialogNoMore", "checked").toBool());
+        click(web, "webDialogOk");
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("此网页的对话框过于频繁，已不再应答"), kWaitMs);
+        const int limit = web->property("quickAnswerLimit").toInt();
+        QVERIFY(limit > 0);
+        const auto asked = [web] {
+            const QString title = property(web, "webView", "title").toString();
+            return title.startsWith("问了") ? title.mid(2, title.size() - 3).toInt() : 0;
+        };
+        QVERIFY2(asked() <= limit + 1, qPrintable(property(web, "webView", "title").toString()));
+        screenshot(web, "office-web-held.png");
+
+        const int loads = site.asked.count("/loop");
+        click(web, "webReload");
+        QTRY_COMPARE_WITH_TIMEOUT(site.asked.count("/loop"), loads + 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("此网页的对话框过于频繁，已不再应答"), kWaitMs);
+        click(web, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!window("webAppView"), kWaitMs);
+        manager->close();
+    }
+
+    // A web application behind HTTP Basic authentication: the window asks for the name and
+    // password itself, and the page loads with them; cancelled, the window says the site refused.
+    void siteAsksForANameAndPassword()
+    {
+        PageServer site({ { "/intranet", { "内部首页", QString(), QString() } } });
+        site.protect("/intranet", "zhangwei", "pass word!");
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(76); });
+        QQuickWindow *manager = nullptr;
+        QQuickWindow *web = openWebEntry(site, "/intranet", "内部应用", 76, &manager);
+        QVERIFY(web);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(web, "webAuthentication"), kWaitMs);
+        QVERIFY(text(web, "webAuthenticationText").contains(QString("127.0.0.1:%1").arg(site.port())));
+        QVERIFY(text(web, "webAuthenticationText").contains("Ekvo intranet"));
+        QVERIFY(EkTest::activateWindow(web, kWaitMs));
+        QVERIFY(EkTest::typeText(web, "webAuthenticationUser", "zhangwei", kWaitMs));
+        QVERIFY(EkTest::typeText(web, "webAuthenticationPassword", "pass word!", kWaitMs));
+        screenshot(web, "office-web-authentication.png");
+        click(web, "webAuthenticationOk");
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("内部首页"), kWaitMs);
+        QVERIFY(!shown(web, "webAuthentication"));
+        QVERIFY(!shown(web, "webProblem"));
+        QCOMPARE(site.authorizations.last(), QByteArray("Basic ") + QByteArray("zhangwei:pass word!").toBase64());
+        QCOMPARE(text(web, "webAuthenticationPassword"), QString());
+
+        // Another site (the web profile keeps the name given to the first one), the name refused:
+        // the site's answer shows.
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+        manager->close();
+        PageServer other({ { "/intranet", { "内部首页", QString(), QString() } } });
+        other.protect("/intranet", "zhangwei", "pass word!");
+        const auto withdrawOther = qScopeGuard([this] { withdrawWebEntry(78); });
+        QVERIFY((web = openWebEntry(other, "/intranet", "另一内部应用", 78, &manager)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(web, "webAuthentication"), kWaitMs);
+        click(web, "webAuthenticationCancel");
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(web, "webAuthentication"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webProblem"), QString("网页加载失败：服务器回答 HTTP 401"), kWaitMs);
+        QVERIFY(shown(web, "webProblem"));
+        screenshot(web, "office-web-authentication-cancelled.png");
+        web->close();
+        QTRY_VERIFY(!window("webAppView"));
+        manager->close();
+    }
+
+    // A page that fails with no text of the web engine's says why all the same.
+    void loadFailureNamesItsReason()
+    {
+        PageServer site({});
+        site.fail("/broken", 500);
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(77); });
+        QQuickWindow *manager = nullptr;
+        QQuickWindow *web = openWebEntry(site, "/broken", "坏页面", 77, &manager);
+        QVERIFY(web);
+        const bool failed = QTest::qWaitFor([web] { return shown(web, "webProblem"); }, kWaitMs);
+        screenshot(web, "office-web-load-failed.png");
+        QVERIFY2(failed, qPrintable(text(web, "webStatus") + " | " + site.asked.join(' ')));
+        QCOMPARE(text(web, "webProblem"), QString("网页加载失败：服务器回答 HTTP 500"));
+        screenshot(web, "office-web-load-failed.png");
         web->close();
         QTRY_VERIFY(!window("webAppView"));
         manager->close();

@@ -13,6 +13,7 @@
 #include "orgsteps.h"
 #include "peerprocess.h"
 #include "programsteps.h"
+#include "qmldoorsteps.h"
 #include "treemodel.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
+
+#include <functional>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -128,6 +131,13 @@ private slots:
         ProgramSteps::useServer(m_server);
         QVERIFY(qmlLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);
+    }
+
+    // After a failure: logged out, and no window of the failed function left for the next one.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            ProgramSteps::endFailedSession(qmlLoginWindow());
     }
 
     void refusals_data()
@@ -289,6 +299,60 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window("mainView") && window("mainView")->isExposed(), kWaitMs);
         QVERIFY(!EkTest::shownWindowNames().contains("changePasswordWindow"));
         QVERIFY(!EkTest::shownWindowNames().contains("settingView"));
+        logOut();
+    }
+
+    // 张伟, the administrator, has 组织信息, 创建组织, 我的手机 and a new department's form open
+    // when he logs out from the tray: every one of them goes with his session, and 王芳, who logs in
+    // next, finds none of them, so nothing typed there goes out on her session.
+    void organisationWindowsCloseAtLogOut()
+    {
+        QSignalSpy loaded(org(), &OrgArchController::loadCompleteResult);
+        QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QQuickWindow *main = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((main = ProgramSteps::qmlMainWindow()) && main->isExposed(), kWaitMs);
+        const QStringList opened { "organizationView", "newOrganizationView", "myPhoneWindow", "deptEditView" };
+        const auto openFromMain = [&](const QString &name, const std::function<void()> &clicks) {
+            QVERIFY(EkTest::activateWindow(main, kWaitMs));
+            clicks();
+            QVERIFY2(QmlDoorSteps::waitForShownWindow(name), qPrintable(name));
+        };
+        openFromMain("organizationView", [] {
+            QmlDoorSteps::showOrgTop();
+            QmlDoorSteps::clickInMainView({ "organizationButton" });
+        });
+        openFromMain("newOrganizationView", [] {
+            QmlDoorSteps::showOrgTop();
+            QmlDoorSteps::clickInMainView({ "newOrganizationButton" });
+        });
+        openFromMain("myPhoneWindow", [main] {
+            QmlDoorSteps::showOrgTop();
+            QVERIFY(EkTest::clickNamed(main, "treeRow_myPhone", Qt::LeftButton, true));
+        });
+        openFromMain("deptEditView", [] {
+            QmlDoorSteps::showOrgTop();
+            QmlDoorSteps::rightClickBelowOrgRows();
+            QVERIFY(EntryPointSteps::clickPoppedUpEntry(QStringLiteral("新增部门")));
+        });
+        for (const QString &name : opened)
+            QVERIFY2(EkTest::shownWindowNames().contains(name), qPrintable(EkTest::shownWindowNames().join(' ')));
+        screenshot(EkTest::shownWindow("organizationView"), "loginview-organisation-before-logout.png");
+
+        const int line = m_server.logLines().size();
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("注销")));
+        QVERIFY(logOutSent(line));
+        QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
+        QTRY_COMPARE(EkTest::shownWindowNames(), QStringList { "loginView" });
+
+        loaded.clear();
+        QCOMPARE(logInThroughView("13800010002@1001", kPassword), 0);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT((main = ProgramSteps::qmlMainWindow()) && main->isExposed(), kWaitMs);
+        for (const QString &name : opened)
+            QVERIFY2(!EkTest::shownWindowNames().contains(name), qPrintable(EkTest::shownWindowNames().join(' ')));
+        // No organisation change (87/1) went out after the log-out.
+        QCOMPARE(m_server.logLines().mid(line).filter(QRegularExpression("^org sub=1 ")), QStringList());
         logOut();
     }
 

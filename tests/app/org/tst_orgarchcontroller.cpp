@@ -221,6 +221,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(departments(), tcpDepartments, kWaitMs);
     }
 
+    // A TCP directory answer whose record for 李娜 carries its member text cut short: every other
+    // employee of her batch is stored as ever, and she with her member fields empty, as reading the
+    // text as a JSON document gives them.
+    void oneBadMemberTextCostsThatRecordsMembers()
+    {
+        QVERIFY(logInWithDirectory("zhangwei"));
+        const QStringList whole = employees();
+        const auto members = [](const QString &ekid) {
+            return rows("select address, email, company from emp where ekid = '" + ekid + "'").value(0).section('|', 0, 2);
+        };
+        QVERIFY(!members("10003").startsWith('|'));
+        logOut();
+        QCOMPARE(m_server.control("directory-member-cut 10003").value("memberTextCut").toDouble(), 10003.0);
+        const auto restore = qScopeGuard([this] { m_server.control("directory-member-cut off"); });
+        QSignalSpy loaded(controller(), &OrgArchController::loadCompleteResult);
+        QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
+        QVERIFY(loaded.count() || loaded.wait(kWaitMs));
+        QVERIFY2(waitForDirectory(whole.size()), qPrintable(QString::number(employees().size())));
+        QCOMPARE(employees(), whole);
+        QCOMPARE(members("10003"), QString("||"));
+        QVERIFY(!members("10002").startsWith('|'));
+        // The download ended: the next log-in asks for changes only.
+        QTRY_VERIFY_WITH_TIMEOUT(cursor() > 0, kWaitMs);
+    }
+
     void administratorEditsAreRefusedForEmployees()
     {
         QVERIFY(logInWithDirectory("wangfang"));

@@ -46,6 +46,7 @@ private slots:
         QTest::newRow("flatpak repository") << "repo.flatpakrepo" << QByteArray("[Flatpak Repo]\nUrl=https://x/\n") << false << true;
         QTest::newRow("rpm package") << "tool.rpm" << QByteArray("\xed\xab\xee\xdb\x03\x00", 6) << false << true;
         QTest::newRow("snap package") << "tool.snap" << QByteArray("hsqs", 4) << false << true;
+        QTest::newRow("browser add-on") << "广告拦截.xpi" << QByteArray("PK\x03\x04", 4) << false << true;
         QTest::newRow("web archive") << "报告.mht" << QByteArray("MIME-Version: 1.0\r\nContent-Type: multipart/related\r\n") << false << true;
         QTest::newRow("web archive, long suffix") << "报告.MHTML" << QByteArray("MIME-Version: 1.0\r\n") << false << true;
         QTest::newRow("internet shortcut") << "网站.url" << QByteArray("[InternetShortcut]\r\nURL=file:///bin/sh\r\n") << false << true;
@@ -97,7 +98,7 @@ private slots:
                  "application/x-deb", "application/vnd.debian.binary-package", "application/x-rpm",
                  "application/x-source-rpm", "application/vnd.snap", "application/x-ms-dos-executable",
                  "application/x-msi", "application/x-iso9660-appimage",
-                 "application/x-java-jnlp-file" })
+                 "application/x-java-jnlp-file", "application/x-xpinstall" })
             QTest::newRow(type) << QString(type);
     }
 

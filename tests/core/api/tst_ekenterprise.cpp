@@ -11,7 +11,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <memory>
 
@@ -105,6 +107,8 @@ private slots:
     void refusedLoginKeepsTheSessionValues();
     void lostHeartbeatLogsInAgain();
     void reconnectLoginIsAnsweredToo();
+    void answersOfAnEndedSessionAreNotTaken_data();
+    void answersOfAnEndedSessionAreNotTaken();
 
 private:
     QList<QByteArray> logins() const;
@@ -171,6 +175,7 @@ void TestEkEnterprise::init()
 
 void TestEkEnterprise::cleanup()
 {
+    EkTimings::setScale(kScale);
     heart()->stopHeart();
     // Leaves re-login mode and forgets the misses.
     data()->loginState = 1;
@@ -314,6 +319,54 @@ void TestEkEnterprise::reconnectLoginIsAnsweredToo()
     QVERIFY(!reconnect.json.contains(QStringLiteral("firstlogin")));
     QTRY_COMPARE(m_events.mid(2), QStringList({ "HeartStat(0)", "loginOrgResult(0) beating" }));
     QVERIFY(!m_events.contains(QStringLiteral("HeartStat(1)")));
+}
+
+void TestEkEnterprise::answersOfAnEndedSessionAreNotTaken_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("on the connection after the log-out") << QStringLiteral("logged out");
+    QTest::newRow("on the socket a new log-in replaced") << QStringLiteral("replaced");
+    QTest::newRow("read before the log-out, handled after it") << QStringLiteral("queued");
+    QTest::newRow("a re-login asked for after the log-out") << QStringLiteral("relogin");
+}
+
+// The account logs out (or the next log-in makes the sockets anew) while its session still has a
+// log-in answer coming (a re-login under way), or the service asks it to log in again after the
+// log-out: that is of the session gone, and is not taken for a log-in of the next one. Nothing
+// logs the session in again or starts the heartbeat.
+void TestEkEnterprise::answersOfAnEndedSessionAreNotTaken()
+{
+    QFETCH(QString, when);
+    useSubServer();
+    logInAccepted(QStringLiteral("pw"));
+    QTRY_VERIFY(m_connection);
+    QPointer<QTcpSocket> connection = m_connection;
+    const quint64 dropped = Core::answersOfEndedSessions();
+    const int before = m_events.size();
+    if (when == QLatin1String("queued")) {
+        // The TCP thread reads and parses it; its report waits in the queue while the user logs out.
+        std::unique_ptr<QThread> reader(QThread::create([] { Core::getInstance()->onReceive(loginAnswer(0)); }));
+        reader->start();
+        QVERIFY(reader->wait(10000));
+        EkGlobal::getInstance()->logout();
+        QCoreApplication::sendPostedEvents();
+    } else {
+        // A replaced socket serves long enough for the answer to come.
+        EkTimings::setScale(0.5);
+        if (when == QLatin1String("replaced"))
+            EkGlobal::getInstance()->clearAll();
+        else
+            EkGlobal::getInstance()->logout();
+        QVERIFY(connection);
+        m_sub->writeFrame(connection, when == QLatin1String("relogin") ? QByteArray(1, char(45)) : loginAnswer(0));
+        QVERIFY2(QTest::qWaitFor([&] { return Core::answersOfEndedSessions() > dropped || m_events.size() > before; }, 20000),
+            qPrintable(m_events.join(' ')));
+    }
+    QCOMPARE(m_events.mid(before), QStringList());
+    QCOMPARE(logins().size(), 1);
+    QCOMPARE(EkGlobal::getInstance()->getLoginStatus(), 2);
+    QVERIFY(!heart()->isActive());
+    QCOMPARE(heart()->getReloginFlag(), Protocol_heart::ReloginOff);
 }
 
 EK_TEST_GUILESS_MAIN(TestEkEnterprise)

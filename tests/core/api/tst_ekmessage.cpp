@@ -145,6 +145,9 @@ private slots:
     void receivedMessage();
     void aRepeatIsHandedOnUntilAcknowledged();
     void receiptToThePeerAndHistory();
+    void aBacklogRepeatedOldestFirstIsRemembered_data();
+    void aBacklogRepeatedOldestFirstIsRemembered();
+    void messagesAreRememberedForADay();
 
 private:
     QList<QByteArray> requests(quint8 subCommand) const;
@@ -662,6 +665,70 @@ void TestEkMessage::receiptToThePeerAndHistory()
     QCOMPARE(receipt.text8(), QByteArray("dev-1"));
     QCOMPARE(requests(29).size(), 1);
     QVERIFY(requests(29).first().contains("\"toekid\": \"3000000000\""));
+}
+
+void TestEkMessage::aBacklogRepeatedOldestFirstIsRemembered_data()
+{
+    QTest::addColumn<int>("backlog");
+    QTest::newRow("12,000") << 12000;
+    // Where a memory of the last 100,000 forgot each message just before its repeat.
+    QTest::newRow("110,000") << 110000;
+}
+
+// The service passes on again every message whose receipt it did not take, oldest first; each
+// repeat is stored anew (acknowledged again). The memory the library keeps of the messages it
+// received (as EkMessagePrivate makes it) still has every one of them when its repeat comes.
+// bench_messages does it with the service at 110,000 and 1,000,000.
+void TestEkMessage::aBacklogRepeatedOldestFirstIsRemembered()
+{
+    QFETCH(int, backlog);
+    EkRecentMessages<int> memory(EkMessagePrivate::RememberedMs);
+    QVector<EkMessageKey> keys;
+    keys.reserve(backlog);
+    for (int i = 0; i < backlog; ++i) {
+        keys.append({ kPeer, QUuid::createUuid() });
+        memory.insert(keys.last(), 1);
+    }
+    int forgotten = 0;
+    for (const EkMessageKey &key : qAsConst(keys)) {
+        if (!memory.find(key))
+            ++forgotten;
+        memory.insert(key, 1);
+    }
+    QCOMPARE(forgotten, 0);
+    QCOMPARE(memory.size(), backlog);
+}
+
+// A message is remembered for a day after it was last stored, then forgotten; what has expired is
+// dropped as the memory goes on.
+void TestEkMessage::messagesAreRememberedForADay()
+{
+    qint64 now = 0;
+    const qint64 day = EkMessagePrivate::RememberedMs;
+    EkRecentMessages<int> memory(day, [&now] { return now; });
+    const EkMessageKey first { kPeer, QUuid::createUuid() };
+    const EkMessageKey second { kPeer, QUuid::createUuid() };
+    const EkMessageKey other { kPeer + 1, first.uuid };
+    memory.insert(first, 1);
+    QVERIFY(!memory.find(other));
+    now = day - 1000;
+    QVERIFY(memory.find(first));
+    memory.insert(second, 2);
+    now = day;
+    QVERIFY(!memory.find(first));
+    QCOMPARE(*memory.find(second), 2);
+    // Stored again, a message is kept a day from then.
+    memory.insert(second, 3);
+    now = 2 * day - 1000;
+    QCOMPARE(*memory.find(second), 3);
+    QCOMPARE(memory.size(), 2);
+    memory.insert(first, 4);
+    QCOMPARE(memory.size(), 2);
+    QCOMPARE(*memory.find(first), 4);
+    now = 3 * day;
+    memory.insert(other, 5);
+    QCOMPARE(memory.size(), 1);
+    QVERIFY(!memory.find(first) && !memory.find(second));
 }
 
 EK_TEST_GUILESS_MAIN(TestEkMessage)

@@ -28,6 +28,7 @@ private slots:
     void malformed_data();
     void malformed();
     void trailingNulAccepted();
+    void sameKeyInTwoObjectsIsRead();
     void typedReads();
     void oversizedPartsAreNotEncoded();
     void peekAction();
@@ -141,6 +142,12 @@ void TestEkFileMessage::malformed_data()
         << payload("{\"action\": 6, \"remoteName\": \"\xEF\xBB\xBF" "a.txt\"}") << int(EkFileMessage::BadJson);
     QTest::newRow("a key that is an escaped byte order mark")
         << payload("{\"action\": 2, \"\\uFeFf\": 381e19, \"error\": -1e300}") << int(EkFileMessage::BadJson);
+    // The chunk answers' reader refuses a key twice; QJsonDocument would keep one copy of it.
+    QTest::newRow("a key twice") << payload("{\"action\":4,\"cid\":\"a\",\"cid\":\"b\"}") << int(EkFileMessage::BadJson);
+    QTest::newRow("a key twice, once escaped")
+        << payload("{\"action\":4,\"cid\":\"a\",\"\\u0063id\":\"b\"}") << int(EkFileMessage::BadJson);
+    QTest::newRow("a key twice in an inner object")
+        << payload("{\"action\":4,\"files\":[{\"name\":\"a\",\"size\":1,\"name\":\"b\"}]}") << int(EkFileMessage::BadJson);
 }
 
 void TestEkFileMessage::malformed()
@@ -162,6 +169,17 @@ void TestEkFileMessage::trailingNulAccepted()
     const EkFileMessage message = EkFileMessage::decode(payload(QByteArray("{\"action\":6}") + '\0', "xy"));
     QCOMPARE(message.action(), int(ActionDownloadData));
     QCOMPARE(message.data(), QByteArray("xy"));
+}
+
+// A key may come again in another object, and a text may hold what reads like a key.
+void TestEkFileMessage::sameKeyInTwoObjectsIsRead()
+{
+    const QByteArray json = "{\"cid\":\"a\",\"list\":[{\"cid\":\"b\"},{\"cid\":\"c\"}],\"x\":\"\\\",\\\"cid\\\":\",\"action\":4}";
+    EkFileMessage::DecodeError error = EkFileMessage::TooShort;
+    const EkFileMessage message = EkFileMessage::decode(payload(json), &error);
+    QCOMPARE(int(error), int(EkFileMessage::NoError));
+    QCOMPARE(message.json().value("cid").toString(), QString("a"));
+    QCOMPARE(message.json().value("x").toString(), QString("\",\"cid\":"));
 }
 
 // Each member is read in the one form the protocol gives it; the other form reads as 0.

@@ -118,6 +118,20 @@ void TestEkTransferPath::namesAndFallbacksStayInTheFolder_data()
         << "" << "ab.txt";
     QTest::newRow("nothing but controls") << QString(QChar(0x202E)) + QChar(0x200F) << "备用.bin"
                                           << "备用.bin";
+    QTest::newRow("line and paragraph separators")
+        << QString("report.pdf") + QChar(0x2028) + ".desk" + QChar(0x2029) + "top" << "" << "report.pdf.desktop";
+    QTest::newRow("C1 controls") << QString("a") + QChar(0x0085) + "b" + QChar(0x009B) + "c" + QChar(0x0080) + ".txt" << ""
+                                 << "abc.txt";
+    QTest::newRow("invisible format characters")
+        << QString("a") + QChar(0x200B) + "b" + QChar(0xFEFF) + "c" + QChar(0x00AD) + "d" + QChar(0x2060) + "e"
+            + QString::fromUcs4(U"\U000E0041", 1) + ".txt"
+        << "" << "abcde.txt";
+    QTest::newRow("runs of blanks fold to one")
+        << "invoice.pdf" + QString(60, ' ') + "x" + QChar(0x3000) + QChar(0x00A0) + "\t " + ".desktop" << ""
+        << "invoice.pdf x .desktop";
+    QTest::newRow("blanks around the name go") << QString(QChar(0x3000)) + " a b " + QChar(0x2029) << "" << "a b";
+    QTest::newRow("emoji and letters beyond the first plane stay")
+        << QString::fromUtf8("\xF0\x9F\x93\x84\xF0\xA0\x80\x80.txt") << "" << QString::fromUtf8("\xF0\x9F\x93\x84\xF0\xA0\x80\x80.txt");
     QTest::newRow("right-to-left letters stay") << QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.txt") << ""
                                                 << QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.txt");
     QTest::newRow("over 255 bytes") << QString(86, QChar(0x62A5)) + ".txt" << "" << QString(83, QChar(0x62A5)) + ".txt";

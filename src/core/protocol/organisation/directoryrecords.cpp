@@ -74,7 +74,8 @@ bool DirectoryRecords::readEmployee(EkWireReader &reader, const QByteArray &data
     return true;
 }
 
-bool DirectoryRecords::readEmployee(EkWireReader &reader, const QByteArray &data, Form form, EkEmployeeRecords &records)
+bool DirectoryRecords::readEmployee(
+    EkWireReader &reader, const QByteArray &data, Form form, EkEmployeeRecords &records, bool *membersUnread)
 {
     using R = EkEmployeeRecords;
     records.append();
@@ -102,10 +103,16 @@ bool DirectoryRecords::readEmployee(EkWireReader &reader, const QByteArray &data
     if (!checked(reader, data))
         return false;
     FlatJsonObject members;
-    if (members.read(json))
+    if (members.read(json)) {
         putEmployeeMembers(members, records);
-    else
+    } else if (!membersUnread) {
         putEmployeeMembers(EnterprisePacket::jsonObject(json), records);
+    } else {
+        // The record's own fault: its members read empty, as QJsonDocument reads such a text.
+        const QJsonDocument document = QJsonDocument::fromJson(json);
+        *membersUnread = !document.isObject() && !json.trimmed().isEmpty();
+        putEmployeeMembers(document.object(), records);
+    }
     return true;
 }
 

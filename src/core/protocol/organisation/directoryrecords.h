@@ -27,7 +27,10 @@ public:
     static bool readDepartment(EkWireReader &reader, const QByteArray &data, Form form, QVariantMap &record);
     static bool readEmployee(EkWireReader &reader, const QByteArray &data, Form form, QVariantMap &record);
     // The same appended to records (a record read in part stays: a failed read spoils the list).
-    static bool readEmployee(EkWireReader &reader, const QByteArray &data, Form form, EkEmployeeRecords &records);
+    // Members of a change record that are no JSON object read empty and count as the packet read
+    // with defaults; with membersUnread, they are the record's own fault, told there instead.
+    static bool readEmployee(EkWireReader &reader, const QByteArray &data, Form form, EkEmployeeRecords &records,
+        bool *membersUnread = nullptr);
 
     // A record of the given form has at least this many bytes.
     static int minimumDepartmentSize(Form form);

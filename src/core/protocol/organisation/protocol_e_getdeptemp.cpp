@@ -1,6 +1,7 @@
 #include "protocol_e_getdeptemp.h"
 
 #include "directoryrecords.h"
+#include "eklog.h"
 #include "ekpacketcheck.h"
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
@@ -8,6 +9,7 @@
 #include "enterprisepacket.h"
 #include "sdkdatamanager.h"
 
+#include <QStringList>
 #include <QThread>
 #include <QVariantList>
 
@@ -90,19 +92,36 @@ bool Protocol_E_getDeptEmp::readBatch(const QByteArray &packet)
         EkEmployeeRecords staff;
         QVariantList departments;
         staff.reserve(employees ? count : 0);
+        // Employees whose member text is no JSON object, and where the first of them begins.
+        QStringList unread;
+        int unreadAt = -1;
         for (int i = 0; i < count; ++i) {
             QVariantMap department;
+            const int start = reader.pos();
+            bool membersUnread = false;
             const bool read = employees
-                ? DirectoryRecords::readEmployee(reader, packet, DirectoryRecords::Change, staff)
+                ? DirectoryRecords::readEmployee(reader, packet, DirectoryRecords::Change, staff, &membersUnread)
                 : DirectoryRecords::readDepartment(reader, packet, DirectoryRecords::Change, department);
             if (!read)
                 return false;
             if (!employees)
                 departments.append(department);
+            if (membersUnread) {
+                unread << staff.text(staff.size() - 1, EkEmployeeRecords::Ekid);
+                unreadAt = unreadAt < 0 ? start : unreadAt;
+            }
         }
         // Texts or numbers past the packet's end are noted by the reads.
         if (EkPacketCheck::refuseNoted())
             return false;
+        // One bad record costs its members, not the batch.
+        if (!unread.isEmpty()) {
+            EkPacketCheck::noteOrLog(EkPacketCheck::Defaulted, packet, unreadAt);
+            EkLog_Warning(QStringLiteral("eksdk"),
+                QStringLiteral("Protocol_E_getDeptEmp: member text of %1 employee(s) no JSON object, read empty: ekid %2")
+                    .arg(unread.size())
+                    .arg(unread.mid(0, 5).join(QLatin1Char(' '))));
+        }
         map.insert(QStringLiteral("count"), int(count));
         if (employees)
             map.insert(QStringLiteral("emplist"), QVariant::fromValue(staff));

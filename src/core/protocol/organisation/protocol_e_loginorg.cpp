@@ -1,5 +1,6 @@
 #include "protocol_e_loginorg.h"
 
+#include "eklog.h"
 #include "ekpacketcheck.h"
 #include "ekutils.h"
 #include "ekwirereader.h"
@@ -116,6 +117,7 @@ bool Protocol_E_loginOrg::send(int firstlogin, const Credentials &credentials)
     DataManager *data = DataManager::getInstance();
     if (data->loginState != 1)
         data->loginState = 0;
+    Core::getInstance()->beginSession();
     Core::getInstance()->sendTcpAwaited(packet);
     return true;
 }
@@ -136,8 +138,17 @@ bool Protocol_E_loginOrg::parse(QByteArray packet)
 {
     if (!Protocol::parse(packet))
         return false;
+    // After a log-out no log-in is awaited: an answer that still comes is of the session gone (a
+    // re-login that was under way) and changes nothing.
+    if (!Core::getInstance()->loginAwaited()) {
+        Core::noteAnswerOfAnEndedSession();
+        EkLog_Info(QStringLiteral("eksdk"), QStringLiteral("Protocol_E_loginOrg: a log-in answer with no log-in awaited, dropped"));
+        return true;
+    }
     EkWireReader reader(packet, 1);
     QVariantMap map;
+    // Which session read it: one that ended meanwhile does not take it (EkEnterprise).
+    map.insert(QStringLiteral("session"), Core::getInstance()->sessionGeneration());
     const quint32 ekid = reader.u32Padded();
     // Unsigned: account numbers above 2^31 stay whole.
     map.insert(QStringLiteral("ekid"), uint(ekid));

@@ -3,6 +3,7 @@
 #include "eklog.h"
 #include "protocol_enterprise.h"
 #include "sdkcore.h"
+#include "sdkdatamanager.h"
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -21,6 +22,12 @@ bool Protocol_reLogin::parse(QByteArray packet)
         EkLog_Warning(QStringLiteral("eksdk"),
             QStringLiteral("Protocol_reLogin::parse: not from the session's sub-server connection, ignored"));
         return false;
+    }
+    // Logged out: the request is of the session gone, which must not log in again.
+    if (DataManager::getInstance()->loginState == 2) {
+        Core::noteAnswerOfAnEndedSession();
+        EkLog_Info(QStringLiteral("eksdk"), QStringLiteral("Protocol_reLogin::parse: logged out, ignored"));
+        return true;
     }
     if (auto *enterprise = core->protocol<Protocol_Enterprise>(Enterprise))
         enterprise->loginOrg(1);

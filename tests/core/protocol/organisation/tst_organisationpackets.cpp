@@ -114,7 +114,8 @@ private slots:
 void TestOrganisationPackets::initTestCase()
 {
     QVERIFY(dispatcher());
-    data()->orgIdText = QStringLiteral("7");
+    data()->orgIdText = QStringLiteral("7");    // Log-in answers read as after a log-in request, which awaits them.
+    Core::getInstance()->beginSession();
 }
 
 void TestOrganisationPackets::loginRequest()
@@ -248,6 +249,8 @@ void TestOrganisationPackets::acceptedLoginAnswer()
     data()->loginState = 0;
     const QVariant answer = emitted(&Protocol_Enterprise::loginOrgResult, acceptedLogin());
     const QVariantMap expected {
+        // The session generation that read it, which EkEnterprise checks and drops.
+        { QStringLiteral("session"), Core::getInstance()->sessionGeneration() },
         { QStringLiteral("ekid"), uint(kHighAccount) },
         { QStringLiteral("result"), 0 },
         { QStringLiteral("usertype"), 1 },
@@ -279,7 +282,9 @@ void TestOrganisationPackets::refusedLoginAnswer()
     });
     data()->loginState = 0;
     const QVariant answer = emitted(&Protocol_Enterprise::loginOrgResult, hex("57 0a000000 0c 03"));
-    QCOMPARE(answer.toMap(), (QVariantMap { { QStringLiteral("ekid"), 10u }, { QStringLiteral("result"), 3 } }));
+    QCOMPARE(answer.toMap(),
+        (QVariantMap { { QStringLiteral("session"), Core::getInstance()->sessionGeneration() },
+            { QStringLiteral("ekid"), 10u }, { QStringLiteral("result"), 3 } }));
     QCOMPARE(data()->user.get().getEkid(), 1001u);
     QCOMPARE(data()->user.get().getPhone(), QStringLiteral("139"));
     QCOMPARE(int(data()->loginState), 0);

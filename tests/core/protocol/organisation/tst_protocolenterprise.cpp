@@ -95,7 +95,8 @@ private slots:
 
 void TestProtocolEnterprise::initTestCase()
 {
-    QVERIFY(dispatcher());
+    QVERIFY(dispatcher());    // Log-in answers read as after a log-in request, which awaits them.
+    Core::getInstance()->beginSession();
 }
 
 void TestProtocolEnterprise::registeredUnderCommand87()
