@@ -210,18 +210,23 @@ void ContactListController::prepareSearch()
             clearContactListModel();
         return;
     }
-    if (auto *employees = CDatabase::getInstance()->getModel(QStringLiteral("emp"))) {
-        // Emitted after the commit on the merging thread.
-        connect(employees, SIGNAL(directoryChanged()), this, SLOT(contactsChanged()), Qt::UniqueConnection);
-    }
-    connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customersChanged, this,
-        &ContactListController::customersStored, Qt::UniqueConnection);
+    followChanges();
     const bool held = holdsListOf(ownEkid(), searchedOrg());
     if (held && !m_listOutOfDate && !m_build)
         return;
     if (m_build && m_build->ownEkid == ownEkid() && m_build->orgId == searchedOrg() && !m_listOutOfDate)
         return;
     startBuild();
+}
+
+void ContactListController::followChanges()
+{
+    if (auto *employees = CDatabase::getInstance()->getModel(QStringLiteral("emp"))) {
+        // Emitted after the commit on the merging thread.
+        connect(employees, SIGNAL(directoryChanged()), this, SLOT(contactsChanged()), Qt::UniqueConnection);
+    }
+    connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customersChanged, this,
+        &ContactListController::customersStored, Qt::UniqueConnection);
 }
 
 void ContactListController::startBuild()
@@ -266,6 +271,8 @@ void ContactListController::finishBuild(QThread *thread)
 
 void ContactListController::readListNow()
 {
+    // A list read while the directory is still being stored is out of date at the next page.
+    followChanges();
     if (m_build && m_build->ownEkid == ownEkid() && m_build->orgId == searchedOrg() && m_build->clearings == m_clearings) {
         finishBuild(m_build->thread);
         if (holdsListOf(ownEkid(), searchedOrg()))

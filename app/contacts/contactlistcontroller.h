@@ -94,6 +94,8 @@ private:
     void searchAgain();
     void showResults(const QString &key, const QVector<ContactDirectory::Match> &matches);
     bool holdsListOf(const QString &ownEkid, const QString &orgId) const;
+    // Marks the list held out of date whenever the stored colleagues or customers change.
+    void followChanges();
     void startBuild();
     void finishBuild(QThread *thread);
     // Waits for the list being read for the current account, or reads it here when none is.
