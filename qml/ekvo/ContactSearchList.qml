@@ -41,6 +41,8 @@ Rectangle {
         // Rows beyond the visible ones would be made asynchronously; a search that empties the
         // model before they are done makes the view cancel a row that is no longer there.
         cacheBuffer: 0
+        // Each key lists new results: the rows made for the last ones show the new ones.
+        reuseItems: true
         model: typeof selectedcontactlistmodel !== "undefined" ? selectedcontactlistmodel : null
         ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {
