@@ -376,6 +376,32 @@ private slots:
         QCOMPARE(controller()->getSearchModelCount(), 0);
     }
 
+    // A new search changes the rows shown in place (what a view made for them stays, and it is
+    // told that the list is a new one); an empty search empties the list.
+    void newResultsChangeTheRowsInPlace()
+    {
+        QAbstractItemModelTester tester(results(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        controller()->searchContactFormLocal("139000");
+        QCOMPARE(results()->rowCount(), 200);
+        QSignalSpy resets(results(), &QAbstractItemModel::modelReset);
+        QSignalSpy replaced(results(), &ContactListModel::rowsReplaced);
+        QSignalSpy changed(results(), &QAbstractItemModel::dataChanged);
+        controller()->searchContact("13900001");
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(replaced.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(results()->rowCount(), 100);
+        QCOMPARE(column(results(), ContactListModel::ContactPhoneRole).first(), marked("13900001") + "00");
+        QVERIFY(!results()->canFetchMore(QModelIndex()));
+        controller()->searchContact("139000");
+        QCOMPARE(results()->rowCount(), 200);
+        QVERIFY(results()->canFetchMore(QModelIndex()));
+        QCOMPARE(replaced.count(), 2);
+        controller()->searchContact("");
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(results()->rowCount(), 0);
+    }
+
     void modelTesterOverSearchAndClear()
     {
         QAbstractItemModelTester results(
