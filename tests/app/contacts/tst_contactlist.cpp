@@ -156,6 +156,17 @@ private:
     ContactListController *controller() { return ContactListController::getInstance(); }
     ContactListModel *results() { return controller()->searchmodel(); }
 
+    // Every result row, fetched page by page.
+    QStringList everyResult()
+    {
+        while (results()->canFetchMore(QModelIndex()))
+            results()->fetchMore(QModelIndex());
+        QStringList shown;
+        for (int row = 0; row < results()->rowCount(); ++row)
+            shown << resultRow(*results()->get(row));
+        return shown;
+    }
+
     QStringList column(ContactListModel *model, int role)
     {
         QStringList values;
@@ -443,12 +454,7 @@ private slots:
             storeVariedOrganisation(org);
         for (const QString &key : keys) {
             controller()->searchContactFormLocal(key);
-            while (results()->canFetchMore(QModelIndex()))
-                results()->fetchMore(QModelIndex());
-            QStringList shown;
-            for (int row = 0; row < results()->rowCount(); ++row)
-                shown << resultRow(*results()->get(row));
-            QCOMPARE(shown, fullScanResults(key, "1001", org));
+            QCOMPARE(everyResult(), fullScanResults(key, "1001", org));
         }
     }
 
@@ -541,11 +547,7 @@ private slots:
             QCOMPARE(listed(shownList), listed(ContactDirectory::read(file, "1001", org)->contacts()));
             for (const QString &key : keys) {
                 controller()->searchContact(key);
-                while (results()->canFetchMore(QModelIndex()))
-                    results()->fetchMore(QModelIndex());
-                QStringList shown;
-                for (int row = 0; row < results()->rowCount(); ++row)
-                    shown << resultRow(*results()->get(row));
+                const QStringList shown = everyResult();
                 QCOMPARE(shown, readListResults(key, "1001", org));
                 QCOMPARE(shown, fullScanResults(key, "1001", org));
             }
