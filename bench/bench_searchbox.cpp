@@ -428,9 +428,15 @@ int main(int argc, char *argv[])
     out << "| t, the first key after a directory push | t | " << spread(afterPush) << " | |\n";
     if (!afterPushIndexed.isEmpty())
         out << "| t, once the pushed list is indexed | t | " << spread(afterPushIndexed) << " | |\n";
+    const auto over16 = [](const QList<double> &stalls) {
+        return int(std::count_if(stalls.begin(), stalls.end(), [](double stall) { return stall < 0 || stall > 16; }));
+    };
     out << "\nlongest wait of the GUI thread, ms (min / median / max): a push of a new employee "
         << spread(addStall) << "; of a change (renamed, moved) " << spread(changeStall)
         << "; a quiet stretch as long, right after each " << spread(quietStall) << "\n";
+    out << "over 16 ms (or the list not taken up): " << over16(addStall) + over16(changeStall) << " of "
+        << addStall.size() + changeStall.size() << " pushes, " << over16(quietStall) << " of " << quietStall.size()
+        << " quiet stretches\n";
     out.flush();
     cl_free(index);
     return 0;
