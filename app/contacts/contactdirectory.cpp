@@ -362,23 +362,7 @@ QVector<Contact> ContactDirectory::contacts() const
     return list;
 }
 
-QVector<int> ContactDirectory::ownRows(const QString &ownEkid) const
-{
-    if (m_places.isEmpty())
-        return m_base->colleagueRows.value(ownEkid);
-    QVector<int> rows;
-    for (const int row : m_base->colleagueRows.value(ownEkid)) {
-        if (m_rowOfBase.at(row) >= 0)
-            rows.append(m_rowOfBase.at(row));
-    }
-    if (m_added) {
-        for (const int row : m_added->colleagueRows.value(ownEkid))
-            rows.append(m_rowOfAdded.at(row));
-    }
-    return rows;
-}
-
-QVector<ContactDirectory::Match> ContactDirectory::find(const QString &key, const QString &ownEkid)
+QVector<ContactDirectory::Match> ContactDirectory::find(const QString &key)
 {
     QVector<Match> matches;
     if (key.isEmpty())
@@ -386,18 +370,12 @@ QVector<ContactDirectory::Match> ContactDirectory::find(const QString &key, cons
     const QVector<cs_char> keyUnits = textUnits(key);
     const QByteArray bytes = key.toUtf8();
     const bool characters = hasHanZi(keyUnits.constData()) != 0;
-    const QVector<int> own = ownRows(ownEkid);
-    const int onlyOwn = own.size() == 1 ? own.first() : -1;
-    const auto isOwn = [&own, onlyOwn](int row) {
-        return onlyOwn >= 0 ? row == onlyOwn : !own.isEmpty() && own.contains(row);
-    };
     const std::vector<cs_match> &found = m_base->find(keyUnits, bytes, characters);
     if (m_places.isEmpty()) {
-        matches.reserve(int(found.size()));
-        for (const cs_match &match : found) {
-            if (!isOwn(match.id))
-                matches.append({ match.id, match.weights[0] });
-        }
+        matches.resize(int(found.size()));
+        Match *next = matches.data();
+        for (const cs_match &match : found)
+            *next++ = { match.id, match.weights[0] };
         return matches;
     }
     // The first part's matches that stay and the added ones, merged as one index ranks them:
@@ -411,10 +389,7 @@ QVector<ContactDirectory::Match> ContactDirectory::find(const QString &key, cons
         while (b < found.size() && m_rowOfBase.at(found[b].id) < 0)
             ++b;
     };
-    const auto take = [&](int row, qint64 nameWeight) {
-        if (!isOwn(row))
-            matches.append({ row, nameWeight });
-    };
+    const auto take = [&](int row, qint64 nameWeight) { matches.append({ row, nameWeight }); };
     for (skipTakenOut(); b < found.size() || a < addedCount; skipTakenOut()) {
         bool fromBase = a == addedCount;
         if (!fromBase && b < found.size()) {

@@ -68,9 +68,9 @@ public:
     QVector<Contact> contacts() const;
 
     // The matches of key by falling weight, equal weights in list order: by characters when the
-    // key holds a Han character, else by pinyin letters or keypad digits. The colleague entries of
-    // the account ownEkid are left out (nobody searches for himself).
-    QVector<Match> find(const QString &key, const QString &ownEkid);
+    // key holds a Han character, else by pinyin letters or keypad digits. The own entry is one of
+    // them: the search goes through everyone in the list.
+    QVector<Match> find(const QString &key);
     // Text n (0 name, 1 phone, 2 company, 3 post) of the contact at row as the index holds it (a
     // full-width capital as ASCII lower case).
     QString indexedText(int row, int text) const;
@@ -82,8 +82,6 @@ private:
     // Where a row of the list lies: in the first part (>= 0) or in the added one (-1 - its row).
     int placeOf(int row) const { return m_places.isEmpty() ? row : m_places.at(row); }
     const Part &partOf(int place, int *row) const;
-    // The list rows of the colleague entries of an account.
-    QVector<int> ownRows(const QString &ownEkid) const;
 
     std::shared_ptr<Part> m_base;
     std::shared_ptr<Part> m_added;
