@@ -51,6 +51,7 @@ public:
     {
         if (!index.isValid() || index.row() >= m_window.size())
             return false;
+        ++m_windowChanges;
         if (setFieldOf(m_window[index.row()], role, value))
             emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1), { role });
         return true;
@@ -85,6 +86,7 @@ protected:
             std::reverse(rows.begin(), rows.end());
         this->beginResetModel();
         m_window = rows;
+        ++m_windowChanges;
         this->endResetModel();
     }
 
@@ -140,6 +142,7 @@ protected:
         } else {
             m_window += older;
         }
+        ++m_windowChanges;
         this->endResetModel();
         return older.size();
     }
@@ -151,6 +154,7 @@ protected:
             return;
         this->beginResetModel();
         m_window.clear();
+        ++m_windowChanges;
         this->endResetModel();
     }
 
@@ -162,6 +166,9 @@ protected:
 
     QVector<Record> m_window;
     QString m_earliest;
+    // Counts the changes of the window's rows and of their fields other than through the
+    // subclass's own writes, for what the subclass keeps about the window.
+    quint64 m_windowChanges = 0;
 
 private:
     mutable QHash<QString, QHash<int, int>> m_columns;

@@ -213,15 +213,16 @@ QString mergeReplaceStatement()
 
 void EmpTableModel::updateEmp(int orgid, QVariant variant)
 {
+    // Inside a longer transaction (the merges of several pages), once that has ended.
     if (mergeEmployees(orgid, variant, nullptr) > 0)
-        emit directoryChanged();
+        SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
 }
 
 EmpTableModel::Change EmpTableModel::mergeChange(int orgid, const QVariant &list)
 {
     Change change;
     if (mergeEmployees(orgid, list, &change) > 0)
-        emit directoryChanged();
+        SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
     return change;
 }
 
@@ -290,12 +291,13 @@ void EmpTableModel::forgetDate(int orgid, QVariant lastDate)
         QStringLiteral("update emp set lastdate = 0 where loginekid = ? and orgid = ? and lastdate = ?"),
         { ownEkid(), QString::number(orgid), lastDate.toDouble() }, databaseFile(), logModule());
     if (transaction.commit() && ran)
-        emit directoryChanged();
+        SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
 }
 
-// One transaction; every statement is kept prepared on the merging thread, and the stored row is
-// looked up only for an item without an account number (whose stored one is kept), or for every
-// item of a short list, which keeps where the employees are row by row.
+// One transaction; every statement is kept prepared on the merging thread (the row's replace looked
+// up once for the whole list), and the stored row is looked up only for an item without an account
+// number (whose stored one is kept), or for every item of a short list, which keeps where the
+// employees are row by row.
 int EmpTableModel::mergeEmployees(int orgid, const QVariant &list, Change *change)
 {
     EkLog_Trace(logModule(), QStringLiteral("updateemp"));
@@ -316,6 +318,7 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list, Change *chang
     const bool nested = SqlConnections::inTransaction(file);
     steps.writesBefore = writes();
     SqlTransaction transaction(file);
+    SqlConnections::RepeatedWrite replaceRow(replace, file, module);
     QVector<QVariant> values(FirstColumnValue + columns);
     // The statement's values, refilled for each item: loginekid, orgid, userid, ekid, the columns.
     QVariantList row { own, orgId, QVariant(), QVariant() };
@@ -348,7 +351,7 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list, Change *chang
         row[3] = ekid;
         for (int i = 0; i < columns; ++i)
             row[4 + i] = values.at(FirstColumnValue + i);
-        SqlConnections::execWrite(replace, row, file, module);
+        replaceRow.run(row);
         if (rowByRow) {
             const StoredRow after = storedRow(orgId, userId);
             if (after.id != 0)

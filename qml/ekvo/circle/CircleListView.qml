@@ -52,6 +52,11 @@ Item {
             notice("请输入关键字")
             return
         }
+        // Off line no answer would come: the list would stay as it is, without a word.
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            notice("您已处于离线状态，请上线后再次尝试")
+            return
+        }
         circlecontroller.searchCircle(key)
     }
 
