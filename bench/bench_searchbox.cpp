@@ -3,11 +3,16 @@
 // log-in through the log-in window, and once the directory is stored (and a settling pause, as
 // a person does not type at once), keys typed into the main view's search box one by one: each
 // timed from the key event until the window has drawn the frame that shows the list (QML: the
-// frame swapped; widgets: the result list painted). In turn: the first key after the log-in, the
-// texts of the issue typed key by key, then a key right after a directory push was handled (the
-// list changed). Beside each text, in the same run, the searcher alone (cs_searcher::find over an
-// index of the same stored contacts, the text typed after the one before). Min / median / max of
-// the rounds.
+// frame swapped; widgets: the result list painted and flushed), waited for in an event loop that
+// wakes at the frame itself. In turn: the first key after the log-in, the texts of the issue typed
+// key by key, then a key right after a directory push was handled (the list changed). Beside each
+// text, in the same run, the searcher alone (cs_searcher::find over an index of the same stored
+// contacts, the text typed after the one before). Min / median / max of the rounds.
+//
+// The pushes of each round (a new employee, then the same one renamed and moved to another
+// department) are timed by the longest time an event posted to the GUI thread waited while the
+// push was handled and its search list taken up (and one second after), beside the longest wait
+// in a quiet stretch of the same length right after it: how long the window could answer no key.
 // Usage: bench_searchbox [employees] [rounds] [qml | widget]
 #include "benchprogram.h"
 #include "contactlistcontroller.h"
@@ -17,13 +22,17 @@
 #include "ektest.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextStream>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -82,15 +91,21 @@ public:
 
     qint64 typeKey(char key) override
     {
+        QEventLoop loop;
         bool swapped = false;
-        const auto connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+        const auto connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, &loop, [&] {
+            swapped = true;
+            loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
         QTest::keyClick(m_window, key);
-        const bool drawn = QTest::qWaitFor([&] { return swapped; }, 10000);
+        if (!swapped)
+            loop.exec();
         const qint64 ns = timer.nsecsElapsed();
         QObject::disconnect(connection);
-        return drawn ? ns : -1;
+        return swapped ? ns : -1;
     }
 
 private:
@@ -98,17 +113,22 @@ private:
     QQuickItem *m_field = nullptr;
 };
 
-// Counts the paints of the result list.
+// Counts the paints of the result list; the loop given quits once the paint (and the window's
+// flush around it) is done.
 class PaintCounter : public QObject
 {
 public:
     int paints = 0;
+    QEventLoop *loop = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            if (loop)
+                QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -142,12 +162,17 @@ public:
 
     qint64 typeKey(char key) override
     {
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         const int before = m_paints.paints;
+        m_paints.loop = &loop;
         QElapsedTimer timer;
         timer.start();
         QTest::keyClick(m_edit, key);
-        const bool drawn = QTest::qWaitFor([&] { return m_paints.paints > before; }, 10000);
-        return drawn ? timer.nsecsElapsed() : -1;
+        loop.exec();
+        const qint64 ns = timer.nsecsElapsed();
+        m_paints.loop = nullptr;
+        return m_paints.paints > before ? ns : -1;
     }
 
 private:
@@ -155,6 +180,69 @@ private:
     QListView *m_list = nullptr;
     PaintCounter m_paints;
 };
+
+// The longest time an event posted to the GUI thread waited there: a thread of its own posts one
+// every millisecond, stamped, and the GUI thread notes how long it waited when it takes it.
+class StallProbe : public QObject
+{
+public:
+    StallProbe()
+    {
+        m_clock.start();
+        m_poster = QThread::create([this] {
+            while (!m_stop) {
+                QCoreApplication::postEvent(this, new Stamp(m_clock.nsecsElapsed()));
+                QThread::usleep(1000);
+            }
+        });
+        m_poster->start();
+    }
+
+    ~StallProbe() override
+    {
+        m_stop = true;
+        m_poster->wait();
+        delete m_poster;
+        QCoreApplication::removePostedEvents(this);
+    }
+
+    void reset() { m_longest = 0; }
+    double longestMs() const { return double(m_longest) / 1e6; }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != Stamp::Type)
+            return QObject::event(event);
+        m_longest = std::max(m_longest, m_clock.nsecsElapsed() - static_cast<Stamp *>(event)->posted);
+        return true;
+    }
+
+private:
+    struct Stamp : QEvent
+    {
+        static constexpr QEvent::Type Type = QEvent::Type(QEvent::User + 71);
+        explicit Stamp(qint64 at)
+            : QEvent(Type)
+            , posted(at)
+        {
+        }
+        qint64 posted;
+    };
+
+    QElapsedTimer m_clock;
+    QThread *m_poster = nullptr;
+    std::atomic<bool> m_stop { false };
+    qint64 m_longest = 0;
+};
+
+// Runs the event loop for ms milliseconds.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 QVector<cs_char> units(const QString &text)
 {
@@ -199,17 +287,43 @@ QList<double> searcherTimes(cs_searcher &searcher, const QString &text)
     return times;
 }
 
-// A colleague the service pushes: a new employee of department 1.
-QVariantMap pushedEmployee(int number)
+// A colleague the service pushes: a new employee of department 1, or (changed) the same one
+// renamed and moved to department 3.
+QVariantMap pushedEmployee(int number, bool changed = false)
 {
     const QString userId = QStringLiteral("bench%1").arg(number);
-    return { { QStringLiteral("orgid"), QStringLiteral("1001") }, { QStringLiteral("edittype"), 0 },
+    const int editType = changed ? 1 : 0;
+    return { { QStringLiteral("orgid"), QStringLiteral("1001") }, { QStringLiteral("edittype"), editType },
         { QStringLiteral("userid"), userId },
         { QStringLiteral("emplist"),
             QVariantList { QVariantMap { { QStringLiteral("ekid"), QString::number(900000 + number) },
-                { QStringLiteral("userid"), userId }, { QStringLiteral("name"), QStringLiteral("推送%1").arg(number) },
+                { QStringLiteral("userid"), userId },
+                { QStringLiteral("name"), (changed ? QStringLiteral("改名%1") : QStringLiteral("推送%1")).arg(number) },
                 { QStringLiteral("phone"), QStringLiteral("1390000%1").arg(number, 4, 10, QLatin1Char('0')) },
-                { QStringLiteral("deptno"), QStringLiteral("1") }, { QStringLiteral("edittype"), 0 } } } } };
+                { QStringLiteral("deptno"), changed ? QStringLiteral("3") : QStringLiteral("1") },
+                { QStringLiteral("edittype"), editType } } } } };
+}
+
+// The longest wait of the GUI thread while a push is handled as the library's signal delivers it
+// (queued) and its search list is taken up, and one second after; the same measure over a quiet
+// stretch of the same length right after. Both in ms; the push's -1 when the list was not taken
+// up.
+QPair<double, double> pushStall(StallProbe &probe, const QVariantMap &push)
+{
+    QSignalSpy indexed(ContactListController::getInstance(), SIGNAL(contactsIndexed()));
+    QElapsedTimer clock;
+    clock.start();
+    probe.reset();
+    QMetaObject::invokeMethod(
+        OrgArchController::getInstance(), [push] { OrgArchController::getInstance()->slot_onRecvEmpSingle(push); },
+        Qt::QueuedConnection);
+    const bool taken = indexed.count() || indexed.wait(kWaitMs);
+    spin(1000);
+    const double pushed = taken ? probe.longestMs() : -1;
+    const int length = int(clock.elapsed());
+    probe.reset();
+    spin(length);
+    return { pushed, probe.longestMs() };
 }
 
 } // namespace
@@ -256,6 +370,10 @@ int main(int argc, char *argv[])
     QMap<QString, QList<QList<double>>> alone;
     QList<double> afterPush;
     QList<double> afterPushIndexed;
+    QList<double> addStall;
+    QList<double> changeStall;
+    QList<double> quietStall;
+    StallProbe probe;
     for (int round = 0; round < rounds; ++round) {
         box->empty();
         if (round == 0)
@@ -277,6 +395,13 @@ int main(int argc, char *argv[])
             box->empty();
             afterPushIndexed << ms(box->typeKey('t'));
         }
+        box->empty();
+        spin(kSettleMs);
+        const QPair<double, double> added = pushStall(probe, pushedEmployee(rounds + round));
+        const QPair<double, double> changed = pushStall(probe, pushedEmployee(rounds + round, true));
+        addStall << added.first;
+        changeStall << changed.first;
+        quietStall << added.second << changed.second;
     }
     out << employees << " employees, " << (widget ? "widget" : "QML") << " interface, " << rounds
         << " rounds, ms from the key event to the list drawn (min / median / max)\n";
@@ -303,6 +428,15 @@ int main(int argc, char *argv[])
     out << "| t, the first key after a directory push | t | " << spread(afterPush) << " | |\n";
     if (!afterPushIndexed.isEmpty())
         out << "| t, once the pushed list is indexed | t | " << spread(afterPushIndexed) << " | |\n";
+    const auto over16 = [](const QList<double> &stalls) {
+        return int(std::count_if(stalls.begin(), stalls.end(), [](double stall) { return stall < 0 || stall > 16; }));
+    };
+    out << "\nlongest wait of the GUI thread, ms (min / median / max): a push of a new employee "
+        << spread(addStall) << "; of a change (renamed, moved) " << spread(changeStall)
+        << "; a quiet stretch as long, right after each " << spread(quietStall) << "\n";
+    out << "over 16 ms (or the list not taken up): " << over16(addStall) + over16(changeStall) << " of "
+        << addStall.size() + changeStall.size() << " pushes, " << over16(quietStall) << " of " << quietStall.size()
+        << " quiet stretches\n";
     out.flush();
     cl_free(index);
     return 0;

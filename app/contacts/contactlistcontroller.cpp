@@ -8,6 +8,7 @@
 #include "ekasynctaskmanager.h"
 #include "ekcontactlist.h"
 #include "ekenterprise.h"
+#include "emptablemodel.h"
 #include "orgarchcontroller.h"
 #include "orgcrmrelatedcontroller.h"
 #include "sqlconnections.h"
@@ -57,6 +58,8 @@ struct ContactListController::Build
     QString ownEkid;
     QString orgId;
     quint64 clearings = 0;
+    // The employee table's writes when it started: a change after that is not in its list.
+    quint64 writes = 0;
     std::shared_ptr<ContactDirectory> directory;
 };
 
@@ -196,6 +199,47 @@ void ContactListController::contactsChanged()
     m_listOutOfDate = true;
 }
 
+bool ContactListController::colleaguesOutOfDate() const
+{
+    return !m_directory || !m_directory->knowsEmployeeWrites() || m_directory->employeeWrites() != EmpTableModel::writes();
+}
+
+void ContactListController::employeesChanged(const EmpTableModel::Change &change)
+{
+    // The list held was read before the change and nothing else changed since: it takes the
+    // rows the change names; otherwise it is read again.
+    const QString own = ownEkid();
+    const QString org = searchedOrg();
+    if (OrgArchController::getInstance()->getType() != 0 || !change.exact || m_build || m_listOutOfDate
+        || !holdsListOf(own, org) || !m_directory->knowsEmployeeWrites()
+        || m_directory->employeeWrites() != change.writesBefore || EmpTableModel::writes() != change.writesAfter
+        || m_directory->patchedCount() >= MostPatchedContacts) {
+        prepareSearch();
+        return;
+    }
+    // What the change removed and added, once each (a row added and removed again by it is neither).
+    QVector<QPair<int, QString>> removed;
+    QVector<int> added;
+    for (const EmpTableModel::Change::Step &step : change.steps) {
+        if (step.added) {
+            added.append(step.row.id);
+        } else if (added.contains(step.row.id)) {
+            added.removeOne(step.row.id);
+        } else {
+            removed.append({ step.row.id, step.row.ekid.toString() });
+        }
+    }
+    const QString file = searchedFile();
+    const std::shared_ptr<ContactDirectory> next = m_directory->patched(removed,
+        ContactDirectory::colleaguesOfRows(file, own, org, added),
+        [&](const QVector<int> &ids) { return ContactDirectory::userIdsOf(file, own, org, ids); }, change.writesAfter);
+    if (!next) {
+        prepareSearch();
+        return;
+    }
+    useDirectory(next, own, org);
+}
+
 void ContactListController::customersStored()
 {
     contactsChanged();
@@ -206,22 +250,25 @@ void ContactListController::prepareSearch()
 {
     // The search box asks the service: a local search reads the tables again.
     if (OrgArchController::getInstance()->getType() != 0) {
-        if (m_listOutOfDate)
+        if (m_listOutOfDate || (m_directory && colleaguesOutOfDate()))
             clearContactListModel();
         return;
     }
-    if (auto *employees = CDatabase::getInstance()->getModel(QStringLiteral("emp"))) {
-        // Emitted after the commit on the merging thread.
-        connect(employees, SIGNAL(directoryChanged()), this, SLOT(contactsChanged()), Qt::UniqueConnection);
-    }
-    connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customersChanged, this,
-        &ContactListController::customersStored, Qt::UniqueConnection);
+    followChanges();
     const bool held = holdsListOf(ownEkid(), searchedOrg());
-    if (held && !m_listOutOfDate && !m_build)
+    if (held && !m_listOutOfDate && !colleaguesOutOfDate() && !m_build)
         return;
-    if (m_build && m_build->ownEkid == ownEkid() && m_build->orgId == searchedOrg() && !m_listOutOfDate)
+    if (m_build && m_build->ownEkid == ownEkid() && m_build->orgId == searchedOrg() && !m_listOutOfDate
+        && m_build->writes == EmpTableModel::writes())
         return;
     startBuild();
+}
+
+void ContactListController::followChanges()
+{
+    // The colleagues' changes are told by the employee table's count of writes.
+    connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customersChanged, this,
+        &ContactListController::customersStored, Qt::UniqueConnection);
 }
 
 void ContactListController::startBuild()
@@ -237,11 +284,10 @@ void ContactListController::startBuild()
     build->ownEkid = ownEkid();
     build->orgId = searchedOrg();
     build->clearings = m_clearings;
+    build->writes = EmpTableModel::writes();
     const QString file = searchedFile();
-    build->thread = QThread::create([build, file] {
-        build->directory = std::make_shared<ContactDirectory>(
-            ContactDirectory::colleaguesAndCustomers(file, build->ownEkid, build->orgId));
-    });
+    build->thread = QThread::create(
+        [build, file] { build->directory = ContactDirectory::read(file, build->ownEkid, build->orgId); });
     build->thread->setObjectName(QStringLiteral("contact index"));
     QThread *thread = build->thread;
     connect(thread, &QThread::finished, this, [this, thread] { finishBuild(thread); });
@@ -266,6 +312,9 @@ void ContactListController::finishBuild(QThread *thread)
 
 void ContactListController::readListNow()
 {
+    // A list read while the directory is still being stored is out of date at the next page
+    // (its count of the employee table's writes moves on).
+    followChanges();
     if (m_build && m_build->ownEkid == ownEkid() && m_build->orgId == searchedOrg() && m_build->clearings == m_clearings) {
         finishBuild(m_build->thread);
         if (holdsListOf(ownEkid(), searchedOrg()))
@@ -273,8 +322,7 @@ void ContactListController::readListNow()
     }
     const QString own = ownEkid();
     const QString org = searchedOrg();
-    useDirectory(std::make_shared<ContactDirectory>(ContactDirectory::colleaguesAndCustomers(searchedFile(), own, org)),
-        own, org);
+    useDirectory(ContactDirectory::read(searchedFile(), own, org), own, org);
 }
 
 // Searching.

@@ -4,6 +4,7 @@
 #include "ekcontact.h"
 #include "ekcontactlistargs.h"
 #include "eksingleton.h"
+#include "emptablemodel.h"
 #include "runningtasks.h"
 
 #include <QList>
@@ -25,7 +26,8 @@ class QThread;
 // Colleagues and customers are read and indexed together on a thread of their own once the
 // directory is stored (and again after it changed), so that a keystroke only searches; until a
 // new list is ready the one before is searched, and the results follow the new list when it comes.
-// A result row is made (and marked) when a view first reads it.
+// A pushed change of a few colleagues changes the list held by those rows at once. A result row
+// is made (and marked) when a view first reads it.
 class ContactListController : public QObject, public EkSingleton<ContactListController>
 {
     Q_OBJECT
@@ -51,6 +53,9 @@ public:
     // held is that of the account and organisation and up to date. Only where the whole
     // directory is held locally (the organisation chart's synchronisation mode 0).
     void prepareSearch();
+    // A merge of employee rows (a push) is done: the list held takes the rows it changed when it
+    // was read right before it, else it is read again (prepareSearch).
+    void employeesChanged(const EmpTableModel::Change &change);
 
     ContactListModel *model() const { return m_contacts; }
     ContactListModel *searchmodel() const { return m_results; }
@@ -70,7 +75,8 @@ signals:
     void contactsIndexed();
 
 public slots:
-    // The stored colleagues or customers changed: the list held is out of date.
+    // The stored colleagues' departments or the customers changed: the list held is out of date.
+    // (A change of the stored colleagues is seen by itself.)
     void contactsChanged();
     void slot_onGetContactList(EKSDK_NAMESPACE::EkContactListArgs args);
     void slot_onGetPartUserStatus(uchar result, QList<EKSDK_NAMESPACE::EkContact> contacts);
@@ -94,6 +100,12 @@ private:
     void searchAgain();
     void showResults(const QString &key, const QVector<ContactDirectory::Match> &matches);
     bool holdsListOf(const QString &ownEkid, const QString &orgId) const;
+    // Whether employee rows were written since the list held was read (or it cannot tell).
+    bool colleaguesOutOfDate() const;
+    // Past this many colleagues changed by pushes the list is read again as a whole.
+    static const int MostPatchedContacts = 2000;
+    // Marks the list held out of date whenever the stored customers change.
+    void followChanges();
     void startBuild();
     void finishBuild(QThread *thread);
     // Waits for the list being read for the current account, or reads it here when none is.

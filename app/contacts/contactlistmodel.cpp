@@ -4,6 +4,7 @@
 #include "ekloggermanager.h"
 
 #include <algorithm>
+#include <utility>
 
 ContactListModel::ContactListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -132,6 +133,10 @@ void ContactListModel::add(Contact *contact)
 
 void ContactListModel::replace(int count, RowMaker make, bool allShown)
 {
+    if (!allShown && m_shown > 0 && count > 0) {
+        replaceInPlace(count, std::move(make));
+        return;
+    }
     // Emptied first: a view that asks for more while the list is empty finds nothing to fetch.
     clear();
     if (count < 1)
@@ -147,6 +152,28 @@ void ContactListModel::replace(int count, RowMaker make, bool allShown)
     m_shown = count;
     endInsertRows();
     m_fetching = false;
+}
+
+void ContactListModel::replaceInPlace(int count, RowMaker make)
+{
+    const int shown = qMin(count, PageSize);
+    m_fetching = true;
+    if (shown < m_shown) {
+        beginRemoveRows(QModelIndex(), shown, m_shown - 1);
+        m_shown = shown;
+        endRemoveRows();
+    }
+    const QVector<Contact *> before = std::exchange(m_contacts, QVector<Contact *>(count, nullptr));
+    m_make = std::move(make);
+    qDeleteAll(before);
+    emit dataChanged(index(0, 0), index(m_shown - 1, 0));
+    if (shown > m_shown) {
+        beginInsertRows(QModelIndex(), m_shown, shown - 1);
+        m_shown = shown;
+        endInsertRows();
+    }
+    m_fetching = false;
+    emit rowsReplaced();
 }
 
 Contact *ContactListModel::get(int row) const

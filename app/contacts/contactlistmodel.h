@@ -45,8 +45,9 @@ public:
     void add(const QList<Contact *> &contacts);
     void add(Contact *contact);
     // Replaces every row by count rows made on first read by make (a new contact, owned like the
-    // others): every row shows at once when allShown, else the first page comes as rows added to
-    // the emptied list.
+    // others): every row shows at once when allShown (the model is reset), else the first page
+    // shows: the rows shown before show the new ones in place, the rest are added or removed,
+    // and rowsReplaced() follows (a view keeps the items it made for the rows).
     using RowMaker = std::function<Contact *(int row)>;
     void replace(int count, RowMaker make, bool allShown);
     // The contact of a shown row (still owned by the model), null for any other row.
@@ -55,9 +56,14 @@ public:
     // One map per shown row, keyed by role name, without the highlighted name.
     Q_INVOKABLE QVariant toList() const;
 
+signals:
+    // The rows show a new list, changed in place: a view goes where a reset would have left it.
+    void rowsReplaced();
+
 private:
     // The contact of a row of the list, made now when it is still to be made.
     Contact *contactAt(int row) const;
+    void replaceInPlace(int count, RowMaker make);
     void makeAll() const;
 
     // Null where a row is still to be made.

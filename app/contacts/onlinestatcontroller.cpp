@@ -303,13 +303,11 @@ QHash<QString, OnlineStatController::DepartmentCount> OnlineStatController::depa
 {
     auto *departments = qobject_cast<DeptTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("dept")));
     EmpTableModel *stored = employees();
+    const QString orgId = QString::number(currentOrg());
     const QHash<QString, DeptTableModel::Link> links
-        = departments ? departments->departmentLinks(QString::number(currentOrg())) : QHash<QString, DeptTableModel::Link>();
-    QMultiHash<QString, QString> children;
-    for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
-        if (it->named)
-            children.insert(it->parentno, it.key());
-    }
+        = departments ? departments->departmentLinks(orgId) : QHash<QString, DeptTableModel::Link>();
+    const QMultiHash<QString, QString> children
+        = departments ? departments->namedChildren(orgId) : QMultiHash<QString, QString>();
     const QHash<QString, int> storedCounts = stored ? stored->countsByDepartment(currentOrg()) : QHash<QString, int>();
     const QHash<QString, int> online = onlineByOwnDepartment();
     QHash<QString, DepartmentCount> counts;

@@ -36,7 +36,16 @@ QHash<int, QByteArray> UserPicTableModel::roleNames() const
 
 QMap<int, QVariant> UserPicTableModel::picRow(const QString &orgid, const QString &ekid)
 {
-    return selectOneRow({}, { { OrgIdRole, orgid }, { EkidRole, ekid } });
+    // Asked for every picture a view shows: the statement is kept prepared.
+    QMap<int, QVariant> row;
+    eachRow(QStringLiteral("select id, orgid, ekid, userpic, lastdate, version from userpic where orgid = ? and ekid = ?"),
+        { orgid, ekid }, [&row](const QSqlQuery &query) {
+            if (!row.isEmpty())
+                return;
+            for (const int role : { IdRole, OrgIdRole, EkidRole, UserPicRole, LastDateRole, VersionRole })
+                row.insert(role, query.value(role - IdRole));
+        });
+    return row;
 }
 
 void UserPicTableModel::updateEmpPic(int orgid, QVariant variant)

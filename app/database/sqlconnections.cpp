@@ -104,6 +104,39 @@ void noteOutcome(const QSqlError &error, bool ok, bool write)
         SqlConnections::noteRefusal(code);
 }
 
+// The tables whose written rows are counted: registered once each, then only counted.
+struct CountedTable
+{
+    char name[32] = {};
+    std::atomic<quint64> writes { 0 };
+};
+const int MostCountedTables = 8;
+CountedTable countedTables[MostCountedTables];
+std::atomic<int> countedTableCount { 0 };
+
+CountedTable *countedTable(const char *table)
+{
+    const int count = countedTableCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        if (qstrcmp(countedTables[i].name, table) == 0)
+            return &countedTables[i];
+    }
+    return nullptr;
+}
+
+void countWrite(void *, int, const char *, const char *table, sqlite3_int64)
+{
+    if (CountedTable *counted = countedTable(table))
+        counted->writes.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// A delete of every row of a counted table deletes them one by one (SQLite's quicker way tells no
+// hook of them); everything else is allowed as it is.
+int allowCounted(void *, int action, const char *table, const char *, const char *, const char *)
+{
+    return action == SQLITE_DELETE && table && countedTable(table) ? SQLITE_IGNORE : SQLITE_OK;
+}
+
 struct ThreadConnection
 {
     QSqlDatabase db;
@@ -277,6 +310,36 @@ QRecursiveMutex &SqlConnections::writeMutex()
     return mutex;
 }
 
+quint64 SqlConnections::writesTo(const char *table)
+{
+    if (const CountedTable *counted = countedTable(table))
+        return counted->writes.load(std::memory_order_acquire);
+    static QMutex registering;
+    QMutexLocker locker(&registering);
+    if (const CountedTable *counted = countedTable(table))
+        return counted->writes.load(std::memory_order_acquire);
+    const int registered = countedTableCount.load(std::memory_order_acquire);
+    if (registered == MostCountedTables || qstrlen(table) >= sizeof(countedTables[0].name)) {
+        EkLog_Error(LogModule, QStringLiteral("writes of table %1 not counted").arg(QString::fromLatin1(table)));
+        return 0;
+    }
+    qstrcpy(countedTables[registered].name, table);
+    countedTableCount.store(registered + 1, std::memory_order_release);
+    return 0;
+}
+
+bool SqlConnections::settledWritesTo(const char *table, const QString &file, quint64 *count)
+{
+    QRecursiveMutex &writer = writeMutex();
+    if (!writer.tryLock())
+        return false;
+    const bool settled = !inTransaction(file);
+    if (settled)
+        *count = writesTo(table);
+    writer.unlock();
+    return settled;
+}
+
 void SqlConnections::closeThreadConnections()
 {
     threadConnections().closeAll();
@@ -302,6 +365,13 @@ bool SqlConnections::open(QSqlDatabase &db, bool readOnly)
     db.setConnectOptions(options);
     if (!db.open())
         return false;
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data())) {
+            sqlite3_update_hook(connection, &countWrite, nullptr);
+            sqlite3_set_authorizer(connection, &allowCounted, nullptr);
+        }
+    }
     if (readOnly)
         return true;
     // Kept in the file; a file that cannot use WAL stays in its old mode and is only slower.

@@ -52,6 +52,16 @@ public:
 
     static QRecursiveMutex &writeMutex();
 
+    // The rows written to a table (inserted, updated or deleted, committed or not) through any
+    // connection opened here, counted from the first call for that table on (a few tables at
+    // most). What one thread read of the table while no transaction was open and the count
+    // stood still is what the table holds for as long as the count stays.
+    static quint64 writesTo(const char *table);
+    // writesTo(table) while no write is under way (the writer lock is free, and the calling thread
+    // has no transaction open on file): what the thread reads after it, until the count moves,
+    // holds every row counted. False, and count untouched, while a write is under way.
+    static bool settledWritesTo(const char *table, const QString &file, quint64 *count);
+
     // Closes the calling thread's connections now, as its end would (at exit, for the thread
     // that outlives the application object); a later use opens them again.
     static void closeThreadConnections();

@@ -5,9 +5,11 @@
 #include "eklog.h"
 #include "ekloggermanager.h"
 #include "emptablemodel.h"
+#include "sqlconnections.h"
 #include "sqltransaction.h"
 
 #include <QJsonDocument>
+#include <QMutexLocker>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -22,6 +24,7 @@ const QString kParentNo = QStringLiteral("parentno");
 const QString kName = QStringLiteral("name");
 const QString kUserCount = QStringLiteral("usercount");
 const QString kExtra = QStringLiteral("extra");
+const char *const kTable = "dept";
 
 QString currentOrg()
 {
@@ -53,6 +56,8 @@ DeptTableModel::DeptTableModel(QSqlDatabase db, QObject *parent)
 {
     EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
         QStringLiteral("eksdk.log"), { QStringLiteral("DeptTableModel") }, EKSDK_NAMESPACE::Trace);
+    // Counted from here on.
+    SqlConnections::writesTo(kTable);
 }
 
 DeptTableModel::~DeptTableModel() = default;
@@ -160,37 +165,62 @@ QVariantList DeptTableModel::getAllDept(QString orgId)
     return sorted(list);
 }
 
+DeptTableModel::Links DeptTableModel::links(const QString &orgId)
+{
+    const QString own = ownEkid();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_linksKept && m_links.own == own && m_links.orgId == orgId && m_links.writes == SqlConnections::writesTo(kTable))
+            return m_links;
+    }
+    // Kept only when no write was under way as the reading began and none came during it.
+    quint64 settled = 0;
+    const bool keep = SqlConnections::settledWritesTo(kTable, databaseFile(), &settled);
+    Links read;
+    read.own = own;
+    read.orgId = orgId;
+    read.writes = settled;
+    eachRow(QStringLiteral("select deptno, parentno, usercount, name from dept where loginekid = ? and orgid = ? "),
+        { own, orgId }, [&read](const QSqlQuery &query) {
+            const QString deptno = query.value(0).toString();
+            if (deptno.isEmpty())
+                return;
+            const Link link { query.value(1).toString(), query.value(2).toInt(), !query.value(3).toString().isEmpty() };
+            read.byNumber.insert(deptno, link);
+        });
+    for (auto it = read.byNumber.constBegin(); it != read.byNumber.constEnd(); ++it) {
+        if (it->named)
+            read.children.insert(it->parentno, it.key());
+    }
+    if (keep && SqlConnections::writesTo(kTable) == settled) {
+        QMutexLocker lock(&m_mutex);
+        m_links = read;
+        m_linksKept = true;
+    }
+    return read;
+}
+
 QHash<QString, DeptTableModel::Link> DeptTableModel::departmentLinks(const QString &orgId)
 {
-    QHash<QString, Link> links;
-    QSqlQuery query = newQuery();
-    if (!execQuery(query,
-            QStringLiteral("select deptno, parentno, usercount, name from dept where loginekid = ? and orgid = ? "),
-            { ownEkid(), orgId }))
-        return links;
-    while (query.next()) {
-        const QString deptno = query.value(0).toString();
-        if (!deptno.isEmpty())
-            links.insert(deptno, Link { query.value(1).toString(), query.value(2).toInt(), !query.value(3).toString().isEmpty() });
-    }
-    return links;
+    return links(orgId).byNumber;
+}
+
+QMultiHash<QString, QString> DeptTableModel::namedChildren(const QString &orgId)
+{
+    return links(orgId).children;
 }
 
 QVariantList DeptTableModel::getDept(QString orgId, QString parentNo)
 {
     QVariantList list;
-    QSqlQuery query = newQuery();
-    if (!execQuery(query,
-            QStringLiteral("select orgid, deptno, parentno, name, usercount, extra from dept where loginekid = ? and "
+    eachRow(QStringLiteral("select orgid, deptno, parentno, name, usercount, extra from dept where loginekid = ? and "
                            "orgid = ? and parentno = ? and name != '' "),
-            { ownEkid(), orgId, parentNo.isNull() ? QStringLiteral("") : parentNo }))
-        return list;
-    while (query.next()) {
-        if (query.value(1).toString().isEmpty())
-            continue;
-        list << QVariantMap { { kOrgId, query.value(0) }, { kDeptNo, query.value(1) }, { kParentNo, query.value(2) },
-            { kName, query.value(3) }, { kUserCount, query.value(4) }, { kExtra, query.value(5) } };
-    }
+        { ownEkid(), orgId, parentNo.isNull() ? QStringLiteral("") : parentNo }, [&list](const QSqlQuery &query) {
+            if (query.value(1).toString().isEmpty())
+                return;
+            list << QVariantMap { { kOrgId, query.value(0) }, { kDeptNo, query.value(1) }, { kParentNo, query.value(2) },
+                { kName, query.value(3) }, { kUserCount, query.value(4) }, { kExtra, query.value(5) } };
+        });
     return sorted(list);
 }
 
@@ -224,16 +254,17 @@ double DeptTableModel::getLastDate(QString parentNo)
 
 QVariantMap DeptTableModel::getTotalCount(QString deptNo)
 {
-    QSqlQuery query = newQuery();
-    if (!execQuery(query,
-            QStringLiteral("select subdeptcount,usercount from dept where loginekid = ? and orgid = ? and deptno = ? "),
-            { ownEkid(), currentOrg(), deptNo })
-        || !query.next())
-        return QVariantMap();
-    const int subDepts = query.value(0).toInt();
-    const int users = query.value(1).toInt();
-    return { { QStringLiteral("subdeptcount"), subDepts }, { kUserCount, users },
-        { QStringLiteral("totalcount"), subDepts + users } };
+    QVariantMap counts;
+    eachRow(QStringLiteral("select subdeptcount,usercount from dept where loginekid = ? and orgid = ? and deptno = ? "),
+        { ownEkid(), currentOrg(), deptNo }, [&counts](const QSqlQuery &query) {
+            if (!counts.isEmpty())
+                return;
+            const int subDepts = query.value(0).toInt();
+            const int users = query.value(1).toInt();
+            counts = { { QStringLiteral("subdeptcount"), subDepts }, { kUserCount, users },
+                { QStringLiteral("totalcount"), subDepts + users } };
+        });
+    return counts;
 }
 
 int DeptTableModel::getDeptCount(QString parentNo)

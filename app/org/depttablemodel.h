@@ -47,7 +47,8 @@ public:
     QVariantMap getTotalCount(QString deptNo);
     int getDeptCount(QString parentNo);
     QVariantMap getDeptInfoById(QString deptNo);
-    // Every stored department of the organisation in one reading: its parent and its own count.
+    // Every stored department of the organisation in one reading: its parent and its own count;
+    // kept until the table is written.
     struct Link
     {
         QString parentno;
@@ -55,9 +56,26 @@ public:
         bool named = false;
     };
     QHash<QString, Link> departmentLinks(const QString &orgId);
+    // The named departments under each department, from the same reading.
+    QMultiHash<QString, QString> namedChildren(const QString &orgId);
 
     // Sort number, then name (UTF-16 code units).
     static bool deptLessThan(const QVariant &a, const QVariant &b);
+
+private:
+    struct Links
+    {
+        QString own;
+        QString orgId;
+        quint64 writes = 0;
+        QHash<QString, Link> byNumber;
+        QMultiHash<QString, QString> children;
+    };
+    // The links of the organisation, read again when the table was written since (m_mutex).
+    Links links(const QString &orgId);
+
+    Links m_links;
+    bool m_linksKept = false;
 
 private:
     QMap<int, QVariant> key(const QString &orgId, const QString &deptNo) const;

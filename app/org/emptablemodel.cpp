@@ -7,7 +7,9 @@
 #include "ekloggermanager.h"
 #include "sqlconnections.h"
 #include "sqltransaction.h"
+#include "storeddepartments.h"
 
+#include <QMutexLocker>
 #include <QPair>
 #include <QSqlRecord>
 #include <QVector>
@@ -35,6 +37,18 @@ const QString kOwnRowsInIndexOrder = QStringLiteral(" order by emp.userid, emp.i
 
 // Few enough accounts to name them in one query.
 const int kMaxNamedAccounts = 500;
+// Few enough rows to read by their ids in one query.
+const int kMaxNamedRows = 500;
+// A merge of at most this many items keeps what it changed row by row.
+const int kRowByRowMerge = 64;
+
+const char *const kTable = "emp";
+
+// "?,?,...,?": n placeholders.
+QString placeholders(int n)
+{
+    return n < 1 ? QString() : QStringLiteral("?") + QStringLiteral(",?").repeated(n - 1);
+}
 
 // The employee map of the current row of a query selecting kEmpColumns (and possibly more).
 QVariantMap employeeMap(const QSqlQuery &query)
@@ -48,14 +62,36 @@ QVariantMap employeeMap(const QSqlQuery &query)
 
 } // namespace
 
+// Where the employees of one account and organisation are, as read when the table's writes
+// stood at writes.
+struct EmpTableModel::Departments
+{
+    QString own;
+    QString orgId;
+    quint64 writes = 0;
+    StoredDepartments stored;
+};
+
 EmpTableModel::EmpTableModel(QSqlDatabase db, QObject *parent)
     : CSqlTableModel(QStringLiteral("emp"), db, parent)
 {
     EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
         QStringLiteral("eksdk.log"), { QStringLiteral("EmpTableModel") }, EKSDK_NAMESPACE::Trace);
+    // Counted from here on.
+    writes();
 }
 
 EmpTableModel::~EmpTableModel() = default;
+
+quint64 EmpTableModel::writes()
+{
+    return SqlConnections::writesTo(kTable);
+}
+
+bool EmpTableModel::settledWrites(const QString &file, quint64 *writes)
+{
+    return SqlConnections::settledWritesTo(kTable, file, writes);
+}
 
 QHash<int, QByteArray> EmpTableModel::roleNames() const
 {
@@ -178,8 +214,74 @@ QString mergeReplaceStatement()
 void EmpTableModel::updateEmp(int orgid, QVariant variant)
 {
     // Inside a longer transaction (the merges of several pages), once that has ended.
-    if (mergeEmployees(orgid, variant) > 0)
+    if (mergeEmployees(orgid, variant, nullptr) > 0)
         SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
+}
+
+EmpTableModel::Change EmpTableModel::mergeChange(int orgid, const QVariant &list)
+{
+    Change change;
+    if (mergeEmployees(orgid, list, &change) > 0)
+        SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
+    return change;
+}
+
+EmpTableModel::StoredRow EmpTableModel::storedRow(const QString &orgId, const QString &userId)
+{
+    static const QString sql
+        = QStringLiteral("select id, ekid, deptno from emp where loginekid = ? and orgid = ? and userid = ?");
+    StoredRow row;
+    eachRow(sql, { ownEkid(), orgId, userId }, [&row, &userId](const QSqlQuery &query) {
+        row.id = query.value(0).toInt();
+        row.userid = userId;
+        row.ekid = query.value(1);
+        row.deptno = query.value(2);
+    });
+    return row;
+}
+
+bool EmpTableModel::keepsDepartmentsOf(int orgid)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_departments && m_departments->own == ownEkid() && m_departments->orgId == QString::number(orgid)
+        && m_departments->writes == writes();
+}
+
+bool EmpTableModel::withDepartments(int orgid, const std::function<void(const StoredDepartments &)> &read)
+{
+    const QString own = ownEkid();
+    const QString orgId = QString::number(orgid);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_departments && m_departments->own == own && m_departments->orgId == orgId
+            && m_departments->writes == writes()) {
+            read(m_departments->stored);
+            return true;
+        }
+    }
+    // Kept only when no write was under way as the reading began and none came during it.
+    quint64 settled = 0;
+    const bool keep = settledWrites(databaseFile(), &settled);
+    auto departments = std::make_unique<Departments>();
+    departments->own = own;
+    departments->orgId = orgId;
+    departments->writes = settled;
+    QSqlQuery query = forwardQuery();
+    if (!execQuery(query, QStringLiteral("select id, ekid, deptno from emp not indexed where loginekid = ? and orgid = ?"),
+            { own, orgId }))
+        return false;
+    while (query.next())
+        departments->stored.add(query.value(0).toInt(), query.value(1), query.value(2));
+    query.finish();
+    QMutexLocker lock(&m_mutex);
+    if (keep && writes() == settled) {
+        m_departments = std::move(departments);
+        read(m_departments->stored);
+        return true;
+    }
+    lock.unlock();
+    read(departments->stored);
+    return true;
 }
 
 void EmpTableModel::forgetDate(int orgid, QVariant lastDate)
@@ -194,8 +296,9 @@ void EmpTableModel::forgetDate(int orgid, QVariant lastDate)
 
 // One transaction; every statement is kept prepared on the merging thread (the row's replace looked
 // up once for the whole list), and the stored row is looked up only for an item without an account
-// number (whose stored one is kept).
-int EmpTableModel::mergeEmployees(int orgid, const QVariant &list)
+// number (whose stored one is kept), or for every item of a short list, which keeps where the
+// employees are row by row.
+int EmpTableModel::mergeEmployees(int orgid, const QVariant &list, Change *change)
 {
     EkLog_Trace(logModule(), QStringLiteral("updateemp"));
     static const QString replace = mergeReplaceStatement();
@@ -207,6 +310,13 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list)
     const QString file = databaseFile();
     const QString module = logModule();
     const int columns = mergedColumns().size();
+    const MergedItems items(list);
+    const bool rowByRow = items.size() <= kRowByRowMerge;
+    Change steps;
+    // Held until the count of writes is read after the commit: no other write comes between.
+    QMutexLocker writer(&SqlConnections::writeMutex());
+    const bool nested = SqlConnections::inTransaction(file);
+    steps.writesBefore = writes();
     SqlTransaction transaction(file);
     SqlConnections::RepeatedWrite replaceRow(replace, file, module);
     QVector<QVariant> values(FirstColumnValue + columns);
@@ -214,30 +324,59 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list)
     QVariantList row { own, orgId, QVariant(), QVariant() };
     for (int i = 0; i < columns; ++i)
         row << QVariant();
-    const MergedItems items(list);
     for (int item = 0; item < items.size(); ++item) {
         items.read(item, values);
         const QString userId = values.at(UserIdValue).toString();
         // Without a user number the item has no key: it would add one more row at each merge.
         if (userId.isEmpty())
             continue;
+        const StoredRow before = rowByRow ? storedRow(orgId, userId) : StoredRow();
+        if (before.id != 0)
+            steps.steps.append({ false, before });
         if (EkJsonNumber::toInt(values.at(EditTypeValue)) == 2) {
             SqlConnections::execWrite(remove, { own, orgId, userId }, file, module);
             continue;
         }
         QVariant ekid = values.at(EkidValue);
         if (ekid.toString().isEmpty()) {
-            const QVariant stored = SqlConnections::firstValue(storedEkid, { own, orgId, userId }, file, module);
-            if (stored.isValid())
-                ekid = stored;
+            if (rowByRow && before.id != 0) {
+                ekid = before.ekid;
+            } else if (!rowByRow) {
+                const QVariant stored = SqlConnections::firstValue(storedEkid, { own, orgId, userId }, file, module);
+                if (stored.isValid())
+                    ekid = stored;
+            }
         }
         row[2] = userId;
         row[3] = ekid;
         for (int i = 0; i < columns; ++i)
             row[4 + i] = values.at(FirstColumnValue + i);
         replaceRow.run(row);
+        if (rowByRow) {
+            const StoredRow after = storedRow(orgId, userId);
+            if (after.id != 0)
+                steps.steps.append({ true, after });
+        }
     }
-    transaction.commit();
+    const bool committed = transaction.commit();
+    steps.writesAfter = writes();
+    steps.exact = rowByRow && committed && !nested;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (steps.exact && m_departments && m_departments->own == own && m_departments->orgId == orgId
+            && m_departments->writes == steps.writesBefore) {
+            for (const Change::Step &step : qAsConst(steps.steps)) {
+                if (step.added)
+                    m_departments->stored.add(step.row.id, step.row.ekid, step.row.deptno);
+                else
+                    m_departments->stored.remove(step.row.id, step.row.ekid, step.row.deptno);
+            }
+            m_departments->writes = steps.writesAfter;
+        }
+    }
+    writer.unlock();
+    if (change)
+        *change = std::move(steps);
     EkLog_Trace(logModule(), QStringLiteral("updateemp over"));
     return items.size();
 }
@@ -265,10 +404,24 @@ QVariantList EmpTableModel::employeeMaps(const QString &sql, const QVariantList 
 QVariantList EmpTableModel::getEmp(int orgid, QString deptNo)
 {
     QVariantList list;
-    const QVariantList rows = employeeMaps(
-        QStringLiteral("select %1 from emp not indexed where loginekid = ? and orgid = ? and deptno = ? ").arg(kEmpColumns)
-            + kOwnRowsInIndexOrder,
-        { ownEkid(), QString::number(orgid), deptNo });
+    // A null number matches no row.
+    if (deptNo.isNull())
+        return list;
+    const QVariantList owner { ownEkid(), QString::number(orgid), deptNo };
+    QVector<int> ids;
+    bool known = withDepartments(orgid, [&ids, &deptNo](const StoredDepartments &stored) { ids = stored.rowsOf(deptNo); });
+    if (known && ids.isEmpty())
+        return list;
+    QVariantList values = owner;
+    QString sql = QStringLiteral("select %1 from emp not indexed where loginekid = ? and orgid = ? and deptno = ? ").arg(kEmpColumns);
+    if (known && ids.size() <= kMaxNamedRows) {
+        // By row id (the index on the user number would walk every row of the account).
+        sql = QStringLiteral("select %1 from emp not indexed where loginekid = ? and orgid = ? and deptno = ? and id in (%2) ")
+                  .arg(kEmpColumns, placeholders(ids.size()));
+        for (const int id : qAsConst(ids))
+            values << id;
+    }
+    const QVariantList rows = employeeMaps(sql + kOwnRowsInIndexOrder, values);
     for (const QVariant &row : rows) {
         QVariantMap map = row.toMap();
         if (map.value(QStringLiteral("ekid")).toString().isEmpty())
@@ -427,8 +580,12 @@ double EmpTableModel::getLastDate(QString deptNo)
 
 int EmpTableModel::getEmpCount(QString deptNo)
 {
+    const QString number = deptNo.isNull() ? QStringLiteral("") : deptNo;
+    int count = 0;
+    if (withDepartments(currentOrg().toInt(), [&count, &number](const StoredDepartments &stored) { count = stored.countOf(number); }))
+        return count;
     return firstValue(QStringLiteral("select count(*) from emp where loginekid = ? and orgid = ? and deptno = ?"),
-        { ownEkid(), currentOrg(), deptNo.isNull() ? QStringLiteral("") : deptNo })
+        { ownEkid(), currentOrg(), number })
         .toInt();
 }
 
@@ -437,6 +594,39 @@ QHash<QString, QString> EmpTableModel::departmentsOf(int orgid, const QSet<QStri
     QHash<QString, QString> departments;
     if (ekids.isEmpty())
         return departments;
+    // An account stored in several rows is in the department of the last in index order.
+    QHash<QString, QVector<StoredDepartments::Row>> several;
+    const bool known = withDepartments(orgid, [&](const StoredDepartments &stored) {
+        for (const QString &ekid : ekids) {
+            const QVector<StoredDepartments::Row> rows = stored.rowsOfAccount(ekid);
+            if (rows.size() == 1)
+                departments.insert(ekid, rows.first().deptno);
+            else if (rows.size() > 1)
+                several.insert(ekid, rows);
+        }
+    });
+    if (known) {
+        for (auto it = several.constBegin(); it != several.constEnd(); ++it) {
+            QVariantList values { ownEkid(), QString::number(orgid) };
+            for (const StoredDepartments::Row &row : it.value())
+                values << row.id;
+            QSqlQuery query = forwardQuery();
+            if (!execQuery(query,
+                    QStringLiteral("select id from emp not indexed where loginekid = ? and orgid = ? and id in (%1)")
+                            .arg(placeholders(it.value().size()))
+                        + kOwnRowsInIndexOrder,
+                    values))
+                continue;
+            int last = -1;
+            while (query.next())
+                last = query.value(0).toInt();
+            for (const StoredDepartments::Row &row : it.value()) {
+                if (row.id == last)
+                    departments.insert(it.key(), row.deptno);
+            }
+        }
+        return departments;
+    }
     QVariantList values { ownEkid(), QString::number(orgid) };
     QString sql = QStringLiteral("select emp.ekid, emp.deptno from emp where loginekid = ? and orgid = ?");
     // A few accounts are looked for by SQLite in one pass, the others read here (an empty number
@@ -463,6 +653,8 @@ QHash<QString, QString> EmpTableModel::departmentsOf(int orgid, const QSet<QStri
 QHash<QString, int> EmpTableModel::countsByDepartment(int orgid)
 {
     QHash<QString, int> counts;
+    if (withDepartments(orgid, [&counts](const StoredDepartments &stored) { counts = stored.counts(); }))
+        return counts;
     QSqlQuery query = forwardQuery();
     if (!execQuery(query,
             QStringLiteral("select deptno, count(*) from emp not indexed where loginekid = ? and orgid = ? group by deptno"),

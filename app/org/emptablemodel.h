@@ -8,9 +8,19 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class StoredDepartments;
 
 // The employees of the organisations (table emp), per logged-in account: merged from downloaded
 // lists and pushes, and the program-wide look-ups of names, phones, user numbers and signatures.
+//
+// Where the account's employees of an organisation are (each department's rows and each
+// account's department) is read once and kept while the table changes only by short merges,
+// which change what is kept row by row; any other write to the table has it read again.
 class EmpTableModel : public CSqlTableModel
 {
     Q_OBJECT
@@ -45,6 +55,41 @@ public:
     // Merges a list of server employee items (maps, or the library's flat records); runs by name
     // on a task thread.
     Q_INVOKABLE void updateEmp(int orgid, QVariant variant);
+    // One stored row, as far as where it is goes.
+    struct StoredRow
+    {
+        int id = 0;
+        QString userid;
+        QVariant ekid;
+        QVariant deptno;
+    };
+    // What a merge did to the stored rows, one row at a time: each removed (a deleted or replaced
+    // row) or added, in order. Exact only for a short list merged outside any other transaction
+    // and committed; writesBefore and writesAfter are writes() right before and after it, with no
+    // other write between them.
+    struct Change
+    {
+        struct Step
+        {
+            bool added;
+            StoredRow row;
+        };
+        bool exact = false;
+        quint64 writesBefore = 0;
+        quint64 writesAfter = 0;
+        QVector<Step> steps;
+    };
+    // updateEmp, telling what it changed (a push).
+    Change mergeChange(int orgid, const QVariant &list);
+    // Whether where the account's employees of the organisation are is kept and current (read
+    // once and followed since).
+    bool keepsDepartmentsOf(int orgid);
+    // The rows written to the table so far (SqlConnections::writesTo): what was read while it
+    // stood still is what the table holds while it stays.
+    static quint64 writes();
+    // writes() while no write of the table is under way (SqlConnections::settledWritesTo); false
+    // while one is.
+    static bool settledWrites(const QString &file, quint64 *writes);
     // The rows stored with that date (day number) are no longer counted as fetched (their date
     // becomes 0): what parts of an answer that broke off stored, so that the next download from
     // the stored date brings them again.
@@ -89,9 +134,19 @@ signals:
     void directoryChanged();
 
 private:
-    // The items merged.
-    int mergeEmployees(int orgid, const QVariant &list);
+    struct Departments;
+
+    // The items merged; change (when given) tells what the merge did.
+    int mergeEmployees(int orgid, const QVariant &list, Change *change);
+    // The stored row of a user number; id 0 when there is none.
+    StoredRow storedRow(const QString &orgId, const QString &userId);
+    // Calls read with where the account's employees of the organisation are, read first when
+    // they are not kept or out of date; false (read not called) when the table cannot be read.
+    bool withDepartments(int orgid, const std::function<void(const StoredDepartments &)> &read);
     QVariantList employeeMaps(const QString &sql, const QVariantList &values);
     // The employee row of an account number with its department name; empty when not stored.
     QVariantMap rowByEkid(int orgid, const QString &ekid);
+
+    // Kept under m_mutex.
+    std::unique_ptr<Departments> m_departments;
 };

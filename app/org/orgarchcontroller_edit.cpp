@@ -220,9 +220,9 @@ void OrgArchController::slot_onRecvEmpSingle(QVariant variant)
                 pictures->removeEmpPic(orgId, ekid);
         }
     }
-    emps->updateEmp(orgId.toInt(), map.value(QStringLiteral("emplist")));
-    ContactListController::getInstance()->contactsChanged();
-    ContactListController::getInstance()->prepareSearch();
+    // The search list and the counts of the chart change by the rows the merge changed.
+    ContactListController::getInstance()->employeesChanged(
+        emps->mergeChange(orgId.toInt(), map.value(QStringLiteral("emplist"))));
     refreshOrgArch();
 }
 

@@ -41,7 +41,15 @@ Rectangle {
         // Rows beyond the visible ones would be made asynchronously; a search that empties the
         // model before they are done makes the view cancel a row that is no longer there.
         cacheBuffer: 0
+        // Each key lists new results in the rows made for the last ones (changed in place); rows
+        // that go are kept for the rows that come.
+        reuseItems: true
         model: typeof selectedcontactlistmodel !== "undefined" ? selectedcontactlistmodel : null
+        Connections {
+            target: list.model
+            // New results start at the top.
+            function onRowsReplaced() { list.positionViewAtBeginning() }
+        }
         ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {
             id: row

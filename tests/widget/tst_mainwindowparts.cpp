@@ -1,6 +1,7 @@
 #include "appmanageitemwidget.h"
 #include "appmanagewidget.h"
 #include "cdatabase.h"
+#include "contactlistcontroller.h"
 #include "contactlistdelegate.h"
 #include "elidedlabel.h"
 #include "datamanager.h"
@@ -25,6 +26,10 @@
 #include "urlcatcher.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QDesktopServices>
 #include <QListView>
 #include <QMenu>
@@ -327,6 +332,70 @@ private slots:
         QFETCH(QString, nodeType);
         QFETCH(QString, tag);
         QCOMPARE(ContactListDelegate::tagText(post, nodeType), tag);
+    }
+
+    // A search result's mark-up (the controller's: escaped text, matched characters marked) is
+    // drawn as a text document draws it, pixel for pixel, and measured as its plain text.
+    void searchMarkupDrawsAsADocument_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qlonglong>("weight");
+        const qlonglong first = 1LL << 62;
+        QTest::newRow("name, initials") << "张三明" << "zm" << (first | first >> 2);
+        QTest::newRow("name, every character") << "王芳" << "wf" << (first | first >> 1);
+        QTest::newRow("phone, a key twice") << "13800138000" << "138" << 0LL;
+        QTest::newRow("post, unmarked") << "[高级工程师]" << "" << 0LL;
+        QTest::newRow("latin and full width") << "Tom王Ａ组" << "tw" << (first | first >> 3);
+        QTest::newRow("mark-up typed as a name") << "<b>李</b>&amp;\"'" << "李" << 0LL;
+        QTest::newRow("picture characters") << "张😀伟" << "zw" << (first | first >> 3);
+        QTest::newRow("past the 63rd character") << QString(70, 'a') << "a" << qlonglong(1);
+        QTest::newRow("blanks") << "Anna  Maria " << "am" << (first | first >> 6);
+        QTest::newRow("right to left") << "שלום 王" << "王" << 0LL;
+        QTest::newRow("a direction mark") << QStringLiteral("invoice\u202Efdp.exe") << "in" << (first | first >> 1);
+        QTest::newRow("tab and line break") << "a\tb\nc" << "a" << first;
+    }
+
+    void searchMarkupDrawsAsADocument()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QFETCH(qlonglong, weight);
+        const QString markup = ContactListController::highlight(text, key, weight);
+        QFont font;
+        font.setPixelSize(13);
+        const auto drawn = [&](bool byDocument) {
+            QImage image(QSize(400, 30), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            const QPoint origin(3, 4);
+            const QSize clip(390, 22);
+            if (!byDocument) {
+                ContactListDelegate::drawMarkup(&painter, markup, origin, clip);
+                return image;
+            }
+            painter.translate(origin);
+            painter.setClipRect(QRect(QPoint(0, 0), clip));
+            QTextDocument document;
+            document.setDocumentMargin(0);
+            document.setDefaultFont(painter.font());
+            document.setDefaultStyleSheet("body { color: #333333; }");
+            document.setHtml(QString("<body>%1</body>").arg(markup));
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.palette.setColor(QPalette::Text, QColor("#333333"));
+            document.documentLayout()->draw(&painter, context);
+            return image;
+        };
+        const QImage byDelegate = drawn(false);
+        QCOMPARE(byDelegate, drawn(true));
+        // Something was drawn.
+        QImage blank(byDelegate.size(), byDelegate.format());
+        blank.fill(Qt::white);
+        QVERIFY(byDelegate != blank);
+        const QFontMetrics metrics(font);
+        QCOMPARE(ContactListDelegate::markupWidth(metrics, markup),
+            metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(markup).toPlainText()));
     }
 
     void popupNames()

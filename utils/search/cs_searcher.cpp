@@ -89,7 +89,7 @@ void cs_searcher::copyTexts()
     Copy copy;
     m_entries.reserve(size_t(m_list->count));
     for (cs_item *item = m_list->head; item; item = item->next) {
-        Entry entry { item, 0, 0, int32_t(m_texts.size()), 0 };
+        Entry entry { item, 0, 0, int32_t(m_texts.size()), 0, item->id };
         size_t place = 0;
         for (const cs_info_item *cii = item->head; cii; cii = cii->next, ++place) {
             entry.letters |= cii->letters;
@@ -332,7 +332,7 @@ void cs_searcher::lookUp(const KeyMatches &keyed)
         m_lastWeightsAt[n] = textWord;
         textWord += size_t(entry.textCount);
         const uint8_t first = keyed.firstWords[n];
-        m_matches[starts[first]++] = { entry.item, bitOf(first), weights };
+        m_matches[starts[first]++] = { entry.item, bitOf(first), weights, entry.id };
     }
     m_lastMatches.assign(keyed.entries.begin(), keyed.entries.end());
 }
@@ -379,7 +379,8 @@ void cs_searcher::startSearch()
 
 cs_match cs_searcher::matchOf(const Found &found) const
 {
-    return { m_entries[size_t(found.entry)].item, found.weight, m_weights.data() + found.firstWeight };
+    const Entry &entry = m_entries[size_t(found.entry)];
+    return { entry.item, found.weight, m_weights.data() + found.firstWeight, entry.id };
 }
 
 void cs_searcher::rank()

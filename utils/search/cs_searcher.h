@@ -18,6 +18,8 @@ struct cs_match
     int64_t weight;
     // The weight of each of the item's texts, in order.
     const int64_t *weights;
+    // The item's id, as it was when the searcher took its copy.
+    int32_t id;
 };
 
 // A search over one list, ranked as search() ranks it but without copies (the items' weight and
@@ -63,6 +65,7 @@ private:
         uint64_t codes;
         int32_t firstText;
         int32_t textCount;
+        int32_t id;
     };
     // The matches of one key in list order: the entry, the first word of any of its texts that
     // the key matches, and that word in each of its texts (NoWord for none).

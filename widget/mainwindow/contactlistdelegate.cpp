@@ -1,5 +1,6 @@
 #include "contactlistdelegate.h"
 
+#include "contactlistcontroller.h"
 #include "contactlistmodel.h"
 #include "userpicturecache.h"
 
@@ -7,13 +8,81 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 namespace {
 
-// Width of the text a piece of mark-up shows.
-int plainWidth(const QFontMetrics &metrics, const QString &markup)
+const QColor TextColour(0x33, 0x33, 0x33);
+const QColor MarkColour(0x00, 0x80, 0xff);
+
+// The controller's mark-up read as its text and the ranges marked in it. Only mark-up that a text
+// document shows as one plain run of these characters is read: none that is white space (which
+// the document folds), lays out right to left or embeds (bidirectional marks), or is a control;
+// anything else is left to the document.
+bool readMarkup(const QString &markup, QString *text, QVector<QTextLayout::FormatRange> *marks)
 {
-    return metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(markup).toPlainText());
+    static const QString start = ContactListController::MarkStart;
+    static const QString end = ContactListController::MarkEnd;
+    static const QPair<QLatin1String, QChar> entities[]
+        = { { QLatin1String("&amp;"), QLatin1Char('&') }, { QLatin1String("&lt;"), QLatin1Char('<') },
+              { QLatin1String("&gt;"), QLatin1Char('>') }, { QLatin1String("&quot;"), QLatin1Char('"') } };
+    QTextCharFormat marked;
+    marked.setForeground(MarkColour);
+    bool inMark = false;
+    for (int at = 0; at < markup.size();) {
+        if (markup.midRef(at, start.size()) == start) {
+            if (inMark)
+                return false;
+            inMark = true;
+            at += start.size();
+            continue;
+        }
+        if (markup.midRef(at, end.size()) == end) {
+            if (!inMark)
+                return false;
+            inMark = false;
+            at += end.size();
+            continue;
+        }
+        QChar c = markup.at(at);
+        int length = 1;
+        if (c == QLatin1Char('<'))
+            return false;
+        if (c == QLatin1Char('&')) {
+            length = 0;
+            for (const auto &entity : entities) {
+                if (markup.midRef(at, entity.first.size()) == entity.first) {
+                    c = entity.second;
+                    length = entity.first.size();
+                }
+            }
+            if (length == 0)
+                return false;
+        }
+        switch (c.direction()) {
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirON:
+            break;
+        default:
+            return false;
+        }
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c == QChar::ObjectReplacementCharacter)
+            return false;
+        if (inMark) {
+            if (!marks->isEmpty() && marks->last().start + marks->last().length == text->size())
+                ++marks->last().length;
+            else
+                marks->append({ text->size(), 1, marked });
+        }
+        text->append(c);
+        at += length;
+    }
+    return !inMark;
 }
 
 } // namespace
@@ -40,11 +109,39 @@ QString ContactListDelegate::tagText(const QString &post, const QString &nodeTyp
     return QLatin1Char('[') + tag + QLatin1Char(']');
 }
 
+int ContactListDelegate::markupWidth(const QFontMetrics &metrics, const QString &markup)
+{
+    QString text;
+    QVector<QTextLayout::FormatRange> marks;
+    if (readMarkup(markup, &text, &marks))
+        return metrics.horizontalAdvance(text);
+    return metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(markup).toPlainText());
+}
+
 void ContactListDelegate::drawMarkup(QPainter *painter, const QString &markup, const QPoint &origin, const QSize &clip)
 {
     painter->save();
     painter->translate(origin);
     painter->setClipRect(QRect(QPoint(0, 0), clip));
+    QString text;
+    QVector<QTextLayout::FormatRange> marks;
+    if (readMarkup(markup, &text, &marks)) {
+        // One line of text as the document lays its one block out: from the top left, unwrapped.
+        QTextLayout layout(text, painter->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.setFormats(marks);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setNumColumns(text.size());
+        layout.endLayout();
+        painter->setPen(TextColour);
+        layout.draw(painter, QPointF(0, 0));
+        painter->restore();
+        return;
+    }
     QTextDocument document;
     document.setDocumentMargin(0);
     document.setDefaultFont(painter->font());
@@ -75,8 +172,8 @@ void ContactListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const int nameWidth = metrics.horizontalAdvance(name);
     drawMarkup(painter, index.data(ContactListModel::HighlightNameRole).toString(), rect.topLeft() + QPoint(49, 11),
         QSize(nameWidth + 10, 20));
-    drawMarkup(painter, tag, rect.topLeft() + QPoint(nameWidth + 60, 11), QSize(plainWidth(metrics, tag) + 10, 20));
+    drawMarkup(painter, tag, rect.topLeft() + QPoint(nameWidth + 60, 11), QSize(markupWidth(metrics, tag) + 10, 20));
     const QString phone = index.data(ContactListModel::ContactPhoneRole).toString();
-    drawMarkup(painter, phone, rect.topLeft() + QPoint(49, 32), QSize(plainWidth(metrics, phone) + 50, metrics.height()));
+    drawMarkup(painter, phone, rect.topLeft() + QPoint(49, 32), QSize(markupWidth(metrics, phone) + 50, metrics.height()));
     painter->restore();
 }

@@ -20,7 +20,9 @@ public:
     // "[post]", or "[成员]" / "[CRM]" for a colleague or customer without one.
     static QString tagText(const QString &post, const QString &nodeType);
 
-private:
-    // Draws the controller's mark-up (escaped text with its own highlight tags) at origin, clipped.
+    // Draws the controller's mark-up (escaped text with its own highlight tags) at origin, clipped,
+    // as a text document shows it.
     static void drawMarkup(QPainter *painter, const QString &markup, const QPoint &origin, const QSize &clip);
+    // The width of the text the mark-up shows, in the font of metrics.
+    static int markupWidth(const QFontMetrics &metrics, const QString &markup);
 };

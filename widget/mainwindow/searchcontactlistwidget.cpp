@@ -15,6 +15,9 @@ SearchContactListWidget::SearchContactListWidget(QWidget *parent)
     setContentsMargins(0, 0, 0, 0);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setModel(ContactListController::getInstance()->searchmodel());
+    // New results (the rows changed in place) leave the list as a reset of its model would.
+    connect(ContactListController::getInstance()->searchmodel(), &ContactListModel::rowsReplaced, this,
+        &QAbstractItemView::reset);
     setItemDelegate(new ContactListDelegate(this));
     setObjectName(QStringLiteral("messageListView"));
     m_timer = new QTimer(this);

@@ -226,6 +226,11 @@ Window {
             clip: true
             visible: memberSearch.text.trim() !== ""
             model: selectedcontactlistmodel
+            Connections {
+                target: selectedcontactlistmodel
+                // New results start at the top.
+                function onRowsReplaced() { results.positionViewAtBeginning() }
+            }
             delegate: Rectangle {
                 objectName: "memberResult" + index
                 width: ListView.view.width

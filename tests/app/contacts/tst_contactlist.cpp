@@ -109,6 +109,33 @@ QStringList fullScanResults(const QString &key, const QString &own, const QStrin
     return rows;
 }
 
+// A result row of a list read anew, made as the search box makes it.
+QStringList readListResults(const QString &key, const QString &own, const QString &org)
+{
+    const std::shared_ptr<ContactDirectory> directory
+        = ContactDirectory::read(CDatabase::getInstance()->openedFile(), own, org);
+    QStringList rows;
+    for (const ContactDirectory::Match &match : directory->find(key)) {
+        Contact copy(&directory->contact(match.row));
+        copy.setName(directory->indexedText(match.row, 0));
+        copy.setHighlightName(ContactListController::highlight(copy.Name(), key, match.nameWeight));
+        copy.setPhone(ContactListController::highlight(directory->indexedText(match.row, 1), key, 0));
+        copy.setCompany(ContactListController::highlight(directory->indexedText(match.row, 2), key, 0));
+        copy.setPost(ContactListController::highlight(directory->indexedText(match.row, 3), key, 0));
+        rows << resultRow(copy);
+    }
+    return rows;
+}
+
+// The contacts of a list, in order.
+QStringList listed(const QVector<Contact> &contacts)
+{
+    QStringList rows;
+    for (const Contact &contact : contacts)
+        rows << resultRow(contact);
+    return rows;
+}
+
 } // namespace
 
 // The contact list model (pages of 200, pinyin order, own entry first) and the contact search of
@@ -125,6 +152,17 @@ private:
     static constexpr int OrgId = 81000001;
     ContactListController *controller() { return ContactListController::getInstance(); }
     ContactListModel *results() { return controller()->searchmodel(); }
+
+    // Every result row, fetched page by page.
+    QStringList everyResult()
+    {
+        while (results()->canFetchMore(QModelIndex()))
+            results()->fetchMore(QModelIndex());
+        QStringList shown;
+        for (int row = 0; row < results()->rowCount(); ++row)
+            shown << resultRow(*results()->get(row));
+        return shown;
+    }
 
     QStringList column(ContactListModel *model, int role)
     {
@@ -343,6 +381,32 @@ private slots:
         QCOMPARE(controller()->getSearchModelCount(), 0);
     }
 
+    // A new search changes the rows shown in place (what a view made for them stays, and it is
+    // told that the list is a new one); an empty search empties the list.
+    void newResultsChangeTheRowsInPlace()
+    {
+        QAbstractItemModelTester tester(results(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        controller()->searchContactFormLocal("139000");
+        QCOMPARE(results()->rowCount(), 200);
+        QSignalSpy resets(results(), &QAbstractItemModel::modelReset);
+        QSignalSpy replaced(results(), &ContactListModel::rowsReplaced);
+        QSignalSpy changed(results(), &QAbstractItemModel::dataChanged);
+        controller()->searchContact("13900001");
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(replaced.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(results()->rowCount(), 100);
+        QCOMPARE(column(results(), ContactListModel::ContactPhoneRole).first(), marked("13900001") + "00");
+        QVERIFY(!results()->canFetchMore(QModelIndex()));
+        controller()->searchContact("139000");
+        QCOMPARE(results()->rowCount(), 200);
+        QVERIFY(results()->canFetchMore(QModelIndex()));
+        QCOMPARE(replaced.count(), 2);
+        controller()->searchContact("");
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(results()->rowCount(), 0);
+    }
+
     void modelTesterOverSearchAndClear()
     {
         QAbstractItemModelTester results(
@@ -384,19 +448,16 @@ private slots:
             storeVariedOrganisation(org);
         for (const QString &key : keys) {
             controller()->searchContactFormLocal(key);
-            while (results()->canFetchMore(QModelIndex()))
-                results()->fetchMore(QModelIndex());
-            QStringList shown;
-            for (int row = 0; row < results()->rowCount(); ++row)
-                shown << resultRow(*results()->get(row));
-            QCOMPARE(shown, fullScanResults(key, "1001", org));
+            QCOMPARE(everyResult(), fullScanResults(key, "1001", org));
         }
     }
 
-    // The list and index are read again on their thread after the directory or the customers
-    // changed; until then the list before is searched, and the results follow the new list.
+    // A pushed colleague changes the list held at once; the list and index are read again on
+    // their thread after the customers changed, until then the list before is searched, and the
+    // results follow the new list.
     void changedContactsAreReadAgainAndSearched()
     {
+        controller()->clearContactListModel();
         controller()->searchContactFormLocal("wf");
         QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "王芳" });
         QSignalSpy indexed(controller(), &ContactListController::contactsIndexed);
@@ -404,8 +465,7 @@ private slots:
             { "edittype", 0 }, { "userid", "wangfei" },
             { "emplist", QVariantList { QVariantMap { { "ekid", "1005" }, { "userid", "wangfei" }, { "name", "王飞" },
                              { "phone", "13800010005" }, { "deptno", "2" }, { "edittype", 0 } } } } });
-        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "王芳" });
-        QVERIFY(indexed.count() == 1 || indexed.wait());
+        QCOMPARE(indexed.count(), 1);
         QCOMPARE(column(results(), ContactListModel::ContactNameRole), (QStringList { "王芳", "王飞" }));
 
         controller()->searchContact("zhaok");
@@ -420,6 +480,72 @@ private slots:
         QCOMPARE(column(results(), ContactListModel::ContactEkidRole), (QStringList { "c2", "c1" }));
         QVERIFY(query.exec("delete from orgcrmuser where crmuserid = 'c2'"));
         QVERIFY(query.exec("delete from emp where userid = 'wangfei'"));
+        controller()->clearContactListModel();
+    }
+
+    // Pushed changes of colleagues (added, renamed, moved, deleted, the own row, several in one
+    // push) change the list held at once, by the rows they name: it lists and finds what a list
+    // read anew lists and finds, in the same order, push after push.
+    void pushedChangesFindWhatAReadListFinds()
+    {
+        const QString org = "81000003";
+        DataManager::getInstance()->setOrgId(org);
+        const auto back = qScopeGuard([] { DataManager::getInstance()->setOrgId(QString::number(OrgId)); });
+        storeVariedOrganisation(org);
+        controller()->clearContactListModel();
+        controller()->searchContactFormLocal("z");
+        const QString file = CDatabase::getInstance()->openedFile();
+        const auto colleague = [](const QString &userId, const QString &ekid, const QString &name, const QString &dept,
+                                   const QString &phone) {
+            return QVariantMap { { "userid", userId }, { "ekid", ekid }, { "name", name }, { "deptno", dept },
+                { "phone", phone }, { "post", "工程师" }, { "edittype", 0 } };
+        };
+        // A colleague read with the list: others of the same texts come before or after him by
+        // their user numbers.
+        QSqlQuery stored(SqlConnections::forThread(file));
+        QVERIFY(stored.prepare("select name, phone, deptno, post from emp where orgid = ? and userid = 'v12'"));
+        stored.addBindValue(org);
+        QVERIFY(stored.exec() && stored.next());
+        const auto twinOfV12 = [&stored](const QString &userId, const QString &ekid) {
+            return QVariantMap { { "userid", userId }, { "ekid", ekid }, { "name", stored.value(0) },
+                { "phone", stored.value(1) }, { "deptno", stored.value(2) }, { "post", stored.value(3) },
+                { "edittype", 0 } };
+        };
+        const QList<QVariantList> pushes {
+            { colleague("n1", "9001", "王芳", "1", "13911110001") },
+            { colleague("v5", "7005", "张三丰", "2", "13911110002") },
+            { colleague("v6", "7006", "李长乐", "3", "13911110003") },
+            { QVariantMap { { "userid", "v7" }, { "edittype", 2 } } },
+            { colleague("own", "1001", "张伟伟", "4", "13800010001") },
+            { colleague("n2", "9002", "Tom周", "5", "13911110004"), QVariantMap { { "userid", "v8" }, { "edittype", 2 } } },
+            { colleague("v9", "", "重明", "6", "13911110005") },
+            { colleague("v7", "7007", "王芳", "2", "13911110006") },
+            { colleague("n3", "9003", "不在部门", "99", "13911110007") },
+            { colleague("v10", "7010", "张三丰", "2", "13911110002") },
+            { colleague("n1", "9001", "王芳芳", "3", "13911110008") },
+            { QVariantMap { { "userid", "n2" }, { "edittype", 2 } } },
+            { twinOfV12("n4", "9004"), twinOfV12("z5", "9005") },
+        };
+        const QStringList keys { "w", "wf", "wang", "z", "zs", "zsf", "zhang", "zw", "l", "cl", "chong", "tom", "t",
+            "138", "139111", "1", "研发", "市场", "行", "王芳" };
+        QSignalSpy indexed(controller(), &ContactListController::contactsIndexed);
+        for (const QVariantList &push : pushes) {
+            const QVariantMap first = push.first().toMap();
+            indexed.clear();
+            OrgArchController::getInstance()->slot_onRecvEmpSingle(QVariantMap { { "orgid", org },
+                { "edittype", first.value("edittype") }, { "userid", first.value("userid") }, { "emplist", push } });
+            QCOMPARE(indexed.count(), 1);
+            QVector<Contact> shownList;
+            for (int row = 0; row < controller()->model()->rowCount(); ++row)
+                shownList << *controller()->model()->get(row);
+            QCOMPARE(listed(shownList), listed(ContactDirectory::read(file, "1001", org)->contacts()));
+            for (const QString &key : keys) {
+                controller()->searchContact(key);
+                const QStringList shown = everyResult();
+                QCOMPARE(shown, readListResults(key, "1001", org));
+                QCOMPARE(shown, fullScanResults(key, "1001", org));
+            }
+        }
         controller()->clearContactListModel();
     }
 

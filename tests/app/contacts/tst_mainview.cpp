@@ -432,6 +432,15 @@ private slots:
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() > 200, kWaitMs);
 
+        // The next key's results show from the top.
+        QTest::keyClick(qmlMainWindow(), '2');
+        QTRY_COMPARE(ContactListController::getInstance()->getSearchModelCount(), 200);
+        QTRY_COMPARE(list->property("contentY").toDouble(), list->property("originY").toDouble());
+        QQuickItem *top = nullptr;
+        QTRY_VERIFY((top = windowItem(qmlMainWindow(), "searchRow0")) != nullptr);
+        QTRY_VERIFY(findItem(top, "searchRowPhone")->property("text").toString().startsWith(ContactListController::MarkStart + "1380002"));
+        screenshot(qmlMainWindow(), "mainview-search-next-key.png");
+
         typeSearch("");
         QTRY_VERIFY(!dropDown->isVisible());
     }

@@ -66,6 +66,72 @@ private:
         QVERIFY(EkTest::waitForThread(&task, 5000));
     }
 
+    // What the model answers of where the employees are.
+    static QStringList throughTheModel(const QStringList &departments, const QSet<QString> &accounts)
+    {
+        QStringList answers;
+        const QHash<QString, int> counts = emps()->countsByDepartment(1001);
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            answers << QString("count %1: %2").arg(it.key()).arg(it.value());
+        for (const QString &deptno : departments) {
+            QStringList rows;
+            for (const QVariant &row : emps()->getEmp(1001, deptno))
+                rows << row.toMap().value("ekid").toString() + " " + row.toMap().value("name").toString();
+            answers << QString("rows %1: %2").arg(deptno, rows.join(", "));
+            answers << QString("stored %1: %2").arg(deptno).arg(emps()->getEmpCount(deptno));
+        }
+        const QHash<QString, QString> of = emps()->departmentsOf(1001, accounts);
+        for (auto it = of.constBegin(); it != of.constEnd(); ++it)
+            answers << QString("account %1: %2").arg(it.key(), it.value());
+        answers.sort();
+        return answers;
+    }
+
+    // The same read by statements over the whole table.
+    static QStringList byStatements(const QStringList &departments, const QSet<QString> &accounts)
+    {
+        QStringList answers;
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QHash<QString, int> counts;
+        query.exec("select deptno, count(*) from emp where loginekid = '10001' and orgid = '1001' group by deptno");
+        while (query.next())
+            counts.insert(query.value(0).toString(), query.value(1).toInt());
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            answers << QString("count %1: %2").arg(it.key()).arg(it.value());
+        for (const QString &deptno : departments) {
+            QVariantList rows;
+            query.prepare("select ekid, name, extra from emp where loginekid = '10001' and orgid = '1001' and deptno = ? "
+                          "order by userid, id");
+            query.addBindValue(deptno);
+            query.exec();
+            while (query.next()) {
+                if (!query.value(0).toString().isEmpty())
+                    rows << QVariantMap { { "ekid", query.value(0).toString() }, { "name", query.value(1) },
+                        { "extra", query.value(2) } };
+            }
+            std::sort(rows.begin(), rows.end(), &EmpTableModel::ascendingLessThan);
+            QStringList shown;
+            for (const QVariant &row : rows)
+                shown << row.toMap().value("ekid").toString() + " " + row.toMap().value("name").toString();
+            answers << QString("rows %1: %2").arg(deptno, shown.join(", "));
+            query.prepare("select count(*) from emp where loginekid = '10001' and orgid = '1001' and deptno = ?");
+            query.addBindValue(deptno);
+            query.exec();
+            query.next();
+            answers << QString("stored %1: %2").arg(deptno).arg(query.value(0).toInt());
+        }
+        QHash<QString, QString> of;
+        query.exec("select ekid, deptno from emp where loginekid = '10001' and orgid = '1001' order by userid, id");
+        while (query.next()) {
+            if (accounts.contains(query.value(0).toString()))
+                of.insert(query.value(0).toString(), query.value(1).toString());
+        }
+        for (auto it = of.constBegin(); it != of.constEnd(); ++it)
+            answers << QString("account %1: %2").arg(it.key(), it.value());
+        answers.sort();
+        return answers;
+    }
+
 private slots:
     void init() { reset({ "emp", "dept", "enterprise" }); }
 
@@ -149,6 +215,55 @@ private slots:
             many << QString::number(30000 + i);
         QCOMPARE(emps()->departmentsOf(1001, many), expected);
         QCOMPARE(emps()->countsByDepartment(1001), (QHash<QString, int> { { "7", 2 }, { "8", 1 } }));
+    }
+
+    // Where the employees are (each department's rows and count, each account's department) is
+    // read once and then follows short merges row by row: after each one it answers what the
+    // table's rows give when read by statements alone.
+    void departmentsFollowShortMerges()
+    {
+        QVariantList stored { employee("u9", "20001", "stored first", "8"), employee("u1", "20001", "stored last", "7") };
+        for (int i = 0; i < 30; ++i)
+            stored << employee(QString("s%1").arg(i, 2, 10, QChar('0')), QString::number(21000 + i), "同事",
+                i % 3 == 0 ? "7" : (i % 3 == 1 ? "8" : ""), i % 5);
+        stored << QVariantMap { { "userid", "nodept" }, { "ekid", "20100" }, { "name", "无部门" } };
+        stored << employee("noacct", "", "no account", "7");
+        emps()->updateEmp(1001, stored);
+        const QStringList departments { "7", "8", "9", "" };
+        const QSet<QString> accounts { "20001", "20005", "21003", "21004", "20100", "29999", "" };
+        QCOMPARE(throughTheModel(departments, accounts), byStatements(departments, accounts));
+        QVERIFY(emps()->keepsDepartmentsOf(1001));
+
+        const QList<QVariantList> pushes {
+            // A newcomer, a move, a rename in place, a move to no department and back.
+            { employee("n1", "20005", "newcomer", "9") },
+            { employee("s03", "21003", "moved", "8") },
+            { employee("s04", "21004", "renamed", "8", 7) },
+            { QVariantMap { { "userid", "s06" }, { "ekid", "21006" }, { "name", "undepartmented" } } },
+            { employee("s06", "21006", "back", "7") },
+            // Deleted; an unknown one deleted; the last row of an account stored twice deleted, then
+            // added again in another department.
+            { QVariantMap { { "userid", "s07" }, { "edittype", 2 } }, QVariantMap { { "userid", "nobody" }, { "edittype", 2 } } },
+            { QVariantMap { { "userid", "u9" }, { "edittype", 2 } } },
+            { employee("u9", "20001", "back again", "9") },
+            // Without an account number: the stored one stays; the same user twice in one list.
+            { employee("s08", "", "kept account", "9") },
+            { employee("n2", "20007", "first", "7"), employee("n2", "20008", "second", "8") },
+            // An account moved to a second row of its own.
+            { employee("n3", "21010", "second row", "9") },
+        };
+        for (const QVariantList &push : pushes) {
+            const EmpTableModel::Change change = emps()->mergeChange(1001, push);
+            QVERIFY(change.exact);
+            QVERIFY(change.writesAfter > change.writesBefore);
+            QVERIFY(emps()->keepsDepartmentsOf(1001));
+            QCOMPARE(throughTheModel(departments, accounts), byStatements(departments, accounts));
+        }
+        // Any other write has them read again.
+        QVERIFY(QSqlQuery(CDatabase::getInstance()->connection()).exec("delete from emp"));
+        QVERIFY(!emps()->keepsDepartmentsOf(1001));
+        QCOMPARE(throughTheModel(departments, accounts), byStatements(departments, accounts));
+        QCOMPARE(emps()->countsByDepartment(1001), (QHash<QString, int> {}));
     }
 
     void rowsOfOtherAccountsStayApart()

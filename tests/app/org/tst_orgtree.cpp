@@ -6,11 +6,14 @@
 #include "emptablemodel.h"
 #include "ektestgui.h"
 #include "grouptranscontroller.h"
+#include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "treemodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 // The organisation tree and the selection tree filled page by page (50 rows) from stored
 // departments and employees, with Qt's model tester watching both trees.
@@ -82,6 +85,54 @@ private:
     }
 
     QModelIndex orgGroup() { return orgTree()->index(0, 0); }
+
+    static QString described(const QVariantMap &item)
+    {
+        QStringList fields;
+        for (const char *key : { "nodetype", "deptno", "contactekid", "contactname", "contactphone", "usercount",
+                 "onlineusercount", "userstat", "currentpage", "totalpage" })
+            fields << item.value(key).toString();
+        return fields.join('|');
+    }
+
+    // What the trees show: the organisation group's first page, the first page of each of its
+    // departments and of A00, and the selection tree's top level; the colleagues on line as given.
+    QStringList treesShown(const QStringList &onLine)
+    {
+        QStringList entries;
+        for (const QString &ekid : onLine)
+            entries << QString("{\"ekid\": %1, \"status\": 0}").arg(ekid);
+        OnlineStatController::getInstance()->slot_onRecvUserStatus(QVariantMap {
+            { "json", QString("{\"type\": 1, \"userlist\": [%1]}").arg(entries.join(',')).toUtf8() } });
+        QStringList shown;
+        controller()->buildTreeModel("", orgGroup(), 1);
+        const QList<QVariantMap> top = rows(orgTree(), orgGroup());
+        for (const QVariantMap &item : top)
+            shown << "top " + described(item);
+        for (const QString &deptno : { "A", "B", "C", "D", "E", "F", "G", "A00" }) {
+            const QModelIndex node = deptno == QLatin1String("A00") ? rowOf(orgTree(), deptno, rowOf(orgTree(), "A", orgGroup()))
+                                                                     : rowOf(orgTree(), deptno, orgGroup());
+            if (!node.isValid()) {
+                shown << deptno + " not shown";
+                continue;
+            }
+            controller()->buildTreeModel(deptno, node, 1);
+            for (const QVariantMap &item : rows(orgTree(), node))
+                shown << deptno + " " + described(item);
+        }
+        controller()->refreshSelectModel();
+        for (const QVariantMap &item : rows(selectionTree(), QModelIndex()))
+            shown << "selection " + described(item);
+        return shown;
+    }
+
+    QVariantMap push(const QVariantMap &employee, int editType = 0)
+    {
+        QVariantMap item = employee;
+        item.insert("edittype", editType);
+        return { { "orgid", QString::number(OrgId) }, { "edittype", editType }, { "userid", item.value("userid") },
+            { "emplist", QVariantList { item } } };
+    }
 
 private slots:
     void initTestCase()
@@ -314,6 +365,51 @@ private slots:
         QFETCH(int, limit);
         QFETCH(int, answer);
         QCOMPARE(controller()->canSelectedEmp(deptno, limit), answer);
+    }
+
+    // Pushed changes of colleagues (added, moved with their presence, renamed, deleted, moved to
+    // the organisation's own level) leave the organisation group, its departments' rows and
+    // counts and the selection tree as a tree built from the tables read anew builds them.
+    void pushedChangesBuildWhatAReadTreeBuilds()
+    {
+        auto *emps = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"));
+        const QStringList onLine { "400001", "400002", "200003", "500004" };
+        const QStringList before = treesShown(onLine);
+        QVERIFY(emps->keepsDepartmentsOf(OrgId));
+        const QVariantMap inC1 = employees("C", 50, 400000).at(1).toMap();
+        const QVariantMap inC2 = employees("C", 50, 400000).at(2).toMap();
+        const QVariantMap inA5 = employees("A", 100, 200000).at(5).toMap();
+        const QVariantMap inD3 = employees("D", 51, 500000).at(3).toMap();
+        QVariantMap newcomer = employees("D", 1, 500100).first().toMap();
+        newcomer["userid"] = "D-new";
+        QVariantMap moved = inC1;
+        moved["deptno"] = "A00";
+        QVariantMap renamed = inA5;
+        renamed["name"] = "A005改";
+        QVariantMap atTop = inC2;
+        atTop["deptno"] = "";
+        const auto restore = qScopeGuard([&] {
+            for (const QVariantMap &original : { inC1, inC2, inA5, inD3 })
+                controller()->slot_onRecvEmpSingle(push(original, 1));
+            controller()->slot_onRecvEmpSingle(push(newcomer, 2));
+            OnlineStatController::getInstance()->clearOnlineStatus();
+        });
+        controller()->slot_onRecvEmpSingle(push(newcomer));
+        controller()->slot_onRecvEmpSingle(push(moved, 1));
+        controller()->slot_onRecvEmpSingle(push(renamed, 1));
+        controller()->slot_onRecvEmpSingle(push(inD3, 2));
+        controller()->slot_onRecvEmpSingle(push(atTop, 1));
+        QVERIFY(emps->keepsDepartmentsOf(OrgId));
+        const QStringList pushed = treesShown(onLine);
+        QVERIFY(pushed != before);
+        // A counts the colleague moved on line into A00 below it; C no longer counts him.
+        QVERIFY(pushed.contains("top dept|A||||101|2|||"));
+        QVERIFY(pushed.contains("top dept|C||||50|0|||"));
+
+        // Any other write has where the employees are read anew.
+        QVERIFY(QSqlQuery(CDatabase::getInstance()->connection()).exec("update emp set name = name where userid = 'D-new'"));
+        QVERIFY(!emps->keepsDepartmentsOf(OrgId));
+        QCOMPARE(pushed, treesShown(onLine));
     }
 
     void selectedEmployeesOfDepartment()
