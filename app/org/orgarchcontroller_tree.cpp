@@ -236,6 +236,9 @@ void OrgArchController::buildTreeModel(QString parentno, QModelIndex parent, int
             continue;
         row.insert(QStringLiteral("contactcompany"), employee.value(QStringLiteral("company")).toString());
         row.insert(QStringLiteral("userstat"), state);
+        const int clients = presence->getPcOrPhoneStatEkid(row.value(kEkid).toString());
+        row.insert(QStringLiteral("onlinepc"), clients & 1 ? 1 : 0);
+        row.insert(QStringLiteral("onlinephone"), clients & 2 ? 1 : 0);
         row.insert(kItemType, kOrg);
         appendRow(tree, parent, row);
     }

@@ -667,6 +667,40 @@ private slots:
         QVERIFY(badgeOf(conversationRow()).toInt() >= 1);
         screenshot(mainWindow(), "qmlchatpeers-offline-badge.png");
     }
+
+    // On which kind of client B is on line holds whether or not her department was opened in
+    // 通讯录: after a new log-in (no department opened) the chat window opened from her
+    // conversation row says 电脑在线, and 手机在线 once the service tells she is on a phone.
+    void chatHeaderNamesTheClientsOfAColleagueOutsideTheTree()
+    {
+        if (QQuickWindow *open = alicesChat()) {
+            open->close();
+            QTRY_VERIFY(!alicesChat());
+        }
+        QQuickWindow *main = mainWindow();
+        QVERIFY(main && EkTest::activateWindow(main, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            OnlineStatController::getInstance()->getOnlineStatEkid("10002"), int(OnlineStatController::OnLine), kWaitMs);
+        click(main, "messageTab");
+        QTRY_VERIFY_WITH_TIMEOUT(conversationRow(), kWaitMs);
+        QVERIFY(!shown(main, "treeRow_10002"));
+        QVERIFY(EkTest::clickItem(main, conversationRow(), Qt::LeftButton, true));
+        QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(alicesChat(), "peerPresence"), QString("电脑在线"), kWaitMs);
+        screenshot(alicesChat(), "qmlchatpeers-clients-outside-tree.png");
+
+        const int bobsSession = m_server.newestSession(10002);
+        QVERIFY(!m_server.control(QString("device-platform %1 2").arg(bobsSession)).contains("error"));
+        auto desktopAgain = qScopeGuard(
+            [this, bobsSession] { m_server.control(QString("device-platform %1 54").arg(bobsSession)); });
+        // A off line and back asks for everybody's state; B now answers from a phone.
+        setOwnState("stateOffline");
+        QTRY_COMPARE_WITH_TIMEOUT(text(alicesChat(), "peerPresence"), QString("离线"), kWaitMs);
+        setOwnState("stateOnline");
+        QTRY_COMPARE_WITH_TIMEOUT(text(alicesChat(), "peerPresence"), QString("手机在线"), kWaitMs);
+        QVERIFY(!shown(main, "treeRow_10002"));
+        screenshot(alicesChat(), "qmlchatpeers-phone-outside-tree.png");
+    }
 };
 
 EK_TEST_QML_PROGRAM_MAIN(TestQmlChatPeers)
