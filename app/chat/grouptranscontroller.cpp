@@ -6,6 +6,7 @@
 #include "chatmsgtype.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
+#include "ekasynctask.h"
 #include "ekasynctaskmanager.h"
 #include "ekfiletrans.h"
 #include "ekutils.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 using EKSDK_NAMESPACE::EkFileTransItem;
 using EKSDK_NAMESPACE::EkUtils;
@@ -209,13 +211,22 @@ void GroupTransController::_deliver(const QVariantMap &message, const QStringLis
         Q_ARG(QVariant, *new QVariant(message)), Q_ARG(QStringList, *new QStringList(recipients)));
 }
 
+// Once stored, the recipients' open chats show the records.
 void GroupTransController::addMsgRecord(QVariant msg, QList<QString> ekidList)
 {
     MsgRecordTableModel *table = records();
     if (!table || ekidList.isEmpty())
         return;
-    EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->getEkAsyncTask(table, QStringLiteral("insertMultiMsgRecord"),
-        true, Q_ARG(QVariant, *new QVariant(msg)), Q_ARG(QStringList, *new QStringList(ekidList)));
+    EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(table,
+        QStringLiteral("insertMultiMsgRecord"), true, Q_ARG(QVariant, *new QVariant(msg)),
+        Q_ARG(QStringList, *new QStringList(ekidList)));
+    const QStringList recipients = ekidList;
+    QPointer<QObject> chat = m_pChat;
+    connect(task, &QThread::finished, this, [chat, recipients] {
+        if (chat)
+            QMetaObject::invokeMethod(chat, "groupRecordsStored", Q_ARG(QStringList, recipients));
+    });
+    task->start(QThread::InheritPriority);
 }
 
 QObject *GroupTransController::getGroupTransMsgModel(QString strEkid, int type)
@@ -236,11 +247,15 @@ void GroupTransController::delGroupTransMsgModel(QString strEkid)
     m_pRecordModel = nullptr;
 }
 
+// The record's row leaves the list; the rows around it stay where the user reads them.
 void GroupTransController::delGroupTransMsgById(QString strEkid, int msgId)
 {
     if (MsgRecordTableModel *table = records())
         table->delMsgRecordById(msgId, false);
-    getGroupTransMsgModel(strEkid, 0);
+    if (m_pRecordModel && m_pRecordModel->peerEkid() == strEkid)
+        m_pRecordModel->removeRecord(msgId);
+    else
+        getGroupTransMsgModel(strEkid, 0);
 }
 
 void GroupTransController::cleanGroupTransMsg(QString strEkid)
@@ -263,7 +278,6 @@ void GroupTransController::getMoreRecord()
     if (!m_pRecordModel)
         return;
     m_pRecordModel->getMoreRecords(GroupCategory, 5);
-    m_pRecordModel->refreshGroupTransModel();
 }
 
 QString GroupTransController::getGroupTransEmpName(QList<QString> ekidList)

@@ -339,9 +339,15 @@ Window {
         verticalLayoutDirection: ListView.BottomToTop
         model: chatView.records
         ScrollBar.vertical: ScrollBar {}
+        // Older records loaded join above: the view stays at the one being read. The view takes
+        // the rows in when it lays itself out, after the click.
+        property bool loadingOlder: false
         onCountChanged: {
             chatView.checkMore()
-            chatView.toEnd()
+            if (loadingOlder)
+                loadingOlder = false
+            else
+                chatView.toEnd()
         }
 
         // Older records, above the oldest shown.
@@ -360,7 +366,9 @@ Window {
                 MouseArea {
                     anchors.fill: parent
                     onClicked: {
+                        var shown = chatView.records.rowCount()
                         chatcontroller.getMoreRecord(chatView.ekid)
+                        list.loadingOlder = chatView.records.rowCount() > shown
                         chatView.checkMore()
                     }
                 }

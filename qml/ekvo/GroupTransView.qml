@@ -3,6 +3,7 @@ import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import CustomControls 1.0
 import "components"
+import "delegate/msgrecord/textlines.js" as TextLines
 
 // Group sending ("群发"): colleagues and whole departments ticked in the selection tree on the
 // left, at most 100 (the chosen ones listed below it, a click takes one off), the past group sends
@@ -421,7 +422,11 @@ FramelessWindow {
                 text: "查看更多记录"
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: grouptranscontroller.getMoreRecord()
+                    // They join above the oldest shown: the view stays where the user reads.
+                    onClicked: {
+                        grouptranscontroller.getMoreRecord()
+                        groupView.noteRecords()
+                    }
                 }
             }
         }
@@ -450,7 +455,8 @@ FramelessWindow {
                     color: "#666666"
                     text: (model.datetime || "") + "  群发" + ekids.length + "人(" + grouptranscontroller.getGroupTransEmpName(ekids) + ")"
                 }
-                // The model gives a text record as mark-up it built from escaped text.
+                // The model gives a text record as mark-up it built from escaped text; its lines as
+                // they were typed.
                 Text {
                     objectName: "groupRecordText"
                     width: parent.width
@@ -458,7 +464,8 @@ FramelessWindow {
                     textFormat: typeof model.content === "string" ? Text.StyledText : Text.PlainText
                     font.pixelSize: 13
                     color: "#333333"
-                    text: typeof model.content === "string" ? model.content : groupView.attachmentCaption(model.msgtype, model.content)
+                    text: typeof model.content === "string" ? TextLines.withLineBreaks(model.content)
+                                                            : groupView.attachmentCaption(model.msgtype, model.content)
                 }
                 // A picture opens in the viewer, which steps through the group's pictures.
                 Image {
@@ -509,12 +516,13 @@ FramelessWindow {
         }
     }
 
-    // Whether older records remain follows every reload of the list (a send, a deletion, a
-    // clearing, older records loaded).
+    // Whether older records remain follows every reload of the list (a send, a clearing) and
+    // every record deleted.
     Connections {
         target: groupView.records
         ignoreUnknownSignals: true
         function onModelReset() { groupView.noteRecords() }
+        function onRowsRemoved() { groupView.noteRecords() }
     }
 
     ListView {

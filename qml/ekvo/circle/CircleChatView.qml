@@ -624,13 +624,23 @@ Window {
                 MouseArea {
                     anchors.fill: parent
                     onClicked: {
+                        var shown = view.chatModel.rowCount()
                         circlecontroller.getMoreRecord(view.circleid)
+                        messages.loadingOlder = view.chatModel.rowCount() > shown
                         more.visible = circlecontroller.hasMoreRecord(view.circleid)
                     }
                 }
             }
         }
-        onCountChanged: positionViewAtBeginning()
+        // Older messages loaded join above: the view stays at the one being read. The view takes
+        // the rows in when it lays itself out, after the click.
+        property bool loadingOlder: false
+        onCountChanged: {
+            if (loadingOlder)
+                loadingOlder = false
+            else
+                positionViewAtBeginning()
+        }
     }
 
     Rectangle {

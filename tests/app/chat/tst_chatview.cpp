@@ -319,6 +319,70 @@ private:
         QVERIFY(itemShown(group, "groupChosen_" + ekid));
     }
 
+    // A list whose newest row is at the bottom, scrolled up to its oldest rows until no more join
+    // (the group records are revealed as they are scrolled to).
+    static bool toOldest(QQuickWindow *window, QQuickItem *list)
+    {
+        int seen = -1;
+        return QTest::qWaitFor([&] {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            EkTest::waitForLayout(window);
+            const int now = list->property("count").toInt();
+            const bool settled = now == seen;
+            seen = now;
+            return settled;
+        }, kWaitMs);
+    }
+
+    // The names of the rows in sight in a list, from the top, whose names start so.
+    static QStringList rowsInSight(QQuickItem *list, const QString &prefix)
+    {
+        QMap<qreal, QString> rows;
+        for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+            const qreal y = row->mapToItem(list, QPointF()).y();
+            if (row->objectName().startsWith(prefix) && row->isVisible() && y + row->height() > 0 && y < list->height())
+                rows.insert(y, row->objectName());
+        }
+        return rows.values();
+    }
+
+    static qreal heightIn(QQuickWindow *window, QQuickItem *list, const QString &row)
+    {
+        QQuickItem *item = windowItem(window, row);
+        return item ? item->mapToItem(list, QPointF()).y() : -1e6;
+    }
+
+    // Older rows loaded with a list's link (at the top) until the list is half as tall again as it
+    // shows, then once more: the row at the top stays where it was, the newer ones below it.
+    void olderRowsKeepThePlace(QQuickWindow *window, const QString &listName, const QString &link, const QString &prefix)
+    {
+        QQuickItem *list = windowItem(window, listName);
+        QVERIFY(list);
+        for (int turns = 0; turns < 20; ++turns) {
+            QVERIFY(toOldest(window, list));
+            if (list->property("contentHeight").toDouble() > list->height() * 3 / 2)
+                break;
+            QVERIFY2(itemShown(window, link), qPrintable(listName + ": too few rows"));
+            click(window, link);
+        }
+        QVERIFY(itemShown(window, link));
+        const QStringList before = rowsInSight(list, prefix);
+        QVERIFY(before.size() >= 2);
+        QHash<QString, qreal> heights;
+        for (const QString &row : before)
+            heights.insert(row, heightIn(window, list, row));
+        const int rows = list->property("count").toInt();
+        click(window, link);
+        QTRY_VERIFY(list->property("count").toInt() > rows);
+        EkTest::waitForLayout(window);
+        // Each row read is where it was; an older one may come into the space the link left.
+        const QStringList after = rowsInSight(list, prefix);
+        for (const QString &row : before) {
+            QVERIFY2(after.contains(row), qPrintable(after.join(",")));
+            QCOMPARE(qRound(heightIn(window, list, row)), qRound(heights.value(row)));
+        }
+    }
+
     // The next message of that type B gets whose first extra (the file name) the test accepts.
     QJsonObject bobGetsFile(int type, const std::function<bool(const QString &)> &name)
     {
@@ -2249,6 +2313,102 @@ private slots:
         QCOMPARE(windowItem(group, "groupRecords")->property("count").toInt(), 0);
         QVERIFY(!itemShown(group, "groupMoreRecords"));
         screenshot(group, "group-records-cleared.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+    }
+
+    // A group text keeps its lines in its record; a picture sent to B shows at once in A's open
+    // chat with B.
+    void groupRecordKeepsItsLinesAndReachesTheOpenChat()
+    {
+        QVERIFY(chatWindow());
+        if (QQuickWindow *open = EkTest::shownWindow("groupTransView")) {
+            open->close();
+            QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        }
+        QQuickWindow *group = openGroupSending();
+        QVERIFY(group);
+        tickColleague(group, kBobText);
+        windowItem(group, "groupInput")->setProperty("text", QStringLiteral("gs line1\ngs line2"));
+        click(group, "groupSendButton");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "gs line1\ngs line2" } })));
+        const int text = count("select max(id) from msgrecord where category = 2 and content = ?",
+            { QStringLiteral("gs line1\ngs line2") });
+        QQuickItem *shown = nullptr;
+        QTRY_VERIFY((shown = EkTest::findItem(windowItem(group, QString("groupRecord_%1").arg(text)), "groupRecordText")));
+        QTRY_COMPARE(shown->property("lineCount").toInt(), 2);
+        QVERIFY(shown->property("contentWidth").toDouble() < shown->width() / 2);
+        screenshot(group, "group-record-lines.png");
+
+        QImage picture(200, 120, QImage::Format_RGB32);
+        picture.fill(QColor("#8b3a62"));
+        QVERIFY(picture.save(m_stubs.filePath("群发到开着的窗口.png")));
+        const QString copies = "select max(id) from msgrecord where category = 0 and ekid = '10002' and msgtype = 2";
+        const int before = count(copies);
+        click(group, "groupPictureButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), { "群发到开着的窗口.png" }));
+        QVERIFY(!bobGetsFile(2, [](const QString &name) { return name == "群发到开着的窗口.png"; }).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(count(copies) > before, kWaitMs);
+        const int copy = count(copies);
+        QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(copy, "bubble"), kWaitMs);
+        screenshot(chatWindow(), "group-picture-in-open-chat.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+    }
+
+    // 查看更多消息 of the chat and 查看更多记录 of the group window load older entries above the
+    // one read, which stays where it was; deleting a group record leaves the others in place.
+    void olderEntriesKeepThePlace()
+    {
+        // The chat opened anew holds its last few records, once its history is stored.
+        QSignalSpy history(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::recvRoamMsg);
+        if (chatWindow()) {
+            chatWindow()->close();
+            QTRY_VERIFY(!chatWindow());
+        }
+        QVERIFY(EkTest::activateWindow(qmlMainWindow(), kWaitMs));
+        click(qmlMainWindow(), "orgTab");
+        for (const QString &row : { QStringLiteral("treeRow_dept2"), QStringLiteral("treeRow_dept4") }) {
+            QTRY_VERIFY_WITH_TIMEOUT(itemShown(qmlMainWindow(), row) || itemShown(qmlMainWindow(), "treeRow_10002"), kWaitMs);
+            if (!itemShown(qmlMainWindow(), "treeRow_10002"))
+                click(qmlMainWindow(), row);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(itemShown(qmlMainWindow(), "treeRow_10002"), kWaitMs);
+        QTest::mouseDClick(qmlMainWindow(), Qt::LeftButton, Qt::NoModifier, centreOf(windowItem(qmlMainWindow(), "treeRow_10002")));
+        QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!history.isEmpty() && !ChatController::getInstance()->importingHistory(), kWaitMs);
+        olderRowsKeepThePlace(chatWindow(), "recordList", "moreRecordsLink", "record_");
+        screenshot(chatWindow(), "chatview-older-kept-place.png");
+
+        // Enough group records for more than a list and a half.
+        QQuickWindow *group = openGroupSending();
+        QVERIFY(group);
+        tickColleague(group, kBobText);
+        for (int i = 1; i <= 24; ++i) {
+            windowItem(group, "groupInput")->setProperty("text", QString("第%1条群发").arg(i));
+            click(group, "groupSendButton");
+            QTRY_COMPARE(itemText(group, "groupInput"), QString());
+        }
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "第24条群发" } })));
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        group = openGroupSending();
+        QVERIFY(group);
+        olderRowsKeepThePlace(group, "groupRecords", "groupMoreRecords", "groupRecord_");
+        screenshot(group, "group-older-kept-place.png");
+
+        // A record deleted from the rows read: the others stay in sight.
+        QQuickItem *records = windowItem(group, "groupRecords");
+        const QStringList inSight = rowsInSight(records, "groupRecord_");
+        QVERIFY(inSight.size() >= 3);
+        const int shown = records->property("count").toInt();
+        QVERIFY(EkTest::clickItem(group, EkTest::findItem(windowItem(group, inSight.at(1)), "groupRecordDelete")));
+        QTRY_COMPARE(records->property("count").toInt(), shown - 1);
+        EkTest::waitForLayout(group);
+        QVERIFY(!windowItem(group, inSight.at(1)));
+        QVERIFY2(rowsInSight(records, "groupRecord_").contains(inSight.first()), qPrintable(rowsInSight(records, "groupRecord_").join(",")));
+        QVERIFY(rowsInSight(records, "groupRecord_").contains(inSight.at(2)));
+        screenshot(group, "group-deleted-kept-place.png");
         group->close();
         QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
     }
