@@ -17,6 +17,7 @@
 #include "messagestore.h"
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
+#include "orgarchcontroller.h"
 #include "settingscontroller.h"
 #include "utils.h"
 
@@ -95,6 +96,8 @@ GroupTransController::GroupTransController(QObject *parent)
     m_pFileTrans = EkSingleton<EKSDK_NAMESPACE::EkFileTrans>::getInstance();
     connect(m_pFileTrans, &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged, this,
         &GroupTransController::slot_onTransStatusChanged);
+    connect(OrgArchController::getInstance(), &OrgArchController::directoryChanged, this,
+        &GroupTransController::_dropRemovedColleagues);
 }
 
 GroupTransController::~GroupTransController()
@@ -109,6 +112,16 @@ QString GroupTransController::_ownEkid() const
 }
 
 // ---- selection ----
+
+QStringList GroupTransController::_recipients() const
+{
+    return m_selectedEmps.isEmpty() ? m_selectedEmps : OrgArchController::getInstance()->storedEkids(m_selectedEmps);
+}
+
+void GroupTransController::_dropRemovedColleagues()
+{
+    m_selectedEmps = _recipients();
+}
 
 bool GroupTransController::isEmpSelected(QString strEkid)
 {
@@ -194,14 +207,15 @@ void GroupTransController::sendGroupTransMsg(
 {
     if (msgid.isNull())
         msgid = DataManager::getInstance()->createNewMsgId();
+    const QStringList recipients = _recipients();
     if (msgtype == ChatMsgType::Text || msgtype == ChatMsgType::Shake) {
-        addGroupTransMsgRecord(strMsg, _ownEkid(), msgid, msgtype, m_selectedEmps);
+        addGroupTransMsgRecord(strMsg, _ownEkid(), msgid, msgtype, recipients);
         getGroupTransMsgModel(_ownEkid(), 0);
     }
     _deliver({ { QStringLiteral("msgcontent"), strMsg }, { QStringLiteral("msgtype"), msgtype },
                  { QStringLiteral("extralist"), strExtraList }, { QStringLiteral("msgid"), QString() },
                  { QStringLiteral("uuid"), uuid } },
-        m_selectedEmps);
+        recipients);
 }
 
 void GroupTransController::_deliver(const QVariantMap &message, const QStringList &recipients)
@@ -284,7 +298,8 @@ QString GroupTransController::getGroupTransEmpName(QList<QString> ekidList)
 {
     QStringList names;
     for (const QString &ekid : qAsConst(ekidList)) {
-        const QString name = MessageStore::employeeName(ekid);
+        // A colleague removed from the directory since keeps the name his records have.
+        const QString name = MessageStore::knownName(ekid);
         names << (name.isEmpty() ? ekid : name);
     }
     return names.join(QLatin1Char(','));
@@ -395,7 +410,7 @@ void GroupTransController::sendGroupTransFile(QUrl fileUrl, int msgtype, int sec
     const QString url = QUrl::fromLocalFile(path).toString();
     const QUuid uuid = DataManager::getInstance()->createNewMsgId();
     // The send's recipients travel with its upload: what is ticked later changes nothing.
-    const QStringList recipients = ekidList.isEmpty() ? m_selectedEmps : ekidList;
+    const QStringList recipients = ekidList.isEmpty() ? _recipients() : ekidList;
     const int recordId = addGroupTransMsgRecord(QString(), _ownEkid(), uuid, msgtype, recipients);
     if (FileMsgTableModel *table = files())
         table->addFileMsg(info.fileName(), size, created, info.suffix(), url, recordId, GroupCategory, second,

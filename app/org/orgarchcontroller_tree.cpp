@@ -368,6 +368,10 @@ void OrgArchController::buildSelecctedTreeModel(QString parentno, QModelIndex pa
 
 void OrgArchController::refreshSelectModel()
 {
+    // Emitted after the commit on the merging thread; told here on the GUI thread.
+    if (EmpTableModel *employees = empModel())
+        connect(employees, &EmpTableModel::directoryChanged, this, &OrgArchController::directoryChanged,
+            Qt::UniqueConnection);
     TreeModel *tree = OrgArchController::selectedTree();
     QMutexLocker lock(tree->mutex);
     removeChildren(tree, QModelIndex());
@@ -463,6 +467,21 @@ QVariantList OrgArchController::getSelectedEmp(QString parentno)
             { QStringLiteral("isdelete"), true }, { QStringLiteral("usertype"), ekid == own ? 1 : 0 } });
     }
     return items;
+}
+
+QStringList OrgArchController::storedEkids(QStringList ekids)
+{
+    EmpTableModel *employees = empModel();
+    if (!employees)
+        return {};
+    const QHash<QString, QString> stored
+        = employees->departmentsOf(DataManager::getInstance()->orgId().toInt(), QSet<QString>(ekids.begin(), ekids.end()));
+    QStringList kept;
+    for (const QString &ekid : qAsConst(ekids)) {
+        if (stored.contains(ekid))
+            kept << ekid;
+    }
+    return kept;
 }
 
 void OrgArchController::slot_onLoadSelectedTreeModel()

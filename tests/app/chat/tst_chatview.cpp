@@ -334,26 +334,44 @@ private:
         }, kWaitMs);
     }
 
-    // The names of the rows in sight in a list, from the top, whose names start so.
-    static QStringList rowsInSight(QQuickItem *list, const QString &prefix)
+    // The rows in sight in a list whose names start so, by name, with where each stands in it;
+    // once the same two frames running (a picture laid out late moves the rows).
+    static QHash<QString, qreal> rowsInSight(QQuickWindow *window, QQuickItem *list, const QString &prefix)
     {
-        QMap<qreal, QString> rows;
-        for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
-            const qreal y = row->mapToItem(list, QPointF()).y();
-            if (row->objectName().startsWith(prefix) && row->isVisible() && y + row->height() > 0 && y < list->height())
-                rows.insert(y, row->objectName());
-        }
-        return rows.values();
+        const auto read = [list, &prefix] {
+            QHash<QString, qreal> rows;
+            for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+                const qreal y = row->mapToItem(list, QPointF()).y();
+                if (row->objectName().startsWith(prefix) && row->isVisible() && y + row->height() > 0 && y < list->height())
+                    rows.insert(row->objectName(), y);
+            }
+            return rows;
+        };
+        QHash<QString, qreal> seen;
+        QHash<QString, qreal> now;
+        QTest::qWaitFor([&] {
+            EkTest::waitForLayout(window);
+            now = read();
+            const bool settled = now == seen;
+            seen = now;
+            return settled;
+        }, kWaitMs);
+        return now;
     }
 
-    static qreal heightIn(QQuickWindow *window, QQuickItem *list, const QString &row)
+    // Clicks a list's link at its oldest end once it stands in sight (pictures laid out late move
+    // it), once.
+    static bool clickOldestLink(QQuickWindow *window, QQuickItem *list, const QString &link)
     {
-        QQuickItem *item = windowItem(window, row);
-        return item ? item->mapToItem(list, QPointF()).y() : -1e6;
+        return QTest::qWaitFor([&] {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            EkTest::waitForLayout(window);
+            return EkTest::clickItem(window, windowItem(window, link));
+        }, kWaitMs);
     }
 
     // Older rows loaded with a list's link (at the top) until the list is half as tall again as it
-    // shows, then once more: the row at the top stays where it was, the newer ones below it.
+    // shows, then once more: the rows read stay where they were, the newer ones below them.
     void olderRowsKeepThePlace(QQuickWindow *window, const QString &listName, const QString &link, const QString &prefix)
     {
         QQuickItem *list = windowItem(window, listName);
@@ -362,24 +380,20 @@ private:
             QVERIFY(toOldest(window, list));
             if (list->property("contentHeight").toDouble() > list->height() * 3 / 2)
                 break;
-            QVERIFY2(itemShown(window, link), qPrintable(listName + ": too few rows"));
-            click(window, link);
+            QVERIFY2(clickOldestLink(window, list, link), qPrintable(listName + ": too few rows"));
         }
-        QVERIFY(itemShown(window, link));
-        const QStringList before = rowsInSight(list, prefix);
+        QVERIFY(toOldest(window, list));
+        const QHash<QString, qreal> before = rowsInSight(window, list, prefix);
         QVERIFY(before.size() >= 2);
-        QHash<QString, qreal> heights;
-        for (const QString &row : before)
-            heights.insert(row, heightIn(window, list, row));
         const int rows = list->property("count").toInt();
-        click(window, link);
+        QVERIFY(clickOldestLink(window, list, link));
         QTRY_VERIFY(list->property("count").toInt() > rows);
-        EkTest::waitForLayout(window);
         // Each row read is where it was; an older one may come into the space the link left.
-        const QStringList after = rowsInSight(list, prefix);
-        for (const QString &row : before) {
-            QVERIFY2(after.contains(row), qPrintable(after.join(",")));
-            QCOMPARE(qRound(heightIn(window, list, row)), qRound(heights.value(row)));
+        const QHash<QString, qreal> after = rowsInSight(window, list, prefix);
+        for (auto row = before.cbegin(); row != before.cend(); ++row) {
+            QVERIFY2(after.contains(row.key()), qPrintable(QStringList(after.keys()).join(",")));
+            QVERIFY2(qAbs(after.value(row.key()) - row.value()) <= 1,
+                qPrintable(QString("%1: %2, was %3").arg(row.key()).arg(after.value(row.key())).arg(row.value())));
         }
     }
 
@@ -2390,6 +2404,10 @@ private slots:
             QTRY_COMPARE(itemText(group, "groupInput"), QString());
         }
         QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "第24条群发" } })));
+        // Their receipts are in: nothing reloads the lists meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 0 and ekid = '10002' and "
+                                        "content like '第%条群发' and msgstate in (1, 2)"),
+            24, kWaitMs);
         group->close();
         QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
         group = openGroupSending();
@@ -2399,16 +2417,92 @@ private slots:
 
         // A record deleted from the rows read: the others stay in sight.
         QQuickItem *records = windowItem(group, "groupRecords");
-        const QStringList inSight = rowsInSight(records, "groupRecord_");
+        const QHash<QString, qreal> inSight = rowsInSight(group, records, "groupRecord_");
         QVERIFY(inSight.size() >= 3);
+        // The second from the top goes.
+        QStringList byPlace = inSight.keys();
+        std::sort(byPlace.begin(), byPlace.end(), [&inSight](const QString &a, const QString &b) { return inSight[a] < inSight[b]; });
         const int shown = records->property("count").toInt();
-        QVERIFY(EkTest::clickItem(group, EkTest::findItem(windowItem(group, inSight.at(1)), "groupRecordDelete")));
+        QVERIFY(EkTest::clickItem(group, EkTest::findItem(windowItem(group, byPlace.at(1)), "groupRecordDelete")));
         QTRY_COMPARE(records->property("count").toInt(), shown - 1);
-        EkTest::waitForLayout(group);
-        QVERIFY(!windowItem(group, inSight.at(1)));
-        QVERIFY2(rowsInSight(records, "groupRecord_").contains(inSight.first()), qPrintable(rowsInSight(records, "groupRecord_").join(",")));
-        QVERIFY(rowsInSight(records, "groupRecord_").contains(inSight.at(2)));
+        const QHash<QString, qreal> left = rowsInSight(group, records, "groupRecord_");
+        QVERIFY2(!left.contains(byPlace.at(1)) && left.contains(byPlace.at(0)) && left.contains(byPlace.at(2)),
+            qPrintable(QStringList(left.keys()).join(",")));
         screenshot(group, "group-deleted-kept-place.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+    }
+
+    // The chosen colleagues follow the directory: one the administrator removes leaves the chips,
+    // the count and the recipients; a record sent to him before still names him. A chip taken off
+    // unticks the department that chose it.
+    void groupChoiceFollowsTheDirectory()
+    {
+        // 李伟, a new colleague of 市场部, made by the administrator on his other device.
+        QJsonObject employee { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", 0 }, { "deptno", "3" },
+            { "userid", "13911110002" }, { "name", "李伟" }, { "phone", "13911110002" }, { "password", "first-pw" },
+            { "usertype", 1 }, { "extra", "0" } };
+        m_aliceElsewhere->invoke("EkEnterprise.editEmp", { employee });
+        const auto stored = [] {
+            return OrgArchController::getInstance()->getEmpByUserId("1001", "13911110002").value("ekid").toInt();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stored() > 0, kWaitMs);
+        const QString liwei = QString::number(stored());
+        employee.insert("ekid", liwei.toInt());
+        if (QQuickWindow *open = EkTest::shownWindow("groupTransView")) {
+            open->close();
+            QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        }
+        QQuickWindow *group = openGroupSending();
+        QVERIFY(group);
+        tickColleague(group, kBobText);
+        QVERIFY(QmlDoorSteps::showSelectionLevel(group, { "3" }));
+        QTRY_VERIFY2_WITH_TIMEOUT(itemShown(group, "selectRow_" + liwei),
+            qPrintable(liwei + ": " + EkTest::visibleTexts(group, "selectTick").join(",")), kWaitMs);
+        click(group, "selectRow_" + liwei);
+        QTRY_VERIFY(itemShown(group, "groupChosen_" + liwei));
+        windowItem(group, "groupInput")->setProperty("text", QStringLiteral("删前群发"));
+        click(group, "groupSendButton");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "删前群发" } })));
+        const int before = count("select max(id) from msgrecord where category = 2 and content = '删前群发'");
+        const auto people = [group](int record) {
+            QQuickItem *row = windowItem(group, QString("groupRecord_%1").arg(record));
+            QQuickItem *text = row ? EkTest::findItem(row, "groupRecordPeople") : nullptr;
+            return text ? text->property("text").toString().section("  ", 1) : QString();
+        };
+        QTRY_COMPARE(people(before), QString("群发2人(王芳,李伟)"));
+
+        employee.insert("edittype", 2);
+        m_aliceElsewhere->invoke("EkEnterprise.editEmp", { employee });
+        QTRY_VERIFY_WITH_TIMEOUT(!itemShown(group, "groupChosen_" + liwei), kWaitMs);
+        QTRY_COMPARE(itemText(group, "groupSelectedCount"), QString("已选择 1 人"));
+        QCOMPARE(GroupTransController::getInstance()->getSelectedEmp(), QStringList { kBobText });
+        QCOMPARE(people(before), QString("群发2人(王芳,李伟)"));
+        screenshot(group, "group-removed-colleague.png");
+        const int toHim = count("select count(*) from msgrecord where ekid = ?", { liwei });
+        windowItem(group, "groupInput")->setProperty("text", QStringLiteral("删后群发"));
+        click(group, "groupSendButton");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "删后群发" } })));
+        const int after = count("select max(id) from msgrecord where category = 2 and content = '删后群发'");
+        QTRY_COMPARE(people(after), QString("群发1人(王芳)"));
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 0 and ekid = '10002' and "
+                                        "content in ('删前群发', '删后群发') and msgstate in (1, 2)"),
+            2, kWaitMs);
+        QCOMPARE(count("select gtekidlist from msgrecord where id = ?", { after }), kBobText.toInt());
+        QCOMPARE(count("select count(*) from msgrecord where ekid = ?", { liwei }), toHim);
+
+        // 客户端组 ticked whole chose 王芳; her chip taken off unticks it.
+        click(group, "groupClearChoice");
+        QTRY_COMPARE(itemText(group, "groupSelectedCount"), QString("已选择 0 人"));
+        QVERIFY(QmlDoorSteps::showSelectionLevel(group, { "2" }));
+        QTRY_VERIFY(itemShown(group, "selectDeptTick_4"));
+        click(group, "selectDeptTick_4");
+        QTRY_VERIFY(itemShown(group, "groupChosen_" + kBobText));
+        QVERIFY(QmlDoorSteps::selectionTicked(group, "selectDept_4"));
+        click(group, "groupChosen_" + kBobText);
+        QTRY_VERIFY(!itemShown(group, "groupChosen_" + kBobText));
+        QTRY_VERIFY(!QmlDoorSteps::selectionTicked(group, "selectDept_4"));
+        QVERIFY(!GroupTransController::getInstance()->isDeptSelected("4"));
         group->close();
         QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
     }
