@@ -192,18 +192,28 @@ void WindowController::_watchScreen(QScreen *screen)
 
 void WindowController::setLoginWindow(QObject *pWindow)
 {
-    if (widgetInterface())
+    if (widgetInterface()) {
         m_pWidgetLoginWindow = qobject_cast<QWidget *>(pWindow);
-    else
-        m_pLoginWindow = qobject_cast<QWindow *>(pWindow);
+        return;
+    }
+    m_pLoginWindow = qobject_cast<QWindow *>(pWindow);
+    setProgramIcon(m_pLoginWindow);
 }
 
 void WindowController::setMainWindow(QObject *pWindow)
 {
-    if (widgetInterface())
+    if (widgetInterface()) {
         m_pWidgetMainWindow = qobject_cast<QWidget *>(pWindow);
-    else
-        m_pMainWindow = qobject_cast<QWindow *>(pWindow);
+        return;
+    }
+    m_pMainWindow = qobject_cast<QWindow *>(pWindow);
+    setProgramIcon(m_pMainWindow);
+}
+
+void WindowController::setProgramIcon(QObject *pWindow)
+{
+    if (auto *window = qobject_cast<QWindow *>(pWindow))
+        WindowManager::applyIcon(window, QStringLiteral("qrc:///resources/EKVO.ico"));
 }
 
 void WindowController::setTooltipWindow(QObject *pWindow)

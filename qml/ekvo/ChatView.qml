@@ -403,10 +403,12 @@ Window {
         color: "#ffffff"
         border.color: "#d6dde3"
 
-        Row {
+        // A narrow window wraps the tools onto a second line; the input box follows below them.
+        Flow {
             id: tools
             x: 10
             y: 6
+            width: parent.width - 20
             spacing: 14
             FaceButton {
                 input: input

@@ -26,8 +26,12 @@ Window {
     property string circleid: ""
     property string circlename: ""
     property string orgid: ""
+    // The circle's kind, read again with the organisation's circles: a circle just made is stored
+    // after its window opened.
+    property int circleType: Number(circlecontroller.getCircleFromLocal(circleid).circletype) || 0
     // The circle's picture (a group's or a circle's), also the window's icon.
-    readonly property string path: Pictures.pictureOf(1, { "circletype": Number(circlecontroller.getCircleFromLocal(circleid).circletype) })
+    readonly property string path: Pictures.pictureOf(1, { "circletype": circleType })
+    onPathChanged: circlechatwindowmanager.setIco(circlechatwindowmanager.getKey({ "ekid": circleid }), path)
     property var chatModel: null
     property var memberModel: null
     property bool admin: false
@@ -1242,6 +1246,7 @@ Window {
         enabled: view.live
         function onModelReset() {
             var circle = circlecontroller.getCircleFromLocal(view.circleid)
+            view.circleType = Number(circle.circletype) || 0
             view.admin = circle.usertype === 1
             view.gone = !circlecontroller.isCircleMember(view.circleid)
             if (circle.circlename)

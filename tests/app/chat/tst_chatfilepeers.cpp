@@ -377,6 +377,12 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return bobTexts("filePath").contains(QFileInfo(received).absoluteFilePath()); }, kWaitMs),
             qPrintable(bobTexts("filePath").join(", ")));
         QVERIFY(bobTexts("fileOpen").size() == bobTexts("filePath").size());
+        // Both bubbles show a folder, with the folder's picture.
+        QVERIFY2(bobTexts("fileName").contains("[文件夹] " + EkTest::isolated("资料")), qPrintable(bobTexts("fileName").join(", ")));
+        QQuickItem *sent = EkTest::windowItem(alicesChat(), QStringLiteral("record_%1").arg(recordOfFile("资料")));
+        QVERIFY(sent);
+        QCOMPARE(EkTest::findItem(sent, "fileName")->property("text").toString(), "[文件夹] " + EkTest::isolated("资料"));
+        QVERIFY(EkTest::findItem(sent, "fileIcon")->property("source").toString().endsWith("icon-folder.png"));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-received.png") });
 
         // A folder dropped on the chat window goes the same way.

@@ -515,6 +515,28 @@ private slots:
         screenshot(chatWindow(), "chatview-opened.png");
     }
 
+    // A chat window 420 pixels wide wraps its tools: "回执" stays in sight and works.
+    void narrowWindowKeepsItsTools()
+    {
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(chat);
+        const int width = chat->width();
+        chat->resize(420, chat->height());
+        QTRY_COMPARE(chat->width(), 420);
+        EkTest::waitForLayout(chat);
+        QQuickItem *receipt = windowItem(chat, "receiptSwitch");
+        QVERIFY(receipt && receipt->isVisible());
+        const QRectF shown = receipt->mapRectToScene(QRectF(0, 0, receipt->width(), receipt->height()));
+        QVERIFY2(shown.right() <= chat->width() && shown.left() >= 0, qPrintable(QString::number(shown.right())));
+        screenshot(chat, "chatview-narrow-tools.png");
+        click(chat, "receiptSwitch");
+        QTRY_VERIFY(receipt->property("checked").toBool());
+        click(chat, "receiptSwitch");
+        QTRY_VERIFY(!receipt->property("checked").toBool());
+        chat->resize(width, chat->height());
+        QTRY_COMPARE(chat->width(), width);
+    }
+
     void sentTextFollowsItsStates()
     {
         typeAndSend(QStringLiteral("你好，王芳 hello"));

@@ -219,6 +219,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             OnlineStatController::getInstance()->getOnlineStatEkid("10002"), int(OnlineStatController::OnLine), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        // The main window carries the program's icon (the log-in window: offlineMessageStaysUnread).
+        QVERIFY(!mainWindow()->icon().isNull());
         peerOpensChatWith(m_bob, { "dept1" }, "10001");
     }
 
@@ -463,6 +465,12 @@ private slots:
         QCOMPARE(bob("circleCreateView", "circleNameField").toString(), QStringLiteral("王芳的群组"));
         bobCalls("Quick.click", { "circleCreateView", "createOk" });
         QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "circleChatView" }).result.toBool(); }, kWaitMs));
+        // The window of the circle just made shows a group's picture, as the list does.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return bob("circleChatView", "circlePicture", "source").toString().endsWith("default-userpic-group.png"); },
+                     kWaitMs),
+            qPrintable(bob("circleChatView", "circlePicture", "source").toString()));
+        bobCalls("Quick.screenshot", { "circleChatView", EkTest::screenshotPath("qmlchatpeers-b-circle-made.png") });
 
         QQuickWindow *main = mainWindow();
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
@@ -477,6 +485,9 @@ private slots:
                 return join && join->isVisible();
             }(),
             kWaitMs);
+        const QString circleId = join->objectName().mid(QStringLiteral("joinCircle_").size());
+        const QString found = "circleFound_" + circleId;
+        QCOMPARE(text(main, found), QStringLiteral("王芳的群组（%1，1人）").arg(circleId));
         QVERIFY(EkTest::clickItem(main, join));
         QQuickWindow *apply = waitForWindow("circleApplyView");
         QVERIFY(apply);
@@ -495,6 +506,12 @@ private slots:
                 return false;
             },
             kWaitMs));
+        // B lets him in: the circle found follows, with its second member and "已加入".
+        QVERIFY(m_bob.invoke("CircleController.applyCircleReply",
+            { QJsonObject { { "id", 0 }, { "circleid", circleId.toInt() }, { "toekid", 10001 }, { "reply", 0 } } }).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(text(main, found), QStringLiteral("王芳的群组（%1，2人）").arg(circleId), kWaitMs);
+        QTRY_COMPARE(text(main, "joinCircle_" + circleId), QString("已加入"));
+        screenshot(main, "qmlchatpeers-found-circle-joined.png");
     }
 
     // A minimised chat window leaves B's message unread; brought back, it reads it.
@@ -605,6 +622,7 @@ private slots:
         const int records = ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11");
         click(alicesChat(), "callButton");
         QQuickWindow *call = waitForWindow("callView");
+        QVERIFY(call && !call->icon().isNull());
         QVERIFY(call);
         QCOMPARE(text(call, "callName"), QString("王芳"));
         QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "callView" }).result.toBool(); }, kWaitMs));
@@ -644,6 +662,7 @@ private slots:
         QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 注 销")));
         auto *login = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(login && login->isExposed() && !mainWindow(), kWaitMs);
+        QVERIFY(!login->icon().isNull());
 
         bobSends("你不在的时候");
 
