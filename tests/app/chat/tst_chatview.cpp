@@ -233,6 +233,17 @@ private:
         return group;
     }
 
+    // The group window opened anew, nothing ticked: one left open is closed first.
+    QQuickWindow *freshGroupSending()
+    {
+        if (QQuickWindow *open = EkTest::shownWindow("groupTransView")) {
+            open->close();
+            if (!QTest::qWaitFor([] { return !EkTest::shownWindow("groupTransView"); }, kWaitMs))
+                return nullptr;
+        }
+        return openGroupSending();
+    }
+
     static int groupSendingWindows()
     {
         int windows = 0;
@@ -2316,24 +2327,13 @@ private slots:
 
         // Older ones, five at a time, above the oldest shown, until none is left. The list shows
         // its rows as a person scrolls up to them.
-        const auto toOldest = [group, records] {
-            int seen = -1;
-            return QTest::qWaitFor([&] {
-                QMetaObject::invokeMethod(records, "positionViewAtEnd");
-                EkTest::waitForLayout(group);
-                const int now = records->property("count").toInt();
-                const bool settled = now == seen;
-                seen = now;
-                return settled;
-            }, kWaitMs);
-        };
         const int left = count("select count(*) " + shown);
         for (int turns = 0; turns < left && itemShown(group, "groupMoreRecords"); ++turns) {
-            QVERIFY(toOldest());
+            QVERIFY(toOldest(group, records));
             click(group, "groupMoreRecords");
         }
         QVERIFY(!itemShown(group, "groupMoreRecords"));
-        QVERIFY(toOldest());
+        QVERIFY(toOldest(group, records));
         QCOMPARE(records->property("count").toInt(), left);
         screenshot(group, "group-records-all.png");
 
@@ -2358,11 +2358,7 @@ private slots:
     void groupRecordKeepsItsLinesAndReachesTheOpenChat()
     {
         QVERIFY(chatWindow());
-        if (QQuickWindow *open = EkTest::shownWindow("groupTransView")) {
-            open->close();
-            QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
-        }
-        QQuickWindow *group = openGroupSending();
+        QQuickWindow *group = freshGroupSending();
         QVERIFY(group);
         tickColleague(group, kBobText);
         windowItem(group, "groupInput")->setProperty("text", QStringLiteral("gs line1\ngs line2"));
@@ -2471,11 +2467,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stored() > 0, kWaitMs);
         const QString liwei = QString::number(stored());
         employee.insert("ekid", liwei.toInt());
-        if (QQuickWindow *open = EkTest::shownWindow("groupTransView")) {
-            open->close();
-            QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
-        }
-        QQuickWindow *group = openGroupSending();
+        QQuickWindow *group = freshGroupSending();
         QVERIFY(group);
         tickColleague(group, kBobText);
         QVERIFY(QmlDoorSteps::showSelectionLevel(group, { "3" }));

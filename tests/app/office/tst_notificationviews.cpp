@@ -52,6 +52,13 @@ private:
         return editor;
     }
 
+    // The colleague picker the editor's "添加" opens.
+    QQuickWindow *recipientFarm(QQuickWindow *editor)
+    {
+        click(editor, "addNotificationRecipient");
+        return waitForWindow("notificationRecipientFarm");
+    }
+
 private slots:
     void initTestCase() { logInBoth(kPassword, EKVO_QMLPEER, "10003"); }
 
@@ -72,8 +79,7 @@ private slots:
         QCOMPARE(text(view, "defaultPageText"), QString("您还没有接收到组织通知！"));
         QQuickWindow *editor = compose(view, "周五例会", "周五下午三点<b>开会</b>");
         QVERIFY(editor);
-        click(editor, "addNotificationRecipient");
-        QQuickWindow *farm = waitForWindow("notificationRecipientFarm");
+        QQuickWindow *farm = recipientFarm(editor);
         QVERIFY(farm);
         pick(farm, { "3" }, "10003");
         pick(farm, { "2", "4" }, "10002");
@@ -122,8 +128,7 @@ private slots:
         QVERIFY(view);
         QQuickWindow *editor = compose(view, "被拒", "这条会被拒绝");
         QVERIFY(editor);
-        click(editor, "addNotificationRecipient");
-        QQuickWindow *farm = waitForWindow("notificationRecipientFarm");
+        QQuickWindow *farm = recipientFarm(editor);
         QVERIFY(farm);
         pick(farm, { "3" }, "10003");
         click(farm, "selectFinish");
@@ -170,8 +175,7 @@ private slots:
         QVERIFY(view);
         QQuickWindow *editor = compose(view, "目录变了", "收件人跟着目录");
         QVERIFY(editor);
-        click(editor, "addNotificationRecipient");
-        QQuickWindow *farm = waitForWindow("notificationRecipientFarm");
+        QQuickWindow *farm = recipientFarm(editor);
         QVERIFY(farm);
         // 项目3组's row under 研发部 (a change of the directory builds the tree anew, at its top).
         const auto showDept = [farm] {
