@@ -322,40 +322,55 @@ function(ek_add_test_program out_command name sources libs)
     set(${out_command} ${group} ${name} PARENT_SCOPE)
 endfunction()
 
-# ek_add_test(NAME sources... [LIBS libs...] [ENV VAR=value...] [TIMEOUT seconds])
+# ek_add_test(NAME sources... [LIBS libs...] [ENV VAR=value...] [TIMEOUT seconds] [PROCESSORS n])
 # Adds one Qt Test program (or one test of its folder's group, above) to CTest. Every test runs
 # offscreen with a fixed time zone and locale; the test's own main (EK_TEST_MAIN) gives it a
 # temporary HOME. A test's time-out is also its COST: without the times of an earlier run (a fresh
 # build), CTest starts the tests given longer time-outs, mostly the longer ones, first, and the
-# short ones fill the cores at the end.
+# short ones fill the cores at the end. PROCESSORS is the cores the test takes at once, so that
+# `ctest --parallel N` never starts more work than N cores hold: 2 by default for a test with the
+# stand-in (ekharness) and for a window test, 3 for one that also runs the program as a peer.
 function(ek_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;PROCESSORS" "LIBS;ENV" ${ARGN})
     ek_add_test_program(command ${name} "${ARG_UNPARSED_ARGUMENTS}" "${ARG_LIBS}")
     add_test(NAME ${name} COMMAND ${command})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
+    # A test with the stand-in (ekharness) runs it beside itself.
+    if(NOT ARG_PROCESSORS)
+        set(ARG_PROCESSORS 1)
+        if(ekharness IN_LIST ARG_LIBS)
+            set(ARG_PROCESSORS 2)
+        endif()
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         COST ${ARG_TIMEOUT}
+        PROCESSORS ${ARG_PROCESSORS}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;TZ=Asia/Shanghai;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
 endfunction()
 
-# ek_add_window_test(NAME sources... [LIBS libs...] [ENV VAR=value...] [TIMEOUT seconds])
+# ek_add_window_test(NAME sources... [LIBS libs...] [ENV VAR=value...] [TIMEOUT seconds] [PROCESSORS n])
 # A test with real windows. Its main (EK_TEST_WINDOW_MAIN of tests/support/ektestgui.h) starts an
 # X server of its own (Xvfb, which picks a free display, so window tests run in parallel); the CJK
 # font installed by scripts/setup draws the Chinese texts. Screenshots go to <build>/screenshots.
 find_program(EKVO_XVFB_PROGRAM Xvfb)
 function(ek_add_window_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;PROCESSORS" "LIBS;ENV" ${ARGN})
     ek_add_test_program(command ${name} "${ARG_UNPARSED_ARGUMENTS}" "${ARG_LIBS}")
     add_test(NAME ${name} COMMAND ${command})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 180)
     endif()
+    # The test process with its windows and the X server; most have the stand-in too.
+    if(NOT ARG_PROCESSORS)
+        set(ARG_PROCESSORS 2)
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         COST ${ARG_TIMEOUT}
+        PROCESSORS ${ARG_PROCESSORS}
         LABELS window
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;EKVO_XVFB=${EKVO_XVFB_PROGRAM};EKVO_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;TZ=Asia/Shanghai;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
 endfunction()

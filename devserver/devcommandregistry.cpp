@@ -53,6 +53,16 @@ std::map<DevCommandRegistry::HeldKey, std::vector<DevRequest>>::iterator DevComm
     return m_held.find({ request.command(), quint8(request.payload().at(5)) });
 }
 
+int DevCommandRegistry::letGoAll(const QList<DevSession *> &live)
+{
+    int handled = 0;
+    while (!m_held.empty()) {
+        const HeldKey key = m_held.begin()->first;
+        handled += letGo(key.first, key.second, live);
+    }
+    return handled;
+}
+
 int DevCommandRegistry::letGo(quint8 command, int subCommand, const QList<DevSession *> &live)
 {
     const auto held = m_held.find({ command, subCommand });

@@ -31,6 +31,8 @@ public:
     static constexpr int AllSubCommands = -1;
     void hold(quint8 command, int subCommand = AllSubCommands) { m_held[{ command, subCommand }]; }
     int letGo(quint8 command, int subCommand, const QList<DevSession *> &live);
+    // Lets go of every hold; the number handled.
+    int letGoAll(const QList<DevSession *> &live);
 
 private:
     using HeldKey = std::pair<quint8, int>;

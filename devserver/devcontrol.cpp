@@ -99,6 +99,7 @@ void DevControl::registerCommands()
     DevCrmCommands::registerControl(*this); // crm-fault, crm-own-ids
     DevPictureCommands::registerControl(*this, m_server); // picture-fault
     add(QStringLiteral("office-send"), [this](const QString &a) { return DevOfficeWire::sendRaw(m_server, a); });
+    add(QStringLiteral("faults-off"), [this](const QString &) { return faultsOff(); });
     add(QStringLiteral("quit"), [](const QString &) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
@@ -113,6 +114,24 @@ QJsonObject DevControl::setHeartbeatMuted(bool muted, const QString &device)
     if (!device.isEmpty())
         answer.insert(QStringLiteral("device"), device);
     return answer;
+}
+
+// Every fault a test may have switched on, switched off; held requests answered in order.
+QJsonObject DevControl::faultsOff()
+{
+    static const char *const offLines[] = { "unmute-heartbeat", "notification-refuse off", "notification-list off",
+        "file-silence off", "file-error off", "file-cut off", "file-end off", "file-no-cid off", "file-direct on",
+        "file-relay-hold off", "circle-list-fail off", "circle-members-refuse off", "message-silence off",
+        "crm-fault off", "picture-fault off" };
+    for (const char *line : offLines) {
+        const QString text = QString::fromLatin1(line);
+        const int blank = text.indexOf(QLatin1Char(' '));
+        m_commands.value(text.left(blank))(blank < 0 ? QString() : text.mid(blank + 1));
+    }
+    m_server.state().answerEverything();
+    m_server.httpService().answerAllPaths();
+    const int answered = m_server.commands().letGoAll(m_server.sessions());
+    return { { QStringLiteral("faultsOff"), true }, { QStringLiteral("answered"), answered } };
 }
 
 // The seeded accounts without their passwords: {"accounts":[{"ekid":..,"phone":..,"name":..,"orgid":..}]}

@@ -24,6 +24,7 @@ public:
 private:
     void registerCommands();
     QJsonObject setHeartbeatMuted(bool muted, const QString &device = QString());
+    QJsonObject faultsOff();
     QJsonObject setCommandSilent(const QString &arguments);
     QJsonObject holdCommand(const QString &arguments);
     QJsonObject setOrgSubCommandSilent(const QString &arguments);

@@ -86,6 +86,7 @@ public:
     // "<path> on|off": requests of that path are read and left without an answer, their
     // connections held open, as by a service that stopped answering one query.
     QJsonObject setSilent(const QString &arguments);
+    void answerAllPaths() { m_silentPaths.clear(); }
 
 private:
     void acceptConnections();

@@ -194,6 +194,14 @@ public:
     }
 
     // Organisation log-ins (87/12) left unanswered, as by a server that went silent.
+    // Every command, sub-command and log-in answered again, no directory answer cut.
+    void answerEverything()
+    {
+        m_silentCommands.clear();
+        m_silentOrgSubCommands.clear();
+        m_orgLoginSilent = false;
+        setDirectoryCut(-1, false);
+    }
     bool orgLoginSilent() const { return m_orgLoginSilent; }
     void setOrgLoginSilent(bool silent) { m_orgLoginSilent = silent; }
 

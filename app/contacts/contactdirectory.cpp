@@ -48,8 +48,6 @@ ContactDirectory::ContactDirectory(QVector<Contact> contacts)
         for (const QString &field : { contact.Name(), contact.Phone(), contact.Company(), contact.Post() })
             ci_add(item, cii_create(textUnits(field).constData()));
         m_items.append(item);
-        if (contact.NodeType() == QLatin1String("emp"))
-            m_colleagueRows[contact.Ekid()].append(row);
     }
     QVector<cs_item *> inTextOrder = m_items;
     cl_add_all(m_index, inTextOrder.data(), inTextOrder.size());
@@ -100,7 +98,7 @@ void ContactDirectory::sortForList(QVector<Contact> &contacts)
     std::stable_sort(contacts.begin(), contacts.end(), &Contact::listedBefore);
 }
 
-QVector<ContactDirectory::Match> ContactDirectory::find(const QString &key, const QString &ownEkid)
+QVector<ContactDirectory::Match> ContactDirectory::find(const QString &key)
 {
     QVector<Match> matches;
     if (key.isEmpty())
@@ -110,13 +108,9 @@ QVector<ContactDirectory::Match> ContactDirectory::find(const QString &key, cons
     const bool characters = hasHanZi(keyUnits.constData()) != 0;
     const std::vector<cs_match> &found = characters ? m_searcher->find(keyUnits.constData(), CS_MODE_CHARACTER)
                                                     : m_searcher->find(bytes.constData(), CS_MODE_PINYIN);
-    const QVector<int> own = m_colleagueRows.value(ownEkid);
     matches.reserve(int(found.size()));
-    for (const cs_match &match : found) {
-        const int row = match.item->id;
-        if (!own.contains(row))
-            matches.append({ row, match.weights[0] });
-    }
+    for (const cs_match &match : found)
+        matches.append({ match.item->id, match.weights[0] });
     return matches;
 }
 

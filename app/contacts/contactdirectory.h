@@ -2,7 +2,6 @@
 
 #include "contact.h"
 
-#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -45,9 +44,9 @@ public:
     const QVector<Contact> &contacts() const { return m_contacts; }
 
     // The matches of key by falling weight, equal weights in list order: by characters when the
-    // key holds a Han character, else by pinyin letters or keypad digits. The colleague entries of
-    // the account ownEkid are left out (nobody searches for himself).
-    QVector<Match> find(const QString &key, const QString &ownEkid);
+    // key holds a Han character, else by pinyin letters or keypad digits. The own entry is one of
+    // them: the search goes through everyone in the list.
+    QVector<Match> find(const QString &key);
     // Text n (0 name, 1 phone, 2 company, 3 post) of the contact at row as the index holds it (a
     // full-width capital as ASCII lower case).
     QString indexedText(int row, int text) const;
@@ -58,6 +57,4 @@ private:
     QVector<cs_item *> m_items;
     cs_list *m_index;
     std::unique_ptr<cs_searcher> m_searcher;
-    // The rows of the colleague entries of each account number.
-    QHash<QString, QVector<int>> m_colleagueRows;
 };

@@ -162,7 +162,7 @@ void ContactListController::searchAgain()
 {
     if (m_lastKey.isEmpty() || !m_directory)
         return;
-    const QVector<ContactDirectory::Match> matches = m_directory->find(m_lastKey, ownEkid());
+    const QVector<ContactDirectory::Match> matches = m_directory->find(m_lastKey);
     // The rows shown stay (and where the user moved in them) unless what they show changed.
     if (m_resultsDirectory && m_resultMatches && matches.size() == m_resultMatches->size()) {
         bool same = true;
@@ -296,7 +296,7 @@ void ContactListController::searchContact(QString strKey)
             m_results->clear();
         return;
     }
-    showResults(strKey, m_directory->find(strKey, ownEkid()));
+    showResults(strKey, m_directory->find(strKey));
 }
 
 void ContactListController::showResults(const QString &key, const QVector<ContactDirectory::Match> &found)

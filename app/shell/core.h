@@ -186,6 +186,7 @@ private slots:
     void slot_onActionDelEmpClicked();
     void slot_onActionEditEmpClicked();
     void slot_onActionUserpicClicked();
+    void slot_onActinFreshCrmUserClicked();
     void slot_onActionNewCrmEmpClicked();
     void slot_onActionSearchCrmEmpClicked();
     void slot_onActionEditCrmEmpClicked();

@@ -92,17 +92,18 @@ void Core::onOrgCrmMenu()
     _popup(menu, at);
 }
 
-// The customers group's "刷新": the stored customers again at once, then the service's list; the
-// organisation's rows stay as they are.
 void Core::_addCustomersRefresh(QMenu *menu)
 {
-    QAction *refresh = _addEntry(menu, QStringLiteral("刷新"), nullptr);
-    refresh->setEnabled(true);
+    _addEntry(menu, QStringLiteral("刷新"), SLOT(slot_onActinFreshCrmUserClicked()));
+}
+
+// The customers group's "刷新": the stored customers again at once, then the service's list; the
+// organisation's rows stay as they are.
+void Core::slot_onActinFreshCrmUserClicked()
+{
     OrgCrmRelatedController *customers = OrgCrmRelatedController::getInstance();
-    connect(refresh, &QAction::triggered, customers, [customers] {
-        customers->refreshOrgCrmTreeModel();
-        customers->getOrgCrmUserInfo();
-    });
+    customers->refreshOrgCrmTreeModel();
+    customers->getOrgCrmUserInfo();
 }
 
 void Core::onDeptArchMenu(bool isOrg, bool isExperience, QString itemtype, QString deptNo)
@@ -248,7 +249,8 @@ void Core::onSendMsgAreaMenu(
     const QPoint at = QCursor::pos();
     QMenu *menu = _newMenu();
     _addEntry(menu, QStringLiteral("复制"), SLOT(slot_onActionCopy()))->setEnabled(hasSelected);
-    _addEntry(menu, QStringLiteral("剪切"), SLOT(slot_onActionCut()))->setEnabled(hasSelected);
+    // Nothing is cut out of a text that cannot change.
+    _addEntry(menu, QStringLiteral("剪切"), SLOT(slot_onActionCut()))->setEnabled(hasSelected && !bReadOnly);
     _addEntry(menu, QStringLiteral("粘贴"), SLOT(slot_onActionPaste()))->setEnabled(hasClipMsg && !bReadOnly);
     menu->addSeparator();
     _addEntry(menu, QStringLiteral("全选"), SLOT(slot_onActionSelectAll()))->setEnabled(hasMsg);

@@ -20,10 +20,10 @@ SettingsController::~SettingsController() = default;
 
 // A stored truth value or number reads back as the file holds it, as text, also while the
 // process still has the typed value it wrote in its settings cache; QML compares with "true".
-QString SettingsController::skinColour()
+QString SettingsController::skinColour(const QString &fallback)
 {
     const QColor stored(getValue(QStringLiteral("skincolor"), QStringLiteral("skin")).toString());
-    return stored.isValid() ? stored.name() : QStringLiteral("#0067b8");
+    return stored.isValid() ? stored.name() : fallback;
 }
 
 QUrl SettingsController::uploadFolder()

@@ -25,8 +25,9 @@ public:
     // For "autoStart" the value's truth switches the start at log-in; config.ini is untouched.
     Q_INVOKABLE void setValue(QVariant value, QString key, QString group = QStringLiteral("Settings"));
     Q_INVOKABLE void setAutoStartup(bool on);
-    // The interface's colour: the stored "skin/skincolor" as "#rrggbb", else the default.
-    Q_INVOKABLE QString skinColour();
+    // The interface's colour: the stored "skin/skincolor" as "#rrggbb", else the fallback (the
+    // widget interface's default; main.qml passes the QML interface's).
+    Q_INVOKABLE QString skinColour(const QString &fallback = QStringLiteral("#0067b8"));
     // Asks the settings worker for the log upload and returns at once: with uploadall the logs
     // are sent in any case, without only when they hold a crash dump.
     Q_INVOKABLE void uploadLogFiles(bool uploadall = true);

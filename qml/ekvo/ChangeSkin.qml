@@ -30,7 +30,9 @@ FramelessWindow {
     onBtnCloseClicked: view.hide()
 
     function refresh() {
-        chosen = schemes.indexOf(settings.skinColour())
+        // The widget interface's colour (only it has this chooser), the scheme kept with it.
+        var current = settings.skinColour()
+        chosen = schemes[root.skinIndex] === current ? root.skinIndex : schemes.indexOf(current)
         currentFont = uitls.getFontFamily()
         // A family that is not installed is still the current one: it is listed first.
         var families = uitls.getFontFamilies()

@@ -182,6 +182,36 @@ Window {
         historyView.open()
     }
 
+    // "远程控制": the answer is kept for its key; a request that could not go out says why.
+    function startRemoteControl() {
+        var answer = chatcontroller.startVncViewer(ekid)
+        remoteControl = answer.result === "ok" ? answer : ({})
+        if (answer.result !== "ok")
+            showWarning("无法发起远程控制：" + remoteFailure(answer))
+    }
+    function startRemoteHelp() {
+        var answer = chatcontroller.startVncHelp(ekid)
+        if (answer.result !== "ok")
+            showWarning("无法发起远程协助：" + remoteFailure(answer))
+    }
+    function remoteFailure(answer) {
+        return answer.info ? String(answer.info) : "中转服务器没有应答"
+    }
+
+    // The viewer of this window's remote control ended: the colleague is told, the header clears.
+    function remoteViewerEnded(key, cmd, exitCode) {
+        if (remoteControl.key === undefined || key !== remoteControl.key)
+            return
+        chatcontroller.stopVncViewer(key, ekid)
+        remoteControl = ({})
+        remoteState.text = ""
+        // "-1": the viewer program did not start.
+        if (exitCode === "-1") {
+            var program = String(cmd).split(" ")[0].split("/").pop()
+            showWarning("无法启动远程控制查看程序%1，请先安装后再试".arg(program))
+        }
+    }
+
     // The record a menu was last asked for here: Core's menu answers with its key.
     property var menuRecord: ({})
     function askRecordMenu(id, msgtype, picture) {
@@ -279,7 +309,7 @@ Window {
                 text: "远程控制"
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: chatView.remoteControl = chatcontroller.startVncViewer(chatView.ekid)
+                    onClicked: chatView.startRemoteControl()
                 }
             }
             Text {
@@ -290,7 +320,7 @@ Window {
                 text: "远程协助"
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: chatcontroller.startVncHelp(chatView.ekid)
+                    onClicked: chatView.startRemoteHelp()
                 }
             }
         }
@@ -510,9 +540,23 @@ Window {
                 focus: true
                 Keys.onReturnPressed: chatView.returnPressed(event)
                 Keys.onEnterPressed: chatView.returnPressed(event)
+                Keys.onPressed: pasteStep.keyPressed(event)
                 EditMenuArea {
                     edit: input
                     owner: chatView.ekid
+                    paste: pasteStep.paste
+                    pastable: pasteStep.pastable
+                }
+                // Files go as offline files; a picture as a picture, with the receipt asked for.
+                ClipboardPaste {
+                    id: pasteStep
+                    edit: input
+                    maySend: function() { return !chatView.offline() }
+                    sendFiles: function(urls) { chatcontroller.sendFiles(chatView.ekid, urls, 2) }
+                    sendPicture: function(url) {
+                        chatcontroller.sendFile(chatView.ekid, url, 2, 2, 0, receipt.checked ? 1 : 0)
+                        receipt.checked = false
+                    }
                 }
             }
         }
@@ -707,6 +751,7 @@ Window {
                 refusalTimer.restart()
             }
         }
+        function onVncFinished(key, cmd, result, exitCode) { chatView.remoteViewerEnded(key, cmd, exitCode) }
     }
 
     // A refusal is news for a while, not the header's state for good.

@@ -3,8 +3,8 @@ import QtQuick.Controls 2.15
 import "components"
 
 // A tab of the work panel's create frame around an editor (the default child): "保存(S)" calls
-// send(), which the tab supplies, and waits (at most 60 ticks of the overlay) for the controller's
-// answer to a creation; colseWindow() once it is saved or cancelled.
+// send(), which the tab supplies, and waits for the controller's answer to a creation (the overlay
+// gives up after 61 ticks, more than its account of 60); colseWindow() once it is saved or cancelled.
 Rectangle {
     id: pane
 

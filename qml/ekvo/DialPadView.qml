@@ -1,19 +1,31 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 
-// The dial pad: a number typed or tapped opens the chat with its account, directly for an
-// account number, through the directory (or the service) for a mobile number.
+// The dial pad: a number typed or tapped opens the chat (发消息) or a call (拨打) with its account,
+// directly for an account number, through the directory (or the service) for a mobile number.
 Item {
     id: dialPad
 
     property string orgid: ""
-    // A mobile number asked of the service, waiting for its account.
+    // A mobile number asked of the service, waiting for its account, and whether a call was
+    // wanted rather than a message.
     property string pendingPhone: ""
+    property bool pendingCall: false
 
     signal openChat(string ekid, string name)
+    signal openCall(string ekid, string name)
     signal alert(string text)
 
-    function sendMessage() {
+    function reach(ekid, call) {
+        var name = core.getNameByEkid(ekid, orgid)
+        if (call)
+            openCall(ekid, name)
+        else
+            openChat(ekid, name)
+    }
+
+    // The chat, or the call, with the number typed.
+    function dial(call) {
         var number = dialInput.text
         if (number === "") {
             alert("号码不能为空")
@@ -21,14 +33,15 @@ Item {
         }
         switch (dialpadcontroller.getInputType(number)) {
         case 0:
-            openChat(number, core.getNameByEkid(number, orgid))
+            reach(number, call)
             break
         case 1:
             var ekid = core.getEkidbyPhone(number, orgid)
             if (ekid !== "") {
-                openChat(ekid, core.getNameByEkid(ekid, orgid))
+                reach(ekid, call)
             } else {
                 pendingPhone = number
+                pendingCall = call
                 core.getUserState(number)
             }
             break
@@ -44,7 +57,7 @@ Item {
                 return
             dialPad.pendingPhone = ""
             if (answer.ekid)
-                dialPad.openChat(answer.ekid, core.getNameByEkid(answer.ekid, dialPad.orgid))
+                dialPad.reach(answer.ekid, dialPad.pendingCall)
             else
                 dialPad.alert("该号码不是EK用户")
         }
@@ -63,7 +76,7 @@ Item {
             horizontalAlignment: TextInput.AlignHCenter
             placeholderText: "EK号或手机号"
             validator: RegularExpressionValidator { regularExpression: /[0-9+]*/ }
-            Keys.onReturnPressed: dialPad.sendMessage()
+            Keys.onReturnPressed: dialPad.dial(false)
         }
         Grid {
             columns: 3
@@ -88,12 +101,22 @@ Item {
                 }
             }
         }
-        Button {
-            objectName: "dialMessageButton"
-            width: 220
-            height: 36
-            text: "发消息"
-            onClicked: dialPad.sendMessage()
+        Row {
+            spacing: 8
+            Button {
+                objectName: "dialCallButton"
+                width: 106
+                height: 36
+                text: "拨打"
+                onClicked: dialPad.dial(true)
+            }
+            Button {
+                objectName: "dialMessageButton"
+                width: 106
+                height: 36
+                text: "发消息"
+                onClicked: dialPad.dial(false)
+            }
         }
     }
 }

@@ -164,7 +164,6 @@ FramelessWindow {
             if (text !== "")
                 diaryAlert.show(text)
         }
-        function onUploadEnClosureErrAlert(errStr) { diaryAlert.show(errStr) }
     }
 
     DiaryLeftBar {

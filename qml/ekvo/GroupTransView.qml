@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
-import CustomControls 1.0
 import "components"
 import "delegate/msgrecord/textlines.js" as TextLines
 
@@ -258,22 +257,6 @@ FramelessWindow {
         return (msgtype == 2 ? "[图片] " : "[文件] ") + uitls.shownFileName(name)
     }
 
-    // Files on the clipboard go as files, a picture as a picture; text pastes as text.
-    function paste() {
-        if (clipboard.hasFiles()) {
-            if (canSend())
-                sendFiles(clipboard.files(), 3)
-            return true
-        }
-        if (clipboard.hasImage()) {
-            if (canSend())
-                grouptranscontroller.sendGroupTransFile(clipboard.imageUrl(), 2)
-            return true
-        }
-        return false
-    }
-
-    Clipboard { id: clipboard }
     DeptChoices { id: depts }
 
     Rectangle {
@@ -666,17 +649,22 @@ FramelessWindow {
                 textFormat: TextEdit.PlainText
                 font.pixelSize: 13
                 selectByMouse: true
-                Keys.onPressed: {
-                    if (event.matches(StandardKey.Paste))
-                        event.accepted = groupView.paste()
-                }
+                Keys.onPressed: pasteStep.keyPressed(event)
                 Keys.onReturnPressed: sendKeys.returnPressed(event, input, groupView.send)
                 Keys.onEnterPressed: sendKeys.returnPressed(event, input, groupView.send)
                 EditMenuArea {
                     edit: input
                     owner: "group"
-                    paste: function() { if (!groupView.paste()) input.paste() }
-                    pastable: function() { return input.canPaste || clipboard.hasFiles() || clipboard.hasImage() }
+                    paste: pasteStep.paste
+                    pastable: pasteStep.pastable
+                }
+                // Files go as files, a picture as a picture, to the colleagues chosen.
+                ClipboardPaste {
+                    id: pasteStep
+                    edit: input
+                    maySend: groupView.canSend
+                    sendFiles: function(urls) { groupView.sendFiles(urls, 3) }
+                    sendPicture: function(url) { grouptranscontroller.sendGroupTransFile(url, 2) }
                 }
             }
         }

@@ -107,11 +107,14 @@ Window {
         noticeTimer.restart()
     }
 
+    Resource { id: resource }
+
     Rectangle {
         id: header
+        objectName: "mainHeader"
         width: parent.width
         height: 80
-        color: "#54b3e1"
+        color: resource.skinColor
 
         Image {
             id: ownPicture
@@ -329,6 +332,8 @@ Window {
             visible: tabs.currentIndex === 3
             orgid: mainView.orgid
             onOpenChat: mainView.openChatView(ekid, name)
+            // The chat window opens with its call placed.
+            onOpenCall: core.openChatView(ekid, name, true, false, "")
             onAlert: mainView.showNotice(text)
         }
         AppPage {

@@ -4,7 +4,8 @@ import QtQuick.Window 2.15
 import "components"
 
 // Writing a work diary: its kind, title and text, the colleagues and circles it goes to (those of
-// the newest own diary at first), and up to five attachments, uploaded as soon as they are picked.
+// the newest own diary at first), and up to five attachments, uploaded as soon as they are picked
+// (a file refused for its size or as attached already is told here).
 // "工作总结" pastes the day's own progress reports. Saving stores the diary on this computer and
 // sends it (again and again until the server has it); saved() then, and the window goes.
 FramelessWindow {
@@ -102,6 +103,13 @@ FramelessWindow {
         for (var i = 0; i < added.length; ++i)
             diarycontroller.sendEnClosureFile(added[i])
         attachments = attachments.concat(added)
+    }
+
+    // A file refused by the controller (too large, attached already), told in a message box;
+    // what is refused while it shows is added to it.
+    function tellRefused(text) {
+        refusals.detailedText = refusals.visible ? refusals.detailedText + "\n" + text : text
+        refusals.show()
     }
 
     function removeAttachment(index) {
@@ -320,6 +328,16 @@ FramelessWindow {
         id: farm
         objectName: "diaryColleagueFarm"
         onFinished: composer.takeColleagues()
+    }
+    Connections {
+        target: diarycontroller
+        function onUploadEnClosureErrAlert(errStr) { composer.tellRefused(errStr) }
+    }
+    CustomMessageDialog {
+        id: refusals
+        objectName: "diaryRefusalDialog"
+        rejectable: false
+        onAccepted: hide()
     }
     Alert { id: alert }
 

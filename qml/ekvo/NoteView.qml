@@ -56,11 +56,11 @@ FramelessWindow {
             newNoteWindow.raise()
             return
         }
-        // It lives on its own: closing the notepad leaves what is being written.
+        // It lives on its own: closing the notepad leaves what is being written. It destroys itself
+        // when closed, which empties the property.
         newNoteWindow = root.createOnItsOwn("NewNoteView.qml", { "resultAlert": noteAlert })
         if (!newNoteWindow)
             return
-        newNoteWindow.closed.connect(noteView, function() { noteView.newNoteWindow = null })
         newNoteWindow.show()
     }
 

@@ -24,6 +24,8 @@ FramelessWindow {
     minimumHeight: 200
     btnSetting: false
     btnMax: false
+    showtitlepic: true
+    titlepicpath: "qrc:///qml/ekvo/images/taskbar/plan.png"
 
     onBtnMinClicked: planView.showMinimized()
     onBtnCloseClicked: planView.destroy()
@@ -52,11 +54,11 @@ FramelessWindow {
 
     function openNewPlan() {
         if (!newPlanWindow) {
-            // It lives on its own: closing the plans leaves what is being written.
+            // It lives on its own: closing the plans leaves what is being written. It destroys
+            // itself when closed, which empties the property.
             newPlanWindow = root.createOnItsOwn("NewPlanView.qml", { "resultAlert": planAlert })
             if (!newPlanWindow)
                 return
-            newPlanWindow.closed.connect(planView, function() { planView.newPlanWindow = null })
         }
         newPlanWindow.show()
         newPlanWindow.raise()

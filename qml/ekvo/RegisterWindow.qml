@@ -16,6 +16,8 @@ Window {
 
     property int secondsLeft: 0
     property bool masked: false
+    // "服务及隐私协议", made on its first click.
+    property var agreementView: null
     property var typeList: [{ "text": "企业", "type": 0 }, { "text": "校友", "type": 1 }, { "text": "协会", "type": 3 },
                             { "text": "商会", "type": 4 }, { "text": "行政事业", "type": 5 },
                             { "text": "部门/团队", "type": 6 }, { "text": "其他", "type": 7 }, { "text": "个人", "type": 8 }]
@@ -35,6 +37,31 @@ Window {
         countdown.stop()
         secondsLeft = 0
         codeButton.text = "请输入验证码"
+    }
+
+    function openAgreement() {
+        if (!agreementView)
+            agreementView = Qt.createComponent("AgreementView.qml").createObject(window, { "transientParent": window })
+        if (!agreementView)
+            return
+        agreementView.show()
+        agreementView.raise()
+        agreementView.requestActivate()
+    }
+
+    // A closed window opens again as new: no countdown, no notice, nothing typed.
+    function reset() {
+        countdown.stop()
+        secondsLeft = 0
+        codeButton.text = "获取验证码"
+        masked = false
+        showAlert("")
+        for (var field of [orgField, nameField, phoneField, codeField, passwordField])
+            field.text = ""
+        typeBox.currentIndex = 0
+        agreeBox.checked = true
+        if (agreementView)
+            agreementView.close()
     }
 
     function askCode() {
@@ -72,7 +99,7 @@ Window {
     }
 
     onVisibleChanged: if (visible) orgarchcontroller.getEnType()
-    onClosing: countdown.stop()
+    onClosing: reset()
 
     Connections {
         target: orgarchcontroller
@@ -207,7 +234,18 @@ Window {
         Row {
             spacing: 6
             CheckBox { id: agreeBox; objectName: "agreeBox"; text: "阅读并同意"; checked: true }
-            Text { text: "服务及隐私协议"; color: "#54b3e1"; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                objectName: "agreementLink"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "服务及隐私协议"
+                color: "#54b3e1"
+                font.underline: true
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: window.openAgreement()
+                }
+            }
         }
         Row {
             spacing: 12

@@ -51,11 +51,11 @@ FramelessWindow {
 
     function openNewSchedule() {
         if (!newScheduleWindow) {
-            // It lives on its own: closing the schedules leaves what is being written.
+            // It lives on its own: closing the schedules leaves what is being written. It destroys
+            // itself when closed, which empties the property.
             newScheduleWindow = root.createOnItsOwn("NewScheduleView.qml", { "resultAlert": scheduleAlert })
             if (!newScheduleWindow)
                 return
-            newScheduleWindow.closed.connect(scheduleView, function() { scheduleView.newScheduleWindow = null })
         }
         newScheduleWindow.show()
         newScheduleWindow.raise()

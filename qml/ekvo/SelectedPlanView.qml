@@ -36,11 +36,36 @@ Window {
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: buttons.top; margins: 4 }
         clip: true
         model: planmodel
+        // The caption elided on its line, the end date whole on the next: the window is narrow.
         delegate: CheckDelegate {
+            id: row
+            objectName: "planPickerRow_" + model.planid
             width: ListView.view.width
-            text: model.caption + "  " + model.enddate
+            text: model.caption
             checked: picker.has(model.planid)
             onToggled: picker.toggle(model.planid, model.caption, checked)
+            contentItem: Column {
+                readonly property real textWidth: width - row.indicator.width - row.spacing
+                spacing: 2
+                Text {
+                    objectName: "planPickerCaption"
+                    width: parent.textWidth
+                    text: model.caption
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    color: "#333333"
+                }
+                Text {
+                    objectName: "planPickerEndDate"
+                    width: parent.textWidth
+                    text: "截止：" + model.enddate
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 11
+                    color: "#666666"
+                }
+            }
         }
     }
     Row {

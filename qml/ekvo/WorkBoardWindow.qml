@@ -5,9 +5,10 @@ import "components"
 import "views"
 
 // The work board ("工作看板") of the tray and of the widget main window: one day's open items
-// ("未处理") and handled ones ("已处理") of every office feature, the day chosen with ‹ and ›, and
-// "新建便签" for a quick note. Opening it and changing the day ask for the comments and progress
-// reports of the day's plans and schedules, and the features' newest data.
+// ("未处理") and handled ones ("已处理") of every office feature, the day chosen with ‹ and ›,
+// "新建便签" for a quick note (kept on this computer first, uploaded when the service answers) and
+// "新建" for a plan, schedule or note in the create frame. Opening it and changing the day ask for
+// the comments and progress reports of the day's plans and schedules, and the features' newest data.
 FramelessWindow {
     id: boardWindow
 
@@ -15,6 +16,7 @@ FramelessWindow {
     property string ownEkid: ""
     property date day: new Date()
     property var createFrame: null
+    property var newNoteWindow: null
 
     objectName: "workBoardWindow"
     title: "工作看板"
@@ -43,17 +45,24 @@ FramelessWindow {
         day = moved
     }
 
+    // Both live on their own: closing the board leaves what is being written. Each destroys itself
+    // when closed, which empties the property that held it.
     function openCreateFrame() {
         if (!createFrame) {
-            // The notes' button opens it at the note tab; the plan and schedule tabs are beside it.
-            // It lives on its own: closing the board leaves what is being written.
-            createFrame = root.createOnItsOwn("WorkPanelCreateFrame.qml", { "currentTab": 2 })
+            createFrame = root.createOnItsOwn("WorkPanelCreateFrame.qml")
             if (!createFrame)
                 return
         }
-        createFrame.show()
-        createFrame.raise()
-        createFrame.requestActivate()
+        root.showWindow(createFrame)
+    }
+
+    function openNewNote() {
+        if (!newNoteWindow) {
+            newNoteWindow = root.createOnItsOwn("NewNoteView.qml")
+            if (!newNoteWindow)
+                return
+        }
+        root.showWindow(newNoteWindow)
     }
 
     Row {
@@ -100,11 +109,19 @@ FramelessWindow {
             }
         }
     }
-    Button {
-        objectName: "workBoardNewNote"
+    Row {
         anchors { right: parent.right; top: parent.top; margins: 8 }
-        text: "新建" + (functioncontroller.getFunctionName(4) || "便签")
-        onClicked: boardWindow.openCreateFrame()
+        spacing: 8
+        Button {
+            objectName: "workBoardNew"
+            text: "新建"
+            onClicked: boardWindow.openCreateFrame()
+        }
+        Button {
+            objectName: "workBoardNewNote"
+            text: "新建" + (functioncontroller.getFunctionName(4) || "便签")
+            onClicked: boardWindow.openNewNote()
+        }
     }
     WorkBoard {
         id: board

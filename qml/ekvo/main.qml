@@ -9,6 +9,10 @@ import QtQuick.Controls 2.15
 Item {
     id: root
 
+    // The interface's colour and the scheme marked in the skin chooser, as kept at start; a colour
+    // chosen later comes through Core. The frames take it through Resource.
+    property color skinColor: settings.skinColour("#54b3e1")
+    property int skinIndex: storedSkinIndex()
     // A demo log-in is under way or running.
     property bool experience: false
     // The log-in answer asked for the initial-password prompt, shown once the chart is loaded.
@@ -49,6 +53,11 @@ Item {
     // The QML interface's log-in window and its view; null in the widget interface.
     readonly property var loginWindow: loginWindowLoader.item
     readonly property var loginView: loginWindow ? loginWindow.view : null
+
+    function storedSkinIndex() {
+        var stored = parseInt(settings.getValue("skinindex", "skin", 4), 10)
+        return isNaN(stored) ? 4 : stored
+    }
 
     function create(file, properties) {
         var component = Qt.createComponent(file)
@@ -442,7 +451,7 @@ Item {
                 y: place.y
                 width: place.width
                 height: place.height
-                color: "#54b3e1"
+                color: root.skinColor
                 onScreenChanged: windowcontroller.setWindowGeometry()
                 // Hidden, it keeps no text cursor blinking: the caret's timer woke the idle
                 // program twice a second. Shown again, the focused field takes the keys back.
@@ -500,6 +509,10 @@ Item {
 
     Connections {
         target: core
+        function onSig_changeSkinColor(color) {
+            root.skinColor = color
+            root.skinIndex = root.storedSkinIndex()
+        }
         function onOpenCircleChatView(strCircleId, strCircleName, circletype, bIsAdmin) {
             if (!orgarchcontroller.getIsWidgetType())
                 root.openCircleChatView(strCircleId, strCircleName)

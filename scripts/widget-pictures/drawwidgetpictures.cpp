@@ -1,5 +1,6 @@
 // Draws the pictures of the widget interface (log-in window, message box and title bar, picture
-// buttons, style sheet, screen capture, media bubbles and the transfer list) as PNG files under the source tree.
+// buttons, style sheet, screen capture, media bubbles, the transfer list and the own devices of
+// the organisation tree) as PNG files under the source tree.
 // Built and run by scripts/draw-widget-pictures; the output is committed.
 #include <QDir>
 #include <QFile>
@@ -744,6 +745,55 @@ void chatToolPictures()
     });
 }
 
+// The own devices and the cloud space of 通讯录's 我的空间: a disc of the device's colour with a
+// white phone (the own phone, an iPhone, an Android phone), a screen (a computer) or a cloud, the
+// size of a colleague's picture.
+void devicePictures()
+{
+    const QString dir = QStringLiteral("qml/ekvo/images/");
+    auto disc = [](QPainter &p, const QColor &colour) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(0.5, 0.5, 29, 29));
+    };
+    auto phone = [&](const QString &name, const QColor &colour, const QString &mark) {
+        save(dir + name, 30, 30, [&](QPainter &p) {
+            disc(p, colour);
+            p.setPen(QPen(Qt::white, 1.6));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(10, 6.5, 10, 17), 2, 2);
+            p.drawLine(QPointF(13.5, 20.5), QPointF(16.5, 20.5));
+            if (!mark.isEmpty()) {
+                p.setFont(font(7, true));
+                p.drawText(QRectF(10, 7, 10, 12), Qt::AlignCenter, mark);
+            }
+        });
+    };
+    phone(QStringLiteral("dev-phone.png"), Blue, QString());
+    phone(QStringLiteral("dev-ios.png"), QColor(0x6e, 0x6e, 0x73), QStringLiteral("i"));
+    phone(QStringLiteral("dev-android.png"), QColor(0x3d, 0xb0, 0x6a), QStringLiteral("A"));
+    save(dir + "dev-windows.png", 30, 30, [&](QPainter &p) {
+        disc(p, QColor(0x4a, 0x5d, 0x7e));
+        p.setPen(QPen(Qt::white, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(7, 8, 16, 11), 1.5, 1.5);
+        p.drawLine(QPointF(15, 19), QPointF(15, 22));
+        p.drawLine(QPointF(11, 22.5), QPointF(19, 22.5));
+    });
+    save(dir + "myclouddisk/myclouddisk-icon.png", 30, 30, [&](QPainter &p) {
+        disc(p, LightBlue);
+        QPainterPath cloud;
+        cloud.setFillRule(Qt::WindingFill);
+        cloud.addEllipse(QRectF(7, 13, 8, 8));
+        cloud.addEllipse(QRectF(11, 9, 10, 10));
+        cloud.addEllipse(QRectF(17, 13, 7, 7));
+        cloud.addRect(QRectF(11, 16, 9, 5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(cloud.simplified());
+    });
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -761,5 +811,6 @@ int main(int argc, char *argv[])
     mediaPictures();
     chatPanePictures();
     chatToolPictures();
+    devicePictures();
     return 0;
 }

@@ -630,6 +630,17 @@ void TestDevCircles::heldListsAreAnsweredWhenLetGo()
     QCOMPARE(control.execute(QStringLiteral("hold 93/1 off")).value(QStringLiteral("answered")).toInt(), 1);
     QVERIFY(circlesOf(take(*alice, 93)).contains(QStringLiteral("后来的群")));
     QVERIFY(control.execute(QStringLiteral("hold 93/x on")).contains(QStringLiteral("error")));
+
+    // "faults-off", as after a failed test: the held list is answered, a silenced list answers
+    // again, and so do the circle lists that were made to fail.
+    control.execute(QStringLiteral("hold 93/1 on"));
+    alice->send(listCircles(1));
+    QTRY_COMPARE(m_log.filter(QStringLiteral("command 93/1 held")).size(), 2);
+    control.execute(QStringLiteral("silence 93 on"));
+    control.execute(QStringLiteral("circle-list-fail on"));
+    QCOMPARE(control.execute(QStringLiteral("faults-off")).value(QStringLiteral("answered")).toInt(), 1);
+    QVERIFY(circlesOf(take(*alice, 93)).contains(QStringLiteral("后来的群")));
+    QVERIFY(listed(*alice, 1).contains(QStringLiteral("后来的群")));
 }
 
 // A circle seeded for a test is the creator's, with its members, as if the creator's client had

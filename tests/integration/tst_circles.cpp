@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "harness.h"
 #include "orgsteps.h"
 
@@ -65,7 +66,7 @@ QJsonObject fileSession(PeerProcess &peer)
 
 } // namespace
 
-class TestCircles : public QObject
+class TestCircles : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "filewireclient.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -143,7 +144,7 @@ int countLog(const DevServerProcess &server, const QString &pattern, int fromLin
 
 } // namespace
 
-class TestFileTransfer : public QObject
+class TestFileTransfer : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ekpackager.h"
+#include "testscene.h"
 #include "ektest.h"
 #include "harness.h"
 
@@ -39,7 +40,7 @@ QList<int> receivedCommands(const DevServerProcess &server, const QString &trans
 
 } // namespace
 
-class TestHarness : public QObject
+class TestHarness : public EkTest::CleanStart
 {
     Q_OBJECT
 

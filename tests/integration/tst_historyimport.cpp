@@ -1,4 +1,5 @@
 #include "cardmsgtablemodel.h"
+#include "testscene.h"
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ektest.h"
@@ -34,7 +35,7 @@ QString scalar(const QString &sql)
 } // namespace
 
 // Server-side history of two colleagues, fetched from the stand-in and stored through the import.
-class TestHistoryImport : public QObject
+class TestHistoryImport : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "harness.h"
 #include "orgsteps.h"
 
@@ -66,7 +67,7 @@ int signalCount(const PeerProcess &peer, const QString &name)
 
 } // namespace
 
-class TestMedia : public QObject
+class TestMedia : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "ekwirewriter.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -76,7 +77,7 @@ bool startTwo(Harness &harness)
 
 } // namespace
 
-class TestOffice : public QObject
+class TestOffice : public EkTest::CleanStart
 {
     Q_OBJECT
 

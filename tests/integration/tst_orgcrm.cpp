@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "harness.h"
 #include "orgsteps.h"
 
@@ -86,7 +87,7 @@ QJsonObject noticeEntry(const QJsonObject &pushed)
 
 } // namespace
 
-class TestOrgCrm : public QObject
+class TestOrgCrm : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "harness.h"
 #include "orgsteps.h"
 
@@ -82,7 +83,7 @@ QJsonObject newEmployee(const QString &phone, const QString &name)
 
 } // namespace
 
-class TestOrgDirectory : public QObject
+class TestOrgDirectory : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "ekutils.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -65,7 +66,7 @@ QJsonObject card(const QString &name, const QString &sex, const QString &address
 
 } // namespace
 
-class TestOrgServices : public QObject
+class TestOrgServices : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "harness.h"
 #include "orgsteps.h"
 
@@ -55,7 +56,7 @@ QList<int> heartStats(const PeerProcess &peer)
 
 } // namespace
 
-class TestOrgSession : public QObject
+class TestOrgSession : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "filewireclient.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -182,7 +183,7 @@ bool exists(PeerProcess &peer, const QString &path)
 
 } // namespace
 
-class TestPooledTransfer : public QObject
+class TestPooledTransfer : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "harness.h"
 #include "orgsteps.h"
 
@@ -149,7 +150,7 @@ bool waitLoggedIn(PeerProcess &peer)
 
 } // namespace
 
-class TestReliability : public QObject
+class TestReliability : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -492,7 +493,9 @@ void TestReliability::backlogPassedOnAgainIsHandedOnOnce()
     QVERIFY(EkTest::waitUntil([&] { return receivedAtBob() == count; }, kDeliveryWaitMs));
 
     QVERIFY(server.control(QStringLiteral("drop")).value(QStringLiteral("dropped")).toInt() >= 2);
-    QVERIFY(server.waitForLog(QRegularExpression(QStringLiteral("^unconfirmed=%1 of session=\\d+ passed on again").arg(count))));
+    // Passed on with Bob's log-in again, which follows his noticing the loss and a countdown.
+    QVERIFY(server.waitForLog(
+        QRegularExpression(QStringLiteral("^unconfirmed=%1 of session=\\d+ passed on again").arg(count)), 1, kDeliveryWaitMs));
     // Both logged in again; the backlog went to Bob with his log-in's answer.
     for (const quint32 ekid : { kFirstAccount, kFirstAccount + 1 })
         QVERIFY(server.waitForLog(QRegularExpression(QStringLiteral("^orglogin ekid=%1 result=0").arg(ekid)), 2, kDeliveryWaitMs));

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "harness.h"
 #include "orgsteps.h"
 
@@ -89,7 +90,7 @@ Accept receiptFrom(quint32 ekid, const QString &uuid)
 
 } // namespace
 
-class TestServiceRequests : public QObject
+class TestServiceRequests : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "ekutils.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -87,7 +88,7 @@ double dayNumberNow()
 
 } // namespace
 
-class TestSession : public QObject
+class TestSession : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "calendarcontroller.h"
+#include "crashtrace.h"
 #include "cdatabase.h"
 #include "chatcontrollerwidget.h"
 #include "conversationrows.h"
@@ -191,6 +192,7 @@ void registerCalls(PeerDispatcher &dispatcher)
 
 int main(int argc, char *argv[])
 {
+    EkTest::installCrashTrace();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ekvo-programpeer"));
     EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->initGlobalContext(QStringLiteral("programpeer"));

@@ -1,4 +1,6 @@
 #include "caudiodevices.h"
+#include "crashtrace.h"
+#include "windowscene.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "conversationrows.h"
@@ -153,7 +155,9 @@ void registerWidgetCalls(PeerDispatcher &dispatcher)
     dispatcher.registerFunction("Quick.contextMenu", [](const QJsonArray &args, QString &error) {
         QQuickWindow *shown = EkTest::shownWindow(args.at(0).toString());
         if (shown && !EkTest::activateWindow(shown, 20000)) {
-            error = QStringLiteral("%1 never became active").arg(args.at(0).toString());
+            error = QStringLiteral("%1 never became active (%2); windows: %3")
+                        .arg(args.at(0).toString(), shown->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                            EkTest::shownWindowsText().replace(QLatin1Char('\n'), QStringLiteral("; ")));
             return QJsonValue();
         }
         QQuickWindow *window = nullptr;
@@ -365,6 +369,7 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
 
 int main(int argc, char *argv[])
 {
+    EkTest::installCrashTrace();
     QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat)
         .setValue(QStringLiteral("model/showwidget"), false);
     SingleApplication application(argc, argv);

@@ -1,5 +1,7 @@
 #include "devserverprocess.h"
 
+#include "testscene.h"
+
 #include "ektest.h"
 
 #include <QDir>
@@ -14,10 +16,26 @@ DevServerProcess::DevServerProcess(QObject *parent)
         m_folder.setAutoRemove(false);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &DevServerProcess::readOutput);
     connect(&m_process, &QProcess::readyReadStandardError, this, &DevServerProcess::readLog);
+    EkTest::addScenePart(this,
+        { QStringLiteral("the stand-in's last log lines (heartbeats left out)"),
+            [this] {
+                static const QRegularExpression heartbeat(QStringLiteral("^(recv|send) \\S+ \\S+ cmd=44 "));
+                QStringList lines;
+                for (const QString &line : qAsConst(m_logLines)) {
+                    if (!heartbeat.match(line).hasMatch())
+                        lines << line;
+                }
+                return EkTest::lastLines(lines, 40);
+            },
+            [this] {
+                if (isRunning())
+                    control(QStringLiteral("faults-off"));
+            } });
 }
 
 DevServerProcess::~DevServerProcess()
 {
+    EkTest::forgetSceneParts(this);
     if (isRunning())
         stop();
 }

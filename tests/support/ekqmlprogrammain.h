@@ -3,6 +3,7 @@
 // Needs ekvoapp: the program's start-up runs in the test process.
 #include "ekpaths.h"
 #include "ektestgui.h"
+#include "programscene.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
 
@@ -15,6 +16,7 @@
     if (application.isRunning())                                                                                       \
         return 1;                                                                                                      \
     ShellStartup::prepare(application);                                                                                \
+    EkTest::registerProgramScene();                                                                                    \
     TestObject tc;                                                                                                     \
     QTEST_SET_MAIN_SOURCE_PATH                                                                                         \
     return EkTest::execFailingOnQmlWarnings(&tc, argc, argv);

@@ -1,5 +1,7 @@
 #include "ektest.h"
 
+#include "crashtrace.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -99,6 +101,7 @@ QList<QByteArray> takeLines(QByteArray &buffer)
 TestEnvironment::TestEnvironment()
     : m_dir(QDir::tempPath() + QStringLiteral("/ekvo-test-XXXXXX"))
 {
+    installCrashTrace();
     qputenv("TZ", timeZone());
     tzset();
     qputenv("LANG", "C.UTF-8");

@@ -3,8 +3,10 @@
 #include "ektest.h"
 #include "qmlwarnings.h"
 #include "virtualdisplay.h"
+#include "windowscene.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTextDocument>
 #include <cstdio>
 
@@ -18,6 +20,16 @@ inline QString shownToolTip(const QString &tip)
     QTextDocument document;
     document.setHtml(tip);
     return document.toPlainText();
+}
+
+// A left click in the middle of a widget, as QTest::mouseClick gives; false, and nothing clicked,
+// when there is no such widget (QTest would abort the whole test run).
+inline bool clickWidget(QWidget *widget, Qt::MouseButton button = Qt::LeftButton)
+{
+    if (!widget)
+        return false;
+    QTest::mouseClick(widget, button);
+    return true;
 }
 
 } // namespace EkTest
@@ -41,7 +53,8 @@ inline QString shownToolTip(const QString &tip)
     if (!display.start()) {                                                                                            \
         std::fprintf(stderr, "%s\n", qPrintable(display.errorText()));                                                 \
         return 1;                                                                                                      \
-    }
+    }                                                                                                                  \
+    EkTest::addScenePart(&display, EkTest::windowScenePart());
 
 // Main of a window test: its own X server, then as EK_TEST_MAIN.
 #define EK_TEST_WINDOW_MAIN(TestObject)                                                                                \

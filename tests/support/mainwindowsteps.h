@@ -10,6 +10,7 @@
 #include "csystemtrayicon.h"
 #include "ekimagebutton.h"
 #include "entrypointsteps.h"
+#include "ektestgui.h"
 #include "leftmaincontrol.h"
 #include "logincombobox.h"
 #include "loginwidget.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -75,7 +77,8 @@ inline bool logInThroughTheWindow(const QString &account, const QString &passwor
     auto *passwordEdit = form->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
     passwordEdit->clear();
     QTest::keyClicks(passwordEdit, password);
-    QTest::mouseClick(form->findChild<EkImageButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
+    if (!EkTest::clickWidget(form->findChild<EkImageButton *>(QStringLiteral("loginButton"))))
+        return false;
     return QTest::qWaitFor([] { return mainWindow() && mainWindow()->isVisible(); }, timeoutMs)
         && QTest::qWaitForWindowExposed(mainWindow(), timeoutMs);
 }
@@ -318,12 +321,14 @@ inline ToolTipWindow *showTrayPopup(int timeoutMs)
 
 // Answers the next modal message box with that button, once it is shown; a file dialog shown
 // first is left to its own step.
-inline void answerNextQuestion(QMessageBox::StandardButton button)
+inline void answerNextQuestion(QMessageBox::StandardButton button, QDeadlineTimer deadline = QDeadlineTimer(20000))
 {
-    QTimer::singleShot(0, [button] {
+    QTimer::singleShot(0, [button, deadline] {
         QWidget *box = QApplication::activeModalWidget();
         if (!box || qobject_cast<QFileDialog *>(box)) {
-            answerNextQuestion(button);
+            // A question that never came is not answered later, in another step.
+            if (!deadline.hasExpired())
+                answerNextQuestion(button, deadline);
             return;
         }
         const QString caption = button == QMessageBox::Ok ? QStringLiteral("确定") : QStringLiteral("取消");

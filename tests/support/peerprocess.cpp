@@ -1,5 +1,7 @@
 #include "peerprocess.h"
 
+#include "testscene.h"
+
 #include "ektest.h"
 
 #include <QDir>
@@ -21,12 +23,27 @@ PeerProcess::PeerProcess(const QString &name, QObject *parent)
 {
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &PeerProcess::readOutput);
     connect(&m_process, &QProcess::readyReadStandardError, this, [this] { m_log += m_process.readAllStandardError(); });
+    EkTest::addScenePart(this, { QStringLiteral("peer ") + name, [this] { return sceneText(); }, {} });
 }
 
 PeerProcess::~PeerProcess()
 {
+    EkTest::forgetSceneParts(this);
     if (isRunning())
         stop();
+}
+
+QString PeerProcess::sceneText() const
+{
+    QStringList lines;
+    for (const QJsonObject &line : m_lines.mid(qMax(0, m_lines.size() - 15)))
+        lines << QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)).left(300);
+    const QString programLog
+        = m_home.isEmpty() ? QString() : EkTest::lastLinesOfFile(m_home + QStringLiteral("/Documents/Ekvo Enterprise/log/eksdk.log"), 15);
+    return QStringLiteral("%1, last lines out:\n%2\nstderr:\n%3%4")
+        .arg(isRunning() ? QStringLiteral("running") : QStringLiteral("ended"), lines.join(QLatin1Char('\n')),
+            EkTest::lastLines(log().split(QLatin1Char('\n'), Qt::SkipEmptyParts), 25),
+            programLog.isEmpty() ? QString() : QStringLiteral("\nits log:\n") + programLog);
 }
 
 bool PeerProcess::start(const PeerOptions &options, int timeoutMs)

@@ -81,6 +81,8 @@ public:
 
 private:
     void readOutput();
+    // Its state and last lines, for the description of a failed test.
+    QString sceneText() const;
     int findSignal(const QString &name, const std::function<bool(const QJsonArray &)> &accept) const;
 
     QString m_name;

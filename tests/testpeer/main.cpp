@@ -1,6 +1,6 @@
 #include "ekfiletrans.h"
 #include "ektimings.h"
-#include "peercrashtrace.h"
+#include "crashtrace.h"
 #include "peerdispatcher.h"
 #include "peermedia.h"
 #include "peermessages.h"
@@ -81,7 +81,7 @@ void registerSessionCalls(PeerDispatcher &dispatcher)
 
 int main(int argc, char *argv[])
 {
-    PeerCrashTrace::install();
+    EkTest::installCrashTrace();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ekvo-testpeer"));
     PeerPacketDump::startFromEnvironment();

@@ -1,4 +1,5 @@
 #include "callcontroller.h"
+#include "testscene.h"
 #include "callwidget.h"
 #include "chatcomingpraywidget.h"
 #include "chatcontrollerwidget.h"
@@ -71,7 +72,7 @@ int callRecords(int kind)
 
 // Calls and remote-desktop help of the widget interface on a real X server: this process (张伟)
 // with its call pane, remote-control pane and request toasts; 王芳 and 李娜 as test peers.
-class TestCallPanes : public QObject
+class TestCallPanes : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -194,6 +195,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

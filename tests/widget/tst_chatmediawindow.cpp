@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "chatcontrollerwidget.h"
 #include "chatwarnwidget.h"
 #include "core.h"
@@ -59,7 +60,7 @@ QString md5Of(const QByteArray &bytes)
 
 // The transfer list and the conversation view of a chat pane on a real X server, over the chat
 // controller of this process (张伟) while 王芳 sends files and pictures from a test peer.
-class TestChatMediaWindow : public QObject
+class TestChatMediaWindow : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -171,6 +172,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }
@@ -332,13 +334,13 @@ private slots:
         m_list->scrollToItem(m_list->item(m_list->rowOfMsgId(uuid)));
         screenshot("failed-file");
         // On line, but nothing to send: the record and its row stay.
-        QTest::mouseClick(bubble->findChild<HyperLinkLabel *>("repeatLink"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(bubble->findChild<HyperLinkLabel *>("repeatLink")));
         QVERIFY(m_list->rowOfMsgId(uuid) >= 0);
         QCOMPARE(row("select nodesplay from msgrecord where id = ?", { id }).value("nodesplay").toInt(), 0);
         // Off line: the prompt, and nothing else.
         OnlineStatController::getInstance()->setonlineStat(1);
         QTRY_VERIFY(OnlineStatController::getInstance()->getOnlineStat() != 0);
-        QTest::mouseClick(bubble->findChild<HyperLinkLabel *>("repeatLink"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(bubble->findChild<HyperLinkLabel *>("repeatLink")));
         QVERIFY(m_list->promptStrip() && m_list->promptStrip()->isVisible());
         QCOMPARE(m_list->promptStrip()->text(), QString("您已离线，请上线后重试！"));
         QVERIFY(m_list->rowOfMsgId(uuid) >= 0);

@@ -1,8 +1,10 @@
 #include "atuseritemwidget.h"
+#include "testscene.h"
 #include "atuserlistwidget.h"
 #include "chatcomingpraywidget.h"
 #include "chattoolbar.h"
 #include "chatwarnwidget.h"
+#include "datetimeitemwidget.h"
 #include "chatcontrollerwidget.h"
 #include "chatwidget.h"
 #include "circlechatwidget.h"
@@ -254,7 +256,7 @@ void readNextMenu(QString *entry)
 // The chat panes in the logged-in widget main window (张伟, A), against the stand-in, with 王芳 (B)
 // and 李娜 (C) as test peers: the one-to-one pane from the organisation tree, its tool bar, title
 // bar and side tabs, the circle pane with its card and mentions, and the off-line refusals.
-class TestChatPanes : public QObject
+class TestChatPanes : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -339,6 +341,23 @@ private:
         return got ? got->at(0).toObject() : QJsonObject();
     }
 
+    // Right-clicks near the left end of a label as the window system does (the press, then the
+    // context-menu request); the menus shown after it.
+    static QList<QMenu *> rightClickMenus(QLabel *text)
+    {
+        const QPoint at(4, text->height() / 2);
+        QTest::mousePress(text, Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
+        QApplication::sendEvent(text, &request);
+        QTest::mouseRelease(text, Qt::RightButton, Qt::NoModifier, at);
+        QList<QMenu *> shown;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
+                shown << menu;
+        }
+        return shown;
+    }
+
     static int chatPanes()
     {
         int panes = 0;
@@ -370,6 +389,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }
@@ -420,7 +440,7 @@ private slots:
         QCOMPARE(bReceives(0).value("msg").toString(),
             QString("第一行\n第二行"));
         // The receipt holds for one send.
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("receiptBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("receiptBtn")));
         QVERIFY(pane->toolBar()->getReceiptStat());
         QCOMPARE(sendTyped(pane, "请回执").value("sign").toInt(), 1);
         QVERIFY(!pane->toolBar()->getReceiptStat());
@@ -579,7 +599,7 @@ private slots:
         QAction *chosen = bar->enterMenu()->actions().value(entry);
         QVERIFY(chosen);
         chooseInNextMenu(bar->enterMenu(), chosen);
-        QTest::mouseClick(bar->findChild<QPushButton *>("enterMenuBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(bar->findChild<QPushButton *>("enterMenuBtn")));
         QVERIFY(chosen->isChecked());
         TextInputedWidget *input = bar->inputBox();
         input->setFocus();
@@ -623,7 +643,7 @@ private slots:
     {
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("faceBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("faceBtn")));
         FaceWidget *faces = pane->toolBar()->faceWidget();
         QVERIFY(faces);
         QTRY_VERIFY(faces->isVisible());
@@ -650,7 +670,7 @@ private slots:
         QVERIFY(pane);
         TextInputedWidget *input = pane->toolBar()->inputBox();
         input->clear();
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("faceBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("faceBtn")));
         QPointer<FaceWidget> faces = pane->toolBar()->faceWidget();
         QVERIFY(faces);
         QTRY_VERIFY(faces->isVisible() && faces->hasFocus());
@@ -674,7 +694,7 @@ private slots:
         window->resize(window->minimumWidth(), window->height());
         QTRY_COMPARE(window->width(), window->minimumWidth());
         const int before = window->width();
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn")));
         TabWidget *tabs = pane->tabWidget();
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
         QTRY_VERIFY(window->width() > before);
@@ -719,7 +739,7 @@ private slots:
             insert.addBindValue(value);
         QVERIFY(insert.exec());
 
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn")));
         TabWidget *tabs = pane->tabWidget();
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
         auto *page = qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
@@ -777,21 +797,44 @@ private slots:
         pane->recordsList()->scrollToBottom();
         QLabel *text = bubble->textLabel();
         QTRY_VERIFY(text->isVisible());
-        const QPoint at(4, text->height() / 2);
-        QTest::mousePress(text, Qt::RightButton, Qt::NoModifier, at);
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
-        QApplication::sendEvent(text, &rightClick);
-        QTest::mouseRelease(text, Qt::RightButton, Qt::NoModifier, at);
-        QList<QMenu *> shown;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
-                shown << menu;
-        }
+        const QList<QMenu *> shown = rightClickMenus(text);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first(), bubble->menu());
         screenshot(mainWindow(), "text-bubble-menu");
         for (QMenu *menu : shown)
             menu->close();
+    }
+
+    // A right click on a time row shows the row's own menu, not the list's: "复制" only with a
+    // selection, "全选"; select all, then copy, puts the row's text on the clipboard.
+    void timeRowHasItsOwnMenu()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        int timeRow = -1;
+        for (int row = list->count() - 1; row >= 0 && timeRow < 0; --row)
+            timeRow = list->itemKind(row) == RecordsList::TimeItem ? row : -1;
+        QVERIFY(timeRow >= 0);
+        list->scrollToItem(list->item(timeRow));
+        auto *time = qobject_cast<DateTimeItemWidget *>(list->itemWidget(list->item(timeRow)));
+        QVERIFY(time);
+        QLabel *text = time->label();
+        QTRY_VERIFY(text->isVisible());
+        QVERIFY(!text->text().isEmpty());
+        QList<QMenu *> shown = rightClickMenus(text);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first(), time->menu());
+        QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "[复制]", "全选" }));
+        screenshot(shown.first(), "time-row-menu");
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("全选"));
+        QCOMPARE(text->selectedText(), text->text());
+        shown = rightClickMenus(text);
+        QCOMPARE(shown, QList<QMenu *> { time->menu() });
+        QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "复制", "全选" }));
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), text->text());
     }
 
     void filesListTransfersAndClosingAsks()
@@ -839,7 +882,7 @@ private slots:
         QFETCH(QPoint, to);
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("screenShotBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("screenShotBtn")));
         auto *shot = pane->toolBar()->findChild<ScreenShotWidget *>();
         QVERIFY(shot);
         QTRY_VERIFY(shot->isVisible());
@@ -879,7 +922,7 @@ private slots:
         QVERIFY2(shot && !shot->isVisible(), "made and closed by captureArrivesAsPicture");
         QString entry;
         QTimer::singleShot(0, [&entry] { readNextMenu(&entry); });
-        QTest::mouseClick(pane->toolBar()->findChild<QPushButton *>("screenShotMenuBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("screenShotMenuBtn")));
         const QRegularExpressionMatch named = QRegularExpression("^屏幕截图\\(热键(.+)\\)$").match(entry);
         QVERIFY2(named.hasMatch(), qPrintable(entry));
         mainWindow()->activateWindow();
@@ -1459,14 +1502,14 @@ private slots:
         // Editing keeps the card as wide as before: its member rows are not cut.
         QApplication::processEvents();
         const int cardWidth = card->width();
-        QTest::mouseClick(card->findChild<QPushButton *>("editNoticeBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(card->findChild<QPushButton *>("editNoticeBtn")));
         QVERIFY(card->noticeEditor()->isVisible());
         const QString notice = "周五 <b>开会</b> https://example.invalid";
         card->noticeEditor()->setPlainText(notice);
         QApplication::processEvents();
         screenshot(mainWindow(), "notice-editing");
         QCOMPARE(card->width(), cardWidth);
-        QTest::mouseClick(card->findChild<QPushButton *>("saveNoticeBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(card->findChild<QPushButton *>("saveNoticeBtn")));
         QVERIFY(!card->noticeEditor()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(card->noticeLabel()->text(), notice, kWaitMs);
         QVERIFY(!card->dateLabel()->text().isEmpty());
@@ -1744,6 +1787,8 @@ private slots:
         emit Core::getInstance()->openChatView(kB, "王芳", false, false, QString());
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
+        // The loss shows at the tick that finds three beats unanswered: a tenth of the 21 s.
+        const auto fastHeartbeats = ProgramSteps::timingsScaledTo(0.1);
         QVERIFY(ProgramSteps::muteOwnHeartbeats(m_harness.server()));
         QTRY_VERIFY_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat() != 0, kWaitMs);
         const int before = m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to="));
@@ -1755,6 +1800,17 @@ private slots:
         QCOMPARE(prompt->findChild<QLabel *>()->text(), QString("您已离线，请上线后重试！"));
         QCOMPARE(input->toPlainText(), QString("离线时写的"));
         screenshot(mainWindow(), "offline");
+        // The strip's close button, a picture, takes it away (the strip shown anew just before, so
+        // that its own time is far from over).
+        EkImageButton *close = prompt->findChild<EkImageButton *>("chatWarnClose");
+        QVERIFY(close);
+        QVERIFY(!close->pixmap(Qt::ReturnByValue).isNull());
+        QSignalSpy closed(prompt, &ChatWarnWidget::sig_close);
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(prompt->isVisible() && close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton, Qt::NoModifier, QPoint(7, 7));
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!prompt->isVisible());
         QCOMPARE(m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to=")), before);
         m_harness.server().control("unmute-heartbeat");
         input->clear();

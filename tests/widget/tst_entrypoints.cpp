@@ -1,4 +1,5 @@
 #include "appmanageitemwidget.h"
+#include "testscene.h"
 #include "circlelistwidget.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
@@ -274,7 +275,7 @@ const Door kDoors[] = {
 
 // The widget interface logged in through its log-in window against the stand-in: each row clicks
 // the entry a person clicks and expects the window it names to be shown.
-class TestEntryPoints : public QObject
+class TestEntryPoints : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -284,6 +285,7 @@ private:
 private slots:
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

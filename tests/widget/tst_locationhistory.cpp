@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "chatcontrollerwidget.h"
 #include "circlecontrollerwidget.h"
 #include "circlemsgbaselistmodel.h"
@@ -111,7 +112,7 @@ bool chooseFromMenu(RecordContentBase *bubble, const QString &text)
 // Locations, cards and the history page of the widget interface on a real X server: this process
 // (张伟) shows 王芳's conversation while she sends from a test peer; the history page pages stored
 // records of a colleague and of a circle.
-class TestLocationHistory : public QObject
+class TestLocationHistory : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -181,6 +182,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

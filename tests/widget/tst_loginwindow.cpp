@@ -1,4 +1,5 @@
 #include "accounttablemodel.h"
+#include "testscene.h"
 #include "cdatabase.h"
 #include "core.h"
 #include "csystemtrayicon.h"
@@ -42,7 +43,7 @@ const int kWaitMs = 20000;
 
 // The widget log-in window on a real X server against the stand-in: typing into the form and
 // clicking as a user does, the answers and refusals, silence, remembered accounts.
-class TestLoginWindow : public QObject
+class TestLoginWindow : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -78,7 +79,7 @@ private:
         QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(check->width() / 2, check->height() / 2));
     }
 
-    static void clickLogIn() { QTest::mouseClick(form()->findChild<EkImageButton *>("loginButton"), Qt::LeftButton); }
+    static void clickLogIn() { QVERIFY(EkTest::clickWidget(form()->findChild<EkImageButton *>("loginButton"))); }
 
     void screenshot(const QString &name)
     {
@@ -166,7 +167,7 @@ private slots:
     void minimiseWithoutATray()
     {
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
-        QTest::mouseClick(window()->findChild<EkImageButton *>("loginMinimizeButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(window()->findChild<EkImageButton *>("loginMinimizeButton")));
         QTRY_VERIFY(window()->isMinimized());
         QVERIFY(window()->isVisible());
         window()->showNormal();
@@ -263,7 +264,7 @@ private slots:
         clickLogIn();
         QVERIFY(loggingInShown());
         QVERIFY(m_server.waitForLog(QRegularExpression("orglogin unanswered"), 2, kWaitMs));
-        QTest::mouseClick(window()->findChild<EkImageButton *>("loginCancelButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(window()->findChild<EkImageButton *>("loginCancelButton")));
         QVERIFY(!loggingInShown());
         QVERIFY(!loginTimer()->isActive());
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
@@ -378,7 +379,7 @@ private slots:
         QCOMPARE(list->count(), 2);
         auto *first = qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(0)));
         QCOMPARE(first->accountText(), QString("zhangwei@1001"));
-        QTest::mouseClick(first->findChild<QPushButton *>("btnDelComboBoxItem"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(first->findChild<QPushButton *>("btnDelComboBoxItem")));
         QCOMPARE(list->count(), 1);
         QCOMPARE(accounts()->localAccounts().size(), 1);
         QCOMPARE(accounts()->localAccounts().first().userid, QString("wangfang@1001"));
@@ -545,7 +546,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((icon = MainWindowSteps::trayIconWidget()) && icon->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(icon, kWaitMs));
 
-        QTest::mouseClick(window()->findChild<EkImageButton *>("loginMinimizeButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(window()->findChild<EkImageButton *>("loginMinimizeButton")));
         QTRY_VERIFY(!window()->isVisible());
         QTest::mouseDClick(icon, Qt::LeftButton, Qt::NoModifier, icon->rect().center());
         QTRY_VERIFY(window()->isVisible());

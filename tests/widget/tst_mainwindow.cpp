@@ -1,4 +1,5 @@
 #include "appmanagewidget.h"
+#include "testscene.h"
 #include "appmanageitemwidget.h"
 #include "callcontroller.h"
 #include "cardwidget.h"
@@ -118,7 +119,7 @@ QJsonObject textTo(quint32 ekid, const QString &text)
 
 // The widget main window on a real X server, logged in through the log-in window against the
 // stand-in, while 王芳 writes from a test peer.
-class TestMainWindow : public QObject
+class TestMainWindow : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -134,11 +135,11 @@ private:
     }
 
     // Clicks that item as a person does: the menu closes before the item's action runs.
-    static void clickItem(QMenu *menu, QAction *action)
+    // Clicks the entry once the menu has the keyboard, as a person does; false when the menu
+    // closed first.
+    static bool clickItem(QMenu *menu, QAction *action)
     {
-        const QPoint at = menu->actionGeometry(action).center();
-        QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+        return EntryPointSteps::clickMenuEntry(menu, action->text());
     }
 
     static QModelIndex conversationOf(const QString &ekid) { return conversations()->indexById(ekid, 0); }
@@ -230,6 +231,7 @@ private:
 private slots:
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }
@@ -268,25 +270,43 @@ private slots:
         screenshot(window, "orgpage");
     }
 
-    // The organisation tree stays a tree whatever the width of the window and of its column: no
-    // header, one column as wide as the view, no sideways scroll bar.
-    void theTreeStaysATreeAtEveryWidth_data()
+    // A wide window: the width of a maximised one on a screen 1920 pixels wide. The columns keep
+    // their shares of the width, so the middle column grows with the window.
+    static void widen(MainWindow *window) { window->resize(1900, window->height()); }
+
+    // The organisation tree shows its header and the 手机, 职位 and 单位 columns only where the four
+    // fit side by side: as opened (a column of about 251 px) and at its narrowest it stays one
+    // column filling the view; in a wide window, or with the column widened, it is the table, with
+    // no sideways scroll bar either way.
+    void theTreeShowsItsTableWhereItFits_data()
     {
-        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("windowWidth"); // 0: as opened, -1: a wide window
         QTest::addColumn<int>("columnWidth"); // 0: as the window lays it out
-        QTest::newRow("as opened") << 0 << 0;
-        QTest::newRow("narrowest") << 1 << 0;
-        QTest::newRow("wide window") << 1400 << 0;
-        QTest::newRow("wide column") << 1400 << 420;
+        QTest::addColumn<bool>("table");
+        QTest::newRow("as opened") << 0 << 0 << false;
+        QTest::newRow("narrowest") << 1 << 0 << false;
+        QTest::newRow("wide window") << -1 << 0 << true;
+        QTest::newRow("wide column") << 1200 << 560 << true;
+        QTest::newRow("narrow again") << 1 << 0 << false;
     }
 
-    void theTreeStaysATreeAtEveryWidth()
+    void theTreeShowsItsTableWhereItFits()
     {
         QFETCH(int, windowWidth);
         QFETCH(int, columnWidth);
+        QFETCH(bool, table);
         MainWindow *window = mainWindow();
         clickTab(2);
-        if (windowWidth > 0)
+        // The next test finds the window as this one did.
+        const QSize before = window->size();
+        const QList<int> split = window->splitter()->sizes();
+        auto restore = qScopeGuard([window, before, split] {
+            window->resize(before);
+            window->splitter()->setSizes(split);
+        });
+        if (windowWidth < 0)
+            widen(window);
+        else if (windowWidth > 0)
             window->resize(qMax(windowWidth, window->minimumSizeHint().width()), window->height());
         if (columnWidth > 0) {
             QList<int> sizes = window->splitter()->sizes();
@@ -296,14 +316,114 @@ private slots:
         }
         MyTreeView *tree = middle()->userList()->treeView();
         QTRY_VERIFY(tree->isVisible());
-        if (columnWidth > 0)
-            QTRY_VERIFY(tree->width() > 300);
-        QTRY_COMPARE(tree->columnWidth(0), tree->viewport()->width());
-        QVERIFY(tree->header()->isHidden());
+        if (table)
+            QTRY_VERIFY2(tree->width() >= tree->tableWidth(),
+                qPrintable(QStringLiteral("%1 < %2").arg(tree->width()).arg(tree->tableWidth())));
+        else
+            QTRY_VERIFY(tree->width() < tree->tableWidth());
+        QTRY_COMPARE(tree->header()->isHidden(), !table);
         for (int column = 1; column < tree->model()->columnCount(); ++column)
-            QVERIFY2(tree->isColumnHidden(column), qPrintable(QString::number(column)));
+            QVERIFY2(tree->isColumnHidden(column) == !table, qPrintable(QString::number(column)));
+        // The columns fill the view, none cut off.
+        int shown = 0;
+        for (int column = 0; column < tree->model()->columnCount(); ++column)
+            shown += tree->isColumnHidden(column) ? 0 : tree->columnWidth(column);
+        QTRY_COMPARE(shown, tree->viewport()->width());
         QVERIFY(!tree->horizontalScrollBar()->isVisible());
-        screenshot(window, QStringLiteral("tree-width-%1-%2").arg(windowWidth).arg(columnWidth));
+        if (table) {
+            QCOMPARE(tree->model()->headerData(1, Qt::Horizontal).toString(), QString("手机"));
+            QVERIFY(tree->columnWidth(0) > tree->indentation() * 4);
+        } else {
+            QCOMPARE(tree->columnWidth(0), tree->viewport()->width());
+        }
+        screenshot(window, QStringLiteral("tree-table-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        restore.dismiss();
+        window->resize(before);
+        window->splitter()->setSizes(split);
+    }
+
+    // In the table a click on a column's header sorts the rows by it, a second click the other way
+    // round: 项目1组's colleagues by their phones; narrowed again, the tree is in the model's order.
+    void theTableSortsByItsHeader()
+    {
+        MainWindow *window = mainWindow();
+        clickTab(2);
+        const QSize opened = window->size();
+        const QList<int> split = window->splitter()->sizes();
+        widen(window);
+        MyTreeView *tree = middle()->userList()->treeView();
+        QTRY_VERIFY(!tree->header()->isHidden());
+        const QList<MainWindowSteps::TreeStep> group { { TreeModel::DeptNameRole, QStringLiteral("研发部") },
+            { TreeModel::DeptNameRole, QStringLiteral("项目1组") } };
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(group.mid(0, 1)).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(group.mid(0, 1)), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(group).isValid(), kWaitMs);
+        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(group), kWaitMs));
+        // The phones of the department's colleagues, top to bottom as shown.
+        const auto phones = [&group] {
+            QStringList shown;
+            const QModelIndex department = MainWindowSteps::rowAt(group);
+            const QAbstractItemModel *model = department.model();
+            for (int row = 0; model && row < model->rowCount(department); ++row) {
+                const QModelIndex index = model->index(row, 0, department);
+                if (index.data(TreeModel::NodeTypeRole).toString() == QLatin1String("emp"))
+                    shown << index.data(TreeModel::ContactPhoneRole).toString();
+            }
+            return shown;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(phones().size() >= 10, kWaitMs);
+        const QStringList unsorted = phones();
+        QStringList ascending = unsorted;
+        ascending.sort();
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QHeaderView *header = tree->header();
+        const QPoint phoneHeader(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, phoneHeader);
+        QTRY_COMPARE(header->sortIndicatorSection(), 1);
+        const Qt::SortOrder first = header->sortIndicatorOrder();
+        QTRY_COMPARE(phones(), first == Qt::AscendingOrder ? ascending : descending);
+        screenshot(window, "tree-table-sorted");
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, phoneHeader);
+        QTRY_VERIFY(header->sortIndicatorOrder() != first);
+        QTRY_COMPARE(phones(), first == Qt::AscendingOrder ? descending : ascending);
+
+        window->resize(opened);
+        window->splitter()->setSizes(split);
+        QTRY_VERIFY(tree->header()->isHidden());
+        QTRY_COMPARE(phones(), unsorted);
+    }
+
+    // 我的空间's own devices (我的手机, 我的云盘) show their pictures beside their names.
+    void ownDevicesShowTheirPictures()
+    {
+        clickTab(2);
+        const QModelIndex space = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, "0");
+        QVERIFY(space.isValid());
+        QVERIFY(MainWindowSteps::expandTreeRow(space, kWaitMs));
+        MyTreeView *tree = middle()->userList()->treeView();
+        QStringList pictured;
+        QTRY_VERIFY(tree->model()->rowCount(MainWindowSteps::groupRow(TreeModel::ModelTypeRole, "0")) >= 2);
+        const QModelIndex group = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, "0");
+        for (int row = 0; row < tree->model()->rowCount(group); ++row) {
+            const QModelIndex device = tree->model()->index(row, 0, group);
+            const QPixmap picture = device.data(Qt::DecorationRole).value<QPixmap>();
+            QVERIFY2(!picture.isNull(), qPrintable(device.data(Qt::DisplayRole).toString()));
+            // Drawn in the row: the picture's middle pixel is on the screen there.
+            tree->scrollTo(device);
+            const QRect rect = tree->visualRect(device);
+            const QImage shown = tree->viewport()->grab(rect).toImage();
+            const QColor middle = picture.toImage().pixelColor(picture.width() / 2, 3);
+            bool found = false;
+            for (int y = 0; y < shown.height() && !found; ++y)
+                for (int x = 0; x < qMin(shown.width(), 80) && !found; ++x)
+                    found = shown.pixelColor(x, y) == middle;
+            QVERIFY2(found, qPrintable(device.data(Qt::DisplayRole).toString()));
+            pictured << device.data(Qt::DisplayRole).toString();
+        }
+        QVERIFY(pictured.contains("我的手机"));
+        QVERIFY(pictured.contains("我的云盘"));
+        screenshot(mainWindow(), "tree-own-devices");
     }
 
     void tabsSwitchTheMiddleColumn()
@@ -469,7 +589,7 @@ private slots:
         QTRY_COMPARE(MessageListController::getInstance()->unReadModel()->rowCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!tray->blinkTimer()->isActive(), kWaitMs);
 
-        QTest::mouseClick(mainWindow()->sysTools()->findChild<QToolButton *>("sysMinButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->sysTools()->findChild<QToolButton *>("sysMinButton")));
         QTRY_VERIFY(mainWindow()->isMinimized());
         const QString text = "窗口最小化时发来的";
         EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, text) });
@@ -590,7 +710,7 @@ private slots:
                     EkTest::screenshotPath("mainwindow-circle-delete-menu.png")));
             }
             answerNextQuestion(answer);
-            clickItem(menu, del);
+            QVERIFY(clickItem(menu, del));
             if (answer == QMessageBox::Cancel) {
                 QVERIFY(row().isValid());
                 QVERIFY(!pane.isNull());
@@ -626,7 +746,7 @@ private slots:
     // The own picture shows the user's own card, which offers no chat with himself.
     void ownCardOffersNoChat()
     {
-        QTest::mouseClick(mainWindow()->findChild<QLabel *>("userPictureLabel"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->findChild<QLabel *>("userPictureLabel")));
         QCOMPARE(mainWindow()->rightStack()->currentWidget(), mainWindow()->cardPage());
         QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), QString("张伟"));
         QVERIFY(mainWindow()->cardPage()->sendButton()->isHidden());
@@ -742,6 +862,31 @@ private slots:
         QCOMPARE(middle()->userList()->proxy()->index(1, 0).data(TreeModel::OrgNameRole).toString(), QString("示范"));
         clickTab(2);
         screenshot(mainWindow(), "organisation-renamed");
+    }
+
+    // The search goes through everyone: the own name lists the own entry (张伟).
+    void searchListsTheOwnEntry()
+    {
+        clickTab(1);
+        QLineEdit *edit = middle()->searchWidget()->lineEdit();
+        QTest::keyClicks(edit, "zhangwei");
+        QCOMPARE(middle()->pages()->currentWidget(), middle()->searchResults());
+        QAbstractItemModel *results = middle()->searchResults()->model();
+        const auto ownRow = [results] {
+            for (int row = 0; row < results->rowCount(); ++row) {
+                if (results->index(row, 0).data(ContactListModel::ContactEkidRole).toString() == QString::number(kZhangWei))
+                    return row;
+            }
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ownRow() >= 0, kWaitMs);
+        const QModelIndex own = results->index(ownRow(), 0);
+        QCOMPARE(own.data(ContactListModel::ContactNameRole).toString(), QString("张伟"));
+        QVERIFY(middle()->searchResults()->viewport()->rect().intersects(middle()->searchResults()->visualRect(own)));
+        screenshot(mainWindow(), "search-own-entry");
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTRY_COMPARE(middle()->pages()->currentWidget(), middle()->messageList());
     }
 
     void searchAsksForAChatAndClears()
@@ -929,7 +1074,7 @@ private slots:
         // The list is read again while the menu shows: the leave still goes to the row clicked.
         CircleControllerWidget::getInstance()->enmodel()->refresh();
         answerNextQuestion(QMessageBox::Ok);
-        clickItem(theirs, theirs->actions().last());
+        QVERIFY(clickItem(theirs, theirs->actions().last()));
         QVERIFY(theirs.isNull() || !theirs->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), rows - 1, kWaitMs);
         QVERIFY(!rowOf("王芳的读书会，名字很长很长很长很长很长").isValid());
@@ -943,7 +1088,7 @@ private slots:
             QPointer<QMenu> menu = menuFor(rowOf("张伟的项目组"));
             QCOMPARE(menu->actions().last()->text(), QString("解散群组"));
             answerNextQuestion(answer);
-            clickItem(menu, menu->actions().last());
+            QVERIFY(clickItem(menu, menu->actions().last()));
             QVERIFY(menu.isNull() || !menu->isVisible());
             QVERIFY(rowOf("张伟的项目组").isValid());
             if (answer == QMessageBox::Ok)
@@ -1230,7 +1375,7 @@ private slots:
             return sessions;
         };
         QTRY_COMPARE_WITH_TIMEOUT(sessionsOfLina(), 1, kWaitMs);
-        QTest::mouseClick(login->findChild<QWidget *>("promptCloseButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(login->findChild<QWidget *>("promptCloseButton")));
         QVERIFY(!notice->isVisible());
     }
 };

@@ -1,4 +1,5 @@
 #include "chattoolbar.h"
+#include "testscene.h"
 #include "chatwidget.h"
 #include "contactlistmodel.h"
 #include "ekqmlprogrammain.h"
@@ -38,7 +39,7 @@ void screenshot(QWidget *widget, const QString &name)
 // scripts/run starts it: 张伟 logs in with the account and password the README gives, finds 王芳
 // (a test peer) by her pinyin initials and chats with her. Its screenshots are the README's
 // pictures of the widget interface (docs/screenshots.md).
-class TestReadmeWidget : public QObject
+class TestReadmeWidget : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -57,6 +58,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }
@@ -70,7 +72,7 @@ private slots:
         QTest::keyClicks(form->findChild<LoginComboBox *>()->lineEdit(), ReadmeSteps::Account);
         QTest::keyClicks(form->findChild<QLineEdit *>("passwordEdit"), ReadmeSteps::Password);
         screenshot(login, "login");
-        QTest::mouseClick(form->findChild<EkImageButton *>("loginButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(form->findChild<EkImageButton *>("loginButton")));
         QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(mainWindow(), kWaitMs));
         QTRY_COMPARE_WITH_TIMEOUT(

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "datamanager.h"
 #include "chatcontrollerwidget.h"
 #include "chatrecordrules.h"
@@ -50,7 +51,7 @@ QJsonObject message(const QString &text, int sign = 0)
 
 // The conversation view of a chat pane on a real X server, over the chat controller of this
 // process (logged in as 张伟) while 王芳 writes from a test peer.
-class TestRecordsList : public QObject
+class TestRecordsList : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -131,6 +132,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

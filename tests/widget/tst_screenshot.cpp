@@ -1,4 +1,5 @@
 #include "colorbutton.h"
+#include "testscene.h"
 #include "datamanager.h"
 #include "ektestgui.h"
 #include "rectimagebutton.h"
@@ -42,7 +43,7 @@ int redPixels(const QImage &image, const QRect &area)
 
 // The screen-capture tool driven with the mouse and keys as a user does, its bars, and the
 // controller behind the QML capture view.
-class TestScreenShot : public QObject
+class TestScreenShot : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -394,7 +395,7 @@ private slots:
         QVERIFY(middleSize->isChecked());
         QVERIFY(!subMenu()->findChild<RectImageButton *>("shotSmallButton")->isChecked());
         // Back to the starting red for what follows.
-        QTest::mouseClick(subMenu()->findChild<ColorButton *>("colorCell9"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(subMenu()->findChild<ColorButton *>("colorCell9")));
         QCOMPARE(swatch->color(), Red);
         QTest::keyClick(m_shot, Qt::Key_Escape);
     }

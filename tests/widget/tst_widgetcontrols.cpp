@@ -1,4 +1,5 @@
 #include "chatcomingpraywidget.h"
+#include "testscene.h"
 #include "ekimagebutton.h"
 #include "ektestgui.h"
 #include "hyperlinklabel.h"
@@ -45,7 +46,7 @@ void sendEvent(QWidget *widget, QEvent::Type type)
 } // namespace
 
 // The picture controls shared by the widget windows, the message box and its title bar.
-class TestWidgetControls : public QObject
+class TestWidgetControls : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -288,9 +289,9 @@ private slots:
             else if (action == "escape")
                 QTest::keyClick(seen, Qt::Key_Escape);
             else if (action == "cancel")
-                QTest::mouseClick(seen->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+                QVERIFY(EkTest::clickWidget(seen->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)));
             else
-                QTest::mouseClick(titleBar->findChild<QToolButton *>("titleCloseButton"), Qt::LeftButton);
+                QVERIFY(EkTest::clickWidget(titleBar->findChild<QToolButton *>("titleCloseButton")));
         });
         const int result = MyMessageBox::question(nullptr, "提示", "确定要删除与<b>王芳</b>的会话吗？",
             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
@@ -405,7 +406,7 @@ private slots:
         QCOMPARE(closing.size(), 1);
         sendEvent(close, QEvent::Leave);
         QCOMPARE(iconImage(), expected("normal"));
-        QTest::mouseClick(bar->findChild<QToolButton *>("titleMinButton"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(bar->findChild<QToolButton *>("titleMinButton")));
         QCOMPARE(minimising.size(), 1);
     }
 };

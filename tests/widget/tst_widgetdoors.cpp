@@ -1,4 +1,5 @@
 #include "caudiodevices.h"
+#include "testscene.h"
 #include "cardwidget.h"
 #include "chatcontrollerwidget.h"
 #include "chattoolbar.h"
@@ -149,7 +150,7 @@ FileTransWidget *transferList(QWidget *pane)
 // The widget interface's doors that need something to be there first (a picture, a file offer, a
 // join request, a running transfer) or that go on past the window they open, logged in as 张伟
 // through the log-in window while 王芳 writes from a test peer.
-class TestWidgetDoors : public QObject
+class TestWidgetDoors : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -318,6 +319,7 @@ private:
 private slots:
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         if (mainWindow())
@@ -389,8 +391,9 @@ private slots:
             }
             return indexes;
         };
-        const auto open = [] {
-            QTest::mouseClick(mainWindow()->findChild<QToolButton *>("sysSkinButton"), Qt::LeftButton);
+        const auto open = []() -> QQuickWindow * {
+            if (!EkTest::clickWidget(mainWindow()->findChild<QToolButton *>("sysSkinButton")))
+                return nullptr;
             QQuickWindow *skin = nullptr;
             return QTest::qWaitFor([&] { return (skin = quickWindow("changeSkinView")) != nullptr; }, kWaitMs) ? skin : nullptr;
         };
@@ -425,7 +428,7 @@ private slots:
     void memberFormFitsAndEnterAddsTheMember()
     {
         clickTab(2);
-        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("createEmpBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(middle()->userList()->findChild<QPushButton *>("createEmpBtn")));
         QQuickWindow *form = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
         for (const char *name : { "empNameField", "empPasswordField", "empOrderField", "empAdminBox", "empOkButton",
@@ -475,7 +478,7 @@ private slots:
     void departmentFormAddsADepartment()
     {
         clickTab(2);
-        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("createDeptBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(middle()->userList()->findChild<QPushButton *>("createDeptBtn")));
         QQuickWindow *form = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("deptEditView")) != nullptr, kWaitMs);
         for (const char *name : { "deptOrderField", "deptOkButton", "deptCancelButton" })
@@ -579,7 +582,7 @@ private slots:
     void organisationWindowsOfTheAdministrator()
     {
         clickTab(2);
-        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("organizationBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(middle()->userList()->findChild<QPushButton *>("organizationBtn")));
         QQuickWindow *view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((view = quickWindow("organizationView")) && view->isExposed(), kWaitMs);
         QCOMPARE(EkTest::itemText(view, "orgNameField"), QString("Ekvo 演示企业"));
@@ -605,7 +608,7 @@ private slots:
         closeWindow(view);
         QTRY_VERIFY_WITH_TIMEOUT(!quickWindow("organizationView"), kWaitMs);
 
-        QTest::mouseClick(middle()->userList()->findChild<QPushButton *>("newOrganizationBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(middle()->userList()->findChild<QPushButton *>("newOrganizationBtn")));
         QTRY_VERIFY_WITH_TIMEOUT((view = quickWindow("newOrganizationView")) && view->isExposed(), kWaitMs);
         QCOMPARE(EkTest::itemText(view, "newOrgFounderField"), QString("张伟"));
         QCOMPARE(EkTest::itemText(view, "newOrgPhoneText"), QString("13800010001"));
@@ -636,7 +639,7 @@ private slots:
     void webManagementOpensTheSite()
     {
         DesktopCatcher desktop(false, { QStringLiteral("http") });
-        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->findChild<EkImageButton *>("settingbtn")));
         QVERIFY(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("web后台管理")));
         QTRY_COMPARE(desktop.opened().size(), 1);
         QCOMPARE(desktop.opened().first(), QUrl(SettingThread::siteAddress() + "/ekvomanage/"));
@@ -656,7 +659,7 @@ private slots:
                 qputenv("BROWSER", browser);
         });
         MessageBoxCloser closer;
-        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("settingbtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->findChild<EkImageButton *>("settingbtn")));
         QVERIFY(clickMenuEntry(Core::getInstance()->getSystemTrayIcon()->mainWindowMenu(), QStringLiteral("web后台管理")));
         QTRY_COMPARE(closer.seen.size(), 1);
         QCOMPARE(closer.seen.first().text,
@@ -752,13 +755,13 @@ private slots:
     // came from closes, and is saved from there.
     void windowsOpenedFromAnotherOutliveIt()
     {
-        QTest::mouseClick(mainWindow()->findChild<EkImageButton *>("workboardbtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(mainWindow()->findChild<EkImageButton *>("workboardbtn")));
         QPointer<QQuickWindow> board;
         QTRY_VERIFY_WITH_TIMEOUT((board = quickWindow("workBoardWindow")) != nullptr, kWaitMs);
         QVERIFY(EkTest::activateWindow(board, kWaitMs));
         EkTest::click(board, "workBoardNewNote");
         QPointer<QQuickWindow> note;
-        QTRY_VERIFY_WITH_TIMEOUT((note = quickWindow("workPanelCreateFrame")) != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((note = quickWindow("newNoteView")) != nullptr, kWaitMs);
         QVERIFY(EkTest::typeText(note, "noteTitleField", "周会纪要", kWaitMs));
         EkTest::click(board, "btnClose");
         QTRY_VERIFY_WITH_TIMEOUT(!board, kWaitMs);
@@ -971,7 +974,7 @@ private slots:
         QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
         closeViewer();
 
-        QTest::mouseClick(pane->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        QVERIFY(EkTest::clickWidget(pane->findChild<QPushButton *>("msgRecordBtn")));
         MsgRecordWidget *history = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
         RecordContentPicture *old = nullptr;

@@ -1,4 +1,5 @@
 #include "ektestgui.h"
+#include "testscene.h"
 #include "shellstartup.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &
 
 // The widget style sheet: it parses, every picture it names loads, and its rules reach the
 // widgets by class and by object name.
-class TestWidgetStyleSheet : public QObject
+class TestWidgetStyleSheet : public EkTest::CleanStart
 {
     Q_OBJECT
 

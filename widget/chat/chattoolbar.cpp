@@ -74,7 +74,7 @@ ChatToolBar::ChatToolBar(int kind, QWidget *parent)
     layout->setSpacing(0);
     layout->setContentsMargins(10, 0, 10, 2);
 
-    buildEnterMenu();
+    initPopupMenu();
     m_shotAction = new QAction(this);
     m_shotAction->setShortcut(QKeySequence(Qt::ALT + Qt::Key_A));
     addAction(m_shotAction);
@@ -173,7 +173,7 @@ void ChatToolBar::buildSendRow(QBoxLayout *layout)
     layout->setSpacing(0);
 }
 
-void ChatToolBar::buildEnterMenu()
+void ChatToolBar::initPopupMenu()
 {
     const bool enterSends = chatSetting(QStringLiteral("enterToSend"), QStringLiteral("true")) == QLatin1String("true");
     m_enterMenu = new QMenu(this);

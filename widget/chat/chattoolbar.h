@@ -94,7 +94,7 @@ private:
     bool refuseOffline();
     void buildButtonRow(class QBoxLayout *layout);
     void buildSendRow(class QBoxLayout *layout);
-    void buildEnterMenu();
+    void initPopupMenu();
     void stopAndSendClip();
     void updateRecordIndicator();
     void closeFace();

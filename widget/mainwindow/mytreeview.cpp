@@ -5,7 +5,31 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
+
+namespace {
+// The room a cell leaves around its text.
+const int kCellMargins = 12;
+// The tree column: a member two departments down (four levels), the picture, a name of three.
+const int kTreeLevels = 4;
+const int kPictureWidth = 30;
+const int kNameCharacters = 3;
+
+// A text of the usual length of a column beside the tree's: a phone number, a post of five
+// characters, an organisation's name of eight.
+QString usualText(int column)
+{
+    switch (column) {
+    case 1:
+        return QStringLiteral("13800000000");
+    case 2:
+        return QString(5, QChar(0x804C));
+    default:
+        return QString(8, QChar(0x4F01));
+    }
+}
+} // namespace
 
 MyTreeView::MyTreeView(QWidget *parent)
     : QTreeView(parent)
@@ -13,9 +37,9 @@ MyTreeView::MyTreeView(QWidget *parent)
     // A click opens and shuts a group already (the tree widget's click handler): a double click
     // toggling it again would shut what its first click opened.
     setExpandsOnDoubleClick(false);
-    // A tree at every width: one column filling the view, never a table to scroll sideways.
+    // Never a table to scroll sideways: the table shows only where it fits.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    header()->setStretchLastSection(true);
+    header()->setStretchLastSection(false);
 }
 
 MyTreeView::~MyTreeView() = default;
@@ -23,6 +47,8 @@ MyTreeView::~MyTreeView() = default;
 void MyTreeView::hideHeader(bool hide)
 {
     const int columns = model() ? model()->columnCount() : 0;
+    if (columns > 0)
+        header()->setSectionResizeMode(0, QHeaderView::Stretch);
     if (hide) {
         header()->hide();
         sortByColumn(-1, Qt::AscendingOrder);
@@ -34,9 +60,29 @@ void MyTreeView::hideHeader(bool hide)
     header()->show();
     setSortingEnabled(true);
     sortByColumn(-1, Qt::AscendingOrder);
-    for (int column = 0; column < columns; ++column)
+    for (int column = 0; column < columns; ++column) {
         setColumnHidden(column, false);
+        if (column > 0) {
+            header()->setSectionResizeMode(column, QHeaderView::Fixed);
+            header()->resizeSection(column, sideColumnWidth(column));
+        }
+    }
     header()->viewport()->update();
+}
+
+int MyTreeView::sideColumnWidth(int column) const
+{
+    return fontMetrics().horizontalAdvance(usualText(column)) + kCellMargins;
+}
+
+int MyTreeView::tableWidth() const
+{
+    int width = indentation() * kTreeLevels + kPictureWidth
+        + fontMetrics().horizontalAdvance(QString(kNameCharacters, QChar(0x5F20))) + kCellMargins;
+    const int columns = model() ? model()->columnCount() : 0;
+    for (int column = 1; column < columns; ++column)
+        width += sideColumnWidth(column);
+    return width + frameWidth() * 2 + verticalScrollBar()->sizeHint().width();
 }
 
 int MyTreeView::turnedPage(bool leftHalf, int currentPage, int totalPage)
@@ -66,4 +112,13 @@ void MyTreeView::mousePressEvent(QMouseEvent *event)
         OrgArchController::getInstance()->prePage(parentNo, parent, page);
     else
         OrgArchController::getInstance()->nextPage(parentNo, parent, page);
+}
+
+void MyTreeView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    const bool narrow = event->size().width() < tableWidth();
+    if (narrow != header()->isHidden())
+        hideHeader(narrow);
+    viewport()->update();
 }

@@ -38,6 +38,8 @@ Window {
     property string noticeText: ""
     property string noticeDate: ""
     property int noticePackId: -1
+    // The notice panel edits the notice (the administrator's "发布公告") or shows it whole.
+    property bool noticeEditing: false
     // Members picked with "@" since the last sending: [{ekid, name}].
     property var mentioned: []
     // Unacknowledged mentions of the user, oldest first; the bar shows the newest.
@@ -76,6 +78,15 @@ Window {
         notice.text = text
         noticeBox.visible = true
         noticeTimer.restart()
+    }
+
+    // The circle's notice in the panel: to edit it (the administrator's), or to read it whole.
+    function openNotice(editing) {
+        noticeEditing = editing
+        noticeEditor.text = noticeText
+        noticePanel.visible = true
+        if (editing)
+            noticeEditor.forceActiveFocus()
     }
 
     function send() {
@@ -162,21 +173,6 @@ Window {
         return true
     }
 
-    // Files or a picture on the clipboard are sent; false leaves the paste to the input box.
-    function paste() {
-        if (clipboard.hasFiles()) {
-            if (!offline())
-                circlecontroller.sendFiles(circleid, clipboard.files())
-            return true
-        }
-        if (clipboard.hasImage()) {
-            if (!offline())
-                circlecontroller.sendFile(circleid, clipboard.imageUrl(), 2)
-            return true
-        }
-        return false
-    }
-
     function resendFile(fileId, rowId, msgtype) {
         var result = circlecontroller.reSendFile(fileId, rowId, msgtype)
         if (msgtype !== 3)
@@ -239,10 +235,18 @@ Window {
         alerts = list
     }
 
+    // The mentioning message is brought into view, and flashes, before its mention counts as seen.
     function openAlert() {
         if (!shownAlert)
             return
-        var row = circlecontroller.getAtMsgPostion(circleid, shownAlert.id)
+        // A message older than the loaded rows: each miss pages older rows in, until it is there
+        // or nothing more comes (a cleared message never shows).
+        var row = -1
+        var loaded = -1
+        while (row < 0 && chatModel.rowCount() > loaded) {
+            loaded = chatModel.rowCount()
+            row = circlecontroller.getAtMsgPostion(circleid, shownAlert.id)
+        }
         if (row >= 0) {
             messages.positionViewAtIndex(row, ListView.Center)
             messages.flashId = shownAlert.id
@@ -365,6 +369,13 @@ Window {
             color: "#eaf6fc"
             text: view.noticeText === "" ? "暂无公告" : "公告：" + view.noticeText
                   + (view.noticeDate === "" ? "" : "  发表于 " + view.noticeDate)
+            // A click shows the whole notice, which this line may cut short.
+            MouseArea {
+                anchors.fill: parent
+                enabled: view.noticeText !== ""
+                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: view.openNotice(false)
+            }
         }
         Text {
             id: leaveButton
@@ -412,9 +423,7 @@ Window {
                 onClicked: {
                     if (view.offline())
                         return
-                    noticeEditor.text = view.noticeText
-                    noticePanel.visible = true
-                    noticeEditor.forceActiveFocus()
+                    view.openNotice(true)
                 }
             }
         }
@@ -431,20 +440,31 @@ Window {
         height: 130
         color: "#ffffff"
         border.color: "#c8d6e0"
-        TextArea {
-            id: noticeEditor
-            objectName: "noticeEditor"
+        ScrollView {
             x: 8
             y: 8
             width: parent.width - 16
-            height: 80
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            font.pixelSize: 13
-            placeholderText: "请输入公告内容"
-            background: Rectangle { border.color: "#c8d6e0" }
+            // Above the buttons.
+            height: noticeButtons.y - y - 6
+            TextArea {
+                id: noticeEditor
+                objectName: "noticeEditor"
+                readOnly: !view.noticeEditing
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font.pixelSize: 13
+                placeholderText: view.noticeEditing ? "请输入公告内容" : ""
+                background: Rectangle { border.color: "#c8d6e0" }
+                EditMenuArea {
+                    edit: noticeEditor
+                    areaName: view.noticeEditing ? "editNotice" : "textNotice"
+                    owner: view.circleid
+                }
+            }
         }
         Row {
+            id: noticeButtons
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.bottom: parent.bottom
@@ -452,6 +472,7 @@ Window {
             spacing: 8
             Button {
                 objectName: "noticeSave"
+                visible: view.noticeEditing
                 text: "保存"
                 onClicked: {
                     view.noticePackId = Math.floor(Math.random() * 9999)
@@ -460,7 +481,8 @@ Window {
                 }
             }
             Button {
-                text: "取消"
+                objectName: "noticeClose"
+                text: view.noticeEditing ? "取消" : "关闭"
                 onClicked: noticePanel.visible = false
             }
         }
@@ -745,18 +767,22 @@ Window {
                 font.pixelSize: 13
                 placeholderText: "请输入消息"
                 onTextChanged: view.followMention()
-                Keys.onPressed: {
-                    if (event.matches(StandardKey.Paste) && view.paste())
-                        event.accepted = true
-                }
+                Keys.onPressed: pasteStep.keyPressed(event)
                 Keys.onReturnPressed: sendKeys.returnPressed(event, input, view.send)
                 Keys.onEnterPressed: sendKeys.returnPressed(event, input, view.send)
                 EditMenuArea {
                     edit: input
                     areaName: "textedit"
                     owner: view.circleid
-                    paste: function() { if (!view.paste()) input.paste() }
-                    pastable: function() { return input.canPaste || clipboard.hasFiles() || clipboard.hasImage() }
+                    paste: pasteStep.paste
+                    pastable: pasteStep.pastable
+                }
+                ClipboardPaste {
+                    id: pasteStep
+                    edit: input
+                    maySend: function() { return !view.offline() }
+                    sendFiles: function(urls) { circlecontroller.sendFiles(view.circleid, urls) }
+                    sendPicture: function(url) { circlecontroller.sendFile(view.circleid, url, 2) }
                 }
             }
         }

@@ -2,11 +2,12 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 
 // A confirmation titled "提示" over the view, showing detailedText: "确定" emits accepted(),
-// "取消" emits rejected() and hides it.
+// "取消" emits rejected() and hides it. Without rejectable it only tells: "确定" alone.
 Rectangle {
     id: dialog
 
     property string detailedText: ""
+    property bool rejectable: true
 
     signal accepted()
     signal rejected()
@@ -68,6 +69,7 @@ Rectangle {
             }
             Button {
                 objectName: "messageDialogReject"
+                visible: dialog.rejectable
                 text: "取消"
                 onClicked: {
                     dialog.rejected()

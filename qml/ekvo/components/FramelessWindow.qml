@@ -56,6 +56,7 @@ Window {
         }
         Image {
             id: titlePic
+            objectName: "titlePicture"
             visible: frame.showtitlepic && status === Image.Ready
             anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
             width: 20

@@ -60,6 +60,12 @@ FramelessWindow {
             notice.show("请输入姓名和手机号")
             return
         }
+        // A new number must be a mobile one; a member's stored number is kept as it is.
+        if ((adding || values.phone !== text("phone")) && dialpadcontroller.getInputType(values.phone) !== 1) {
+            notice.show("输入的手机号格式错误")
+            phoneField.forceActiveFocus()
+            return
+        }
         if (values.userid === "") {
             notice.show("请输入用户名")
             return

@@ -3,8 +3,9 @@ import QtQuick.Controls 2.15
 import "../components"
 
 // The detail pane of one plan: its fields and handling entries, the form to add an entry (for
-// its executors on the open list), "重新启用" for a suspended plan, and for the creator "编辑"
-// (the editor in place) and "删除". Hosts set the fields with showPlan(plan, tab) or by id.
+// its executors on the open list), "重新启用" for a suspended plan, and for a creator who is also
+// an executor "编辑" (the editor in place) and "删除". Hosts set the fields with showPlan(plan, tab)
+// or by id.
 Rectangle {
     id: pane
 
@@ -31,8 +32,9 @@ Rectangle {
     property var alert: null
     property var mask: null
     readonly property var typeTexts: ["项目", "周计划", "月计划", "季度计划", "年计划", "其他"]
-    // Only the creator changes or deletes, and only an open plan of his own list.
-    readonly property bool changeable: iscreater && currentIndex === 0 && editstatus !== 2 && editstatus !== 3
+    // The creator changes or deletes a plan he may also handle (referable: his own open list,
+    // the plan neither suspended nor cancelled, he among its executors once its details came).
+    readonly property bool changeable: referable && iscreater
 
     signal newClicked()
 
@@ -151,6 +153,7 @@ Rectangle {
                 if (result === 0) {
                     pane.showAlert("保存成功")
                     pane.editing = false
+                    pane.referable = Number(plancontroller.getOnePlanById(0, pane.planid).editstatus) !== 1
                 } else {
                     pane.showAlert(result === 2 ? pane.funccaption + "已过期，不允许修改" : "保存失败")
                 }
@@ -260,7 +263,7 @@ Rectangle {
 
     Loader {
         id: editorLoader
-        active: pane.referable || pane.changeable
+        active: pane.referable
         visible: pane.editing
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: editButtons.top; margins: 16 }
         sourceComponent: NewPlanView { alert: pane.alert }

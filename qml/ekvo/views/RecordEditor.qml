@@ -203,6 +203,7 @@ Item {
             label: "来源:"
             chips: editor.chipsOf(sourceFarm).concat(editor.srclist.map(function(plan, i) {
                 return { "name": "项目：" + plan.srcname, "plan": i } }))
+            addName: editor.namePrefix + "AddSource"
             onAddClicked: addMenu.popup()
             onChipClicked: {
                 if (chip.plan !== undefined) {
@@ -215,8 +216,16 @@ Item {
             }
             Menu {
                 id: addMenu
-                MenuItem { text: "添加人员"; onTriggered: editor.addColleague(sourceFarm) }
-                MenuItem { text: "添加计划"; onTriggered: editor.pickPlans() }
+                MenuItem {
+                    objectName: editor.namePrefix + "AddSourcePerson"
+                    text: "添加人员"
+                    onTriggered: editor.addColleague(sourceFarm)
+                }
+                MenuItem {
+                    objectName: editor.namePrefix + "AddSourcePlan"
+                    text: "添加计划"
+                    onTriggered: editor.pickPlans()
+                }
             }
         }
         ChipRow {

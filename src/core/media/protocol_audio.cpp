@@ -203,6 +203,12 @@ void Protocol_audio::stopAudio()
 
 void Protocol_audio::_returnToIdle()
 {
+    static constexpr int kEndedKept = 8;
+    if (m_peer != 0) {
+        m_ended.append({ m_peer, m_ssid });
+        if (m_ended.size() > kEndedKept)
+            m_ended.removeFirst();
+    }
     m_audioStatus = StatusIdle;
     m_roleType = RoleNone;
     m_peer = 0;
@@ -340,6 +346,8 @@ void Protocol_audio::_onInvite(quint32 from, int ssid)
         sendAudioCmd(from, CmdBusy, ssid);
         return;
     }
+    if (m_ended.contains({ from, ssid }))
+        return; // a late copy of an invitation to a call that has ended
     if (from != m_peer) {
         if (m_audioStatus != StatusIdle) {
             sendAudioCmd(from, CmdBusy, ssid);

@@ -126,6 +126,9 @@ private:
     CAudioManager *m_audioManager;
     mutable QMutex m_handledMutex;
     QMap<int, QList<int>> m_handled;
+    // The latest ended calls (peer, session id): a caller's invitation resent before our end
+    // reached it comes after the end and must not ring again.
+    QList<QPair<quint32, int>> m_ended;
 };
 
 EKSDK_END_NAMESPACE

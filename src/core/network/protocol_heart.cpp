@@ -109,6 +109,10 @@ void Protocol_heart::slot_onTimeout()
 
 void Protocol_heart::_onLost()
 {
+    EkLog_Warning(QStringLiteral("eksdk"),
+        QStringLiteral("%1 heartbeats unanswered: the session is lost%2")
+            .arg(EkTimings::HeartbeatMisses)
+            .arg(m_reloginFlag == ReloginOn ? QStringLiteral(", logging in again") : QString()));
     emit heartTimeout();
     if (m_reloginFlag == ReloginOn) {
         m_reconnecting = 1;
@@ -122,6 +126,7 @@ void Protocol_heart::_onLost()
 
 void Protocol_heart::reInitLogin()
 {
+    EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("re-login after a lost session"));
     m_countdown = EkTimings::ReloginCountdownTicks;
     Core::getInstance()->recreateSocket(-1);
     DataManager::getInstance()->clearSubServer();

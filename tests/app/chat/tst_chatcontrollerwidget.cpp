@@ -1,4 +1,5 @@
 #include "cardmsgtablemodel.h"
+#include "testscene.h"
 #include "cdatabase.h"
 #include "chatcontrollerwidget.h"
 #include "datamanager.h"
@@ -71,7 +72,7 @@ std::function<bool(const QJsonArray &)> status(const QString &uuid, int code)
 
 // The chat controller of the widget interface in this process, logged in as 张伟 (A) against the
 // stand-in; 王芳 (B) is a test peer, and a second peer is 张伟 logged in on another device.
-class TestChatControllerWidget : public QObject
+class TestChatControllerWidget : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "chatcontroller.h"
 #include "datamanager.h"
 #include "ekqmlprogrammain.h"
@@ -152,6 +153,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         m_server.control("file-relay-hold off");
         m_server.control("file-silence off");
         m_server.control("file-direct on");

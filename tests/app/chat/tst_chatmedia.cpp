@@ -1,4 +1,5 @@
 #include "cachedecoys.h"
+#include "testscene.h"
 #include "cdatabase.h"
 #include "caudiodevices.h"
 #include "chatcontrollerwidget.h"
@@ -86,7 +87,7 @@ QString newUuid()
 
 // Files, pictures and voice clips of the widget interface's chat controller in this process,
 // logged in as 张伟 (A), with 王芳 (B) as a test peer.
-class TestChatMedia : public QObject
+class TestChatMedia : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -155,6 +156,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

@@ -1,4 +1,5 @@
 #include "cachedecoys.h"
+#include "testscene.h"
 #include "cdatabase.h"
 #include "chatcontroller.h"
 #include "core.h"
@@ -126,7 +127,7 @@ QVariant shownOfRecord(int recordId, int role)
 
 // Files, pictures and voice clips of the QML chat controller and the group sending in this process
 // (张伟, A), against the stand-in with 王芳 (B) as a test peer.
-class TestChatTransfer : public QObject
+class TestChatTransfer : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -236,6 +237,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "chatcontroller.h"
 #include "core.h"
 #include "desktopcatcher.h"
@@ -7,6 +8,7 @@
 #include "inputmenusteps.h"
 #include "ekenterprise.h"
 #include "ekvnc.h"
+#include "ekprocesstask.h"
 #include "grouptranscontroller.h"
 #include "ekmessage.h"
 #include "ekfiletrans.h"
@@ -53,6 +55,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -144,7 +147,7 @@ std::function<bool(const QJsonArray &)> status(const QString &uuid, int code)
 
 // The QML chat on a real X server against the stand-in: 张伟 (A) in this process, 王芳 (B) a test
 // peer, and 张伟 on another device a second peer.
-class TestChatView : public QObject
+class TestChatView : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -430,16 +433,40 @@ private:
         QCoreApplication::sendEvent(window, &drop);
     }
 
-    // Ctrl+V in the group window's text box.
-    static void pasteInto(QQuickWindow *group)
+    // Ctrl+V in a window's text box (the group window's unless named).
+    static void pasteInto(QQuickWindow *window, const char *box = "groupInput")
     {
-        QQuickItem *input = windowItem(group, "groupInput");
+        QQuickItem *input = windowItem(window, box);
         QVERIFY(input);
-        group->requestActivate();
-        QTRY_VERIFY(group->isActive());
+        window->requestActivate();
+        QTRY_VERIFY(window->isActive());
         input->forceActiveFocus();
         QTRY_VERIFY(input->hasActiveFocus());
-        QTest::keyClick(group, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    // The name of A's newest picture sent to B, as stored.
+    static QString newestPictureName()
+    {
+        return ProgramSteps::row("select localname from filemsg where msgid = (select max(id) from msgrecord where ekid = "
+                                 "'10002' and send = 1 and msgtype = 2) and category = 0",
+            {})
+            .value("localname")
+            .toString();
+    }
+    static std::function<bool(const QString &)> nameIs(const QString &wanted)
+    {
+        return [wanted](const QString &name) { return !wanted.isEmpty() && name == wanted; };
+    }
+
+    // "远程控制" in the chat window; the request B gets: "require", the relay's host and port.
+    QJsonArray askToControlBob()
+    {
+        if (!EkTest::activateWindow(chatWindow(), kWaitMs) || !EkTest::clickNamed(chatWindow(), "remoteControlButton"))
+            return {};
+        return OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == "require";
+        })).value("extraList").toArray();
     }
 
     // The history view a click on that item of the chat window opens; null when it does not show.
@@ -480,6 +507,13 @@ private slots:
         utils->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
         utils->writeConfig("relayPort", "remotedesktop", server.port("relay"));
         utils->writeConfig("server", "remotedesktop", EkTest::writeRecordingStub(m_stubs.filePath("alice-server")));
+        // A's viewer stays until its input ends, as a viewer stays until its window is closed.
+        QFile viewer(m_stubs.filePath("alice-viewer"));
+        QVERIFY(viewer.open(QIODevice::WriteOnly));
+        viewer.write("#!/bin/sh\nread line\n");
+        viewer.close();
+        QVERIFY(viewer.setPermissions(viewer.permissions() | QFileDevice::ExeOwner));
+        utils->writeConfig("viewer", "remotedesktop", viewer.fileName());
         utils->writeConfig("serverConnectArgs", "remotedesktop", QStringList { "-connect", "{host}", "{port}" });
         ChatController::getInstance()->setQuestion([this](const QString &title, const QString &text) {
             m_questions << title + "|" + text;
@@ -504,6 +538,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }
@@ -855,17 +890,51 @@ private slots:
     // A asks to control B's desktop, B refuses: the header says so for a while, then no more.
     void remoteControlRefusalPasses()
     {
-        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
-        click(chatWindow(), "remoteControlButton");
-        const QJsonArray asked = OrgSteps::firstObject(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
-            return a.first()["extraList"].toArray().first().toString() == "require";
-        })).value("extraList").toArray();
+        const QJsonArray asked = askToControlBob();
         QCOMPARE(asked.size(), 3);
         QVERIFY(m_bob->invoke("EkVnc.stopVnc", { QString::number(kAlice), asked.at(1), asked.at(2) }).result.toBool());
         QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString("对方拒绝了远程控制"), kWaitMs);
         screenshot(chatWindow(), "chatview-remote-refused.png");
         QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString(), kWaitMs);
         EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
+    }
+
+    // A controls B's desktop until A's viewer ends: then B is told and the header says so no more.
+    // A relay that cannot be reached is told, and nothing is under way.
+    void remoteControlEndsWithItsViewer()
+    {
+        const QJsonArray asked = askToControlBob();
+        QCOMPARE(asked.size(), 3);
+        QVERIFY(m_bob->invoke("EkVnc.startVnc", { QString::number(kAlice), asked.at(1), asked.at(2) }).result.toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString("正在控制"), kWaitMs);
+        screenshot(chatWindow(), "chatview-remote-controlling.png");
+        EKSDK_NAMESPACE::EkProcessTask *viewer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((viewer = EKSDK_NAMESPACE::EkVnc::getInstance()->task(kBobText + "@viewer"))
+                && viewer->getStatus() == QProcess::Running,
+            kWaitMs);
+        // The user closes the viewer.
+        viewer->getProc()->closeWriteChannel();
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(chatWindow(), "remoteState"), QString(), kWaitMs);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == "cancel";
+        }));
+        QVERIFY(!EKSDK_NAMESPACE::EkVnc::getInstance()->task(kBobText + "@viewer"));
+        screenshot(chatWindow(), "chatview-remote-ended.png");
+
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = closed.serverPort();
+        closed.close();
+        Utils *utils = Utils::getInstance();
+        const QVariant relayPort = utils->readConfig("relayPort", "remotedesktop");
+        utils->writeConfig("relayPort", "remotedesktop", closedPort);
+        const auto restore = qScopeGuard([&] { utils->writeConfig("relayPort", "remotedesktop", relayPort); });
+        click(chatWindow(), "remoteControlButton");
+        QTRY_VERIFY(itemShown(chatWindow(), "warningBar"));
+        QCOMPARE(itemText(chatWindow(), "warningText"), QString("无法发起远程控制：connnect failed"));
+        QCOMPARE(itemText(chatWindow(), "remoteState"), QString());
+        QVERIFY(!EKSDK_NAMESPACE::EkVnc::getInstance()->task(kBobText + "@viewer"));
+        screenshot(chatWindow(), "chatview-remote-relay-refused.png");
     }
 
     // B's picture shows its thumbnail by itself; B's file waits in the transfer view until A
@@ -1235,6 +1304,65 @@ private slots:
         QVERIFY(chat->isVisible());
         capture->close();
         QTRY_VERIFY(!EkTest::shownWindow("screenShotView"));
+    }
+
+    // Pasted into the chat's text box: copied files go as files (the box stays empty), a picture as
+    // a picture with the receipt asked for, and text as text; the box's "粘贴" is offered for a
+    // picture alone and sends it too.
+    void pastedFilesAndPicturesAreSent()
+    {
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(EkTest::activateWindow(chat, kWaitMs));
+        QQuickItem *input = windowItem(chat, "chatInput");
+        input->setProperty("text", QString());
+
+        const QStringList copied = makeFiles("粘贴给王芳", 2, 3000);
+        QCOMPARE(copied.size(), 2);
+        auto *files = new QMimeData;
+        files->setUrls({ QUrl::fromLocalFile(m_stubs.filePath(copied.at(0))), QUrl::fromLocalFile(m_stubs.filePath(copied.at(1))) });
+        QGuiApplication::clipboard()->setMimeData(files);
+        pasteInto(chat, "chatInput");
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chat, "fileTransList")->property("count").toInt(), 2, kWaitMs);
+        QCOMPARE(count("select count(*) from filemsg where localname like '粘贴给王芳%' and category = 0"), 2);
+        QCOMPARE(input->property("text").toString(), QString());
+        screenshot(chat, "chatview-pasted-files.png");
+        click(chat, "cancelAllLink");
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(chat, "fileTransList")->property("count").toInt(), 0, kWaitMs);
+
+        const auto pastedPictures = [] { return count("select count(*) from msgrecord where ekid = '10002' and send = 1 and msgtype = 2 and category = 0"); };
+        const int pictures = pastedPictures();
+        QImage shot(200, 120, QImage::Format_RGB32);
+        shot.fill(QColor("#6a5acd"));
+        QGuiApplication::clipboard()->setImage(shot);
+        click(chat, "receiptSwitch");
+        QTRY_VERIFY(windowItem(chat, "receiptSwitch")->property("checked").toBool());
+        pasteInto(chat, "chatInput");
+        QTRY_COMPARE_WITH_TIMEOUT(pastedPictures(), pictures + 1, kWaitMs);
+        QCOMPARE(newest(true).value("sign").toInt(), 1);
+        const QJsonObject got = bobGetsFile(2, nameIs(newestPictureName()));
+        QVERIFY(!got.isEmpty());
+        QVERIFY(!windowItem(chat, "receiptSwitch")->property("checked").toBool());
+        QCOMPARE(input->property("text").toString(), QString());
+        QVERIFY(bobDownloads(got.value("msg").toString(), m_bob->home() + "/pasted.png"));
+        QCOMPARE(QImage(m_bob->home() + "/pasted.png").size(), shot.size());
+
+        shot.fill(QColor("#daa520"));
+        QGuiApplication::clipboard()->setImage(shot);
+        QVERIFY(EkTest::clickItem(chat, input, Qt::RightButton));
+        QCOMPARE(EntryPointSteps::menuCaptions(EntryPointSteps::poppedUpMenu()),
+            (QStringList { "[复制]", "[剪切]", "粘贴", "-", "[全选]" }));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("粘贴"));
+        QTRY_COMPARE_WITH_TIMEOUT(pastedPictures(), pictures + 2, kWaitMs);
+        QCOMPARE(newest(true).value("sign").toInt(), 0);
+        QVERIFY(!bobGetsFile(2, nameIs(newestPictureName())).isEmpty());
+        QCOMPARE(input->property("text").toString(), QString());
+
+        QGuiApplication::clipboard()->setText("贴上的字");
+        pasteInto(chat, "chatInput");
+        QTRY_COMPARE(input->property("text").toString(), QString("贴上的字"));
+        QCOMPARE(pastedPictures(), pictures + 2);
+        input->setProperty("text", QString());
+        QGuiApplication::clipboard()->clear();
     }
 
     // The arrow beside "发送" chooses the sending key, kept in chat/enterToSend: the other key breaks
@@ -2555,6 +2683,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
         QCOMPARE(chatWindow()->title(), QString("王芳"));
         screenshot(chatWindow(), "dialpad-opened-chat.png");
+
+        // "拨打" classifies the number as "发消息" does, and calls: the chat opens with its call.
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTest::keyClick(chatWindow(), Qt::Key_Escape);
+        QTRY_VERIFY(!chatWindow());
+        QVERIFY(EkTest::activateWindow(qmlMainWindow(), kWaitMs));
+        input->setProperty("text", "123");
+        click(qmlMainWindow(), "dialCallButton");
+        QTRY_COMPARE(windowItem(qmlMainWindow(), "mainNotice")->property("text").toString(), QString("号码格式不对"));
+        QVERIFY(!EkTest::shownWindow("callView"));
+        input->setProperty("text", "13800010002");
+        click(qmlMainWindow(), "dialCallButton");
+        QQuickWindow *call = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((call = EkTest::shownWindow("callView")) && call->isExposed(), kWaitMs);
+        QCOMPARE(itemText(call, "callName"), QString("王芳"));
+        QVERIFY(chatWindow());
+        QVERIFY(m_bob->waitForSignal("EkCall.onGetCallMessage"));
+        screenshot(call, "dialpad-call.png");
+        click(call, "callHangup");
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("callView"), kWaitMs);
     }
 
     // "删除" in "消息记录" deletes: the record leaves the page the user is on, which stays, and the

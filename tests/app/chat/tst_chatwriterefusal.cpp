@@ -1,4 +1,5 @@
 #include "databasenotice.h"
+#include "testscene.h"
 #include "ektest.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -136,7 +137,7 @@ std::function<bool(const QJsonArray &)> receivedWith(const QString &uuid)
 // full in the middle of a session) are neither stored nor acknowledged, and the user is told once;
 // when the database takes writes again and the service passes them on again, each is stored once
 // and acknowledged.
-class TestChatWriteRefusal : public QObject
+class TestChatWriteRefusal : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "chatcontroller.h"
 #include "core.h"
 #include "csystemtrayicon.h"
@@ -226,6 +227,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed()) {
             qInfo("%s", qPrintable(m_bob.log()));
             qInfo("%s", qPrintable(m_server.log()));

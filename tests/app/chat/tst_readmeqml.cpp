@@ -1,4 +1,5 @@
 #include "ekqmlprogrammain.h"
+#include "testscene.h"
 #include "readmesteps.h"
 
 #include <QQuickItem>
@@ -32,7 +33,7 @@ QQuickItem *recordRow(const QString &text)
 // it: 张伟 logs in with the account and password the README gives, finds 王芳 (a test peer) by her
 // pinyin initials and chats with her. Its screenshots are the README's pictures of the QML
 // interface (docs/screenshots.md).
-class TestReadmeQml : public QObject
+class TestReadmeQml : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -49,6 +50,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "circlecontroller.h"
 #include "circlelistmodel.h"
 #include "circlemention.h"
@@ -47,6 +48,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QMessageBox>
@@ -102,7 +104,7 @@ QJsonObject message(const QString &circleId, const QString &text, int type = 0, 
 // test peers, all against the stand-in. A creates a circle with B and C, renames it, talks in it,
 // receives B's text, location, card and picture, publishes its notice and follows B's presence;
 // lists that drop a circle sweep it, failing list answers change nothing.
-class TestCircleChatView : public QObject
+class TestCircleChatView : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -379,6 +381,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (!QTest::currentTestFailed())
             return;
         m_server.dumpLog();
@@ -726,12 +729,12 @@ private slots:
         QCOMPARE(rows("select count(*) from circlemsg where msg = 'once only'"), 1);
     }
 
-    // C's circle "历史组" with A in it; its id.
-    QString secondCircleWithA()
+    // C's circle of that name with A in it; its id.
+    QString secondCircleWithA(const QString &name = QStringLiteral("历史组"))
     {
         if (!OrgSteps::callFails(m_c, "EkCircle.saveCircle",
                 { QJsonObject {
-                    { "type", 1 }, { "name", "历史组" }, { "roomtype", 5 }, { "property", 1 }, { "orgid", 1001 } } })
+                    { "type", 1 }, { "name", name }, { "roomtype", 5 }, { "property", 1 }, { "orgid", 1001 } } })
                  .isEmpty())
             return QString();
         const auto saved = m_c.waitForSignal("EkCircle.saveResult", OrgSteps::with({ { "result", 0 } }));
@@ -946,6 +949,47 @@ private slots:
         screenshot(view, "circle-chat-notice.png");
     }
 
+    // The notice panel's text has Core's menu of a text box: read only ("textNotice", opened by a
+    // click on the notice line, which it shows whole) it copies and selects but neither cuts nor
+    // pastes; edited ("editNotice", the administrator's "发布公告") it does everything.
+    void noticeTextsHaveTheirMenus()
+    {
+        using namespace EntryPointSteps;
+        QQuickWindow *view = chatView();
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        QTRY_VERIFY(item(view, "circleNotice")->property("text").toString().contains("周五下午三点开会"));
+        click(view, "circleNotice");
+        QQuickItem *notice = item(view, "noticeEditor");
+        QTRY_VERIFY(item(view, "noticePanel")->isVisible());
+        QVERIFY(notice->property("readOnly").toBool());
+        QCOMPARE(notice->property("text").toString(), QString("周五下午三点开会"));
+        QVERIFY(!item(view, "noticeSave")->isVisible());
+        QGuiApplication::clipboard()->setText(QStringLiteral("板上的字"));
+        QVERIFY(EkTest::clickItem(view, notice, Qt::RightButton));
+        QCOMPARE(menuCaptions(poppedUpMenu()), (QStringList { "[复制]", "[剪切]", "[粘贴]", "-", "全选" }));
+        QVERIFY(poppedUpMenu()->grab().save(EkTest::screenshotPath("circle-notice-read-menu.png")));
+        QVERIFY(clickPoppedUpEntry(QStringLiteral("全选")));
+        QTRY_COMPARE(notice->property("selectedText").toString(), QString("周五下午三点开会"));
+        QVERIFY(EkTest::clickItem(view, notice, Qt::RightButton));
+        QCOMPARE(menuCaptions(poppedUpMenu()), (QStringList { "复制", "[剪切]", "[粘贴]", "-", "全选" }));
+        QVERIFY(clickPoppedUpEntry(QStringLiteral("复制")));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("周五下午三点开会"));
+        QCOMPARE(notice->property("text").toString(), QString("周五下午三点开会"));
+        screenshot(view, "circle-notice-read.png");
+        click(view, "noticeClose");
+        QTRY_VERIFY(!item(view, "noticePanel")->isVisible());
+
+        click(view, "noticeButton");
+        QTRY_VERIFY(item(view, "noticePanel")->isVisible());
+        QVERIFY(!notice->property("readOnly").toBool());
+        InputMenuSteps::editThroughTheMenu(view, "noticeEditor", kWaitMs);
+        if (QTest::currentTestFailed())
+            return;
+        click(view, "noticeClose");
+        QTRY_VERIFY(!item(view, "noticePanel")->isVisible());
+        QVERIFY(item(view, "circleNotice")->property("text").toString().contains("周五下午三点开会"));
+    }
+
     void presenceMovesTheMemberRow()
     {
         QQuickWindow *view = chatView();
@@ -1134,6 +1178,61 @@ private slots:
         click(view, alert);
         QTRY_VERIFY(!item(view, "mentionAlert")->isVisible());
         QVERIFY(circles()->getAtMsgAlert(m_circleId).isEmpty());
+    }
+
+    // A mention older than the rows the window loads (C's, stored read in an earlier session, with
+    // twelve later texts): a click on its alert brings it into view before it counts as seen.
+    void oldMentionIsShownBeforeItCountsAsSeen()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!chatView());
+        const QString circle = secondCircleWithA(QStringLiteral("提醒组"));
+        QVERIFY(!circle.isEmpty());
+        QSqlQuery insert(CDatabase::getInstance()->connection());
+        QVERIFY(insert.prepare("insert into circlemsg(loginekid, msgid, send, read, circleid, ekid, msg, datetime, msgstate, "
+                               "msgtype, orgid, nodisplay, atuserlist, atread) values ('10001', ?, 0, 1, ?, '10003', ?, ?, 1, "
+                               "0, '1001', 0, ?, ?)"));
+        // After the circle's creation: a list of circles purges what is older.
+        const QDateTime start = QDateTime::currentDateTime();
+        for (int i = 0; i <= 12; ++i) {
+            const bool mention = i == 0;
+            for (const QVariant &value : QVariantList { QUuid::createUuid().toString(), circle,
+                     mention ? QStringLiteral("@张伟 旧的提醒") : QStringLiteral("后来的消息%1").arg(i),
+                     start.addMSecs(i), mention ? "10001" : "", mention ? 0 : 1 })
+                insert.addBindValue(value);
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+        QCOMPARE(openFromTheList(circle), circle);
+        view = chatView();
+        QQuickItem *alert = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((alert = item(view, "mentionAlert")) != nullptr && alert->isVisible(), kWaitMs);
+        QVERIFY(item(view, "mentionAlertText")->property("text").toString().endsWith("旧的提醒"));
+        const auto loadedRowOf = [circle](const QString &text) {
+            auto *model = qobject_cast<QAbstractItemModel *>(circles()->getMsgModel(circle));
+            for (int row = 0; model && row < model->rowCount(); ++row) {
+                if (model->index(row, 0).data(CircleMsgBaseListModel::ContentRole).toString() == text)
+                    return row;
+            }
+            return -1;
+        };
+        // The window holds the newest texts only.
+        QTRY_VERIFY(loadedRowOf("后来的消息12") >= 0);
+        QCOMPARE(loadedRowOf("@张伟 旧的提醒"), -1);
+        screenshot(view, "circle-old-mention-alert.png");
+
+        click(view, alert);
+        QTRY_VERIFY(!item(view, "mentionAlert")->isVisible());
+        QVERIFY(loadedRowOf("@张伟 旧的提醒") >= 0);
+        QQuickItem *mentioned = nullptr;
+        QTRY_VERIFY((mentioned = rowItem("bubbleText", "旧的提醒")) != nullptr && EkTest::centreShown(view, mentioned));
+        QCOMPARE(rows("select atread from circlemsg where circleid = ? and msg = '@张伟 旧的提醒'", { circle }), 1);
+        screenshot(view, "circle-old-mention-shown.png");
+
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!chatView());
+        QCOMPARE(openFromTheList(m_circleId), m_circleId);
     }
 
     // Four files at once: three upload, the fourth waits; each message goes out when its upload

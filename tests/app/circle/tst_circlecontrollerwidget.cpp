@@ -1,4 +1,5 @@
 #include "authmsgtablemodel.h"
+#include "testscene.h"
 #include "cachedecoys.h"
 #include "cdatabase.h"
 #include "circlecontrollerwidget.h"
@@ -105,7 +106,7 @@ QByteArray pngBytes(const QColor &colour)
 // The widget interface's circle controller in this process, logged in as 张伟 (A, 10001), with
 // 王芳 (B, 10002) and 李娜 (C, 10003) as test peers: B's circle 周会群 holds all three, C's
 // 读书会 holds C and A, C's 闲聊组 holds C and B only.
-class TestCircleControllerWidget : public QObject
+class TestCircleControllerWidget : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -171,6 +172,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

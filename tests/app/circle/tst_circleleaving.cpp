@@ -1,4 +1,5 @@
 #include "circlecontroller.h"
+#include "testscene.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "programsteps.h"
@@ -199,6 +200,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed()) {
             m_bob.dumpLog();
             qInfo("%s", qPrintable(m_carol.log()));

@@ -96,10 +96,7 @@ QStringList fullScanResults(const QString &key, const QString &own, const QStrin
                                                       : search(index, bytes.constData(), CS_MODE_PINYIN);
     QStringList rows;
     for (const cs_item *item = found->head; item; item = item->next) {
-        const Contact *source = full.get(item->id);
-        if (source->NodeType() == "emp" && source->Ekid() == own)
-            continue;
-        Contact copy(source);
+        Contact copy(full.get(item->id));
         copy.setName(indexedText(item, 0));
         copy.setHighlightName(ContactListController::highlight(copy.Name(), key, ci_get(item, 0)->weight));
         copy.setPhone(ContactListController::highlight(indexedText(item, 1), key, 0));
@@ -301,11 +298,12 @@ private slots:
         QCOMPARE(column(results(), ContactListModel::HighlightNameRole), QStringList { marked("王") + marked("芳") });
         QCOMPARE(column(results(), ContactListModel::ContactCompanyRole), QStringList { "研发部" });
 
-        // The own account (张伟) is never a result.
+        // The search goes through everyone listed: the own account (张伟) too, equal weights in
+        // pinyin order.
         controller()->searchContact("张");
-        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "张三" });
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), (QStringList { "张三", "张伟" }));
         controller()->searchContact("zw");
-        QCOMPARE(results()->rowCount(), 0);
+        QCOMPARE(column(results(), ContactListModel::ContactEkidRole), QStringList { "1001" });
 
         controller()->searchContact("zhaokh");
         QCOMPARE(column(results(), ContactListModel::ContactNodeTypeRole), QStringList { "crm" });
@@ -314,20 +312,16 @@ private slots:
     void phoneFragmentsAreMarkedInThePhone()
     {
         controller()->searchContactFormLocal("1380001");
-        // Equal weights keep the index's pinyin order.
-        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "王芳" });
-        QCOMPARE(column(results(), ContactListModel::HighlightNameRole), QStringList { "王芳" });
+        // Equal weights keep the index's pinyin order; the own phone matches too.
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), (QStringList { "王芳", "张伟" }));
+        QCOMPARE(column(results(), ContactListModel::HighlightNameRole), (QStringList { "王芳", "张伟" }));
         QCOMPARE(column(results(), ContactListModel::ContactPhoneRole).first(), marked("1380001") + "0002");
     }
 
     void peerNamesStayText()
     {
+        // 李 in the name, and 理 in the post 经理 of 张伟, the user himself.
         controller()->searchContactFormLocal("li");
-        QCOMPARE(column(results(), ContactListModel::ContactEkidRole), QStringList { "1004" });
-        // 李 in the name, and 理 in the post 经理 of 张伟, searched by another user.
-        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(1099));
-        controller()->searchContact("li");
-        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(1001));
         QCOMPARE(column(results(), ContactListModel::ContactEkidRole), (QStringList { "1001", "1004" }));
         QCOMPARE(column(results(), ContactListModel::HighlightNameRole).last(),
             "&lt;b&gt;" + marked("李") + "&lt;/b&gt;&amp;amp;");

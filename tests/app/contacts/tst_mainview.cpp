@@ -1,4 +1,5 @@
 #include "cardcontroller.h"
+#include "testscene.h"
 #include "cdatabase.h"
 #include "contactlistcontroller.h"
 #include "contact.h"
@@ -23,6 +24,7 @@
 #include "filedialogsteps.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,6 +37,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -60,7 +63,7 @@ QJsonObject contact(quint32 ekid)
 // The QML main view on a real X server against the stand-in service (450 employees) with a
 // colleague's client beside it: presence moving rows in the organisation tab, the own state
 // following heartbeats, the search box and its drop-down, and the own card.
-class TestMainView : public QObject
+class TestMainView : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -325,6 +328,51 @@ private slots:
         }
     }
 
+    // 通讯录 → 添加成员 takes only a mobile number for a new member: anything else is refused in the
+    // form and nothing goes to the service; a mobile number adds the member.
+    void newMemberNeedsAMobileNumber_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("five digits") << "12345" << false;
+        QTest::newRow("ten digits") << "1391234500" << false;
+        QTest::newRow("not starting with 1") << "23912345001" << false;
+        QTest::newRow("with blanks") << "139 1234 5001" << false;
+        QTest::newRow("mobile") << "13912345001" << true;
+    }
+    void newMemberNeedsAMobileNumber()
+    {
+        QFETCH(QString, phone);
+        QFETCH(bool, added);
+        QmlDoorSteps::rightClickBelowOrgRows();
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry(QStringLiteral("添加成员")));
+        // The form goes once the service has taken the member.
+        QPointer<QQuickWindow> form;
+        QTRY_VERIFY_WITH_TIMEOUT((form = EkTest::shownWindow("empEditView")) && form->isExposed(), kWaitMs);
+        QVERIFY(EkTest::typeText(form, "empNameField", "钱七", kWaitMs));
+        QVERIFY(EkTest::typeText(form, "empPhoneField", phone, kWaitMs));
+        QVERIFY(EkTest::typeText(form, "empUseridField", "qianqi", kWaitMs));
+        QVERIFY(EkTest::typeText(form, "empPasswordField", "abc12345", kWaitMs));
+        const QRegularExpression edit("employee edit ");
+        const int edits = m_server.countLogLines(edit);
+        click(form, "empOkButton");
+        if (added) {
+            QVERIFY(m_server.waitForLog(edit, edits + 1, kWaitMs));
+            QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("empEditView"), kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                ProgramSteps::count("select count(*) from emp where phone = ? and name = '钱七'", { phone }), 1, kWaitMs);
+            return;
+        }
+        QTRY_VERIFY(form && EkTest::itemShown(form, "noticeText"));
+        QCOMPARE(EkTest::itemText(form, "noticeText"), QString("输入的手机号格式错误"));
+        screenshot(form, "mainview-member-phone-refused.png");
+        QCOMPARE(m_server.countLogLines(edit), edits);
+        QVERIFY(form->isVisible());
+        click(form, "empCancelButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("empEditView"), kWaitMs);
+        QCOMPARE(m_server.countLogLines(edit), edits);
+    }
+
     void heartbeatLossTurnsTheUserOffLine()
     {
         CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
@@ -345,14 +393,26 @@ private slots:
 
     void searchBoxListsMarkedMatches()
     {
-        // The user (张伟) is never among the results.
+        // The search goes through everyone: the user (张伟) is among the results, and shows.
         typeSearch("zw");
         ContactListModel *results = ContactListController::getInstance()->searchmodel();
-        for (int row = 0; row < results->rowCount(); ++row)
-            QVERIFY(results->data(results->index(row, 0), ContactListModel::ContactEkidRole).toString() != "10001");
+        QQuickItem *dropDown = windowItem(qmlMainWindow(), "searchDropDown");
+        QTRY_VERIFY(dropDown->isVisible());
+        const auto ownRow = [results] {
+            for (int row = 0; row < results->rowCount(); ++row) {
+                if (results->data(results->index(row, 0), ContactListModel::ContactEkidRole).toString() == "10001")
+                    return row;
+            }
+            return -1;
+        };
+        QTRY_VERIFY(ownRow() >= 0);
+        QQuickItem *own = nullptr;
+        QTRY_VERIFY((own = windowItem(qmlMainWindow(), QStringLiteral("searchRow%1").arg(ownRow()))) != nullptr);
+        QVERIFY(own->isVisible());
+        QCOMPARE(findItem(own, "searchRowPhone")->property("text").toString(), kPhone);
+        screenshot(qmlMainWindow(), "mainview-search-own.png");
 
         typeSearch("wf");
-        QQuickItem *dropDown = windowItem(qmlMainWindow(), "searchDropDown");
         QTRY_VERIFY(dropDown->isVisible());
         QVERIFY(results->rowCount() >= 1);
         const QString marked = ContactListController::MarkStart + "王" + ContactListController::MarkEnd

@@ -197,6 +197,11 @@ private slots:
         QFETCH(QString, name);
         QCOMPARE(TreeModel::getUserPic(code), icon);
         QCOMPARE(TreeModel::getPlatformName(code), name);
+        // A picture the resources hold, the size of a colleague's, and the row's decoration.
+        QCOMPARE(QPixmap(icon).size(), QSize(30, 30));
+        TreeModel tree;
+        const QModelIndex row = addRow(tree, { { "nodetype", "device" }, { "platform", code } });
+        QCOMPARE(tree.data(row, Qt::DecorationRole).value<QPixmap>().size(), QSize(30, 30));
     }
 
     void rolesAndColumns()

@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "testscene.h"
 #include "filesharemsgtablemodel.h"
 #include "harness.h"
 
@@ -26,7 +27,7 @@ QString logOf(const QString &home)
 // Cloud-disk transfers of a program that was killed (kill -9) while they ran: at the next start
 // its first log-in marks them failed, so that 传输记录 shows them with 重新上传; a re-login later in
 // that run marks nothing, least of all a transfer of this run still going.
-class TestFileShareCutShort : public QObject
+class TestFileShareCutShort : public EkTest::CleanStart
 {
     Q_OBJECT
 

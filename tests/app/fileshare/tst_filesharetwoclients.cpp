@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "datamanager.h"
 #include "ekutils.h"
 #include "ektestgui.h"
@@ -61,7 +62,7 @@ QJsonObject peerRecord(PeerProcess &peer, const QString &filename)
 // process, 王芳 (B) in ekvo-programpeer. Uploads queue, folders and listings reach the other
 // client, downloads check their content and never overwrite, a cut download fails without
 // stopping the queue, and a colleague's file cannot be deleted.
-class TestFileShareTwoClients : public QObject
+class TestFileShareTwoClients : public EkTest::CleanStart
 {
     Q_OBJECT
 

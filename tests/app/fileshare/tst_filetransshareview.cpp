@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "datamanager.h"
 #include "ekquickitems.h"
 #include "ektestgui.h"
@@ -43,7 +44,7 @@ int recordState(const QString &filename)
 
 // The transfer window "传输列表" of 张伟, logged in to the stand-in, driven by clicks: its three
 // tabs, cancelling a queued and a running upload, and the records newest first.
-class TestFileTransShareView : public QObject
+class TestFileTransShareView : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ekquickitems.h"
+#include "testscene.h"
 #include "ektestgui.h"
 #include "shellstartup.h"
 
@@ -11,7 +12,7 @@
 // The grid of application tiles on a real X server. Each answer with the home page makes its tiles
 // anew, and new tiles stand at the grid's corner until the next frame lays them out: a test's click
 // in that moment must still reach the tile it names.
-class TestAppGrid : public QObject
+class TestAppGrid : public EkTest::CleanStart
 {
     Q_OBJECT
 

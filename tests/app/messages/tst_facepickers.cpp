@@ -1,4 +1,5 @@
 #include "ektestgui.h"
+#include "testscene.h"
 #include "facecontroller.h"
 #include "facewidget.h"
 #include "shellstartup.h"
@@ -16,7 +17,7 @@
 
 // The two emoticon pickers on a real X server: the QML one of the chat views and the widget one of
 // the chat tool bar.
-class TestFacePickers : public QObject
+class TestFacePickers : public EkTest::CleanStart
 {
     Q_OBJECT
 

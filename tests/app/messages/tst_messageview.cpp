@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "datamanager.h"
 #include "ektestgui.h"
 #include "messagelistcontroller.h"
@@ -50,7 +51,7 @@ private:
 
 // The conversation tab on a real X server: captions, day texts and unread badges as the user sees
 // them, a screenshot of the list, and a double click that opens the conversation.
-class TestMessageView : public QObject
+class TestMessageView : public EkTest::CleanStart
 {
     Q_OBJECT
 

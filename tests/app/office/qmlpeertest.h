@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserverprocess.h"
+#include "testscene.h"
 #include "ekquickitems.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
@@ -18,7 +19,7 @@
 
 // Base of the window tests with two QML clients on a real X server against the stand-in: 张伟 (A)
 // in this process and 王芳 (B) in ekvo-qmlpeer, both driven through their windows.
-class QmlPeerTest : public QObject
+class QmlPeerTest : public EkTest::CleanStart
 {
 protected:
     static constexpr int kWaitMs = 30000;

@@ -1,4 +1,5 @@
 #include "devserverprocess.h"
+#include "testscene.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "ekutils.h"
@@ -33,7 +34,7 @@ QString dayText(int fromToday)
 // stand-in. 张伟 writes them on another device (a test peer, logged in first); the program, 张伟
 // too, finds them on their days, opens them, and changes them through the item window, where the
 // service decides what it takes.
-class TestCalendarPlans : public QObject
+class TestCalendarPlans : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -151,6 +152,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed()) {
             qInfo("%s", qPrintable(m_other.log()));
             qInfo("%s", qPrintable(m_server.log()));

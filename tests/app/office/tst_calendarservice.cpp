@@ -1,4 +1,5 @@
 #include "calendarcontroller.h"
+#include "testscene.h"
 #include "calendarlistmodel.h"
 #include "calendartablemodel.h"
 #include "ektestgui.h"
@@ -37,7 +38,7 @@ QJsonObject fetched(const std::optional<QJsonArray> &args, const QString &schedu
 
 // The shared calendar of the program (张伟, in this process) against the stand-in, with a test
 // peer (王芳) as the colleague an entry is shared with.
-class TestCalendarService : public QObject
+class TestCalendarService : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "calendarcontroller.h"
+#include "testscene.h"
 #include "cdatabase.h"
 #include "ekquickitems.h"
 #include "ektestgui.h"
@@ -14,7 +15,7 @@
 #include <QSignalSpy>
 
 // The item window of the work board showing one calendar entry, read only, on a real X server.
-class TestCalendarView : public QObject
+class TestCalendarView : public EkTest::CleanStart
 {
     Q_OBJECT
 

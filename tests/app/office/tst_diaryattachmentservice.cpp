@@ -1,4 +1,5 @@
 #include "diarycontroller.h"
+#include "testscene.h"
 #include "ekutils.h"
 #include "ektestgui.h"
 #include "filelistmodel.h"
@@ -54,7 +55,7 @@ bool allEnded()
 // Diary attachments against the stand-in's file server: 张伟 (the program, in this process)
 // uploads them two at a time under their MD5s and saves the diary; 王芳 (ekvo-programpeer) reads
 // it and downloads them, a hostile name staying inside her download folder.
-class TestDiaryAttachmentService : public QObject
+class TestDiaryAttachmentService : public EkTest::CleanStart
 {
     Q_OBJECT
 

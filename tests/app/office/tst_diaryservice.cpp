@@ -1,4 +1,5 @@
 #include "datamanager.h"
+#include "testscene.h"
 #include "diarycontroller.h"
 #include "diarylistmodel.h"
 #include "eknote.h"
@@ -33,7 +34,7 @@ int manageRequests(const DevServerProcess &server, int fromLine = 0)
 
 // The diaries of the program (张伟, in this process) against the stand-in, with a test peer
 // (王芳) as the colleague who reads and comments on them.
-class TestDiaryService : public QObject
+class TestDiaryService : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "core.h"
 #include "datamanager.h"
 #include "devserverprocess.h"
@@ -42,7 +43,7 @@ using ProgramSteps::qmlLoginWindow;
 
 // The applications and the notepad in the QML interface on a real X server against the stand-in,
 // with a second client of the same account (logged in first) reading what the program stored.
-class TestNoteViews : public QObject
+class TestNoteViews : public EkTest::CleanStart
 {
     Q_OBJECT
 

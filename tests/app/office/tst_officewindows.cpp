@@ -139,8 +139,8 @@ private:
         return opened && EkTest::activateWindow(opened, kWaitMs) ? opened : nullptr;
     }
 
-    // The tray's "工作看板", then its new-entry button: the create window; null when a step does not
-    // come. The board is handed back too.
+    // The tray's "工作看板", then its "新建": the create window; null when a step does not come.
+    // The board is handed back too.
     static QQuickWindow *boardCreateWindow(QQuickWindow *&board)
     {
         if (!EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")))
@@ -148,7 +148,7 @@ private:
         board = waitForWindow("workBoardWindow");
         if (!board || !EkTest::activateWindow(board, kWaitMs))
             return nullptr;
-        click(board, "workBoardNewNote");
+        click(board, "workBoardNew");
         return waitForWindow("workPanelCreateFrame");
     }
 
@@ -365,8 +365,9 @@ private slots:
         calendar->close();
     }
 
-    // The work board's 新建便签 writes a note, which the board lists among the day's handled
-    // items, opens for editing, and deletes: by the row's button, or by "删除" of its right-click menu.
+    // The create frame's note tab (the work board's 新建) writes a note, which the board lists among
+    // the day's handled items, opens for editing, and deletes: by the row's button, or by "删除" of
+    // its right-click menu.
     void workBoardWritesAndDeletesANote_data()
     {
         QTest::addColumn<bool>("byMenu");
@@ -380,6 +381,8 @@ private slots:
         QQuickWindow *create = boardCreateWindow(board);
         QVERIFY(board && create);
         QCOMPARE(text(create, "createNoteTab"), QString("便签"));
+        click(create, "createNoteTab");
+        QTRY_VERIFY(shown(create, "noteTitleField"));
         QVERIFY(EkTest::typeText(create, "noteTitleField", "周会纪要"));
         QVERIFY(EkTest::typeText(create, "noteContentBox", "讨论下周排期"));
         screenshot(create, "office-board-new-note.png");

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "datamanager.h"
 #include "ekutils.h"
 #include "ektestgui.h"
@@ -43,7 +44,7 @@ QList<double> cursors(const DevServerProcess &server, const QString &kind)
 
 // Plans and schedules of the program (张伟, in this process) against the stand-in, with a test
 // peer (王芳) as the colleague they are given to.
-class TestPlanService : public QObject
+class TestPlanService : public EkTest::CleanStart
 {
     Q_OBJECT
 

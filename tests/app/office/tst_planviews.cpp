@@ -9,6 +9,7 @@
 #include "schedulecontroller.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -45,13 +46,27 @@ private:
         QTRY_VERIFY(!window(farmName));
     }
 
+    // The plan window from the main view's 应用 tab, as a person opens it.
+    static QQuickWindow *openPlansFromTheMainView()
+    {
+        QQuickWindow *main = ProgramSteps::qmlMainWindow();
+        if (!main || !EkTest::activateWindow(main, kWaitMs))
+            return nullptr;
+        if (!EkTest::clickNamed(main, "appTab")
+            || !QTest::qWaitFor([main] { return shown(main, "appTile_项目计划"); }, kWaitMs)
+            || !EkTest::clickNamed(main, "appTile_项目计划"))
+            return nullptr;
+        QQuickWindow *plans = waitForWindow("planView");
+        return plans && EkTest::activateWindow(plans, kWaitMs) ? plans : nullptr;
+    }
+
 private slots:
     void initTestCase() { logInBoth(kPassword, EKVO_QMLPEER, "10002"); }
 
     void cleanupTestCase() { quitBob(); }
 
-    // A creates a plan for B; B reports progress; A sees it, changes and deletes the plan; B may
-    // neither change nor delete it.
+    // A creates a plan for B and himself; B reports progress; A sees it, changes and deletes the
+    // plan; B may neither change nor delete it.
     void planTravelsBetweenTheClients()
     {
         FunctionController::getInstance()->openFunction(1, "项目计划");
@@ -66,6 +81,13 @@ private slots:
         QVERIFY2(EkTest::placementFault(editor).isEmpty(), qPrintable(EkTest::placementFault(editor)));
         QVERIFY(EkTest::typeText(editor, "planTitleField", "版本发布"));
         QVERIFY(EkTest::typeText(editor, "planContentBox", "下周<b>发布</b>新版本"));
+        // 张伟 (总经办) executes it too: only an executor who created it changes or deletes it.
+        click(editor, "planAddAssigned");
+        QQuickWindow *farm = waitForWindow("planAssignFarm");
+        QVERIFY(farm);
+        pick(farm, { "1" }, "10001");
+        click(farm, "selectFinish");
+        QTRY_VERIFY(!window("planAssignFarm"));
         pickWangFang(editor, "planAddAssigned", "planAssignFarm");
         screenshot(editor, "plans-new-editor.png");
         click(editor, "newPlanSaveButton");
@@ -174,6 +196,76 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!property(schedules, "scheduleEditButton", "enabled").toBool(), kWaitMs);
         QVERIFY(!property(schedules, "scheduleDeleteButton", "enabled").toBool());
         screenshot(schedules, "schedules-overdue-own.png");
+    }
+
+    // A writes a plan for B alone. Its creator but none of its executors, A reads it: neither
+    // "编辑" nor "删除" nor the handling form once its details are in. The window's title bar
+    // shows the plan picture, and the plan picker lists the plan with its end date whole.
+    void creatorWhoIsNoExecutorReadsThePlan()
+    {
+        QQuickWindow *plans = openPlansFromTheMainView();
+        QVERIFY(plans);
+        QQuickItem *picture = EkTest::windowItem(plans, "titlePicture");
+        QVERIFY(picture);
+        QTRY_COMPARE(picture->property("status").toInt(), 1);
+        QVERIFY(picture->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(shown(plans, "defaultPageButton") || shown(plans, "planNewButton"), kWaitMs);
+        click(plans, shown(plans, "defaultPageButton") ? "defaultPageButton" : "planNewButton");
+        QQuickWindow *editor = waitForWindow("newPlanView");
+        QVERIFY(editor);
+        const QString caption = QStringLiteral("季度营销推广计划执行");
+        QVERIFY(EkTest::typeText(editor, "planTitleField", caption));
+        QVERIFY(EkTest::typeText(editor, "planContentBox", "由王芳执行"));
+        pickWangFang(editor, "planAddAssigned", "planAssignFarm");
+        click(editor, "newPlanSaveButton");
+        // The second plan of the run: the first one was deleted.
+        QVERIFY(m_server.waitForLog(QRegularExpression("plan ekid=10001 edit=0 planid=\\d+ result=0"), 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("newPlanView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(plans, "planShownCaption"), caption, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!property(plans, "planEditButton", "enabled").toBool(), kWaitMs);
+        QVERIFY(!property(plans, "planDeleteButton", "enabled").toBool());
+        QVERIFY(!shown(plans, "planReferForm"));
+        QVERIFY(shown(plans, "planNewButton"));
+        screenshot(plans, "plans-creator-reads.png");
+
+        // The picker of a new plan's sources: the plan, its end date whole beside the check box.
+        const QString planid = ProgramSteps::row("select planid from plan where caption = ?", { caption })
+                                   .value("planid")
+                                   .toString();
+        QVERIFY(planid.toInt() > 0);
+        // The end date as the plan window shows it.
+        const QString period = text(plans, "planShownField0");
+        const QString enddate = period.section(QStringLiteral(" 至 "), 1);
+        QVERIFY2(enddate.size() == 19, qPrintable(period));
+        click(plans, "planNewButton");
+        editor = waitForWindow("newPlanView");
+        QVERIFY(editor);
+        click(editor, "planAddSource");
+        QTRY_VERIFY(shown(editor, "planAddSourcePlan"));
+        click(editor, "planAddSourcePlan");
+        QQuickWindow *picker = waitForWindow("selectedPlanView");
+        QVERIFY(picker);
+        const QString row = "planPickerRow_" + planid;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(picker, row), kWaitMs);
+        QQuickItem *rowItem = EkTest::windowItem(picker, row);
+        QQuickItem *endDate = EkTest::findItem(rowItem, "planPickerEndDate");
+        QVERIFY(endDate);
+        QCOMPARE(endDate->property("text").toString(), "截止：" + enddate);
+        QVERIFY(!endDate->property("truncated").toBool());
+        const QRectF shownDate = endDate->mapRectToScene(QRectF(0, 0, endDate->width(), endDate->height()));
+        QVERIFY(shownDate.left() >= 0 && shownDate.right() <= picker->width());
+        QCOMPARE(EkTest::findItem(rowItem, "planPickerCaption")->property("text").toString(), caption);
+        screenshot(picker, "plans-picker.png");
+        picker->close();
+        QTRY_VERIFY(!window("selectedPlanView"));
+        // The new plan's window outlives the plan window it came from, and closes without a fault.
+        QPointer<QQuickWindow> closing(plans);
+        plans->close();
+        QTRY_VERIFY(!closing);
+        QVERIFY(editor->isVisible());
+        closing = editor;
+        click(editor, "btnClose");
+        QTRY_VERIFY(!closing);
     }
 };
 

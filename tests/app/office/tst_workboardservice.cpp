@@ -1,4 +1,5 @@
 #include "calendarcontroller.h"
+#include "testscene.h"
 #include "diarycontroller.h"
 #include "ektestgui.h"
 #include "harness.h"
@@ -44,7 +45,7 @@ QStringList field(const QVariantList &items, const char *name)
 
 // One day of 张伟's work board (the program, in this process) filled through the stand-in: plans,
 // schedules, a calendar entry shared with 王芳 (ekvo-programpeer), a note and a diary.
-class TestWorkBoardService : public QObject
+class TestWorkBoardService : public EkTest::CleanStart
 {
     Q_OBJECT
 

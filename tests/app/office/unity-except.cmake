@@ -5,4 +5,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_calendarservice
     tst_diaryservice
     tst_planservice
+    tst_officecompose
 )

@@ -1,4 +1,5 @@
 #include "accounttablemodel.h"
+#include "testscene.h"
 #include "devserverprocess.h"
 #include "ekkeyringprogrammain.h"
 #include "ekquickitems.h"
@@ -42,7 +43,7 @@ bool ticked(const char *name)
 // The QML log-in form as a log-out leaves it, with a keyring of the test's own: the account just
 // logged out, its password only when one is remembered, and the two boxes as stored. A password
 // remembered comes back; one changed, forgotten or never remembered stays out of the field.
-class TestLoginForm : public QObject
+class TestLoginForm : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,9 +1,11 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
 #include "entrypointsteps.h"
 #include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
 #include "keyring.h"
 #include "logincontroller.h"
 #include "orgarchcontroller.h"
@@ -17,6 +19,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -33,7 +36,7 @@ using ProgramSteps::qmlLoginWindow;
 // The QML log-in road on a real X server against the stand-in service: the log-in view and its
 // answers, the directory it loads, log-out, password change, the demo account and the
 // registration of an organisation.
-class TestLoginView : public QObject
+class TestLoginView : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -187,6 +190,8 @@ private slots:
 
     void logOutReturnsToTheLogInView()
     {
+        if (!LoginController::getInstance()->getLogined())
+            QCOMPARE(logInThroughView(kPhone + "@1001", kPassword), 0);
         logOut();
         QCOMPARE(item(qmlLoginWindow(), "accountField")->property("text").toString(), kPhone + "@1001");
         // The password of the account filled in takes what is typed next.
@@ -450,6 +455,54 @@ private slots:
         QTRY_VERIFY(registration->isVisible());
         QCOMPARE(item(registration, "founderPhoneField")->property("text").toString(), QString("13912345678"));
         registration->close();
+    }
+
+    // "注册组织" of the log-in view: closing the window during the countdown of "获取验证码" ends
+    // it, and the window opens again as new, where a code can be asked for at once; its
+    // "服务及隐私协议" shows the agreement.
+    void registrationOpensCleanAfterAClose()
+    {
+        const auto openRegistration = [this]() -> QQuickWindow * {
+            click(qmlLoginWindow(), "registerLink");
+            QQuickWindow *opened = nullptr;
+            (void)QTest::qWaitFor([&] { return (opened = EkTest::shownWindow("registerWindow")) && opened->isExposed(); }, kWaitMs);
+            return opened;
+        };
+        QQuickWindow *registration = openRegistration();
+        QVERIFY(registration);
+        type(registration, "founderPhoneField", "13711113333");
+        const QRegularExpression sent("auth code phone=13711113333 ");
+        click(registration, "codeButton");
+        QVERIFY(m_server.waitForLog(sent, 1, kWaitMs));
+        QTRY_COMPARE(item(registration, "registerAlert")->property("text").toString(), QString("验证码已发,请注意查收"));
+        QVERIFY(!item(registration, "codeButton")->property("enabled").toBool());
+        QVERIFY(item(registration, "codeButton")->property("text").toString().endsWith("秒后再获取"));
+        screenshot(registration, "loginview-register-countdown.png");
+
+        click(registration, "registerCancel");
+        QTRY_VERIFY(!registration->isVisible());
+        registration = openRegistration();
+        QVERIFY(registration);
+        QCOMPARE(item(registration, "codeButton")->property("text").toString(), QString("获取验证码"));
+        QVERIFY(item(registration, "codeButton")->property("enabled").toBool());
+        QCOMPARE(item(registration, "registerAlert")->property("text").toString(), QString());
+        QCOMPARE(item(registration, "founderPhoneField")->property("text").toString(), QString());
+        screenshot(registration, "loginview-register-reopened.png");
+        type(registration, "founderPhoneField", "13711113333");
+        click(registration, "codeButton");
+        QVERIFY(m_server.waitForLog(sent, 2, kWaitMs));
+        QTRY_VERIFY(!item(registration, "codeButton")->property("enabled").toBool());
+
+        click(registration, "agreementLink");
+        QQuickWindow *agreement = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((agreement = EkTest::shownWindow("agreementView")) && agreement->isExposed(), kWaitMs);
+        QVERIFY(EkTest::itemText(agreement, "agreementText").contains("个人信息"));
+        screenshot(agreement, "loginview-register-agreement.png");
+        click(agreement, "agreementClose");
+        QTRY_VERIFY(!EkTest::shownWindow("agreementView"));
+
+        click(registration, "registerCancel");
+        QTRY_VERIFY(!registration->isVisible());
     }
 
     void registeringAnOrganisation()

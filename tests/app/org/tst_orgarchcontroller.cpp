@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "core.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
@@ -77,7 +78,7 @@ bool containsAll(const QStringList &stored, const QStringList &expected)
 
 // The organisation log-in of the program and the directory download it starts, against the
 // stand-in service, in both download modes.
-class TestOrgArchController : public QObject
+class TestOrgArchController : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "devserverprocess.h"
+#include "testscene.h"
 #include "ekqmlprogrammain.h"
 #include "orgarchcontroller.h"
 #include "programsteps.h"
@@ -24,7 +25,7 @@ using ProgramSteps::qmlMainWindow;
 // from the log-in on, leaves the employee lists unanswered: the organisation tab waits for a
 // department's rows with a busy indicator and gives up after its wait; a picker's whole
 // department takes the colleagues that arrive after it was ticked.
-class TestOrgTreeLoad : public QObject
+class TestOrgTreeLoad : public EkTest::CleanStart
 {
     Q_OBJECT
 

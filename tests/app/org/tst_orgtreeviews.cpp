@@ -1,4 +1,5 @@
 #include "circlecontroller.h"
+#include "testscene.h"
 #include "core.h"
 #include "devserverprocess.h"
 #include "ekqmlprogrammain.h"
@@ -38,7 +39,7 @@ using ProgramSteps::qmlMainWindow;
 // The QML interface's organisation tab and colleague pickers on a real X server against the
 // stand-in with 155 employees: the rows' texts, a department of more than one page turned with
 // its page row, and in the pickers the pages and the choice of whole departments.
-class TestOrgTreeViews : public QObject
+class TestOrgTreeViews : public EkTest::CleanStart
 {
     Q_OBJECT
 

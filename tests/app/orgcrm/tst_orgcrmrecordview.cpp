@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "core.h"
 #include "desktopcatcher.h"
 #include "ekquickitems.h"
@@ -23,7 +24,7 @@
 
 // The visit-record window on a real display: a record as the service delivered it, its comments
 // and attachments shown as plain text, a comment typed and sent.
-class TestOrgCrmRecordView : public QObject
+class TestOrgCrmRecordView : public EkTest::CleanStart
 {
     Q_OBJECT
 

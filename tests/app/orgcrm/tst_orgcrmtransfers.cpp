@@ -1,4 +1,5 @@
 #include "ekenterprise.h"
+#include "testscene.h"
 #include "ekfiletrans.h"
 #include "ektestgui.h"
 #include "ekutils.h"
@@ -38,7 +39,7 @@ EKSDK_NAMESPACE::EkFileTrans *files()
 // refused, ended by the peer), its slot comes back and the queue goes on, past an attachment
 // whose start yields no transfer (its file is being sent by another feature), to the last one, after
 // which the record's attachment list goes to the service.
-class TestOrgCrmTransfers : public QObject
+class TestOrgCrmTransfers : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "devserverprocess.h"
+#include "testscene.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "programsteps.h"
@@ -37,7 +38,7 @@ QQuickItem *alertConversationRow(const QString &caption)
 
 // The work alerts on a desktop with a window manager: the alert view, opened from its
 // conversation, and the item window a row opens, which must come up in front of it.
-class TestAlertWindows : public QObject
+class TestAlertWindows : public EkTest::CleanStart
 {
     Q_OBJECT
 

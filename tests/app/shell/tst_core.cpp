@@ -582,6 +582,15 @@ private slots:
         entry(menu, "全选")->trigger();
         QCOMPARE(all.at(0), (QVariantList { "textNotice", "1000001" }));
         closeAndFree(menu);
+        // A selection of a read-only text is copied, never cut; of an edited one, both.
+        for (const bool readOnly : { true, false }) {
+            core()->onSendMsgAreaMenu(true, true, true, readOnly ? "textNotice" : "editNotice", "1000001", readOnly);
+            menu = core()->lastMenu();
+            QVERIFY(entry(menu, "复制")->isEnabled());
+            QCOMPARE(entry(menu, "剪切")->isEnabled(), !readOnly);
+            QCOMPARE(entry(menu, "粘贴")->isEnabled(), !readOnly);
+            closeAndFree(menu);
+        }
 
         core()->onScreenShot("1000001");
         menu = core()->lastMenu();

@@ -1,4 +1,5 @@
 #include "ektestgui.h"
+#include "testscene.h"
 #include "virtualdisplay.h"
 
 #include <QFileSystemWatcher>
@@ -219,7 +220,7 @@ int tablesOfFileAlone(const QString &database)
 
 // ekvo as a process with a HOME of its own, on an X server of the test's own; driven through its
 // test hook (EKVO_TEST_HOOK).
-class TestEkvoProcess : public QObject
+class TestEkvoProcess : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ekqmlprogrammain.h"
+#include "testscene.h"
 #include "entrypointsteps.h"
 #include "harness.h"
 #include "orgarchcontroller.h"
@@ -100,6 +101,16 @@ void callFromSearch()
     QTest::mouseMove(mainView(), EkTest::centreOf(row));
     QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(mainView(), "searchRowCall"), kWaitMs);
     EkTest::click(mainView(), "searchRowCall");
+}
+
+// The dial pad's "拨打" with 王芳's mobile number typed.
+void callFromTheDialPad()
+{
+    clickInMainView({ "dialTab" });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(EkTest::retypeText(mainView(), "dialInput", QStringLiteral("13800010002")));
+    clickInMainView({ "dialCallButton" });
 }
 
 // A customer added as a person adds one, for the rows of a customer's menu.
@@ -236,6 +247,7 @@ const Door kDoors[] = {
     { "群发: 表情", "facePicker", [] { clickInGroupSending("faceButton"); } },
     { "群发: 截图", "screenShotView", [] { clickInGroupSending("screenshotButton"); } },
     { "search: 通话", "callView", callFromSearch },
+    { "拨号: 拨打", "callView", callFromTheDialPad },
     { "circle chat: 消息记录", "circleHistoryView", [] { clickInCircleChat("historyButton"); } },
 };
 
@@ -243,7 +255,7 @@ const Door kDoors[] = {
 
 // The QML interface logged in through its log-in view against the stand-in: each row clicks the
 // entry a person clicks and expects the window it names to be shown.
-class TestQmlEntryPoints : public QObject
+class TestQmlEntryPoints : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -253,6 +265,7 @@ private:
 private slots:
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

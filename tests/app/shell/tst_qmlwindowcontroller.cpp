@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "datamanager.h"
 #include "devserverprocess.h"
 #include "ekpaths.h"
@@ -65,7 +66,7 @@ QRect storedRect(const QString &key)
 // main window docks at the top edge, comes back when the pointer touches its strip or the tray
 // opens it, and follows a resized desktop; chat, circle and card windows carry their peer's
 // picture as icon; cards are registered, found again and closed at log-out.
-class TestQmlWindowController : public QObject
+class TestQmlWindowController : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "ektestgui.h"
+#include "testscene.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -30,7 +31,7 @@ struct ScriptRun
 // run is there, so a client restarted by an interface switch logs in again against it, with the
 // password remembered in the run's own keyring; the bus, the keyring and the stand-in end with
 // the run. A second client joins the run with a HOME, bus and keyring of its own.
-class TestScriptsRun : public QObject
+class TestScriptsRun : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -133,12 +134,13 @@ private:
         return QString::fromUtf8(socket.readLine()).trimmed();
     }
 
-    // Quits the running client and waits for its exit.
+    // Quits the running client and waits for its exit: then every copy started has ended (a copy
+    // that handed over to the next writes its exit once it has gone, which may come after the
+    // next copy's start).
     static void quitClient(const ScriptRun &run)
     {
-        const int before = count(run, "exit");
         control(run, "quit");
-        QTRY_COMPARE_WITH_TIMEOUT(count(run, "exit"), before + 1, StartMs);
+        QTRY_COMPARE_WITH_TIMEOUT(count(run, "exit"), started(run).size(), StartMs);
     }
 
     // The client has the log-in answer: a switch now carries the session over. The stand-in's log
@@ -257,6 +259,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         for (ScriptRun *run : { &m_second, &m_first }) {
             if (run->process.state() != QProcess::NotRunning) {
                 run->process.terminate();

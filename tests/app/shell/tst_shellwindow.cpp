@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "circlecontroller.h"
 #include "circlelistmodel.h"
 #include "core.h"
@@ -29,7 +30,7 @@
 
 // The program started in this process as main starts it, on an X server of its own; built once
 // for each interface (model/showwidget true and false).
-class TestShellWindow : public QObject
+class TestShellWindow : public EkTest::CleanStart
 {
     Q_OBJECT
 

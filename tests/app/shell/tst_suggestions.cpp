@@ -1,4 +1,5 @@
 #include "ekqmlprogrammain.h"
+#include "testscene.h"
 #include "ekquickitems.h"
 #include "entrypointsteps.h"
 #include "harness.h"
@@ -29,7 +30,7 @@ const QString kShots = QStringLiteral("suggestions-widget-");
 // The settings window's "意见反馈", reached from the logged-in main window of one interface (built
 // once for each): a suggestion reaches the service's feedback account and is kept nowhere in the
 // program; an empty one, or one written off line, is refused in the window.
-class TestSuggestions : public QObject
+class TestSuggestions : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -74,6 +75,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "testscene.h"
 #include "datamanager.h"
 #include "devserverprocess.h"
 #include "ekpaths.h"
@@ -15,7 +16,7 @@
 #include <QSignalSpy>
 
 // The update check and the diagnostic log upload against the stand-in's web site.
-class TestUpdateAndUpload : public QObject
+class TestUpdateAndUpload : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -69,6 +70,7 @@ private slots:
 
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_server.dumpLog();
     }

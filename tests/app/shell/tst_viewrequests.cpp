@@ -1,4 +1,5 @@
 #include "core.h"
+#include "testscene.h"
 #include "csystemtrayicon.h"
 #include "ekqmlprogrammain.h"
 #include "functioncontroller.h"
@@ -220,7 +221,7 @@ bool hasReceiver(Sender sender, const char *signature, QString *problem)
 
 // Logged in through the log-in window or view, every view request and every signal a menu of the
 // logged-in main window emits has a receiver, in each interface.
-class TestViewRequests : public QObject
+class TestViewRequests : public EkTest::CleanStart
 {
     Q_OBJECT
 
@@ -230,6 +231,7 @@ private:
 private slots:
     void cleanup()
     {
+        EkTest::afterTestFunction();
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
     }

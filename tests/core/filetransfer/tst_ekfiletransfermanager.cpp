@@ -1,4 +1,5 @@
 #include "devserverprocess.h"
+#include "testscene.h"
 #include "ekdownloadresume.h"
 #include "ekfiletransfermanager.h"
 #include "eklockedfile.h"
@@ -113,7 +114,7 @@ bool hasLockWaiter(const QString &path)
 
 } // namespace
 
-class TestEKFileTransferManager : public QObject
+class TestEKFileTransferManager : public EkTest::CleanStart
 {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "eklockedfile.h"
+#include "testscene.h"
 #include "ektest.h"
 #include "filetransferio.h"
 #include "peerprocess.h"
@@ -10,7 +11,7 @@
 using namespace EKSDK_NAMESPACE;
 
 // File locks between two processes: this test and a test peer, each with its own opens.
-class TestEkLockedFile : public QObject
+class TestEkLockedFile : public EkTest::CleanStart
 {
     Q_OBJECT
 

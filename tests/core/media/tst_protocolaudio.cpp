@@ -104,6 +104,7 @@ private slots:
     void offlinePushStopsTheCallAndCapture();
     void hangupOfAnotherSessionIsIgnored();
     void hangupResendsNeverEndTheNextCall();
+    void lateInvitationOfAnEndedCallRingsNoMore();
     void sessionIdsAreRandomAndTheLogIsClearedAtEachEnd();
     void seventeenFormReadsAsFive();
 
@@ -442,6 +443,28 @@ void TestProtocolAudio::hangupOfAnotherSessionIsIgnored()
     QCOMPARE(m_audio->getAudioStatus(), int(Protocol_audio::StatusTalking));
     QTRY_COMPARE(Core::getInstance()->getUdp()->queueSize(), 0);
     QCOMPARE(sentCount(Protocol_audio::CmdHangupAck), 0);
+}
+
+// The caller resends its invitation until it hears the ringing; a copy that arrives after the call
+// was refused (a busy machine, a slow link) rang again, and the next caller heard "busy".
+void TestProtocolAudio::lateInvitationOfAnEndedCallRingsNoMore()
+{
+    QSignalSpy commands(m_audio.get(), &Protocol_audio::recvAudioCmd);
+    const int ssid = 0x0dd5eed;
+    QVERIFY(m_audio->parse(command(kPeer, Protocol_audio::CmdInvite, ssid)));
+    m_audio->sendRefuse(kPeer);
+    QCOMPARE(m_audio->getAudioStatus(), int(Protocol_audio::StatusIdle));
+    QVERIFY(m_audio->parse(command(kPeer, Protocol_audio::CmdInvite, ssid)));
+    QCOMPARE(m_audio->getAudioStatus(), int(Protocol_audio::StatusIdle));
+    QCOMPARE(commands.count(), 1);
+    // Another caller is answered; so is a new call of the first.
+    QVERIFY(m_audio->parse(command(kThird, Protocol_audio::CmdInvite, 99)));
+    QCOMPARE(m_audio->getAudioStatus(), int(Protocol_audio::StatusRinging));
+    QCOMPARE(m_audio->peer(), kThird);
+    m_audio->sendRefuse(kThird);
+    QVERIFY(m_audio->parse(command(kPeer, Protocol_audio::CmdInvite, ssid + 1)));
+    QCOMPARE(m_audio->getAudioStatus(), int(Protocol_audio::StatusRinging));
+    QCOMPARE(commands.count(), 3);
 }
 
 // The peer calls back while the last call's hang-up is still resent unacknowledged: the resends

@@ -1,8 +1,9 @@
 #include "chatwarnwidget.h"
 
+#include "ekimagebutton.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QToolButton>
 
 ChatWarnWidget::ChatWarnWidget(QWidget *parent)
     : QLabel(parent)
@@ -26,12 +27,11 @@ void ChatWarnWidget::initUi()
     palette.setColor(QPalette::WindowText, QColor(141, 126, 41));
     m_textLabel->setPalette(palette);
 
-    m_closeButton = new QToolButton(this);
+    m_closeButton = new EkImageButton(this);
     m_closeButton->setObjectName(QStringLiteral("chatWarnClose"));
     m_closeButton->setFixedSize(14, 14);
-    m_closeButton->setAutoRaise(true);
-    m_closeButton->setText(QStringLiteral("×"));
-    connect(m_closeButton, &QToolButton::clicked, this, &ChatWarnWidget::slot_onCloseBtnClicked);
+    m_closeButton->setPictures(QStringLiteral(":/widget/components/images/search/close.png"));
+    connect(m_closeButton, &EkImageButton::sigClicked, this, &ChatWarnWidget::slot_onCloseBtnClicked);
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_textLabel, 0, Qt::AlignVCenter);

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-class QToolButton;
+class EkImageButton;
 
 // The yellowish strip with a text and a close button laid over the top of a conversation view;
 // it reports a click on it and on its close button with the id it carries, and never hides itself.
@@ -19,6 +19,7 @@ public:
     // Mark-up our own code built from escaped text (a mention alert with its names highlighted).
     void setMarkup(const QString &markup);
     QString text() const;
+    EkImageButton *closeButton() const { return m_closeButton; }
     void setId(int id);
     void setMsgId(QString msgId);
 
@@ -34,8 +35,7 @@ protected:
 
 private:
     QLabel *m_textLabel = nullptr;
-    // Stands in for the image button of the main window's tools.
-    QToolButton *m_closeButton = nullptr;
+    EkImageButton *m_closeButton = nullptr;
     int m_id = 0;
     QString m_msgId;
 };

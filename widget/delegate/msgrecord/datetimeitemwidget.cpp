@@ -18,6 +18,8 @@ DateTimeItemWidget::DateTimeItemWidget(QString text, QWidget *parent)
     , m_text(text)
 {
     setAutoFillBackground(false);
+    // The row's menu pops on the press; the list under it must not pop its own on top.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     CreateContentItemLayout();
     m_label->setText(m_text);
     setFixedHeight(RowHeight);

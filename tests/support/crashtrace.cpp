@@ -1,7 +1,8 @@
-#include "peercrashtrace.h"
+#include "crashtrace.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <execinfo.h>
 #include <initializer_list>
@@ -20,9 +21,9 @@ void writeText(const char *text)
 
 void onCrash(int signalNumber)
 {
-    char header[96];
+    char header[192];
     const pid_t thread = pid_t(::syscall(SYS_gettid));
-    std::snprintf(header, sizeof header, "ekvo-testpeer: signal %d on the %s thread %d; backtrace:\n", signalNumber,
+    std::snprintf(header, sizeof header, "%s: signal %d on the %s thread %d; backtrace:\n", program_invocation_short_name, signalNumber,
         thread == g_mainThread ? "main" : "other", int(thread));
     writeText(header);
     void *frames[64];
@@ -33,7 +34,7 @@ void onCrash(int signalNumber)
 
 } // namespace
 
-void PeerCrashTrace::install()
+void EkTest::installCrashTrace()
 {
     g_mainThread = pid_t(::syscall(SYS_gettid));
     // The first call loads what backtrace() needs, which a signal handler must not do.

@@ -1,0 +1,195 @@
+#include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
+#include "entrypointsteps.h"
+#include "filedialogsteps.h"
+#include "harness.h"
+#include "programsteps.h"
+#include "qmldoorsteps.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const int kWaitMs = 30000;
+// The largest attachment a diary takes: 30 MiB.
+const qint64 kLargest = 31457280;
+
+using EkTest::itemShown;
+using EkTest::itemText;
+using QmlDoorSteps::waitForShownWindow;
+
+} // namespace
+
+// Writing office records through the windows the QML interface's main view and tray open, against
+// the stand-in: the diary composer tells which picked file it refuses, the work board's new note
+// is kept on this computer while the service does not answer.
+class TestOfficeCompose : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    QTemporaryDir m_files;
+
+    static void click(QQuickWindow *window, const QString &name)
+    {
+        QVERIFY2(EkTest::clickNamed(window, name), qPrintable(name));
+    }
+
+    static void screenshot(QQuickWindow *window, const QString &name)
+    {
+        QVERIFY(EkTest::saveScreenshot(window, name));
+    }
+
+    // The window a click on the button of another (made active first) opens; null when either
+    // does not show.
+    static QQuickWindow *openFrom(QQuickWindow *window, const QString &button, const QString &opened)
+    {
+        if (!window || !EkTest::activateWindow(window, kWaitMs) || !EkTest::clickNamed(window, button))
+            return nullptr;
+        return waitForShownWindow(opened);
+    }
+
+    // A file of that size in the test's folder (sparse: nothing of it is read when refused).
+    QString makeFile(const QString &name, qint64 size)
+    {
+        QFile file(m_files.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || !file.write("diary attachment\n") || !file.resize(size))
+            return QString();
+        return file.fileName();
+    }
+
+    // 添加附件 in the composer, the file picked in the file dialog.
+    void attach(QQuickWindow *writer, const QString &name)
+    {
+        QVERIFY(EkTest::activateWindow(writer, kWaitMs));
+        click(writer, "diaryAddAttachment");
+        QVERIFY(EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        ProgramSteps::useServer(m_harness.server());
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
+        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlMainWindow() && ProgramSteps::qmlMainWindow()->isExposed(), kWaitMs);
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+        m_harness.server().control("silence 122 off");
+        for (const char *name : { "newDiaryView", "diaryView", "newNoteView", "noteView", "workBoardWindow",
+                 "workPanelCreateFrame" }) {
+            if (QQuickWindow *open = EkTest::shownWindow(name))
+                open->close();
+        }
+    }
+
+    // A picked file the composer refuses (larger than 30 MiB, or attached already) is told in the
+    // composer's message box, also once the diary window it was opened from is closed; the file
+    // is not listed among the attachments.
+    void diaryComposerTellsWhatItRefuses_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("twice");
+        QTest::addColumn<bool>("diariesClosed");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("larger than 30M") << kLargest + 1 << false << false << "大小超过30M，无法上传！";
+        QTest::newRow("larger than 30M, diaries closed") << kLargest + 1 << false << true << "大小超过30M，无法上传！";
+        QTest::newRow("attached already") << qint64(2048) << true << false << "已上传，无法重复上传！";
+    }
+
+    void diaryComposerTellsWhatItRefuses()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, twice);
+        QFETCH(bool, diariesClosed);
+        QFETCH(QString, told);
+        static int rows = 0;
+        const QString name = QStringLiteral("周报附件%1.dat").arg(++rows);
+        QVERIFY(!makeFile(name, size).isEmpty());
+
+        QmlDoorSteps::clickAppTile(QStringLiteral("工作日志"));
+        QQuickWindow *diaries = waitForShownWindow(QStringLiteral("diaryView"));
+        QQuickWindow *writer = openFrom(diaries, "newDiaryButton", "newDiaryView");
+        QVERIFY(writer);
+        if (diariesClosed) {
+            QPointer<QQuickWindow> closing(diaries);
+            click(diaries, "btnClose");
+            QTRY_VERIFY(!closing);
+        }
+        if (twice) {
+            attach(writer, name);
+            QTRY_VERIFY_WITH_TIMEOUT(itemShown(writer, "diaryUpload_0"), kWaitMs);
+        }
+        attach(writer, name);
+        // Told as the file dialog closes.
+        QTRY_VERIFY(itemShown(writer, "diaryRefusalDialog"));
+        QCOMPARE(itemText(writer, "messageDialogText"), "文件 " + name + " " + told);
+        QVERIFY(!itemShown(writer, "messageDialogReject"));
+        QCOMPARE(itemShown(writer, "diaryUpload_0"), twice);
+        QVERIFY(!itemShown(writer, "diaryUpload_1"));
+        screenshot(writer, QStringLiteral("officecompose-refused-%1.png").arg(rows));
+        click(writer, "messageDialogAccept");
+        QTRY_VERIFY(!itemShown(writer, "diaryRefusalDialog"));
+        QPointer<QQuickWindow> composer(writer);
+        click(writer, "diaryCancel");
+        QTRY_VERIFY(!composer);
+    }
+
+    // The work board's "新建便签" writes the note on this computer first: while the service does not
+    // answer, the window closes with its success and the notepad lists the note as "本地存储";
+    // once the service answers, the note is uploaded. The board's "新建" opens the create frame.
+    void workBoardNoteIsKeptLocallyFirst()
+    {
+        QVERIFY(!m_harness.server().control("silence 122 on").isEmpty());
+        const QRegularExpression unanswered("command 122 unanswered");
+        const int before = m_harness.server().countLogLines(unanswered);
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
+        QQuickWindow *board = waitForShownWindow(QStringLiteral("workBoardWindow"));
+        QQuickWindow *note = openFrom(board, "workBoardNewNote", "newNoteView");
+        QVERIFY(note);
+        QCOMPARE(itemText(note, "windowTitle"), QString("新建便签"));
+        const QString caption = QStringLiteral("看板离线记下");
+        QVERIFY(EkTest::typeText(note, "noteTitleField", caption, kWaitMs));
+        QVERIFY(EkTest::typeText(note, "noteContentBox", QStringLiteral("服务没有回答时在看板写的"), kWaitMs));
+        click(note, "newNoteSaveButton");
+        QTRY_COMPARE(itemText(note, "alertText"), QString("新建便签成功"));
+        QVERIFY(!itemShown(note, "maskLayer"));
+        screenshot(note, "officecompose-board-note-saved.png");
+        QPointer<QQuickWindow> closing(note);
+        QTRY_VERIFY_WITH_TIMEOUT(!closing, kWaitMs);
+        QCOMPARE(ProgramSteps::count("select count(*) from note where caption = ?", { caption }), 1);
+
+        QmlDoorSteps::clickAppTile(QStringLiteral("便签"));
+        QQuickWindow *notepad = waitForShownWindow(QStringLiteral("noteView"));
+        QVERIFY(notepad);
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(notepad, "noteRowCaption"), caption, kWaitMs);
+        QVERIFY(itemShown(notepad, "localMark"));
+        QVERIFY(m_harness.server().waitForLog(unanswered, before + 1));
+        screenshot(notepad, "officecompose-board-note-local.png");
+        QVERIFY(!m_harness.server().control("silence 122 off").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(itemShown(notepad, "cloudMark"), kWaitMs);
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=0")));
+
+        QQuickWindow *create = openFrom(board, "workBoardNew", "workPanelCreateFrame");
+        QVERIFY(create);
+        QTRY_VERIFY(itemShown(create, "planContentBox"));
+        screenshot(create, "officecompose-board-create-frame.png");
+    }
+};
+
+EK_TEST_QML_PROGRAM_MAIN(TestOfficeCompose)
+
+#include "tst_officecompose.moc"
