@@ -1272,7 +1272,9 @@ Window {
         enabled: view.live
         function onModelReset() {
             var circle = circlecontroller.getCircleFromLocal(view.circleid)
-            view.circleType = Number(circle.circletype) || 0
+            // A circle the user was taken out of is no longer stored: its kind stays.
+            if (circle.circletype !== undefined)
+                view.circleType = Number(circle.circletype) || 0
             view.admin = circle.usertype === 1
             view.gone = !circlecontroller.isCircleMember(view.circleid)
             if (circle.circlename)
