@@ -6,6 +6,7 @@
 #include "entrypointsteps.h"
 #include "orgsteps.h"
 #include "peerprocess.h"
+#include "plancontroller.h"
 #include "programsteps.h"
 #include "qmldoorsteps.h"
 
@@ -14,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -208,24 +210,25 @@ private slots:
     }
 
     // A plan shown in the item window and deleted meanwhile on the other device: its change goes to
-    // the service, which refuses it; the window says so and nothing is sent again. A change of a
-    // plan the service takes is saved and reaches the calendar.
+    // the service, which refuses it; the window says so and nothing is sent again. Opened again,
+    // the calendar no longer lists it. A change of a plan the service takes is saved and reaches
+    // the calendar.
     void serviceDecidesAChangeAndARefusalIsTold()
     {
         QVERIFY(calendar() && EkTest::activateWindow(calendar(), kWaitMs));
+        // The plan's window, its details in (they decide whether it may be edited).
+        QSignalSpy details(PlanController::getInstance(), &PlanController::recvDetails);
         QPointer<QQuickWindow> stale = openDayItem("plan", "版本发布", "planShownCaption");
         QVERIFY(stale);
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const QList<QVariant> &answer : qAsConst(details))
+                if (answer.value(0).toMap().value("planid").toInt() == m_running)
+                    return true;
+            return false;
+        }, kWaitMs));
         EK_CALL(m_other, "EkProjectPlan.managePlans",
             { QJsonObject { { "orgid", 1001 }, { "edittype", 2 }, { "planid", m_running } } });
         QVERIFY(m_other.waitForSignal("EkProjectPlan.manageResult", OrgSteps::with({ { "planid", m_running } })));
-        // Opened again, the calendar reads the plans anew: the deleted one is gone from its day.
-        EkTest::click(calendar(), "btnClose");
-        QTRY_VERIFY(!calendar());
-        QVERIFY(openCalendar());
-        QTRY_COMPARE_WITH_TIMEOUT(dayItems("plan").size(), 2, kWaitMs);
-        QVERIFY(!dayItems("plan").contains("版本发布"));
-        QVERIFY(stale);
-        QCOMPARE(EkTest::itemText(stale, "planShownCaption"), QString("版本发布"));
 
         const QRegularExpression refused(QString("plan ekid=10001 edit=1 planid=%1 result=1").arg(m_running));
         saveCaption(stale, "发布改期");
@@ -236,6 +239,13 @@ private slots:
         EkTest::saveScreenshot(stale, "calendarplans-refused.png");
         EkTest::click(stale, "btnClose");
         QTRY_VERIFY(!stale);
+
+        // Opened again, the calendar reads the plans anew: the deleted one is gone from its day.
+        EkTest::click(calendar(), "btnClose");
+        QTRY_VERIFY(!calendar());
+        QVERIFY(openCalendar());
+        QTRY_COMPARE_WITH_TIMEOUT(dayItems("plan").size(), 2, kWaitMs);
+        QVERIFY(!dayItems("plan").contains("版本发布"));
 
         QVERIFY(EkTest::activateWindow(calendar(), kWaitMs));
         QQuickWindow *item = openDayItem("plan", "需求评审", "planShownCaption");

@@ -247,9 +247,15 @@ private slots:
         QVERIFY(editor);
         QVERIFY(EkTest::typeText(editor, "planTitleField", "季度总结"));
         QVERIFY(EkTest::typeText(editor, "planContentBox", "整理本季度的工作"));
+        // 张伟 (总经办) executes it too: only an executor who created it changes it later.
         click(editor, "planAddAssigned");
         QQuickWindow *farm = waitForWindow("planAssignFarm");
         QVERIFY(farm);
+        pick(farm, { "1" }, "10001");
+        click(farm, "selectFinish");
+        QTRY_VERIFY(!window("planAssignFarm"));
+        click(editor, "planAddAssigned");
+        QVERIFY((farm = waitForWindow("planAssignFarm")));
         pick(farm, { "2", "4" }, "10002");
         click(farm, "selectFinish");
         click(editor, "newPlanSaveButton");
