@@ -550,16 +550,19 @@ private slots:
         const QString masked = "正在上传文件夹“项目文档”";
         QCOMPARE(masks, (QStringList { masked, masked, masked }));
         QVERIFY(!EkTest::itemShown(disk(), "cloudMask"));
-        // One record per file, each uploaded; none for the folder or the links.
-        QTRY_VERIFY(records(transfers).contains("清单.txt:0"));
-        QStringList mine;
-        for (const QString &record : records(transfers)) {
-            if (record.startsWith("清单") || record.startsWith("计划") || record.startsWith("数据")
-                || record.contains("项目文档") || record.contains("外") || record.contains("私密"))
-                mine << record;
-        }
-        mine.sort();
-        QCOMPARE(mine, (QStringList { "数据.bin:0", "清单.txt:0", "计划.txt:0" }));
+        // One record per file, each uploaded once the service has taken it; none for the folder
+        // or the links.
+        const auto mine = [transfers] {
+            QStringList found;
+            for (const QString &record : records(transfers)) {
+                if (record.startsWith("清单") || record.startsWith("计划") || record.startsWith("数据")
+                    || record.contains("项目文档") || record.contains("外") || record.contains("私密"))
+                    found << record;
+            }
+            found.sort();
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(mine(), (QStringList { "数据.bin:0", "清单.txt:0", "计划.txt:0" }), kWaitMs);
         QVERIFY(!EkTest::visibleTexts(transfers, "recordState").contains("上传失败"));
         screenshot(transfers, "clouddisk-folder-records.png");
         screenshot(disk(), "clouddisk-folder-dropped.png");
