@@ -2,7 +2,9 @@
 // OpenSSL's AES-128-CBC over the same payloads with the same key and IV.
 #include "benchsupport.h"
 #include "caes.h"
+#include "ekchecksum.h"
 #include "ekpackager.h"
+#include "ekwidedecipher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,12 +77,25 @@ QString spread(QList<double> ratios)
 
 // Rounds (default 3) take turns: the frame, then OpenSSL, each over 256 MiB of payload. The table
 // gives the best of each; below it the ratio of each round (min / median / max), by wall time and
-// by the thread's CPU time.
+// by the thread's CPU time. A second argument (512, 256, 128 or 0) keeps the CRC to paths no
+// wider, to measure what a processor without the wider ones does.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const int rounds = BenchSupport::intArgument(argc, argv, 1, 3);
+    if (argc > 2) {
+        const int bits = BenchSupport::intArgument(argc, argv, 2, 512);
+        EkChecksum::limitPath(bits >= 512 ? EkChecksum::Fold512
+                : bits >= 256              ? EkChecksum::Fold256
+                : bits >= 128              ? EkChecksum::Fold128
+                                           : EkChecksum::Plain);
+    }
+    QStringList paths;
+    for (EkChecksum::Path path : EkChecksum::availablePaths())
+        paths << QString::fromLatin1(EkChecksum::pathName(path));
+    out << "CRC: " << EkChecksum::pathName(EkChecksum::path()) << " (this processor has: " << paths.join(QStringLiteral(", "))
+        << "); decipher: " << (EkWideDecipher::available() ? "VAES, two blocks an instruction" : "OpenSSL") << "\n";
     out << "payload   frame pack   openssl enc   pack/enc   frame unpack   openssl dec   unpack/dec"
            "   (MB/s of payload, best of " << rounds << ")\n";
     QStringList perRound;

@@ -16,15 +16,19 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QRegularExpression>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <functional>
 
 namespace {
@@ -64,6 +68,15 @@ qint64 libraryBurst(PeerProcess &sender, PeerProcess &receiver, const QString &p
         || !EkTest::waitUntil([&] { return receivedCount(receiver) >= before + kBurst; }, kWaitMs))
         return -1;
     return qint64(summaryOf(receiver).value(QStringLiteral("lastReceivedMs")).toDouble() - burstStartedMs(sender));
+}
+
+// This process's CPU time so far, user and system.
+qint64 ownCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
 // CPU time of a process's main thread so far (Linux scheduler statistics); -1 when unknown.
@@ -211,15 +224,44 @@ const int kRingQuietMs = 1200000;
 const QStringList kRingUsers
     = { QStringLiteral("zhangwei"), QStringLiteral("wangfang"), QStringLiteral("lina"), QStringLiteral("liuyang") };
 
-// The messages a program handed its chat controller: arrivals per uuid.
-QHash<QString, int> arrivalsAt(PeerProcess &program)
+// The messages a program handed its chat controller, arrivals per uuid: counted from the lines
+// that came since the last look, so that waiting costs the bench little while it shares the cores.
+struct Arrivals
 {
-    QHash<QString, int> arrivals;
-    for (const QJsonObject &line : program.lines()) {
-        if (line.value(QStringLiteral("signal")).toString() == QLatin1String("Program.received"))
-            ++arrivals[line.value(QStringLiteral("args")).toArray().at(0).toString()];
+    PeerProcess *program = nullptr;
+    int seenLines = 0;
+    QHash<QString, int> perUuid;
+
+    int distinct()
+    {
+        const QList<QJsonObject> lines = program->lines();
+        for (; seenLines < lines.size(); ++seenLines) {
+            const QJsonObject &line = lines.at(seenLines);
+            if (line.value(QStringLiteral("signal")).toString() == QLatin1String("Program.received"))
+                ++perUuid[line.value(QStringLiteral("args")).toArray().at(0).toString()];
+        }
+        return perUuid.size();
     }
-    return arrivals;
+};
+
+// Asks done every intervalMs until it holds or timeoutMs passed: for what costs a call to ask.
+bool pollUntil(const std::function<bool()> &done, int timeoutMs, int intervalMs = 20)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop wait;
+        QTimer::singleShot(intervalMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    return true;
+}
+
+// Distinct messages a library client received, without the whole summary.
+int receivedTally(PeerProcess &peer)
+{
+    return peer.invoke(QStringLiteral("PeerMessages.tally"), { 0 }).result.toObject().value(QStringLiteral("received")).toInt();
 }
 
 // The program's sent records by state ("state:count ...").
@@ -258,7 +300,7 @@ qint64 libraryRing(Harness &harness, int count, QTextStream &out)
     double arrived = 0;
     for (int i = 0; i < kRingPrograms; ++i) {
         PeerProcess &receiver = *peers.at((i + 1) % kRingPrograms);
-        if (!EkTest::waitUntil([&] { return receivedCount(receiver) >= count; }, kWaitMs))
+        if (!pollUntil([&] { return receivedTally(receiver) >= count; }, kWaitMs))
             return -1;
         const double sentAt = burstStartedMs(*peers.at(i));
         started = i == 0 ? sentAt : qMin(started, sentAt);
@@ -291,6 +333,7 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
     QList<qint64> cpuBefore;
     for (PeerProcess *program : qAsConst(programs))
         cpuBefore << mainThreadCpuNs(*program);
+    const qint64 benchCpuBefore = ownCpuMs();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kRingPrograms; ++i) {
@@ -302,34 +345,39 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
     }
     // Each program stores what it sends before it reads what arrives: the wait ends when nothing
     // more arrived for kRingQuietMs, not after a fixed time.
-    for (PeerProcess *program : qAsConst(programs)) {
-        for (int arrived = -1; arrivalsAt(*program).size() < count && arrivalsAt(*program).size() > arrived;) {
-            arrived = arrivalsAt(*program).size();
-            EkTest::waitUntil([&] { return arrivalsAt(*program).size() > arrived; }, kRingQuietMs);
+    QList<Arrivals> arrivals;
+    for (PeerProcess *program : qAsConst(programs))
+        arrivals.append({ program, 0, {} });
+    for (Arrivals &at : arrivals) {
+        for (int arrived = -1; at.distinct() < count && at.distinct() > arrived;) {
+            arrived = at.distinct();
+            EkTest::waitUntil([&] { return at.distinct() > arrived; }, kRingQuietMs);
         }
-        if (arrivalsAt(*program).size() < count) {
-            out << "messages did not all arrive: " << arrivalsAt(*program).size() << " of " << count << Qt::endl;
+        if (at.distinct() < count) {
+            out << "messages did not all arrive: " << at.distinct() << " of " << count << Qt::endl;
             return 1;
         }
     }
     const qint64 arrivedMs = clock.elapsed();
+    const qint64 benchCpuMs = ownCpuMs() - benchCpuBefore;
     QList<qint64> cpuMs;
     for (int i = 0; i < kRingPrograms; ++i)
         cpuMs << (mainThreadCpuNs(*programs.at(i)) - cpuBefore.at(i)) / 1000000;
     // The senders' records leave 0 (sending) with the service's receipt.
     for (PeerProcess *program : qAsConst(programs)) {
-        EkTest::waitUntil(
+        pollUntil(
             [&] {
                 const QString states = sentStates(*program);
                 return !states.isEmpty() && !states.contains(QRegularExpression(QStringLiteral("(^| )0:")));
             },
-            kWaitMs);
+            kWaitMs, 100);
     }
     const int total = kRingPrograms * count;
     int twice = 0;
-    for (PeerProcess *program : qAsConst(programs)) {
-        for (int arrivals : arrivalsAt(*program))
-            twice += arrivals - 1;
+    for (Arrivals &at : arrivals) {
+        at.distinct();
+        for (int times : qAsConst(at.perUuid))
+            twice += times - 1;
     }
     const int resent = harness.server().countLogLines(again);
     out << kRingPrograms << " library clients x " << count << " texts, first send to last arrival: " << libraryMs
@@ -341,6 +389,9 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
     out << "  main thread CPU of each program until the last arrival: " << spread(cpuMs) << ", per text sent or "
         << "received " << QString::number(1000.0 * double(*std::max_element(cpuMs.begin(), cpuMs.end())) / (2 * count), 'f', 1)
         << " us at most" << Qt::endl;
+    out << "  the bench's own CPU meanwhile: " << benchCpuMs << " ms ("
+        << QString::number(100.0 * double(benchCpuMs) / (2.0 * qMax<qint64>(1, arrivedMs)), 'f', 1)
+        << " % of two cores)" << Qt::endl;
     out << "  copies the stand-in got again: " << resent << " (" << QString::number(double(resent) / total, 'f', 3)
         << " per message), handed on twice: " << twice << " (" << QString::number(double(twice) / total, 'f', 3)
         << " per message)" << Qt::endl;

@@ -4,10 +4,12 @@
 #include "eklog.h"
 #include "loginingwidget.h"
 #include "loginwidget.h"
+#include "shellstartup.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -35,6 +37,7 @@ LoginWindow::LoginWindow(bool noAutoLogin, QWidget *parent)
 {
     setObjectName(QStringLiteral("loginWindow"));
     setWindowTitle(QStringLiteral("Ekvo"));
+    setWindowIcon(QIcon(QLatin1String(ShellStartup::ProgramIcon)));
     setMouseTracking(false);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -67,6 +67,9 @@ ChatController::ChatController(QObject *parent)
     connect(&ThreadSingleton::getInstance()->m_dataBaseThread, &DataBaseThread::specifiedMsgDeleted, this,
         [this](const QString &peer) { _onRecordDeleted(peer); });
     m_pRecords = MessageStore::recordModel();
+    m_deliveryStates = new DeliveryStates([this](const DeliveryStates::Applied &applied) { _showDeliveryState(applied); }, this);
+    m_receivedTexts = new ReceivedTexts(
+        [this](const EKSDK_NAMESPACE::EkMessageArgs &args, int id) { _onTextStored(args, id); }, this);
     m_pFiles = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filemsg")));
 }
 
@@ -250,6 +253,7 @@ void ChatController::setMessageTimeoutStatus()
 {
     if (!m_pRecords)
         return;
+    m_deliveryStates->flush();
     const QHash<QString, MsgRecordListModel *> models = m_chatModelHash;
     for (auto it = models.cbegin(); it != models.cend(); ++it) {
         MsgRecordListModel *model = it.value();
@@ -260,9 +264,7 @@ void ChatController::setMessageTimeoutStatus()
             const QString uuid = model->data(index, MsgBaseListModel::MsgIdRole).toString();
             const QString peer = model->data(index, MsgBaseListModel::MsgEkidRole).toString();
             if (m_pRecords->changeMsgStatusByMsgId(uuid)) {
-                m_pRecords->updateOneRow({ { R::MsgStateRole, 7 } },
-                    { { R::LoginEkidRole, MessageStore::ownEkid() }, { R::MsgIdRole, uuid }, { R::EkidRole, peer },
-                        { R::SendRole, true }, { R::OrgIdRole, MessageStore::orgId() } });
+                m_pRecords->updateOneRow({ { R::MsgStateRole, 7 } }, DeliveryStates::sentRecordMatch(peer, uuid));
                 model->changeMsgStatus(R::MsgStateRole, 7, uuid);
             }
             updateModel(it.key(), 0);

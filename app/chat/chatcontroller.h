@@ -1,6 +1,8 @@
 #pragma once
 
+#include "deliverystates.h"
 #include "ekcardmsgexchangeargs.h"
+#include "receivedtexts.h"
 #include "ekfiletransitem.h"
 #include "ekmessageargs.h"
 #include "ekmessagestatusargs.h"
@@ -212,12 +214,18 @@ private:
     void _announceNewRecord(const QString &peer, const QString &msgid);
     void _reloadViews(const QString &peer);
     void _onRecordDeleted(const QString &peer);
+    // What a stored delivery report changes in the views.
+    void _showDeliveryState(const DeliveryStates::Applied &applied);
 
     // Receiving.
     static QWindow *_window(const QString &key);
     static bool _showing(const QString &key);
     void _onGetOwnCopy(const EKSDK_NAMESPACE::EkMessageArgs &args);
     void _storeByType(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &senderName);
+    // A received text stored (its row id), found stored before, or not stored.
+    void _onTextStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id);
+    // A received message stored (its row id), found stored before, or not: acknowledged and shown.
+    void _afterReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &senderName);
     void _onRemoteCommand(const EKSDK_NAMESPACE::EkMessageArgs &args, const QString &senderName);
     void _drawAttention(const QString &windowKey);
     static void _startGlitter();
@@ -274,6 +282,8 @@ private:
     // The same, for the application's end to wait for.
     RunningTasks m_runningImports;
     MsgRecordTableModel *m_pRecords;
+    DeliveryStates *m_deliveryStates;
+    ReceivedTexts *m_receivedTexts;
     FileMsgTableModel *m_pFiles;
     Question m_question;
 

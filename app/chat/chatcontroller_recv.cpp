@@ -61,6 +61,18 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
     // Not acknowledged either: only the device it was meant for tells the sender it arrived.
     if (ChatRecordRules::isOwnEcho(args))
         return;
+    // A text is stored with the others of its pass (its duplicate test with them) and acknowledged
+    // once they are committed; anything else after them.
+    if (args.type == ChatMsgType::Text && !(peer == me && args.toEkid != me)) {
+        if (peer == me) {
+            args.msg = ChatRecordRules::markedWithDevice(
+                args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
+        }
+        const bool open = _showing(WindowController::getInstance()->chatWindowKey(peer, args.msgid));
+        m_receivedTexts->add(args, ChatRecordRules::readOnArrival(args.type, open));
+        return;
+    }
+    m_receivedTexts->flush();
     if (m_pRecords && m_pRecords->containsMsgId(args.uuid, peer, 0)) {
         acknowledge();
         return;
@@ -88,14 +100,26 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
         args.msg = ChatRecordRules::markedWithDevice(
             args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
     }
-    const int id = addRecvedMsgRecord(args);
+    _afterReceived(args, addRecvedMsgRecord(args), name);
+}
+
+void ChatController::_onTextStored(const EkMessageArgs &args, int id)
+{
+    if (id > 0)
+        _announceNewRecord(ChatRecordRules::ekidText(args.contact.ekid), args.uuid.toString());
+    _afterReceived(args, id, QString());
+}
+
+void ChatController::_afterReceived(const EkMessageArgs &args, int id, const QString &senderName)
+{
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     // Stored before (a delivery again, perhaps at the same moment as its history): acknowledged again.
     if (id == ChatRecordRules::Duplicate)
-        acknowledge();
+        m_pMessage->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
     if (id <= 0)
         return;
-    acknowledge();
-    _storeByType(args, id, name);
+    m_pMessage->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
+    _storeByType(args, id, senderName);
     // A burst reloads the list's row and the chat once; a chat not loaded yet loads when it opens.
     ReceiveBurst::getInstance()->conversationChanged(peer, 0);
     ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("chat/") + peer, [this, peer] {

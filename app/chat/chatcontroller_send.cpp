@@ -96,6 +96,8 @@ void ChatController::groupRecordsStored(QStringList peers)
 
 void ChatController::reSendMsg(int id)
 {
+    // The reports of this pass land on the record first, as they came before the resend.
+    m_deliveryStates->flush();
     const QVariantMap record = ChatRecordRules::prepareResend(id);
     if (record.isEmpty())
         return;
@@ -109,6 +111,7 @@ void ChatController::reSendMsg(int id)
 
 void ChatController::updateMsgState(QString peerEkid, int id, int msgstate)
 {
+    m_deliveryStates->flush();
     if (m_pRecords)
         m_pRecords->updateStateById(id, msgstate, false);
     _reloadViews(peerEkid);
@@ -117,28 +120,19 @@ void ChatController::updateMsgState(QString peerEkid, int id, int msgstate)
 
 void ChatController::slot_onGetMessageStatus(EkMessageStatusArgs args)
 {
-    // Only a record of the conversation with the account the report names.
-    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
-    if (!m_pRecords || peer.isEmpty())
-        return;
-    const QString uuid = args.uuid.toString();
-    const QMap<int, QVariant> match { { R::LoginEkidRole, MessageStore::ownEkid() }, { R::MsgIdRole, uuid },
-        { R::EkidRole, peer }, { R::SendRole, true }, { R::OrgIdRole, MessageStore::orgId() } };
-    const QMap<int, QVariant> row = m_pRecords->selectOneRow({ R::MsgStateRole, R::SignRole }, match);
-    if (row.isEmpty())
-        return;
-    const QMap<int, QVariant> values = ChatRecordRules::receiptChanges(args.status, args.time,
-        m_pRecords->changeMsgStatusByMsgId(uuid), row.value(R::MsgStateRole).toInt(), row.value(R::SignRole).toInt());
-    MsgRecordListModel *model = _chatModel(peer);
-    if (!values.isEmpty()) {
-        m_pRecords->updateOneRow(values, match);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            model->changeMsgStatus(it.key(), it.value(), uuid);
-    }
+    if (m_pRecords)
+        m_deliveryStates->add(args);
+}
+
+void ChatController::_showDeliveryState(const DeliveryStates::Applied &applied)
+{
+    MsgRecordListModel *model = _chatModel(applied.peer);
+    for (auto it = applied.values.cbegin(); it != applied.values.cend(); ++it)
+        model->changeMsgStatus(it.key(), it.value(), applied.uuid);
     model->refreshSoon();
-    emit model->sigUpdateItem(uuid);
+    emit model->sigUpdateItem(applied.uuid);
     // The states of a burst of sent texts come together: the lists' rows once per pass.
-    ReceiveBurst::getInstance()->conversationChanged(peer, 0);
+    ReceiveBurst::getInstance()->conversationChanged(applied.peer, 0);
 }
 
 void ChatController::readMsgByMsgid(int msgid)

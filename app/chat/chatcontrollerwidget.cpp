@@ -40,6 +40,9 @@ ChatControllerWidget::ChatControllerWidget(QObject *parent)
     CDatabase *database = CDatabase::getInstance();
     fileMsgTable = static_cast<FileMsgTableModel *>(database->getModel(QStringLiteral("filemsg")));
     msgRecordTable = static_cast<MsgRecordTableModel *>(database->getModel(QStringLiteral("msgrecord")));
+    m_deliveryStates = new DeliveryStates([this](const DeliveryStates::Applied &applied) { _showDeliveryState(applied); }, this);
+    m_receivedTexts = new ReceivedTexts(
+        [this](const EKSDK_NAMESPACE::EkMessageArgs &args, int id) { _onTextStored(args, id); }, this);
     connect(this, &ChatControllerWidget::sig_DelSpecifiedMsg, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onDelSpecifiedMsg);
     // The import threads learn which panes show from what the GUI thread saw last.

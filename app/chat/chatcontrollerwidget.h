@@ -1,6 +1,8 @@
 #pragma once
 
+#include "deliverystates.h"
 #include "ek_file_thransfer_item.h"
+#include "receivedtexts.h"
 #include "ekcardmsgexchangeargs.h"
 #include "ekmessageargs.h"
 #include "ekmessagestatusargs.h"
@@ -186,12 +188,15 @@ private:
     int _dispatch(EKSDK_NAMESPACE::EkMessageArgs &args, bool *duplicate);
     void _onGetOwnCopy(const EKSDK_NAMESPACE::EkMessageArgs &args);
     void _afterStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &peerName);
+    // A received message stored (id > 0), found stored before, or not stored: acknowledged and shown.
+    void _afterReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, bool duplicate, const QString &peerName);
+    void _onTextStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id);
     void _drawAttention(const QString &paneKey);
     static void _startGlitter();
     // Announces a new record of the peer's chat view, on the GUI thread.
     void _announceNewRecord(const QString &peer, const QString &msgid);
-    // The rows a delivery state changes: the user's sent records of that peer with that uuid.
-    static QMap<int, QVariant> _sentRecordMatch(const QString &peer, const QString &msgid);
+    // What a stored delivery report changes in the views.
+    void _showDeliveryState(const DeliveryStates::Applied &applied);
 
     // History: the panes showing now, for the import threads.
     void _rememberShowingPanes();
@@ -221,6 +226,11 @@ private:
     void _onFileTransferTermination(
         const EKSDK_NAMESPACE::EKFileTransferItem &item, FileListModel *list, int row, unsigned char msgstate);
     void _onFileTransferToOffline(const EKSDK_NAMESPACE::EKFileTransferItem &item, FileListModel *list, int row);
+    // A direct send the user switched to the file server tells the receiver how it ended, once:
+    // stored there (the offline offer follows), or not (the receiver's offer ends as cancelled).
+    void _tellSwitchedEnd(FileListModel *list, const QModelIndex &index, bool stored);
+    // A received file's row ends with that file state: its record failed, its row gone.
+    void _endReceivedFile(FileListModel *list, const QModelIndex &index, int filestate);
     // The attachment rows of a record (category 0) of that image type.
     void _updateAttachment(int msgid, int imagetype, const QMap<int, QVariant> &values);
     void _cancelAllOf(bool hideMainWindow);
@@ -250,6 +260,8 @@ private:
     RunningTasks m_runningImports;
     FileMsgTableModel *fileMsgTable;
     MsgRecordTableModel *msgRecordTable;
+    DeliveryStates *m_deliveryStates;
+    ReceivedTexts *m_receivedTexts;
     EKSDK_NAMESPACE::EKFileTransferManager *fileTransferManager = nullptr;
     QList<FileListModel *> fileLists;
     QList<FileListModel *> pictureLists;

@@ -7,6 +7,7 @@
 #include "chatrecordrules.h"
 #include "core.h"
 #include "csystemtrayicon.h"
+#include "datamanager.h"
 #include "ekmessage.h"
 #include "emptablemodel.h"
 #include "mapmsgtablemodel.h"
@@ -78,6 +79,7 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
     if (ChatRecordRules::isOwnEcho(args))
         return;
     if (peer == own && args.toEkid != own) {
+        m_receivedTexts->flush();
         _onGetOwnCopy(args);
         return;
     }
@@ -85,12 +87,32 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
         args.msg = ChatRecordRules::markedWithDevice(
             args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
     }
+    // A text is stored with the others of its pass and acknowledged once they are committed;
+    // anything else after them.
+    if (args.type == ChatMsgType::Text) {
+        m_receivedTexts->add(args, _readOnArrival(args));
+        return;
+    }
+    m_receivedTexts->flush();
     bool duplicate = false;
     const int id = _dispatch(args, &duplicate);
+    _afterReceived(args, id, duplicate, name);
+}
+
+void ChatControllerWidget::_onTextStored(const EkMessageArgs &args, int id)
+{
+    if (id > 0)
+        _announceNewRecord(ChatRecordRules::ekidText(args.contact.ekid), args.uuid.toString());
+    _afterReceived(args, id > 0 ? id : -1, id == ChatRecordRules::Duplicate, QString());
+}
+
+void ChatControllerWidget::_afterReceived(const EkMessageArgs &args, int id, bool duplicate, const QString &peerName)
+{
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     if (id > 0 || duplicate)
         messageFacade->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
     if (id > 0)
-        _afterStored(args, id, name);
+        _afterStored(args, id, peerName);
     ReceiveBurst::getInstance()->conversationChanged(peer, 0);
     // After the unread list has the message: the tray blinks only for what is listed there.
     const QString key = WindowController::getInstance()->chatWindowKey(peer, args.msgid);
@@ -181,8 +203,11 @@ void ChatControllerWidget::slot_onGetExchangeCard(EkCardMsgExchangeArgs args)
     const QString key = WindowController::getInstance()->chatWindowKey(peer, QString());
     QWidget *pane = _pane(key);
     const QString name = MessageStore::employeeName(peer);
+    // The sender's message id counts its session's messages and comes again in its next session:
+    // the record is known by an id of its own, as the views find their rows by it.
+    const QString msgid = DataManager::getInstance()->createNewMsgId().toString();
     const int id = msgRecordTable->insertWithNewId({ { R::LoginEkidRole, MessageStore::ownEkid() },
-        { R::MsgTypeRole, ChatMsgType::ExchangeCard }, { R::MsgIdRole, args.msgId }, { R::SendRole, false },
+        { R::MsgTypeRole, ChatMsgType::ExchangeCard }, { R::MsgIdRole, msgid }, { R::SendRole, false },
         { R::ReadRole, pane != nullptr }, { R::EkidRole, peer }, { R::NameRole, name },
         { R::ContentRole, QStringLiteral("[%1的名片]").arg(args.card.name) },
         { R::DatetimeRole, QDateTime::currentDateTime() }, { R::MsgStateRole, 1 },
@@ -198,7 +223,7 @@ void ChatControllerWidget::slot_onGetExchangeCard(EkCardMsgExchangeArgs args)
         _startGlitter();
         return;
     }
-    getModel(peer, 0)->refresh();
+    _announceNewRecord(peer, msgid);
     if (!pane->isActiveWindow())
         QApplication::alert(pane, 0);
 }

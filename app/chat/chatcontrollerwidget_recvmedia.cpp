@@ -192,7 +192,8 @@ int ChatControllerWidget::_onGetFileControlMessage(EkMessageArgs args)
     messageFacade->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
     int code = -1;
     QString fileUuid;
-    if (!MediaMsgContent::readFileControl(args.extraList, &code, &fileUuid) || code != MediaMsgContent::SwitchedToServer)
+    if (!MediaMsgContent::readFileControl(args.extraList, &code, &fileUuid)
+        || (code != MediaMsgContent::SwitchedToServer && code != MediaMsgContent::SenderCancelled))
         return -1;
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     FileListModel *list = fileListModel(peer, ChatMsgType::File);
@@ -203,9 +204,16 @@ int ChatControllerWidget::_onGetFileControlMessage(EkMessageArgs args)
         EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("ChatControllerWidget::_onGetFileControlMessage: index is invalid!"));
         return -1;
     }
+    if (code == MediaMsgContent::SenderCancelled) {
+        // The sender ended its sending (a switch to the file server that did not get there).
+        _transferManager()->removeFileByUuid(fileUuid);
+        _endReceivedFile(list, index, MediaMsgContent::SenderCancelled);
+        return -1;
+    }
     EkMessageArgs notice = args;
     notice.type = ChatMsgType::DownloadedNotice;
     notice.msg = QStringLiteral("对方已将文件\"%1\" 转为离线发送。 ").arg(index.data(L::LocalNameRole).toString());
+    emit sysWarnDisplay(peer, notice.msg);
     const int id = addRecvedMsgRecord(notice);
     _transferManager()->removeFileByUuid(fileUuid);
     const int recordId = index.data(L::MsgIdRole).toInt();

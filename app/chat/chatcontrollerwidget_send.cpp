@@ -84,6 +84,8 @@ void ChatControllerWidget::sendGroupMsg(QVariant msgvariant, QStringList ekidlis
 
 void ChatControllerWidget::reSendMsg(int id)
 {
+    // The reports of this pass land on the record first, as they came before the resend.
+    m_deliveryStates->flush();
     const QVariantMap record = ChatRecordRules::prepareResend(id);
     if (record.isEmpty())
         return;
@@ -103,44 +105,31 @@ void ChatControllerWidget::groupRecordsStored(QStringList peers)
 
 void ChatControllerWidget::updateMsgState(QString peerEkid, int id, int msgstate)
 {
+    m_deliveryStates->flush();
     if (msgRecordTable)
         msgRecordTable->updateStateById(id, msgstate, false);
     emit getModel(peerEkid, 0)->sigUpdateList();
 }
 
-QMap<int, QVariant> ChatControllerWidget::_sentRecordMatch(const QString &peer, const QString &msgid)
-{
-    return { { R::LoginEkidRole, MessageStore::ownEkid() }, { R::MsgIdRole, msgid }, { R::EkidRole, peer },
-        { R::SendRole, true }, { R::OrgIdRole, MessageStore::orgId() } };
-}
-
 void ChatControllerWidget::slot_onGetMessageStatus(EkMessageStatusArgs args)
 {
-    // The peer is the account the state comes from: another account's record with the same uuid
-    // stays as it is.
-    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
-    if (!msgRecordTable || peer.isEmpty())
-        return;
-    const QString uuid = args.uuid.toString();
-    const QMap<int, QVariant> match = _sentRecordMatch(peer, uuid);
-    const QMap<int, QVariant> row = msgRecordTable->selectOneRow({ R::MsgStateRole, R::SignRole }, match);
-    if (row.isEmpty())
-        return;
-    const QMap<int, QVariant> values = ChatRecordRules::receiptChanges(args.status, args.time,
-        msgRecordTable->changeMsgStatusByMsgId(uuid), row.value(R::MsgStateRole).toInt(),
-        row.value(R::SignRole).toInt());
-    if (!values.isEmpty())
-        msgRecordTable->updateOneRow(values, match);
-    MsgBaseListModel *model = getModel(peer, 0);
-    // The loaded copies too: a record whose time moved back stays in the chat view's reload.
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        msgRecordTable->changeMsgStatus(it.key(), it.value(), uuid);
-        model->changeMsgStatus(it.key(), it.value(), uuid);
+    if (msgRecordTable)
+        m_deliveryStates->add(args);
+}
+
+// A delivery report stored: the loaded copies too, so that a record whose time moved back stays
+// in the chat view's reload.
+void ChatControllerWidget::_showDeliveryState(const DeliveryStates::Applied &applied)
+{
+    MsgBaseListModel *model = getModel(applied.peer, 0);
+    for (auto it = applied.values.cbegin(); it != applied.values.cend(); ++it) {
+        msgRecordTable->changeMsgStatus(it.key(), it.value(), applied.uuid);
+        model->changeMsgStatus(it.key(), it.value(), applied.uuid);
     }
     model->refreshSoon();
-    emit model->sigUpdateItem(uuid);
+    emit model->sigUpdateItem(applied.uuid);
     // The states of a burst of sent texts come together: the lists' rows once per pass.
-    ReceiveBurst::getInstance()->conversationChanged(peer, 0);
+    ReceiveBurst::getInstance()->conversationChanged(applied.peer, 0);
 }
 
 void ChatControllerWidget::slot_HeartStat(int stat)
@@ -155,6 +144,7 @@ void ChatControllerWidget::setMessageTimeoutStatus()
 {
     if (!msgRecordTable)
         return;
+    m_deliveryStates->flush();
     for (MsgBaseListModel *model : qAsConst(chatModels)) {
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, 0);
@@ -163,7 +153,7 @@ void ChatControllerWidget::setMessageTimeoutStatus()
             const QString uuid = model->data(index, MsgBaseListModel::MsgIdRole).toString();
             if (msgRecordTable->changeMsgStatusByMsgId(uuid)) {
                 const QString peer = model->data(index, MsgBaseListModel::MsgEkidRole).toString();
-                msgRecordTable->updateOneRow({ { R::MsgStateRole, 7 } }, _sentRecordMatch(peer, uuid));
+                msgRecordTable->updateOneRow({ { R::MsgStateRole, 7 } }, DeliveryStates::sentRecordMatch(peer, uuid));
                 msgRecordTable->changeMsgStatus(R::MsgStateRole, 7, uuid);
                 model->changeMsgStatus(R::MsgStateRole, 7, uuid);
             }

@@ -28,15 +28,13 @@ namespace {
 
 const int ServerTransfer = 2;
 const int SwitchedResult = 26;
+// In a send row's extra map: the uuid under which the receiver was offered the file directly,
+// until the receiver is told how the send switched to the file server ended.
+const QString SwitchedFromKey = QStringLiteral("switchedfrom");
 
 QString doneText(const EKFileTransferItem &item)
 {
     return EkUtils::getFileSize(qint64(item.nTransferredSize));
-}
-
-QString switchedNotice(const QString &name)
-{
-    return QStringLiteral("对方已将文件\"%1\" 转为离线发送。 ").arg(name);
 }
 
 } // namespace
@@ -81,6 +79,7 @@ void ChatControllerWidget::onFileTransferDataChanged(EKFileTransferItem item)
         break;
     case EKSDK_NAMESPACE::StatusCancelled: {
         const int msgid = index.data(L::MsgIdRole).toInt();
+        _tellSwitchedEnd(list, index, false);
         list->removeFile(index);
         emit list->sigRemoveFile(msgid);
         break;
@@ -136,6 +135,7 @@ void ChatControllerWidget::_sendOfflineFileMsg(const EKFileTransferItem &, FileL
         return;
     const QString peer = list->id();
     if (index.data(L::SendRole).toBool()) {
+        _tellSwitchedEnd(list, index, true);
         MediaMsgContent content;
         content.fileName = index.data(L::LocalNameRole).toString();
         content.sizeText = index.data(L::TotalSizeRole).toString();
@@ -163,6 +163,7 @@ void ChatControllerWidget::_onFileTransferTermination(
     const QString peer = list->id();
     const bool send = index.data(L::SendRole).toBool();
     if (list->kind() == ChatMsgType::File && send) {
+        _tellSwitchedEnd(list, index, msgstate == 1);
         _addDatabaseFileMessage(peer, row, msgstate);
         return;
     }
@@ -188,13 +189,14 @@ void ChatControllerWidget::_onFileTransferToOffline(const EKFileTransferItem &it
     const QModelIndex index = list->index(row, 0);
     const QString peer = list->id();
     if (!index.data(L::SendRole).toBool()) {
-        emit sysWarnDisplay(peer, switchedNotice(index.data(L::LocalNameRole).toString()));
+        // The sender says where the file went once it is there (_onGetFileControlMessage): its
+        // upload to the file server may still fail.
         _onFileTransferTermination(item, list, row, 3);
         return;
     }
-    sendMsg(peer, index.data(L::RemoteNameRole).toString(), ChatMsgType::FileControl,
-        MediaMsgContent::switchedExtra(index.data(L::UuidRole).toString()),
-        DataManager::getInstance()->createNewMsgId(), QString(), 0);
+    QVariantMap extra = index.data(L::ExtraRole).toMap();
+    extra.insert(SwitchedFromKey, index.data(L::UuidRole).toString());
+    list->setData(index, extra, L::ExtraRole);
     // The peer's library hands a message uuid on once: the file goes again under a new one, and
     // the conversation is read again so that its bubble carries it.
     const QString renamed = DataManager::getInstance()->createNewMsgId().toString();
@@ -205,6 +207,18 @@ void ChatControllerWidget::_onFileTransferToOffline(const EKFileTransferItem &it
     list->setData(index, QStringLiteral("0.0"), L::ProgressRole);
     list->setData(index, ServerTransfer, L::FileTranTypeRole);
     list->setData(index, L::connectingText(), L::SpeedRole);
+}
+
+void ChatControllerWidget::_tellSwitchedEnd(FileListModel *list, const QModelIndex &index, bool stored)
+{
+    QVariantMap extra = index.data(L::ExtraRole).toMap();
+    const QString offered = extra.take(SwitchedFromKey).toString();
+    if (offered.isEmpty())
+        return;
+    list->setData(index, extra, L::ExtraRole);
+    sendMsg(list->id(), index.data(L::RemoteNameRole).toString(), ChatMsgType::FileControl,
+        stored ? MediaMsgContent::switchedExtra(offered) : MediaMsgContent::senderCancelledExtra(offered),
+        DataManager::getInstance()->createNewMsgId(), QString(), 0);
 }
 
 void ChatControllerWidget::_onTransferOnlineConnecting(const EKFileTransferItem &item, FileListModel *list, int row)
@@ -241,20 +255,27 @@ void ChatControllerWidget::cancelFile(QString strEkid, int row)
     const bool send = index.data(L::SendRole).toBool();
     list->setData(index, send ? 2 : 3, L::TransferResultRole);
     if (send) {
+        _tellSwitchedEnd(list, index, false);
         _addDatabaseFileMessage(strEkid, row, 3);
         return;
     }
+    _endReceivedFile(list, index, 3);
+}
+
+void ChatControllerWidget::_endReceivedFile(FileListModel *list, const QModelIndex &index, int filestate)
+{
+    const QString peer = list->id();
     const int msgid = index.data(L::MsgIdRole).toInt();
     if (msgRecordTable)
         msgRecordTable->updateStateById(msgid, 3, false);
     if (fileMsgTable) {
         fileMsgTable->updateOneRow({ { F::DoneSizeRole, index.data(L::DoneSizeRole) },
                                        { F::ProgressRole, QString::number(index.data(L::ProgressRole).toDouble()) },
-                                       { F::FileStateRole, 3 } },
+                                       { F::FileStateRole, filestate } },
             { { F::MsgIdRole, msgid }, { F::CategoryRole, 0 }, { F::LoginEkidRole, MessageStore::ownEkid() } });
     }
-    emit getModel(strEkid, 0)->sigUpdateItem(index.data(L::UuidRole).toString());
-    MessageListController::getInstance()->refreshSpecifiedMessage(strEkid, 0);
+    emit getModel(peer, 0)->sigUpdateItem(index.data(L::UuidRole).toString());
+    MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
     list->removeFile(index);
     emit list->sigRemoveFile(msgid);
 }

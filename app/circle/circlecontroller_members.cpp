@@ -57,8 +57,7 @@ QVariantList CircleController::getCircleChatUserLately(QString circleid)
 
 QVariantList CircleController::getCircleChatUserByInputed(QString circleid, QString inputedText)
 {
-    CircleUserTableModel *table = _memberTable();
-    return table ? table->getCircleUserByInputed(circleid, inputedText) : QVariantList();
+    return CircleMention::typedPickerEntries(circleid, inputedText);
 }
 
 QString CircleController::getCircleChatMsgRichText(int id, QString msgtext)

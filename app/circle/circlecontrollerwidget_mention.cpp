@@ -27,8 +27,7 @@ QVariantList CircleControllerWidget::getCircleChatUserLately(QString circleid)
 
 QVariantList CircleControllerWidget::getCircleChatUserByInputed(QString circleid, QString inputedText)
 {
-    CircleUserTableModel *users = members();
-    return users ? users->getCircleUserByInputed(circleid, inputedText) : QVariantList();
+    return CircleMention::typedPickerEntries(circleid, inputedText);
 }
 
 QVariantMap CircleControllerWidget::getCircleUserInfoByEkid(QString circleid, QString strEkid)

@@ -5,6 +5,7 @@
 #include "circleusertablemodel.h"
 #include "core.h"
 #include "datamanager.h"
+#include "emptablemodel.h"
 #include "utils.h"
 
 #include <QHash>
@@ -164,11 +165,33 @@ QVariantList CircleMention::recentPickerEntries(const QString &circleid)
     QVariantList entries;
     for (const QString &ekid : qAsConst(taken)) {
         const QVariantMap card = members->getUserName(circleid, ekid);
-        entries << QVariantMap { { QStringLiteral("userekid"), ekid },
+        entries << withPhone({ { QStringLiteral("userekid"), ekid },
             { QStringLiteral("name"), card.value(QStringLiteral("name")).toString() },
-            { QStringLiteral("phone"), card.value(QStringLiteral("phone")).toString() } };
+            { QStringLiteral("phone"), card.value(QStringLiteral("phone")).toString() } });
     }
     return entries;
+}
+
+QVariantList CircleMention::typedPickerEntries(const QString &circleid, const QString &typed)
+{
+    auto *members = table<CircleUserTableModel>("circleuser");
+    QVariantList entries = members ? members->getCircleUserByInputed(circleid, typed) : QVariantList();
+    for (QVariant &entry : entries)
+        entry = withPhone(entry.toMap());
+    return entries;
+}
+
+QVariantMap CircleMention::withPhone(QVariantMap entry)
+{
+    const QString phone = QStringLiteral("phone");
+    if (!entry.value(phone).toString().isEmpty())
+        return entry;
+    if (auto *employees = table<EmpTableModel>("emp")) {
+        entry.insert(phone,
+            employees->getEmpByEkid(DataManager::getInstance()->orgId().toInt(), entry.value(QStringLiteral("userekid")).toString())
+                .phone);
+    }
+    return entry;
 }
 
 QVariantList CircleMention::alerts(const QString &circleid)

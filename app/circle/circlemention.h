@@ -40,6 +40,8 @@ public:
     // At most five picker entries {userekid, name, phone}: the circle's recent writers who are
     // still members, then the other members in member order.
     static QVariantList recentPickerEntries(const QString &circleid);
+    // The picker entries of the members whose card holds the typed text, in member order.
+    static QVariantList typedPickerEntries(const QString &circleid, const QString &typed);
     // The own user's unacknowledged mentions in the circle, oldest first, each with "sendname"
     // and its "msg" as alert mark-up.
     static QVariantList alerts(const QString &circleid);
@@ -48,4 +50,7 @@ private:
     // (text to find, mark-up that replaces it)
     using Replacement = QPair<QString, QString>;
     static QString markup(const QString &text, const QList<Replacement> &replacements, bool links);
+    // An entry whose card names no phone takes the member's phone of the directory: the circle
+    // keeps one only for members added from the picker.
+    static QVariantMap withPhone(QVariantMap entry);
 };

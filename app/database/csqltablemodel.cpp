@@ -208,17 +208,22 @@ QVariantList CSqlTableModel::rowsByName(const QString &sql, const QVariantList &
 
 QVariantList CSqlTableModel::rowsByName(const QString &sql, const QVariantList &values, int most) const
 {
-    QSqlQuery query = forwardQuery();
     QVariantList rows;
-    if (!execQuery(query, sql, values))
+    if (most == 0)
         return rows;
-    while ((most < 0 || rows.size() < most) && query.next()) {
-        const QSqlRecord record = query.record();
+    QStringList names;
+    SqlConnections::rowsWhile(sql, values, m_databaseFile, logModule(), [&](const QSqlQuery &query) {
+        if (names.isEmpty()) {
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                names << record.fieldName(i);
+        }
         QVariantMap row;
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i), query.value(i));
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), query.value(i));
         rows.append(row);
-    }
+        return most < 0 || rows.size() < most;
+    });
     return rows;
 }
 
@@ -233,10 +238,7 @@ int CSqlTableModel::createId(QString tableName)
     const QString table = tableName.isEmpty() ? this->tableName() : tableName;
     if (!isIdentifier(table))
         return 1;
-    QSqlQuery query = newQuery();
-    if (!query.exec(QStringLiteral("select max(id) from ") + table) || !query.next())
-        return 1;
-    return query.value(0).toInt() + 1;
+    return firstValue(QStringLiteral("select max(id) from ") + table).toInt() + 1;
 }
 
 bool CSqlTableModel::columnNames(const QList<int> &roles, QStringList *names) const
@@ -343,19 +345,14 @@ QList<QMap<int, QVariant>> CSqlTableModel::runSelect(QList<int> roles, const QMa
         return {};
     const QString sql = QStringLiteral("select ") + names.join(QLatin1Char(',')) + QStringLiteral(" from ")
         + tableName() + whereClause(whereNames);
-    QSqlQuery query = newQuery();
-    query.setForwardOnly(true);
-    if (!execQuery(query, sql, where.values()))
-        return {};
     QList<QMap<int, QVariant>> rows;
-    while (query.next()) {
+    SqlConnections::rowsWhile(sql, where.values(), m_databaseFile, logModule(), [&](const QSqlQuery &query) {
         QMap<int, QVariant> row;
         for (int i = 0; i < roles.size(); ++i)
             row.insert(roles.at(i), query.value(i));
         rows.append(row);
-        if (firstOnly)
-            break;
-    }
+        return !firstOnly;
+    });
     return rows;
 }
 

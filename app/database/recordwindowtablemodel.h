@@ -63,6 +63,7 @@ public:
             return;
         this->beginRemoveRows(QModelIndex(), row, row);
         m_window.remove(row);
+        ++m_windowChanges;
         this->endRemoveRows();
     }
 
@@ -71,6 +72,7 @@ public:
     {
         if (!index.isValid() || index.row() >= m_window.size())
             return false;
+        ++m_windowChanges;
         if (setFieldOf(m_window[index.row()], role, value))
             emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1), { role });
         return true;
@@ -105,6 +107,7 @@ protected:
             std::reverse(rows.begin(), rows.end());
         this->beginResetModel();
         m_window = rows;
+        ++m_windowChanges;
         this->endResetModel();
     }
 
@@ -164,6 +167,7 @@ protected:
             this->beginInsertRows(QModelIndex(), before, before + older.size() - 1);
             m_window += older;
         }
+        ++m_windowChanges;
         this->endInsertRows();
         return older.size();
     }
@@ -176,6 +180,7 @@ protected:
             return;
         this->beginResetModel();
         m_window.clear();
+        ++m_windowChanges;
         this->endResetModel();
     }
 
@@ -187,6 +192,9 @@ protected:
 
     QVector<Record> m_window;
     QString m_earliest;
+    // Counts the changes of the window's rows and of their fields other than through the
+    // subclass's own writes, for what the subclass keeps about the window.
+    quint64 m_windowChanges = 0;
 
 private:
     mutable QHash<QString, QHash<int, int>> m_columns;

@@ -20,7 +20,7 @@ namespace {
 
 const QString LogModule = QStringLiteral("CDatabase");
 
-const int KeptStatements = 64;
+const int KeptStatements = 128;
 
 // Whether the files refuse writes: set by the first refusal (which tells the listener), cleared by
 // a write that succeeds once a minute has passed without a refusal (a full file still takes the
@@ -55,6 +55,8 @@ struct Target
 
 QReadWriteLock targetsLock;
 QHash<QString, Target> targets;
+// Raised by every change of the targets (a new one, a file found damaged).
+std::atomic<int> targetChanges { 0 };
 
 Target targetOf(const QString &key)
 {
@@ -109,13 +111,37 @@ struct ThreadConnection
     int depth = 0;
     bool begun = false;
     bool failed = false;
-    // Prepared write statements by their text.
-    QHash<QString, QSqlQuery *> statements;
+    // What waits for the outermost transaction to end.
+    QVector<std::function<void()>> whenEnded;
+    // Prepared statements by their text, with the use that came last and whether one runs now.
+    struct Kept
+    {
+        QSqlQuery *query = nullptr;
+        quint64 lastUse = 0;
+        int running = 0;
+    };
+    QHash<QString, Kept> statements;
+    quint64 uses = 0;
 
     void forgetStatements()
     {
-        qDeleteAll(statements);
+        for (const Kept &kept : qAsConst(statements))
+            delete kept.query;
         statements.clear();
+    }
+
+    // Makes room for one more: the statement used longest ago goes, never one that runs now.
+    void makeRoom()
+    {
+        auto oldest = statements.end();
+        for (auto it = statements.begin(); it != statements.end(); ++it) {
+            if (it->running == 0 && (oldest == statements.end() || it->lastUse < oldest->lastUse))
+                oldest = it;
+        }
+        if (oldest == statements.end())
+            return;
+        delete oldest->query;
+        statements.erase(oldest);
     }
 };
 
@@ -300,6 +326,9 @@ bool SqlConnections::commit(const QString &file)
         return false;
     }
     bool ok = !connection->failed;
+    QVector<std::function<void()>> ended;
+    if (connection->depth == 1)
+        ended = std::exchange(connection->whenEnded, {});
     if (--connection->depth == 0) {
         if (connection->begun) {
             int refusal = 0;
@@ -314,6 +343,8 @@ bool SqlConnections::commit(const QString &file)
         connection->failed = false;
     }
     writeMutex().unlock();
+    for (const std::function<void()> &work : qAsConst(ended))
+        work();
     return ok;
 }
 
@@ -323,6 +354,9 @@ void SqlConnections::rollback(const QString &file)
     if (!connection || connection->depth == 0)
         return;
     connection->failed = true;
+    QVector<std::function<void()>> ended;
+    if (connection->depth == 1)
+        ended = std::exchange(connection->whenEnded, {});
     if (--connection->depth == 0) {
         if (connection->begun)
             runLogged(connection->db, QStringLiteral("ROLLBACK"));
@@ -330,6 +364,17 @@ void SqlConnections::rollback(const QString &file)
         connection->failed = false;
     }
     writeMutex().unlock();
+    for (const std::function<void()> &work : qAsConst(ended))
+        work();
+}
+
+void SqlConnections::whenEnded(const QString &file, std::function<void()> work)
+{
+    ThreadConnection *connection = threadConnections().find(file);
+    if (connection && connection->depth > 0)
+        connection->whenEnded.append(std::move(work));
+    else
+        work();
 }
 
 bool SqlConnections::inTransaction(const QString &file)
@@ -350,6 +395,7 @@ void markDamaged(const QString &key)
         found->generation = 0;
     }
     found->damaged = true;
+    ++targetChanges;
 }
 
 // A file found damaged takes no more writes until it has a target, and a connection a new target
@@ -378,21 +424,50 @@ bool failed(const QSqlQuery &query, const QString &sql, const QString &module, T
 // prepare.
 QSqlQuery *keptStatement(ThreadConnection &connection, const QString &sql, const QString &module)
 {
-    QSqlQuery *query = connection.statements.value(sql);
-    if (query)
-        return query;
+    const auto found = connection.statements.find(sql);
+    if (found != connection.statements.end()) {
+        found->lastUse = ++connection.uses;
+        return found->query;
+    }
     if (connection.statements.size() >= KeptStatements)
-        connection.forgetStatements();
-    query = new QSqlQuery(connection.db);
+        connection.makeRoom();
+    auto *query = new QSqlQuery(connection.db);
     query->setForwardOnly(true);
     if (!query->prepare(sql)) {
         failed(*query, sql, module, &connection);
         delete query;
         return nullptr;
     }
-    connection.statements.insert(sql, query);
+    ThreadConnection::Kept kept;
+    kept.query = query;
+    kept.lastUse = ++connection.uses;
+    connection.statements.insert(sql, kept);
     return query;
 }
+
+// Marks a kept statement as running while it lives, so that no statement run meanwhile evicts it.
+class Running
+{
+public:
+    Running(ThreadConnection &connection, const QString &sql)
+        : m_connection(connection)
+        , m_sql(sql)
+    {
+        ++m_connection.statements[m_sql].running;
+    }
+    ~Running()
+    {
+        const auto found = m_connection.statements.find(m_sql);
+        if (found != m_connection.statements.end())
+            --found->running;
+    }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+
+private:
+    ThreadConnection &m_connection;
+    const QString &m_sql;
+};
 
 // Binds values in order and runs the kept statement.
 bool runKept(QSqlQuery *query, ThreadConnection &connection, const QString &sql, const QVariantList &values,
@@ -417,6 +492,49 @@ bool refusedUnrun(ThreadConnection &connection)
 }
 
 } // namespace
+
+struct SqlConnections::RepeatedWrite::Private
+{
+    ThreadConnection *connection = nullptr;
+    QSqlQuery *query = nullptr;
+    QString sql;
+    QString file;
+    QString module;
+    std::unique_ptr<Running> running;
+    int checkedAt = -1;
+    bool blocked = false;
+};
+
+SqlConnections::RepeatedWrite::RepeatedWrite(const QString &sql, const QString &file, const QString &module)
+    : d(new Private)
+{
+    d->sql = sql;
+    d->file = file;
+    d->module = module;
+    d->connection = &threadConnections().get(file);
+    d->query = keptStatement(*d->connection, sql, module);
+    if (d->query)
+        d->running = std::make_unique<Running>(*d->connection, d->sql);
+}
+
+SqlConnections::RepeatedWrite::~RepeatedWrite() = default;
+
+bool SqlConnections::RepeatedWrite::run(const QVariantList &values)
+{
+    if (!d->query)
+        return false;
+    // Whether the file takes writes is looked up again only when a target changed.
+    const int changes = targetChanges.load();
+    if (changes != d->checkedAt) {
+        d->blocked = blocked(d->file, d->sql, d->connection);
+        d->checkedAt = changes;
+    }
+    if (d->blocked)
+        return refusedUnrun(*d->connection);
+    const bool ok = runKept(d->query, *d->connection, d->sql, values, d->module);
+    d->query->finish();
+    return ok;
+}
 
 bool SqlConnections::execWrite(
     const QString &sql, const QVariantList &values, const QString &file, const QString &module)
@@ -449,13 +567,23 @@ QVariant SqlConnections::firstValue(
 bool SqlConnections::eachRow(const QString &sql, const QVariantList &values, const QString &file,
     const QString &module, const std::function<void(const QSqlQuery &row)> &read)
 {
+    return rowsWhile(sql, values, file, module, [&read](const QSqlQuery &row) {
+        read(row);
+        return true;
+    });
+}
+
+bool SqlConnections::rowsWhile(const QString &sql, const QVariantList &values, const QString &file,
+    const QString &module, const std::function<bool(const QSqlQuery &row)> &read)
+{
     ThreadConnection &connection = threadConnections().get(file);
     QSqlQuery *query = keptStatement(connection, sql, module);
     if (!query)
         return false;
+    const Running running(connection, sql);
     const bool ok = runKept(query, connection, sql, values, module);
-    while (ok && query->next())
-        read(*query);
+    while (ok && query->next() && read(*query)) {
+    }
     query->finish();
     return ok;
 }
@@ -529,6 +657,7 @@ void SqlConnections::setTarget(const QString &file, const QString &target, bool 
     entry.readOnly = readOnly;
     entry.damaged = false;
     entry.generation = generations.fetchAndAddRelaxed(1) + 1;
+    ++targetChanges;
 }
 
 QString SqlConnections::targetOf(const QString &file)

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class QSqlQuery;
 
@@ -71,6 +72,9 @@ public:
     // Ends one level and spoils the whole transaction.
     static void rollback(const QString &file);
     static bool inTransaction(const QString &file);
+    // Runs work once the calling thread's outermost transaction on file has ended (committed or
+    // rolled back), or at once when none is open: for what tells others the rows changed.
+    static void whenEnded(const QString &file, std::function<void()> work);
 
     // Prepares sql on the query's connection, binds values in order and runs it. A failure is
     // logged under module with the SQL error text (never the values) and spoils the thread's open
@@ -86,6 +90,25 @@ public:
     // the query fails (logged as above). read must run no statement of the same text.
     static bool eachRow(const QString &sql, const QVariantList &values, const QString &file, const QString &module,
         const std::function<void(const QSqlQuery &row)> &read);
+    // One write statement run for many rows in a row on the calling thread (a merge), as
+    // execWrite runs it, its connection and kept statement looked up once; it stays kept while
+    // this lives.
+    class RepeatedWrite
+    {
+    public:
+        RepeatedWrite(const QString &sql, const QString &file, const QString &module);
+        ~RepeatedWrite();
+        RepeatedWrite(const RepeatedWrite &) = delete;
+        RepeatedWrite &operator=(const RepeatedWrite &) = delete;
+        bool run(const QVariantList &values);
+
+    private:
+        struct Private;
+        std::unique_ptr<Private> d;
+    };
+    // The same until read answers false.
+    static bool rowsWhile(const QString &sql, const QVariantList &values, const QString &file, const QString &module,
+        const std::function<bool(const QSqlQuery &row)> &read);
 
     // The SQLite codes of a file that refuses writes: full, read-only, I/O error, damaged (a
     // malformed page, or no database at all).

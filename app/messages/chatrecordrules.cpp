@@ -38,20 +38,29 @@ int deliveryRank(int state, int sign)
 
 int ChatRecordRules::storeReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read)
 {
+    return storeReceived(args, read, receiverOf(args));
+}
+
+ChatRecordRules::Receiver ChatRecordRules::receiverOf(const EKSDK_NAMESPACE::EkMessageArgs &args)
+{
+    return { DataManager::getInstance()->getMyself()->ekid, MessageStore::orgId(),
+        ReceiveBurst::getInstance()->employeeName(ekidText(args.contact.ekid)) };
+}
+
+int ChatRecordRules::storeReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read, const Receiver &receiver)
+{
     MsgRecordTableModel *records = MessageStore::recordModel();
     if (!records)
         return Failed;
     const QString peer = ekidText(args.contact.ekid);
-    const QString peerName = ReceiveBurst::getInstance()->employeeName(peer);
     QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
-    if (records->containsMsgId(args.uuid, peer, 0))
+    if (records->containsMsgId(args.uuid, peer, 0, receiver.own.toString(), receiver.org))
         return Duplicate;
-    const int id = records->insertWithNewId({ { R::LoginEkidRole, DataManager::getInstance()->getMyself()->ekid },
-        { R::MsgTypeRole, args.type }, { R::MsgIdRole, args.uuid.toString() }, { R::SendRole, false },
-        { R::ReadRole, read }, { R::EkidRole, peer }, { R::NameRole, peerName },
-        { R::ContentRole, receivedContent(args.type, args.msg, peerName) }, { R::DatetimeRole, args.sendDate },
-        { R::MsgStateRole, args.type == ChatMsgType::File ? -1 : 1 }, { R::OrgIdRole, MessageStore::orgId() },
-        { R::NoDisplayRole, 0 }, { R::UuidRole, args.msgid }, { R::SignRole, args.sign } });
+    const int id = records->insertWithNewId({ { R::LoginEkidRole, receiver.own }, { R::MsgTypeRole, args.type },
+        { R::MsgIdRole, args.uuid.toString() }, { R::SendRole, false }, { R::ReadRole, read }, { R::EkidRole, peer },
+        { R::NameRole, receiver.peerName }, { R::ContentRole, receivedContent(args.type, args.msg, receiver.peerName) },
+        { R::DatetimeRole, args.sendDate }, { R::MsgStateRole, args.type == ChatMsgType::File ? -1 : 1 },
+        { R::OrgIdRole, receiver.org }, { R::NoDisplayRole, 0 }, { R::UuidRole, args.msgid }, { R::SignRole, args.sign } });
     return id > 0 ? id : Failed;
 }
 

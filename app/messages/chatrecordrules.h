@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QVariant>
 
 class QObject;
 
@@ -23,6 +24,16 @@ public:
     // A received message as a record (content by its type, msgstate -1 for a file, 1 otherwise);
     // Duplicate when a received record of that peer already has its uuid.
     static int storeReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read);
+    // Who a received message is stored for, as the session stood when it came: the logged-in
+    // account, the organisation and the sender's name.
+    struct Receiver
+    {
+        QVariant own;
+        QString org;
+        QString peerName;
+    };
+    static Receiver receiverOf(const EKSDK_NAMESPACE::EkMessageArgs &args);
+    static int storeReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read, const Receiver &receiver);
     // A sent record in state msgstate; Failed when a sent record of that peer already has the uuid
     // or the insert failed.
     static int storeSent(const QString &content, const QString &peer, const QUuid &uuid, int msgtype, int msgstate,

@@ -59,6 +59,11 @@ QStringList MediaMsgContent::switchedExtra(const QString &fileMsgUuid)
     return { QString::number(SwitchedToServer), fileMsgUuid };
 }
 
+QStringList MediaMsgContent::senderCancelledExtra(const QString &fileMsgUuid)
+{
+    return { QString::number(SenderCancelled), fileMsgUuid };
+}
+
 bool MediaMsgContent::readFileControl(const QStringList &extra, int *code, QString *fileMsgUuid)
 {
     if (extra.size() < 2)

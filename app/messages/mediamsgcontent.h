@@ -11,7 +11,7 @@
 class MediaMsgContent
 {
 public:
-    enum { DirectTransfer = 0, ServerTransfer = 2, SwitchedToServer = 26 };
+    enum { DirectTransfer = 0, ServerTransfer = 2, SenderCancelled = 7, SwitchedToServer = 26 };
 
     QString remoteName;
     QString fileName;
@@ -31,6 +31,8 @@ public:
     static QString noticedUuid(const QString &text);
     // The extra list of the notice that a direct transfer of that file message went to the server.
     static QStringList switchedExtra(const QString &fileMsgUuid);
+    // The extra list of the notice that the sender ended its sending of that file message.
+    static QStringList senderCancelledExtra(const QString &fileMsgUuid);
     // A file-control message: false when its extra list has fewer than 2 entries.
     static bool readFileControl(const QStringList &extra, int *code, QString *fileMsgUuid);
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-const int SenderCancelled = 7;
 const int ReceiverCancelled = 8;
 
 QString freePath(const QString &path)
@@ -20,7 +19,7 @@ QString freePath(const QString &path)
 
 int MediaReceiveRule::controlledDirection(int code)
 {
-    if (code == SenderCancelled || code == MediaMsgContent::SwitchedToServer)
+    if (code == MediaMsgContent::SenderCancelled || code == MediaMsgContent::SwitchedToServer)
         return 0;
     return code == ReceiverCancelled ? 1 : -1;
 }

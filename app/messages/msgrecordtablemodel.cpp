@@ -196,28 +196,49 @@ void MsgRecordTableModel::changeMsgStatus(int role, QVariant value, QString msgi
 {
     if (role != DatetimeRole && role != MsgStateRole)
         return;
-    for (int row = 0; row < m_window.size(); ++row) {
-        RecordMsg &record = m_window[row];
-        if (record.MsgId() != msgid || !record.Send())
-            continue;
-        if (role == DatetimeRole) {
-            record.setDatetime(value.toString());
-            lowerEarliestMark(record.Datetime());
-        } else {
-            record.setMsgState(value.toInt());
-        }
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1), { role });
+    const int row = loadedSentRow(msgid);
+    if (row < 0)
         return;
+    RecordMsg &record = m_window[row];
+    if (role == DatetimeRole) {
+        record.setDatetime(value.toString());
+        lowerEarliestMark(record.Datetime());
+    } else {
+        record.setMsgState(value.toInt());
     }
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1), { role });
+}
+
+// The first loaded sent record of each uuid, found anew once the window changed.
+int MsgRecordTableModel::loadedSentRow(const QString &msgid)
+{
+    if (m_window.isEmpty())
+        return -1;
+    if (!m_sentRowsKept || m_sentRowsOf != m_windowChanges) {
+        m_sentRows.clear();
+        for (int row = m_window.size() - 1; row >= 0; --row) {
+            if (m_window.at(row).Send())
+                m_sentRows.insert(m_window.at(row).MsgId(), row);
+        }
+        m_sentRowsOf = m_windowChanges;
+        m_sentRowsKept = true;
+    }
+    return m_sentRows.value(msgid, -1);
 }
 
 // Statements.
 
 bool MsgRecordTableModel::containsMsgId(QUuid msgid, QString ekid, int send)
 {
+    return containsMsgId(msgid, ekid, send, ownEkid(), orgId());
+}
+
+bool MsgRecordTableModel::containsMsgId(
+    const QUuid &msgid, const QString &ekid, int send, const QString &own, const QString &org)
+{
     QString sql = QStringLiteral("select id from msgrecord where loginekid = ? and msgid = ? and ekid = ? and "
                                  "orgid = ? and category = 0");
-    QVariantList values { ownEkid(), msgid.toString(), ekid, orgId() };
+    QVariantList values { own, msgid.toString(), ekid, org };
     if (send == 0 || send == 1) {
         sql += QStringLiteral(" and send = ?");
         values << send;

@@ -56,6 +56,8 @@ public:
 
     // Duplicate test (send 1 sent, 0 received, anything else both) and message ids.
     bool containsMsgId(QUuid msgid, QString ekid, int send);
+    // The same for that account and organisation.
+    bool containsMsgId(const QUuid &msgid, const QString &ekid, int send, const QString &own, const QString &org);
     Q_INVOKABLE int getMsgId();
     bool findMessageSendRoleByMsgId(QString msgid, int category, int send);
 
@@ -136,4 +138,10 @@ protected:
 
 private:
     static QString historyWhere(const QString &ekid, const QString &day, QVariantList *values);
+    int loadedSentRow(const QString &msgid);
+
+    // Row of the first loaded sent record of each uuid, as the window stood at m_sentRowsOf.
+    QHash<QString, int> m_sentRows;
+    quint64 m_sentRowsOf = 0;
+    bool m_sentRowsKept = false;
 };

@@ -177,8 +177,9 @@ QString mergeReplaceStatement()
 
 void EmpTableModel::updateEmp(int orgid, QVariant variant)
 {
+    // Inside a longer transaction (the merges of several pages), once that has ended.
     if (mergeEmployees(orgid, variant) > 0)
-        emit directoryChanged();
+        SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
 }
 
 void EmpTableModel::forgetDate(int orgid, QVariant lastDate)
@@ -188,11 +189,12 @@ void EmpTableModel::forgetDate(int orgid, QVariant lastDate)
         QStringLiteral("update emp set lastdate = 0 where loginekid = ? and orgid = ? and lastdate = ?"),
         { ownEkid(), QString::number(orgid), lastDate.toDouble() }, databaseFile(), logModule());
     if (transaction.commit() && ran)
-        emit directoryChanged();
+        SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
 }
 
-// One transaction; every statement is kept prepared on the merging thread, and the stored row is
-// looked up only for an item without an account number (whose stored one is kept).
+// One transaction; every statement is kept prepared on the merging thread (the row's replace looked
+// up once for the whole list), and the stored row is looked up only for an item without an account
+// number (whose stored one is kept).
 int EmpTableModel::mergeEmployees(int orgid, const QVariant &list)
 {
     EkLog_Trace(logModule(), QStringLiteral("updateemp"));
@@ -206,6 +208,7 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list)
     const QString module = logModule();
     const int columns = mergedColumns().size();
     SqlTransaction transaction(file);
+    SqlConnections::RepeatedWrite replaceRow(replace, file, module);
     QVector<QVariant> values(FirstColumnValue + columns);
     // The statement's values, refilled for each item: loginekid, orgid, userid, ekid, the columns.
     QVariantList row { own, orgId, QVariant(), QVariant() };
@@ -232,7 +235,7 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list)
         row[3] = ekid;
         for (int i = 0; i < columns; ++i)
             row[4 + i] = values.at(FirstColumnValue + i);
-        SqlConnections::execWrite(replace, row, file, module);
+        replaceRow.run(row);
     }
     transaction.commit();
     EkLog_Trace(logModule(), QStringLiteral("updateemp over"));

@@ -1,9 +1,13 @@
 #include "mergetask.h"
 
+#include "csqltablemodel.h"
 #include "eklog.h"
 #include "sqlconnections.h"
 
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -19,6 +23,27 @@ bool &mergesEnded()
 {
     static bool ended = false;
     return ended;
+}
+
+// Merges asked for and not run yet.
+std::atomic<int> waitingMerges { 0 };
+
+// A transaction that holds the merges run one after the other while more wait, so that a long
+// download is written in a few commits rather than one a page; it ends after kBatchMs at most, so
+// that the writers of other threads wait little. Merge thread only.
+const int kBatchMs = 25;
+
+struct Batch
+{
+    QString file;
+    QElapsedTimer since;
+    QList<QPointer<MergeTask>> ran;
+};
+
+Batch *&openBatch()
+{
+    static Batch *batch = nullptr;
+    return batch;
 }
 
 } // namespace
@@ -37,6 +62,8 @@ QThread *MergeTask::thread()
     if (!thread && !mergesEnded()) {
         thread = new QThread;
         thread->setObjectName(QStringLiteral("directory merge"));
+        // The merges that ran are committed before the thread ends, those still queued dropped.
+        connect(thread, &QThread::finished, thread, &MergeTask::endBatch, Qt::DirectConnection);
         thread->start();
     }
     return thread;
@@ -76,12 +103,39 @@ void MergeTask::start()
     // Asked for after the merges ended: the task stays where it was made and never runs.
     if (mergesEnded() || QObject::thread() != mergeThread())
         return;
+    ++waitingMerges;
     QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
 }
 
+// A table model's merge joins the open batch (opening one); other work runs after the batch has
+// ended. finished() comes once what the task wrote is committed.
 void MergeTask::run()
 {
+    --waitingMerges;
     SqlConnections::deferCheckpoints();
+    auto *table = qobject_cast<CSqlTableModel *>(m_target.data());
+    Batch *&batch = openBatch();
+    if (batch && (m_work || !table || table->databaseFile() != batch->file))
+        endBatch();
+    if (m_work || !table) {
+        call();
+        emit finished();
+        return;
+    }
+    if (!batch) {
+        batch = new Batch;
+        batch->file = table->databaseFile();
+        batch->since.start();
+        SqlConnections::begin(batch->file);
+    }
+    call();
+    batch->ran.append(this);
+    if (waitingMerges.load() <= 0 || batch->since.elapsed() >= kBatchMs)
+        endBatch();
+}
+
+void MergeTask::call()
+{
     if (m_work) {
         m_work();
     } else if (!m_target
@@ -90,7 +144,26 @@ void MergeTask::run()
         EkLog_Error(QStringLiteral("OrgArchController"),
             QStringLiteral("MergeTask: %1 could not be called").arg(QString::fromLatin1(m_method)));
     }
-    emit finished();
+}
+
+// Commits the open batch; when that fails, each of its merges runs again in a transaction of its
+// own (as each ran before), so that one failing merge takes no other with it.
+void MergeTask::endBatch()
+{
+    Batch *batch = std::exchange(openBatch(), nullptr);
+    if (!batch)
+        return;
+    if (!SqlConnections::commit(batch->file)) {
+        for (const QPointer<MergeTask> &task : qAsConst(batch->ran)) {
+            if (task)
+                task->call();
+        }
+    }
+    for (const QPointer<MergeTask> &task : qAsConst(batch->ran)) {
+        if (task)
+            emit task->finished();
+    }
+    delete batch;
 }
 
 void MergeTask::stopThread()

@@ -12,7 +12,9 @@ class QThread;
 // or other work of the merges (the end of a download). Every merge of the program runs on that one
 // thread, in the order asked for, so its connection to the database (opened at the first merge)
 // serves them all. The target's method must be safe to call from there. The merges do not copy the
-// WAL into the file in the middle of their writing: checkpoint() does, once they are done.
+// WAL into the file in the middle of their writing: checkpoint() does, once they are done. Merges
+// of table models that follow each other while more wait share a transaction (for a short while
+// at most), and each one's finished() comes once it is committed.
 class MergeTask : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ private:
     MergeTask(QObject *target, const char *method, int orgid, const QVariant &list);
     explicit MergeTask(std::function<void()> work);
     void run();
+    void call();
+    static void endBatch();
     static QThread *thread();
     static MergeTask *onMergeThread(MergeTask *task);
 

@@ -31,6 +31,7 @@ QT_END_NAMESPACE
 
 const char *const ShellStartup::ApplicationName = "Ekvo";
 const char *const ShellStartup::ApplicationVersion = "5.6.20170118";
+const char *const ShellStartup::ProgramIcon = ":/resources/EKVO.ico";
 
 void ShellStartup::registerResources()
 {

@@ -40,4 +40,6 @@ public:
 
     static const char *const ApplicationName;
     static const char *const ApplicationVersion;
+    // The program's picture, as the tray shows it on line: the icon of its own windows.
+    static const char *const ProgramIcon;
 };

@@ -203,6 +203,7 @@ private slots:
     void hostileFolderEntryIsRefused();
     void nextJobAfterAFailedDirectReceiveReachesTheServer();
     void brokenOnlineReceiveLeavesNoInterimFiles();
+    void cutRelayedLinkEndsTheSendToo();
     void resumedUploadLogsNoError();
 
 private:
@@ -841,6 +842,36 @@ void TestPooledTransfer::brokenOnlineReceiveLeavesNoInterimFiles()
         arrived = arrived || report.value(QStringLiteral("nTransferredSize")).toDouble() > 0;
     QVERIFY2(arrived, qPrintable(describe(reports)));
     QCOMPARE(treeOf(bob, QStringLiteral("down")), QJsonArray());
+}
+
+// The file server closes the sender's link of a relayed transfer part-way: the sender's job ends
+// as failed at once (the link is gone), as the receiver's does when its data stops coming.
+void TestPooledTransfer::cutRelayedLinkEndsTheSendToo()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2, 0.5), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const QJsonObject file = writeFile(alice, QStringLiteral("cut.bin"), 100 * 32000, 43);
+    const QString target = bob.home() + QStringLiteral("/cut.bin");
+    uint sendId = 0;
+    const uint receiveId = pairOnline(harness, alice, bob, file.value(QStringLiteral("path")).toString(), target,
+        file.value(QStringLiteral("md5")).toString(), kOnlineRelayed, &sendId);
+    QVERIFY(receiveId > 0);
+    QVERIFY(!harness.server().control(QStringLiteral("file-cut bytes 320000")).contains(QStringLiteral("error")));
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), target })
+                .toBool());
+    // A send whose link is gone still reports its speed each second: the wait is for its end.
+    const QJsonObject sent = nextReport(alice, sendId, endsTheJob);
+    QCOMPARE(statusOf(sent), kStatusFailed);
+    QCOMPARE(resultOf(sent), 27);
+    QVERIFY(sent.value(QStringLiteral("nTransferredSize")).toDouble() < 100 * 32000);
+    QCOMPARE(transferStatus(alice, sendId), -1);
+    QCOMPARE(statusOf(nextReport(bob, receiveId, endsTheJob)), kStatusFailed);
+    // The worker takes its next job through the file server.
+    const QJsonObject next = uploadThroughServer(
+        alice, writeFile(alice, QStringLiteral("after.bin"), 5000, 44).value(QStringLiteral("path")).toString());
+    QCOMPARE(statusOf(next), kStatusFinished);
 }
 
 // An upload broken off and started again goes on where the server's copy ends; that is no error

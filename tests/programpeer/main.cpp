@@ -127,11 +127,12 @@ void registerCalls(PeerDispatcher &dispatcher)
             return QJsonValue();
         return runSql(args.at(0).toString(), error);
     });
-    // Each message the library hands the chat controller, once the controller has handled it.
+    // Each message the library hands the chat controller, once the controller has handled it (a
+    // text is stored at the end of the pass it came in: said after that).
     QObject::connect(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::onGetMessage, qApp,
         [](const EKSDK_NAMESPACE::EkMessageArgs &args) {
-            StdioChannel::writeLine(
-                { { "signal", "Program.received" }, { "args", QJsonArray { args.uuid.toString(), args.msg } } });
+            const QJsonObject line { { "signal", "Program.received" }, { "args", QJsonArray { args.uuid.toString(), args.msg } } };
+            QMetaObject::invokeMethod(qApp, [line] { StdioChannel::writeLine(line); }, Qt::QueuedConnection);
         });
     // [addressee's account number, count, prefix]: texts "<prefix> 1" ... sent in one go through
     // the chat controller, as its send button does, right after the answer.

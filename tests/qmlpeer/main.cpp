@@ -397,11 +397,18 @@ int main(int argc, char *argv[])
         dispatcher.registerObject(QStringLiteral("OrgCrmRelatedController"), OrgCrmRelatedController::getInstance());
         dispatcher.registerObject(QStringLiteral("EkAudioTools"), EKSDK_NAMESPACE::EkAudioTools::getInstance());
         dispatcher.registerObject(QStringLiteral("CircleController"), CircleController::getInstance());
-        // Each message the library hands the chat controller, once the controller has handled it.
+        // Each message the library hands the chat controller, once the controller has handled it (a
+        // text is stored at the end of the pass it came in: said after that).
         QObject::connect(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::onGetMessage,
-            &application, [](const EKSDK_NAMESPACE::EkMessageArgs &args) {
-                StdioChannel::writeLine(QJsonObject { { QStringLiteral("signal"), QStringLiteral("Quick.received") },
-                    { QStringLiteral("args"), QJsonArray { args.uuid.toString() } } });
+            &application, [&application](const EKSDK_NAMESPACE::EkMessageArgs &args) {
+                const QString uuid = args.uuid.toString();
+                QMetaObject::invokeMethod(
+                    &application,
+                    [uuid] {
+                        StdioChannel::writeLine(QJsonObject { { QStringLiteral("signal"), QStringLiteral("Quick.received") },
+                            { QStringLiteral("args"), QJsonArray { uuid } } });
+                    },
+                    Qt::QueuedConnection);
             });
         ready = true;
         StdioChannel::writeLine(QJsonObject { { QStringLiteral("ready"), true } });

@@ -99,6 +99,9 @@ inline QAction *menuEntry(QMenu *menu, const QString &text)
 inline bool focusWindowOf(QWidget *widget, int timeoutMs = 20000)
 {
     QWidget *window = widget->window();
+    // The focus changes the X server has sent and Qt not yet read come first: the focus of a window
+    // closed just now lands a moment later, and would close a menu popped up meanwhile.
+    QGuiApplication::sync();
     if (window->isActiveWindow())
         return true;
     window->activateWindow();

@@ -85,11 +85,8 @@ int PeerProcess::call(const QString &method, const QJsonArray &args)
 PeerReply PeerProcess::waitForReply(int id, int timeoutMs)
 {
     const auto find = [this, id]() -> const QJsonObject * {
-        for (const QJsonObject &line : qAsConst(m_lines)) {
-            if (line.value(QStringLiteral("id")) == QJsonValue(id))
-                return &line;
-        }
-        return nullptr;
+        const auto found = m_replyLines.constFind(double(id));
+        return found == m_replyLines.constEnd() ? nullptr : &m_lines.at(*found);
     };
     EkTest::waitUntil([&] { return find() || !isRunning(); }, timeoutMs);
 
@@ -163,6 +160,9 @@ void PeerProcess::readOutput()
             m_log += "(stdout, not JSON) " + text + '\n';
             continue;
         }
+        const QJsonValue id = document.object().value(QStringLiteral("id"));
+        if (id.isDouble() && !m_replyLines.contains(id.toDouble()))
+            m_replyLines.insert(id.toDouble(), m_lines.size());
         m_lines.append(document.object());
         m_taken.append(false);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -93,6 +94,9 @@ private:
     QByteArray m_log;
     QList<QJsonObject> m_lines;
     QVector<bool> m_taken;
+    // Where in m_lines the first line of each "id" stands: a call's answer is found without a walk
+    // through every line that came.
+    QHash<double, int> m_replyLines;
     int m_nextId = 1;
     int m_lastSignalLine = -1;
     QString m_error;

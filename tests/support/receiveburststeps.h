@@ -140,6 +140,8 @@ template <typename Controller> void checkReceiptsRefreshOnce(Controller *chat, q
         chat->slot_onGetMessageStatus(report);
     }
     QCOMPARE(changed.size() + reset.size(), 0);
+    // The reports land when the pass ends; the lists' refresh follows them.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(reset.size(), 0);
     // One refresh: a change of each of its four roles at most.

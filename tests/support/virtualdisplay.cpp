@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 extern char **environ;
 
@@ -100,6 +102,94 @@ bool paintOverWindow(quintptr window, const QRect &rect)
     }
     xcb_disconnect(connection);
     return painted;
+}
+
+namespace {
+
+// Sends fake input of those kinds, details and places on a connection of its own, and waits for
+// the server to have taken it.
+struct FakeInput
+{
+    uint8_t type;
+    uint8_t detail;
+    QPoint at;
+};
+
+bool sendFakeInput(const QList<FakeInput> &events, quint32 keysym = 0)
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    bool sent = !xcb_connection_has_error(connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; sent && i < screenNumber; ++i)
+        xcb_screen_next(&screens);
+    const xcb_window_t root = sent && screens.rem > 0 ? screens.data->root : XCB_NONE;
+    uint8_t keycode = 0;
+    if (sent && keysym != 0) {
+        const xcb_setup_t *setup = xcb_get_setup(connection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t *mapping = xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, uint8_t(count)), nullptr);
+        if (mapping) {
+            const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+            const int perCode = mapping->keysyms_per_keycode;
+            for (int code = 0; code < count && keycode == 0; ++code) {
+                for (int column = 0; column < perCode && keycode == 0; ++column) {
+                    if (symbols[code * perCode + column] == keysym)
+                        keycode = uint8_t(setup->min_keycode + code);
+                }
+            }
+            std::free(mapping);
+        }
+        sent = keycode != 0;
+    }
+    for (const FakeInput &event : events) {
+        if (!sent)
+            break;
+        const uint8_t detail = event.type == XCB_KEY_PRESS || event.type == XCB_KEY_RELEASE ? keycode : event.detail;
+        xcb_test_fake_input(connection, event.type, detail, XCB_CURRENT_TIME, root, int16_t(event.at.x()),
+            int16_t(event.at.y()), 0);
+    }
+    if (sent) {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        sent = !xcb_connection_has_error(connection);
+    }
+    xcb_disconnect(connection);
+    return sent;
+}
+
+} // namespace
+
+bool clickOnScreen(const QPoint &global)
+{
+    return sendFakeInput({ { XCB_MOTION_NOTIFY, 0, global }, { XCB_BUTTON_PRESS, 1, global },
+        { XCB_BUTTON_RELEASE, 1, global } });
+}
+
+QPoint screenPositionOf(quintptr window)
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    QPoint at;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem > 0) {
+            xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(connection,
+                xcb_translate_coordinates(connection, xcb_window_t(window), screens.data->root, 0, 0), nullptr);
+            if (place)
+                at = QPoint(place->dst_x, place->dst_y);
+            std::free(place);
+        }
+    }
+    xcb_disconnect(connection);
+    return at;
+}
+
+bool pressKey(quint32 keysym)
+{
+    return sendFakeInput({ { XCB_KEY_PRESS, 0, QPoint() }, { XCB_KEY_RELEASE, 0, QPoint() } }, keysym);
 }
 
 QString screenshotPath(const QString &fileName)

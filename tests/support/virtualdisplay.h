@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <sys/types.h>
@@ -34,6 +35,18 @@ private:
 // closed over it leaves its pixels there until the window hears it was uncovered. False when the
 // server could not be reached.
 bool paintOverWindow(quintptr window, const QRect &rect);
+
+// A person's input on the X server (XTEST), through a connection of its own: the server hands it
+// to the windows as it hands a mouse or a keyboard's, with the focus and activation that follow
+// (a click that activates the window clicked, a key that goes to the window with the focus). A
+// click of the left button at a point of the screen; a press and release of the key that gives
+// that key symbol (X11/keysymdef.h, as 0xff1b for Escape). False when the server could not be
+// reached or has no such key. The event reaches Qt later: wait for what it does.
+bool clickOnScreen(const QPoint &global);
+bool pressKey(quint32 keysym);
+// Where the X server has a window's top-left corner on the screen; a null point when it could
+// not say. A window manager moves the windows it frames: the toolkit hears of it later.
+QPoint screenPositionOf(quintptr window);
 
 // Where window tests save their screenshots: EKVO_SCREENSHOT_DIR (the build folder's
 // screenshots/, created), else the working directory.

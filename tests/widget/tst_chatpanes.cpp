@@ -990,6 +990,92 @@ private slots:
         QVERIFY(phone->stop());
     }
 
+    // 远程协助 or 通话 clicked again while the tab of the one just cancelled still shows its end: a
+    // new request goes out, in a new tab.
+    void requestRightAfterACancelGoesOut_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("远程协助") << "远程协助";
+        QTest::newRow("通话") << "通话";
+    }
+
+    void requestRightAfterACancelGoesOut()
+    {
+        QFETCH(QString, button);
+        const bool help = button == "远程协助";
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        Utils::getInstance()->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
+        Utils::getInstance()->writeConfig("relayPort", "remotedesktop", m_harness.server().port("relay"));
+        Utils::getInstance()->writeConfig("server", "remotedesktop", "/bin/true");
+        // A cancelled request's tab shows its end for 2 s, as a person sees it.
+        const auto realTimings = ProgramSteps::timingsScaledTo(1);
+        const auto requestsAtB = [this, help] {
+            int count = 0;
+            for (const QJsonObject &line : m_b->lines()) {
+                const QString signal = line.value("signal").toString();
+                const QJsonObject args = line.value("args").toArray().at(0).toObject();
+                if (help)
+                    count += signal == "EkMessage.onGetMessage" && args.value("type").toInt() == 9
+                        && args.value("extraList").toArray().at(0).toString() == "vnchelp";
+                else
+                    count += signal == "EkCall.onGetCallMessage" && args.value("cmd").toInt() == CallController::Invite;
+            }
+            return count;
+        };
+        const int before = requestsAtB();
+        const TabWidget::EXPAND_WINDOW_TYPE kind = help ? TabWidget::Vnc : TabWidget::Calling;
+        QTest::mouseClick(pane->titleBar()->button(button), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->page(kind), kWaitMs);
+        QWidget *first = pane->tabWidget()->page(kind);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsAtB(), before + 1, kWaitMs);
+        QTest::mousePress(first->findChild<QPushButton *>("btnCallHangup"), Qt::LeftButton);
+        if (help)
+            QVERIFY(qobject_cast<VncWidget *>(first)->isClosing());
+        else
+            QVERIFY(qobject_cast<CallWidget *>(first)->isEnding());
+        QPointer<QWidget> ending = first;
+
+        QTest::mouseClick(pane->titleBar()->button(button), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->page(kind) && pane->tabWidget()->page(kind) != ending, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsAtB(), before + 2, kWaitMs);
+        QWidget *second = pane->tabWidget()->page(kind);
+        if (help) {
+            QVERIFY(qobject_cast<VncWidget *>(second)->statusText().startsWith("您正在请求"));
+            QVERIFY(!qobject_cast<VncWidget *>(second)->isClosing());
+        } else {
+            QVERIFY(!qobject_cast<CallWidget *>(second)->isEnding());
+        }
+        screenshot(mainWindow(), "request-after-cancel-" + QString(help ? "help" : "call"));
+        QTest::mousePress(second->findChild<QPushButton *>("btnCallHangup"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->tabWidget()->_findTab(kind), -1, kWaitMs);
+    }
+
+    // 远程协助 with no sharing program (x11vnc) to start: the tab says so and 王芳 is not asked.
+    void remoteAssistanceWithoutItsProgramSaysSo()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        Utils::getInstance()->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
+        Utils::getInstance()->writeConfig("relayPort", "remotedesktop", m_harness.server().port("relay"));
+        Utils::getInstance()->writeConfig("server", "remotedesktop", "/nonexistent/ekvo-test-server");
+        const int asked = m_b->lines().size();
+        QTest::mouseClick(pane->titleBar()->button("远程协助"), Qt::LeftButton);
+        VncWidget *vnc = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((vnc = qobject_cast<VncWidget *>(pane->tabWidget()->page(TabWidget::Vnc))), kWaitMs);
+        QCOMPARE(vnc->statusText(), QString("无法启动远程协助共享程序ekvo-test-server，请先安装后再试"));
+        screenshot(mainWindow(), "remote-assistance-no-program");
+        // A line written after it reaches B; nothing asked for help before it.
+        QCOMPARE(sendTyped(pane, "那我先装一下").value("msg").toString(), QString("那我先装一下"));
+        for (const QJsonObject &line : m_b->lines().mid(asked)) {
+            const QJsonObject args = line.value("args").toArray().at(0).toObject();
+            QVERIFY2(!(line.value("signal").toString() == "EkMessage.onGetMessage" && args.value("type").toInt() == 9),
+                qPrintable(QJsonDocument(line).toJson()));
+        }
+        QTest::mousePress(vnc->findChild<QPushButton *>("btnCallHangup"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::Vnc), -1, kWaitMs);
+    }
+
     void callsRingInThePaneOrAsAToast()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
@@ -1140,14 +1226,18 @@ private slots:
         for (int row = 0; row < picker->count(); ++row) {
             auto *item = qobject_cast<AtUserItemWidget *>(picker->itemWidget(picker->item(row)));
             QVERIFY(item);
-            // Never the user, and no empty brackets for a member without a phone.
+            // Never the user, and no empty brackets for a member without a phone. A member the
+            // circle's list names without a phone (not chosen in the picker) shows the directory's.
             QVERIFY2(item->ekid() != "10001", qPrintable(item->text()));
             QVERIFY2(!item->text().endsWith("()"), qPrintable(item->text()));
+            const QString phone = QString("1380001%1").arg(item->ekid().right(4));
+            QVERIFY2(item->text().endsWith("(" + phone + ")"), qPrintable(item->text()));
             if (item->ekid() == kC)
                 lina = item;
         }
         QVERIFY(lina);
         screenshot(mainWindow(), "mention-picker");
+        screenshot(picker, "mention-picker-rows");
         QTest::mousePress(lina, Qt::LeftButton);
         QVERIFY(!picker->isVisible());
         QVERIFY(input->toPlainText().startsWith("@"));

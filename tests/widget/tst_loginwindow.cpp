@@ -88,6 +88,19 @@ private:
         qInfo("screenshot: %s", qPrintable(path));
     }
 
+    // Whether the X window carries a picture of its own for the window manager to show
+    // (_NET_WM_ICON): without one the desktop shows its default.
+    static bool carriesAnIcon(QWidget *widget)
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), QString::number(widget->winId()), QStringLiteral("_NET_WM_ICON") });
+        if (!xprop.waitForFinished(kWaitMs))
+            return false;
+        const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+        return out.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) = ")) && out.contains(QStringLiteral("Icon ("));
+    }
+
     int orgLogins(int fromLine)
     {
         int count = 0;
@@ -276,6 +289,8 @@ private slots:
 
     void logInReachesTheCompletion()
     {
+        // The log-in window and the main window show the program's picture, as its others do.
+        QVERIFY(carriesAnIcon(window()));
         const int line = m_server.logLines().size();
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
         type(accountEdit(), "zhangwei@1001");
@@ -297,6 +312,8 @@ private slots:
         QVERIFY2(m_server.waitForLog(QRegularExpression("orglogin ekid=10001 result=0 org=1001 userno=zhangwei "), 1, kWaitMs), qPrintable(m_server.log()));
         QVERIFY(LoginController::getInstance()->getLogined());
         QTRY_VERIFY_WITH_TIMEOUT(!window(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        QVERIFY(carriesAnIcon(MainWindowSteps::mainWindow()));
         QCOMPARE(accounts()->localAccounts().value(0).userid, QString("zhangwei@1001"));
         QVERIFY(accounts()->localAccounts().value(0).autologin);
         QCOMPARE(orgLogins(line), 1);

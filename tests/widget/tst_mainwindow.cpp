@@ -5,6 +5,8 @@
 #include "cardwidget.h"
 #include "chatcomingpraywidget.h"
 #include "chatwidget.h"
+#include "textinputedwidget.h"
+#include "chattoolbar.h"
 #include "chatwidgetbase.h"
 #include "circlecontrollerwidget.h"
 #include "circlelistmodel.h"
@@ -908,6 +910,49 @@ private slots:
         QCOMPARE(chats.first().at(0).toString(), kWangFang);
         QTRY_COMPARE(edit->text(), QString());
         QCOMPARE(middle()->pages()->currentWidget(), middle()->messageList());
+    }
+
+    // With 王芳's conversation shown and its row highlighted, a colleague found in the search box
+    // who has no conversation row yet opens in the pane and no other row stays highlighted; the
+    // first line written to him gives him his row, highlighted.
+    void searchedColleagueWithoutARowLeavesNoOtherHighlighted()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { textTo(kZhangWei, "看一下这个") });
+        clickTab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(conversationOf(kWangFang).isValid(), kWaitMs);
+        QListView *view = middle()->messageList()->listView();
+        const auto shownPeer = [] {
+            auto *pane = qobject_cast<ChatWidget *>(mainWindow()->rightStack()->currentWidget());
+            return pane && pane->isVisible() ? pane->peer() : QString();
+        };
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(conversationOf(kWangFang)).center());
+        QTRY_COMPARE_WITH_TIMEOUT(shownPeer(), kWangFang, kWaitMs);
+        QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList { conversationOf(kWangFang) });
+
+        QLineEdit *edit = middle()->searchWidget()->lineEdit();
+        QTest::keyClicks(edit, "13800020007");
+        QAbstractItemModel *results = middle()->searchResults()->model();
+        QTRY_VERIFY_WITH_TIMEOUT(results->rowCount() >= 1, kWaitMs);
+        const QModelIndex found = results->index(0, 0);
+        const QString colleague = found.data(ContactListModel::ContactEkidRole).toString();
+        QVERIFY(!colleague.isEmpty());
+        QVERIFY(!conversationOf(colleague).isValid());
+        QTest::mouseClick(middle()->searchResults()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            middle()->searchResults()->visualRect(found).center());
+        QTRY_COMPARE_WITH_TIMEOUT(shownPeer(), colleague, kWaitMs);
+        QTRY_COMPARE(middle()->pages()->currentWidget(), middle()->messageList());
+        QVERIFY2(view->selectionModel()->selectedIndexes().isEmpty(),
+            qPrintable(view->currentIndex().data(MessageListModel::CaptionRole).toString()));
+        screenshot(mainWindow(), "searched-colleague-shown");
+
+        auto *pane = qobject_cast<ChatWidget *>(mainWindow()->rightStack()->currentWidget());
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "你好，初次联系");
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(conversationOf(colleague).isValid(), kWaitMs);
+        QTRY_COMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList { conversationOf(colleague) });
+        screenshot(mainWindow(), "searched-colleague-row");
     }
 
     void alertBadgesFollowTheCounts_data()

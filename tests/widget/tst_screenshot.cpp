@@ -10,9 +10,12 @@
 #include "screenshotwidget.h"
 #include "selectcolorlabel.h"
 #include "shellstartup.h"
+#include "windowmanagersession.h"
+#include "virtualdisplay.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -297,6 +300,59 @@ private slots:
         QCOMPARE(finished.size(), 0);
         // Pen size carries over; the small size stays the last chosen (middle).
         QVERIFY(subMenu()->findChild<RectImageButton *>("shotMiddleButton")->isChecked());
+    }
+
+    // On a desktop with a window manager: after a click on one of the bars (a tool, a colour),
+    // Escape still quits the capture, which sends nothing. The click and the key are a person's,
+    // given to the X server; the window manager and the toolkit activate a window clicked that
+    // takes the keyboard.
+    void escapeQuitsAfterAClickOnTheBars_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::newRow("矩形") << "shotRectButton";
+        QTest::newRow("a colour") << "colorCell5";
+    }
+
+    void escapeQuitsAfterAClickOnTheBars()
+    {
+        QFETCH(QString, clicked);
+        EkTest::WindowManagerSession windowManager;
+        QVERIFY(windowManager.start(20000));
+        const auto closed = qScopeGuard([this] {
+            if (m_shot->isVisible())
+                QTest::keyClick(m_shot, Qt::Key_Escape);
+        });
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(m_shot));
+        QSignalSpy finished(m_shot, &ScreenShotWidget::finishScreenShot);
+        drag(QPoint(360, 260), QPoint(60, 60));
+        QTRY_VERIFY(menu()->isVisible() && QTest::qWaitForWindowExposed(menu()));
+        if (clicked != "shotRectButton") {
+            // The colours show once a tool is chosen.
+            QTest::mousePress(button("shotRectButton"), Qt::LeftButton);
+            QTRY_VERIFY(subMenu()->isVisible() && QTest::qWaitForWindowExposed(subMenu()));
+        }
+        QWidget *target = m_shot->findChild<QWidget *>(clicked);
+        QVERIFY(target && target->isVisible());
+        auto *swatch = subMenu()->findChild<SelectColorLabel *>("currentColour");
+        const QColor colourBefore = swatch->color();
+        // As a person sees it: the bar laid over the capture by the window manager.
+        QTRY_VERIFY(EkTest::WindowManagerSession::above(target->window()->windowHandle(), m_shot->windowHandle()));
+        // Where the X server shows it: the toolkit hears late where the window manager put it.
+        const QPoint bar = EkTest::screenPositionOf(target->window()->winId());
+        QVERIFY(!bar.isNull());
+        QVERIFY(EkTest::clickOnScreen(bar + target->mapTo(target->window(), target->rect().center())));
+        if (clicked == "shotRectButton")
+            QTRY_VERIFY(button("shotRectButton")->isChecked());
+        else
+            QTRY_VERIFY(swatch->color() != colourBefore);
+        screenshot("screenshot-bar-clicked-" + clicked + ".png");
+        QVERIFY(EkTest::pressKey(0xff1b)); // Escape
+        QTRY_VERIFY(!m_shot->isVisible());
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!button("shotRectButton")->isChecked());
+        // Back to the starting red for what follows.
+        QTest::mouseClick(subMenu()->findChild<ColorButton *>("colorCell9"), Qt::LeftButton);
     }
 
     void saveWritesTheChosenFile()

@@ -20,6 +20,8 @@
 #include "ekutils.h"
 #include "harness.h"
 #include "hyperlinklabel.h"
+#include "textinputedwidget.h"
+#include "historyrecordslist.h"
 #include "imagenumbutton.h"
 #include "logincontroller.h"
 #include "mainwindowsteps.h"
@@ -35,8 +37,12 @@
 #include "pushbutton.h"
 #include "recordcontentaudio.h"
 #include "recordcontentfile.h"
+#include "recordcontentcard.h"
+#include "memberchatrecordwidget.h"
 #include "recordcontentpicture.h"
+#include "recordcontenttext.h"
 #include "recordslist.h"
+#include "recordsystemnotice.h"
 #include "sdkdatamanager.h"
 #include "settingscontroller.h"
 #include "settingthread.h"
@@ -57,8 +63,12 @@
 #include <QClipboard>
 #include <QFile>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace {
@@ -173,9 +183,9 @@ private:
         return OrgSteps::uploadThroughFileServer(*m_wang, path);
     }
 
-    QString uploadPicture(const QString &name, const QColor &colour)
+    QString uploadPicture(const QString &name, const QColor &colour, const QSize &size = QSize(900, 600))
     {
-        QImage picture(900, 600, QImage::Format_RGB32);
+        QImage picture(size, QImage::Format_RGB32);
         picture.fill(colour);
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -290,6 +300,56 @@ private:
         auto *bubble = row ? row->findChild<RecordContentPicture *>() : nullptr;
         return bubble && bubble->mapTo(row, QPoint(0, bubble->height())).y() <= row->height()
             && list->visualItemRect(list->item(at)).height() >= row->height();
+    }
+
+    // Writes a file among the test's files and sends it from the pane's "发送文件"; false when the
+    // file dialog did not take it.
+    bool sendFileFromThePane(TopToolBar *titleBar, const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_files.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
+        QTest::mouseClick(titleBar->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        return QTest::qWaitFor([&answered] { return answered; }, kWaitMs);
+    }
+
+    // A file message of that name, offered directly ("0") or through the file server ("2").
+    static std::function<bool(const QJsonArray &)> fileMessage(const QString &name, const QString &transfer)
+    {
+        return [name, transfer](const QJsonArray &a) {
+            const QJsonObject got = a.first().toObject();
+            const QJsonArray extra = got.value("extraList").toArray();
+            return got.value("type").toInt() == 3 && extra.at(0).toString() == name && extra.at(5).toString() == transfer;
+        };
+    }
+
+    // Clicks that button of the transfer row of that record in the pane's transfer list; false
+    // when it is not shown.
+    static bool clickTransferButton(QWidget *pane, int msgid, const QString &text)
+    {
+        FileTransWidget *list = transferList(pane);
+        if (!list)
+            return false;
+        list->viewport()->repaint();
+        const QRect at = qobject_cast<FileTransItemDelegate *>(list->itemDelegate())->buttonRect(msgid, text);
+        if (!list->viewport()->rect().contains(at))
+            return false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+        return true;
+    }
+
+    // The row of a record on a history page; -1 while it is not shown.
+    static int rowOfHistory(const HistoryRecordsList *list, const QString &msgId)
+    {
+        for (int row = 0; row < list->count(); ++row) {
+            auto *widget = qobject_cast<MemberHistoryRecordWidget *>(list->itemWidget(list->item(row)));
+            if (widget && widget->msgId() == msgId)
+                return row;
+        }
+        return -1;
     }
 
     static void closeViewer()
@@ -987,6 +1047,74 @@ private slots:
         closeViewer();
     }
 
+    // 张伟 has read his conversation with 王芳 when she writes again (a text, pictures and texts)
+    // while he shows 李娜's pane, or sends a picture while hers shows: her conversation shows her
+    // newest message wholly in view, opened from her row or as it stands, also once the pictures
+    // have come and grown their rows.
+    void conversationShowsItsNewestMessage_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<int>("texts");
+        QTest::newRow("a text while another pane shows") << true << 0 << 1;
+        QTest::newRow("pictures and texts while another pane shows") << true << 2 << 9;
+        QTest::newRow("a picture while her pane shows") << false << 1 << 0;
+    }
+
+    void conversationShowsItsNewestMessage()
+    {
+        QFETCH(bool, elsewhere);
+        QFETCH(int, pictures);
+        QFETCH(int, texts);
+        const auto stored = [](const QJsonObject &sent) {
+            return ProgramSteps::count(
+                       "select count(*) from msgrecord where msgid = ?", { QUuid(sent.value("uuid").toString()).toString() })
+                == 1;
+        };
+        const QJsonObject seen = message(0, QStringLiteral("在吗？"), {});
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { seen });
+        QTRY_VERIFY_WITH_TIMEOUT(stored(seen), kWaitMs);
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        const auto inView = [list](const QString &msgId) {
+            const int at = list->rowOfMsgId(msgId);
+            const QRect place = at < 0 ? QRect() : list->visualItemRect(list->item(at));
+            return place.isValid() && place.top() >= 0 && place.bottom() <= list->viewport()->height()
+                && list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inView(seen.value("uuid").toString()), kWaitMs);
+
+        if (elsewhere)
+            QVERIFY(openLiNaFromTheTree());
+        QStringList sentPictures;
+        QJsonObject newest;
+        for (int i = 0; i < pictures; ++i) {
+            // Tall: its row grows well past the place held while it comes.
+            const QString remote = uploadPicture(QStringLiteral("看板%1.png").arg(i),
+                i % 2 ? QColor(0x2c, 0x6a, 0x8a) : QColor(0x8a, 0x3b, 0x2c), QSize(300, 900));
+            QCOMPARE(remote.size(), 32);
+            newest = message(2, remote, attachment(QStringLiteral("看板.png"), "png"));
+            EK_CALL(*m_wang, "EkMessage.sendMessage", { newest });
+            sentPictures << newest.value("uuid").toString();
+        }
+        for (int i = 0; i < texts; ++i) {
+            newest = message(0, QStringLiteral("第%1条：看到了吗？").arg(i + 1), {});
+            EK_CALL(*m_wang, "EkMessage.sendMessage", { newest });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(stored(newest), kWaitMs);
+        if (elsewhere)
+            QCOMPARE(openWangFang(), pane);
+        for (const QString &picture : qAsConst(sentPictures)) {
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentPicture>(list, picture)
+                    && ProgramSteps::bubbleOf<RecordContentPicture>(list, picture)->pictureLabel()->isVisible()
+                    && wholeInItsRow(list, picture),
+                kWaitMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(inView(newest.value("uuid").toString()), kWaitMs);
+        screenshot(mainWindow(), QStringLiteral("newest-in-view-%1").arg(QTest::currentDataTag()));
+    }
+
     // A picture and a file go from 张伟 to 王芳 through the pane's buttons in a session set up as
     // scripts/run sets one up: the log-in address in the configuration and nothing else. The
     // file server's address comes from the stand-in's push after the log-in; 王芳 fetches both
@@ -1082,6 +1210,176 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "file-and-picture-sent");
+    }
+
+    // 张伟's own picture beside each line he writes shows whole in his pane with 王芳, also once the
+    // lines fill the pane and its scroll bar shows.
+    void ownPictureShowsBesideTheScrollBar()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("有空聊聊吗"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        QStringList lines;
+        for (int i = 0; i < 8; ++i) {
+            lines << QStringLiteral("第%1行：好的，我这就来。").arg(i + 1);
+            input->setFocus();
+            MainWindowSteps::typeText(input, lines.last());
+            QTest::keyClick(input, Qt::Key_Return);
+        }
+        const QString newest = QStringLiteral("select msgid from msgrecord where ekid = ? and content = ?");
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row(newest, { kWangFang, lines.last() }).isEmpty(), kWaitMs);
+        const QString guid = QUuid(ProgramSteps::row(newest, { kWangFang, lines.last() }).value("msgid").toString()).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(list->rowOfMsgId(guid) >= 0 && list->verticalScrollBar()->isVisible(), kWaitMs);
+        list->scrollToBottom();
+        // Every own row in view shows its picture whole, left of the scroll bar.
+        const auto picturesWhole = [list] {
+            int seen = 0;
+            for (int row = 0; row < list->count(); ++row) {
+                auto *widget = qobject_cast<MemberChatRecordWidget *>(list->itemWidget(list->item(row)));
+                if (!widget || !widget->avatar() || !widget->isVisible()
+                    || !list->visualItemRect(list->item(row)).intersects(list->viewport()->rect())
+                    || !qobject_cast<RecordContentText *>(widget->bubble()) || !widget->bubble()->recordData().send)
+                    continue;
+                const QRect picture(widget->avatar()->mapTo(list->viewport(), QPoint()), widget->avatar()->size());
+                if (!list->viewport()->rect().contains(picture))
+                    return false;
+                ++seen;
+            }
+            return seen >= 3;
+        };
+        QTRY_VERIFY(picturesWhole());
+        screenshot(mainWindow(), "own-picture-beside-scroll-bar");
+    }
+
+    // 张伟 sends 王芳 a file online, relayed by the file server, which closes his link part-way:
+    // his transfer row goes and the file's bubble says the send failed and offers it again, as
+    // 王芳's side fails too.
+    void cutRelayedSendShowsFailed()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("发我那份报表"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        DevServerProcess &server = m_harness.server();
+        QVERIFY(!server.control("file-direct off").value("fileDirect").toBool());
+        const auto restore = qScopeGuard([&server] {
+            server.control("file-cut off");
+            server.control("file-direct on");
+        });
+        const QString name = QStringLiteral("季度报表.bin");
+        QVERIFY(sendFileFromThePane(pane->titleBar(), name, QByteArray(3 * 1000 * 1000, 'q')));
+        const QJsonObject offer
+            = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "0"), kWaitMs));
+        QVERIFY2(!offer.isEmpty(), "王芳 got no offer");
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
+        const QString uuid = sending->index(0, 0).data(FileListModel::UuidRole).toString();
+
+        QVERIFY(!server.control("file-cut bytes 320000").contains("error"));
+        const QString target = m_wang->home() + QLatin1Char('/') + name;
+        const PeerReply download = m_wang->invoke(
+            "EKFileTransferManager.downloadFile", { target, uuid, true, offer.value("msg").toString(), 0 });
+        const uint receiving = download.ok() ? uint(download.result.toDouble()) : 0;
+        QVERIFY2(receiving > 0, qPrintable(download.describe()));
+        const auto wangReport = [this, receiving](const std::function<bool(const QJsonObject &)> &accept) {
+            return m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+                [receiving, accept](const QJsonArray &a) {
+                    const QJsonObject item = a.at(0).toObject();
+                    return uint(item.value("nTransferId").toDouble()) == receiving && accept(item);
+                },
+                kWaitMs);
+        };
+        QVERIFY(wangReport([](const QJsonObject &item) { return item.value("eStatus").toInt() == 9; }));
+        EK_CALL(*m_wang, "EKFileTransferManager.startOnlineTransfer", { double(receiving), target });
+        QVERIFY(server.waitForLog(QRegularExpression("^file cut "), 1, kWaitMs));
+
+        // 张伟 sees it end: the row leaves the list, the bubble says so and offers "重新发送".
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
+        const auto repeatLink = [&]() -> HyperLinkLabel * {
+            RecordContentFile *bubble = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid);
+            auto *link = bubble ? bubble->findChild<HyperLinkLabel *>("repeatLink") : nullptr;
+            return link && link->isVisible() ? link : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(repeatLink(), kWaitMs);
+        QCOMPARE(repeatLink()->text(), QString("重新发送"));
+        RecordContentFile *failed = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid);
+        QCOMPARE(failed->getFileStateDescribe(), QString("网络异常,传送失败"));
+        QVERIFY(wangReport([](const QJsonObject &item) { return item.value("eStatus").toInt() == 6; }));
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "cut-relayed-send");
+    }
+
+    // A file sent to 李娜 shows whole on the history page (消息记录): its bubble's foot with the state
+    // and the links lies inside its row, and the next row starts below it.
+    void historyShowsFileBubblesWhole()
+    {
+        ChatWidget *pane = openLiNaFromTheTree();
+        QVERIFY(pane);
+        const QString name = QStringLiteral("会议纪要.txt");
+        QVERIFY(sendFileFromThePane(pane->titleBar(), name, QByteArray(20000, 'm') + name.toUtf8()));
+        const QString sentOf = QStringLiteral("select m.msgid from msgrecord m join filemsg f on f.msgid = m.id and "
+                                              "f.category = 0 where f.localname = ? and f.filestate = 0 and m.msgstate = 1");
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row(sentOf, { name }).isEmpty(), kWaitMs);
+        const QString guid = QUuid(ProgramSteps::row(sentOf, { name }).value("msgid").toString()).toString();
+        // One more line below it, as the page's next row.
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        MainWindowSteps::typeText(input, QStringLiteral("纪要发你了"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from msgrecord where ekid = '10003' and content = ?",
+                                      { QStringLiteral("纪要发你了") }),
+            1, kWaitMs);
+
+        QTest::mouseClick(pane->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        MsgRecordWidget *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
+        HistoryRecordsList *rows = history->list();
+        int at = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((at = rowOfHistory(rows, guid)) >= 0, kWaitMs);
+        QVERIFY(at + 1 < rows->count());
+        auto *row = qobject_cast<MemberHistoryRecordWidget *>(rows->itemWidget(rows->item(at)));
+        auto *bubble = qobject_cast<RecordContentFile *>(row->bubble());
+        QVERIFY(bubble);
+        rows->scrollToItem(rows->item(at));
+        QTRY_VERIFY(row->isVisible() && bubble->isVisible());
+        QCOMPARE(bubble->getFileStateDescribe(), QString("离线发送文件成功"));
+        QVERIFY2(bubble->mapTo(row, QPoint(0, bubble->height())).y() <= row->height(),
+            qPrintable(QString("bubble foot at %1 in a row of %2").arg(bubble->mapTo(row, QPoint(0, bubble->height())).y()).arg(row->height())));
+        const QRect place = rows->visualItemRect(rows->item(at));
+        QVERIFY(place.height() >= row->height());
+        QVERIFY(rows->visualItemRect(rows->item(at + 1)).top() > place.top() + row->height() - 1);
+        screenshot(mainWindow(), "history-file-whole");
+    }
+
+    // 王芳 sends 张伟 her card ("发送我的名片" of the other interface) twice, a day's session apart,
+    // each under the message id 1 of her session, while his pane with her shows: each card shows
+    // in the pane as it comes.
+    void cardsShowInTheOpenPane()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("我把名片发你"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        const auto cardsShown = [list](const QString &name) {
+            int shown = 0;
+            for (int row = 0; row < list->count(); ++row) {
+                auto *widget = qobject_cast<MemberChatRecordWidget *>(list->itemWidget(list->item(row)));
+                auto *card = widget ? qobject_cast<RecordContentCard *>(widget->bubble()) : nullptr;
+                shown += card && card->nameLabel() && card->nameLabel()->text() == name ? 1 : 0;
+            }
+            return shown;
+        };
+        const int before = cardsShown(QStringLiteral("王芳"));
+        const QJsonObject card { { "name", "王芳" }, { "post", "开发工程师" }, { "company", "Ekvo 演示企业" },
+            { "phones", QJsonArray { QJsonObject { { "ekid", 10002 }, { "phone", "13800010002" }, { "status", 2 } } } } };
+        for (int sent = 1; sent <= 2; ++sent) {
+            EK_CALL(*m_wang, "EkCardMsg.sendCardMsg",
+                { 1, QJsonObject { { "ekid", double(kZhangWei) }, { "phone", QString() }, { "status", 2 } }, card, QString() });
+            QTRY_COMPARE_WITH_TIMEOUT(cardsShown(QStringLiteral("王芳")), before + sent, kWaitMs);
+        }
+        list->scrollToBottom();
+        screenshot(mainWindow(), "cards-in-the-open-pane");
     }
 
     // The history's date picker names the month and the weekdays in Chinese whatever the locale,
@@ -1448,32 +1746,46 @@ private slots:
     }
 
     // 王芳 offers a file directly and 张伟 takes it from the pane's transfer list; while its data
-    // waits at the stand-in's relay she sends it through the file server instead: the pane with
-    // her says so in its warning bar, and no other pane does.
+    // waits at the stand-in's relay she sends it through the file server instead. The pane with
+    // her says nothing of it until her program says how that ended: stored there, the pane's
+    // warning bar says so (no other pane does) and the offer goes; not stored, the offer ends as
+    // cancelled by her, and nothing says it went off line.
+    void switchedOfferIsToldInThePane_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored on the file server") << true;
+        QTest::newRow("not stored") << false;
+    }
+
     void switchedOfferIsToldInThePane()
     {
+        QFETCH(bool, stored);
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("我直接发你"), {}) });
         ChatWidget *pane = openWangFang();
         QVERIFY(pane);
         DevServerProcess &server = m_harness.server();
         const RelayHold hold(server);
         QVERIFY(hold.held);
-        const QString name = QStringLiteral("直传的图纸.dwg");
+        const QString name = stored ? QStringLiteral("直传的图纸.dwg") : QStringLiteral("没传上的图纸.dwg");
         const QString path = m_wang->home() + QLatin1Char('/') + name;
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(300000, 'z'));
+            file.write(QByteArray(300000, stored ? 'z' : 'y'));
         }
         const QString uuid = QUuid::createUuid().toString();
         const PeerReply upload = m_wang->invoke("EKFileTransferManager.uploadFile", { path, uuid, 0 });
         const uint sending = upload.ok() ? uint(upload.result.toDouble()) : 0;
         QVERIFY2(sending > 0, qPrintable(upload.describe()));
-        const auto loggedIn = m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
-            [uuid](const QJsonArray &a) {
-                const QJsonObject item = a.at(0).toObject();
-                return item.value("strUuid").toString() == uuid && item.value("eStatus").toInt() == 9;
-            },
-            kWaitMs);
+        const auto wangReport = [this, uuid](int status) {
+            return m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+                [uuid, status](const QJsonArray &a) {
+                    const QJsonObject item = a.at(0).toObject();
+                    return item.value("strUuid").toString() == uuid && item.value("eStatus").toInt() == status;
+                },
+                kWaitMs);
+        };
+        const auto loggedIn = wangReport(9);
         QVERIFY(loggedIn);
         QJsonObject offer = message(3, loggedIn->at(0).toObject().value("strRemoteName").toString(),
             { name, QStringLiteral("293KB"), QStringLiteral("2026-12-14"), QStringLiteral("dwg"), QStringLiteral("0"),
@@ -1482,25 +1794,170 @@ private slots:
         EK_CALL(*m_wang, "EkMessage.sendMessage", { offer });
         FileListModel *offers = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
         QTRY_VERIFY_WITH_TIMEOUT(offers->isContainsMessage(uuid) && transferList(pane), kWaitMs);
-        FileTransWidget *list = transferList(pane);
-        list->viewport()->repaint();
-        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
-        const int msgid = offers->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt();
-        const QRect take = delegate->buttonRect(msgid, QStringLiteral("接收"));
-        QVERIFY(list->viewport()->rect().contains(take));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, take.center());
+        QVERIFY(clickTransferButton(
+            pane, offers->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt(), QStringLiteral("接收")));
         QTRY_VERIFY_WITH_TIMEOUT(server.control("file-relayed").value("held").toInt() > 0, kWaitMs);
 
-        EK_CALL(*m_wang, "EKFileTransferManager.switchOfflineSend", { double(sending) });
         const QString told = QStringLiteral("对方已将文件\"%1\" 转为离线发送。 ").arg(name);
-        ChatWarnWidget *bar = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((bar = pane->recordsList()->promptStrip()) && bar->isVisible() && bar->text() == told, kWaitMs);
-        screenshot(mainWindow(), "switched-offer");
-        // Another pane heard nothing of it.
-        for (ChatWidget *other : mainWindow()->findChildren<ChatWidget *>()) {
-            if (other != pane && other->recordsList()->promptStrip())
-                QVERIFY(other->recordsList()->promptStrip()->text() != told);
+        const auto toldInPane = [pane, &told] {
+            ChatWarnWidget *bar = pane->recordsList()->promptStrip();
+            return bar && bar->isVisible() && bar->text() == told;
+        };
+        EK_CALL(*m_wang, "EKFileTransferManager.switchOfflineSend", { double(sending) });
+        // 张伟's receive ends with her switch, the row waiting for what her program says.
+        QTRY_COMPARE_WITH_TIMEOUT(offers->modelIndexByUuid(uuid).data(FileListModel::TransferResultRole).toInt(), 26, kWaitMs);
+        QVERIFY(!toldInPane());
+        QVERIFY(wangReport(4));
+        // What her program sends once the upload ended: the file's new place, or the end of it.
+        const QJsonObject control { { "contact", QJsonObject { { "ekid", double(kZhangWei) }, { "status", 2 } } },
+            { "uuid", QUuid::createUuid().toString() }, { "msg", loggedIn->at(0).toObject().value("strRemoteName").toString() },
+            { "type", 31 }, { "sign", 0 }, { "extraList", QJsonArray { stored ? "26" : "7", uuid } } };
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { control });
+        QTRY_VERIFY_WITH_TIMEOUT(!offers->isContainsMessage(uuid), kWaitMs);
+        if (stored) {
+            QTRY_VERIFY_WITH_TIMEOUT(toldInPane(), kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { told }), 1,
+                kWaitMs);
+            screenshot(mainWindow(), "switched-offer");
+            // Another pane heard nothing of it.
+            for (ChatWidget *other : mainWindow()->findChildren<ChatWidget *>()) {
+                if (other != pane && other->recordsList()->promptStrip())
+                    QVERIFY(other->recordsList()->promptStrip()->text() != told);
+            }
+            return;
         }
+        RecordContentFile *ended = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (ended = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid)), kWaitMs);
+        QCOMPARE(ended->getFileStateDescribe(), QString("对方取消发送文件"));
+        QVERIFY(!toldInPane());
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { told }), 0);
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "switched-offer-not-stored");
+    }
+
+    // 张伟 sends 王芳 a file directly; while its data waits at the stand-in's relay he clicks
+    // "离线发送". She hears that it went off line only once the file server holds it, and then gets
+    // the offline offer; when the file server refuses the upload she hears that he ended the
+    // sending instead, never that it went off line, and his bubble offers "重新发送".
+    void switchedSendTellsTheReceiverHowItEnded_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stored on the file server") << false;
+        QTest::newRow("refused by the file server") << true;
+    }
+
+    void switchedSendTellsTheReceiverHowItEnded()
+    {
+        QFETCH(bool, refused);
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("发我吧"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        DevServerProcess &server = m_harness.server();
+        const RelayHold hold(server);
+        QVERIFY(hold.held);
+        const auto takeFilesAgain = qScopeGuard([&server] { server.control("file-error off"); });
+        const QString name = refused ? QStringLiteral("转不过去的方案.txt") : QStringLiteral("转过去的方案.txt");
+        QVERIFY(sendFileFromThePane(pane->titleBar(), name, QByteArray(300000, refused ? 'n' : 's') + name.toUtf8()));
+        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "0"), kWaitMs));
+        QVERIFY2(!offer.isEmpty(), "王芳 got no offer");
+        const QString uuid = offer.value("uuid").toString();
+        const QString target = m_wang->home() + QLatin1Char('/') + name;
+        const PeerReply download
+            = m_wang->invoke("EKFileTransferManager.downloadFile", { target, uuid, true, offer.value("msg").toString(), 0 });
+        const uint receiving = download.ok() ? uint(download.result.toDouble()) : 0;
+        QVERIFY2(receiving > 0, qPrintable(download.describe()));
+        QVERIFY(m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+            [receiving](const QJsonArray &a) {
+                const QJsonObject item = a.at(0).toObject();
+                return uint(item.value("nTransferId").toDouble()) == receiving && item.value("eStatus").toInt() == 9;
+            },
+            kWaitMs));
+        EK_CALL(*m_wang, "EKFileTransferManager.startOnlineTransfer", { double(receiving), target });
+        QTRY_VERIFY_WITH_TIMEOUT(server.control("file-relayed").value("held").toInt() > 0, kWaitMs);
+        if (refused)
+            QVERIFY(!server.control("file-error 3").contains("error"));
+
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QVERIFY(clickTransferButton(
+            pane, sending->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt(), QStringLiteral("离线发送")));
+
+        // The first word she gets about her offer says how it ended.
+        const auto control = m_wang->waitForSignal("EkMessage.onGetMessage",
+            [uuid](const QJsonArray &a) {
+                const QJsonObject got = a.first().toObject();
+                return got.value("type").toInt() == 31 && got.value("extraList").toArray().at(1).toString() == uuid;
+            },
+            kWaitMs);
+        QVERIFY2(control, "王芳 heard nothing of her offer");
+        QCOMPARE(control->first().toObject().value("extraList").toArray().at(0).toString(), QString(refused ? "7" : "26"));
+        if (!refused) {
+            QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "2"), kWaitMs), "王芳 got no offline offer");
+            QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
+        const QString recordOf = QStringLiteral("select m.msgid from msgrecord m join filemsg f on f.msgid = m.id and "
+                                                "f.category = 0 where f.localname = ? and m.msgstate = 3");
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row(recordOf, { name }).isEmpty(), kWaitMs);
+        const QString guid = QUuid(ProgramSteps::row(recordOf, { name }).value("msgid").toString()).toString();
+        RecordContentFile *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), guid)), kWaitMs);
+        QCOMPARE(failed->getFileStateDescribe(), QString("离线发送文件失败"));
+        QCOMPARE(failed->findChild<HyperLinkLabel *>("repeatLink")->text(), QString("重新发送"));
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "switched-send-refused");
+    }
+
+    // 张伟 sends 王芳 a file through the file server ("离线发送"); when she has taken it, his pane
+    // says "对方已成功接收了您发送的离线文件" and the file's name: the long name goes to the next line
+    // as a whole, and the line above ends with "文件", not between its two characters.
+    void offlineFileTakenNoticeWrapsBeforeTheName()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("离线发我就行"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        const QString name = QStringLiteral("Q1SalesReport2026.xlsx");
+        QVERIFY(sendFileFromThePane(pane->titleBar(), name, QByteArray(50000, 'x')));
+        // She is on line: it is offered directly first, which she leaves waiting.
+        QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "0"), kWaitMs), "王芳 got no offer");
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(transferList(pane), kWaitMs);
+        QVERIFY(clickTransferButton(
+            pane, sending->index(0, 0).data(FileListModel::MsgIdRole).toInt(), QStringLiteral("离线发送")));
+        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "2"), kWaitMs));
+        QVERIFY2(!offer.isEmpty(), "王芳 got no offline offer");
+        // Her program's word that she took it: the notice naming the file message.
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(8, offer.value("uuid").toString(), {}) });
+        RecordSystemNotice *notice = nullptr;
+        const auto noticeShown = [&] {
+            notice = nullptr;
+            RecordsList *records = pane->recordsList();
+            for (int row = records->count() - 1; row >= 0 && !notice; --row) {
+                auto *shown = qobject_cast<RecordSystemNotice *>(records->itemWidget(records->item(row)));
+                if (shown && shown->label()->text().contains(name))
+                    notice = shown;
+            }
+            return notice && notice->isVisible();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShown(), kWaitMs);
+        QLabel *label = notice->label();
+        QTextDocument shown;
+        shown.setDefaultFont(label->font());
+        shown.setDocumentMargin(0);
+        shown.setHtml(label->text());
+        shown.setTextWidth(label->contentsRect().width());
+        QVERIFY(shown.size().height() > 0); // laid out
+        const QString plain = shown.toPlainText();
+        QVERIFY2(plain.contains(QStringLiteral("对方已成功接收了您发送的离线文件")), qPrintable(plain));
+        const int file = plain.indexOf(QStringLiteral("离线文件")) + 2;
+        QTextLayout *lines = shown.firstBlock().layout();
+        QVERIFY(lines->lineCount() >= 2);
+        QCOMPARE(lines->lineForTextPosition(file).lineNumber(), lines->lineForTextPosition(file + 1).lineNumber());
+        QCOMPARE(lines->lineForTextPosition(file + 1).lineNumber(), 0);
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), "offline-file-taken-notice");
     }
 
     // A file whose upload the file server refuses shows failed, "离线发送文件失败" with "重新发送",

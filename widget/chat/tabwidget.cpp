@@ -102,6 +102,9 @@ void TabWidget::openGroupCard(bool bAdmin)
 
 void TabWidget::openVnc(bool is_help)
 {
+    // A tab still showing the end of the last request makes way for the new one.
+    if (auto *last = qobject_cast<VncWidget *>(page(Vnc)); last && last->isOver())
+        dropTab(Vnc);
     if (showOpen(Vnc))
         return;
     auto *vnc = new VncWidget(m_id, is_help);
@@ -120,6 +123,9 @@ void TabWidget::openHistory()
 
 void TabWidget::openCalling(bool incoming)
 {
+    // A tab still showing the end of the last call makes way for the new one.
+    if (auto *last = qobject_cast<CallWidget *>(page(Calling)); last && last->isEnding())
+        dropTab(Calling);
     if (showOpen(Calling))
         return;
     auto *call = new CallWidget(m_id, incoming);

@@ -29,6 +29,7 @@ VncWidget::VncWidget(QString strEkid, bool is_help, QWidget *parent)
     connect(m_controller, &ChatControllerWidget::vncCmd, this, &VncWidget::slot_onVncCmd);
     connect(m_controller, &ChatControllerWidget::vncFinished, this, &VncWidget::slot_onVncFinished);
     m_startResult = m_isHelp ? m_controller->startVncHelp(m_peer) : m_controller->startVncViewer(m_peer);
+    _showStartFailure();
     m_closeTimer->setSingleShot(true);
     m_closeTimer->setInterval(EKSDK_NAMESPACE::EkTimings::ms(CloseMs));
     connect(m_closeTimer, &QTimer::timeout, this, &VncWidget::signal_closeVncTab);
@@ -80,6 +81,24 @@ bool VncWidget::isClosing() const
     return m_closeTimer->isActive();
 }
 
+bool VncWidget::isOver() const
+{
+    return isClosing() || m_failed;
+}
+
+// A request that did not go out says so instead of asking the user to wait.
+void VncWidget::_showStartFailure()
+{
+    if (m_startResult.value(QStringLiteral("result")).toString() == QLatin1String("ok"))
+        return;
+    m_failed = true;
+    const QString program = m_startResult.value(QStringLiteral("program")).toString();
+    if (!program.isEmpty())
+        m_statusLabel->setText(QStringLiteral("无法启动远程协助共享程序%1，请先安装后再试").arg(program));
+    else
+        m_statusLabel->setText(m_isHelp ? QStringLiteral("远程协助请求失败，请稍后再试") : QStringLiteral("远程控制请求失败，请稍后再试"));
+}
+
 QString VncWidget::key() const
 {
     return m_startResult.value(QStringLiteral("key")).toString();
@@ -115,6 +134,7 @@ void VncWidget::slot_onVncFinished(QString strKey, QString strCmd, QString strRe
         const QString program = QFileInfo(strCmd.section(QLatin1Char(' '), 0, 0)).fileName();
         m_statusLabel->setText(QStringLiteral("无法启动远程控制查看程序%1，请先安装后再试").arg(program));
         m_controller->stopVncViewer(strKey, m_peer);
+        m_failed = true;
         return;
     }
     m_closeTimer->start();

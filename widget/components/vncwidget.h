@@ -24,6 +24,8 @@ public:
     QString statusText() const;
     QVariantMap startResult() const { return m_startResult; }
     bool isClosing() const;
+    // The request is over: closing, or it failed (its tab says why and stays).
+    bool isOver() const;
 
 signals:
     void signal_closeVncTab();
@@ -36,6 +38,7 @@ public slots:
 private:
     void initLayout();
     QString key() const;
+    void _showStartFailure();
 
     QString m_peer;
     bool m_isHelp;
@@ -45,4 +48,5 @@ private:
     PeerBanner *m_banner = nullptr;
     QLabel *m_statusLabel = nullptr;
     QPushButton *m_cancelButton = nullptr;
+    bool m_failed = false;
 };

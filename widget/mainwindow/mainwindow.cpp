@@ -8,11 +8,13 @@
 #include "midmaincontrol.h"
 #include "orgarchcontroller.h"
 #include "shellplatform.h"
+#include "shellstartup.h"
 #include "systoolwidget.h"
 #include "userlistwidget.h"
 #include "windowcontroller.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +34,7 @@ MainWindow::MainWindow(QWidget *parent)
     WindowController::getInstance()->setMainWindow(this);
     setObjectName(QStringLiteral("widgetMainWindow"));
     setWindowTitle(tr("Ekvo企业版"));
+    setWindowIcon(QIcon(QLatin1String(ShellStartup::ProgramIcon)));
     // Without a compositor clear pixels would show black: the body is painted opaque instead.
     m_translucent = ShellPlatform::compositorRunning();
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);

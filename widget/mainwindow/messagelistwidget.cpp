@@ -77,6 +77,9 @@ void MessageListWidget::slot_onChatWidgetChanged(QString strId, int nType)
         return;
     const QModelIndex row = model->indexById(strId, nType);
     if (!row.isValid()) {
+        // Its row comes with its first record; meanwhile no other row stays chosen.
+        m_currentCaption.clear();
+        m_listView->selectionModel()->clear();
         m_listView->viewport()->update();
         return;
     }

@@ -23,7 +23,9 @@
 namespace {
 
 const QColor FrameColour(QStringLiteral("#199fff"));
-const Qt::WindowFlags BarFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+// The bars never take the keyboard: Escape and Return go on reaching the capture after a click.
+const Qt::WindowFlags BarFlags
+    = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
 
 } // namespace
 

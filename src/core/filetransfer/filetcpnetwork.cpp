@@ -223,9 +223,10 @@ void FileTcpNetwork::_onError(QAbstractSocket::SocketError error)
     if (error != QAbstractSocket::RemoteHostClosedError && error != QAbstractSocket::SocketTimeoutError)
         return;
     closeTcpSocket();
-    // The server connection is not in use while the direct link carries the transfer, nor while
-    // it relays an online one (the receive watch covers that).
-    if (m_bOnline || m_bDirect)
+    // The server connection is not in use while the direct link carries the transfer. An online
+    // transfer it relays is lost with it: closing stopped the receive watch, and a sender that
+    // only writes would never hear of the loss.
+    if (m_bDirect)
         return;
     emit sigNetworkTimeOut(true);
 }

@@ -8,9 +8,11 @@
 #include "sdkdatamanager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QUuid>
 
@@ -61,6 +63,17 @@ QString workingDir()
 QString fileNameOf(const QString &program)
 {
     return QFileInfo(program).fileName();
+}
+
+// Whether an outside program can be started: a path names an executable file (from the working
+// folder when relative), a bare name is one on PATH, as the process start looks for them.
+bool programFound(const QString &program)
+{
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo file(QDir(workingDir()).filePath(program));
+        return file.isFile() && file.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
 bool isPortText(const QString &text)
@@ -257,6 +270,14 @@ QVariantMap EkVnc::startVncViewer(QString peerEkid)
 
 QVariantMap EkVnc::startVncHelp(QString peerEkid)
 {
+    // Without the sharing program there is nothing the peer could see: it is not asked.
+    const QString server = serverProgram();
+    if (!isProcessExist(fileNameOf(server)) && !programFound(server)) {
+        EkLog_Warning(kModule, QStringLiteral("EkVnc::startVncHelp: the sharing program cannot be started: ") + server);
+        return {{QStringLiteral("result"), QStringLiteral("error")},
+                {QStringLiteral("info"), QStringLiteral("no server program")},
+                {QStringLiteral("program"), fileNameOf(server)}};
+    }
     const RelayAnswer relay = _askRelay();
     if (!relay.failure.isEmpty() || relay.port.isEmpty())
         return relay.failure;

@@ -72,7 +72,8 @@ public slots:
     // map when it does not answer.
     QVariantMap startVncViewer(QString peerEkid);
     // Asks the peer for remote assistance on this desktop: {"result": "ok", "ip", "port"} or as
-    // above.
+    // above; {"result": "error", "info": "no server program", "program": its file name}, and no
+    // request, when the sharing program is neither running nor to be found.
     QVariantMap startVncHelp(QString peerEkid);
     // Accepts that peer's pending assistance request; false (nothing started or sent) when the
     // host or port is not the request's or no such request is pending.

@@ -1,5 +1,7 @@
 #include "caes.h"
 
+#include "ekwidedecipher.h"
+
 #include "eklog.h"
 #include "sdkdatamanager.h"
 
@@ -178,6 +180,7 @@ CAes::~CAes()
 {
     m_contexts->release();
     delete m_contexts;
+    delete m_wide;
 }
 
 void CAes::useKey(const unsigned char *key)
@@ -204,6 +207,13 @@ void CAes::makeKeys(const Block &key)
         rcon = xtime(rcon);
     }
     m_contexts->rekey(key.bytes);
+    if (EkWideDecipher::available()) {
+        unsigned char roundKeys[11][16];
+        for (int round = 0; round <= 10; ++round)
+            std::memcpy(roundKeys[round], m_roundKeys[round].bytes, 16);
+        delete m_wide;
+        m_wide = new EkWideDecipher(roundKeys);
+    }
 }
 
 void CAes::getRndKeys(int round, Block *out) const
@@ -245,7 +255,10 @@ void CAes::aesDecrypt(const unsigned char *in, int length, const unsigned char *
 {
     if (std::memcmp(key, m_key.bytes, 16) != 0)
         useKey(key);
-    runBlocks(m_contexts->cbcDecrypt, m_iv.bytes, in, length, out);
+    if (m_wide)
+        m_wide->decipher(m_iv.bytes, in, length, out);
+    else
+        runBlocks(m_contexts->cbcDecrypt, m_iv.bytes, in, length, out);
 }
 
 QByteArray CAes::EncryptArray(const QByteArray &plain)

@@ -7,6 +7,8 @@
 
 EKSDK_BEGIN_NAMESPACE
 
+class EkWideDecipher;
+
 // The packet cipher: AES-128 in CBC mode with PKCS#7 padding, one key and one IV for the whole
 // system. Every call starts the chain from the IV again, so equal payloads give equal cipher texts.
 // The key (16 printable characters) and the IV (32 hexadecimal digits) are settings of config.ini,
@@ -66,6 +68,8 @@ private:
     // m_key: CBC for the packets, ECB for single blocks.
     struct Contexts;
     Contexts *m_contexts;
+    // The packets' decryption where the processor has VAES; null elsewhere.
+    EkWideDecipher *m_wide = nullptr;
 };
 
 EKSDK_END_NAMESPACE

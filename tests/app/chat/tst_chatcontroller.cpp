@@ -58,6 +58,13 @@ EkMessageStatusArgs report(const QUuid &uuid, int status, quint32 from = 10002)
     return args;
 }
 
+// A report handed to the controller, and the pass of the event loop it came in ended.
+void reportInPass(const EkMessageStatusArgs &args)
+{
+    chat()->slot_onGetMessageStatus(args);
+    QCoreApplication::processEvents();
+}
+
 EkMessageArgs received(int type, const QString &text, const QStringList &extra = {}, quint32 from = 10002)
 {
     EkMessageArgs args;
@@ -101,6 +108,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("expectedState");
         QTest::addColumn<int>("expectedSign");
+        QTest::newRow("sending, handed over") << 0 << 0 << 0 << 0 << 0;
         QTest::newRow("sending, server receipt") << 0 << 0 << 2 << 2 << 0;
         QTest::newRow("sending, offline receipt") << 0 << 0 << 4 << 4 << 0;
         QTest::newRow("server receipt, peer receipt") << 2 << 0 << 1 << 1 << 0;
@@ -125,7 +133,7 @@ private slots:
         const QUuid uuid = QUuid::createUuid();
         QVERIFY(chat()->addSendMsgRecord("状态", kPeer, uuid, 0, state, true, sign) > 0);
         count("update msgrecord set sign = ? where msgid = ?", { sign, uuid.toString() });
-        chat()->slot_onGetMessageStatus(report(uuid, status));
+        reportInPass(report(uuid, status));
         QCOMPARE(stateOf(uuid), expectedState);
         QCOMPARE(count("select sign from msgrecord where msgid = ?", { uuid.toString() }), expectedSign);
     }
@@ -135,11 +143,11 @@ private slots:
     {
         const QUuid uuid = QUuid::createUuid();
         QVERIFY(chat()->addSendMsgRecord("给王芳", kPeer, uuid, 0, 2, true, 1) > 0);
-        chat()->slot_onGetMessageStatus(report(uuid, 10, 10003));
+        reportInPass(report(uuid, 10, 10003));
         QCOMPARE(count("select sign from msgrecord where msgid = ?", { uuid.toString() }), 1);
-        chat()->slot_onGetMessageStatus(report(uuid, 10, 0));
+        reportInPass(report(uuid, 10, 0));
         QCOMPARE(stateOf(uuid), 2);
-        chat()->slot_onGetMessageStatus(report(uuid, 4));
+        reportInPass(report(uuid, 4));
         QCOMPARE(stateOf(uuid), 4);
         QCOMPARE(count("select count(*) from msgrecord where msgid = ? and datetime like '2025-12-09%'",
                      { uuid.toString() }),
@@ -153,6 +161,7 @@ private slots:
         const QString text = QString(899, QLatin1Char('a')) + QString::fromUcs4(U"😀") + QString(100, QLatin1Char('b'));
         const QUuid first = QUuid::createUuid();
         chat()->sendMsg(kPeer, text, 0, {}, first);
+        QCoreApplication::processEvents();
         QCOMPARE(statuses.size(), 2);
         QCOMPARE(statuses.at(0).first().value<EkMessageStatusArgs>().uuid, first);
         QVERIFY(statuses.at(1).first().value<EkMessageStatusArgs>().uuid != first);
@@ -252,10 +261,73 @@ private slots:
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         for (const QUuid &uuid : qAsConst(uuids))
             chat()->slot_onGetMessageStatus(report(uuid, 2));
+        // The reports land when the pass ends, the reload follows them.
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(reset.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(reset.size(), 1);
         for (const QUuid &uuid : qAsConst(uuids))
             QCOMPARE(stateOf(uuid), 2);
+    }
+
+    // The reports of one pass land together when it ends, each on the record as the ones before
+    // it left it: a burst's texts all reach the peer's receipt with the server's time, a read
+    // receipt before a late server receipt keeps the read state, and a record no chat has loaded
+    // (this peer's chat shows only its first page) gets its states as one that is loaded.
+    void reportsOfAPassLandInOrder()
+    {
+        const QString peer = QStringLiteral("10009");
+        auto *model = qobject_cast<MsgRecordListModel *>(chat()->getModel(peer));
+        QVERIFY(model);
+        QList<QUuid> burst;
+        for (int i = 0; i < 40; ++i) {
+            burst << QUuid::createUuid();
+            QVERIFY(chat()->addSendMsgRecord(QStringLiteral("一批 %1").arg(i), peer, burst.last(), 0, 0, true, 1) > 0);
+        }
+        const QUuid unloaded = burst.first();
+        count("update msgrecord set datetime = '2020-01-01T00:00:00' where msgid = ?", { unloaded.toString() });
+        chat()->updateModel(peer, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(model->rowCount() < 40);
+        const QUuid readEarly = burst.last();
+        for (const QUuid &uuid : qAsConst(burst)) {
+            if (uuid == readEarly)
+                chat()->slot_onGetMessageStatus(report(uuid, 10, 10009));
+            chat()->slot_onGetMessageStatus(report(uuid, 2, 10009));
+            chat()->slot_onGetMessageStatus(report(uuid, 1, 10009));
+        }
+        // Nothing before the pass ends.
+        QCOMPARE(count("select count(*) from msgrecord where ekid = ? and msgstate = 0", { peer }), 40);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(reset.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(count("select count(*) from msgrecord where ekid = ? and msgstate = 1 and sign = 1 and datetime "
+                       "like '2025-12-09%'", { peer }),
+            39);
+        QCOMPARE(stateOf(readEarly), 1);
+        QCOMPARE(count("select sign from msgrecord where msgid = ?", { readEarly.toString() }), 2);
+        QCOMPARE(count("select count(*) from msgrecord where msgid = ? and datetime like '2025-12-09%'",
+                     { readEarly.toString() }),
+            0);
+        QCOMPARE(stateOf(unloaded), 1);
+        QCOMPARE(reset.size(), 1);
+        QVERIFY(model->rowCount() > 0);
+        for (int row = 0; row < model->rowCount(); ++row)
+            QCOMPARE(model->index(row, 0).data(MsgBaseListModel::MsgStateRole).toInt(), 1);
+    }
+
+    // A resend in the pass that brought reports of the record: they land first, as they came
+    // before it, and the resend's own report after (not logged in: 6).
+    void resendAfterReportsOfThePass()
+    {
+        const QUuid uuid = QUuid::createUuid();
+        const int id = chat()->addSendMsgRecord("重发", kPeer, uuid, 0, 0, true, 0);
+        QVERIFY(id > 0);
+        chat()->slot_onGetMessageStatus(report(uuid, 2));
+        chat()->reSendMsg(id);
+        QCoreApplication::processEvents();
+        QCOMPARE(stateOf(uuid), 6);
     }
 
     // Names are looked up once per pass: a colleague renamed in the directory meanwhile is named
@@ -275,12 +347,37 @@ private slots:
         QCOMPARE(shakes.at(1).at(1).toString(), QString("赵敏敏"));
     }
 
+    // The texts of a pass are stored together when it ends, for the account of the moment they
+    // came and once each; a message of another kind in the pass goes after the texts before it.
+    void textsOfAPassLandTogether()
+    {
+        QList<EkMessageArgs> texts;
+        for (int i = 0; i < 30; ++i)
+            texts << received(0, QStringLiteral("同一批 %1").arg(i), {}, 10009);
+        for (const EkMessageArgs &text : qAsConst(texts))
+            chat()->slot_onGetMessage(text);
+        chat()->slot_onGetMessage(texts.first());
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10077));
+        const auto back = qScopeGuard([] { DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10001)); });
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10009' and content like '同一批%'"), 0);
+        const EkMessageArgs place = received(5, "后到的位置", { "39.9", "116.4" }, 10009);
+        chat()->slot_onGetMessage(place);
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '10009' and content like '同一批%' and "
+                       "loginekid = '10001' and orgid = '1001'"),
+            30);
+        QVERIFY(count("select id from msgrecord where msgid = ?", { place.uuid.toString() })
+            > count("select max(id) from msgrecord where content like '同一批%'"));
+        QCoreApplication::processEvents();
+        QCOMPARE(count("select count(*) from msgrecord where content like '同一批%'"), 30);
+    }
+
     // Opening a message that asks for a receipt marks it read (and answers its sender).
     void readingAReceiptMessage()
     {
         EkMessageArgs asking = received(0, "请回执");
         asking.sign = 1;
         chat()->slot_onGetMessage(asking);
+        QCoreApplication::processEvents();
         const int id = count("select id from msgrecord where msgid = ?", { asking.uuid.toString() });
         QVERIFY(id > 0);
         QCOMPARE(count("select sign from msgrecord where id = ?", { id }), 1);

@@ -176,10 +176,12 @@ private slots:
         read.contact = EKSDK_NAMESPACE::EkContact(kLina);
         read.uuid = QUuid(uuid);
         chat()->slot_onGetMessageStatus(read);
+        QCoreApplication::processEvents();
         QCOMPARE(record(uuid).value("sign").toInt(), 1);
         QCOMPARE(record(uuid).value("msgstate").toInt(), 4);
         read.contact = EKSDK_NAMESPACE::EkContact(kBob);
         chat()->slot_onGetMessageStatus(read);
+        QCoreApplication::processEvents();
         QCOMPARE(record(uuid).value("sign").toInt(), 2);
     }
 
@@ -202,6 +204,9 @@ private slots:
             report.uuid = QUuid(uuid);
             chat()->slot_onGetMessageStatus(report);
         }
+        // The reports land when the pass ends, the reload follows them.
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(reset.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(reset.size(), 1);
         for (const QString &uuid : qAsConst(uuids))
@@ -240,6 +245,7 @@ private slots:
         report.contact = EKSDK_NAMESPACE::EkContact(kBob);
         report.uuid = QUuid(uuid);
         chat()->slot_onGetMessageStatus(report);
+        QCoreApplication::processEvents();
         QCOMPARE(record(uuid).value("msgstate").toInt(), expectedState);
         QCOMPARE(record(uuid).value("sign").toInt(), expectedSign);
     }

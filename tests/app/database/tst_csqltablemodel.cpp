@@ -345,6 +345,26 @@ private slots:
         SqlConnections::writeMutex().unlock();
     }
 
+    // A kept statement whose rows are being read stays while the reader runs more statements than
+    // are kept (they used to drop every kept statement, the running one with them).
+    void runningStatementOutlivesOthers()
+    {
+        QStringList read;
+        QVariantList answers;
+        QVERIFY(SqlConnections::eachRow("select id, name from item order by id", {}, m_file, "test",
+            [&](const QSqlQuery &row) {
+                read << row.value(0).toString() + row.value(1).toString();
+                for (int i = 0; i < 300; ++i)
+                    answers << SqlConnections::firstValue(
+                        QStringLiteral("select id + %1 from item where id = ?").arg(i), { row.value(0) }, m_file, "test");
+            }));
+        QCOMPARE(read, (QStringList { "1a", "2b", "3a" }));
+        QCOMPARE(answers.size(), 900);
+        QCOMPARE(answers.at(299).toInt(), 1 + 299);
+        QCOMPARE(answers.at(899).toInt(), 3 + 299);
+        QCOMPARE(m_model->selectOneRow({ 259 }, { { 257, 2 } }), (RoleMap { { 259, "b" } }));
+    }
+
     // Other threads read the last committed rows while a transaction is open, and write after it;
     // their connections go when they end.
     void otherThreads()

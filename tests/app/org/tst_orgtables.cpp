@@ -6,10 +6,35 @@
 #include "tcpfulldownload.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
+#include "mergetask.h"
+#include "sqltransaction.h"
 #include "tablefixture.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
+
+namespace {
+
+// A merge whose statement fails, spoiling the transaction it runs in.
+class FailingMerge : public CSqlTableModel
+{
+    Q_OBJECT
+
+public:
+    FailingMerge()
+        : CSqlTableModel(QStringLiteral("emp"), CDatabase::getInstance()->connection(), nullptr)
+    {
+    }
+    QHash<int, QByteArray> roleNames() const override { return { { 257, "id" } }; }
+    Q_INVOKABLE void updateEmp(int, QVariant)
+    {
+        SqlTransaction transaction(databaseFile());
+        writeStatement(QStringLiteral("insert into nosuchtable values(1)"));
+        transaction.commit();
+    }
+};
+
+} // namespace
 
 // The organisation, department and employee tables: merges, look-ups and their confinement to
 // the logged-in account and organisation.
@@ -278,6 +303,38 @@ private slots:
         QCOMPARE(column("select userid || ':' || name || ':' || lastdate from emp order by userid"),
             (QStringList { "u0:changed:0.0", "u1:added:0.0", "u5:kept:45000.5" }));
         QCOMPARE(column("select max(lastdate) from emp"), QStringList { "45000.5" });
+    }
+
+    // Pages merged one after the other on the merge thread share commits; each page's finished()
+    // comes once its rows are committed (another connection reads them), and a merge that fails
+    // takes none of the others with it.
+    void mergesOfADownloadFinishCommitted()
+    {
+        FailingMerge failing;
+        QCOMPARE(failing.databaseFile(), emps()->databaseFile());
+        const int pages = 8;
+        const int perPage = 60;
+        QList<MergeTask *> tasks;
+        QList<int> seen;
+        for (int page = 0; page < pages; ++page) {
+            QVariantList list;
+            for (int i = 0; i < perPage; ++i) {
+                const QString number = QString::number(page * perPage + i);
+                list << employee("p" + number, QString::number(30000 + page * perPage + i), "n" + number, "7");
+            }
+            MergeTask *task = MergeTask::create(page == 3 ? static_cast<QObject *>(&failing) : emps(), "updateEmp",
+                1001, list);
+            connect(task, &MergeTask::finished, this, [&seen] { seen << count("emp"); }, Qt::QueuedConnection);
+            tasks << task;
+        }
+        for (MergeTask *task : qAsConst(tasks))
+            task->start();
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), pages, 20000);
+        for (MergeTask *task : qAsConst(tasks))
+            task->deleteLater();
+        QCOMPARE(count("emp"), (pages - 1) * perPage);
+        for (int page = 0; page < pages; ++page)
+            QVERIFY2(seen.at(page) >= (page < 3 ? page + 1 : page) * perPage, qPrintable(QString::number(seen.at(page))));
     }
 
     void organisationRowsAndCursors()

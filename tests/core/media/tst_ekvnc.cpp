@@ -92,6 +92,7 @@ private slots:
     void relayAnswers();
     void controlRequestStartsTheViewerAndAsksThePeer();
     void assistanceRequestStartsTheServerTowardsTheRelay();
+    void assistanceWithoutTheServerAsksNobody();
     void answersMustMatchThePeersPendingRequest_data();
     void answersMustMatchThePeersPendingRequest();
     void agreeingToControlStartsTheServerOnceRunning();
@@ -286,6 +287,18 @@ void TestEkVnc::assistanceRequestStartsTheServerTowardsTheRelay()
     QCOMPARE(m_sent.at(0).msg, QStringLiteral("[申请远程协助]"));
     QCOMPARE(m_sent.at(0).extraList, (QStringList{QStringLiteral("vnchelp"), kRelayHost, QStringLiteral("5900")}));
     QVERIFY(vnc->isProcessExist(QStringLiteral("stub-server")));
+}
+
+// Without the sharing program the peer is not asked for help: the request says so.
+void TestEkVnc::assistanceWithoutTheServerAsksNobody()
+{
+    QSettings settings(EkPaths::configFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("remotedesktop/server"), QStringLiteral("/nonexistent/ekvo-test-server"));
+    settings.sync();
+    const QVariantMap result = EkVnc::getInstance()->startVncHelp(kPeer);
+    QCOMPARE(result.value(QStringLiteral("result")).toString(), QStringLiteral("error"));
+    QCOMPARE(result.value(QStringLiteral("program")).toString(), QStringLiteral("ekvo-test-server"));
+    QVERIFY(m_sent.isEmpty());
 }
 
 void TestEkVnc::answersMustMatchThePeersPendingRequest_data()

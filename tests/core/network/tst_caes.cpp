@@ -1,10 +1,15 @@
 #include "caes.h"
 #include "ekchecksum.h"
 #include "ekpackager.h"
+#include "ekwidedecipher.h"
 #include "ektest.h"
 #include "sdkdatamanager.h"
 
 #include <QSettings>
+
+#include <cstring>
+
+#include <openssl/evp.h>
 
 using namespace EKSDK_NAMESPACE;
 
@@ -35,6 +40,8 @@ private slots:
     void padding();
     void equalPayloadsGiveEqualCipherTexts();
     void crcCheckValue();
+    void wideDecipherMatchesOpenSsl_data();
+    void wideDecipherMatchesOpenSsl();
     void checksumMatchesZlib_data();
     void checksumMatchesZlib();
     void keyAndIvFromConfiguration();
@@ -154,19 +161,26 @@ void TestCAes::crcCheckValue()
 
 void TestCAes::checksumMatchesZlib_data()
 {
+    QTest::addColumn<int>("path");
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("offset");
-    for (int size : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 255, 256, 257, 271, 319, 511, 512, 527, 1000,
-                     4095, 4096, 4111, 32000, 32021, 65537})
-        for (int offset : {0, 1, 7, 33, 63})
-            QTest::addRow("%d bytes at %d", size, offset) << size << offset;
+    // Every path this processor has; the lengths around each fold's step (16, 64, 128 and 256 bytes).
+    for (EkChecksum::Path path : EkChecksum::availablePaths()) {
+        for (int size : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 143, 191, 192, 255, 256, 257, 271, 319,
+                         383, 384, 511, 512, 527, 1000, 4095, 4096, 4111, 32000, 32021, 65537})
+            for (int offset : {0, 1, 7, 16, 33, 63})
+                QTest::addRow("%s, %d bytes at %d", EkChecksum::pathName(path), size, offset) << int(path) << size << offset;
+    }
 }
 
-// The folded CRC agrees with zlib's for every length and alignment, also when continued.
+// Every CRC path agrees with zlib's for every length and alignment, also when continued, and the
+// one chosen is the widest the processor has.
 void TestCAes::checksumMatchesZlib()
 {
+    QFETCH(int, path);
     QFETCH(int, size);
     QFETCH(int, offset);
+    QCOMPARE(EkChecksum::path(), EkChecksum::availablePaths().last());
     QByteArray bytes(size + offset, Qt::Uninitialized);
     quint32 state = 2463534242u;
     for (char &byte : bytes) {
@@ -174,10 +188,68 @@ void TestCAes::checksumMatchesZlib()
         byte = char(state);
     }
     const char *data = bytes.constData() + offset;
+    const auto way = EkChecksum::Path(path);
     const quint32 expected = EkChecksum::crc32Portable(data, size);
-    QCOMPARE(EkChecksum::crc32(data, size), expected);
+    QCOMPARE(EkChecksum::crc32(data, size, 0, way), expected);
     const int half = size / 2;
-    QCOMPARE(EkChecksum::crc32(data + half, size - half, EkChecksum::crc32(data, half)), expected);
+    QCOMPARE(EkChecksum::crc32(data + half, size - half, EkChecksum::crc32(data, half, 0, way), way), expected);
+    QCOMPARE(EkChecksum::crc32(data, size), expected);
+}
+
+void TestCAes::wideDecipherMatchesOpenSsl_data()
+{
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<bool>("inPlace");
+    // Around its step of sixteen blocks, and its pairs and single last block.
+    for (int blocks : {0, 1, 2, 3, 15, 16, 17, 18, 31, 32, 33, 47, 2000, 2001, 4096})
+        for (int offset : {0, 1, 16, 33})
+            for (bool inPlace : {false, true})
+                QTest::addRow("%d blocks at %d%s", blocks, offset, inPlace ? ", in place" : "") << blocks << offset << inPlace;
+}
+
+// The VAES decryption gives what OpenSSL's AES-128-CBC gives, for keys and IVs of any bytes.
+void TestCAes::wideDecipherMatchesOpenSsl()
+{
+    if (!EkWideDecipher::available())
+        QSKIP("this processor has no VAES: the packets go through OpenSSL");
+    QFETCH(int, blocks);
+    QFETCH(int, offset);
+    QFETCH(bool, inPlace);
+    quint32 state = 88172645u + quint32(blocks * 7 + offset);
+    auto next = [&state] {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        return char(state);
+    };
+    QByteArray key(16, Qt::Uninitialized), iv(16, Qt::Uninitialized), cipher(blocks * 16 + offset, Qt::Uninitialized);
+    for (QByteArray *bytes : { &key, &iv, &cipher })
+        for (char &byte : *bytes)
+            byte = next();
+    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+    const auto *v = reinterpret_cast<const unsigned char *>(iv.constData());
+    const auto *in = reinterpret_cast<const unsigned char *>(cipher.constData()) + offset;
+    QByteArray expected(blocks * 16 + 16, '\0');
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    int written = 0;
+    QVERIFY(EVP_DecryptInit_ex(context, EVP_aes_128_cbc(), nullptr, k, v) == 1);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    QVERIFY(EVP_DecryptUpdate(context, reinterpret_cast<unsigned char *>(expected.data()), &written, in, blocks * 16) == 1);
+    EVP_CIPHER_CTX_free(context);
+    expected.truncate(blocks * 16);
+
+    CAes schedule;
+    schedule.makeKeys(blockOf(key));
+    unsigned char roundKeys[11][16];
+    for (int round = 0; round <= 10; ++round) {
+        CAes::Block roundKey;
+        schedule.getRndKeys(round, &roundKey);
+        std::memcpy(roundKeys[round], roundKey.bytes, 16);
+    }
+    const EkWideDecipher wide(roundKeys);
+    QByteArray plain = inPlace ? cipher : QByteArray(blocks * 16 + offset, '\x55');
+    auto *out = reinterpret_cast<unsigned char *>(plain.data()) + offset;
+    wide.decipher(v, inPlace ? out : in, blocks * 16, out);
+    QCOMPARE(plain.mid(offset).toHex(), expected.toHex());
 }
 
 void TestCAes::keyAndIvFromConfiguration()

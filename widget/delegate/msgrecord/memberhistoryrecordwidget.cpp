@@ -86,5 +86,6 @@ void MemberHistoryRecordWidget::initUI()
     layout->addLayout(heading);
     layout->addSpacing(4);
     layout->addLayout(content);
-    setFixedHeight(m_nameLabel->sizeHint().height() + (m_bubble ? m_bubble->height() : 0) + 10);
+    // As high as the layout asks: its margins and spacing too, or the bubble's foot is cut.
+    setFixedHeight(layout->sizeHint().height());
 }

@@ -63,6 +63,9 @@ RecordsList::RecordsList(const USERDATA &userData, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &RecordsList::changeSendingToFailed, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onChangeSendingToFailed);
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { m_atBottom = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, &RecordsList::_keepAtBottom);
     init();
     connect(this, &QWidget::customContextMenuRequested, this, &RecordsList::_onCustomContextMenuRequested);
     showBeatedMsg();
@@ -152,9 +155,13 @@ void RecordsList::_refreshModel()
         m_model->refresh();
 }
 
+// A row is never wider than the viewport once it has a size: the right edge (the own picture)
+// would go under the scroll bar. Before, rows take the width the list has at the least.
 int RecordsList::_rowWidth() const
 {
-    return qMax(viewport()->width(), minimumWidth() - 20) - 2 * m_s_spacing;
+    const int width = viewport()->testAttribute(Qt::WA_Resized) ? viewport()->width()
+                                                                 : qMax(viewport()->width(), minimumWidth() - 20);
+    return width - 2 * m_s_spacing;
 }
 
 void RecordsList::_putWidget(QListWidgetItem *item, QWidget *widget, int kind)
@@ -181,6 +188,15 @@ bool RecordsList::eventFilter(QObject *watched, QEvent *event)
             entry->setSizeHint(widget->size());
     }
     return QListWidget::eventFilter(watched, event);
+}
+
+// A list that showed its newest row goes on showing it when rows above grow (a picture that came,
+// a text laid out at its width) or join while it is hidden, and when the viewport shrinks. A change
+// run in a batch places the list itself.
+void RecordsList::_keepAtBottom(int, int maximum)
+{
+    if (m_atBottom && !m_batching && !m_holdingRows)
+        verticalScrollBar()->setValue(maximum);
 }
 
 // A strip shown over the top of the list pushes the rows down instead of covering the first.

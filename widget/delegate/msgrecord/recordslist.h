@@ -109,6 +109,7 @@ private:
     bool _isContainMsgId(const QString &msgId, bool makeCurrent);
     void _initPromptText();
     void _fitStrips();
+    void _keepAtBottom(int minimum, int maximum);
     void _appendPendingMarker();
     void _initAtUserPromptText();
     // The record an action is for: its index in the conversation's chat-view model; false (with the
@@ -173,4 +174,6 @@ private:
     bool m_geometriesStale = false;
     // The content moves under the row widgets by as much as the rows above them grew.
     bool m_holdingRows = false;
+    // The list shows its newest row: it keeps showing it while its rows change.
+    bool m_atBottom = true;
 };

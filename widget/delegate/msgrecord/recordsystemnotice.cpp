@@ -38,10 +38,33 @@ void RecordSystemNotice::setShowSetup()
     m_label->setSizePolicy(policy);
 }
 
+namespace {
+
+const QChar BreakHere(0x200B);
+
+// A quoted name (a file's) may go to the next line whole: a quote joins what stands next to it, so
+// before a name with no break of its own a line could end only inside the word ahead of it.
+QString breakableBeforeQuotes(const QString &text)
+{
+    QString shown;
+    bool open = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"')) {
+            if (!open && !shown.isEmpty() && !shown.back().isSpace())
+                shown += BreakHere;
+            open = !open;
+        }
+        shown += c;
+    }
+    return shown;
+}
+
+} // namespace
+
 // The icon is ours; the notice's text goes in escaped.
 void RecordSystemNotice::initNoticeContent()
 {
-    const QString text = field(RecordField::Content).toString();
+    const QString text = breakableBeforeQuotes(field(RecordField::Content).toString());
     m_label->setTextFormat(Qt::RichText);
     m_label->setText(QStringLiteral("<img src= %1> %2")
                          .arg(QStringLiteral(":/qml/ekvo/delegate/images/alert-sucess.png"), text.toHtmlEscaped()));
@@ -62,7 +85,7 @@ void RecordSystemNotice::slot_onActionCopy()
 {
     if (!m_clipboard)
         m_clipboard = new Clipboard(this);
-    m_clipboard->setText(m_label->selectedText());
+    m_clipboard->setText(m_label->selectedText().remove(BreakHere));
 }
 
 void RecordSystemNotice::slot_onActionSelectAll()

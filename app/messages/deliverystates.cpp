@@ -1,0 +1,82 @@
+#include "deliverystates.h"
+
+#include "chatmsgtype.h"
+#include "chatrecordrules.h"
+#include "messagestore.h"
+#include "msgrecordtablemodel.h"
+#include "sqltransaction.h"
+
+using EKSDK_NAMESPACE::EkMessageStatusArgs;
+using R = MsgRecordTableModel;
+
+DeliveryStates::DeliveryStates(std::function<void(const Applied &)> applied, QObject *parent)
+    : QObject(parent)
+    , m_applied(std::move(applied))
+{
+}
+
+QMap<int, QVariant> DeliveryStates::sentRecordMatch(const QString &peer, const QString &uuid)
+{
+    return { { R::LoginEkidRole, MessageStore::ownEkid() }, { R::MsgIdRole, uuid }, { R::EkidRole, peer },
+        { R::SendRole, true }, { R::OrgIdRole, MessageStore::orgId() } };
+}
+
+void DeliveryStates::add(const EkMessageStatusArgs &report)
+{
+    // The peer is the account the state comes from: another account's record with the same uuid
+    // stays as it is.
+    const QString peer = ChatRecordRules::ekidText(report.contact.ekid);
+    if (peer.isEmpty() || !MessageStore::recordModel())
+        return;
+    m_pending.append({ report, sentRecordMatch(peer, report.uuid.toString()) });
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    // Queued behind what is already waiting in the event queue: the reports of this pass.
+    QMetaObject::invokeMethod(this, &DeliveryStates::flush, Qt::QueuedConnection);
+}
+
+void DeliveryStates::flush()
+{
+    m_scheduled = false;
+    const QVector<Report> reports = std::exchange(m_pending, {});
+    MsgRecordTableModel *records = MessageStore::recordModel();
+    if (reports.isEmpty() || !records)
+        return;
+    QVector<Applied> applied;
+    {
+        SqlTransaction transaction(records->databaseFile());
+        for (const Report &report : reports)
+            apply(report, &applied);
+        if (!transaction.commit()) {
+            // Something failed and took the others with it: each goes on its own, as it used to.
+            applied.clear();
+            for (const Report &report : reports)
+                apply(report, &applied);
+        }
+    }
+    for (const Applied &each : qAsConst(applied))
+        m_applied(each);
+}
+
+void DeliveryStates::apply(const Report &report, QVector<Applied> *applied)
+{
+    MsgRecordTableModel *records = MessageStore::recordModel();
+    const QMap<int, QVariant> row
+        = records->selectOneRow({ R::MsgStateRole, R::SignRole, R::MsgTypeRole }, report.match);
+    if (row.isEmpty())
+        return;
+    const QString uuid = report.match.value(R::MsgIdRole).toString();
+    // Only a file record's state may follow its transfer instead: no other needs the look-up.
+    const bool stateFollows
+        = row.value(R::MsgTypeRole).toInt() != ChatMsgType::File || records->changeMsgStatusByMsgId(uuid);
+    const QMap<int, QVariant> values = ChatRecordRules::receiptChanges(report.args.status, report.args.time,
+        stateFollows, row.value(R::MsgStateRole).toInt(), row.value(R::SignRole).toInt());
+    // A state the record has already (the report of a text just handed over, state 0) writes nothing.
+    bool changes = false;
+    for (auto it = values.cbegin(); it != values.cend() && !changes; ++it)
+        changes = it.key() == R::DatetimeRole || row.value(it.key()).isNull() || row.value(it.key()).toInt() != it.value().toInt();
+    if (changes)
+        records->updateOneRow(values, report.match);
+    applied->append({ report.match.value(R::EkidRole).toString(), uuid, values });
+}

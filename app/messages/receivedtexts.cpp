@@ -1,0 +1,51 @@
+#include "receivedtexts.h"
+
+#include "messagestore.h"
+#include "msgrecordtablemodel.h"
+#include "receiveburst.h"
+#include "sqltransaction.h"
+
+using EKSDK_NAMESPACE::EkMessageArgs;
+
+ReceivedTexts::ReceivedTexts(Stored stored, QObject *parent)
+    : QObject(parent)
+    , m_stored(std::move(stored))
+{
+}
+
+void ReceivedTexts::add(const EkMessageArgs &args, bool read)
+{
+    m_pending.append({ args, read, ChatRecordRules::receiverOf(args) });
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    // Queued behind what is already waiting in the event queue: the messages of this pass.
+    QMetaObject::invokeMethod(this, &ReceivedTexts::flush, Qt::QueuedConnection);
+}
+
+void ReceivedTexts::flush()
+{
+    m_scheduled = false;
+    const QVector<Pending> texts = std::exchange(m_pending, {});
+    if (texts.isEmpty())
+        return;
+    QVector<int> ids;
+    MsgRecordTableModel *records = MessageStore::recordModel();
+    if (records) {
+        SqlTransaction transaction(records->databaseFile());
+        for (const Pending &text : texts)
+            ids << ChatRecordRules::storeReceived(text.args, text.read, text.receiver);
+        if (!transaction.commit())
+            ids.clear();
+    }
+    // Something failed and took the others with it: each goes on its own, as it used to.
+    if (ids.size() != texts.size()) {
+        ids.clear();
+        for (const Pending &text : texts)
+            ids << ChatRecordRules::storeReceived(text.args, text.read, text.receiver);
+    }
+    for (int i = 0; i < texts.size(); ++i)
+        m_stored(texts.at(i).args, ids.at(i));
+    // The pass ends here: its conversations' rows and chats follow the texts now.
+    ReceiveBurst::getInstance()->flush();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "chatrecordrules.h"
+#include "ekmessageargs.h"
+
+#include <QObject>
+#include <QVector>
+
+#include <functional>
+
+// Received texts, for the chat controllers of both interfaces: gathered over one pass of the event
+// loop and stored at its end, all in one transaction, in the order they came (each a write
+// transaction of its own before), for the account and organisation of the moment each came. Only
+// then, committed, each is handed to the controller, which acknowledges it and shows it (the lists
+// and chats the pass changed refresh right after): a text lost to a crash before the commit was
+// never acknowledged, and the service passes it on again.
+// Whatever else a controller stores of a conversation goes after them (flush() first). GUI thread.
+class ReceivedTexts : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What became of a text: its new row id, or ChatRecordRules::Duplicate or Failed.
+    using Stored = std::function<void(const EKSDK_NAMESPACE::EkMessageArgs &args, int id)>;
+
+    explicit ReceivedTexts(Stored stored, QObject *parent = nullptr);
+
+    // Stored at the end of the pass; read tells whether it arrives read (its chat in sight now).
+    void add(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read);
+    // Stores the texts that wait now.
+    void flush();
+
+private:
+    struct Pending
+    {
+        EKSDK_NAMESPACE::EkMessageArgs args;
+        bool read = false;
+        ChatRecordRules::Receiver receiver;
+    };
+
+    Stored m_stored;
+    QVector<Pending> m_pending;
+    bool m_scheduled = false;
+};
