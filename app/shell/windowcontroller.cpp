@@ -5,6 +5,7 @@
 #include "ektimings.h"
 #include "logincontroller.h"
 #include "messagestore.h"
+#include "shellstartup.h"
 #include "desktopopener.h"
 #include "utils.h"
 
@@ -213,7 +214,7 @@ void WindowController::setMainWindow(QObject *pWindow)
 void WindowController::setProgramIcon(QObject *pWindow)
 {
     if (auto *window = qobject_cast<QWindow *>(pWindow))
-        WindowManager::applyIcon(window, QStringLiteral("qrc:///resources/EKVO.ico"));
+        window->setIcon(QIcon(QLatin1String(ShellStartup::ProgramIcon)));
 }
 
 void WindowController::setTooltipWindow(QObject *pWindow)
