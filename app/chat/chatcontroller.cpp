@@ -67,7 +67,8 @@ ChatController::ChatController(QObject *parent)
     connect(&ThreadSingleton::getInstance()->m_dataBaseThread, &DataBaseThread::specifiedMsgDeleted, this,
         [this](const QString &peer) { _onRecordDeleted(peer); });
     m_pRecords = MessageStore::recordModel();
-    m_deliveryStates = new DeliveryStates([this](const DeliveryStates::Applied &applied) { _showDeliveryState(applied); }, this);
+    m_deliveryStates = new DeliveryStates([this](const DeliveryStates::Applied &applied) { _copyDeliveryState(applied); },
+        [this](const DeliveryStates::Applied &applied) { _announceDeliveryState(applied); }, this);
     m_receivedTexts = new ReceivedTexts(
         [this](const EKSDK_NAMESPACE::EkMessageArgs &args, int id) { _onTextStored(args, id); }, this);
     m_pFiles = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filemsg")));

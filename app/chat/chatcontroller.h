@@ -215,7 +215,8 @@ private:
     void _reloadViews(const QString &peer);
     void _onRecordDeleted(const QString &peer);
     // What a stored delivery report changes in the views.
-    void _showDeliveryState(const DeliveryStates::Applied &applied);
+    void _copyDeliveryState(const DeliveryStates::Applied &applied);
+    void _announceDeliveryState(const DeliveryStates::Applied &applied);
 
     // Receiving.
     static QWindow *_window(const QString &key);

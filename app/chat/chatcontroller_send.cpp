@@ -124,11 +124,16 @@ void ChatController::slot_onGetMessageStatus(EkMessageStatusArgs args)
         m_deliveryStates->add(args);
 }
 
-void ChatController::_showDeliveryState(const DeliveryStates::Applied &applied)
+void ChatController::_copyDeliveryState(const DeliveryStates::Applied &applied)
 {
     MsgRecordListModel *model = _chatModel(applied.peer);
     for (auto it = applied.values.cbegin(); it != applied.values.cend(); ++it)
         model->changeMsgStatus(it.key(), it.value(), applied.uuid);
+}
+
+void ChatController::_announceDeliveryState(const DeliveryStates::Applied &applied)
+{
+    MsgRecordListModel *model = _chatModel(applied.peer);
     model->refreshSoon();
     emit model->sigUpdateItem(applied.uuid);
     // The states of a burst of sent texts come together: the lists' rows once per pass.

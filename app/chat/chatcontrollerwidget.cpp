@@ -40,7 +40,8 @@ ChatControllerWidget::ChatControllerWidget(QObject *parent)
     CDatabase *database = CDatabase::getInstance();
     fileMsgTable = static_cast<FileMsgTableModel *>(database->getModel(QStringLiteral("filemsg")));
     msgRecordTable = static_cast<MsgRecordTableModel *>(database->getModel(QStringLiteral("msgrecord")));
-    m_deliveryStates = new DeliveryStates([this](const DeliveryStates::Applied &applied) { _showDeliveryState(applied); }, this);
+    m_deliveryStates = new DeliveryStates([this](const DeliveryStates::Applied &applied) { _copyDeliveryState(applied); },
+        [this](const DeliveryStates::Applied &applied) { _announceDeliveryState(applied); }, this);
     m_receivedTexts = new ReceivedTexts(
         [this](const EKSDK_NAMESPACE::EkMessageArgs &args, int id) { _onTextStored(args, id); }, this);
     connect(this, &ChatControllerWidget::sig_DelSpecifiedMsg, &ThreadSingleton::getInstance()->m_dataBaseThread,

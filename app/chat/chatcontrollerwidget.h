@@ -196,7 +196,8 @@ private:
     // Announces a new record of the peer's chat view, on the GUI thread.
     void _announceNewRecord(const QString &peer, const QString &msgid);
     // What a stored delivery report changes in the views.
-    void _showDeliveryState(const DeliveryStates::Applied &applied);
+    void _copyDeliveryState(const DeliveryStates::Applied &applied);
+    void _announceDeliveryState(const DeliveryStates::Applied &applied);
 
     // History: the panes showing now, for the import threads.
     void _rememberShowingPanes();

@@ -119,13 +119,18 @@ void ChatControllerWidget::slot_onGetMessageStatus(EkMessageStatusArgs args)
 
 // A delivery report stored: the loaded copies too, so that a record whose time moved back stays
 // in the chat view's reload.
-void ChatControllerWidget::_showDeliveryState(const DeliveryStates::Applied &applied)
+void ChatControllerWidget::_copyDeliveryState(const DeliveryStates::Applied &applied)
 {
     MsgBaseListModel *model = getModel(applied.peer, 0);
     for (auto it = applied.values.cbegin(); it != applied.values.cend(); ++it) {
         msgRecordTable->changeMsgStatus(it.key(), it.value(), applied.uuid);
         model->changeMsgStatus(it.key(), it.value(), applied.uuid);
     }
+}
+
+void ChatControllerWidget::_announceDeliveryState(const DeliveryStates::Applied &applied)
+{
+    MsgBaseListModel *model = getModel(applied.peer, 0);
     model->refreshSoon();
     emit model->sigUpdateItem(applied.uuid);
     // The states of a burst of sent texts come together: the lists' rows once per pass.

@@ -1,5 +1,7 @@
 #include "sqlconnections.h"
 
+#include <QCoreApplication>
+
 #include "eklog.h"
 
 #include <QAtomicInt>
@@ -168,7 +170,13 @@ bool runLogged(QSqlDatabase &db, const QString &sql, int *refusal = nullptr)
 class ThreadConnections
 {
 public:
-    ~ThreadConnections() { closeAll(); }
+    ~ThreadConnections()
+    {
+        // A thread that ends after the application (a pool's thread at the process's end) finds
+        // QtSql's registry of connections gone: the process's end frees them.
+        if (QCoreApplication::instance())
+            closeAll();
+    }
 
     void closeAll()
     {

@@ -9,9 +9,11 @@
 using EKSDK_NAMESPACE::EkMessageStatusArgs;
 using R = MsgRecordTableModel;
 
-DeliveryStates::DeliveryStates(std::function<void(const Applied &)> applied, QObject *parent)
+DeliveryStates::DeliveryStates(
+    std::function<void(const Applied &)> copied, std::function<void(const Applied &)> announced, QObject *parent)
     : QObject(parent)
-    , m_applied(std::move(applied))
+    , m_copied(std::move(copied))
+    , m_announced(std::move(announced))
 {
 }
 
@@ -56,7 +58,9 @@ void DeliveryStates::flush()
         }
     }
     for (const Applied &each : qAsConst(applied))
-        m_applied(each);
+        m_copied(each);
+    for (const Applied &each : qAsConst(applied))
+        m_announced(each);
 }
 
 void DeliveryStates::apply(const Report &report, QVector<Applied> *applied)

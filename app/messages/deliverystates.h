@@ -14,7 +14,9 @@
 // interfaces: gathered over one pass of the event loop and written at its end, all in one
 // transaction, each to the record as the reports before it left it, so that the rows end as one
 // report at a time would leave them. Then, committed, each report that met its record is handed to
-// the controller, which updates what its views show. Nothing goes to the service on account of a
+// the controller twice: first to bring every loaded copy up to date (a time moved back lowers the
+// copies' earliest mark), then, all copies current, to announce it to the views, whose reload would
+// otherwise leave out a record whose time the pass moved back before its copy knew. Nothing goes to the service on account of a
 // report, so a pass's reports lost to a crash before their commit are no more lost than the ones
 // still unread in the socket. GUI thread.
 class DeliveryStates : public QObject
@@ -31,7 +33,8 @@ public:
         QMap<int, QVariant> values;
     };
 
-    explicit DeliveryStates(std::function<void(const Applied &)> applied, QObject *parent = nullptr);
+    DeliveryStates(std::function<void(const Applied &)> copied, std::function<void(const Applied &)> announced,
+        QObject *parent = nullptr);
 
     // Stored at the end of the pass.
     void add(const EKSDK_NAMESPACE::EkMessageStatusArgs &report);
@@ -52,7 +55,8 @@ private:
 
     static void apply(const Report &report, QVector<Applied> *applied);
 
-    std::function<void(const Applied &)> m_applied;
+    std::function<void(const Applied &)> m_copied;
+    std::function<void(const Applied &)> m_announced;
     QVector<Report> m_pending;
     bool m_scheduled = false;
 };

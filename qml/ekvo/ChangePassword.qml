@@ -47,6 +47,10 @@ Window {
             showAlert(failure)
             return
         }
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            showAlert("您已处于离线状态，请上线后再次尝试")
+            return
+        }
         waiting = true
         passwordcontroller.changePassWord({ "orgid": orgid, "ekid": ekid, "edittype": 2,
                                             "oldpassword": oldField.text, "password": newField.text })

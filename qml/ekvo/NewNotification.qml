@@ -4,8 +4,8 @@ import "components"
 
 // The send window: caption (12 characters at most), content (1000), the recipients picked from
 // the organisation, "保存(S)". The window stays until the answer: it goes on success; after a
-// failure it stays with what was written. It lives on its own, also when the notification window
-// that opened it is closed.
+// failure, or no answer in time, it stays with what was written. Nothing is sent off line. It
+// lives on its own, also when the notification window that opened it is closed.
 FramelessWindow {
     id: window
 
@@ -60,14 +60,29 @@ FramelessWindow {
             alert.show("接收者不能为空")
             return
         }
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            alert.show("您已处于离线状态，无法发送信息，请上线后再次尝试")
+            return
+        }
         var me = orgarchcontroller.getEmpByPhone(root.loginorgid, root.loginphone)
         saveButton.enabled = false
         sending = true
+        answerWait.restart()
         notificationcontroller.sendMsg({ "orgid": root.loginorgid, "msgtype": 0,
                                          "caption": "标题:" + caption + "\n",
                                          "content": "内容:" + contentBox.text + "\n",
                                          "sender": "发送者:" + (me.name !== undefined ? me.name : ""),
                                          "userlist": userlist, "extra": "" })
+    }
+
+    Timer {
+        id: answerWait
+        interval: 15000
+        onTriggered: {
+            window.sending = false
+            saveButton.enabled = true
+            alert.show("操作超时!")
+        }
     }
 
     Connections {
@@ -76,6 +91,7 @@ FramelessWindow {
             if (!window.sending)
                 return
             window.sending = false
+            answerWait.stop()
             if (Number(answer.result) === 0) {
                 window.destroy()
                 return

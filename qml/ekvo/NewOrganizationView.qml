@@ -6,7 +6,8 @@ import "components"
 
 // A logged-in user founds another organisation, as its administrator: its name and short name,
 // the administrator's password and the default password of new members. The founder's phone is
-// the logged-in one.
+// the logged-in one. Nothing is sent off line, and an answer that never comes is given up after a
+// while.
 FramelessWindow {
     id: view
     objectName: "newOrganizationView"
@@ -59,6 +60,10 @@ FramelessWindow {
             notice.show("默认密码为6~16位")
             return
         }
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            notice.show("您已处于离线状态，请上线后再次尝试")
+            return
+        }
         waiting = true
         var shortName = shortNameField.text.trim()
         orgarchcontroller.regEnterprise({ "edittype": 0, "name": name,
@@ -67,6 +72,17 @@ FramelessWindow {
                                           "defaultpassword": defaultPasswordField.text,
                                           "createname": founderField.text.trim(), "createtel": telField.text.trim(),
                                           "createphone": ownPhone })
+    }
+
+    onWaitingChanged: waiting ? answerWait.restart() : answerWait.stop()
+
+    Timer {
+        id: answerWait
+        interval: 15000
+        onTriggered: {
+            view.waiting = false
+            notice.show("操作超时!")
+        }
     }
 
     Connections {

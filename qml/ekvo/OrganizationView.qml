@@ -6,7 +6,7 @@ import "components"
 
 // The organisation's own window. The administrator edits its name, short name and the default
 // password of new members; an employee edits the own telephone number. A demo account sends
-// neither.
+// neither; nothing is sent off line, and an answer that never comes is given up after a while.
 FramelessWindow {
     id: view
     objectName: "organizationView"
@@ -70,11 +70,26 @@ FramelessWindow {
             experiencePrompt()
             return
         }
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            notice.show("您已处于离线状态，请上线后再次尝试")
+            return
+        }
         if (administrator) {
             submitOrganization()
         } else {
             waiting = true
             orgarchcontroller.editEmpTel(orgid, telField.text.trim())
+        }
+    }
+
+    onWaitingChanged: waiting ? answerWait.restart() : answerWait.stop()
+
+    Timer {
+        id: answerWait
+        interval: 15000
+        onTriggered: {
+            view.waiting = false
+            notice.show("操作超时!")
         }
     }
 

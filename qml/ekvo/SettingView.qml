@@ -93,6 +93,10 @@ FramelessWindow {
             showPasswordAlert(failure)
             return
         }
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            showPasswordAlert("您已处于离线状态，请上线后再次尝试")
+            return
+        }
         passwordWaiting = true
         passwordcontroller.changePassWord({ "orgid": orgid, "ekid": ekid, "edittype": 2,
                                             "oldpassword": oldPasswordField.text,

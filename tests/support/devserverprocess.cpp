@@ -120,9 +120,19 @@ int DevServerProcess::countLogLines(const QRegularExpression &pattern) const
     return count;
 }
 
+// Each wake reads only the lines that came since the last: a burst's hundred thousand lines read
+// again at every chunk of the log left the reading far behind the stand-in.
 bool DevServerProcess::waitForLog(const QRegularExpression &pattern, int count, int timeoutMs)
 {
-    return EkTest::waitUntil([&] { return countLogLines(pattern) >= count; }, timeoutMs);
+    int found = 0;
+    int read = 0;
+    return EkTest::waitUntil(
+        [&] {
+            for (; read < m_logLines.size(); ++read)
+                found += pattern.match(m_logLines.at(read)).hasMatch() ? 1 : 0;
+            return found >= count;
+        },
+        timeoutMs);
 }
 
 QList<DevReceived> DevServerProcess::received(int fromLine) const
@@ -147,7 +157,17 @@ int DevServerProcess::countReceived(const QString &origin, int command, int from
 
 bool DevServerProcess::waitForReceived(const QString &origin, int command, int count, int fromLine, int timeoutMs)
 {
-    return EkTest::waitUntil([&] { return countReceived(origin, command, fromLine) >= count; }, timeoutMs);
+    int found = 0;
+    int read = qMax(fromLine, 0);
+    return EkTest::waitUntil(
+        [&] {
+            const int end = m_logLines.size();
+            for (const DevReceived &packet : received(read))
+                found += packet.origin == origin && packet.command == command ? 1 : 0;
+            read = end;
+            return found >= count;
+        },
+        timeoutMs);
 }
 
 bool DevServerProcess::waitForFinished(int timeoutMs)

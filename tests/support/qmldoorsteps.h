@@ -21,6 +21,22 @@ inline QQuickWindow *mainView()
     return ProgramSteps::qmlMainWindow();
 }
 
+// The row of the main view's conversation list whose caption reads that text; null while none
+// shows.
+inline QQuickItem *conversationRow(const QString &caption)
+{
+    QQuickItem *list = EkTest::windowItem(mainView(), QStringLiteral("messageList"));
+    QList<QQuickItem *> pending { list };
+    while (list && !pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == QLatin1String("caption") && item->property("text").toString() == caption
+            && item->isVisible())
+            return item;
+        pending += item->childItems();
+    }
+    return nullptr;
+}
+
 // Clicks the named items of the main view in turn, each once it shows.
 inline void clickInMainView(const QStringList &names)
 {

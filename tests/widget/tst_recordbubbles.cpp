@@ -157,7 +157,9 @@ private slots:
         QCOMPARE(widget.timeLabel()->palette().color(QPalette::WindowText), QColor(colour));
         // A text gets the history page's own text bubble under the heading.
         QVERIFY(qobject_cast<RecordContentTextHistory *>(widget.bubble()));
-        QCOMPARE(widget.height(), widget.nameLabel()->sizeHint().height() + widget.bubble()->height() + 10);
+        // The row is as tall as its layout asks: heading, bubble, margins and spacing, nothing cut.
+        QCOMPARE(widget.height(), widget.layout()->sizeHint().height());
+        QVERIFY(widget.height() >= widget.nameLabel()->sizeHint().height() + widget.bubble()->height() + 10);
     }
 
     void noticeShowsItsTextAsWritten()
@@ -171,7 +173,9 @@ private slots:
         RecordSystemNotice widget(WIDGET_ONE_TO_ONE, model.index(0, 0));
         QTextDocument shown;
         shown.setHtml(widget.label()->text());
-        QCOMPARE(shown.toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed(), notice.trimmed());
+        // The invisible break chance before the name's quote aside, it reads as written.
+        QCOMPARE(shown.toPlainText().remove(QChar::ObjectReplacementCharacter).remove(QChar(0x200B)).trimmed(),
+            notice.trimmed());
         QVERIFY(widget.label()->text().startsWith("<img src= :/qml/ekvo/delegate/images/alert-sucess.png> "));
         QVERIFY(!QPixmap(":/qml/ekvo/delegate/images/alert-sucess.png").isNull());
         QVERIFY(widget.label()->minimumWidth() >= 300);

@@ -180,7 +180,8 @@ private slots:
         QCOMPARE(bubble->spinnerAnimation()->state(), QAbstractAnimation::Running);
         screenshot("sending");
 
-        QTRY_VERIFY_WITH_TIMEOUT(bubble->receiptLabel() && !bubble->receiptLabel()->isHidden(), kWaitMs);
+        // The bubble the list shows: a report that moves the record's time makes its row anew.
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = bubbleOf(uuid)) && bubble->receiptLabel() && !bubble->receiptLabel()->isHidden(), kWaitMs);
         QCOMPARE(bubble->receiptLabel()->text(), QString("未读"));
         QVERIFY(bubble->spinner()->isHidden());
         QCOMPARE(bubble->spinnerAnimation()->state(), QAbstractAnimation::Stopped);
@@ -189,7 +190,7 @@ private slots:
         const QJsonObject got = OrgSteps::firstObject(
             m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "uuid", uuid } })));
         EK_CALL(*m_bob, "EkMessage.sendCCReply", { double(kAlice), 2, uuid, got.value("msgid").toString() });
-        QTRY_COMPARE_WITH_TIMEOUT(bubble->receiptLabel()->text(), QString("已读"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = bubbleOf(uuid)) && bubble->receiptLabel()->text() == QString("已读"), kWaitMs);
         screenshot("read");
     }
 

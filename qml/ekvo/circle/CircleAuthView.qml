@@ -3,7 +3,9 @@ import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 
 // "验证信息": the join requests to the user's circles and the circle notices, newest first; a
-// waiting request is agreed or refused here. Made on demand, destroyed when closed.
+// waiting request is agreed or refused here, only while on line: the answer is kept as given at
+// once, and one that cannot reach the service would stay so. Made on demand, destroyed when
+// closed.
 Window {
     id: view
 
@@ -20,6 +22,21 @@ Window {
     height: 450
     title: "验证信息"
     color: "#f4f6f8"
+
+    function showNotice(text) {
+        notice.text = text
+        noticeBox.visible = true
+        noticeTimer.restart()
+    }
+
+    // reply: 0 agree, 1 refuse.
+    function answer(row, reply) {
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            showNotice("您已处于离线状态，请上线后再次尝试")
+            return
+        }
+        circlecontroller.applyCircleReply({ "id": row.id, "circleid": row.circleid, "toekid": row.ekid, "reply": reply })
+    }
 
     function open() {
         authModel = circlecontroller.getAuthMsgModel()
@@ -100,14 +117,12 @@ Window {
                 Button {
                     objectName: "authAgree_" + model.id
                     text: "同意"
-                    onClicked: circlecontroller.applyCircleReply({ "id": model.id, "circleid": model.circleid,
-                                                                  "toekid": model.ekid, "reply": 0 })
+                    onClicked: view.answer(model, 0)
                 }
                 Button {
                     objectName: "authRefuse_" + model.id
                     text: "拒绝"
-                    onClicked: circlecontroller.applyCircleReply({ "id": model.id, "circleid": model.circleid,
-                                                                  "toekid": model.ekid, "reply": 1 })
+                    onClicked: view.answer(model, 1)
                 }
             }
             Text {
@@ -149,13 +164,10 @@ Window {
 
     Connections {
         target: circlecontroller
+        // A refused answer puts its request back to waiting: the list is read again either way.
         function onApplyReplyResult(result) {
-            if (result.result !== 0)
-                return
             view.authModel = circlecontroller.getAuthMsgModel()
-            notice.text = "处理成功"
-            noticeBox.visible = true
-            noticeTimer.restart()
+            view.showNotice(result.result === 0 ? "处理成功" : "处理失败")
         }
     }
 

@@ -38,7 +38,7 @@ Item {
 
     function circlesChanged() {
         ++ownCirclesChanges
-        if (searchResults.length > 0 && searchedKey !== "")
+        if (searchResults.length > 0 && searchedKey !== "" && onlinestatcontroller.getOnlineStat() === 0)
             circlecontroller.searchCircle(searchedKey)
     }
 
@@ -63,6 +63,11 @@ Item {
         var key = searchField.text.trim()
         if (key === "") {
             notice("请输入关键字")
+            return
+        }
+        // Off line no answer would come: the list would stay as it is, without a word.
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            notice("您已处于离线状态，请上线后再次尝试")
             return
         }
         searchedKey = key

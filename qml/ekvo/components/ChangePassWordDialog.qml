@@ -4,7 +4,7 @@ import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 
 // An administrator sets a member's password: no old password is asked. Raises changed() when the
-// service agrees; a refusal is shown here.
+// service agrees; a refusal, off line or no answer in time is shown here.
 Window {
     id: dialog
     objectName: "changePassWordDialog"
@@ -44,10 +44,25 @@ Window {
             alert.text = "新密码长度为6-16位"
             return
         }
+        if (onlinestatcontroller.getOnlineStat() !== 0) {
+            alert.text = "您已处于离线状态，请上线后再次尝试"
+            return
+        }
         alert.text = ""
         waiting = true
+        answerWait.restart()
         passwordcontroller.changePassWord({ "orgid": orgid, "userid": userid, "ekid": ekid, "edittype": 2,
                                             "oldpassword": "", "password": password })
+    }
+
+    // An answer that never comes is given up: the dialog may be used again.
+    Timer {
+        id: answerWait
+        interval: 15000
+        onTriggered: {
+            dialog.waiting = false
+            alert.text = "操作超时!"
+        }
     }
 
     Connections {
@@ -56,6 +71,7 @@ Window {
             if (!dialog.waiting)
                 return
             dialog.waiting = false
+            answerWait.stop()
             if (answer === undefined || answer.result === undefined || answer.result !== 0) {
                 alert.text = "修改失败"
                 return

@@ -317,6 +317,46 @@ private slots:
             QCOMPARE(model->index(row, 0).data(MsgBaseListModel::MsgStateRole).toInt(), 1);
     }
 
+    // The reports of a just-sent text come in one pass: sent (0), then the server's receipt with
+    // its time, earlier than any loaded record's. The loaded copy learns the earlier time before
+    // the chat is told: a reload told first read the rows from the loaded earliest time on and left
+    // the record out, so the chat lost its newest text.
+    void recordWhoseTimeMovesBackStaysInTheChat()
+    {
+        const QString peer = QStringLiteral("10010");
+        auto *model = qobject_cast<MsgRecordListModel *>(chat()->getModel(peer));
+        QVERIFY(model);
+        QList<QUuid> sent;
+        for (int i = 0; i < 3; ++i) {
+            sent << QUuid::createUuid();
+            QVERIFY(chat()->addSendMsgRecord(QStringLiteral("回执 %1").arg(i), peer, sent.last(), 0, 0, true, 1) > 0);
+        }
+        chat()->updateModel(peer, 0);
+        QCoreApplication::processEvents();
+        const auto shownState = [model](const QUuid &uuid) {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QModelIndex index = model->index(row, 0);
+                if (index.data(MsgBaseListModel::MsgIdRole).toString() == uuid.toString())
+                    return index.data(MsgBaseListModel::MsgStateRole).toInt();
+            }
+            return -1;
+        };
+        QCOMPARE(shownState(sent.last()), 0);
+        // A view that reads the rows again as soon as it is told of one, as the widget list does.
+        const QMetaObject::Connection rereads
+            = connect(model, &MsgBaseListModel::sigUpdateItem, model, [model] { model->refresh(); });
+        const auto disconnect = qScopeGuard([rereads] { QObject::disconnect(rereads); });
+        chat()->slot_onGetMessageStatus(report(sent.last(), 0, 10010));
+        chat()->slot_onGetMessageStatus(report(sent.last(), 2, 10010));
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(stateOf(sent.last()), 2);
+        // The reloads the reports asked for come after them.
+        QTRY_COMPARE(shownState(sent.last()), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownState(sent.last()), 2);
+        QCOMPARE(shownState(sent.first()), 0);
+    }
+
     // A resend in the pass that brought reports of the record: they land first, as they came
     // before it, and the resend's own report after (not logged in: 6).
     void resendAfterReportsOfThePass()

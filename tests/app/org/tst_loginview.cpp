@@ -8,6 +8,7 @@
 #include "ekquickitems.h"
 #include "keyring.h"
 #include "logincontroller.h"
+#include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "peerprocess.h"
@@ -318,6 +319,22 @@ private slots:
         click(change, "changeButton");
         QTRY_COMPARE(item(change, "passwordAlert")->property("text").toString(), QString("旧密码输入错误"));
         screenshot(change, "loginview-initial-password.png");
+
+        // Off line the change is not sent: the prompt says why and stays.
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("离线")));
+        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 1, kWaitMs);
+        QVERIFY(EkTest::activateWindow(change, kWaitMs));
+        const int offLine = m_server.logLines().size();
+        type(change, "oldPasswordField", initial);
+        type(change, "newPasswordField", "n3w-pass");
+        type(change, "confirmPasswordField", "n3w-pass");
+        click(change, "changeButton");
+        QTRY_COMPARE(item(change, "passwordAlert")->property("text").toString(), QString("您已处于离线状态，请上线后再次尝试"));
+        screenshot(change, "loginview-initial-password-offline.png");
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("在线")));
+        QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 0, kWaitMs);
+        QVERIFY(m_server.logLines().mid(offLine).filter(QRegularExpression("password change ekid=10006")).isEmpty());
+        QVERIFY(EkTest::activateWindow(change, kWaitMs));
 
         const int line = m_server.logLines().size();
         type(change, "oldPasswordField", initial);

@@ -3,6 +3,7 @@
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "programsteps.h"
+#include "qmldoorsteps.h"
 #include "windowmanagersession.h"
 
 #include <QDateTime>
@@ -19,21 +20,6 @@ const int kStackingWaitMs = 5000;
 
 using ProgramSteps::qmlMainWindow;
 
-// The row of the main view's conversation list whose caption reads that text; null while none
-// shows.
-QQuickItem *alertConversationRow(const QString &caption)
-{
-    QQuickItem *list = EkTest::windowItem(qmlMainWindow(), QStringLiteral("messageList"));
-    QList<QQuickItem *> pending { list };
-    while (list && !pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (item->objectName() == QLatin1String("caption") && item->property("text").toString() == caption
-            && item->isVisible())
-            return item;
-        pending += item->childItems();
-    }
-    return nullptr;
-}
 } // namespace
 
 // The work alerts on a desktop with a window manager: the alert view, opened from its
@@ -67,7 +53,7 @@ private slots:
                                  .arg(now);
         QVERIFY(m_server.control(QStringLiteral("push-notice 1001 ") + plan).value(QStringLiteral("pushed")).toInt() >= 1);
         QQuickItem *row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((row = alertConversationRow(QStringLiteral("工作提醒"))) != nullptr, kAlertsWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((row = QmlDoorSteps::conversationRow(QStringLiteral("工作提醒"))) != nullptr, kAlertsWaitMs);
         QVERIFY(EkTest::clickItem(qmlMainWindow(), row, Qt::LeftButton, true));
         QQuickWindow *alerts = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alerts = EkTest::shownWindow(QStringLiteral("workAlertView"))) && alerts->isExposed(), kAlertsWaitMs);

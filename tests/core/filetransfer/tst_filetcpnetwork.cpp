@@ -52,8 +52,8 @@ private slots:
     void silenceAfterTheLastArrivalClosesTheLink();
     void damagedFrameDoesNotHoldBackTheNextOne();
     void closingSendsWhatWaitsExceptFileDataThenConnectsAgain();
-    void serverCloseIsAFailureUnlessOnline_data();
-    void serverCloseIsAFailureUnlessOnline();
+    void serverCloseEndsTheTransfer_data();
+    void serverCloseEndsTheTransfer();
     void directLinkInUseLeavesTheServerAlone();
 
 private:
@@ -192,15 +192,16 @@ void TestFileTcpNetwork::closingSendsWhatWaitsExceptFileDataThenConnectsAgain()
     QCOMPARE(m_server->received.at(2).connection, 2);
 }
 
-void TestFileTcpNetwork::serverCloseIsAFailureUnlessOnline_data()
+void TestFileTcpNetwork::serverCloseEndsTheTransfer_data()
 {
     QTest::addColumn<int>("transType");
     QTest::addColumn<bool>("reported");
     QTest::newRow("through the server") << 2 << true;
-    QTest::newRow("online") << 1 << false;
+    // Relayed through the server: its close ends the send too (the receiver is told the same).
+    QTest::newRow("online") << 1 << true;
 }
 
-void TestFileTcpNetwork::serverCloseIsAFailureUnlessOnline()
+void TestFileTcpNetwork::serverCloseEndsTheTransfer()
 {
     QFETCH(int, transType);
     QFETCH(bool, reported);

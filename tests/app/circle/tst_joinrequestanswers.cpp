@@ -1,0 +1,279 @@
+#include "circlecontroller.h"
+#include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
+#include "entrypointsteps.h"
+#include "harness.h"
+#include "interfacesteps.h"
+#include "onlinestatcontroller.h"
+#include "orgsteps.h"
+#include "programsteps.h"
+#ifdef JOIN_REQUESTS_QML
+#include "qmldoorsteps.h"
+#else
+#include "mainwindowsteps.h"
+#endif
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const int kWaitMs = 20000;
+const QString kAsker = QStringLiteral("10004");
+#ifdef JOIN_REQUESTS_QML
+const QString kShots = QStringLiteral("joinrequests-qml-");
+#else
+const QString kShots = QStringLiteral("joinrequests-widget-");
+#endif
+
+QQuickWindow *requestsWindow()
+{
+    return EkTest::shownWindow(QStringLiteral("circleAuthView"));
+}
+
+// The newest waiting requests of the asker, newest first.
+QList<int> waitingRequests()
+{
+    QList<int> ids;
+    for (int id = ProgramSteps::count("select max(id) from authmsg"); id > 0; --id) {
+        if (ProgramSteps::count("select count(*) from authmsg where id = ? and ekid = ? and authstate = 0",
+                { id, kAsker })
+            == 1)
+            ids << id;
+    }
+    return ids;
+}
+
+int stateOf(int request)
+{
+    return ProgramSteps::count("select authstate from authmsg where id = ?", { request });
+}
+
+
+} // namespace
+
+// "验证信息", the join requests to the user's circle, opened from the logged-in main window of one
+// interface (built once for each): an answer is given only while on line, so that none is kept as
+// given that never reached the service; an answer the service refuses is told and its request
+// waits again.
+class TestJoinRequestAnswers : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    PeerProcess *m_asker = nullptr;
+    QString m_circleId;
+    // A circle of the asker's, which the user finds by the circle tab's search.
+    QString m_askersCircleId;
+
+    // The asker asks to join the user's circle; the program's new waiting request, 0 when none
+    // came in time.
+    int askToJoin(const QString &text)
+    {
+        const QList<int> before = waitingRequests();
+        const QString failure = OrgSteps::callFails(*m_asker, QStringLiteral("EkCircle.applyCircle"),
+            { QJsonObject { { "circleid", m_circleId.toInt() }, { "authinfo", text } } });
+        if (!failure.isEmpty())
+            return 0;
+        QList<int> now;
+        if (!QTest::qWaitFor([&] { return (now = waitingRequests()).size() > before.size(); }, kWaitMs))
+            return 0;
+        return now.first();
+    }
+
+    // The own presence chosen in the tray's menu, in either interface.
+    static void choosePresence(const QString &entry) { QVERIFY(InterfaceSteps::choosePresence(entry, kWaitMs)); }
+
+    // "验证信息" opened as a person opens it: the 消息 tab's "验证消息".
+    static void openRequests()
+    {
+#ifdef JOIN_REQUESTS_QML
+        QQuickWindow *main = ProgramSteps::qmlMainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        EkTest::click(main, QStringLiteral("messageTab"));
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = QmlDoorSteps::conversationRow(QStringLiteral("验证消息"))) != nullptr, kWaitMs);
+        QVERIFY(EkTest::clickItem(main, row, Qt::LeftButton, true));
+#else
+        QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
+        MainWindowSteps::clickTab(1);
+        auto *button = MainWindowSteps::mainWindow()->findChild<QWidget *>(QStringLiteral("authalertButton"));
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+#endif
+        QTRY_VERIFY_WITH_TIMEOUT(requestsWindow() && requestsWindow()->isExposed(), kWaitMs);
+        QVERIFY(EkTest::activateWindow(requestsWindow(), kWaitMs));
+    }
+
+    static QString notice() { return EkTest::itemText(requestsWindow(), QStringLiteral("authNotice")); }
+
+    // The stand-in's log lines of join answers from the user since that line.
+    QStringList answersSince(int line)
+    {
+        QStringList found;
+        const QStringList lines = m_harness.server().logLines();
+        for (int at = line; at < lines.size(); ++at) {
+            if (lines.at(at).contains(QLatin1String("circle join answer"))
+                || lines.at(at).contains(QLatin1String("circle join request from a client not logged in")))
+                found << lines.at(at);
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        m_asker = m_harness.addPeer(Harness::realTimings());
+        QVERIFY2(m_asker, qPrintable(m_harness.errorText()));
+        QCOMPARE(OrgSteps::logIn(*m_asker, "liuyang", kPassword).value("result").toInt(-1), 0);
+        m_circleId
+            = QString::number(m_harness.server().control("circle-seed 10001 - 张伟的群").value("circleid").toInt());
+        QVERIFY(m_circleId != "0");
+        m_askersCircleId
+            = QString::number(m_harness.server().control("circle-seed 10004 - 刘洋的群").value("circleid").toInt());
+        QVERIFY(m_askersCircleId != "0");
+        ProgramSteps::useServer(m_harness.server());
+        QVERIFY(InterfaceSteps::logInAsZhangWei(kPassword, kWaitMs));
+        // Requests reach the administrator once the program knows he is one.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = '10001' and usertype = 1",
+                { m_circleId }),
+            1, kWaitMs);
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+        QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine({ QStringLiteral("circleAuthView") }, kWaitMs));
+    }
+
+    // Off line, "同意" and "拒绝" are refused in the window: the request waits and nothing goes out.
+    // Back on line the same row answers it, and the asker hears it.
+    void offLineAnswerIsRefused_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("reply");
+        QTest::newRow("同意") << QStringLiteral("authAgree_") << 0;
+        QTest::newRow("拒绝") << QStringLiteral("authRefuse_") << 1;
+    }
+
+    void offLineAnswerIsRefused()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, reply);
+        const int request = askToJoin(QStringLiteral("我是刘洋，%1").arg(QTest::currentDataTag()));
+        QVERIFY(request > 0);
+        choosePresence(QStringLiteral("离线"));
+        openRequests();
+        if (QTest::currentTestFailed())
+            return;
+        const QString name = button + QString::number(request);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(requestsWindow(), name), kWaitMs);
+        const int mark = m_harness.server().logLines().size();
+        QVERIFY(EkTest::clickNamed(requestsWindow(), name));
+        QTRY_COMPARE(notice(), QString("您已处于离线状态，请上线后再次尝试"));
+        EkTest::screenshot(requestsWindow(), kShots + QStringLiteral("offline-%1.png").arg(reply));
+        QCOMPARE(stateOf(request), 0);
+        QVERIFY(EkTest::itemShown(requestsWindow(), name));
+
+        choosePresence(QStringLiteral("在线"));
+        QVERIFY(EkTest::activateWindow(requestsWindow(), kWaitMs));
+        QVERIFY(EkTest::clickNamed(requestsWindow(), name));
+        QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("处理成功"), kWaitMs);
+        QCOMPARE(stateOf(request), reply + 1);
+        QVERIFY(m_asker->waitForSignal(QStringLiteral("EkCircle.applyReply"),
+            OrgSteps::with({ { "reply", reply } })));
+        // The one answer that went out is the one given on line.
+        const QStringList answers = answersSince(mark);
+        QCOMPARE(answers.size(), 1);
+        QVERIFY2(answers.first().contains(QStringLiteral("asker=%1 reply=%2 result=0").arg(kAsker).arg(reply)),
+            qPrintable(answers.first()));
+        const QString state = QStringLiteral("authState_%1").arg(request);
+        QTRY_VERIFY(EkTest::itemShown(requestsWindow(), state));
+        QCOMPARE(EkTest::itemText(requestsWindow(), state), reply == 0 ? QString("已同意") : QString("已拒绝"));
+        EkTest::screenshot(requestsWindow(), kShots + QStringLiteral("answered-%1.png").arg(reply));
+        if (reply == 0) {
+            // A member now: he leaves again, so that the next case may ask anew.
+            EK_CALL(*m_asker, "EkCircle.quitCircle", { QJsonObject { { "circleid", m_circleId } } });
+            QTRY_COMPARE_WITH_TIMEOUT(
+                ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = ?",
+                    { m_circleId, kAsker }),
+                0, kWaitMs);
+        }
+    }
+
+    // The asker asks twice: the service keeps one request, so the second answer is refused. The
+    // window says so and its request waits again.
+    void refusedAnswerIsTold()
+    {
+        const int first = askToJoin(QStringLiteral("第一次申请"));
+        QVERIFY(first > 0);
+        const int second = askToJoin(QStringLiteral("第二次申请"));
+        QVERIFY(second > first);
+        openRequests();
+        if (QTest::currentTestFailed())
+            return;
+        const QString refuseSecond = QStringLiteral("authRefuse_%1").arg(second);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(requestsWindow(), refuseSecond), kWaitMs);
+        QVERIFY(EkTest::clickNamed(requestsWindow(), refuseSecond));
+        QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("处理成功"), kWaitMs);
+        QCOMPARE(stateOf(second), 2);
+
+        const int mark = m_harness.server().logLines().size();
+        const QString agreeFirst = QStringLiteral("authAgree_%1").arg(first);
+        QTRY_VERIFY(EkTest::itemShown(requestsWindow(), agreeFirst));
+        QVERIFY(EkTest::clickNamed(requestsWindow(), agreeFirst));
+        QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("处理失败"), kWaitMs);
+        EkTest::screenshot(requestsWindow(), kShots + QStringLiteral("refused.png"));
+        QVERIFY(m_harness.server().waitForLog(
+            QRegularExpression(QStringLiteral("circle join answer ekid=10001 circle=%1 asker=%2 reply=0 result=[1-9]")
+                                   .arg(m_circleId, kAsker)),
+            1, kWaitMs));
+        QCOMPARE(answersSince(mark).size(), 1);
+        // The refused answer is not kept: the request waits for another, with its buttons.
+        QCOMPARE(stateOf(first), 0);
+        QVERIFY(EkTest::itemShown(requestsWindow(), agreeFirst));
+        QCOMPARE(ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = ?",
+                     { m_circleId, kAsker }),
+            0);
+    }
+
+#ifdef JOIN_REQUESTS_QML
+    // The circle tab's search, where a circle is found to ask to join, sends nothing off line and
+    // says why; back on line it finds the circle.
+    void offLineSearchIsRefused()
+    {
+        choosePresence(QStringLiteral("离线"));
+        QQuickWindow *main = ProgramSteps::qmlMainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        EkTest::click(main, QStringLiteral("circleTab"));
+        QVERIFY(EkTest::retypeText(main, QStringLiteral("circleSearchField"), QStringLiteral("刘洋"), kWaitMs));
+        const QRegularExpression searched(QStringLiteral("circle search ekid=10001 "));
+        const int before = m_harness.server().countLogLines(searched);
+        EkTest::click(main, QStringLiteral("circleSearchButton"));
+        QTRY_COMPARE(EkTest::itemText(main, QStringLiteral("mainNotice")), QString("您已处于离线状态，请上线后再次尝试"));
+        EkTest::screenshot(main, kShots + QStringLiteral("search-offline.png"));
+        QCOMPARE(m_harness.server().countLogLines(searched), before);
+
+        choosePresence(QStringLiteral("在线"));
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        EkTest::click(main, QStringLiteral("circleSearchButton"));
+        const QString join = QStringLiteral("joinCircle_") + m_askersCircleId;
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, join), kWaitMs);
+        QCOMPARE(m_harness.server().countLogLines(searched), before + 1);
+    }
+#endif
+};
+
+#ifdef JOIN_REQUESTS_QML
+EK_TEST_QML_PROGRAM_MAIN(TestJoinRequestAnswers)
+#else
+EK_TEST_PROGRAM_MAIN(TestJoinRequestAnswers)
+#endif
+#include "tst_joinrequestanswers.moc"

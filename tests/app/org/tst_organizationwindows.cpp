@@ -1,0 +1,184 @@
+#include "devserverprocess.h"
+#include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
+#include "entrypointsteps.h"
+#include "harness.h"
+#include "interfacesteps.h"
+#include "onlinestatcontroller.h"
+#include "programsteps.h"
+#ifdef ORGANIZATION_WINDOWS_QML
+#include "qmldoorsteps.h"
+#else
+#include "mainwindowsteps.h"
+#include "midmaincontrol.h"
+#include "userlistwidget.h"
+#include <QPushButton>
+#endif
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const int kWaitMs = 20000;
+// The windows give up an answer after 15 s.
+const int kGiveUpMs = 30000;
+#ifdef ORGANIZATION_WINDOWS_QML
+const QString kShots = QStringLiteral("organizationwindows-qml-");
+#else
+const QString kShots = QStringLiteral("organizationwindows-widget-");
+#endif
+
+} // namespace
+
+// "组织信息" and "创建组织" under the organisation tab of one interface (built once for each), as
+// the administrator: off line nothing is sent and the window says why, and it saves once back on
+// line; an answer that never comes is given up, so that the window can save again.
+class TestOrganizationWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+
+    // The window behind the bar's button under the organisation tab, opened as a person opens it.
+    static QQuickWindow *openFromTheBar(const QString &window)
+    {
+        const bool founding = window == QStringLiteral("newOrganizationView");
+#ifdef ORGANIZATION_WINDOWS_QML
+        QQuickWindow *main = ProgramSteps::qmlMainWindow();
+        if (!EkTest::activateWindow(main, kWaitMs))
+            return nullptr;
+        EkTest::click(main, QStringLiteral("orgTab"));
+        const QString button = founding ? QStringLiteral("newOrganizationButton") : QStringLiteral("organizationButton");
+        if (!QTest::qWaitFor([&] { return EkTest::itemShown(main, button); }, kWaitMs))
+            return nullptr;
+        EkTest::click(main, button);
+#else
+        if (!MainWindowSteps::activateMainWindow(kWaitMs))
+            return nullptr;
+        MainWindowSteps::clickTab(2);
+        auto *button = MainWindowSteps::middle()->userList()->findChild<QPushButton *>(
+            founding ? QStringLiteral("newOrganizationBtn") : QStringLiteral("organizationBtn"));
+        if (!button || !button->isVisible())
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+#endif
+        QQuickWindow *view = nullptr;
+        if (!QTest::qWaitFor([&] { return (view = EkTest::shownWindow(window)) && view->isExposed(); }, kWaitMs))
+            return nullptr;
+        return EkTest::activateWindow(view, kWaitMs) ? view : nullptr;
+    }
+
+    // The own presence chosen in the tray's menu, in either interface.
+    static void choosePresence(const QString &entry) { QVERIFY(InterfaceSteps::choosePresence(entry, kWaitMs)); }
+
+    // The form filled as a person fills it; false when a field is missing.
+    static bool fill(QQuickWindow *view, int round)
+    {
+        if (view->objectName() == QLatin1String("organizationView"))
+            return EkTest::retypeText(view, QStringLiteral("orgNameField"), QStringLiteral("Ekvo 演示企业%1").arg(round),
+                kWaitMs);
+        return EkTest::retypeText(view, QStringLiteral("newOrgNameField"), QStringLiteral("张伟的新公司%1").arg(round),
+                   kWaitMs)
+            && EkTest::retypeText(view, QStringLiteral("newOrgAdminPasswordField"), QStringLiteral("adm1npass"), kWaitMs)
+            && EkTest::retypeText(view, QStringLiteral("newOrgDefaultPasswordField"), QStringLiteral("def4ult1"), kWaitMs);
+    }
+
+    int registrations(int fromLine)
+    {
+        static const QRegularExpression sent(QStringLiteral("registration type="));
+        const QStringList lines = m_harness.server().logLines();
+        int count = 0;
+        for (int at = fromLine; at < lines.size(); ++at)
+            count += sent.match(lines.at(at)).hasMatch() ? 1 : 0;
+        return count;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        ProgramSteps::useServer(m_harness.server());
+        QVERIFY(InterfaceSteps::logInAsZhangWei(kPassword, kWaitMs));
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+        m_harness.server().control(QStringLiteral("org-silence 1 off"));
+        QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine({ "organizationView", "newOrganizationView" }, kWaitMs));
+    }
+
+    void offLineSaveIsRefused_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("组织信息") << "organizationView" << "orgSaveButton" << "编辑成功"
+                              << "registration type=1 org=1001 result=0";
+        QTest::newRow("创建组织") << "newOrganizationView" << "newOrgCreateButton" << "创建成功"
+                              << "registration type=0 org=\\d+ result=0";
+    }
+
+    void offLineSaveIsRefused()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, button);
+        QFETCH(QString, done);
+        QFETCH(QString, answer);
+        choosePresence(QStringLiteral("离线"));
+        QQuickWindow *view = openFromTheBar(window);
+        QVERIFY(view);
+        QVERIFY(fill(view, 1));
+        const int mark = m_harness.server().logLines().size();
+        EkTest::click(view, button);
+        QTRY_COMPARE(EkTest::itemText(view, QStringLiteral("noticeText")), QString("您已处于离线状态，请上线后再次尝试"));
+        EkTest::screenshot(view, kShots + QStringLiteral("%1-offline.png").arg(window));
+        QVERIFY(EkTest::windowItem(view, button)->isEnabled());
+        QCOMPARE(registrations(mark), 0);
+
+        // Back on line the same window saves.
+        choosePresence(QStringLiteral("在线"));
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        EkTest::click(view, button);
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, QStringLiteral("noticeText")), done, kWaitMs);
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression(answer)));
+        QCOMPARE(registrations(mark), 1);
+        EkTest::screenshot(view, kShots + QStringLiteral("%1-saved.png").arg(window));
+    }
+
+    // The service takes the change and never answers: the window gives up, says so, and saves
+    // again once the service answers.
+    void unansweredSaveIsGivenUp()
+    {
+        m_harness.server().control(QStringLiteral("org-silence 1 on"));
+        QQuickWindow *view = openFromTheBar(QStringLiteral("organizationView"));
+        QVERIFY(view);
+        QVERIFY(fill(view, 2));
+        const int mark = m_harness.server().logLines().size();
+        EkTest::click(view, QStringLiteral("orgSaveButton"));
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression(QStringLiteral("org sub=1 unanswered"))));
+        QVERIFY(!EkTest::windowItem(view, QStringLiteral("orgSaveButton"))->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, QStringLiteral("noticeText")), QString("操作超时!"), kGiveUpMs);
+        QVERIFY(EkTest::windowItem(view, QStringLiteral("orgSaveButton"))->isEnabled());
+        EkTest::screenshot(view, kShots + QStringLiteral("given-up.png"));
+
+        m_harness.server().control(QStringLiteral("org-silence 1 off"));
+        EkTest::click(view, QStringLiteral("orgSaveButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, QStringLiteral("noticeText")), QString("编辑成功"), kWaitMs);
+        QCOMPARE(registrations(mark), 1);
+    }
+};
+
+#ifdef ORGANIZATION_WINDOWS_QML
+EK_TEST_QML_PROGRAM_MAIN(TestOrganizationWindows)
+#else
+EK_TEST_PROGRAM_MAIN(TestOrganizationWindows)
+#endif
+#include "tst_organizationwindows.moc"
