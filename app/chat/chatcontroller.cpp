@@ -240,7 +240,6 @@ void ChatController::getMoreRecord(QString peerEkid)
     if (!model)
         return;
     model->getMoreRecords(0, 5);
-    model->refresh();
 }
 
 void ChatController::slot_HeartStat(int stat)

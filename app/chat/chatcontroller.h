@@ -63,6 +63,9 @@ public:
     int addSendMsgRecord(const QString &content, const QString &ekid, QUuid uuid, int msgtype, int msgstate,
         bool read, int sign);
     Q_INVOKABLE void sendGroupMsg(QVariant msgvariant, QStringList ekidlist);
+    // Group sending stored records in these colleagues' conversations: their open chats and the
+    // conversation list show them.
+    Q_INVOKABLE void groupRecordsStored(QStringList peers);
     Q_INVOKABLE void reSendMsg(int id);
     Q_INVOKABLE void updateMsgState(QString peerEkid, int id, int msgstate);
     // Marks a received record read and sends its sender the read receipt.
@@ -98,6 +101,8 @@ public:
     Q_INVOKABLE QVariantList getNextImageList(QString peerEkid, QString msgID);
     Q_INVOKABLE bool hasMoreRecord(QString peerEkid);
     Q_INVOKABLE void getMoreRecord(QString peerEkid);
+    // True while a history answer's records are still being stored.
+    bool importingHistory() const { return !m_roamThreads.isEmpty(); }
     // Records of the open chat views still being sent turn timed out.
     void setMessageTimeoutStatus();
 

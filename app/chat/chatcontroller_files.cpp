@@ -555,7 +555,7 @@ void ChatController::changeFileTransType(QString peerEkid, int index)
 {
     FileListModel *list = fileModel(peerEkid, ChatMsgType::File);
     const QModelIndex row = list->index(index, 0);
-    if (!row.isValid() || row.data(L::FileTranTypeRole).toInt() == ServerTransfer)
+    if (!FileListModel::offersOfflineSwitch(row))
         return;
     list->setData(row, true, L::ClickBtnRole);
     const int transId = row.data(L::TransIdRole).toInt();

@@ -5,6 +5,7 @@
 #include "chatrecordrules.h"
 #include "datamanager.h"
 #include "ekmessage.h"
+#include "messagelistcontroller.h"
 #include "messagestore.h"
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
@@ -82,6 +83,15 @@ void ChatController::sendGroupMsg(QVariant msgvariant, QStringList ekidlist)
     const ChatRecordRules::GroupMessage message = ChatRecordRules::groupMessage(msgvariant);
     for (const QString &ekid : ekidlist)
         sendMsg(ekid, message.content, message.type, message.extra, message.msgid, message.device, 0);
+}
+
+void ChatController::groupRecordsStored(QStringList peers)
+{
+    for (const QString &peer : qAsConst(peers)) {
+        if (MsgRecordListModel *model = m_chatModelHash.value(peer))
+            model->refresh();
+    }
+    MessageListController::getInstance()->refreshModel();
 }
 
 void ChatController::reSendMsg(int id)

@@ -55,6 +55,9 @@ public:
         QStringList strExtraList = QStringList(), const QUuid &uuidMsgId = QUuid(),
         const QString &strPlatform = QString(), int nSign = 0);
     Q_INVOKABLE void sendGroupMsg(QVariant msgvariant, QStringList ekidlist);
+    // Group sending stored records in these colleagues' conversations: their open panes and the
+    // conversation list show them.
+    Q_INVOKABLE void groupRecordsStored(QStringList peers);
     Q_INVOKABLE void updateMsgState(QString peerEkid, int id, int msgstate);
     Q_INVOKABLE void reSendMsg(int id);
     // The new row id; -1 when a sent record with this uuid is stored for the peer or the insert failed.

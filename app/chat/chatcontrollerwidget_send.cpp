@@ -6,6 +6,7 @@
 #include "datamanager.h"
 #include "ekmessage.h"
 #include "ekutils.h"
+#include "messagelistcontroller.h"
 #include "messagestore.h"
 #include "msgbaselistmodel.h"
 #include "msgrecordtablemodel.h"
@@ -91,6 +92,15 @@ void ChatControllerWidget::reSendMsg(int id)
     sendMsg(record.value(QStringLiteral("ekid")).toString(), record.value(QStringLiteral("content")).toString(),
         record.value(QStringLiteral("msgtype")).toInt(), QStringList(),
         QUuid(record.value(QStringLiteral("msgid")).toString()), record.value(QStringLiteral("uuid")).toString(), 0);
+}
+
+void ChatControllerWidget::groupRecordsStored(QStringList peers)
+{
+    for (const QString &peer : qAsConst(peers)) {
+        if (MsgBaseListModel *model = chatModels.value(peer))
+            emit model->sigUpdateList();
+    }
+    MessageListController::getInstance()->refreshModel();
 }
 
 void ChatControllerWidget::updateMsgState(QString peerEkid, int id, int msgstate)

@@ -388,8 +388,9 @@ void ChatControllerWidget::switchOfflineSend(QString strEkid, int nRow)
         EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("ChatControllerWidget::switchOfflineSend : index is invalid!"));
         return;
     }
-    if (index.data(L::FileTranTypeRole).toInt() == ServerTransfer) {
-        EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("ChatControllerWidget::switchOfflineSend : is offline send!"));
+    if (!FileListModel::offersOfflineSwitch(index)) {
+        EkLog_Error(QStringLiteral("eksdk"),
+            QStringLiteral("ChatControllerWidget::switchOfflineSend : an offline send or a folder!"));
         return;
     }
     list->setData(index, true, L::ClickBtnRole);

@@ -6,6 +6,7 @@
 #include "chatmsgtype.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
+#include "ekasynctask.h"
 #include "ekasynctaskmanager.h"
 #include "ekfiletrans.h"
 #include "ekutils.h"
@@ -16,12 +17,14 @@
 #include "messagestore.h"
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
+#include "orgarchcontroller.h"
 #include "settingscontroller.h"
 #include "utils.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 using EKSDK_NAMESPACE::EkFileTransItem;
 using EKSDK_NAMESPACE::EkUtils;
@@ -93,6 +96,8 @@ GroupTransController::GroupTransController(QObject *parent)
     m_pFileTrans = EkSingleton<EKSDK_NAMESPACE::EkFileTrans>::getInstance();
     connect(m_pFileTrans, &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged, this,
         &GroupTransController::slot_onTransStatusChanged);
+    connect(OrgArchController::getInstance(), &OrgArchController::directoryChanged, this,
+        &GroupTransController::_dropRemovedColleagues);
 }
 
 GroupTransController::~GroupTransController()
@@ -107,6 +112,16 @@ QString GroupTransController::_ownEkid() const
 }
 
 // ---- selection ----
+
+QStringList GroupTransController::_recipients() const
+{
+    return m_selectedEmps.isEmpty() ? m_selectedEmps : OrgArchController::getInstance()->storedEkids(m_selectedEmps);
+}
+
+void GroupTransController::_dropRemovedColleagues()
+{
+    m_selectedEmps = _recipients();
+}
 
 bool GroupTransController::isEmpSelected(QString strEkid)
 {
@@ -192,14 +207,15 @@ void GroupTransController::sendGroupTransMsg(
 {
     if (msgid.isNull())
         msgid = DataManager::getInstance()->createNewMsgId();
+    const QStringList recipients = _recipients();
     if (msgtype == ChatMsgType::Text || msgtype == ChatMsgType::Shake) {
-        addGroupTransMsgRecord(strMsg, _ownEkid(), msgid, msgtype, m_selectedEmps);
+        addGroupTransMsgRecord(strMsg, _ownEkid(), msgid, msgtype, recipients);
         getGroupTransMsgModel(_ownEkid(), 0);
     }
     _deliver({ { QStringLiteral("msgcontent"), strMsg }, { QStringLiteral("msgtype"), msgtype },
                  { QStringLiteral("extralist"), strExtraList }, { QStringLiteral("msgid"), QString() },
                  { QStringLiteral("uuid"), uuid } },
-        m_selectedEmps);
+        recipients);
 }
 
 void GroupTransController::_deliver(const QVariantMap &message, const QStringList &recipients)
@@ -209,13 +225,22 @@ void GroupTransController::_deliver(const QVariantMap &message, const QStringLis
         Q_ARG(QVariant, *new QVariant(message)), Q_ARG(QStringList, *new QStringList(recipients)));
 }
 
+// Once stored, the recipients' open chats show the records.
 void GroupTransController::addMsgRecord(QVariant msg, QList<QString> ekidList)
 {
     MsgRecordTableModel *table = records();
     if (!table || ekidList.isEmpty())
         return;
-    EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->getEkAsyncTask(table, QStringLiteral("insertMultiMsgRecord"),
-        true, Q_ARG(QVariant, *new QVariant(msg)), Q_ARG(QStringList, *new QStringList(ekidList)));
+    EKSDK_NAMESPACE::EkAsyncTask *task = EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->createEkAsyncTask(table,
+        QStringLiteral("insertMultiMsgRecord"), true, Q_ARG(QVariant, *new QVariant(msg)),
+        Q_ARG(QStringList, *new QStringList(ekidList)));
+    const QStringList recipients = ekidList;
+    QPointer<QObject> chat = m_pChat;
+    connect(task, &QThread::finished, this, [chat, recipients] {
+        if (chat)
+            QMetaObject::invokeMethod(chat, "groupRecordsStored", Q_ARG(QStringList, recipients));
+    });
+    task->start(QThread::InheritPriority);
 }
 
 QObject *GroupTransController::getGroupTransMsgModel(QString strEkid, int type)
@@ -236,11 +261,15 @@ void GroupTransController::delGroupTransMsgModel(QString strEkid)
     m_pRecordModel = nullptr;
 }
 
+// The record's row leaves the list; the rows around it stay where the user reads them.
 void GroupTransController::delGroupTransMsgById(QString strEkid, int msgId)
 {
     if (MsgRecordTableModel *table = records())
         table->delMsgRecordById(msgId, false);
-    getGroupTransMsgModel(strEkid, 0);
+    if (m_pRecordModel && m_pRecordModel->peerEkid() == strEkid)
+        m_pRecordModel->removeRecord(msgId);
+    else
+        getGroupTransMsgModel(strEkid, 0);
 }
 
 void GroupTransController::cleanGroupTransMsg(QString strEkid)
@@ -263,14 +292,14 @@ void GroupTransController::getMoreRecord()
     if (!m_pRecordModel)
         return;
     m_pRecordModel->getMoreRecords(GroupCategory, 5);
-    m_pRecordModel->refreshGroupTransModel();
 }
 
 QString GroupTransController::getGroupTransEmpName(QList<QString> ekidList)
 {
     QStringList names;
     for (const QString &ekid : qAsConst(ekidList)) {
-        const QString name = MessageStore::employeeName(ekid);
+        // A colleague removed from the directory since keeps the name his records have.
+        const QString name = MessageStore::knownName(ekid);
         names << (name.isEmpty() ? ekid : name);
     }
     return names.join(QLatin1Char(','));
@@ -381,7 +410,7 @@ void GroupTransController::sendGroupTransFile(QUrl fileUrl, int msgtype, int sec
     const QString url = QUrl::fromLocalFile(path).toString();
     const QUuid uuid = DataManager::getInstance()->createNewMsgId();
     // The send's recipients travel with its upload: what is ticked later changes nothing.
-    const QStringList recipients = ekidList.isEmpty() ? m_selectedEmps : ekidList;
+    const QStringList recipients = ekidList.isEmpty() ? _recipients() : ekidList;
     const int recordId = addGroupTransMsgRecord(QString(), _ownEkid(), uuid, msgtype, recipients);
     if (FileMsgTableModel *table = files())
         table->addFileMsg(info.fileName(), size, created, info.suffix(), url, recordId, GroupCategory, second,

@@ -90,6 +90,10 @@ private:
     explicit GroupTransController(QObject *parent = nullptr);
 
     QString _ownEkid() const;
+    // The colleagues chosen that are still in the directory (one removed meanwhile is no
+    // recipient).
+    QStringList _recipients() const;
+    void _dropRemovedColleagues();
     int addGroupTransMsgRecord(const QString &content, QString ekid, QUuid uuid, int msgtype, QList<QString> ekidList);
     void addMsgRecord(QVariant msg, QList<QString> ekidList);
     // Delivers one message to the recipients on a task thread of the active chat controller.

@@ -170,7 +170,6 @@ void CircleController::getMoreRecord(QString strCircleId)
     if (!model)
         return;
     model->getMoreRecords(5);
-    model->refresh();
     emit model->sigUpdateList();
 }
 

@@ -44,14 +44,10 @@ bool CircleMsgListModel::hasMoreRecords()
     return table()->hasMoreRecords(circleid());
 }
 
-// The window's rows move when older ones join it: views start over.
+// Older messages join the rows shown where they go: a view keeps its place.
 int CircleMsgListModel::getMoreRecords(int count)
 {
-    beginResetModel();
-    const int added = table()->getMoreRecords(circleid(), count);
-    m_revealed = qMin(m_revealed, table()->rowCount());
-    endResetModel();
-    return added;
+    return growShown(table(), m_revealed, [this, count] { return table()->getMoreRecords(circleid(), count); });
 }
 
 void CircleMsgListModel::delMessageById(int id)

@@ -187,9 +187,11 @@ QString CircleTableModel::getCircleNameById(QString strCircleId)
 
 QVariantList CircleTableModel::getCircleInfos()
 {
-    QVariantList infos
-        = rowsByName(QStringLiteral("select circleid, circlename from circle where loginekid = ? and orgid = ?"),
-            { ownEkid(), orgId() });
+    // The circles of the organisation the user belongs to (member or administrator); the
+    // organisation's list also names circles he is no member of.
+    QVariantList infos = rowsByName(QStringLiteral("select circleid, circlename from circle where loginekid = ? and "
+                                                   "orgid = ? and usertype in (0, 1)"),
+        { ownEkid(), orgId() });
     std::sort(infos.begin(), infos.end(), [](const QVariant &a, const QVariant &b) {
         return a.toMap().value(QStringLiteral("circlename")).toString()
             < b.toMap().value(QStringLiteral("circlename")).toString();

@@ -48,6 +48,7 @@ public:
     // Look-ups within the account and the current organisation.
     Q_INVOKABLE QVariantMap getCircleFromLocal(QString strCircleId);
     QString getCircleNameById(QString strCircleId);
+    // {"circleid", "circlename"} of the circles the user belongs to, by name.
     QVariantList getCircleInfos();
     Q_INVOKABLE void updateCircleNotice(QString strOrgId, QString strCircleId, QString strNotice, QString strTime);
     void deleteCircleById(QString strCircleId);

@@ -69,6 +69,17 @@ int statusOf(const QJsonObject &entry)
     return knownState(EkJsonNumber::toInt(entry.value(QStringLiteral("status"))));
 }
 
+// The kinds of client an entry's "statussub" lists: 1 a computer, 2 any other (a phone).
+int clientsOf(const QJsonObject &entry)
+{
+    int clients = 0;
+    for (const QJsonValue &client : entry.value(QStringLiteral("statussub")).toArray()) {
+        const QJsonValue platform = client.toObject().value(QStringLiteral("platform"));
+        clients |= platform.isString() && platform.toString().toInt() == OnlineStatController::DesktopPlatform ? 1 : 2;
+    }
+    return clients;
+}
+
 EmpTableModel *employees()
 {
     return qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
@@ -242,17 +253,8 @@ void OnlineStatController::getUserStatus(QVariant variant)
 
 int OnlineStatController::getPcOrPhoneStatEkid(QString ekid)
 {
-    TreeModel *organisation = tree();
-    if (treeIsEmpty(organisation))
-        return 0;
-    QMutexLocker lock(organisation->mutex);
-    const QModelIndex row = findColleagueRow(organisation, ekid);
-    if (!row.isValid())
-        return 0;
-    const QVariantMap item = itemOf(organisation, row);
-    const bool pc = item.value(QStringLiteral("onlinepc")).toBool();
-    const bool phone = item.value(QStringLiteral("onlinephone")).toBool();
-    return (pc ? 1 : 0) | (phone ? 2 : 0);
+    const auto found = m_userStats.constFind(ekid);
+    return found == m_userStats.constEnd() || found->state == OffLine ? 0 : found->clients;
 }
 
 // Remembered department nodes.
@@ -412,7 +414,14 @@ void OnlineStatController::handleChangeNotice(const QJsonArray &users)
         const QString ekid = ekidText(entry);
         const int status = statusOf(entry);
         updateTreeRow(ekid, status);
-        m_userStats.insert(ekid, User_Stat { ekid, status });
+        // A notice that names the clients is believed; one that does not keeps what was told.
+        int clients = m_userStats.value(ekid).clients;
+        if (status == OffLine)
+            clients = 0;
+        else if (entry.contains(QStringLiteral("statussub")))
+            clients = clientsOf(entry);
+        m_userStats.insert(ekid, User_Stat { ekid, status, clients });
+        writeClients(ekid, clients);
         announce(ekid, status, members);
         emit userOnlineStatusChange(ekid, status);
     }
@@ -424,22 +433,15 @@ void OnlineStatController::handleReply(const QJsonArray &users)
         const QJsonObject entry = value.toObject();
         const QString ekid = ekidText(entry);
         const int status = statusOf(entry);
-        int pc = 0;
-        int phone = 0;
-        for (const QJsonValue &client : entry.value(QStringLiteral("statussub")).toArray()) {
-            const QJsonValue platform = client.toObject().value(QStringLiteral("platform"));
-            if (platform.isString() && platform.toString().toInt() == DesktopPlatform)
-                pc = 1;
-            else
-                phone = 1;
-        }
+        const int clients = clientsOf(entry);
         int previous = -1;
         const auto kept = m_userStats.find(ekid);
         if (kept != m_userStats.end()) {
             previous = kept->state == AwaitingConfirmation ? OnLine : kept->state;
             kept->state = status;
+            kept->clients = clients;
         } else {
-            m_userStats.insert(ekid, User_Stat { ekid, status });
+            m_userStats.insert(ekid, User_Stat { ekid, status, clients });
         }
         if (previous != status)
             updateTreeRow(ekid, status);
@@ -449,16 +451,26 @@ void OnlineStatController::handleReply(const QJsonArray &users)
         if (treeIsEmpty(organisation))
             return;
         QMutexLocker lock(organisation->mutex);
-        const QModelIndex row = findColleagueRow(organisation, ekid);
-        if (row.isValid()) {
-            QVariantMap item = itemOf(organisation, row);
-            item.insert(QStringLiteral("onlinepc"), pc);
-            item.insert(QStringLiteral("onlinephone"), phone);
-            organisation->setData(row, item, TreeModel::ModelDataRole);
-        }
+        writeClients(ekid, clients);
         emit userOnlineStatusChange(ekid, status);
     }
     sweepAwaiting();
+}
+
+// The colleague's row in the organisation tree, when it is shown, names his kinds of client.
+void OnlineStatController::writeClients(const QString &ekid, int clients)
+{
+    TreeModel *organisation = tree();
+    if (treeIsEmpty(organisation))
+        return;
+    QMutexLocker lock(organisation->mutex);
+    const QModelIndex row = findColleagueRow(organisation, ekid);
+    if (!row.isValid())
+        return;
+    QVariantMap item = itemOf(organisation, row);
+    item.insert(QStringLiteral("onlinepc"), clients & 1 ? 1 : 0);
+    item.insert(QStringLiteral("onlinephone"), clients & 2 ? 1 : 0);
+    organisation->setData(row, item, TreeModel::ModelDataRole);
 }
 
 void OnlineStatController::sweepAwaiting()

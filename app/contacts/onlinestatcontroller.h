@@ -14,11 +14,13 @@ class CircleUserTableModel;
 class QNetworkConfigurationManager;
 class TreeModel;
 
-// One colleague's kept presence.
+// One colleague's kept presence, and on which kinds of client he is on line (1 a computer, 2 a
+// phone, 3 both, 0 none known).
 struct User_Stat
 {
     QString ekid;
     int state = 1;
+    int clients = 0;
 };
 
 // The program's one place for presence: the user's own state (shown by the tray icon), the
@@ -52,7 +54,8 @@ public:
     Q_INVOKABLE int getOnlineStatEkid(QString ekid);
     // Changes a kept state; creates none and never touches the user's own.
     Q_INVOKABLE void setOnlineStatEkid(QString ekid, int stat = 1);
-    // On which clients a colleague is on line: 1 computer, 2 phone, 3 both, 0 none (or no row).
+    // On which clients a colleague is on line, as the service last told: 1 computer, 2 phone, 3
+    // both, 0 none or not told; whether or not his row is in the organisation tree.
     Q_INVOKABLE int getPcOrPhoneStatEkid(QString ekid);
     // Asks the service for the presence of [{"ekid": number}, ...] (null: everyone on line).
     Q_INVOKABLE void getUserStatus(QVariant variant);
@@ -110,6 +113,7 @@ private:
     // node; invalid indexes when he has none.
     QModelIndex findColleagueRow(TreeModel *tree, const QString &ekid, QModelIndex *department = nullptr) const;
     static QModelIndex findColleagueRowUnder(TreeModel *tree, const QModelIndex &department, const QString &ekid);
+    void writeClients(const QString &ekid, int clients);
     // The shown tree row of one colleague after a state change, by the shield flag.
     void updateTreeRow(const QString &ekid, int state);
     // Count, circle members and the picture signals of one reported colleague.

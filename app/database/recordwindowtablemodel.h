@@ -46,6 +46,27 @@ public:
     // dataChanged of this model).
     const Record *recordAt(int row) const { return row >= 0 && row < m_window.size() ? &m_window.at(row) : nullptr; }
 
+    // The window's row of a record id; -1 when it is not loaded.
+    int rowOfRecord(int id) const
+    {
+        for (int row = 0; row < m_window.size(); ++row) {
+            if (m_window.at(row).Id() == id)
+                return row;
+        }
+        return -1;
+    }
+
+    // Drops one row of the window; the table is not written.
+    void dropRow(int row)
+    {
+        if (row < 0 || row >= m_window.size())
+            return;
+        this->beginRemoveRows(QModelIndex(), row, row);
+        m_window.remove(row);
+        ++m_windowChanges;
+        this->endRemoveRows();
+    }
+
     // Changes the window's record only; the table is not written.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
@@ -135,17 +156,22 @@ protected:
             if (!atOldest.contains(record.Id()))
                 older.append(record);
         });
-        this->beginResetModel();
+        if (older.isEmpty())
+            return 0;
+        // Inserted where they go: the rows loaded keep their place in the views.
         if (oldestFirst) {
             std::reverse(older.begin(), older.end());
+            this->beginInsertRows(QModelIndex(), 0, older.size() - 1);
             m_window = older + m_window;
         } else {
+            this->beginInsertRows(QModelIndex(), before, before + older.size() - 1);
             m_window += older;
         }
         ++m_windowChanges;
-        this->endResetModel();
+        this->endInsertRows();
         return older.size();
     }
+
 
     void emptyWindow()
     {

@@ -6,9 +6,11 @@
 #include "datamanager.h"
 #include "ekasynctask.h"
 #include "ekasynctaskmanager.h"
+#include "ekenterprise.h"
 #include "ekfileshare.h"
 #include "ekfiletrans.h"
 #include "ekjsonnumber.h"
+#include "eklog.h"
 #include "ekutils.h"
 #include "enterprisetablemodel.h"
 #include "filelistmodel.h"
@@ -18,6 +20,7 @@
 #include "filesharetreemodel.h"
 #include "foldersharetablemodel.h"
 #include "ftsharemsglistmodel.h"
+#include "utils.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -76,6 +79,8 @@ FileShareController::FileShareController()
     connect(m_fileShare, &EkFileShare::recvFilelist, this, &FileShareController::slot_onRecvFilelist);
     connect(m_fileShare, &EkFileShare::deleteFileResult, this, &FileShareController::slot_onDeleteResult);
     connect(m_fileShare, &EkFileShare::uploadFileinfoResult, this, &FileShareController::slot_onUploadFileInfo);
+    connect(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat, this,
+        &FileShareController::slot_onHeartStat);
 }
 
 // The space model and the listing are kept for the views until the process ends.
@@ -276,10 +281,85 @@ void FileShareController::slot_onExistsResult(QVariant args)
     }
 }
 
+// What the answer names: the first entry of its "fileinfo" "data".
+FileShareController::Announcement FileShareController::takeAnnouncement(FSCategory family, const QVariantMap &answer)
+{
+    const QJsonObject named
+        = jsonOf(answer.value(QStringLiteral("fileinfo"))).value(QStringLiteral("data")).toArray().first().toObject();
+    const QString md5 = named.value(QStringLiteral("md5")).toString();
+    const QString name = named.value(QStringLiteral("filename")).toString();
+    int oldest = -1;
+    for (int i = 0; i < m_announcements.size(); ++i) {
+        const Announcement &pending = m_announcements.at(i);
+        if (pending.family != family)
+            continue;
+        if (oldest < 0)
+            oldest = i;
+        if (!md5.isEmpty() && pending.md5 == md5 && pending.fileName == name)
+            return m_announcements.takeAt(i);
+    }
+    if (oldest >= 0)
+        return m_announcements.takeAt(oldest);
+    Announcement unknown;
+    unknown.family = family;
+    return unknown;
+}
+
+void FileShareController::announcementAnswered(const Announcement &pending, int result)
+{
+    if (pending.msgid >= 0) {
+        recordTable()->setOutcome(pending.msgid,
+            result == 0 ? FileShareMsgTableModel::UploadDone : FileShareMsgTableModel::UploadFailed, pending.editdate);
+        refreshRecords();
+    }
+    if (result != 0) {
+        EkLog_Warning(QStringLiteral("eksdk"),
+            QStringLiteral("FileShareController: a file change (edit type %1) refused with %2").arg(pending.edittype).arg(result));
+        emit fileChangeRefused(refusalText(pending.fileName, pending.edittype, result));
+    }
+}
+
+QString FileShareController::refusalReason(int result) const
+{
+    switch (result) {
+    case 1: return tr("共享空间中没有该文件");
+    case 2: return tr("您没有该共享空间的操作权限");
+    default: return tr("服务器拒绝了该操作（错误码 %1）").arg(result);
+    }
+}
+
+QString FileShareController::refusalText(const QString &fileName, int edittype, int result) const
+{
+    const QString action = edittype == 1 ? tr("重命名") : edittype == 2 ? tr("删除") : tr("上传");
+    const QString subject = fileName.isEmpty()
+        ? tr("文件")
+        : QStringLiteral("“") + Utils::getInstance()->shownFileName(fileName) + QStringLiteral("”");
+    return tr("%1%2失败：%3").arg(subject, action, refusalReason(result));
+}
+
+// The announcements out when the link went are never answered: their uploads failed.
+void FileShareController::slot_onHeartStat(int stat)
+{
+    if (stat != 1 || m_announcements.isEmpty())
+        return;
+    bool failed = false;
+    for (const Announcement &pending : qAsConst(m_announcements)) {
+        if (pending.msgid < 0)
+            continue;
+        recordTable()->setOutcome(pending.msgid, FileShareMsgTableModel::UploadFailed, pending.editdate);
+        failed = true;
+    }
+    m_announcements.clear();
+    if (failed)
+        refreshRecords();
+}
+
 void FileShareController::slot_onUploadOrgFileinfoResult(QVariant args)
 {
     const QVariantMap answer = args.toMap();
-    if (answer.value(QStringLiteral("result")).toInt() != 0)
+    const int result = answer.value(QStringLiteral("result")).toInt();
+    announcementAnswered(takeAnnouncement(FSOrg, answer), result);
+    if (result != 0)
         return;
     FileShareTableModel *table = fileTable();
     const QString when = EkUtils::doubleToDateTime(answer.value(QStringLiteral("datetime")).toDouble()).toString(kDateFormat);
@@ -326,13 +406,22 @@ void FileShareController::slot_onUploadOrgFileinfoResult(QVariant args)
 void FileShareController::slot_onUploadFileInfo(QVariant args)
 {
     const QVariantMap answer = args.toMap();
-    if (answer.value(QStringLiteral("result")).toInt() == 0)
+    const int result = answer.value(QStringLiteral("result")).toInt();
+    announcementAnswered(takeAnnouncement(FSCircle, answer), result);
+    if (result == 0)
         downloadFileInfo(false, answer.value(QStringLiteral("circleid")).toString(), 4, FSOrg);
 }
 
+// Nothing of the program deletes in a circle's share; an answer that comes is told as one.
 void FileShareController::slot_onDeleteResult(QVariant args)
 {
-    slot_onUploadFileInfo(args);
+    const QVariantMap answer = args.toMap();
+    const int result = answer.value(QStringLiteral("result")).toInt();
+    if (result != 0) {
+        emit fileChangeRefused(refusalText(QString(), 2, result));
+        return;
+    }
+    downloadFileInfo(false, answer.value(QStringLiteral("circleid")).toString(), 4, FSOrg);
 }
 
 void FileShareController::slot_onUploadOrgFolderInfoResult(QVariant args)

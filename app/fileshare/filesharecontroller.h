@@ -151,6 +151,11 @@ public:
 
     // Transfer progress as text with three decimals; 0 for a total of 0.
     static QString progressText(qint64 done, qint64 total);
+    // Why the service refused a change of the shared folders, by its result.
+    Q_INVOKABLE QString refusalReason(int result) const;
+    // What the user reads when the service refused a file's upload (edit type 0), new name (1) or
+    // deletion (2).
+    QString refusalText(const QString &fileName, int edittype, int result) const;
 
 signals:
     void fileTransCountChanged(int count);
@@ -164,6 +169,8 @@ signals:
     void folderUploadChanged(QString folderName, int made, int total);
     // A folder upload has queued its files, or has failed making its folders.
     void folderUploadEnded(QString folderName, bool succeeded);
+    // The service refused a file's upload, new name or deletion; what the user reads.
+    void fileChangeRefused(QString text);
 
 public slots:
     void slot_onTransStatusChanged(EKSDK_NAMESPACE::EkFileTransItem item);
@@ -179,6 +186,7 @@ public slots:
     void slot_onDeleteResult(QVariant args);
     void slot_onUploadFileInfo(QVariant args);
     void slot_onFreshModel();
+    void slot_onHeartStat(int stat);
 
 private:
     FileShareController();
@@ -263,6 +271,25 @@ private:
     static QString parentIdIn(const FolderUpload &upload, const QString &relative);
     static QString spaceRoom(int sharetype, const QVariantList &sharelist);
 
+    // A file change announced to the service, until its answer: the upload record it ends (-1 for
+    // a new name or a deletion), the record's server time, and what the answer names.
+    struct Announcement
+    {
+        FSCategory family;
+        int msgid = -1;
+        int edittype = 0;
+        QString md5;
+        QString fileName;
+        QString editdate;
+    };
+    // Sends the file information; false when it was not sent (the same content is in the space).
+    bool announce(const Announcement &pending, const QString &shareEkid, qlonglong filesize,
+        const QString &createDate, int sharetype, const QVariantList &sharelist, const QString &sharepath);
+    // The announcement an answer of that family ends: the one it names, else the oldest.
+    Announcement takeAnnouncement(FSCategory family, const QVariantMap &answer);
+    // The upload record an answer ended, and the user told of a refusal.
+    void announcementAnswered(const Announcement &pending, int result);
+
     // Request helpers.
     void sendFolderRecord(const QString &roomId, int sharetype, int edittype, const QString &folderName,
         const QString &shareId, const QString &parentId);
@@ -291,4 +318,5 @@ private:
     QVariantList m_currentFiles;
     QVariantList m_currentFolders;
     QList<FolderUpload> m_folderUploads; // the first one runs
+    QList<Announcement> m_announcements; // oldest first
 };

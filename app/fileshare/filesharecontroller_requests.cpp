@@ -49,34 +49,47 @@ void FileShareController::uploadFileInfo(QString strShareEkid, QString strRemote
     QString strFileName, QString strCreateDate, int sharetype, QVariantList sharelist, int edittype,
     QString sharepath, FSCategory category)
 {
+    Announcement pending;
+    pending.family = category == FSCircle ? FSCircle : FSOrg;
+    pending.edittype = edittype;
+    pending.md5 = strRemoteName;
+    pending.fileName = strFileName;
+    announce(pending, strShareEkid, filesize, strCreateDate, sharetype, sharelist, sharepath);
+}
+
+bool FileShareController::announce(const Announcement &pending, const QString &shareEkid, qlonglong filesize,
+    const QString &createDate, int sharetype, const QVariantList &sharelist, const QString &sharepath)
+{
     const QString org = DataManager::getInstance()->orgId();
-    if (edittype == 0) {
+    if (pending.edittype == 0) {
         const QString room = spaceRoom(sharetype, sharelist);
         using R = FileShareTableModel;
         const CSqlTableModel::RoleMap stored = fileTable()->selectOneRow({ R::FileNameRole },
             { { R::LoginEkidRole, QString::number(DataManager::getInstance()->getMyself()->ekid) }, { R::OrgIdRole, org },
-                { R::ShareEkidRole, strShareEkid.toLongLong() }, { R::ShareTypeRole, sharetype },
-                { R::Md5Role, FileShareTableModel::nonNull(strRemoteName) }, { R::RoomIdRole, FileShareTableModel::nonNull(room) } });
+                { R::ShareEkidRole, shareEkid.toLongLong() }, { R::ShareTypeRole, sharetype },
+                { R::Md5Role, FileShareTableModel::nonNull(pending.md5) }, { R::RoomIdRole, FileShareTableModel::nonNull(room) } });
         if (!stored.isEmpty()) {
-            emit unUploadFileInfo(strFileName, stored.value(R::FileNameRole).toString());
-            return;
+            emit unUploadFileInfo(pending.fileName, stored.value(R::FileNameRole).toString());
+            return false;
         }
     }
-    QVariantMap item { { QStringLiteral("md5"), strRemoteName }, { QStringLiteral("filesize"), filesize },
-        { QStringLiteral("filename"), strFileName }, { QStringLiteral("createdate"), strCreateDate } };
-    if (category == FSCircle) {
+    QVariantMap item { { QStringLiteral("md5"), pending.md5 }, { QStringLiteral("filesize"), filesize },
+        { QStringLiteral("filename"), pending.fileName }, { QStringLiteral("createdate"), createDate } };
+    m_announcements << pending;
+    if (pending.family == FSCircle) {
         m_fileShare->uploadFileinfo(QVariantMap { { QStringLiteral("fileinfo"), envelope(item) },
             { QStringLiteral("circleid"), firstUser(sharelist) } });
-        return;
+        return true;
     }
-    item.insert(QStringLiteral("shareekid"), strShareEkid.toInt());
+    item.insert(QStringLiteral("shareekid"), shareEkid.toInt());
     item.insert(QStringLiteral("sharetype"), sharetype);
-    item.insert(QStringLiteral("edittype"), edittype);
+    item.insert(QStringLiteral("edittype"), pending.edittype);
     item.insert(QStringLiteral("sharelist"), sharelist);
     item.insert(QStringLiteral("path"), sharepath);
-    const uint ekid = edittype == 0 ? DataManager::getInstance()->getMyself()->ekid : strShareEkid.toUInt();
+    const uint ekid = pending.edittype == 0 ? DataManager::getInstance()->getMyself()->ekid : shareEkid.toUInt();
     m_fileShare->uploadOrgFileinfo(QVariantMap { { QStringLiteral("fileinfo"), envelope(item) },
         { QStringLiteral("ekid"), ekid }, { QStringLiteral("orgid"), org } });
+    return true;
 }
 
 void FileShareController::uploadFileInfos(

@@ -37,6 +37,15 @@ QString now()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+// The file server's time of a transfer as the records keep it; empty while it is not known.
+QString serverTimeText(const EkFileTransItem &item)
+{
+    if (item.serverTime.isEmpty())
+        return QString();
+    return QDateTime::fromString(item.serverTime, QStringLiteral("yyyy-M-dd hh:mm:ss"))
+        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
 QString guidOf(const File *file)
 {
     return file->Extra().value(QStringLiteral("guid")).toString();
@@ -605,10 +614,11 @@ void FileShareController::finishTransfer(const EkFileTransItem &item, FSCategory
             state = finished ? FileShareMsgTableModel::DownloadDone : FileShareMsgTableModel::DownloadFailed;
         if (finished)
             state = announceFinished(item, category, list, row, state);
-        const QDateTime serverTime = QDateTime::fromString(item.serverTime, QStringLiteral("yyyy-M-dd hh:mm:ss"));
-        recordTable()->setOutcome(msgid, state,
-            item.serverTime.isEmpty() ? QString() : serverTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        refreshRecords();
+        // An upload announced to the service stays listed until the service answers.
+        if (state != FileShareMsgTableModel::Listed) {
+            recordTable()->setOutcome(msgid, state, serverTimeText(item));
+            refreshRecords();
+        }
         endItem(list, row, mode);
     }
     m_fileTrans->remove(item.transId);
@@ -617,7 +627,8 @@ void FileShareController::finishTransfer(const EkFileTransItem &item, FSCategory
 }
 
 // The follow-up request of a finished transfer; a download into the temporary folder is opened
-// once its content matches its name. The record's state, which a mismatch turns into a failure.
+// once its content matches its name. The record's state, which a mismatch turns into a failure;
+// Listed while the service has still to answer an upload's announcement.
 int FileShareController::announceFinished(
     const EkFileTransItem &item, FSCategory category, FileListModel *list, int row, int state)
 {
@@ -630,9 +641,16 @@ int FileShareController::announceFinished(
     const int edittype = list->data(at, FileListModel::EditTypeRole).toInt();
     const QString sharepath = list->data(at, FileListModel::SharePathRole).toString();
     if (item.mode == EKSDK_NAMESPACE::ModeUpload) {
-        uploadFileInfo(QString::number(DataManager::getInstance()->getMyself()->ekid), remote, item.totalBytes, name,
-            created, sharetype, sharelist, edittype, sharepath, category);
-        return state;
+        Announcement pending;
+        pending.family = category == FSCircle ? FSCircle : FSOrg;
+        pending.msgid = at.data(FileListModel::MsgIdRole).toInt();
+        pending.edittype = edittype;
+        pending.md5 = remote;
+        pending.fileName = name;
+        pending.editdate = serverTimeText(item);
+        const bool sent = announce(pending, QString::number(DataManager::getInstance()->getMyself()->ekid),
+            item.totalBytes, created, sharetype, sharelist, sharepath);
+        return sent ? int(FileShareMsgTableModel::Listed) : state;
     }
     const QString path = QUrl(at.data(FileListModel::FilePathRole).toString()).toLocalFile();
     if (!contentMatches(path, remote))

@@ -56,6 +56,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     case UuidRole: return f->m_uuid;
     case AudioSecondRole: return f->m_audiosecond;
     case TransferResultRole: return f->m_transferresult;
+    case OfflineSwitchRole: return f->m_send && !f->m_itemtypeisdir && f->m_filetrantype != 2;
     default: return QVariant();
     }
 }
@@ -110,7 +111,12 @@ QHash<int, QByteArray> FileListModel::roleNames() const
         { ProgressRole, "progress" }, { ExtraRole, "extra" }, { FileTranTypeRole, "filetrantype" },
         { ClickBtnRole, "clickbtn" }, { DownloadTypeRole, "downloadtype" }, { ItemTypeIsDirRole, "itemtypeisdir" },
         { ImageTypeRole, "imagetype" }, { UuidRole, "uuid" }, { AudioSecondRole, "audiosecond" },
-        { TransferResultRole, "transferresult" } };
+        { TransferResultRole, "transferresult" }, { OfflineSwitchRole, "offlineswitch" } };
+}
+
+bool FileListModel::offersOfflineSwitch(const QModelIndex &row)
+{
+    return row.isValid() && row.data(OfflineSwitchRole).toBool();
 }
 
 void FileListModel::addFile(File *file)

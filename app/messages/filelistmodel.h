@@ -40,6 +40,9 @@ public:
         UuidRole,
         AudioSecondRole,
         TransferResultRole,
+        // Whether the row may go over to the file server ("转离线传"): a file (not a folder, for
+        // which the library sends nothing once switched) sent directly.
+        OfflineSwitchRole,
     };
 
     FileListModel(const QString &id, unsigned char kind, QObject *parent = nullptr);
@@ -73,6 +76,7 @@ public:
     // Whether any of the lists holds a file going out or one the user took: a received offer not
     // taken yet moves nothing.
     static bool anyTaken(const QList<FileListModel *> &lists);
+    static bool offersOfflineSwitch(const QModelIndex &row);
     // Transferred over total bytes with three decimals; a transfer of nothing is complete.
     static QString progressText(quint64 transferred, quint64 total);
     // The speed column while a transfer waits for a slot, and while it connects.

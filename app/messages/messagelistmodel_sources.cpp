@@ -164,7 +164,7 @@ NormalMsg *MessageListModel::normalMsgFromRow(const QSqlQuery &query, bool teamC
     const QString ekid = value(query, "ekid");
     QString caption = value(query, "name");
     if (caption.isEmpty())
-        caption = teamCaption && ekid == TeamAccount ? tr("Ekvo团队") : MessageStore::employeeName(ekid);
+        caption = teamCaption && ekid == TeamAccount ? tr("Ekvo团队") : MessageStore::knownName(ekid);
     const int msgtype = query.value(QStringLiteral("msgtype")).toInt();
     MsgRecordTableModel *records = recordModel();
     const int unread = records ? records->getUnReadCount(ekid, 0) : 0;

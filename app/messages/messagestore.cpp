@@ -28,6 +28,15 @@ QString employeeName(const QString &ekid)
     return emp ? emp->getEmpNameByEkid(ekid) : QString();
 }
 
+QString knownName(const QString &ekid)
+{
+    const QString name = employeeName(ekid);
+    if (!name.isEmpty())
+        return name;
+    MsgRecordTableModel *records = recordModel();
+    return records ? records->storedNameOf(ekid) : QString();
+}
+
 MsgRecordTableModel *recordModel()
 {
     return qobject_cast<MsgRecordTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("msgrecord")));

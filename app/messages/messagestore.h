@@ -15,6 +15,9 @@ QString orgId();
 QString ownEkid();
 // A colleague's name from the directory of the current organisation; empty when unknown.
 QString employeeName(const QString &ekid);
+// A colleague's name from the directory, else the one the conversation with him was stored under
+// (a colleague removed from the directory since); empty when neither knows it.
+QString knownName(const QString &ekid);
 // The shared model of the one-to-one records; null when the database has none.
 MsgRecordTableModel *recordModel();
 // The shared model of the directory's employees; null when the database has none.

@@ -16,6 +16,32 @@ void MsgAbstractListModel::revealMore(int available, int &revealed)
     endInsertRows();
 }
 
+int MsgAbstractListModel::growShown(QAbstractItemModel *source, int &revealed, const std::function<int()> &grow)
+{
+    bool inserted = false;
+    const auto about = connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+        [this, &revealed, &inserted](const QModelIndex &, int first, int last) {
+            // Rows among the shown ones go where they are; rows after them come next.
+            const int at = qMin(first, revealed);
+            beginInsertRows(QModelIndex(), at, at + last - first);
+            inserted = true;
+        });
+    const auto done = connect(source, &QAbstractItemModel::rowsInserted, this,
+        [this, &revealed](const QModelIndex &, int first, int last) {
+            revealed += last - first + 1;
+            endInsertRows();
+        });
+    const int added = grow();
+    disconnect(about);
+    disconnect(done);
+    if (!inserted && added > 0) {
+        beginResetModel();
+        revealed = qMin(revealed + added, source->rowCount());
+        endResetModel();
+    }
+    return added;
+}
+
 QString MsgAbstractListModel::displayTime(const QDateTime &datetime)
 {
     if (datetime.daysTo(QDateTime::currentDateTime()) == 0)

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <functional>
+
 // Paging shared by the chat list models: pages of pageSize() rows, counted from 1, a fresh result
 // opening on its last page, and an optional day filter.
 class MsgAbstractListModel : public QAbstractListModel
@@ -40,6 +42,11 @@ public:
 protected:
     // Reveals up to seven more of the available rows after the revealed ones, as inserted rows.
     void revealMore(int available, int &revealed);
+    // Runs grow, which loads older rows into source (the table whose rows, from its first, this
+    // list shows the revealed ones of): the rows it inserts join the list where they go, so a
+    // view keeps its place, and are revealed; should the source be read anew, the list is. What
+    // grow answers.
+    int growShown(QAbstractItemModel *source, int &revealed, const std::function<int()> &grow);
     // "hh:mm:ss" for today, "yyyy/MM/dd hh:mm:ss" for any other day.
     static QString displayTime(const QDateTime &datetime);
 

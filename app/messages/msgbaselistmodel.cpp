@@ -72,6 +72,9 @@ MsgBaseListModel::MsgBaseListModel(QString peerEkid, QObject *parent)
     connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, &MsgBaseListModel::forgetShownRows);
     connect(m_table, &QAbstractItemModel::modelAboutToBeReset, this, &MsgBaseListModel::forgetShownRows);
     connect(m_table, &QAbstractItemModel::dataChanged, this, &MsgBaseListModel::forgetShownRows);
+    // Rows read while the list announced the window's rows coming or going are of the old window.
+    for (auto rowsChanged : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        connect(m_table, rowsChanged, this, &MsgBaseListModel::forgetShownRows);
     if (EmpTableModel *directory = MessageStore::empModel())
         connect(directory, &EmpTableModel::directoryChanged, this, &MsgBaseListModel::forgetSenderNames);
 }

@@ -52,14 +52,27 @@ bool MsgRecordListModel::hasMoreRecords(int category)
     return table()->hasMoreRecords(peerEkid(), category);
 }
 
-// The window's rows move when older records join it: views start over.
+// Older records join the rows shown where they go: a view keeps its place.
 int MsgRecordListModel::getMoreRecords(int category, int count)
 {
-    beginResetModel();
-    const int added = table()->getMoreRecords(peerEkid(), category, count);
-    m_revealed = qMin(m_revealed + added, table()->rowCount());
-    endResetModel();
-    return added;
+    return growShown(table(), m_revealed, [this, category, count] {
+        return table()->getMoreRecords(peerEkid(), category, count);
+    });
+}
+
+void MsgRecordListModel::removeRecord(int id)
+{
+    const int row = table()->rowOfRecord(id);
+    if (row < 0)
+        return;
+    if (row >= m_revealed) {
+        table()->dropRow(row);
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    table()->dropRow(row);
+    --m_revealed;
+    endRemoveRows();
 }
 
 void MsgRecordListModel::delAllMsgRecord(int category)

@@ -20,5 +20,7 @@ public:
     QModelIndex mapToSource(const QModelIndex &index) const override;
     bool hasMoreRecords(int category);
     int getMoreRecords(int category, int count) override;
+    // The record's row leaves the list (the table is not written); the others stay where they are.
+    void removeRecord(int id);
     virtual void delAllMsgRecord(int category);
 };

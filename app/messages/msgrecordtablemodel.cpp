@@ -428,6 +428,15 @@ QString MsgRecordTableModel::getMsgIdById(int id)
         .toString();
 }
 
+QString MsgRecordTableModel::storedNameOf(const QString &ekid)
+{
+    return firstRowByName(QStringLiteral("select name from msgrecord where loginekid = ? and orgid = ? and ekid = ? and "
+                                         "ifnull(category, 0) = 0 and ifnull(name, '') != '' order by id desc limit 1"),
+        { ownEkid(), orgId(), ekid })
+        .value(QStringLiteral("name"))
+        .toString();
+}
+
 QString MsgRecordTableModel::getSenderNameById(int id)
 {
     return firstRowByName(QStringLiteral("select name from msgrecord where loginekid = ? and orgid = ? and id = ?"),

@@ -88,6 +88,8 @@ public:
     int getSignById(int id);
     QString getMsgIdById(int id);
     QString getSenderNameById(int id);
+    // The newest name the one-to-one records with that colleague were stored under.
+    QString storedNameOf(const QString &ekid);
 
     // ---- attachments and history import ----
     // Records joined with their attachment rows (filemsg).

@@ -150,6 +150,9 @@ public:
     Q_INVOKABLE int canSelectedEmp(QString parentno, int maxCount);
     // The department's own stored employees as selection items.
     Q_INVOKABLE QVariantList getSelectedEmp(QString parentno);
+    // Those of the account numbers that are stored employees of the current organisation, in the
+    // order given.
+    Q_INVOKABLE QStringList storedEkids(QStringList ekids);
     // HTTP mode: asks the service for a department's sub-departments and employees changed since
     // the stored dates.
     void requestChanges(const QString &parentno);
@@ -211,6 +214,9 @@ signals:
     void deviceOnLine();
     void updateSelectedTreeModel(QString parentno, QModelIndex parent);
     void updateSelectedEmp(QString parentno);
+    // Employees were stored, merged or removed (from the selection tree's first build on): a
+    // choice of colleagues may name some no longer there.
+    void directoryChanged();
     void loadDeptEmpInfo();
     void changedEmpSigned(QString strSigned);
     void loginClicked();

@@ -236,6 +236,9 @@ void OrgArchController::buildTreeModel(QString parentno, QModelIndex parent, int
             continue;
         row.insert(QStringLiteral("contactcompany"), employee.value(QStringLiteral("company")).toString());
         row.insert(QStringLiteral("userstat"), state);
+        const int clients = presence->getPcOrPhoneStatEkid(row.value(kEkid).toString());
+        row.insert(QStringLiteral("onlinepc"), clients & 1 ? 1 : 0);
+        row.insert(QStringLiteral("onlinephone"), clients & 2 ? 1 : 0);
         row.insert(kItemType, kOrg);
         appendRow(tree, parent, row);
     }
@@ -365,6 +368,10 @@ void OrgArchController::buildSelecctedTreeModel(QString parentno, QModelIndex pa
 
 void OrgArchController::refreshSelectModel()
 {
+    // Emitted after the commit on the merging thread; told here on the GUI thread.
+    if (EmpTableModel *employees = empModel())
+        connect(employees, &EmpTableModel::directoryChanged, this, &OrgArchController::directoryChanged,
+            Qt::UniqueConnection);
     TreeModel *tree = OrgArchController::selectedTree();
     QMutexLocker lock(tree->mutex);
     removeChildren(tree, QModelIndex());
@@ -460,6 +467,21 @@ QVariantList OrgArchController::getSelectedEmp(QString parentno)
             { QStringLiteral("isdelete"), true }, { QStringLiteral("usertype"), ekid == own ? 1 : 0 } });
     }
     return items;
+}
+
+QStringList OrgArchController::storedEkids(QStringList ekids)
+{
+    EmpTableModel *employees = empModel();
+    if (!employees)
+        return {};
+    const QHash<QString, QString> stored
+        = employees->departmentsOf(DataManager::getInstance()->orgId().toInt(), QSet<QString>(ekids.begin(), ekids.end()));
+    QStringList kept;
+    for (const QString &ekid : qAsConst(ekids)) {
+        if (stored.contains(ekid))
+            kept << ekid;
+    }
+    return kept;
 }
 
 void OrgArchController::slot_onLoadSelectedTreeModel()

@@ -98,6 +98,10 @@ public:
     Q_INVOKABLE QString getPixmapIconPath(QString suffix);
     // The folder picture for a path that is a folder on disk, else the picture of the suffix.
     QString iconPathOf(const QString &suffix, const QString &localPath);
+    // The same for a file record's stored path (a file URL or a plain path), as a QML source.
+    Q_INVOKABLE QString recordIconOf(QString suffix, QString storedPath);
+    // Whether a file record's stored path is a folder on disk.
+    Q_INVOKABLE bool isFolderRecord(QString storedPath);
 
 private:
     explicit Utils(QObject *parent = nullptr);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QUrl>
 
 const char *const Utils::FailedPicturePath = "../../images/image-failed.png";
 
@@ -176,6 +177,26 @@ QString Utils::getPixmapIconPath(QString suffix)
             return QLatin1String(row.icon);
     }
     return QStringLiteral(":/qml/ekvo/images/icon-unknown.png");
+}
+
+namespace {
+
+QString localOf(const QString &storedPath)
+{
+    return storedPath.startsWith(QLatin1String("file:")) ? QUrl(storedPath).toLocalFile() : storedPath;
+}
+
+} // namespace
+
+QString Utils::recordIconOf(QString suffix, QString storedPath)
+{
+    return QStringLiteral("qrc") + iconPathOf(suffix, localOf(storedPath));
+}
+
+bool Utils::isFolderRecord(QString storedPath)
+{
+    const QString path = localOf(storedPath);
+    return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
 QString Utils::iconPathOf(const QString &suffix, const QString &localPath)

@@ -5,6 +5,7 @@
 #include "ektimings.h"
 #include "logincontroller.h"
 #include "messagestore.h"
+#include "shellstartup.h"
 #include "desktopopener.h"
 #include "utils.h"
 
@@ -192,18 +193,28 @@ void WindowController::_watchScreen(QScreen *screen)
 
 void WindowController::setLoginWindow(QObject *pWindow)
 {
-    if (widgetInterface())
+    if (widgetInterface()) {
         m_pWidgetLoginWindow = qobject_cast<QWidget *>(pWindow);
-    else
-        m_pLoginWindow = qobject_cast<QWindow *>(pWindow);
+        return;
+    }
+    m_pLoginWindow = qobject_cast<QWindow *>(pWindow);
+    setProgramIcon(m_pLoginWindow);
 }
 
 void WindowController::setMainWindow(QObject *pWindow)
 {
-    if (widgetInterface())
+    if (widgetInterface()) {
         m_pWidgetMainWindow = qobject_cast<QWidget *>(pWindow);
-    else
-        m_pMainWindow = qobject_cast<QWindow *>(pWindow);
+        return;
+    }
+    m_pMainWindow = qobject_cast<QWindow *>(pWindow);
+    setProgramIcon(m_pMainWindow);
+}
+
+void WindowController::setProgramIcon(QObject *pWindow)
+{
+    if (auto *window = qobject_cast<QWindow *>(pWindow))
+        window->setIcon(QIcon(QLatin1String(ShellStartup::ProgramIcon)));
 }
 
 void WindowController::setTooltipWindow(QObject *pWindow)

@@ -29,8 +29,11 @@ public:
 
     // Stored as the widget window when model/showwidget is true, else as the QML window; null
     // unregisters.
+    // The QML log-in and main windows carry the program's icon.
     Q_INVOKABLE void setLoginWindow(QObject *pWindow);
     Q_INVOKABLE void setMainWindow(QObject *pWindow);
+    // Gives a window of the QML interface the program's icon.
+    Q_INVOKABLE void setProgramIcon(QObject *pWindow);
     Q_INVOKABLE void setTooltipWindow(QObject *pWindow);
     Q_INVOKABLE void setNotificationWindow(QObject *pWindow);
     Q_INVOKABLE void setCircleAuthWindow(QObject *pWindow);

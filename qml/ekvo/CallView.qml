@@ -196,5 +196,8 @@ Window {
             hangUp()
     }
 
-    Component.onCompleted: begin()
+    Component.onCompleted: {
+        windowcontroller.setProgramIcon(callView)
+        begin()
+    }
 }

@@ -369,9 +369,15 @@ Window {
         verticalLayoutDirection: ListView.BottomToTop
         model: chatView.records
         ScrollBar.vertical: ScrollBar {}
+        // Older records loaded join above: the view stays at the one being read. The view takes
+        // the rows in when it lays itself out, after the click.
+        property bool loadingOlder: false
         onCountChanged: {
             chatView.checkMore()
-            chatView.toEnd()
+            if (loadingOlder)
+                loadingOlder = false
+            else
+                chatView.toEnd()
         }
 
         // Older records, above the oldest shown.
@@ -390,7 +396,9 @@ Window {
                 MouseArea {
                     anchors.fill: parent
                     onClicked: {
+                        var shown = chatView.records.rowCount()
                         chatcontroller.getMoreRecord(chatView.ekid)
+                        list.loadingOlder = chatView.records.rowCount() > shown
                         chatView.checkMore()
                     }
                 }
@@ -425,10 +433,12 @@ Window {
         color: "#ffffff"
         border.color: "#d6dde3"
 
-        Row {
+        // A narrow window wraps the tools onto a second line; the input box follows below them.
+        Flow {
             id: tools
             x: 10
             y: 6
+            width: parent.width - 20
             spacing: 14
             FaceButton {
                 input: input

@@ -144,7 +144,7 @@ Rectangle {
                     }
                     Text {
                         objectName: "offlineLink"
-                        visible: model.send && model.filetrantype !== 2 && model.filetrantype !== -1 && !model.clickbtn
+                        visible: model.offlineswitch && model.filetrantype !== -1 && !model.clickbtn
                         textFormat: Text.PlainText
                         font.pixelSize: 11
                         color: "#54b3e1"

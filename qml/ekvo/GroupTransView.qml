@@ -2,12 +2,15 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "components"
+import "delegate/msgrecord/textlines.js" as TextLines
 
 // Group sending ("群发"): colleagues and whole departments ticked in the selection tree on the
 // left, at most 100 (the chosen ones listed below it, a click takes one off), the past group sends
 // and the files uploading on the right, and the text, files, pictures or voice clip to send. The
-// ticks go when the window closes; what was sent keeps its recipients. The records can be deleted
-// one by one or cleared, older ones loaded, and their pictures stepped through in the viewer.
+// ticks go when the window closes; what was sent keeps its recipients. A department unticked takes
+// off the colleagues its tick chose, a colleague taken off unticks it, and a colleague removed from
+// the directory leaves the choice. The records can be deleted one by one or cleared, older ones
+// loaded, and their pictures stepped through in the viewer.
 FramelessWindow {
     id: groupView
     // Opened, the window takes what is typed next.
@@ -19,7 +22,7 @@ FramelessWindow {
     property var picked: []
     property var chosen: ({})
     // The departments ticked whole: deptno -> true.
-    property var chosenDepts: ({})
+    readonly property var chosenDepts: depts.whole
     property int selected: 0
     // Every stored colleague of the organisation, the user among them.
     property int allCount: 0
@@ -46,7 +49,8 @@ FramelessWindow {
         orgarchcontroller.refreshSelectModel()
         allCount = grouptranscontroller.getAllEmpCount()
         setPicked([])
-        tickDepts({})
+        depts.clear()
+        tickDepts()
         noteRecords()
     }
 
@@ -67,18 +71,33 @@ FramelessWindow {
         selected = grouptranscontroller.getSelectedCount(false, ekids)
     }
 
-    function tickDepts(map) {
-        var numbers = []
-        for (var key in map) {
-            if (map[key] === true)
-                numbers.push(key)
-        }
-        chosenDepts = map
-        grouptranscontroller.getSelectedDept(false, numbers)
+    // The controller's departments follow the ticks.
+    function tickDepts() {
+        grouptranscontroller.getSelectedDept(false, depts.wholeList())
     }
 
     function without(ekids) {
         return picked.filter(function(entry) { return ekids.indexOf(entry.ekid) < 0 })
+    }
+
+    // A colleague taken off (his row or his chip): the departments that ticked him are no longer
+    // whole.
+    function takeOff(ekid) {
+        setPicked(without([ekid]))
+        depts.takenOff(ekid)
+        tickDepts()
+    }
+
+    // The colleagues removed from the directory leave the choice.
+    function dropRemoved() {
+        var stored = orgarchcontroller.storedEkids(picked.map(function(entry) { return entry.ekid }))
+        var gone = picked.filter(function(entry) { return stored.indexOf(entry.ekid) < 0 })
+            .map(function(entry) { return entry.ekid })
+        if (gone.length === 0)
+            return
+        setPicked(without(gone))
+        for (var i = 0; i < gone.length; ++i)
+            depts.forget(gone[i])
     }
 
     // A colleague's row: ticked within the limit, or taken off when he was. The user himself is
@@ -88,7 +107,7 @@ FramelessWindow {
         if (ekid === ownEkid)
             return
         if (chosen[ekid] === true) {
-            setPicked(without([ekid]))
+            takeOff(ekid)
             return
         }
         if (picked.length >= mostPeople) {
@@ -115,6 +134,7 @@ FramelessWindow {
             }
             have[ekid] = true
             next.push({ "ekid": ekid, "name": String(items[i].contactname || ekid) })
+            depts.noteAdded(deptno, ekid)
         }
         setPicked(next)
     }
@@ -122,13 +142,9 @@ FramelessWindow {
     // A department's tick: its own colleagues ticked with it as far as the limit allows, or taken
     // off with it.
     function chooseDept(deptno) {
-        var units = {}
-        for (var key in chosenDepts)
-            units[key] = chosenDepts[key]
-        if (units[deptno] === true) {
-            var ekids = (orgarchcontroller.getSelectedEmp(deptno) || []).map(function(item) { return String(item.contactekid) })
-            delete units[deptno]
-            tickDepts(units)
+        if (depts.isWhole(deptno)) {
+            var ekids = depts.untick(deptno)
+            tickDepts()
             setPicked(without(ekids))
             return
         }
@@ -141,8 +157,8 @@ FramelessWindow {
             showWarning("此部门下无可选人员，请重新选择")
             return
         }
-        units[deptno] = true
-        tickDepts(units)
+        depts.tick(deptno, [])
+        tickDepts()
         addWhole(deptno)
     }
 
@@ -157,11 +173,13 @@ FramelessWindow {
             return
         }
         grouptranscontroller.getSelectedDept(true)
-        var units = {}
+        // Each department's tick chose its own colleagues.
         var stored = orgarchcontroller.getAllDeptFromLocal(orgId) || []
-        for (var j = 0; j < stored.length; ++j)
-            units[String(stored[j].deptno)] = true
-        chosenDepts = units
+        for (var j = 0; j < stored.length; ++j) {
+            var deptno = String(stored[j].deptno)
+            depts.tick(deptno, (orgarchcontroller.getSelectedEmp(deptno) || []).map(function(item) {
+                return String(item.contactekid) }).filter(function(ekid) { return ekid !== ownEkid }))
+        }
         grouptranscontroller.getSelectedCount(true)
         var all = grouptranscontroller.getSelectedEmpInfoList().list || []
         var others = []
@@ -173,7 +191,8 @@ FramelessWindow {
     }
 
     function clearChoice() {
-        tickDepts({})
+        depts.clear()
+        tickDepts()
         setPicked([])
     }
 
@@ -237,6 +256,8 @@ FramelessWindow {
             return "[语音]"
         return (msgtype == 2 ? "[图片] " : "[文件] ") + uitls.shownFileName(name)
     }
+
+    DeptChoices { id: depts }
 
     Rectangle {
         id: left
@@ -335,7 +356,7 @@ FramelessWindow {
                     id: pickedArea
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: groupView.setPicked(groupView.without([modelData.ekid]))
+                    onClicked: groupView.takeOff(modelData.ekid)
                 }
             }
         }
@@ -403,7 +424,11 @@ FramelessWindow {
                 text: "查看更多记录"
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: grouptranscontroller.getMoreRecord()
+                    // They join above the oldest shown: the view stays where the user reads.
+                    onClicked: {
+                        grouptranscontroller.getMoreRecord()
+                        groupView.noteRecords()
+                    }
                 }
             }
         }
@@ -432,7 +457,8 @@ FramelessWindow {
                     color: "#666666"
                     text: (model.datetime || "") + "  群发" + ekids.length + "人(" + grouptranscontroller.getGroupTransEmpName(ekids) + ")"
                 }
-                // The model gives a text record as mark-up it built from escaped text.
+                // The model gives a text record as mark-up it built from escaped text; its lines as
+                // they were typed.
                 Text {
                     objectName: "groupRecordText"
                     width: parent.width
@@ -440,7 +466,8 @@ FramelessWindow {
                     textFormat: typeof model.content === "string" ? Text.StyledText : Text.PlainText
                     font.pixelSize: 13
                     color: "#333333"
-                    text: typeof model.content === "string" ? model.content : groupView.attachmentCaption(model.msgtype, model.content)
+                    text: typeof model.content === "string" ? TextLines.withLineBreaks(model.content)
+                                                            : groupView.attachmentCaption(model.msgtype, model.content)
                 }
                 // A picture opens in the viewer, which steps through the group's pictures.
                 Image {
@@ -491,12 +518,13 @@ FramelessWindow {
         }
     }
 
-    // Whether older records remain follows every reload of the list (a send, a deletion, a
-    // clearing, older records loaded).
+    // Whether older records remain follows every reload of the list (a send, a clearing) and
+    // every record deleted.
     Connections {
         target: groupView.records
         ignoreUnknownSignals: true
         function onModelReset() { groupView.noteRecords() }
+        function onRowsRemoved() { groupView.noteRecords() }
     }
 
     ListView {
@@ -700,13 +728,15 @@ FramelessWindow {
         function onSysWarnMidDisplay(text) { groupView.showWarning(text) }
     }
 
-    // More colleagues of a department ticked whole have been stored.
+    // More colleagues of a department ticked whole have been stored; a change of the directory
+    // may have removed chosen ones.
     Connections {
         target: orgarchcontroller
         function onUpdateSelectedEmp(parentno) {
-            if (groupView.chosenDepts[parentno] === true)
+            if (depts.isWhole(parentno))
                 groupView.addWhole(parentno)
         }
+        function onDirectoryChanged() { groupView.dropRemoved() }
     }
 
     // Closing (its button, Escape, the system) asks first while files upload; agreeing ends them.

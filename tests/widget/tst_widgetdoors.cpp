@@ -1533,7 +1533,8 @@ private slots:
         QTRY_VERIFY(EkTest::itemShown(group, row));
         QVERIFY(EkTest::clickItem(group, EkTest::findItem(EkTest::windowItem(group, row), "groupRecordDelete")));
         QTRY_COMPARE(records->property("count").toInt(), 4);
-        QVERIFY(!EkTest::windowItem(group, row));
+        // The row is removed in place; the view lets its delegate go at its next layout.
+        QTRY_VERIFY(!EkTest::windowItem(group, row));
         EkTest::screenshot(group, "widgetdoors-group-records.png");
         EkTest::click(group, "groupRecordsClear");
         QTRY_COMPARE(records->property("count").toInt(), 0);

@@ -104,7 +104,7 @@ QList<QStyleOptionButton *> &FileTransItemDelegate::buttonsOf(const QModelIndex 
     QStringList texts;
     if (index.data(L::SendRole).toBool()) {
         texts << Cancel;
-        if (!index.data(L::ItemTypeIsDirRole).toBool() && index.data(L::FileTranTypeRole).toInt() != 2)
+        if (FileListModel::offersOfflineSwitch(index))
             texts << Offline;
     } else {
         texts << Cancel << SaveAs << Receive;

@@ -26,8 +26,12 @@ Window {
     property string circleid: ""
     property string circlename: ""
     property string orgid: ""
+    // The circle's kind, read again with the organisation's circles: a circle just made is stored
+    // after its window opened.
+    property int circleType: Number(circlecontroller.getCircleFromLocal(circleid).circletype) || 0
     // The circle's picture (a group's or a circle's), also the window's icon.
-    readonly property string path: Pictures.pictureOf(1, { "circletype": Number(circlecontroller.getCircleFromLocal(circleid).circletype) })
+    readonly property string path: Pictures.pictureOf(1, { "circletype": circleType })
+    onPathChanged: circlechatwindowmanager.setIco(circlechatwindowmanager.getKey({ "ekid": circleid }), path)
     property var chatModel: null
     property var memberModel: null
     property bool admin: false
@@ -646,13 +650,23 @@ Window {
                 MouseArea {
                     anchors.fill: parent
                     onClicked: {
+                        var shown = view.chatModel.rowCount()
                         circlecontroller.getMoreRecord(view.circleid)
+                        messages.loadingOlder = view.chatModel.rowCount() > shown
                         more.visible = circlecontroller.hasMoreRecord(view.circleid)
                     }
                 }
             }
         }
-        onCountChanged: positionViewAtBeginning()
+        // Older messages loaded join above: the view stays at the one being read. The view takes
+        // the rows in when it lays itself out, after the click.
+        property bool loadingOlder: false
+        onCountChanged: {
+            if (loadingOlder)
+                loadingOlder = false
+            else
+                positionViewAtBeginning()
+        }
     }
 
     Rectangle {
@@ -1258,6 +1272,9 @@ Window {
         enabled: view.live
         function onModelReset() {
             var circle = circlecontroller.getCircleFromLocal(view.circleid)
+            // A circle the user was taken out of is no longer stored: its kind stays.
+            if (circle.circletype !== undefined)
+                view.circleType = Number(circle.circletype) || 0
             view.admin = circle.usertype === 1
             view.gone = !circlecontroller.isCircleMember(view.circleid)
             if (circle.circlename)

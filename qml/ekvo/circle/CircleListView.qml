@@ -11,6 +11,9 @@ Item {
     property string ownName: ""
     property string renamingId: ""
     property var searchResults: []
+    // The words of the search shown: the circles found are asked for again when the circles
+    // change, so that their member counts follow.
+    property string searchedKey: ""
     // Grows at every change of the own circles, so the found circles' links read them again.
     property int ownCirclesChanges: 0
 
@@ -24,9 +27,19 @@ Item {
 
     Connections {
         target: circlemodel
-        function onModelReset() { ++circlesView.ownCirclesChanges }
-        function onRowsInserted() { ++circlesView.ownCirclesChanges }
-        function onRowsRemoved() { ++circlesView.ownCirclesChanges }
+        function onModelReset() { circlesView.circlesChanged() }
+        function onRowsInserted() { circlesView.circlesChanged() }
+        function onRowsRemoved() { circlesView.circlesChanged() }
+    }
+    Connections {
+        target: encirclemodel
+        function onModelReset() { circlesView.circlesChanged() }
+    }
+
+    function circlesChanged() {
+        ++ownCirclesChanges
+        if (searchResults.length > 0 && searchedKey !== "" && onlinestatcontroller.getOnlineStat() === 0)
+            circlecontroller.searchCircle(searchedKey)
     }
 
     signal openCircle(string circleid, string name)
@@ -57,6 +70,7 @@ Item {
             notice("您已处于离线状态，请上线后再次尝试")
             return
         }
+        searchedKey = key
         circlecontroller.searchCircle(key)
     }
 
@@ -75,7 +89,10 @@ Item {
             placeholderText: "群组名字或群组号"
             selectByMouse: true
             onAccepted: circlesView.search()
-            onTextChanged: if (text === "") circlesView.searchResults = []
+            onTextChanged: if (text === "") {
+                circlesView.searchResults = []
+                circlesView.searchedKey = ""
+            }
         }
         Button {
             id: searchButton
@@ -155,6 +172,7 @@ Item {
             color: "#ffffff"
             border.color: "#e3eaef"
             Text {
+                objectName: "circleFound_" + modelData.circleid
                 x: 8
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 16 - joinLink.width

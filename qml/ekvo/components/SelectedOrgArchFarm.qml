@@ -5,7 +5,9 @@ import QtQuick.Controls 2.15
 // opens its level, "返回上级" goes back, a level of more than one page ends in a page row), the
 // chosen colleagues on the right (a click removes one). A department's tick chooses its own
 // colleagues, not those of the departments below; the ones still downloading join when they
-// arrive. `selectmodel` holds {"contactekid", "contactname", "contactphone", "userid", "post"};
+// arrive; unticked, it takes off the ones it chose, and a colleague taken off unticks it. A
+// colleague removed from the directory leaves the choice. `selectmodel` holds {"contactekid",
+// "contactname", "contactphone", "userid", "post"};
 // at most `most` are chosen (50 unless the caller says otherwise), a tick beyond is refused;
 // "完成" hides the dialog, closing it only hides it too. The colleagues of `lockedEkids` stay
 // chosen: they show no "×" and a click does not remove them.
@@ -21,7 +23,7 @@ FramelessWindow {
     // The chosen ekids: ekid -> true, for the ticks.
     property var picked: ({})
     // The departments chosen whole: deptno -> true.
-    property var wholeDepts: ({})
+    readonly property var wholeDepts: depts.whole
 
     signal finished()
 
@@ -89,19 +91,38 @@ FramelessWindow {
         return (keepOwn && String(ekid) === String(root.loginekid)) || lockedEkids.indexOf(String(ekid)) >= 0
     }
 
+    // A colleague taken off; the departments that chose him are no longer chosen whole.
     function remove(index) {
         if (index < 0 || index >= chosen.count)
             return
-        if (isLocked(chosen.get(index).contactekid))
+        var ekid = String(chosen.get(index).contactekid)
+        if (isLocked(ekid))
             return
         chosen.remove(index)
+        depts.takenOff(ekid)
         notePicked()
     }
 
     function clear() {
         chosen.clear()
         picked = {}
-        wholeDepts = {}
+        depts.clear()
+    }
+
+    // The colleagues removed from the directory leave the choice (those kept chosen stay).
+    function dropRemoved() {
+        var ekids = []
+        for (var i = 0; i < chosen.count; ++i)
+            ekids.push(String(chosen.get(i).contactekid))
+        var stored = orgarchcontroller.storedEkids(ekids)
+        for (var j = chosen.count - 1; j >= 0; --j) {
+            var ekid = String(chosen.get(j).contactekid)
+            if (stored.indexOf(ekid) >= 0 || isLocked(ekid))
+                continue
+            chosen.remove(j)
+            depts.forget(ekid)
+        }
+        notePicked()
     }
 
     // A colleague's row: chosen, or taken off when he was.
@@ -111,17 +132,6 @@ FramelessWindow {
             remove(at)
         else
             choose(entry)
-    }
-
-    function setWhole(deptno, on) {
-        var next = {}
-        for (var key in wholeDepts)
-            next[key] = wholeDepts[key]
-        if (on)
-            next[deptno] = true
-        else
-            delete next[deptno]
-        wholeDepts = next
     }
 
     // The department's stored colleagues not chosen yet, while there is room.
@@ -135,17 +145,17 @@ FramelessWindow {
                 return
             }
             append(items[i])
+            depts.noteAdded(deptno, items[i].contactekid)
         }
     }
 
     // A department's tick: its own colleagues chosen as far as the limit allows, or, when it was
-    // ticked, taken off again.
+    // ticked, the ones its tick chose taken off again.
     function chooseDept(deptno) {
-        if (wholeDepts[deptno] === true) {
-            var items = orgarchcontroller.getSelectedEmp(deptno) || []
-            for (var i = 0; i < items.length; ++i)
-                remove(indexOf(items[i].contactekid))
-            setWhole(deptno, false)
+        if (depts.isWhole(deptno)) {
+            var ekids = depts.untick(deptno)
+            for (var i = 0; i < ekids.length; ++i)
+                remove(indexOf(ekids[i]))
             return
         }
         var verdict = orgarchcontroller.canSelectedEmp(deptno, most - chosen.count)
@@ -158,7 +168,7 @@ FramelessWindow {
             return
         }
         alert.show("选择人员仅为本部门下人员")
-        setWhole(deptno, true)
+        depts.tick(deptno, [])
         addWhole(deptno)
     }
 
@@ -172,14 +182,17 @@ FramelessWindow {
     }
 
     ListModel { id: chosen }
+    DeptChoices { id: depts }
 
-    // More colleagues of a department chosen whole have been stored.
+    // More colleagues of a department chosen whole have been stored; a change of the directory
+    // may have removed chosen ones.
     Connections {
         target: orgarchcontroller
         function onUpdateSelectedEmp(parentno) {
-            if (farm.wholeDepts[parentno] === true)
+            if (depts.isWhole(parentno))
                 farm.addWhole(parentno)
         }
+        function onDirectoryChanged() { farm.dropRemoved() }
     }
 
     Rectangle {

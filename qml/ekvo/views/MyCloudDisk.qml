@@ -922,13 +922,14 @@ FramelessWindow {
         function onUnUploadFileInfo(upfilename, existfilename) {
             disk.notify(qsTr("文件   %1   和文件    %2   相同，重复上传文件").arg(upfilename).arg(existfilename))
         }
+        function onFileChangeRefused(text) { disk.notify(text) }
         function onRecvUploadOrgFolderInfoResult(args) {
             // A folder upload's answers are its own.
             if (filesharecontroller.folderUploadRunning())
                 return
             mask.visible = false
             if (args.result !== 0) {
-                disk.notify(qsTr("操作失败"))
+                disk.notify(qsTr("操作失败：") + filesharecontroller.refusalReason(args.result))
                 disk.reload()
             }
         }

@@ -6,6 +6,7 @@
 #include "ekquickitems.h"
 #include "ektone.h"
 #include "filedialogsteps.h"
+#include "filelistmodel.h"
 #include "logincontroller.h"
 #include "messageboxcloser.h"
 #include "onlinestatcontroller.h"
@@ -354,6 +355,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(leftOut = transferItem(recordOfFile("资料"), "transLeftOut"), kWaitMs);
         QTRY_VERIFY(leftOut->isVisible());
         QCOMPARE(leftOut->property("text").toString(), QString("未发送其中的 1 个隐藏文件、链接或特殊文件"));
+        // Sent directly, a folder offers no "转离线传": the library sends nothing for a folder
+        // switched over, and the controller refuses it too.
+        QQuickItem *offline = transferItem(recordOfFile("资料"), "offlineLink");
+        QVERIFY(offline && !offline->isVisible());
+        QQuickItem *cancel = transferItem(recordOfFile("资料"), "cancelLink");
+        QVERIFY(cancel && cancel->isVisible());
+        auto *sends = qobject_cast<FileListModel *>(ChatController::getInstance()->getFileModel("10002", 3));
+        QVERIFY(sends);
+        const int folderRow = sends->indexByMsgId(recordOfFile("资料"));
+        QVERIFY(folderRow >= 0);
+        ChatController::getInstance()->changeFileTransType("10002", folderRow);
+        QVERIFY(!sends->index(folderRow).data(FileListModel::ClickBtnRole).toBool());
         screenshot(alicesChat(), "chatfilepeers-a-folder.png");
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-offered.png") });
         QCOMPARE(bob(kBobsChat, "transName").toString(), "接收: " + EkTest::isolated("资料"));
@@ -366,6 +379,12 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return bobTexts("filePath").contains(QFileInfo(received).absoluteFilePath()); }, kWaitMs),
             qPrintable(bobTexts("filePath").join(", ")));
         QVERIFY(bobTexts("fileOpen").size() == bobTexts("filePath").size());
+        // Both bubbles show a folder, with the folder's picture.
+        QVERIFY2(bobTexts("fileName").contains("[文件夹] " + EkTest::isolated("资料")), qPrintable(bobTexts("fileName").join(", ")));
+        QQuickItem *sent = EkTest::windowItem(alicesChat(), QStringLiteral("record_%1").arg(recordOfFile("资料")));
+        QVERIFY(sent);
+        QCOMPARE(EkTest::findItem(sent, "fileName")->property("text").toString(), "[文件夹] " + EkTest::isolated("资料"));
+        QVERIFY(EkTest::findItem(sent, "fileIcon")->property("source").toString().endsWith("icon-folder.png"));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-received.png") });
 
         // A folder dropped on the chat window goes the same way.

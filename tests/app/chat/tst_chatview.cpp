@@ -236,6 +236,17 @@ private:
         return group;
     }
 
+    // The group window opened anew, nothing ticked: one left open is closed first.
+    QQuickWindow *freshGroupSending()
+    {
+        if (QQuickWindow *open = EkTest::shownWindow("groupTransView")) {
+            open->close();
+            if (!QTest::qWaitFor([] { return !EkTest::shownWindow("groupTransView"); }, kWaitMs))
+                return nullptr;
+        }
+        return openGroupSending();
+    }
+
     static int groupSendingWindows()
     {
         int windows = 0;
@@ -320,6 +331,84 @@ private:
         click(group, row);
         QTRY_VERIFY(QmlDoorSteps::selectionTicked(group, row));
         QVERIFY(itemShown(group, "groupChosen_" + ekid));
+    }
+
+    // A list whose newest row is at the bottom, scrolled up to its oldest rows until no more join
+    // (the group records are revealed as they are scrolled to).
+    static bool toOldest(QQuickWindow *window, QQuickItem *list)
+    {
+        int seen = -1;
+        return QTest::qWaitFor([&] {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            EkTest::waitForLayout(window);
+            const int now = list->property("count").toInt();
+            const bool settled = now == seen;
+            seen = now;
+            return settled;
+        }, kWaitMs);
+    }
+
+    // The rows in sight in a list whose names start so, by name, with where each stands in it;
+    // once the same two frames running (a picture laid out late moves the rows).
+    static QHash<QString, qreal> rowsInSight(QQuickWindow *window, QQuickItem *list, const QString &prefix)
+    {
+        const auto read = [list, &prefix] {
+            QHash<QString, qreal> rows;
+            for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+                const qreal y = row->mapToItem(list, QPointF()).y();
+                if (row->objectName().startsWith(prefix) && row->isVisible() && y + row->height() > 0 && y < list->height())
+                    rows.insert(row->objectName(), y);
+            }
+            return rows;
+        };
+        QHash<QString, qreal> seen;
+        QHash<QString, qreal> now;
+        QTest::qWaitFor([&] {
+            EkTest::waitForLayout(window);
+            now = read();
+            const bool settled = now == seen;
+            seen = now;
+            return settled;
+        }, kWaitMs);
+        return now;
+    }
+
+    // Clicks a list's link at its oldest end once it stands in sight (pictures laid out late move
+    // it), once.
+    static bool clickOldestLink(QQuickWindow *window, QQuickItem *list, const QString &link)
+    {
+        return QTest::qWaitFor([&] {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            EkTest::waitForLayout(window);
+            return EkTest::clickItem(window, windowItem(window, link));
+        }, kWaitMs);
+    }
+
+    // Older rows loaded with a list's link (at the top) until the list is half as tall again as it
+    // shows, then once more: the rows read stay where they were, the newer ones below them.
+    void olderRowsKeepThePlace(QQuickWindow *window, const QString &listName, const QString &link, const QString &prefix)
+    {
+        QQuickItem *list = windowItem(window, listName);
+        QVERIFY(list);
+        for (int turns = 0; turns < 20; ++turns) {
+            QVERIFY(toOldest(window, list));
+            if (list->property("contentHeight").toDouble() > list->height() * 3 / 2)
+                break;
+            QVERIFY2(clickOldestLink(window, list, link), qPrintable(listName + ": too few rows"));
+        }
+        QVERIFY(toOldest(window, list));
+        const QHash<QString, qreal> before = rowsInSight(window, list, prefix);
+        QVERIFY(before.size() >= 2);
+        const int rows = list->property("count").toInt();
+        QVERIFY(clickOldestLink(window, list, link));
+        QTRY_VERIFY(list->property("count").toInt() > rows);
+        // Each row read is where it was; an older one may come into the space the link left.
+        const QHash<QString, qreal> after = rowsInSight(window, list, prefix);
+        for (auto row = before.cbegin(); row != before.cend(); ++row) {
+            QVERIFY2(after.contains(row.key()), qPrintable(QStringList(after.keys()).join(",")));
+            QVERIFY2(qAbs(after.value(row.key()) - row.value()) <= 1,
+                qPrintable(QString("%1: %2, was %3").arg(row.key()).arg(after.value(row.key())).arg(row.value())));
+        }
     }
 
     // The next message of that type B gets whose first extra (the file name) the test accepts.
@@ -470,6 +559,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!history.isEmpty(), kWaitMs);
         QCOMPARE(history.first().first().toMap().value("result").toInt(), 0);
         screenshot(chatWindow(), "chatview-opened.png");
+    }
+
+    // A chat window 420 pixels wide wraps its tools: "回执" stays in sight and works.
+    void narrowWindowKeepsItsTools()
+    {
+        QQuickWindow *chat = chatWindow();
+        QVERIFY(chat);
+        const int width = chat->width();
+        chat->resize(420, chat->height());
+        QTRY_COMPARE(chat->width(), 420);
+        EkTest::waitForLayout(chat);
+        QQuickItem *receipt = windowItem(chat, "receiptSwitch");
+        QVERIFY(receipt && receipt->isVisible());
+        const QRectF shown = receipt->mapRectToScene(QRectF(0, 0, receipt->width(), receipt->height()));
+        QVERIFY2(shown.right() <= chat->width() && shown.left() >= 0, qPrintable(QString::number(shown.right())));
+        screenshot(chat, "chatview-narrow-tools.png");
+        click(chat, "receiptSwitch");
+        QTRY_VERIFY(receipt->property("checked").toBool());
+        click(chat, "receiptSwitch");
+        QTRY_VERIFY(!receipt->property("checked").toBool());
+        chat->resize(width, chat->height());
+        QTRY_COMPARE(chat->width(), width);
     }
 
     void sentTextFollowsItsStates()
@@ -2348,24 +2459,13 @@ private slots:
 
         // Older ones, five at a time, above the oldest shown, until none is left. The list shows
         // its rows as a person scrolls up to them.
-        const auto toOldest = [group, records] {
-            int seen = -1;
-            return QTest::qWaitFor([&] {
-                QMetaObject::invokeMethod(records, "positionViewAtEnd");
-                EkTest::waitForLayout(group);
-                const int now = records->property("count").toInt();
-                const bool settled = now == seen;
-                seen = now;
-                return settled;
-            }, kWaitMs);
-        };
         const int left = count("select count(*) " + shown);
         for (int turns = 0; turns < left && itemShown(group, "groupMoreRecords"); ++turns) {
-            QVERIFY(toOldest());
+            QVERIFY(toOldest(group, records));
             click(group, "groupMoreRecords");
         }
         QVERIFY(!itemShown(group, "groupMoreRecords"));
-        QVERIFY(toOldest());
+        QVERIFY(toOldest(group, records));
         QCOMPARE(records->property("count").toInt(), left);
         screenshot(group, "group-records-all.png");
 
@@ -2381,6 +2481,174 @@ private slots:
         QCOMPARE(windowItem(group, "groupRecords")->property("count").toInt(), 0);
         QVERIFY(!itemShown(group, "groupMoreRecords"));
         screenshot(group, "group-records-cleared.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+    }
+
+    // A group text keeps its lines in its record; a picture sent to B shows at once in A's open
+    // chat with B.
+    void groupRecordKeepsItsLinesAndReachesTheOpenChat()
+    {
+        QVERIFY(chatWindow());
+        QQuickWindow *group = freshGroupSending();
+        QVERIFY(group);
+        tickColleague(group, kBobText);
+        windowItem(group, "groupInput")->setProperty("text", QStringLiteral("gs line1\ngs line2"));
+        click(group, "groupSendButton");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "gs line1\ngs line2" } })));
+        const int text = count("select max(id) from msgrecord where category = 2 and content = ?",
+            { QStringLiteral("gs line1\ngs line2") });
+        QQuickItem *shown = nullptr;
+        QTRY_VERIFY((shown = EkTest::findItem(windowItem(group, QString("groupRecord_%1").arg(text)), "groupRecordText")));
+        QTRY_COMPARE(shown->property("lineCount").toInt(), 2);
+        QVERIFY(shown->property("contentWidth").toDouble() < shown->width() / 2);
+        screenshot(group, "group-record-lines.png");
+
+        QImage picture(200, 120, QImage::Format_RGB32);
+        picture.fill(QColor("#8b3a62"));
+        QVERIFY(picture.save(m_stubs.filePath("群发到开着的窗口.png")));
+        const QString copies = "select max(id) from msgrecord where category = 0 and ekid = '10002' and msgtype = 2";
+        const int before = count(copies);
+        click(group, "groupPictureButton");
+        QVERIFY(answerFileDialog(m_stubs.path(), { "群发到开着的窗口.png" }));
+        QVERIFY(!bobGetsFile(2, [](const QString &name) { return name == "群发到开着的窗口.png"; }).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(count(copies) > before, kWaitMs);
+        const int copy = count(copies);
+        QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(copy, "bubble"), kWaitMs);
+        screenshot(chatWindow(), "group-picture-in-open-chat.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+    }
+
+    // 查看更多消息 of the chat and 查看更多记录 of the group window load older entries above the
+    // one read, which stays where it was; deleting a group record leaves the others in place.
+    void olderEntriesKeepThePlace()
+    {
+        // The chat opened anew holds its last few records, once its history is stored.
+        QSignalSpy history(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::recvRoamMsg);
+        if (chatWindow()) {
+            chatWindow()->close();
+            QTRY_VERIFY(!chatWindow());
+        }
+        QVERIFY(EkTest::activateWindow(qmlMainWindow(), kWaitMs));
+        click(qmlMainWindow(), "orgTab");
+        for (const QString &row : { QStringLiteral("treeRow_dept2"), QStringLiteral("treeRow_dept4") }) {
+            QTRY_VERIFY_WITH_TIMEOUT(itemShown(qmlMainWindow(), row) || itemShown(qmlMainWindow(), "treeRow_10002"), kWaitMs);
+            if (!itemShown(qmlMainWindow(), "treeRow_10002"))
+                click(qmlMainWindow(), row);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(itemShown(qmlMainWindow(), "treeRow_10002"), kWaitMs);
+        QTest::mouseDClick(qmlMainWindow(), Qt::LeftButton, Qt::NoModifier, centreOf(windowItem(qmlMainWindow(), "treeRow_10002")));
+        QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!history.isEmpty() && !ChatController::getInstance()->importingHistory(), kWaitMs);
+        olderRowsKeepThePlace(chatWindow(), "recordList", "moreRecordsLink", "record_");
+        screenshot(chatWindow(), "chatview-older-kept-place.png");
+
+        // Enough group records for more than a list and a half.
+        QQuickWindow *group = openGroupSending();
+        QVERIFY(group);
+        tickColleague(group, kBobText);
+        for (int i = 1; i <= 24; ++i) {
+            windowItem(group, "groupInput")->setProperty("text", QString("第%1条群发").arg(i));
+            click(group, "groupSendButton");
+            QTRY_COMPARE(itemText(group, "groupInput"), QString());
+        }
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "第24条群发" } })));
+        // Their receipts are in: nothing reloads the lists meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 0 and ekid = '10002' and "
+                                        "content like '第%条群发' and msgstate in (1, 2)"),
+            24, kWaitMs);
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+        group = openGroupSending();
+        QVERIFY(group);
+        olderRowsKeepThePlace(group, "groupRecords", "groupMoreRecords", "groupRecord_");
+        screenshot(group, "group-older-kept-place.png");
+
+        // A record deleted from the rows read: the others stay in sight.
+        QQuickItem *records = windowItem(group, "groupRecords");
+        const QHash<QString, qreal> inSight = rowsInSight(group, records, "groupRecord_");
+        QVERIFY(inSight.size() >= 3);
+        // The second from the top goes.
+        QStringList byPlace = inSight.keys();
+        std::sort(byPlace.begin(), byPlace.end(), [&inSight](const QString &a, const QString &b) { return inSight[a] < inSight[b]; });
+        const int shown = records->property("count").toInt();
+        QVERIFY(EkTest::clickItem(group, EkTest::findItem(windowItem(group, byPlace.at(1)), "groupRecordDelete")));
+        QTRY_COMPARE(records->property("count").toInt(), shown - 1);
+        const QHash<QString, qreal> left = rowsInSight(group, records, "groupRecord_");
+        QVERIFY2(!left.contains(byPlace.at(1)) && left.contains(byPlace.at(0)) && left.contains(byPlace.at(2)),
+            qPrintable(QStringList(left.keys()).join(",")));
+        screenshot(group, "group-deleted-kept-place.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+    }
+
+    // The chosen colleagues follow the directory: one the administrator removes leaves the chips,
+    // the count and the recipients; a record sent to him before still names him. A chip taken off
+    // unticks the department that chose it.
+    void groupChoiceFollowsTheDirectory()
+    {
+        // 李伟, a new colleague of 市场部, made by the administrator on his other device.
+        QJsonObject employee { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", 0 }, { "deptno", "3" },
+            { "userid", "13911110002" }, { "name", "李伟" }, { "phone", "13911110002" }, { "password", "first-pw" },
+            { "usertype", 1 }, { "extra", "0" } };
+        m_aliceElsewhere->invoke("EkEnterprise.editEmp", { employee });
+        const auto stored = [] {
+            return OrgArchController::getInstance()->getEmpByUserId("1001", "13911110002").value("ekid").toInt();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stored() > 0, kWaitMs);
+        const QString liwei = QString::number(stored());
+        employee.insert("ekid", liwei.toInt());
+        QQuickWindow *group = freshGroupSending();
+        QVERIFY(group);
+        tickColleague(group, kBobText);
+        QVERIFY(QmlDoorSteps::showSelectionLevel(group, { "3" }));
+        QTRY_VERIFY2_WITH_TIMEOUT(itemShown(group, "selectRow_" + liwei),
+            qPrintable(liwei + ": " + EkTest::visibleTexts(group, "selectTick").join(",")), kWaitMs);
+        click(group, "selectRow_" + liwei);
+        QTRY_VERIFY(itemShown(group, "groupChosen_" + liwei));
+        windowItem(group, "groupInput")->setProperty("text", QStringLiteral("删前群发"));
+        click(group, "groupSendButton");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "删前群发" } })));
+        const int before = count("select max(id) from msgrecord where category = 2 and content = '删前群发'");
+        const auto people = [group](int record) {
+            QQuickItem *row = windowItem(group, QString("groupRecord_%1").arg(record));
+            QQuickItem *text = row ? EkTest::findItem(row, "groupRecordPeople") : nullptr;
+            return text ? text->property("text").toString().section("  ", 1) : QString();
+        };
+        QTRY_COMPARE(people(before), QString("群发2人(王芳,李伟)"));
+
+        employee.insert("edittype", 2);
+        m_aliceElsewhere->invoke("EkEnterprise.editEmp", { employee });
+        QTRY_VERIFY_WITH_TIMEOUT(!itemShown(group, "groupChosen_" + liwei), kWaitMs);
+        QTRY_COMPARE(itemText(group, "groupSelectedCount"), QString("已选择 1 人"));
+        QCOMPARE(GroupTransController::getInstance()->getSelectedEmp(), QStringList { kBobText });
+        QCOMPARE(people(before), QString("群发2人(王芳,李伟)"));
+        screenshot(group, "group-removed-colleague.png");
+        const int toHim = count("select count(*) from msgrecord where ekid = ?", { liwei });
+        windowItem(group, "groupInput")->setProperty("text", QStringLiteral("删后群发"));
+        click(group, "groupSendButton");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "删后群发" } })));
+        const int after = count("select max(id) from msgrecord where category = 2 and content = '删后群发'");
+        QTRY_COMPARE(people(after), QString("群发1人(王芳)"));
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where category = 0 and ekid = '10002' and "
+                                        "content in ('删前群发', '删后群发') and msgstate in (1, 2)"),
+            2, kWaitMs);
+        QCOMPARE(count("select gtekidlist from msgrecord where id = ?", { after }), kBobText.toInt());
+        QCOMPARE(count("select count(*) from msgrecord where ekid = ?", { liwei }), toHim);
+
+        // 客户端组 ticked whole chose 王芳; her chip taken off unticks it.
+        click(group, "groupClearChoice");
+        QTRY_COMPARE(itemText(group, "groupSelectedCount"), QString("已选择 0 人"));
+        QVERIFY(QmlDoorSteps::showSelectionLevel(group, { "2" }));
+        QTRY_VERIFY(itemShown(group, "selectDeptTick_4"));
+        click(group, "selectDeptTick_4");
+        QTRY_VERIFY(itemShown(group, "groupChosen_" + kBobText));
+        QVERIFY(QmlDoorSteps::selectionTicked(group, "selectDept_4"));
+        click(group, "groupChosen_" + kBobText);
+        QTRY_VERIFY(!itemShown(group, "groupChosen_" + kBobText));
+        QTRY_VERIFY(!QmlDoorSteps::selectionTicked(group, "selectDept_4"));
+        QVERIFY(!GroupTransController::getInstance()->isDeptSelected("4"));
         group->close();
         QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
     }

@@ -220,6 +220,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             OnlineStatController::getInstance()->getOnlineStatEkid("10002"), int(OnlineStatController::OnLine), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        // The main window carries the program's icon (the log-in window: offlineMessageStaysUnread).
+        QVERIFY(!mainWindow()->icon().isNull());
         peerOpensChatWith(m_bob, { "dept1" }, "10001");
     }
 
@@ -465,6 +467,12 @@ private slots:
         QCOMPARE(bob("circleCreateView", "circleNameField").toString(), QStringLiteral("王芳的群组"));
         bobCalls("Quick.click", { "circleCreateView", "createOk" });
         QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "circleChatView" }).result.toBool(); }, kWaitMs));
+        // The window of the circle just made shows a group's picture, as the list does.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return bob("circleChatView", "circlePicture", "source").toString().endsWith("default-userpic-group.png"); },
+                     kWaitMs),
+            qPrintable(bob("circleChatView", "circlePicture", "source").toString()));
+        bobCalls("Quick.screenshot", { "circleChatView", EkTest::screenshotPath("qmlchatpeers-b-circle-made.png") });
 
         QQuickWindow *main = mainWindow();
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
@@ -479,6 +487,9 @@ private slots:
                 return join && join->isVisible();
             }(),
             kWaitMs);
+        const QString circleId = join->objectName().mid(QStringLiteral("joinCircle_").size());
+        const QString found = "circleFound_" + circleId;
+        QCOMPARE(text(main, found), QStringLiteral("王芳的群组（%1，1人）").arg(circleId));
         QVERIFY(EkTest::clickItem(main, join));
         QQuickWindow *apply = waitForWindow("circleApplyView");
         QVERIFY(apply);
@@ -497,6 +508,12 @@ private slots:
                 return false;
             },
             kWaitMs));
+        // B lets him in: the circle found follows, with its second member and "已加入".
+        QVERIFY(m_bob.invoke("CircleController.applyCircleReply",
+            { QJsonObject { { "id", 0 }, { "circleid", circleId.toInt() }, { "toekid", 10001 }, { "reply", 0 } } }).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(text(main, found), QStringLiteral("王芳的群组（%1，2人）").arg(circleId), kWaitMs);
+        QTRY_COMPARE(text(main, "joinCircle_" + circleId), QString("已加入"));
+        screenshot(main, "qmlchatpeers-found-circle-joined.png");
     }
 
     // A minimised chat window leaves B's message unread; brought back, it reads it.
@@ -607,6 +624,7 @@ private slots:
         const int records = ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11");
         click(alicesChat(), "callButton");
         QQuickWindow *call = waitForWindow("callView");
+        QVERIFY(call && !call->icon().isNull());
         QVERIFY(call);
         QCOMPARE(text(call, "callName"), QString("王芳"));
         QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "callView" }).result.toBool(); }, kWaitMs));
@@ -646,6 +664,7 @@ private slots:
         QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 注 销")));
         auto *login = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(login && login->isExposed() && !mainWindow(), kWaitMs);
+        QVERIFY(!login->icon().isNull());
 
         bobSends("你不在的时候");
 
@@ -668,6 +687,40 @@ private slots:
             kWaitMs);
         QVERIFY(badgeOf(conversationRow()).toInt() >= 1);
         screenshot(mainWindow(), "qmlchatpeers-offline-badge.png");
+    }
+
+    // On which kind of client B is on line holds whether or not her department was opened in
+    // 通讯录: after a new log-in (no department opened) the chat window opened from her
+    // conversation row says 电脑在线, and 手机在线 once the service tells she is on a phone.
+    void chatHeaderNamesTheClientsOfAColleagueOutsideTheTree()
+    {
+        if (QQuickWindow *open = alicesChat()) {
+            open->close();
+            QTRY_VERIFY(!alicesChat());
+        }
+        QQuickWindow *main = mainWindow();
+        QVERIFY(main && EkTest::activateWindow(main, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            OnlineStatController::getInstance()->getOnlineStatEkid("10002"), int(OnlineStatController::OnLine), kWaitMs);
+        click(main, "messageTab");
+        QTRY_VERIFY_WITH_TIMEOUT(conversationRow(), kWaitMs);
+        QVERIFY(!shown(main, "treeRow_10002"));
+        QVERIFY(EkTest::clickItem(main, conversationRow(), Qt::LeftButton, true));
+        QTRY_VERIFY_WITH_TIMEOUT(alicesChat() && alicesChat()->isExposed(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(alicesChat(), "peerPresence"), QString("电脑在线"), kWaitMs);
+        screenshot(alicesChat(), "qmlchatpeers-clients-outside-tree.png");
+
+        const int bobsSession = m_server.newestSession(10002);
+        QVERIFY(!m_server.control(QString("device-platform %1 2").arg(bobsSession)).contains("error"));
+        auto desktopAgain = qScopeGuard(
+            [this, bobsSession] { m_server.control(QString("device-platform %1 54").arg(bobsSession)); });
+        // A off line and back asks for everybody's state; B now answers from a phone.
+        setOwnState("stateOffline");
+        QTRY_COMPARE_WITH_TIMEOUT(text(alicesChat(), "peerPresence"), QString("离线"), kWaitMs);
+        setOwnState("stateOnline");
+        QTRY_COMPARE_WITH_TIMEOUT(text(alicesChat(), "peerPresence"), QString("手机在线"), kWaitMs);
+        QVERIFY(!shown(main, "treeRow_10002"));
+        screenshot(alicesChat(), "qmlchatpeers-phone-outside-tree.png");
     }
 };
 

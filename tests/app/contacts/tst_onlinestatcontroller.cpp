@@ -239,6 +239,27 @@ private slots:
         QCOMPARE(presence()->getPcOrPhoneStatEkid("20"), 2);
     }
 
+    // What the service told of a colleague's clients holds whether or not his row is in the
+    // tree; a notice naming them is taken, one naming none keeps them, going off line drops them.
+    void clientsHoldOutsideTheTree()
+    {
+        presence()->setShieldUser(0);
+        keep({});
+        buildTree({ "12:1" });
+        push(pushOf(0, { "12:0:54", "77:0:54,3" }));
+        QCOMPARE(presence()->getPcOrPhoneStatEkid("77"), 3);
+        QCOMPARE(presence()->getPcOrPhoneStatEkid("12"), 1);
+        const QVariantMap row = tree()->data(tree()->index(0, 0, department()), TreeModel::ModelDataRole).toMap();
+        QCOMPARE(row.value("onlinepc").toInt(), 1);
+        QCOMPARE(row.value("onlinephone").toInt(), 0);
+        push(pushOf(1, { "77:1" }));
+        QCOMPARE(presence()->getPcOrPhoneStatEkid("77"), 0);
+        push(pushOf(1, { "77:0:3" }));
+        QCOMPARE(presence()->getPcOrPhoneStatEkid("77"), 2);
+        push("{\"type\":1,\"userlist\":[{\"ekid\":77,\"status\":0}]}");
+        QCOMPARE(presence()->getPcOrPhoneStatEkid("77"), 2);
+    }
+
     void offlineColleaguesHidden()
     {
         presence()->setShieldUser(1);

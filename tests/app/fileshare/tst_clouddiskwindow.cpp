@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QFile>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
@@ -73,6 +74,9 @@ private:
     QTemporaryDir m_files;
     QTemporaryDir m_saved;
     QString m_circleId;
+    // 王芳's circles: one 张伟 belongs to, one of 李娜's he is no member of.
+    QString m_hisCircle;
+    QString m_otherCircle;
     std::unique_ptr<DesktopCatcher> m_desktop;
 
     static QQuickWindow *disk() { return EkTest::shownWindow(kDisk); }
@@ -199,6 +203,9 @@ private slots:
         ProgramSteps::useServer(m_server);
         m_circleId = QString::number(m_server.control("circle-seed 10001 10002 项目群").value("circleid").toInt());
         QVERIFY(m_circleId != "0");
+        m_hisCircle = QString::number(m_server.control("circle-seed 10002 10001 王芳的群组").value("circleid").toInt());
+        m_otherCircle = QString::number(m_server.control("circle-seed 10002 10003 李娜的群").value("circleid").toInt());
+        QVERIFY(m_hisCircle != "0" && m_otherCircle != "0");
         logInQmlPeer(m_bob, QStringLiteral("13800010002@1001"), kPassword, EKVO_QMLPEER, 1);
         QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
         // Both learn the file server the service's way.
@@ -543,16 +550,19 @@ private slots:
         const QString masked = "正在上传文件夹“项目文档”";
         QCOMPARE(masks, (QStringList { masked, masked, masked }));
         QVERIFY(!EkTest::itemShown(disk(), "cloudMask"));
-        // One record per file, each uploaded; none for the folder or the links.
-        QTRY_VERIFY(records(transfers).contains("清单.txt:0"));
-        QStringList mine;
-        for (const QString &record : records(transfers)) {
-            if (record.startsWith("清单") || record.startsWith("计划") || record.startsWith("数据")
-                || record.contains("项目文档") || record.contains("外") || record.contains("私密"))
-                mine << record;
-        }
-        mine.sort();
-        QCOMPARE(mine, (QStringList { "数据.bin:0", "清单.txt:0", "计划.txt:0" }));
+        // One record per file, each uploaded once the service has taken it; none for the folder
+        // or the links.
+        const auto mine = [transfers] {
+            QStringList found;
+            for (const QString &record : records(transfers)) {
+                if (record.startsWith("清单") || record.startsWith("计划") || record.startsWith("数据")
+                    || record.contains("项目文档") || record.contains("外") || record.contains("私密"))
+                    found << record;
+            }
+            found.sort();
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(mine(), (QStringList { "数据.bin:0", "清单.txt:0", "计划.txt:0" }), kWaitMs);
         QVERIFY(!EkTest::visibleTexts(transfers, "recordState").contains("上传失败"));
         screenshot(transfers, "clouddisk-folder-records.png");
         screenshot(disk(), "clouddisk-folder-dropped.png");
@@ -695,6 +705,54 @@ private slots:
         QVERIFY(records(transfers).contains(gone + ":5"));
         QCOMPARE(FileShareController::getInstance()->getFileCount("", 1), 0);
         QVERIFY(!m_server.control("file-stored 1001 " + goneMd5).value("exists").toBool());
+        closeDisk();
+    }
+
+    // The spaces are the user's own circles, not every circle of the organisation. An upload the
+    // service refuses (王芳 took 张伟 out of her circle while it went up) is told with the
+    // service's reason, and its record reads 上传失败, never 上传成功.
+    void refusedUploadIsToldAndSpacesAreTheUsersCircles()
+    {
+        const QString name = QStringLiteral("doc1.txt");
+        QVERIFY(!writeFile(m_files.filePath(name), 3000, 'd').isEmpty());
+        auto release = qScopeGuard([this] { m_server.control("hold 137 off"); });
+        // The organisation's circles are stored, the one he is no member of among them.
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from circle where orgid = '1001' and circleid in (?, ?)",
+                                      { m_hisCircle, m_otherCircle }),
+            2, kWaitMs);
+        openOwnDisk();
+        const QString hisSpace = "shareSpace_4_" + m_hisCircle;
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::windowItem(disk(), hisSpace), kWaitMs);
+        QVERIFY(!EkTest::windowItem(disk(), "shareSpace_4_" + m_otherCircle));
+        QVERIFY(!EkTest::visibleTexts(disk(), "shareSpaceName").contains("李娜的群的分享"));
+        screenshot(disk(), "clouddisk-own-circles.png");
+
+        click(disk(), hisSpace);
+        QTRY_COMPARE(EkTest::itemText(disk(), "cloudPath"), QString("王芳的群组的分享"));
+        QCOMPARE(m_server.control("hold 137 on").value("held").toBool(), true);
+        uploadThroughTheButton({ name });
+        QQuickWindow *transfers = waitForWindow("fileTransShareView");
+        QVERIFY(transfers);
+        // The file is on the file server; its announcement waits while 王芳 takes him out.
+        QVERIFY(m_server.waitForLog(QRegularExpression("command 137 held")));
+        QTRY_COMPARE_WITH_TIMEOUT(FileShareController::getInstance()->getFileCount("", 1), 0, kWaitMs);
+        QVERIFY(!records(transfers).contains(name + ":0"));
+        const PeerReply removed = m_bob.invoke("CircleController.manageCircleUser",
+            { QJsonObject { { "type", 2 }, { "circleid", m_hisCircle.toInt() },
+                { "userlist", QJsonArray { QJsonObject { { "userekid", 10001 }, { "usertype", 0 }, { "name", "张伟" } } } } } });
+        QVERIFY2(removed.ok(), qPrintable(removed.describe()));
+        QVERIFY(m_server.waitForLog(QRegularExpression("circle members ekid=10002 circle=" + m_hisCircle + " change=2 .* result=0")));
+        m_server.control("hold 137 off");
+        QVERIFY(m_server.waitForLog(QRegularExpression("shared files op=1 share=1001 ekid=10001 result=2")));
+        QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("“%1”上传失败：您没有该共享空间的操作权限").arg(EkTest::isolated(name)), kWaitMs);
+        screenshot(disk(), "clouddisk-upload-refused.png");
+        QTRY_VERIFY_WITH_TIMEOUT(records(transfers).contains(name + ":5"), kWaitMs);
+        QVERIFY(!records(transfers).contains(name + ":0"));
+        // The newest record, at the top.
+        QCOMPARE(records(transfers).indexOf(name + ":5"), 0);
+        QTRY_COMPARE(transfers->property("currentTab").toInt(), 2);
+        QTRY_COMPARE(EkTest::visibleTexts(transfers, "recordState").value(0), QString("上传失败"));
+        screenshot(transfers, "clouddisk-upload-refused-records.png");
         closeDisk();
     }
 };

@@ -279,9 +279,12 @@ private slots:
     {
         exec("insert into dept(loginekid, orgid, deptno, name) values('10001', '1001', '2', '研发部')");
         exec("insert into emp(loginekid, orgid, deptno, ekid, name, userid) values('10001', '1001', '2', '10001', '张伟', 'zw')");
-        exec("insert into circle(loginekid, orgid, circleid, circlename) values('10001', '1001', '2', '二号群')");
+        exec("insert into circle(loginekid, orgid, circleid, circlename, usertype) values('10001', '1001', '2', '二号群', 0)");
+        // A circle of the organisation he is no member of has no space.
+        exec("insert into circle(loginekid, orgid, circleid, circlename, usertype) values('10001', '1001', '3', '三号群', 2)");
         controller()->initFileShareThemeModel();
         QCOMPARE(spaces()->rowCount(), 4);
+        QCOMPARE(spaces()->rowOfSpace("3", 4), -1);
         QCOMPARE(spaces()->index(3).data(FileShareThemeModel::ShareNameRole).toString(), QString("二号群的分享"));
         QCOMPARE(controller()->addThemeItemModel("2", 4), 3);
         controller()->slot_onRecvItemList(QVariantMap { { "result", 0 },
@@ -376,6 +379,48 @@ private slots:
         QCOMPARE(folderAnswers.count(), 2);
         QCOMPARE(refreshed.count(), 2);
         QCOMPARE(count("select count(*) from foldershare where foldername = '新建文件夹' and parentid = ''"), 2);
+    }
+
+    void refusedFileChangesAreTold_data()
+    {
+        QTest::addColumn<int>("edittype");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("upload, not allowed") << 0 << 2 << QString("上传失败：您没有该共享空间的操作权限");
+        QTest::newRow("new name, not allowed") << 1 << 2 << QString("重命名失败：您没有该共享空间的操作权限");
+        QTest::newRow("deletion, not found") << 2 << 1 << QString("删除失败：共享空间中没有该文件");
+        QTest::newRow("upload, another code") << 0 << 7 << QString("上传失败：服务器拒绝了该操作（错误码 7）");
+    }
+
+    // A file change the service refuses is told with its reason and stores nothing; an answer
+    // ends the announcement it names, not the oldest one out.
+    void refusedFileChangesAreTold()
+    {
+        QFETCH(int, edittype);
+        QFETCH(int, result);
+        QFETCH(QString, told);
+        QSignalSpy refused(controller(), &FileShareController::fileChangeRefused);
+        QSignalSpy refreshed(controller(), &FileShareController::reFreshCurrentModel);
+        controller()->uploadFileInfo("10001", "m0", 10, "earlier.txt", "2026-12-01", 1, {}, 0, "");
+        controller()->uploadFileInfo("10001", "m1", 10, "a.txt", "2026-12-01", 1, {}, edittype, "");
+        QJsonObject named = file("m1", "a.txt", 10001);
+        named.insert("edittype", edittype);
+        controller()->slot_onUploadOrgFileinfoResult(QVariantMap { { "result", result }, { "datetime", 46000.5 },
+            { "fileinfo", QJsonObject { { "data", QJsonArray { named } } } } });
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.first().first().toString(), "“" + EkTest::isolated("a.txt") + "”" + told);
+        QCOMPARE(refreshed.count(), 0);
+        QCOMPARE(count("select count(*) from fileshare"), 0);
+        // The earlier one is still out: its answer is its own.
+        controller()->slot_onUploadOrgFileinfoResult(QVariantMap { { "result", 0 }, { "datetime", 46000.5 },
+            { "fileinfo", QJsonObject { { "data", QJsonArray { file("m0", "earlier.txt", 10001) } } } } });
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(count("select count(*) from fileshare where md5 = 'm0'"), 1);
+        // A circle's answers are told the same way.
+        controller()->slot_onUploadFileInfo(QVariantMap { { "result", result }, { "circleid", "77" } });
+        QCOMPARE(refused.count(), 2);
+        QVERIFY(refused.last().first().toString().endsWith(told.mid(told.indexOf("失败："))));
     }
 
     // Without a log-in the library refuses every transfer: the slot comes back, nothing stays

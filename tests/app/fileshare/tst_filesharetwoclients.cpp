@@ -71,6 +71,8 @@ private:
     PeerProcess *m_bob = nullptr;
     QTemporaryDir m_files;
     QString m_firstMd5;
+    // A circle of 张伟's.
+    QString m_circle;
     QString m_secondMd5;
 
     QJsonArray bobRows()
@@ -107,13 +109,16 @@ private slots:
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
         m_bob = ProgramSteps::addProgramPeer(m_harness, EKVO_PROGRAMPEER, "wangfang", kPassword, kWaitMs, 1);
         QVERIFY(m_bob);
+        m_circle = QString::number(m_harness.server().control("circle-seed 10001 - 张伟的群").value("circleid").toInt());
+        QVERIFY(m_circle != "0");
         const QVariantMap loggedIn = ProgramSteps::logIn(m_harness.server(), "zhangwei", kPassword);
         QVERIFY(loggedIn.contains("result"));
         QCOMPARE(loggedIn.value("result").toInt(), 0);
         QVERIFY(m_files.isValid());
     }
 
-    // The second upload waits in the queue until the first has ended; both are announced.
+    // The second upload waits in the queue until the first has ended; both are announced, and each
+    // record reads done once the service took its announcement.
     void uploadsQueueOneAtATime()
     {
         const QString first = m_files.filePath("方案.pdf");
@@ -125,7 +130,8 @@ private slots:
         QCOMPARE(uploads->rowCount(), 2);
         QCOMPARE(uploads->index(1).data(FileListModel::SpeedRole).toString(), QString("传输队列中..."));
         QCOMPARE(uploads->index(1).data(FileListModel::TransIdRole).toInt(), -1);
-        // When the second is handed to the library, the first has ended with its record written.
+        // When the second is handed to the library, the first has ended: its record waits for the
+        // service's answer to its announcement, or has it.
         int firstStateWhenSecondStarted = -2;
         connect(uploads, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &at, const QModelIndex &, const QVector<int> &roles) {
             Q_UNUSED(roles)
@@ -135,7 +141,8 @@ private slots:
         });
         QTRY_COMPARE_WITH_TIMEOUT(record("notes.txt").value("filestate").toInt(), 0, kWaitMs);
         QCOMPARE(record("方案.pdf").value("filestate").toInt(), 0);
-        QCOMPARE(firstStateWhenSecondStarted, 0);
+        QVERIFY2(firstStateWhenSecondStarted == -1 || firstStateWhenSecondStarted == 0,
+            qPrintable(QString::number(firstStateWhenSecondStarted)));
         QCOMPARE(uploads->rowCount(), 0);
         const QJsonObject stored = m_harness.server().control("file-stored 1001 " + m_firstMd5);
         QCOMPARE(stored.value("size").toDouble(), double(3 * 1024 * 1024));
@@ -149,22 +156,22 @@ private slots:
         QStringList names { "c1.bin", "c2.bin", "c3.bin" };
         for (int i = 0; i < names.size(); ++i) {
             writeFile(m_files.filePath(names.at(i)), 200000 + i, char('c' + i));
-            fileShare()->sendFile("77", QUrl::fromLocalFile(m_files.filePath(names.at(i))), QString(), 4,
-                { QVariantMap { { "user", "77" } } }, 0, QString(), FileShareController::FSCircle);
+            fileShare()->sendFile(m_circle, QUrl::fromLocalFile(m_files.filePath(names.at(i))), QString(), 4,
+                { QVariantMap { { "user", m_circle } } }, 0, QString(), FileShareController::FSCircle);
         }
-        auto *circle = static_cast<FileListModel *>(fileShare()->getFileModel("77", 1, FileShareController::FSCircle));
+        auto *circle = static_cast<FileListModel *>(fileShare()->getFileModel(m_circle, 1, FileShareController::FSCircle));
         QCOMPARE(circle->rowCount(), 3);
         QCOMPARE(fileShare()->getFileCount("", 1), 0);
         QCOMPARE(circle->index(1).data(FileListModel::TransIdRole).toInt(), -1);
-        fileShare()->cancelFile("77", 1, 1, FileShareController::FSCircle);
+        fileShare()->cancelFile(m_circle, 1, 1, FileShareController::FSCircle);
         QCOMPARE(circle->rowCount(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(record("c3.bin").value("filestate").toInt(), 0, kWaitMs);
         QCOMPARE(record("c1.bin").value("filestate").toInt(), 0);
         QCOMPARE(record("c2.bin").value("filestate").toInt(), 2);
         QCOMPARE(circle->rowCount(), 0);
         // The emptied list can go; the organisation lists are kept apart.
-        fileShare()->delFileModel("77", FileShareController::FSCircle);
-        QCOMPARE(fileShare()->getFileCount("77", 1, FileShareController::FSCircle), 0);
+        fileShare()->delFileModel(m_circle, FileShareController::FSCircle);
+        QCOMPARE(fileShare()->getFileCount(m_circle, 1, FileShareController::FSCircle), 0);
     }
 
     void folderMadeByAIsListedToB()

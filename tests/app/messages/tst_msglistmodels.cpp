@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 using R = MsgRecordTableModel;
 using L = MsgBaseListModel;
 
@@ -328,13 +330,66 @@ private slots:
         QVERIFY(model.hasMoreRecords(0));
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QCOMPARE(model.getMoreRecords(0, 5), 5);
-        QCOMPARE(reset.count(), 1);
+        QCOMPARE(reset.count(), 0);
         QCOMPARE(page(model), minutes(4, 11));
         model.delAllMsgRecord(0);
         QCOMPARE(model.rowCount(), 0);
         MsgRecordListModel empty("30003");
         QCOMPARE(empty.rowCount(), 0);
         QVERIFY(!empty.canFetchMore(QModelIndex()));
+    }
+
+    void olderRecordsAndADeletionKeepTheRowsShown_data()
+    {
+        QTest::addColumn<bool>("widget");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("firstInserted");
+        QTest::addColumn<QStringList>("grown");
+        // The widget interface's chat lists the oldest first, the QML chat and the group records
+        // the newest first.
+        QStringList newestFirst = minutes(4, 11);
+        std::reverse(newestFirst.begin(), newestFirst.end());
+        QTest::newRow("widget chat") << true << 0 << 0 << minutes(4, 11);
+        QTest::newRow("QML chat") << false << 0 << 3 << newestFirst;
+        QTest::newRow("group records") << false << 2 << 3 << newestFirst;
+    }
+
+    // Older records join the rows shown where they go, and a deleted one leaves its row alone:
+    // no reset, so a view stays at the record the user reads.
+    void olderRecordsAndADeletionKeepTheRowsShown()
+    {
+        QFETCH(bool, widget);
+        QFETCH(int, category);
+        QFETCH(int, firstInserted);
+        QFETCH(QStringList, grown);
+        Utils::getInstance()->writeConfig("showwidget", "model", widget);
+        QList<int> ids;
+        for (int m = 0; m < 12; ++m)
+            ids << add(m, 0, QString(), category == 2, category, 0, 1, category == 2 ? "10001" : "20002");
+        MsgRecordListModel model(category == 2 ? "10001" : "20002");
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        if (category == 2) {
+            model.refreshGroupTransModel();
+            while (model.canFetchMore(QModelIndex()))
+                model.fetchMore(QModelIndex());
+        }
+        QCOMPARE(model.rowCount(), 3);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QCOMPARE(model.getMoreRecords(category, 5), 5);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), firstInserted);
+        QCOMPARE(inserted.first().at(2).toInt(), firstInserted + 4);
+        QCOMPARE(page(model), grown);
+        // m6 leaves; the others keep their order.
+        model.removeRecord(ids.at(6));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(reset.count(), 0);
+        grown.removeOne("m6");
+        QCOMPARE(page(model), grown);
+        model.removeRecord(ids.at(0));
+        QCOMPARE(removed.count(), 1);
     }
 
     // Older records join the loaded ones: records of one time on both sides of the window's edge

@@ -2,6 +2,8 @@
 #include "ekquickitems.h"
 #include "functioncontroller.h"
 #include "notificationcontroller.h"
+#include "orgarchcontroller.h"
+#include "qmldoorsteps.h"
 #include "qmlpeertest.h"
 
 #include <QDate>
@@ -50,6 +52,13 @@ private:
         return editor;
     }
 
+    // The colleague picker the editor's "添加" opens.
+    QQuickWindow *recipientFarm(QQuickWindow *editor)
+    {
+        click(editor, "addNotificationRecipient");
+        return waitForWindow("notificationRecipientFarm");
+    }
+
 private slots:
     void initTestCase() { logInBoth(kPassword, EKVO_QMLPEER, "10003"); }
 
@@ -70,8 +79,7 @@ private slots:
         QCOMPARE(text(view, "defaultPageText"), QString("您还没有接收到组织通知！"));
         QQuickWindow *editor = compose(view, "周五例会", "周五下午三点<b>开会</b>");
         QVERIFY(editor);
-        click(editor, "addNotificationRecipient");
-        QQuickWindow *farm = waitForWindow("notificationRecipientFarm");
+        QQuickWindow *farm = recipientFarm(editor);
         QVERIFY(farm);
         pick(farm, { "3" }, "10003");
         pick(farm, { "2", "4" }, "10002");
@@ -120,8 +128,7 @@ private slots:
         QVERIFY(view);
         QQuickWindow *editor = compose(view, "被拒", "这条会被拒绝");
         QVERIFY(editor);
-        click(editor, "addNotificationRecipient");
-        QQuickWindow *farm = waitForWindow("notificationRecipientFarm");
+        QQuickWindow *farm = recipientFarm(editor);
         QVERIFY(farm);
         pick(farm, { "3" }, "10003");
         click(farm, "selectFinish");
@@ -138,6 +145,93 @@ private slots:
         QVERIFY(m_server.waitForLog(QRegularExpression("notification ekid=10001 number=\\d+ recipients=1 result=0")));
         QTRY_VERIFY_WITH_TIMEOUT(!window("newNotification"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(text(view, "notificationCaption"), QString("被拒"), kWaitMs);
+    }
+
+    // The recipient picker follows the directory: a department unticked takes off the colleagues
+    // its tick chose, also one moved to another department since; a chip taken off unticks its
+    // department; a colleague removed from the directory leaves the choice and gets nothing.
+    void recipientChoiceFollowsTheDirectory()
+    {
+        // A, the administrator, keeps the directory meanwhile (as in the organisation's maintenance
+        // window): 项目3组 under 研发部 with 张三 and 李四.
+        OrgArchController *org = OrgArchController::getInstance();
+        org->editDept(QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "parentno", "2" }, { "deptno", "83" },
+            { "name", "项目3组" }, { "extra", "9" } });
+        QTRY_COMPARE_WITH_TIMEOUT(org->getDeptNameById("83"), QString("项目3组"), kWaitMs);
+        QHash<QString, QJsonObject> people;
+        for (const auto &[phone, name] : { std::pair<QString, QString> { "13922220001", "张三" }, { "13922220002", "李四" } }) {
+            QJsonObject employee { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", 0 }, { "deptno", "83" },
+                { "userid", phone }, { "name", name }, { "phone", phone }, { "password", "first-pw" },
+                { "usertype", 1 }, { "extra", "0" } };
+            org->editEmp(employee.toVariantMap());
+            QTRY_VERIFY_WITH_TIMEOUT(org->getEmpByUserId("1001", phone).value("ekid").toInt() > 0, kWaitMs);
+            employee.insert("ekid", org->getEmpByUserId("1001", phone).value("ekid").toInt());
+            people.insert(name, employee);
+        }
+        const QString zhang = QString::number(people["张三"]["ekid"].toInt());
+        const QString li = QString::number(people["李四"]["ekid"].toInt());
+
+        QQuickWindow *view = waitForWindow("notificationView");
+        QVERIFY(view);
+        QQuickWindow *editor = compose(view, "目录变了", "收件人跟着目录");
+        QVERIFY(editor);
+        QQuickWindow *farm = recipientFarm(editor);
+        QVERIFY(farm);
+        // 项目3组's row under 研发部 (a change of the directory builds the tree anew, at its top).
+        const auto showDept = [farm] {
+            QVERIFY(EkTest::activateWindow(farm, kWaitMs));
+            QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectDept_2") || shown(farm, "selectBack"), kWaitMs);
+            QVERIFY(QmlDoorSteps::showSelectionLevel(farm, { "2" }));
+            QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectDeptTick_83"), kWaitMs);
+        };
+        showDept();
+        click(farm, "selectDeptTick_83");
+        QTRY_VERIFY(shown(farm, "chosen_" + zhang) && shown(farm, "chosen_" + li));
+        // 张三 moves to 研发部; 项目3组 unticked takes off both it chose.
+        QJsonObject moved = people["张三"];
+        moved.insert("edittype", 1);
+        moved.insert("deptno", "2");
+        org->editEmp(moved.toVariantMap());
+        QTRY_COMPARE_WITH_TIMEOUT(org->getEmpByEkid(1001, zhang).value("deptno").toString(), QString("2"), kWaitMs);
+        showDept();
+        QVERIFY(QmlDoorSteps::selectionTicked(farm, "selectDept_83"));
+        click(farm, "selectDeptTick_83");
+        QTRY_VERIFY(!shown(farm, "chosen_" + zhang) && !shown(farm, "chosen_" + li));
+        showDept();
+        QVERIFY(!QmlDoorSteps::selectionTicked(farm, "selectDept_83"));
+        screenshot(farm, "notifications-farm-unticked.png");
+        // Ticked again it chooses 李四; his chip taken off unticks it.
+        click(farm, "selectDeptTick_83");
+        QTRY_VERIFY(shown(farm, "chosen_" + li));
+        QVERIFY(!shown(farm, "chosen_" + zhang));
+        showDept();
+        QTRY_VERIFY(QmlDoorSteps::selectionTicked(farm, "selectDept_83"));
+        click(farm, "chosen_" + li);
+        QTRY_VERIFY(!shown(farm, "chosen_" + li));
+        showDept();
+        QTRY_VERIFY(!QmlDoorSteps::selectionTicked(farm, "selectDept_83"));
+
+        // Both chosen one by one; 李四 removed from the directory leaves the choice.
+        QVERIFY(QmlDoorSteps::showSelectionLevel(farm, { "2" }));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectRow_" + zhang), kWaitMs);
+        click(farm, "selectRow_" + zhang);
+        QVERIFY(QmlDoorSteps::showSelectionLevel(farm, { "2", "83" }));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectRow_" + li), kWaitMs);
+        click(farm, "selectRow_" + li);
+        QTRY_VERIFY(shown(farm, "chosen_" + zhang) && shown(farm, "chosen_" + li));
+        QJsonObject removed = people["李四"];
+        removed.insert("edittype", 2);
+        org->editEmp(removed.toVariantMap());
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(farm, "chosen_" + li), kWaitMs);
+        QVERIFY(shown(farm, "chosen_" + zhang));
+        screenshot(farm, "notifications-farm-removed.png");
+        click(farm, "selectFinish");
+        QTRY_VERIFY(!window("notificationRecipientFarm"));
+        QTRY_VERIFY(shown(editor, "notificationRecipient0"));
+        QVERIFY(!shown(editor, "notificationRecipient1"));
+        click(editor, "notificationSaveButton");
+        QVERIFY(m_server.waitForLog(QRegularExpression("notification ekid=10001 number=\\d+ recipients=1 result=0")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("newNotification"), kWaitMs);
     }
 
     // A plan A assigns to B reaches B's work-alert view; a double click opens it in the item

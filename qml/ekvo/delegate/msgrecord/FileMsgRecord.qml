@@ -11,6 +11,8 @@ Column {
     readonly property bool offline: Number(file.filetrantype) === 2
     readonly property bool voice: record && record.msgtype === 1
     readonly property bool canRetry: record && [2, 3, 4, 5, 6, 27, 29].indexOf(filestate) >= 0
+    // A folder on disk shows as one, as the widget interface's bubble does.
+    readonly property bool folder: !voice && uitls.isFolderRecord(String(file.filepath || ""))
 
     readonly property string stateText: {
         switch (filestate) {
@@ -35,18 +37,33 @@ Column {
     width: 220
     spacing: 4
 
-    Text {
-        objectName: "fileName"
+    Row {
         width: parent.width
-        elide: Text.ElideMiddle
-        textFormat: Text.PlainText
-        font.pixelSize: 13
-        color: "#333333"
-        text: bubble.voice ? "[语音] " + (bubble.file.second || 0) + "秒" : "[文件] " + uitls.shownFileName(bubble.file.localname || "")
-        MouseArea {
-            anchors.fill: parent
-            enabled: bubble.voice
-            onClicked: chatcontroller.startPlayRecord(String(bubble.file.filepath || ""))
+        spacing: 6
+        Image {
+            id: typeIcon
+            objectName: "fileIcon"
+            visible: !bubble.voice
+            width: visible ? 24 : 0
+            height: 24
+            fillMode: Image.PreserveAspectFit
+            source: bubble.voice ? "" : uitls.recordIconOf(String(bubble.file.suffix || ""), String(bubble.file.filepath || ""))
+        }
+        Text {
+            objectName: "fileName"
+            width: parent.width - typeIcon.width - parent.spacing
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideMiddle
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: "#333333"
+            text: bubble.voice ? "[语音] " + (bubble.file.second || 0) + "秒"
+                : (bubble.folder ? "[文件夹] " : "[文件] ") + uitls.shownFileName(bubble.file.localname || "")
+            MouseArea {
+                anchors.fill: parent
+                enabled: bubble.voice
+                onClicked: chatcontroller.startPlayRecord(String(bubble.file.filepath || ""))
+            }
         }
     }
     Text {
