@@ -48,6 +48,7 @@ bool FileTransferIO::openLocked(
         m_pLockedFile->setFileName(QString());
         return false;
     }
+    m_openPath = path;
     if (!m_pLockedFile->lock(forWriting ? EkLockedFile::WriteLock : EkLockedFile::ReadLock, true)) {
         logError(lockFailure);
         return false;
@@ -86,13 +87,13 @@ bool FileTransferIO::initReadFolderFile(quint32 index)
         logError(QStringLiteral("FileTransferIO::initReadFolderFile: the entry is no longer the file listed"));
         return false;
     }
-    m_pLockedFile->setFileName(entry.strLocalPath);
+    // A file opened from its descriptor has no name of its own: the path is kept beside it.
     if (!m_pLockedFile->QFile::open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        m_pLockedFile->setFileName(QString());
         logError(QStringLiteral("FileTransferIO::initReadFolderFile: Read open file failed"));
         return false;
     }
+    m_openPath = entry.strLocalPath;
     if (!m_pLockedFile->lock(EkLockedFile::ReadLock, true)) {
         logError(QStringLiteral("FileTransferIO::setPinitReadFolderFile: Read lock file failed"));
         return false;
@@ -182,7 +183,7 @@ QString FileTransferIO::getRemoteName()
 QString FileTransferIO::encryptFile(const QString &path)
 {
     if (m_pLockedFile->isOpen() && !path.isEmpty()
-        && QFileInfo(path).absoluteFilePath() == QFileInfo(m_pLockedFile->fileName()).absoluteFilePath())
+        && QFileInfo(path).absoluteFilePath() == QFileInfo(m_openPath).absoluteFilePath())
         return hashOpenFile();
     const QString digest = QFileInfo(path).isFile() ? EkFileUtils::md5(path) : QString();
     if (digest.isEmpty())
@@ -269,6 +270,7 @@ void FileTransferIO::closeFile(bool reset)
         m_pLockedFile->close();
     }
     m_pLockedFile->setFileName(QString());
+    m_openPath.clear();
     if (!reset)
         return;
     m_strPath.clear();
@@ -307,13 +309,13 @@ QString FileTransferIO::getIOFilePath()
     if (!m_bFolder)
         return m_strPath;
     const EK_FOLDER_SUB_FILE_INFO entry = getSubFileInfo(m_nCurrentIndex);
-    return !entry.strLocalPath.isEmpty() && m_pLockedFile->fileName() == entry.strLocalPath ? entry.strLocalPath
+    return !entry.strLocalPath.isEmpty() && m_openPath == entry.strLocalPath ? entry.strLocalPath
                                                                                             : QString();
 }
 
 QString FileTransferIO::openFileName() const
 {
-    return m_pLockedFile->isOpen() ? m_pLockedFile->fileName() : QString();
+    return m_pLockedFile->isOpen() ? m_openPath : QString();
 }
 
 EKSDK_END_NAMESPACE

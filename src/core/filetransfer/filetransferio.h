@@ -78,6 +78,7 @@ private:
     bool m_bFolder = false;
     QString m_strPath;
     EkLockedFile *m_pLockedFile;
+    QString m_openPath;
     quint64 m_nTotalSize = 0;
     QMap<quint32, EK_FOLDER_SUB_FILE_INFO> m_mapSubFiles;
     quint32 m_nCurrentIndex = 0;

@@ -215,6 +215,8 @@ private slots:
         const int before = warnings(command);
         const QString fileServer = DataManager::getInstance()->fileServerHost.get();
         EkPacketCheck::startNewWindows();
+        // A log-in answer is read only while one is awaited.
+        Core::getInstance()->beginSession();
         receive(packet);
         QCOMPARE(emitted(spies), QStringList());
         QCOMPARE(warnings(command), before + 1);

@@ -212,7 +212,8 @@ void TestServerPushes::reLoginSendsTheOrganisationLogInAgain()
     LoopbackServer sub(false);
     data()->subServerHost = QStringLiteral("127.0.0.1");
     data()->subServerPort = sub.port();
-    data()->loginState = 2;
+    // Logged in: the service asks for the log-in again.
+    data()->loginState = 1;
     core()->recreateSocket(-1);
     auto *handler = core()->protocol<Protocol_reLogin>(Protocol::ReLogin);
     QVERIFY(handler);
@@ -266,7 +267,8 @@ void TestServerPushes::pushesOverTheSocketsFromElsewhereAreIgnored()
     QTRY_COMPARE(ignoredLines(), ignored + 3);
     QVERIFY(fileServerIs("10.1.1.1", 6001));
     QCOMPARE(orgLogIns(server), 0);
-    // The same push on the sub connection is taken.
+    // The same push on the sub connection is taken, once logged in (logged out it is ignored).
+    data()->loginState = 1;
     core()->sendTcp(QByteArray::fromHex("5e0000000000000000000000000000"));
     QTRY_COMPARE(orgLogIns(server), 1);
 }
