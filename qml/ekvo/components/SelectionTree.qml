@@ -7,7 +7,8 @@ import QtQml.Models 2.15
 // ends in a page row. A colleague's row and a department's tick go to the owner, which keeps what
 // is chosen and shows it here through `chosen` (ekid -> true) and `wholeDepts` (deptno -> true).
 // A rebuild of the tree (a directory change, presence, a reload) removes the levels below it: the
-// view goes back to the deepest level left, the top after a rebuild of the top, before the rows go.
+// view goes back to the deepest level left, the top after a rebuild of the top, before the rows go,
+// and opens the departments the user had opened again once their rows are back.
 Item {
     id: tree
 
@@ -15,6 +16,8 @@ Item {
     property var wholeDepts: ({})
     // The departments opened, {"index", "deptno", "row"}; the last one is shown.
     property var levels: []
+    // The departments the user opened, by number, deepest last.
+    property var wanted: []
     readonly property int deptNoRole: 265
 
     signal colleagueClicked(var entry)
@@ -27,15 +30,40 @@ Item {
     // Back to the top level, nothing opened.
     function reset() {
         levels = []
+        wanted = []
         rows.rootIndex = topIndex()
     }
 
     function open(row) {
-        var index = rows.modelIndex(row)
+        openLevel(rows.modelIndex(row))
+        wanted = levels.map(function(level) { return level.deptno })
+    }
+
+    function openLevel(index) {
         var deptno = String(selectedtreemodel.data(index, deptNoRole))
         orgarchcontroller.openSelectedTreeModel(deptno, index)
         levels = levels.concat([{ "index": index, "deptno": deptno, "row": index.row }])
         rows.rootIndex = index
+    }
+
+    function deptRow(parent, deptno) {
+        for (var row = 0; row < selectedtreemodel.rowCount(parent); ++row) {
+            var index = selectedtreemodel.index(row, 0, parent)
+            if (String(selectedtreemodel.data(index, deptNoRole)) === deptno)
+                return index
+        }
+        return null
+    }
+
+    // Opens again, level by level, the departments a rebuild took away, as far as they are back.
+    function restore() {
+        while (levels.length < wanted.length) {
+            var parent = levels.length > 0 ? levels[levels.length - 1].index : topIndex()
+            var index = deptRow(parent, wanted[levels.length])
+            if (!index)
+                return
+            openLevel(index)
+        }
     }
 
     // Shows the first `count` levels opened.
@@ -49,6 +77,7 @@ Item {
             return
         var left = levels[levels.length - 1]
         keepLevels(levels.length - 1)
+        wanted = wanted.slice(0, levels.length)
         orgarchcontroller.clearSelectedTreeModel(left.deptno, left.index)
     }
 
@@ -68,6 +97,7 @@ Item {
     Connections {
         target: selectedtreemodel
         function onRowsAboutToBeRemoved(parent, first, last) { tree.rowsGoing(parent, first, last) }
+        function onRowsInserted() { Qt.callLater(tree.restore) }
     }
 
     // A page of the level shown has been built (opened, turned): it shows from its first row.

@@ -193,8 +193,10 @@ private slots:
         moved.insert("deptno", "2");
         org->editEmp(moved.toVariantMap());
         QTRY_COMPARE_WITH_TIMEOUT(org->getEmpByEkid(1001, zhang).value("deptno").toString(), QString("2"), kWaitMs);
-        showDept();
-        QVERIFY(QmlDoorSteps::selectionTicked(farm, "selectDept_83"));
+        // The tree built anew keeps 研发部 open: 张三 shows there now, beside 项目3组, still ticked.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(farm, "selectRow_" + zhang), kWaitMs);
+        QVERIFY(shown(farm, "selectBack"));
+        QTRY_VERIFY(QmlDoorSteps::selectionTicked(farm, "selectDept_83"));
         click(farm, "selectDeptTick_83");
         QTRY_VERIFY(!shown(farm, "chosen_" + zhang) && !shown(farm, "chosen_" + li));
         showDept();

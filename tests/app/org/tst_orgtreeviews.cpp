@@ -282,8 +282,8 @@ private slots:
     }
 
     // The picker open on 项目2组's first page while the selection tree is rebuilt (the connection
-    // goes: the user is off line): the picker is back at the top level, so neither "返回上级" nor
-    // the page row's "下一页" reaches a department that is gone; it works on afterwards.
+    // goes: the user is off line): the picker opens 项目2组 again in the rebuilt tree, where
+    // "返回上级" and the page row's "下一页" act on the rows as they are now; it works on afterwards.
     void pickerFollowsARebuild_data()
     {
         QTest::addColumn<QString>("clicked");
@@ -306,14 +306,14 @@ private slots:
         QVERIFY(ProgramSteps::muteOwnHeartbeats(m_server));
         QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 1, kWaitMs);
         QVERIFY(!rebuilt.isEmpty());
-        // What the picker shows now is what a person clicks.
-        EkTest::waitForLayout(picker);
-        if (EkTest::itemShown(picker, clicked))
-            click(picker, clicked);
-        QTRY_VERIFY(EkTest::itemShown(picker, "selectDept_3"));
-        QVERIFY(!EkTest::itemShown(picker, "selectBack"));
-        QVERIFY(!EkTest::itemShown(picker, "selectPageRow"));
+        QVERIFY(scrolledToEnd(picker, "selectTree", "selectPageRow"));
+        QCOMPARE(EkTest::itemText(picker, "selectPageText"), QString("1/2"));
         screenshot(picker, "orgtreeviews-picker-rebuilt.png");
+        click(picker, clicked);
+        if (clicked == "selectBack")
+            QTRY_VERIFY(EkTest::itemShown(picker, "selectDept_" + kBigDept) && EkTest::itemShown(picker, "selectBack"));
+        else
+            QTRY_COMPARE(EkTest::itemText(picker, "selectPageText"), QString("2/2"));
 
         m_server.control("unmute-heartbeat");
         QTRY_COMPARE_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat(), 0, kWaitMs);
