@@ -140,6 +140,42 @@ void DeptTableModel::updateDeptByServer_21(int orgid, QVariant variant)
     transaction.commit();
 }
 
+// The kept links, when they were current before the change, take it and stay current.
+void DeptTableModel::addToUserCounts(int orgid, const QHash<QString, int> &changes)
+{
+    if (changes.isEmpty())
+        return;
+    static const QString add = QStringLiteral("update dept set usercount = max(ifnull(usercount, 0) + ?, 0) "
+                                              "where loginekid = ? and orgid = ? and deptno = ?");
+    const QString own = ownEkid();
+    const QString orgId = QString::number(orgid);
+    const QString file = databaseFile();
+    // Held until the count of writes is read after the commit: no other write comes between.
+    QMutexLocker writer(&SqlConnections::writeMutex());
+    const quint64 before = SqlConnections::writesTo(kTable);
+    const bool nested = SqlConnections::inTransaction(file);
+    SqlTransaction transaction(file);
+    bool ran = true;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        if (!it.key().isEmpty())
+            ran = SqlConnections::execWrite(add, { it.value(), own, orgId, it.key() }, file, logModule()) && ran;
+    }
+    const bool committed = transaction.commit();
+    QMutexLocker lock(&m_mutex);
+    if (!m_linksKept || m_links.own != own || m_links.orgId != orgId || m_links.writes != before)
+        return;
+    if (!ran || !committed || nested) {
+        m_linksKept = false;
+        return;
+    }
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        const auto link = m_links.byNumber.find(it.key());
+        if (link != m_links.byNumber.end())
+            link->usercount = qMax(link->usercount + it.value(), 0);
+    }
+    m_links.writes = SqlConnections::writesTo(kTable);
+}
+
 void DeptTableModel::cleanAllDeptInfo()
 {
     SqlTransaction transaction(databaseFile());

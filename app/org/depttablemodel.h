@@ -36,6 +36,9 @@ public:
     Q_INVOKABLE void updateDept(int orgid, QVariant variant);
     // One pushed change; keeps the stored counts and date.
     void updateDeptByServer_21(int orgid, QVariant variant);
+    // Adds to the stored counts of the departments' own employees (department number -> change,
+    // a count never going below 0): what a pushed employee change tells of them.
+    void addToUserCounts(int orgid, const QHash<QString, int> &changes);
     // Empties the departments of the current organisation.
     void cleanAllDeptInfo();
 

@@ -320,6 +320,7 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list, Change *chang
     SqlTransaction transaction(file);
     SqlConnections::RepeatedWrite replaceRow(replace, file, module);
     QVector<QVariant> values(FirstColumnValue + columns);
+    QHash<QString, int> ownCounts;
     // The statement's values, refilled for each item: loginekid, orgid, userid, ekid, the columns.
     QVariantList row { own, orgId, QVariant(), QVariant() };
     for (int i = 0; i < columns; ++i)
@@ -333,8 +334,11 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list, Change *chang
         const StoredRow before = rowByRow ? storedRow(orgId, userId) : StoredRow();
         if (before.id != 0)
             steps.steps.append({ false, before });
-        if (EkJsonNumber::toInt(values.at(EditTypeValue)) == 2) {
+        const int editType = EkJsonNumber::toInt(values.at(EditTypeValue));
+        if (editType == 2) {
             SqlConnections::execWrite(remove, { own, orgId, userId }, file, module);
+            if (before.id != 0)
+                --ownCounts[before.deptno.toString()];
             continue;
         }
         QVariant ekid = values.at(EkidValue);
@@ -354,11 +358,26 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list, Change *chang
         replaceRow.run(row);
         if (rowByRow) {
             const StoredRow after = storedRow(orgId, userId);
-            if (after.id != 0)
+            if (after.id != 0) {
                 steps.steps.append({ true, after });
+                const QString from = before.deptno.toString();
+                const QString to = after.deptno.toString();
+                if (before.id != 0 && from != to) {
+                    --ownCounts[from];
+                    ++ownCounts[to];
+                } else if (before.id == 0 && editType == 0) {
+                    ++ownCounts[to];
+                }
+            }
         }
     }
     const bool committed = transaction.commit();
+    if (committed) {
+        for (auto it = ownCounts.constBegin(); it != ownCounts.constEnd(); ++it) {
+            if (it.value() != 0)
+                steps.ownCounts.insert(it.key(), it.value());
+        }
+    }
     steps.writesAfter = writes();
     steps.exact = rowByRow && committed && !nested;
     {

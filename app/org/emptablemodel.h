@@ -78,6 +78,12 @@ public:
         quint64 writesBefore = 0;
         quint64 writesAfter = 0;
         QVector<Step> steps;
+        // How the merged items change the service's count of each department's own employees
+        // (department number -> change), as the rows stored before them tell: a colleague stored
+        // leaves the department of his row when deleted or moved and joins his new one; a new one
+        // (edit type 0) joins his. Colleagues not stored change no count. Filled for a short merge
+        // that was committed.
+        QHash<QString, int> ownCounts;
     };
     // updateEmp, telling what it changed (a push).
     Change mergeChange(int orgid, const QVariant &list);

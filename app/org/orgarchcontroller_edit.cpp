@@ -220,9 +220,13 @@ void OrgArchController::slot_onRecvEmpSingle(QVariant variant)
                 pictures->removeEmpPic(orgId, ekid);
         }
     }
-    // The search list and the counts of the chart change by the rows the merge changed.
-    ContactListController::getInstance()->employeesChanged(
-        emps->mergeChange(orgId.toInt(), map.value(QStringLiteral("emplist"))));
+    // The search list and the counts of the chart change by the rows the merge changed; the
+    // departments' own counts, which the chart never shows below the rows stored, by the
+    // colleagues who left or joined them.
+    const EmpTableModel::Change change = emps->mergeChange(orgId.toInt(), map.value(QStringLiteral("emplist")));
+    if (DeptTableModel *depts = deptModel())
+        depts->addToUserCounts(orgId.toInt(), change.ownCounts);
+    ContactListController::getInstance()->employeesChanged(change);
     refreshOrgArch();
 }
 

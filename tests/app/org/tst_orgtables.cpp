@@ -266,6 +266,64 @@ private slots:
         QCOMPARE(emps()->countsByDepartment(1001), (QHash<QString, int> {}));
     }
 
+    // Pushed employee changes move the departments' own counts (which the chart shows unless the
+    // rows stored are more) as the colleagues stored before them left or joined; the kept links
+    // take the change as the table does.
+    void pushedChangesMoveDepartmentCounts_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("pushes");
+        QTest::addColumn<QString>("counts");
+        const QVariantMap deleted { { "userid", "u1" }, { "ekid", "20001" }, { "deptno", "7" }, { "edittype", 2 } };
+        QVariantMap moved = employee("u1", "20001", "moved", "8");
+        moved.insert("edittype", 1);
+        QVariantMap leaving = employee("u3", "20003", "leaving", "9");
+        leaving.insert("edittype", 1);
+        QVariantMap renamed = employee("u2", "20002", "renamed", "7");
+        renamed.insert("edittype", 1);
+        QVariantMap newcomer = employee("n1", "20009", "newcomer", "9");
+        newcomer.insert("edittype", 0);
+        QVariantMap unknown = employee("x1", "20010", "not stored", "9");
+        unknown.insert("edittype", 1);
+        QTest::newRow("deletion") << QList<QVariantList> { { deleted } } << "7:1 8:1 9:0";
+        QTest::newRow("deletion told twice") << QList<QVariantList> { { deleted }, { deleted } } << "7:1 8:1 9:0";
+        QTest::newRow("move") << QList<QVariantList> { { moved } } << "7:1 8:2 9:0";
+        QTest::newRow("department left empty") << QList<QVariantList> { { leaving } } << "7:2 8:0 9:1";
+        QTest::newRow("moved and deleted") << QList<QVariantList> { { moved }, { deleted } } << "7:1 8:1 9:0";
+        QTest::newRow("renamed in place") << QList<QVariantList> { { renamed } } << "7:2 8:1 9:0";
+        QTest::newRow("newcomer") << QList<QVariantList> { { newcomer }, { newcomer } } << "7:2 8:1 9:1";
+        QTest::newRow("changed, not stored") << QList<QVariantList> { { unknown } } << "7:2 8:1 9:0";
+    }
+
+    void pushedChangesMoveDepartmentCounts()
+    {
+        QFETCH(QList<QVariantList>, pushes);
+        QFETCH(QString, counts);
+        QVariantList departments;
+        for (const auto &[deptno, users] : { std::pair { "7", 2 }, std::pair { "8", 1 }, std::pair { "9", 0 } })
+            departments << QVariantMap { { "deptno", deptno }, { "name", "d" }, { "parentno", "" }, { "usercount", users } };
+        depts()->updateDept(1001, departments);
+        emps()->updateEmp(1001, QVariantList { employee("u1", "20001", "a", "7"), employee("u2", "20002", "b", "7"),
+                                    employee("u3", "20003", "c", "8") });
+        const auto shown = [] {
+            QStringList kept;
+            QStringList stored;
+            const QHash<QString, DeptTableModel::Link> links = depts()->departmentLinks("1001");
+            for (const QString deptno : { "7", "8", "9" }) {
+                kept << deptno + ":" + QString::number(links.value(deptno).usercount);
+                stored << deptno + ":" + depts()->getTotalCount(deptno).value("usercount").toString();
+            }
+            return qMakePair(kept.join(' '), stored.join(' '));
+        };
+        QCOMPARE(shown().first, QString("7:2 8:1 9:0"));
+        for (const QVariantList &push : pushes) {
+            const EmpTableModel::Change change = emps()->mergeChange(1001, push);
+            QVERIFY(change.exact);
+            depts()->addToUserCounts(1001, change.ownCounts);
+        }
+        QCOMPARE(shown().first, counts);
+        QCOMPARE(shown().second, counts);
+    }
+
     void rowsOfOtherAccountsStayApart()
     {
         emps()->updateEmp(1001, QVariantList { employee("u1", "20001", "mine", "7") });

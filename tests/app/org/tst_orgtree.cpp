@@ -378,6 +378,7 @@ private slots:
         QVERIFY(emps->keepsDepartmentsOf(OrgId));
         const QVariantMap inC1 = employees("C", 50, 400000).at(1).toMap();
         const QVariantMap inC2 = employees("C", 50, 400000).at(2).toMap();
+        const QVariantMap inC3 = employees("C", 50, 400000).at(3).toMap();
         const QVariantMap inA5 = employees("A", 100, 200000).at(5).toMap();
         const QVariantMap inD3 = employees("D", 51, 500000).at(3).toMap();
         QVariantMap newcomer = employees("D", 1, 500100).first().toMap();
@@ -389,8 +390,10 @@ private slots:
         QVariantMap atTop = inC2;
         atTop["deptno"] = "";
         const auto restore = qScopeGuard([&] {
-            for (const QVariantMap &original : { inC1, inC2, inA5, inD3 })
+            for (const QVariantMap &original : { inC1, inC2, inA5 })
                 controller()->slot_onRecvEmpSingle(push(original, 1));
+            for (const QVariantMap &deleted : { inD3, inC3 })
+                controller()->slot_onRecvEmpSingle(push(deleted, 0));
             controller()->slot_onRecvEmpSingle(push(newcomer, 2));
             OnlineStatController::getInstance()->clearOnlineStatus();
         });
@@ -398,13 +401,16 @@ private slots:
         controller()->slot_onRecvEmpSingle(push(moved, 1));
         controller()->slot_onRecvEmpSingle(push(renamed, 1));
         controller()->slot_onRecvEmpSingle(push(inD3, 2));
+        controller()->slot_onRecvEmpSingle(push(inC3, 2));
         controller()->slot_onRecvEmpSingle(push(atTop, 1));
         QVERIFY(emps->keepsDepartmentsOf(OrgId));
         const QStringList pushed = treesShown(onLine);
         QVERIFY(pushed != before);
-        // A counts the colleague moved on line into A00 below it; C no longer counts him.
+        // A counts the colleague moved on line into A00 below it; C no longer counts him, nor the
+        // one moved to the top level and the one deleted; D counts the newcomer, not the deleted.
         QVERIFY(pushed.contains("top dept|A||||101|2|||"));
-        QVERIFY(pushed.contains("top dept|C||||50|0|||"));
+        QVERIFY(pushed.contains("top dept|C||||47|0|||"));
+        QVERIFY(pushed.contains("top dept|D||||51|1|||"));
 
         // Any other write has where the employees are read anew.
         QVERIFY(QSqlQuery(CDatabase::getInstance()->connection()).exec("update emp set name = name where userid = 'D-new'"));
