@@ -52,11 +52,13 @@ Window {
     }
     Component.onDestruction: cardwindowmanager.remove(uniqueId, cardView)
 
+    Resource { id: skin }
+
     Rectangle {
         id: header
         width: parent.width
         height: 120
-        color: "#54b3e1"
+        color: skin.skinColor
         Image {
             id: picture
             objectName: "cardPicture"

@@ -240,11 +240,14 @@ Window {
         }
     }
 
+    Resource { id: skin }
+
     Rectangle {
         id: header
+        objectName: "chatHeader"
         width: parent.width
         height: 44
-        color: "#54b3e1"
+        color: skin.skinColor
         Row {
             x: 14
             anchors.verticalCenter: parent.verticalCenter

@@ -121,11 +121,13 @@ Window {
         reloads++
     }
 
+    Resource { id: skin }
+
     Rectangle {
         id: header
         width: parent.width
         height: 44
-        color: "#54b3e1"
+        color: skin.skinColor
         Text {
             x: 14
             anchors.verticalCenter: parent.verticalCenter

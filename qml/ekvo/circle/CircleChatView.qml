@@ -329,11 +329,13 @@ Window {
         noticeDate = json.createdate || ""
     }
 
+    Resource { id: skin }
+
     Rectangle {
         id: header
         width: parent.width
         height: 64
-        color: "#54b3e1"
+        color: skin.skinColor
         Image {
             id: picture
             x: 12

@@ -33,13 +33,15 @@ Rectangle {
         height: head.height + message.implicitHeight + row.height + 48
         radius: 4
         color: "white"
-        border.color: "#54b3e1"
+        border.color: skin.skinColor
+
+        Resource { id: skin }
 
         Rectangle {
             id: head
             width: parent.width
             height: 32
-            color: "#54b3e1"
+            color: skin.skinColor
             Text {
                 anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
                 text: "提示"

@@ -100,6 +100,13 @@ private slots:
         QmlDoorSteps::clickAppTile(QStringLiteral("更多应用"));
         QVERIFY(opened(QStringLiteral("appManagerView")));
         const QStringList frames { "settingView", "appManagerView" };
+        // A chat window's header too.
+        QQuickWindow *chat = QmlDoorSteps::chatWithWangFang();
+        QVERIFY(chat);
+        QQuickItem *chatHeader = EkTest::windowItem(chat, QStringLiteral("chatHeader"));
+        QVERIFY(chatHeader);
+        QCOMPARE(chatHeader->property("color").value<QColor>(), kKept);
+        QVERIFY(EkTest::saveScreenshot(chat, kShots + "chat.png"));
 #else
         QTest::mouseClick(MainWindowSteps::mainWindow()->findChild<QToolButton *>("sysSkinButton"), Qt::LeftButton);
         QQuickWindow *skin = opened(QStringLiteral("changeSkinView"));
